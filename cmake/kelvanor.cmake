@@ -1,0 +1,87 @@
+# Shared build rules for every folder: one static library from src/, one test
+# program per subfolder of tests/, and benchmarks from bench/ (built on demand).
+
+set(KELVANOR_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata")
+add_custom_target(benchmarks)
+
+# kelvanor_library(NAME <target> [DEPS <targets...>])
+# Builds src/**/*.cpp into a static library with include/ as its public headers.
+function(kelvanor_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${ARG_NAME} STATIC ${sources})
+  target_include_directories(${ARG_NAME}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} Threads::Threads)
+endfunction()
+
+# kelvanor_tests(LIB <target> [DEPS <targets...>])
+# Every first-level folder of tests/ becomes one test program <lib>_<folder>_tests;
+# .cpp files directly in tests/ form <lib>_tests. tests/support/ is linked into all.
+function(kelvanor_tests)
+  cmake_parse_arguments(ARG "" "LIB" "DEPS" ${ARGN})
+  set(root ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  if(NOT EXISTS ${root})
+    return()
+  endif()
+  file(GLOB_RECURSE support CONFIGURE_DEPENDS ${root}/support/*.cpp)
+  set(support_target "")
+  if(support)
+    set(support_target ${ARG_LIB}_test_support)
+    add_library(${support_target} STATIC ${support})
+    target_include_directories(${support_target} PUBLIC ${root})
+    target_link_libraries(${support_target} PUBLIC ${ARG_LIB} ${ARG_DEPS} GTest::gtest GTest::gmock)
+  endif()
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${root}/*.cpp)
+  set(areas "")
+  foreach(file IN LISTS all)
+    file(RELATIVE_PATH rel ${root} ${file})
+    if(rel MATCHES "^(support|fixtures)/")
+      continue()
+    endif()
+    if(rel MATCHES "^([^/]+)/")
+      set(area ${CMAKE_MATCH_1})
+    else()
+      set(area "")
+    endif()
+    list(APPEND areas "${area}")
+    string(MAKE_C_IDENTIFIER "files_${area}" var)
+    list(APPEND ${var} ${file})
+  endforeach()
+  list(REMOVE_DUPLICATES areas)
+  foreach(area IN LISTS areas)
+    string(MAKE_C_IDENTIFIER "files_${area}" var)
+    if(area STREQUAL "")
+      set(exe ${ARG_LIB}_tests)
+    else()
+      string(MAKE_C_IDENTIFIER "${ARG_LIB}_${area}_tests" exe)
+    endif()
+    add_executable(${exe} ${${var}})
+    target_include_directories(${exe} PRIVATE ${root} ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${exe} PRIVATE ${ARG_LIB} ${ARG_DEPS} ${support_target}
+      GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${exe} PRIVATE
+      KELVANOR_TESTDATA_DIR="${KELVANOR_TESTDATA_DIR}"
+      KELVANOR_TEST_SOURCE_DIR="${root}")
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endfunction()
+
+# kelvanor_benchmarks(LIB <target> [DEPS <targets...>])
+# Each bench/*.cpp becomes bench_<lib>_<name>, built only by the `benchmarks` target.
+function(kelvanor_benchmarks)
+  cmake_parse_arguments(ARG "" "LIB" "DEPS" ${ARGN})
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  foreach(file IN LISTS benches)
+    get_filename_component(name ${file} NAME_WE)
+    string(MAKE_C_IDENTIFIER "bench_${ARG_LIB}_${name}" exe)
+    add_executable(${exe} EXCLUDE_FROM_ALL ${file})
+    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${exe} PRIVATE ${ARG_LIB} ${ARG_DEPS} benchmark::benchmark)
+    target_compile_definitions(${exe} PRIVATE KELVANOR_TESTDATA_DIR="${KELVANOR_TESTDATA_DIR}")
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    add_dependencies(benchmarks ${exe})
+  endforeach()
+endfunction()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kelvanor::telemetry::utf8 {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_valid(std::string_view bytes);
+
+// Replaces every ill-formed sequence with U+FFFD, as a lossy decoder would.
+std::string to_valid_lossy(std::string_view bytes);
+
+// The longest prefix of at most max_bytes bytes that does not split a character.
+std::string_view truncate_at_boundary(std::string_view text, std::size_t max_bytes);
+
+}  // namespace kelvanor::telemetry::utf8

@@ -1,0 +1,35 @@
+#include "telemetry-lib/util/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::telemetry::utf8 {
+namespace {
+
+TEST(Utf8, ValidityOfSequences) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii", true},
+        {"\xC3\xA9", true},            // é
+        {"\xE2\x82\xAC", true},        // €
+        {"\xF0\x9F\x8F\x81", true},    // chequered flag
+        {"\xC0\xAF", false},           // overlong
+        {"\xED\xA0\x80", false},       // surrogate
+        {"\xF4\x90\x80\x80", false},   // above U+10FFFF
+        {"\xE2\x82", false},           // truncated
+        {"\x80", false},               // lone continuation
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_valid(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(Utf8, LossyRepairAndBoundaryTruncation) {
+    EXPECT_EQ(to_valid_lossy("a\x80z"), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(truncate_at_boundary("a\xE2\x82\xAC", 3), "a");
+    EXPECT_EQ(truncate_at_boundary("a\xE2\x82\xAC", 4), "a\xE2\x82\xAC");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::utf8
