@@ -85,3 +85,23 @@ function(kelvanor_benchmarks)
     add_dependencies(benchmarks ${exe})
   endforeach()
 endfunction()
+
+# kelvanor_fuzzers(LIB <target> [DEPS <targets...>])
+# Each fuzz/*.cpp defines LLVMFuzzerTestOneInput and becomes fuzz_<lib>_<name>,
+# linked with our mutation driver. Built only when KELVANOR_FUZZ is on
+# (scripts/fuzz), with address and undefined-behaviour sanitizers.
+function(kelvanor_fuzzers)
+  cmake_parse_arguments(ARG "" "LIB" "DEPS" ${ARGN})
+  if(NOT KELVANOR_FUZZ)
+    return()
+  endif()
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(file IN LISTS fuzzers)
+    get_filename_component(name ${file} NAME_WE)
+    string(MAKE_C_IDENTIFIER "fuzz_${ARG_LIB}_${name}" exe)
+    add_executable(${exe} ${file} ${CMAKE_SOURCE_DIR}/cmake/fuzz_driver.cpp)
+    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${exe} PRIVATE ${ARG_LIB} ${ARG_DEPS})
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
+endfunction()
