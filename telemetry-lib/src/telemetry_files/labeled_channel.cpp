@@ -1,0 +1,45 @@
+#include "telemetry-lib/telemetry_files/labeled_channel.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+constexpr std::array<std::string_view, labeled_channel_count> names = {
+    "Speed",    "Heading",       "Latitude",      "Longitude", "Distance",
+    "Throttle", "Brake",         "SteeringAngle", "Clutch",    "Gear",
+    "Rpm",      "LongitudinalG", "LateralG",      "YawRate",   "VerticalG",
+};
+
+constexpr std::array<LabeledChannel, 10> optional_role_order = {
+    LabeledChannel::Throttle, LabeledChannel::Brake,         LabeledChannel::Clutch,
+    LabeledChannel::Gear,     LabeledChannel::Rpm,           LabeledChannel::SteeringAngle,
+    LabeledChannel::LateralG, LabeledChannel::LongitudinalG, LabeledChannel::VerticalG,
+    LabeledChannel::YawRate,
+};
+
+}  // namespace
+
+std::string_view labeled_channel_name(LabeledChannel channel) {
+    return names[static_cast<std::size_t>(channel)];
+}
+
+std::optional<LabeledChannel> labeled_channel_from_name(std::string_view name) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) {
+            return static_cast<LabeledChannel>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LabeledChannel> labeled_channel_from_index(std::uint64_t index) {
+    if (index >= labeled_channel_count) {
+        return std::nullopt;
+    }
+    return static_cast<LabeledChannel>(index);
+}
+
+LabeledChannel labeled_channel_of(OptionalRole role) {
+    return optional_role_order[static_cast<std::size_t>(role)];
+}
+
+}  // namespace kelvanor::telemetry
