@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "telemetry-lib/util/json_value.hpp"
+
+namespace kelvanor::telemetry::json {
+
+struct ReadOptions {
+    // Formats that forbid repeated keys refuse them; otherwise the last one wins.
+    bool refuse_duplicate_keys = true;
+    // Arrays and objects nested deeper than this are refused before recursing.
+    std::size_t max_depth = 128;
+};
+
+struct JsonError {
+    std::string message;     // what is wrong, such as "duplicate key \"a\""
+    std::size_t line = 0;    // 1-based
+    std::size_t column = 0;  // 1-based, in bytes
+
+    // "<message> at line <line> column <column>"
+    std::string text() const;
+};
+
+// Reads one complete JSON document: RFC 8259 only (no comments, no trailing
+// commas, no NaN), strings must be valid UTF-8 with paired surrogate escapes,
+// and nothing but white space may follow the value.
+std::expected<Json, JsonError> read_json(std::string_view text, const ReadOptions& options = {});
+
+struct PrefixRead {
+    Json value;
+    std::size_t consumed = 0;  // bytes up to the end of the value
+};
+
+// Reads the JSON value at the start of the text and reports where it ends, for
+// streams that carry more after it. Leading white space is skipped.
+std::expected<PrefixRead, JsonError> read_json_prefix(std::string_view text,
+                                                      const ReadOptions& options = {});
+
+}  // namespace kelvanor::telemetry::json

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+
+namespace kelvanor::telemetry::json {
+
+// Documents keep their members in written order. Numbers stay apart by kind:
+// unsigned (u64), signed (i64, only for negative values) and floating (f64).
+// Object lookups are linear, so very large maps belong in other structures.
+using Json = nlohmann::ordered_json;
+
+// The value of a 32-bit float as a JSON number that is written as the float's
+// own shortest text ("0.1" for 0.1f, not the digits of its double widening).
+// Non-finite floats become null, as JSON has no text for them.
+Json f32_number(float value);
+
+// Name of a value's JSON type for messages: "null", "boolean", "integer",
+// "number", "string", "array" or "object".
+std::string_view type_name(const Json& value);
+
+}  // namespace kelvanor::telemetry::json

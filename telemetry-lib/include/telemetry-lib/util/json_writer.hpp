@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "telemetry-lib/util/json_value.hpp"
+
+namespace kelvanor::telemetry::json {
+
+struct WriteOptions {
+    // 0 writes compactly (no spaces at all); otherwise each member and element
+    // goes on its own line, indented by this many spaces per level, with ": ".
+    int indent = 0;
+};
+
+// Writes a document. Floating numbers use the shortest text that reads back to
+// the same double and always show a fraction or exponent ("1.0"), so they read
+// back as floating; non-finite numbers are written as null. Strings are written
+// as UTF-8 with only the escapes JSON requires; ill-formed UTF-8 inside a string
+// is written as U+FFFD.
+std::string write_json(const Json& value, const WriteOptions& options = {});
+
+// Appends the document to out (same rules as write_json).
+void append_json(std::string& out, const Json& value, const WriteOptions& options = {});
+
+// Appends a byte payload as a compact JSON array of numbers without building a
+// document for it first.
+void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes);
+
+}  // namespace kelvanor::telemetry::json

@@ -1,0 +1,188 @@
+#include "telemetry-lib/util/json_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "telemetry-lib/util/utf8.hpp"
+
+namespace kelvanor::telemetry::json {
+namespace {
+
+void append_integer(std::string& out, auto value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void append_floating(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    out += text;
+    // Keep the number floating when read back: "1" would read as an integer.
+    if (text.find_first_of(".e") == std::string_view::npos)
+        out += ".0";
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.substr(run, i - run));
+        run = i + 1;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+        }
+    }
+    out.append(text.substr(run));
+    out += '"';
+}
+
+void append_string(std::string& out, std::string_view text) {
+    if (utf8::is_valid(text)) {
+        append_escaped(out, text);
+    } else {
+        append_escaped(out, utf8::to_valid_lossy(text));
+    }
+}
+
+class Writer {
+  public:
+    Writer(std::string& out, const WriteOptions& options) : out_(out), indent_(options.indent) {}
+
+    void write(const Json& value, int level) {
+        switch (value.type()) {
+            case Json::value_t::null:
+            case Json::value_t::discarded:
+                out_ += "null";
+                break;
+            case Json::value_t::boolean:
+                out_ += value.get<bool>() ? "true" : "false";
+                break;
+            case Json::value_t::number_unsigned:
+                append_integer(out_, value.get<std::uint64_t>());
+                break;
+            case Json::value_t::number_integer:
+                append_integer(out_, value.get<std::int64_t>());
+                break;
+            case Json::value_t::number_float:
+                append_floating(out_, value.get<double>());
+                break;
+            case Json::value_t::string:
+                append_string(out_, value.get_ref<const std::string&>());
+                break;
+            case Json::value_t::binary:
+                append_byte_array(out_, value.get_binary());
+                break;
+            case Json::value_t::array:
+                write_array(value, level);
+                break;
+            case Json::value_t::object:
+                write_object(value, level);
+                break;
+        }
+    }
+
+  private:
+    void new_line(int level) {
+        if (indent_ <= 0)
+            return;
+        out_ += '\n';
+        out_.append(static_cast<std::size_t>(indent_ * level), ' ');
+    }
+
+    void write_array(const Json& value, int level) {
+        const auto& elements = value.get_ref<const Json::array_t&>();
+        out_ += '[';
+        bool first = true;
+        for (const Json& element : elements) {
+            if (!first)
+                out_ += ',';
+            first = false;
+            new_line(level + 1);
+            write(element, level + 1);
+        }
+        if (!elements.empty())
+            new_line(level);
+        out_ += ']';
+    }
+
+    void write_object(const Json& value, int level) {
+        const auto& members = value.get_ref<const Json::object_t&>();
+        out_ += '{';
+        bool first = true;
+        for (const auto& [key, member] : members) {
+            if (!first)
+                out_ += ',';
+            first = false;
+            new_line(level + 1);
+            append_string(out_, key);
+            out_ += indent_ > 0 ? ": " : ":";
+            write(member, level + 1);
+        }
+        if (!members.empty())
+            new_line(level);
+        out_ += '}';
+    }
+
+    std::string& out_;
+    int indent_;
+};
+
+}  // namespace
+
+std::string write_json(const Json& value, const WriteOptions& options) {
+    std::string out;
+    append_json(out, value, options);
+    return out;
+}
+
+void append_json(std::string& out, const Json& value, const WriteOptions& options) {
+    Writer(out, options).write(value, 0);
+}
+
+void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes) {
+    out.reserve(out.size() + 2 + bytes.size() * 4);
+    out += '[';
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i != 0)
+            out += ',';
+        append_integer(out, static_cast<unsigned>(bytes[i]));
+    }
+    out += ']';
+}
+
+}  // namespace kelvanor::telemetry::json

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::telemetry::json {
+namespace {
+
+TEST(JsonReader, KeepsNumberKindsApart) {
+    const auto doc = read_json(R"([0, 18446744073709551615, -9223372036854775808, -1, 1.0, 2e3,
+                                   18446744073709551616, -0])");
+    ASSERT_TRUE(doc) << doc.error().text();
+    const Json& a = *doc;
+    EXPECT_TRUE(a[0].is_number_unsigned());
+    EXPECT_EQ(a[1].get<std::uint64_t>(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_TRUE(a[2].is_number_integer() && !a[2].is_number_unsigned());
+    EXPECT_EQ(a[2].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(a[3].get<std::int64_t>(), -1);
+    EXPECT_TRUE(a[4].is_number_float());
+    EXPECT_TRUE(a[5].is_number_float());
+    EXPECT_EQ(a[5].get<double>(), 2000.0);
+    EXPECT_TRUE(a[6].is_number_float());  // beyond 64 bits
+    EXPECT_TRUE(a[7].is_number_integer());
+}
+
+TEST(JsonReader, FloatsAreCorrectlyRoundedAndUnderflowToZero) {
+    const auto doc = read_json("[0.1, 1e-400, -1e-400, 0.000e-999999999999999999999]");
+    ASSERT_TRUE(doc) << doc.error().text();
+    EXPECT_EQ((*doc)[0].get<double>(), 0.1);
+    EXPECT_EQ((*doc)[1].get<double>(), 0.0);
+    EXPECT_TRUE(std::signbit((*doc)[2].get<double>()));
+    EXPECT_EQ((*doc)[3].get<double>(), 0.0);
+}
+
+TEST(JsonReader, StringsAndEscapes) {
+    const auto doc = read_json(R"(["a\"b\\c\/\b\f\n\r\t", "\u00e9\u20AC", "\ud83c\udfc1", "é"])");
+    ASSERT_TRUE(doc) << doc.error().text();
+    EXPECT_EQ((*doc)[0], "a\"b\\c/\b\f\n\r\t");
+    EXPECT_EQ((*doc)[1], "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ((*doc)[2], "\xF0\x9F\x8F\x81");
+    EXPECT_EQ((*doc)[3], "\xC3\xA9");
+}
+
+TEST(JsonReader, RefusesMalformedDocuments) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "unexpected end of input"},
+        {"[1,]", "invalid value"},
+        {"{\"a\":1,}", "expected a string key"},
+        {"[1 2]", "expected ',' or ']'"},
+        {"01", "leading zero in number"},
+        {"1.", "expected a digit after '.'"},
+        {"1e", "expected a digit in the exponent"},
+        {"NaN", "invalid value"},
+        {"-Infinity", "invalid value"},
+        {"1e400", "number out of range"},
+        {"\"abc", "unterminated string"},
+        {"\"a\tb\"", "control character in string"},
+        {"\"\\x\"", "invalid escape"},
+        {"\"\\u12g4\"", "invalid \\u escape"},
+        {"\"\\ud800\"", "unpaired surrogate escape"},
+        {"\"\\udc00\\ud800\"", "unpaired surrogate escape"},
+        {"\"\xC0\xAF\"", "string is not valid UTF-8"},
+        {"tru", "invalid literal"},
+        {"{} x", "trailing characters"},
+        {"[1] [2]", "trailing characters"},
+        {"// comment\n1", "invalid value"},
+        {"{\"a\":1,\"a\":2}", "duplicate key \"a\""},
+    };
+    for (const auto& c : cases) {
+        const auto doc = read_json(c.text);
+        ASSERT_FALSE(doc) << c.text;
+        EXPECT_EQ(doc.error().message, c.message) << c.text;
+    }
+}
+
+TEST(JsonReader, ErrorsTellLineAndColumn) {
+    const auto doc = read_json("{\n  \"a\": 1,\n  \"a\": 2\n}");
+    ASSERT_FALSE(doc);
+    EXPECT_EQ(doc.error().text(), "duplicate key \"a\" at line 3 column 3");
+}
+
+TEST(JsonReader, DuplicateKeysCanBeAllowedLastWins) {
+    const auto doc = read_json(R"({"a":1,"b":2,"a":3})", {.refuse_duplicate_keys = false});
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->size(), 2u);
+    EXPECT_EQ((*doc)["a"], 3);
+    EXPECT_EQ(doc->begin().key(), "a");
+}
+
+TEST(JsonReader, LargeObjectsKeepOrderAndFindDuplicates) {
+    std::string text = "{";
+    for (int i = 0; i < 1000; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    std::string unique = text;
+    unique.back() = '}';
+    const auto doc = read_json(unique);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->size(), 1000u);
+    EXPECT_EQ(std::next(doc->begin(), 500).key(), "k500");
+    EXPECT_EQ((*doc)["k999"], 999);
+    const auto repeated = read_json(text + "\"k17\":0}");
+    ASSERT_FALSE(repeated);
+    EXPECT_EQ(repeated.error().message, "duplicate key \"k17\"");
+}
+
+TEST(JsonReader, DepthLimit) {
+    const std::string ok = std::string(128, '[') + std::string(128, ']');
+    const std::string deep = std::string(129, '[') + std::string(129, ']');
+    EXPECT_TRUE(read_json(ok));
+    const auto refused = read_json(deep);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "nesting deeper than the limit");
+    // A hostile depth is refused without exhausting the stack.
+    EXPECT_FALSE(read_json(std::string(1'000'000, '[')));
+    EXPECT_TRUE(read_json("[[1]]", {.max_depth = 2}));
+    EXPECT_FALSE(read_json("[[1]]", {.max_depth = 1}));
+}
+
+TEST(JsonReader, PrefixReadReportsWhereTheValueEnds) {
+    const auto read = read_json_prefix("  {\"a\":[1]}\n{\"b\":2}");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->consumed, 11u);
+    EXPECT_EQ(read->value["a"][0], 1);
+}
+
+TEST(JsonWriter, CompactAndPrettyForms) {
+    Json doc = Json::object();
+    doc["name"] = "lap";
+    doc["n"] = 3;
+    doc["list"] = Json::array({1, -2, 0.5});
+    doc["empty"] = Json::object();
+    doc["none"] = nullptr;
+    EXPECT_EQ(write_json(doc), R"({"name":"lap","n":3,"list":[1,-2,0.5],"empty":{},"none":null})");
+    EXPECT_EQ(
+        write_json(doc, {.indent = 2}),
+        "{\n  \"name\": \"lap\",\n  \"n\": 3,\n  \"list\": [\n    1,\n    -2,\n    0.5\n  ],\n"
+        "  \"empty\": {},\n  \"none\": null\n}");
+}
+
+TEST(JsonWriter, FloatingNumbersAreShortestAndStayFloating) {
+    struct Case {
+        double value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1.0, "1.0"},    {0.1, "0.1"},           {-0.0, "-0.0"},     {1e21, "1e+21"},
+        {1e-7, "1e-07"}, {123456.5, "123456.5"}, {5e-324, "5e-324"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(write_json(Json(c.value)), c.text);
+        const auto back = read_json(c.text);
+        ASSERT_TRUE(back) << c.text;
+        EXPECT_TRUE(back->is_number_float()) << c.text;
+        EXPECT_EQ(back->get<double>(), c.value) << c.text;
+    }
+    EXPECT_EQ(write_json(Json(std::nan(""))), "null");
+    EXPECT_EQ(write_json(Json(-std::numeric_limits<double>::infinity())), "null");
+}
+
+TEST(JsonWriter, FloatsUseTheirOwnShortestText) {
+    EXPECT_EQ(write_json(f32_number(0.1f)), "0.1");
+    EXPECT_EQ(write_json(f32_number(16777216.0f)), "16777216.0");
+    EXPECT_EQ(write_json(f32_number(3.4028235e38f)), "3.4028235e+38");
+    EXPECT_EQ(write_json(f32_number(std::numeric_limits<float>::quiet_NaN())), "null");
+    const auto back = read_json(write_json(f32_number(1.1f)));
+    EXPECT_EQ(static_cast<float>(back->get<double>()), 1.1f);
+}
+
+TEST(JsonWriter, StringsEscapeOnlyWhatJsonRequires) {
+    EXPECT_EQ(write_json(Json("a\"\\\n\x01/\xC3\xA9\x7F")), "\"a\\\"\\\\\\n\\u0001/\xC3\xA9\x7F\"");
+    EXPECT_EQ(write_json(Json("bad\xFF")), "\"bad\xEF\xBF\xBD\"");
+}
+
+TEST(JsonWriter, RoundTripsThroughTheReader) {
+    const std::string text =
+        R"({"u":18446744073709551615,"i":-5,"f":2.5,"s":"x\u0000y","a":[true,false,null],"o":{"k":[]}})";
+    const auto doc = read_json(text);
+    ASSERT_TRUE(doc) << doc.error().text();
+    EXPECT_EQ(write_json(*doc), text);
+}
+
+TEST(JsonWriter, ByteArrayFastPath) {
+    std::string out;
+    const std::uint8_t bytes[] = {0, 7, 255};
+    append_byte_array(out, bytes);
+    EXPECT_EQ(out, "[0,7,255]");
+    out.clear();
+    append_byte_array(out, {});
+    EXPECT_EQ(out, "[]");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::json
