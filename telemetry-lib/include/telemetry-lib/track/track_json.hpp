@@ -1,0 +1,35 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "telemetry-lib/track/point.hpp"
+#include "telemetry-lib/track/track.hpp"
+
+namespace kelvanor::telemetry {
+
+// JSON forms of a track. Keys are written in the order finish_point, points,
+// sectors, name; sectors as name then start_point; points as lat then lon. A
+// non-finite coordinate is written as null and an unnamed sector as "name":null.
+// Rotation and preserved sections belong to track files, never to JSON.
+
+// No whitespace at all: the form that track identities are digested from.
+std::string track_to_json(const Track& track);
+// Two-space indentation, "key": value.
+std::string track_to_pretty_json(const Track& track);
+nlohmann::ordered_json track_to_json_value(const Track& track);
+
+std::string point_to_json(Point point);
+nlohmann::ordered_json point_to_json_value(Point point);
+
+// Reads a track from JSON text: an object with the four keys in any order
+// (other keys ignored, each of the four required, a repeated key refused) or an
+// array of the four values in order. Counts and ranges are not checked here
+// (that is Track::validate_for_analysis), except that a track needs a sector.
+std::expected<Track, std::string> track_from_json(std::string_view text);
+std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_json& value);
+
+}  // namespace kelvanor::telemetry

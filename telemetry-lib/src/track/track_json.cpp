@@ -1,0 +1,353 @@
+#include "telemetry-lib/track/track_json.hpp"
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "json_text.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Writes the track records either compact or indented by two spaces.
+class TrackWriter {
+  public:
+    explicit TrackWriter(bool pretty) : pretty_(pretty) {}
+
+    std::string finish() { return std::move(out_); }
+
+    void track(const Track& t) {
+        open('{');
+        key("finish_point", true);
+        point(t.finish_point());
+        key("points", false);
+        list(t.points(), [this](const Point& p) { point(p); });
+        key("sectors", false);
+        list(t.sectors(), [this](const Sector& s) { sector(s); });
+        key("name", false);
+        json_text::append_string(out_, t.name());
+        close('}');
+    }
+
+    void point(Point p) {
+        open('{');
+        key("lat", true);
+        json_text::append_number(out_, p.lat);
+        key("lon", false);
+        json_text::append_number(out_, p.lon);
+        close('}');
+    }
+
+  private:
+    void sector(const Sector& s) {
+        open('{');
+        key("name", true);
+        if (s.name) {
+            json_text::append_string(out_, *s.name);
+        } else {
+            out_ += "null";
+        }
+        key("start_point", false);
+        point(s.start_point);
+        close('}');
+    }
+
+    template <typename T, typename F>
+    void list(const std::vector<T>& items, F write_item) {
+        if (items.empty()) {
+            out_ += "[]";
+            return;
+        }
+        open('[');
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            element(i == 0);
+            write_item(items[i]);
+        }
+        close(']');
+    }
+
+    void open(char bracket) {
+        out_ += bracket;
+        ++depth_;
+    }
+    void close(char bracket) {
+        --depth_;
+        newline();
+        out_ += bracket;
+    }
+    void element(bool first) {
+        if (!first) {
+            out_ += ',';
+        }
+        newline();
+    }
+    void key(const char* name, bool first) {
+        element(first);
+        json_text::append_string(out_, name);
+        out_ += pretty_ ? ": " : ":";
+    }
+    void newline() {
+        if (pretty_) {
+            out_ += '\n';
+            out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+        }
+    }
+
+    bool pretty_;
+    int depth_ = 0;
+    std::string out_;
+};
+
+// ---- reading ----
+
+template <typename T>
+using Result = std::expected<T, std::string>;
+
+std::string describe(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+        case Json::value_t::string:
+            return "string " + v.dump();
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        default:
+            return "number " + v.dump();
+    }
+}
+
+std::string invalid_type(const Json& v, const char* expected) {
+    return "invalid type: " + describe(v) + ", expected " + expected;
+}
+
+Result<double> read_number(const Json& v) {
+    if (!v.is_number()) {
+        return std::unexpected(invalid_type(v, "f64"));
+    }
+    return v.get<double>();
+}
+
+// Looks up the named fields of an object (other keys ignored) or takes the
+// elements of an array of exactly that many values, in order.
+Result<std::vector<const Json*>> fields(const Json& v, std::initializer_list<const char*> names,
+                                        const char* record, std::size_t required) {
+    std::vector<const Json*> found(names.size(), nullptr);
+    if (v.is_array()) {
+        if (v.size() != names.size()) {
+            return std::unexpected("invalid length " + std::to_string(v.size()) +
+                                   ", expected struct " + record + " with " +
+                                   std::to_string(names.size()) + " elements");
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            found[i] = &v[i];
+        }
+        return found;
+    }
+    if (!v.is_object()) {
+        return std::unexpected(invalid_type(v, (std::string("struct ") + record).c_str()));
+    }
+    std::size_t i = 0;
+    for (const char* name : names) {
+        const auto it = v.find(name);
+        if (it != v.end()) {
+            found[i] = &*it;
+        } else if (i < required) {
+            return std::unexpected(std::string("missing field `") + name + "`");
+        }
+        ++i;
+    }
+    return found;
+}
+
+Result<Point> read_point(const Json& v) {
+    auto f = fields(v, {"lat", "lon"}, "Point", 2);
+    if (!f) {
+        return std::unexpected(f.error());
+    }
+    auto lat = read_number(*(*f)[0]);
+    if (!lat) {
+        return std::unexpected(lat.error());
+    }
+    auto lon = read_number(*(*f)[1]);
+    if (!lon) {
+        return std::unexpected(lon.error());
+    }
+    return Point{*lat, *lon};
+}
+
+Result<Sector> read_sector(const Json& v) {
+    // name may be absent or null; start_point is required.
+    std::vector<const Json*> f(2, nullptr);
+    if (v.is_object()) {
+        const auto name = v.find("name");
+        const auto start = v.find("start_point");
+        if (start == v.end()) {
+            return std::unexpected(std::string("missing field `start_point`"));
+        }
+        f = {name == v.end() ? nullptr : &*name, &*start};
+    } else {
+        auto all = fields(v, {"name", "start_point"}, "Sector", 2);
+        if (!all) {
+            return std::unexpected(all.error());
+        }
+        f = *all;
+    }
+    Sector sector;
+    if (f[0] && !f[0]->is_null()) {
+        if (!f[0]->is_string()) {
+            return std::unexpected(invalid_type(*f[0], "a string"));
+        }
+        sector.name = f[0]->get<std::string>();
+    }
+    auto start = read_point(*f[1]);
+    if (!start) {
+        return std::unexpected(start.error());
+    }
+    sector.start_point = *start;
+    return sector;
+}
+
+template <typename T, typename F>
+Result<std::vector<T>> read_list(const Json& v, F read_item) {
+    if (!v.is_array()) {
+        return std::unexpected(invalid_type(v, "a sequence"));
+    }
+    std::vector<T> items;
+    items.reserve(v.size());
+    for (const Json& item : v) {
+        auto read = read_item(item);
+        if (!read) {
+            return std::unexpected(read.error());
+        }
+        items.push_back(std::move(*read));
+    }
+    return items;
+}
+
+// Refuses a key that appears twice in one object while the text is parsed.
+struct DuplicateKey {
+    std::string key;
+};
+
+Result<Json> parse_without_duplicates(std::string_view text) {
+    std::vector<std::set<std::string>> open_objects;
+    auto callback = [&open_objects](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+                open_objects.emplace_back();
+                break;
+            case Json::parse_event_t::object_end:
+                open_objects.pop_back();
+                break;
+            case Json::parse_event_t::key: {
+                std::string key = parsed.get<std::string>();
+                if (!open_objects.back().insert(key).second) {
+                    throw DuplicateKey{std::move(key)};
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), callback);
+    } catch (const DuplicateKey& duplicate) {
+        return std::unexpected("duplicate field `" + duplicate.key + "`");
+    } catch (const Json::exception& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+}
+
+}  // namespace
+
+std::string track_to_json(const Track& track) {
+    TrackWriter writer(false);
+    writer.track(track);
+    return writer.finish();
+}
+
+std::string track_to_pretty_json(const Track& track) {
+    TrackWriter writer(true);
+    writer.track(track);
+    return writer.finish();
+}
+
+nlohmann::ordered_json point_to_json_value(Point point) {
+    Json out = Json::object();
+    out["lat"] = std::isfinite(point.lat) ? Json(point.lat) : Json(nullptr);
+    out["lon"] = std::isfinite(point.lon) ? Json(point.lon) : Json(nullptr);
+    return out;
+}
+
+std::string point_to_json(Point point) {
+    TrackWriter writer(false);
+    writer.point(point);
+    return writer.finish();
+}
+
+nlohmann::ordered_json track_to_json_value(const Track& track) {
+    Json out = Json::object();
+    out["finish_point"] = point_to_json_value(track.finish_point());
+    Json points = Json::array();
+    for (const Point& p : track.points()) {
+        points.push_back(point_to_json_value(p));
+    }
+    out["points"] = std::move(points);
+    Json sectors = Json::array();
+    for (const Sector& s : track.sectors()) {
+        Json sector = Json::object();
+        sector["name"] = s.name ? Json(*s.name) : Json(nullptr);
+        sector["start_point"] = point_to_json_value(s.start_point);
+        sectors.push_back(std::move(sector));
+    }
+    out["sectors"] = std::move(sectors);
+    out["name"] = track.name();
+    return out;
+}
+
+std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_json& value) {
+    auto f = fields(value, {"finish_point", "points", "sectors", "name"}, "Track", 4);
+    if (!f) {
+        return std::unexpected(f.error());
+    }
+    auto finish = read_point(*(*f)[0]);
+    if (!finish) {
+        return std::unexpected(finish.error());
+    }
+    auto points = read_list<Point>(*(*f)[1], read_point);
+    if (!points) {
+        return std::unexpected(points.error());
+    }
+    auto sectors = read_list<Sector>(*(*f)[2], read_sector);
+    if (!sectors) {
+        return std::unexpected(sectors.error());
+    }
+    const Json& name = *(*f)[3];
+    if (!name.is_string()) {
+        return std::unexpected(invalid_type(name, "a string"));
+    }
+    // A track without sectors cannot be built; refuse it instead of stopping.
+    if (sectors->empty()) {
+        return std::unexpected(std::string("invalid length 0, expected at least one sector"));
+    }
+    return Track(finish->lat, finish->lon, std::move(*points), std::move(*sectors),
+                 name.get<std::string>());
+}
+
+std::expected<Track, std::string> track_from_json(std::string_view text) {
+    auto parsed = parse_without_duplicates(text);
+    if (!parsed) {
+        return std::unexpected(parsed.error());
+    }
+    return track_from_json_value(*parsed);
+}
+
+}  // namespace kelvanor::telemetry
