@@ -1,0 +1,225 @@
+#include "ibt_records.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+// Records are read in blocks of at least this size, never one read per record.
+constexpr std::size_t minimum_block_size = std::size_t{1} << 20;
+
+IbtReadProblem io_problem(int error) {
+    return {IbtReadProblem::Kind::Io, std::error_code(error, std::generic_category()).message()};
+}
+
+IbtReadProblem invalid_header() {
+    return {IbtReadProblem::Kind::InvalidHeader, {}};
+}
+
+// Reads exactly `size` bytes at `offset`, or reports how many were there.
+std::expected<std::size_t, IbtReadProblem> read_at(int descriptor, std::uint64_t offset,
+                                                   std::uint8_t* into, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got =
+            ::pread(descriptor, into + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(io_problem(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::string unexpected_end_text() {
+    return "failed to fill whole buffer";
+}
+}  // namespace
+
+IbtFile::IbtFile(IbtFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      file_size_(other.file_size_),
+      header_(other.header_),
+      variables_(std::move(other.variables_)) {}
+
+IbtFile::~IbtFile() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+std::expected<IbtFile, IbtReadProblem> IbtFile::open(const std::string& path) {
+    IbtFile file;
+    file.descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.descriptor_ < 0) {
+        return std::unexpected(io_problem(errno));
+    }
+    struct stat info {};
+    if (::fstat(file.descriptor_, &info) != 0) {
+        return std::unexpected(io_problem(errno));
+    }
+    file.file_size_ = static_cast<std::uint64_t>(info.st_size);
+
+    std::uint8_t main[ibt_main_header_size];
+    auto got = read_at(file.descriptor_, 0, main, sizeof main);
+    if (!got) {
+        return std::unexpected(got.error());
+    }
+    if (*got < sizeof main) {
+        return std::unexpected(IbtReadProblem{IbtReadProblem::Kind::Io, unexpected_end_text()});
+    }
+    file.header_ =
+        decode_ibt_main_header(std::span<const std::uint8_t, ibt_main_header_size>(main));
+    const IbtMainHeader& header = file.header_;
+    // Times come from the tick rate and records from the record length; a
+    // file that gives neither a usable value cannot be read.
+    if (header.record_length <= 0 || header.tick_rate <= 0 || header.first_record_offset < 0) {
+        return std::unexpected(invalid_header());
+    }
+
+    std::size_t count =
+        header.variable_count > 0 ? static_cast<std::size_t>(header.variable_count) : 0;
+    if (count > 0) {
+        // The table must lie inside the file: no allocation on a count taken on trust.
+        if (header.variable_header_offset < 0) {
+            return std::unexpected(invalid_header());
+        }
+        std::uint64_t table_end = static_cast<std::uint64_t>(header.variable_header_offset) +
+                                  static_cast<std::uint64_t>(count) * ibt_variable_header_size;
+        if (table_end > file.file_size_) {
+            return std::unexpected(IbtReadProblem{IbtReadProblem::Kind::Io, unexpected_end_text()});
+        }
+        std::vector<std::uint8_t> table(count * ibt_variable_header_size);
+        auto read =
+            read_at(file.descriptor_, static_cast<std::uint64_t>(header.variable_header_offset),
+                    table.data(), table.size());
+        if (!read) {
+            return std::unexpected(read.error());
+        }
+        file.variables_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::span<const std::uint8_t, ibt_variable_header_size> bytes(
+                table.data() + i * ibt_variable_header_size, ibt_variable_header_size);
+            file.variables_.push_back(decode_ibt_variable_header(bytes));
+        }
+    }
+    // Every value of a known type must lie inside the record.
+    for (const IbtVariableHeader& variable : file.variables_) {
+        auto width = ibt_value_width(variable.type_code);
+        if (!width) {
+            continue;
+        }
+        if (variable.offset < 0 ||
+            static_cast<std::int64_t>(variable.offset) + static_cast<std::int64_t>(*width) >
+                header.record_length) {
+            return std::unexpected(invalid_header());
+        }
+    }
+    return file;
+}
+
+std::expected<std::vector<IbtColumn>, IbtReadProblem> IbtFile::read_columns(
+    std::size_t& record_count) {
+    const std::size_t record_length = static_cast<std::size_t>(header_.record_length);
+    const std::uint64_t first = static_cast<std::uint64_t>(header_.first_record_offset);
+    const std::uint64_t available = file_size_ > first ? file_size_ - first : 0;
+    const std::size_t total_records = static_cast<std::size_t>(available / record_length);
+
+    struct Reader {
+        std::size_t offset;
+        std::int32_t type_code;
+    };
+    std::vector<IbtColumn> columns(variables_.size());
+    std::vector<Reader> readers(variables_.size());
+    for (std::size_t v = 0; v < variables_.size(); ++v) {
+        readers[v] = {static_cast<std::size_t>(std::max(variables_[v].offset, 0)),
+                      variables_[v].type_code};
+        if (!ibt_value_width(variables_[v].type_code)) {
+            continue;
+        }
+        if (is_ibt_integer_type(variables_[v].type_code)) {
+            columns[v].integers.reserve(total_records);
+        } else {
+            columns[v].floats.reserve(total_records);
+        }
+    }
+
+    const std::size_t records_per_block =
+        std::max<std::size_t>(1, minimum_block_size / record_length + 1);
+    std::vector<std::uint8_t> block(records_per_block * record_length);
+    std::size_t done = 0;
+    while (done < total_records) {
+        std::size_t want = std::min(records_per_block, total_records - done);
+        auto got = read_at(descriptor_, first + static_cast<std::uint64_t>(done) * record_length,
+                           block.data(), want * record_length);
+        if (!got) {
+            return std::unexpected(got.error());
+        }
+        std::size_t whole = *got / record_length;
+        for (std::size_t r = 0; r < whole; ++r) {
+            const std::uint8_t* record = block.data() + r * record_length;
+            for (std::size_t v = 0; v < readers.size(); ++v) {
+                const Reader& reader = readers[v];
+                const std::uint8_t* at = record + reader.offset;
+                switch (reader.type_code) {
+                    case 0:
+                        columns[v].integers.push_back(at[0]);
+                        break;
+                    case 1:
+                        columns[v].integers.push_back(at[0] != 0 ? 1 : 0);
+                        break;
+                    case 2: {
+                        std::int32_t value;
+                        std::memcpy(&value, at, 4);
+                        columns[v].integers.push_back(value);
+                        break;
+                    }
+                    case 3: {
+                        std::uint32_t value;
+                        std::memcpy(&value, at, 4);
+                        columns[v].integers.push_back(value);
+                        break;
+                    }
+                    case 4: {
+                        float value;
+                        std::memcpy(&value, at, 4);
+                        columns[v].floats.push_back(value);
+                        break;
+                    }
+                    case 5: {
+                        double value;
+                        std::memcpy(&value, at, 8);
+                        columns[v].floats.push_back(value);
+                        break;
+                    }
+                    default:
+                        break;
+                }
+            }
+        }
+        done += whole;
+        if (whole < want) {
+            break;  // the file shrank while being read: keep what was whole
+        }
+    }
+    record_count = done;
+    return columns;
+}
+
+}  // namespace kelvanor::telemetry

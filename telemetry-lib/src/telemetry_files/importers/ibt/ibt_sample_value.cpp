@@ -1,0 +1,86 @@
+#include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kelvanor::telemetry {
+
+IbtSampleValue read_ibt_sample_value(std::int32_t type_code, const std::uint8_t* at) {
+    switch (type_code) {
+        case 0:
+            return IbtSampleValue(std::in_place_index<0>, at[0]);
+        case 1:
+            return IbtSampleValue(std::in_place_index<1>, at[0] != 0);
+        case 2: {
+            std::int32_t value;
+            std::memcpy(&value, at, 4);
+            return IbtSampleValue(std::in_place_index<2>, value);
+        }
+        case 3: {
+            std::uint32_t value;
+            std::memcpy(&value, at, 4);
+            return IbtSampleValue(std::in_place_index<3>, value);
+        }
+        case 4: {
+            float value;
+            std::memcpy(&value, at, 4);
+            return IbtSampleValue(std::in_place_index<4>, value);
+        }
+        default: {
+            double value;
+            std::memcpy(&value, at, 8);
+            return IbtSampleValue(std::in_place_index<5>, value);
+        }
+    }
+}
+
+double widen_ibt_value(const IbtSampleValue& value) {
+    return std::visit(
+        [](auto v) -> double {
+            if constexpr (std::is_same_v<decltype(v), bool>) {
+                return v ? 1.0 : 0.0;
+            } else {
+                return static_cast<double>(v);
+            }
+        },
+        value);
+}
+
+std::int64_t saturating_integer(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 9223372036854775807.0) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value <= -9223372036854775808.0) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+std::int64_t ibt_value_as_integer(const IbtSampleValue& value) {
+    return std::visit(
+        [](auto v) -> std::int64_t {
+            using T = decltype(v);
+            if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                return saturating_integer(static_cast<double>(v));
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return v ? 1 : 0;
+            } else {
+                return static_cast<std::int64_t>(v);
+            }
+        },
+        value);
+}
+
+std::optional<double> ibt_value_to_canonical(const IbtSampleValue& value, ConcreteUnit unit) {
+    double widened = widen_ibt_value(value);
+    if (!std::isfinite(widened)) {
+        return std::nullopt;
+    }
+    return unit.to_canonical(widened);
+}
+
+}  // namespace kelvanor::telemetry

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "telemetry-lib/telemetry_files/importers/ibt/ibt_layout.hpp"
+#include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
+#include "telemetry-lib/telemetry_files/importers/ibt/ibt_variable_lookup.hpp"
+#include "telemetry_files/importers/ibt/ibt_records.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+const std::string testdata = KELVANOR_TESTDATA_DIR;
+
+std::vector<IbtVariableHeader> named(std::initializer_list<const char*> names) {
+    std::vector<IbtVariableHeader> variables;
+    for (const char* name : names) {
+        IbtVariableHeader header;
+        header.name = name;
+        variables.push_back(header);
+    }
+    return variables;
+}
+
+TEST(IbtVariableLookup, ExactNamesAndFallbacks) {
+    EXPECT_FALSE(find_ibt_variable({}, "Speed"));
+    auto variables = named({"speed", "SPEED", "SpeedX", "Speed", "Speed", "Yaw", "YawNorth"});
+    EXPECT_EQ(find_ibt_variable(variables, "Speed"), 3u);
+    EXPECT_EQ(find_ibt_variable_or(find_ibt_variable(variables, "YawNorth"), variables, "Yaw"), 6u);
+    auto only_yaw = named({"Yaw"});
+    EXPECT_EQ(find_ibt_variable_or(find_ibt_variable(only_yaw, "YawNorth"), only_yaw, "Yaw"), 0u);
+    EXPECT_FALSE(find_ibt_variable_or(std::nullopt, named({"Lat"}), "Yaw"));
+}
+
+TEST(IbtLayout, TextFieldsStopAtZeroAndAreTrimmed) {
+    const std::uint8_t field[8] = {' ', 'S', 'p', 'e', 'e', 'd', 0, 'x'};
+    EXPECT_EQ(decode_ibt_text(field), "Speed");
+    const std::uint8_t bad[4] = {'a', 0xFF, 'b', ' '};
+    EXPECT_EQ(decode_ibt_text(bad),
+              "a\xEF\xBF\xBD"
+              "b");
+}
+
+TEST(IbtSampleValue, WidensAndConvertsByTheElementRule) {
+    EXPECT_EQ(widen_ibt_value(IbtSampleValue(std::in_place_index<3>, 4294967295u)), 4294967295.0);
+    EXPECT_EQ(widen_ibt_value(IbtSampleValue(std::in_place_index<2>, -1)), -1.0);
+    EXPECT_EQ(widen_ibt_value(IbtSampleValue(std::in_place_index<0>, std::uint8_t{200})), 200.0);
+    EXPECT_EQ(widen_ibt_value(IbtSampleValue(std::in_place_index<1>, true)), 1.0);
+    auto nan = IbtSampleValue(std::in_place_index<4>, std::numeric_limits<float>::quiet_NaN());
+    auto inf = IbtSampleValue(std::in_place_index<5>, std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(ibt_value_to_canonical(nan, ConcreteUnit::none()));
+    EXPECT_FALSE(ibt_value_to_canonical(inf, ConcreteUnit::none()));
+    EXPECT_EQ(
+        ibt_value_to_canonical(IbtSampleValue(std::in_place_index<5>, 2.5), ConcreteUnit::none()),
+        2.5);
+    EXPECT_NEAR(*ibt_value_to_canonical(IbtSampleValue(std::in_place_index<5>, 36.0),
+                                        ConcreteUnit(SpeedUnit::KilometersPerHour)),
+                10.0, 1e-12);
+    EXPECT_EQ(ibt_value_as_integer(IbtSampleValue(std::in_place_index<5>, -2.9)), -2);
+    EXPECT_EQ(ibt_value_as_integer(IbtSampleValue(std::in_place_index<5>, 1e300)),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(ibt_value_as_integer(nan), 0);
+}
+
+TEST(IbtRecords, ReadsTheRealRecordingColumnByColumn) {
+    auto file = IbtFile::open(testdata + "/ibt/amg.ibt");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->header().version, 2);
+    EXPECT_EQ(file->header().tick_rate, 60);
+    EXPECT_EQ(file->header().record_length, 1039);
+    EXPECT_EQ(file->header().first_record_offset, 52080);
+    EXPECT_EQ(file->variables().size(), 267u);
+    std::size_t records = 0;
+    auto columns = file->read_columns(records);
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(records, 3371u);
+    auto rpm = find_ibt_variable(file->variables(), "RPM");
+    ASSERT_TRUE(rpm);
+    EXPECT_NEAR((*columns)[*rpm].floats.at(1001), 991.8974, 1e-4);
+}
+
+TEST(IbtRecords, RefusesHeadersThatCannotBeRead) {
+    auto invalid = IbtFile::open(testdata + "/ibt/invalid_test_file.ibt");
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(invalid.error().kind, IbtReadProblem::Kind::InvalidHeader);
+    auto missing = IbtFile::open(testdata + "/ibt/no_such_file.ibt");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, IbtReadProblem::Kind::Io);
+    EXPECT_EQ(missing.error().text, "No such file or directory");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
