@@ -59,6 +59,14 @@ std::optional<std::size_t> index_of(std::span<const std::string_view> names,
 
 }  // namespace
 
+std::span<const std::string_view> canonical_unit_names() {
+    return kind_names;
+}
+
+std::span<const std::string_view> sub_unit_names(CanonicalUnit kind) {
+    return sub_names[static_cast<std::size_t>(kind)];
+}
+
 std::string_view canonical_unit_name(CanonicalUnit kind) {
     return kind_names[static_cast<std::size_t>(kind)];
 }
