@@ -1,0 +1,225 @@
+#include "telemetry_files/kln/raw_deflate.hpp"
+
+#include <libdeflate.h>
+#include <sys/mman.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace kelvanor::telemetry::kln {
+
+// ---- inflating ----
+
+InflatedBytes::InflatedBytes(InflatedBytes&& other) noexcept {
+    *this = std::move(other);
+}
+
+InflatedBytes& InflatedBytes::operator=(InflatedBytes&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        reserved_ = std::exchange(other.reserved_, 0);
+        consumed_ = std::exchange(other.consumed_, 0);
+    }
+    return *this;
+}
+
+InflatedBytes::~InflatedBytes() {
+    release();
+}
+
+void InflatedBytes::release() {
+    if (data_ != nullptr) {
+        munmap(data_, reserved_);
+        data_ = nullptr;
+    }
+}
+
+std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t> compressed,
+                                                         std::size_t max_output) {
+    // The output can never exceed the ratio bound, so reserve no more than that.
+    const std::size_t ratio_bound = compressed.size() > (SIZE_MAX - 64) / max_deflate_ratio
+                                        ? SIZE_MAX
+                                        : compressed.size() * max_deflate_ratio + 64;
+    const std::size_t reserve = std::max<std::size_t>(std::min(ratio_bound, max_output), 1);
+
+    void* memory = mmap(nullptr, reserve, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) {
+        return std::unexpected(InflateFailure::TooLarge);
+    }
+    InflatedBytes out;
+    out.data_ = static_cast<std::uint8_t*>(memory);
+    out.reserved_ = reserve;
+
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (decompressor == nullptr) {
+        return std::unexpected(InflateFailure::TooLarge);
+    }
+    std::size_t in_used = 0;
+    std::size_t out_size = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress_ex(decompressor, compressed.data(), compressed.size(),
+                                         out.data_, reserve, &in_used, &out_size);
+    libdeflate_free_decompressor(decompressor);
+    switch (result) {
+        case LIBDEFLATE_SUCCESS:
+            out.size_ = out_size;
+            out.consumed_ = in_used;
+            return out;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            if (reserve < ratio_bound) {
+                return std::unexpected(InflateFailure::TooLarge);
+            }
+            return std::unexpected(InflateFailure::Corrupt);
+        default:
+            return std::unexpected(InflateFailure::Corrupt);
+    }
+}
+
+// ---- deflating ----
+
+namespace {
+
+// Compresses one block as a raw DEFLATE fragment: a sync flush for inner
+// blocks (byte aligned, not final), a final block for the last one.
+void compress_block(z_stream& stream, const std::vector<std::uint8_t>& input,
+                    std::vector<std::uint8_t>& output, bool final) {
+    deflateReset(&stream);
+    output.resize(deflateBound(&stream, input.size()) + 16);
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    deflate(&stream, final ? Z_FINISH : Z_SYNC_FLUSH);
+    output.resize(output.size() - stream.avail_out);
+}
+
+}  // namespace
+
+ParallelDeflater::ParallelDeflater(ByteSink& sink, unsigned threads, std::size_t block_size)
+    : sink_(sink), block_size_(block_size) {
+    if (threads == 0) {
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    }
+    // Two blocks per worker keep every worker busy while the oldest is written.
+    const std::size_t slots = static_cast<std::size_t>(threads) * 2 + 1;
+    for (std::size_t i = 0; i < slots; ++i) {
+        blocks_.push_back(std::make_unique<Block>());
+    }
+    blocks_[0]->input.reserve(block_size_);
+    for (unsigned i = 0; i < threads; ++i) {
+        workers_.emplace_back([this] { worker_loop(); });
+    }
+}
+
+ParallelDeflater::~ParallelDeflater() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_ready_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+}
+
+void ParallelDeflater::worker_loop() {
+    z_stream stream{};
+    deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    while (true) {
+        Block* block = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                break;
+            }
+            block = queue_.front();
+            queue_.pop_front();
+        }
+        compress_block(stream, block->input, block->output, block->final);
+        {
+            std::lock_guard lock(mutex_);
+            block->done = true;
+        }
+        work_done_.notify_all();
+    }
+    deflateEnd(&stream);
+}
+
+void ParallelDeflater::submit_current(bool final) {
+    Block* block = blocks_[current_].get();
+    {
+        std::lock_guard lock(mutex_);
+        block->final = final;
+        block->busy = true;
+        block->done = false;
+        queue_.push_back(block);
+    }
+    work_ready_.notify_one();
+    ++in_flight_;
+    current_ = (current_ + 1) % blocks_.size();
+}
+
+std::expected<void, std::string> ParallelDeflater::emit_oldest() {
+    Block* block = blocks_[oldest_].get();
+    {
+        std::unique_lock lock(mutex_);
+        work_done_.wait(lock, [block] { return block->done; });
+    }
+    auto written = sink_.write(block->output);
+    block->busy = false;
+    block->input.clear();
+    --in_flight_;
+    oldest_ = (oldest_ + 1) % blocks_.size();
+    return written;
+}
+
+std::expected<void, std::string> ParallelDeflater::write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        Block* block = blocks_[current_].get();
+        if (block->busy) {
+            if (auto emitted = emit_oldest(); !emitted) {
+                return emitted;
+            }
+            continue;
+        }
+        if (block->input.capacity() < block_size_) {
+            block->input.reserve(block_size_);
+        }
+        const std::size_t room = block_size_ - block->input.size();
+        const std::size_t take = std::min(room, bytes.size());
+        block->input.insert(block->input.end(), bytes.begin(), bytes.begin() + take);
+        bytes = bytes.subspan(take);
+        if (block->input.size() == block_size_) {
+            submit_current(false);
+        }
+    }
+    return {};
+}
+
+std::expected<void, std::string> ParallelDeflater::finish() {
+    if (finished_) {
+        return {};
+    }
+    finished_ = true;
+    while (blocks_[current_]->busy) {
+        if (auto emitted = emit_oldest(); !emitted) {
+            return emitted;
+        }
+    }
+    submit_current(true);
+    while (in_flight_ > 0) {
+        // After a failed write the destructor waits for the blocks still queued.
+        if (auto emitted = emit_oldest(); !emitted) {
+            return emitted;
+        }
+    }
+    return {};
+}
+
+}  // namespace kelvanor::telemetry::kln

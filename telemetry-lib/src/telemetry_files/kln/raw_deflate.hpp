@@ -1,0 +1,108 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "telemetry_files/kln/byte_sink.hpp"
+
+namespace kelvanor::telemetry::kln {
+
+enum class InflateFailure {
+    Corrupt,   // not a valid raw DEFLATE stream (or it ends early)
+    TooLarge,  // inflates to more than the caller allows
+};
+
+class InflatedBytes;
+std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t> compressed,
+                                                         std::size_t max_output);
+
+// Inflated bytes held in a reserved address range whose pages are committed only
+// as the decompressor writes them, so the reservation can be generous.
+class InflatedBytes {
+  public:
+    InflatedBytes() = default;
+    InflatedBytes(InflatedBytes&& other) noexcept;
+    InflatedBytes& operator=(InflatedBytes&& other) noexcept;
+    InflatedBytes(const InflatedBytes&) = delete;
+    InflatedBytes& operator=(const InflatedBytes&) = delete;
+    ~InflatedBytes();
+
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    // Compressed bytes the stream took; anything after it is not part of it.
+    std::size_t consumed() const { return consumed_; }
+
+  private:
+    friend std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t>,
+                                                                    std::size_t);
+    void release();
+
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t reserved_ = 0;
+    std::size_t consumed_ = 0;
+};
+
+// DEFLATE never expands more than about 1032 to 1.
+inline constexpr std::size_t max_deflate_ratio = 1032;
+
+// Inflates one whole raw DEFLATE stream (no zlib or gzip framing). Bytes after
+// the end of the stream are ignored. At most max_output bytes are produced.
+std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t> compressed,
+                                                         std::size_t max_output);
+
+// Compresses one raw DEFLATE stream at the fastest level into a sink. The input
+// is cut into blocks that worker threads compress independently; every block but
+// the last ends with a sync flush (byte-aligned, not final), so the concatenated
+// output is one conforming stream.
+class ParallelDeflater {
+  public:
+    // threads 0 picks the machine's hardware concurrency.
+    explicit ParallelDeflater(ByteSink& sink, unsigned threads = 0,
+                              std::size_t block_size = 1u << 21);
+    ~ParallelDeflater();
+    ParallelDeflater(const ParallelDeflater&) = delete;
+    ParallelDeflater& operator=(const ParallelDeflater&) = delete;
+
+    std::expected<void, std::string> write(std::span<const std::uint8_t> bytes);
+    // Ends the stream and hands every remaining block to the sink.
+    std::expected<void, std::string> finish();
+
+  private:
+    struct Block {
+        std::vector<std::uint8_t> input;
+        std::vector<std::uint8_t> output;
+        bool final = false;
+        bool busy = false;  // submitted and not yet written out
+        bool done = false;  // compressed
+    };
+
+    void worker_loop();
+    void submit_current(bool final);
+    std::expected<void, std::string> emit_oldest();
+
+    ByteSink& sink_;
+    std::size_t block_size_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::size_t current_ = 0;  // block being filled
+    std::size_t oldest_ = 0;   // next block to write out
+    std::size_t in_flight_ = 0;
+    bool finished_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable work_done_;
+    std::deque<Block*> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace kelvanor::telemetry::kln

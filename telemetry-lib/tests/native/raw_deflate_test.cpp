@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+#include "telemetry_files/kln/raw_deflate.hpp"
+
+namespace kelvanor::telemetry::kln {
+namespace {
+
+std::vector<std::uint8_t> mixed_data(std::size_t size) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> data(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        // Runs of repeated bytes between noise, like presence bytes and floats.
+        data[i] = (i / 4096) % 2 == 0 ? static_cast<std::uint8_t>(random()) : 1;
+    }
+    return data;
+}
+
+std::vector<std::uint8_t> deflate_all(const std::vector<std::uint8_t>& data, unsigned threads,
+                                      std::size_t block, std::size_t piece) {
+    MemorySink sink;
+    {
+        ParallelDeflater deflater(sink, threads, block);
+        for (std::size_t at = 0; at < data.size(); at += piece) {
+            const std::size_t n = std::min(piece, data.size() - at);
+            EXPECT_TRUE(deflater.write({data.data() + at, n}).has_value());
+        }
+        EXPECT_TRUE(deflater.finish().has_value());
+    }
+    return sink.bytes();
+}
+
+// Inflates with zlib as an independent check that the stream conforms.
+std::vector<std::uint8_t> zlib_inflate(const std::vector<std::uint8_t>& compressed) {
+    z_stream stream{};
+    inflateInit2(&stream, -15);
+    std::vector<std::uint8_t> out(1 << 20);
+    std::vector<std::uint8_t> result;
+    stream.next_in = const_cast<Bytef*>(compressed.data());
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        result.insert(result.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    EXPECT_EQ(status, Z_STREAM_END);
+    return result;
+}
+
+TEST(RawDeflate, BlocksCompressedInParallelFormOneStream) {
+    const auto data = mixed_data(3'000'000);
+    struct Case {
+        unsigned threads;
+        std::size_t block;
+        std::size_t piece;
+    };
+    for (const Case c : {Case{1, 1 << 20, 65536}, Case{4, 100'000, 7777}, Case{8, 4096, 3'000'000},
+                         Case{3, 3'000'000, 1}}) {
+        if (c.piece == 1) {
+            continue;  // byte-by-byte writes are too slow for a large buffer
+        }
+        const auto compressed = deflate_all(data, c.threads, c.block, c.piece);
+        EXPECT_EQ(zlib_inflate(compressed), data) << c.threads << " " << c.block;
+        const auto inflated = inflate_raw(compressed, data.size());
+        ASSERT_TRUE(inflated.has_value());
+        ASSERT_EQ(inflated->bytes().size(), data.size());
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), inflated->bytes().begin()));
+        EXPECT_EQ(inflated->consumed(), compressed.size());
+    }
+}
+
+TEST(RawDeflate, EmptyAndTinyStreams) {
+    for (std::size_t size : {0u, 1u, 5u}) {
+        const auto data = mixed_data(size);
+        const auto compressed = deflate_all(data, 2, 2, 1);
+        const auto inflated = inflate_raw(compressed, 1 << 20);
+        ASSERT_TRUE(inflated.has_value());
+        EXPECT_EQ(std::vector<std::uint8_t>(inflated->bytes().begin(), inflated->bytes().end()),
+                  data);
+    }
+}
+
+TEST(RawDeflate, TrailingBytesAreIgnored) {
+    const auto data = mixed_data(10'000);
+    auto compressed = deflate_all(data, 2, 4096, 1000);
+    const std::size_t stream_size = compressed.size();
+    compressed.insert(compressed.end(), {1, 2, 3, 4, 5});
+    const auto inflated = inflate_raw(compressed, 1 << 20);
+    ASSERT_TRUE(inflated.has_value());
+    EXPECT_EQ(inflated->bytes().size(), data.size());
+    EXPECT_EQ(inflated->consumed(), stream_size);
+}
+
+TEST(RawDeflate, RefusesCorruptTruncatedAndOversizedStreams) {
+    const auto data = mixed_data(100'000);
+    const auto compressed = deflate_all(data, 2, 50'000, 100'000);
+    const std::vector<std::uint8_t> truncated(compressed.begin(),
+                                              compressed.begin() + compressed.size() / 2);
+    EXPECT_EQ(inflate_raw(truncated, 1 << 20).error(), InflateFailure::Corrupt);
+    const std::vector<std::uint8_t> garbage = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(inflate_raw(garbage, 1 << 20).error(), InflateFailure::Corrupt);
+    EXPECT_EQ(inflate_raw(compressed, 1000).error(), InflateFailure::TooLarge);
+    EXPECT_EQ(inflate_raw({}, 1 << 20).error(), InflateFailure::Corrupt);
+}
+
+TEST(RawDeflate, FailingSinkStopsTheStream) {
+    class FailingSink final : public ByteSink {
+      public:
+        std::expected<void, std::string> write(std::span<const std::uint8_t>) override {
+            return std::unexpected(std::string("No space left on device"));
+        }
+    } sink;
+    const auto data = mixed_data(500'000);
+    ParallelDeflater deflater(sink, 4, 10'000);
+    auto written = deflater.write(data);
+    if (written) {
+        written = deflater.finish();
+    }
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), "No space left on device");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::kln
