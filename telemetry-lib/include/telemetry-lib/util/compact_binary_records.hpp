@@ -1,0 +1,47 @@
+#pragma once
+
+#include "telemetry-lib/telemetry_files/channel_name.hpp"
+#include "telemetry-lib/telemetry_files/labeled_channel.hpp"
+#include "telemetry-lib/telemetry_files/source_units.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_event.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
+#include "telemetry-lib/util/compact_binary.hpp"
+
+// Compact binary forms of the records that many formats share. Each record is
+// its fields in declaration order.
+namespace kelvanor::telemetry::compact_binary {
+
+// `system` then `name`, both texts.
+void write_channel_name(Writer& out, const ChannelName& name);
+Decoded<ChannelName> read_channel_name(Reader& in);
+
+// The variant index (0..14).
+void write_labeled_channel(Writer& out, LabeledChannel channel);
+Decoded<LabeledChannel> read_labeled_channel(Reader& in);
+
+// The kind index, then the sub-unit index for the 13 kinds that have one
+// (Count and Rpm write 0); None and Custom are the kind index alone.
+void write_concrete_unit(Writer& out, ConcreteUnit unit);
+Decoded<ConcreteUnit> read_concrete_unit(Reader& in);
+
+// The kind index (0..14).
+void write_canonical_unit(Writer& out, CanonicalUnit kind);
+Decoded<CanonicalUnit> read_canonical_unit(Reader& in);
+
+// The variant index: 0 Microseconds, 1 Milliseconds, 2 Seconds, 3 Minutes.
+void write_time_unit(Writer& out, TimeUnit unit);
+Decoded<TimeUnit> read_time_unit(Reader& in);
+
+// `value` as a 64-bit float, then `unit` as text.
+void write_event_value(Writer& out, const EventValue& value);
+Decoded<EventValue> read_event_value(Reader& in);
+
+// id, timestamp, optional end, type, optional text, optional value.
+void write_telemetry_event(Writer& out, const TelemetryEvent& event);
+Decoded<TelemetryEvent> read_telemetry_event(Reader& in);
+
+// Optional time unit, then the channel units as a map in key order.
+void write_source_units(Writer& out, const SourceUnits& units);
+Decoded<SourceUnits> read_source_units(Reader& in);
+
+}  // namespace kelvanor::telemetry::compact_binary

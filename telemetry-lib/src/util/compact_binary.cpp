@@ -1,0 +1,357 @@
+#include "telemetry-lib/util/compact_binary.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "telemetry-lib/util/utf8.hpp"
+
+namespace kelvanor::telemetry::compact_binary {
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the encoding copies little-endian values as they lie in memory");
+
+constexpr std::uint8_t marker_u16 = 251;
+constexpr std::uint8_t marker_u32 = 252;
+constexpr std::uint8_t marker_u64 = 253;
+
+// Nominal sizes charged against a bounded profile's budget.
+constexpr std::uint64_t cost_byte = 1;
+constexpr std::uint64_t cost_u32 = 4;
+constexpr std::uint64_t cost_u64 = 8;
+
+constexpr std::size_t reserve_cap_bytes = 1'048'576;
+
+template <typename T>
+void append_le(std::vector<std::uint8_t>& out, T value) {
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+std::uint64_t zig_zag(std::int64_t value) {
+    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+}
+
+std::int64_t zig_zag_back(std::uint64_t value) {
+    return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
+}
+
+DecodeFault fault(FaultKind kind, std::uint64_t value = 0) {
+    return {kind, value, 0, {}};
+}
+
+}  // namespace
+
+// ---- writing ----
+
+void Writer::u8(std::uint8_t value) {
+    out_.push_back(value);
+}
+
+void Writer::varint(std::uint64_t value) {
+    if (value < marker_u16) {
+        out_.push_back(static_cast<std::uint8_t>(value));
+    } else if (value <= 0xFFFF) {
+        out_.push_back(marker_u16);
+        append_le(out_, static_cast<std::uint16_t>(value));
+    } else if (value <= 0xFFFFFFFF) {
+        out_.push_back(marker_u32);
+        append_le(out_, static_cast<std::uint32_t>(value));
+    } else {
+        out_.push_back(marker_u64);
+        append_le(out_, value);
+    }
+}
+
+void Writer::i64(std::int64_t value) {
+    varint(zig_zag(value));
+}
+
+void Writer::f64(double value) {
+    append_le(out_, value);
+}
+
+void Writer::boolean(bool value) {
+    out_.push_back(value ? 1 : 0);
+}
+
+void Writer::text(std::string_view value) {
+    length(value.size());
+    out_.insert(out_.end(), value.begin(), value.end());
+}
+
+void Writer::bytes(std::span<const std::uint8_t> value) {
+    length(value.size());
+    raw(value);
+}
+
+void Writer::optional_tag(bool present) {
+    out_.push_back(present ? 1 : 0);
+}
+
+void Writer::raw(std::span<const std::uint8_t> value) {
+    out_.insert(out_.end(), value.begin(), value.end());
+}
+
+void Writer::optional_f64(const std::optional<double>& value) {
+    optional_tag(value.has_value());
+    if (value)
+        f64(*value);
+}
+
+void Writer::optional_u64(const std::optional<std::uint64_t>& value) {
+    optional_tag(value.has_value());
+    if (value)
+        u64(*value);
+}
+
+void Writer::optional_text(const std::optional<std::string>& value) {
+    optional_tag(value.has_value());
+    if (value)
+        text(*value);
+}
+
+// ---- faults ----
+
+std::string DecodeFault::message() const {
+    switch (kind) {
+        case FaultKind::UnexpectedEnd:
+            return "unexpected end of input: " + std::to_string(value) + " more bytes needed";
+        case FaultKind::BudgetExceeded:
+            return "the value exceeds the decoding budget of " + std::to_string(value) + " bytes";
+        case FaultKind::InvalidIntegerMarker:
+            return "invalid variable-length integer marker " + std::to_string(value);
+        case FaultKind::InvalidOptionalTag:
+            return "invalid optional tag " + std::to_string(value) + ", expected 0 or 1";
+        case FaultKind::InvalidEnumIndex:
+            return "invalid value: integer `" + std::to_string(value) +
+                   "`, expected variant index 0 <= i < " + std::to_string(variant_count);
+        case FaultKind::InvalidBoolean:
+            return "invalid boolean " + std::to_string(value) + ", expected 0 or 1";
+        case FaultKind::InvalidUtf8:
+            return "text is not valid UTF-8";
+        case FaultKind::InputOutput:
+            return "input/output failure: " + detail;
+    }
+    return "invalid encoding";
+}
+
+// ---- reading ----
+
+Reader::Reader(std::span<const std::uint8_t> bytes, Profile profile)
+    : bytes_(bytes), budget_(profile.budget) {}
+
+Reader::Reader(ByteSource& source) : source_(&source) {}
+
+std::expected<void, DecodeFault> Reader::charge(std::uint64_t nominal) {
+    if (!budget_)
+        return {};
+    if (nominal > *budget_ - spent_)
+        return std::unexpected(fault(FaultKind::BudgetExceeded, *budget_));
+    spent_ += nominal;
+    return {};
+}
+
+std::expected<void, DecodeFault> Reader::take(std::uint8_t* into, std::size_t size) {
+    if (source_ == nullptr) {
+        const std::size_t left = bytes_.size() - consumed_;
+        if (size > left)
+            return std::unexpected(fault(FaultKind::UnexpectedEnd, size - left));
+        if (size != 0)
+            std::memcpy(into, bytes_.data() + consumed_, size);
+        consumed_ += size;
+        return {};
+    }
+    std::size_t filled = 0;
+    while (filled < size) {
+        const auto got = source_->read({into + filled, size - filled});
+        if (!got) {
+            DecodeFault failure = fault(FaultKind::InputOutput);
+            failure.detail = got.error();
+            return std::unexpected(failure);
+        }
+        if (*got == 0)
+            return std::unexpected(fault(FaultKind::UnexpectedEnd, size - filled));
+        filled += *got;
+        consumed_ += *got;
+    }
+    return {};
+}
+
+// Reads a variable-length integer; markers wider than widest_marker do not fit
+// the target field and are refused even when the value they carry is small.
+Decoded<std::uint64_t> Reader::varint(unsigned widest_marker) {
+    std::uint8_t first = 0;
+    if (auto ok = take(&first, 1); !ok)
+        return std::unexpected(ok.error());
+    if (first < marker_u16)
+        return first;
+    if (first > widest_marker)
+        return std::unexpected(fault(FaultKind::InvalidIntegerMarker, first));
+    const std::size_t width = first == marker_u16 ? 2 : first == marker_u32 ? 4 : 8;
+    std::uint8_t payload[8] = {};
+    if (auto ok = take(payload, width); !ok)
+        return std::unexpected(ok.error());
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i)
+        value |= std::uint64_t(payload[i]) << (8 * i);
+    return value;
+}
+
+Decoded<std::uint8_t> Reader::u8() {
+    if (auto ok = charge(cost_byte); !ok)
+        return std::unexpected(ok.error());
+    std::uint8_t value = 0;
+    if (auto ok = take(&value, 1); !ok)
+        return std::unexpected(ok.error());
+    return value;
+}
+
+Decoded<std::uint32_t> Reader::u32() {
+    if (auto ok = charge(cost_u32); !ok)
+        return std::unexpected(ok.error());
+    const auto value = varint(marker_u32);
+    if (!value)
+        return std::unexpected(value.error());
+    return static_cast<std::uint32_t>(*value);
+}
+
+Decoded<std::uint64_t> Reader::u64() {
+    if (auto ok = charge(cost_u64); !ok)
+        return std::unexpected(ok.error());
+    return varint(marker_u64);
+}
+
+Decoded<std::int64_t> Reader::i64() {
+    const auto value = u64();
+    if (!value)
+        return std::unexpected(value.error());
+    return zig_zag_back(*value);
+}
+
+Decoded<double> Reader::f64() {
+    if (auto ok = charge(cost_u64); !ok)
+        return std::unexpected(ok.error());
+    std::uint8_t bytes[8];
+    if (auto ok = take(bytes, 8); !ok)
+        return std::unexpected(ok.error());
+    double value = 0;
+    std::memcpy(&value, bytes, 8);
+    return value;
+}
+
+Decoded<bool> Reader::boolean() {
+    const auto byte = u8();
+    if (!byte)
+        return std::unexpected(byte.error());
+    if (*byte > 1)
+        return std::unexpected(fault(FaultKind::InvalidBoolean, *byte));
+    return *byte == 1;
+}
+
+Decoded<std::uint64_t> Reader::length() {
+    return u64();
+}
+
+Decoded<std::vector<std::uint8_t>> Reader::raw(std::size_t size) {
+    if (auto ok = charge(size); !ok)
+        return std::unexpected(ok.error());
+    if (source_ == nullptr && size > remaining()) {
+        return std::unexpected(fault(FaultKind::UnexpectedEnd, size - remaining()));
+    }
+    std::vector<std::uint8_t> out;
+    // From a stream, grow as bytes arrive so that a forged length cannot
+    // allocate more than it delivers.
+    constexpr std::size_t stream_step = 64 * 1024;
+    while (out.size() < size) {
+        const std::size_t start = out.size();
+        const std::size_t step = source_ == nullptr ? size : std::min(stream_step, size - start);
+        out.resize(start + step);
+        if (auto ok = take(out.data() + start, step); !ok)
+            return std::unexpected(ok.error());
+    }
+    return out;
+}
+
+Decoded<std::vector<std::uint8_t>> Reader::bytes() {
+    const auto size = length();
+    if (!size)
+        return std::unexpected(size.error());
+    return raw(*size);
+}
+
+Decoded<std::string> Reader::text() {
+    auto content = bytes();
+    if (!content)
+        return std::unexpected(content.error());
+    std::string out(content->begin(), content->end());
+    if (!utf8::is_valid(out))
+        return std::unexpected(fault(FaultKind::InvalidUtf8));
+    return out;
+}
+
+Decoded<bool> Reader::optional_tag() {
+    const auto byte = u8();
+    if (!byte)
+        return std::unexpected(byte.error());
+    if (*byte > 1)
+        return std::unexpected(fault(FaultKind::InvalidOptionalTag, *byte));
+    return *byte == 1;
+}
+
+Decoded<std::uint32_t> Reader::variant(std::uint32_t variant_count) {
+    const auto index = u32();
+    if (!index)
+        return std::unexpected(index.error());
+    if (*index >= variant_count) {
+        DecodeFault failure = fault(FaultKind::InvalidEnumIndex, *index);
+        failure.variant_count = variant_count;
+        return std::unexpected(failure);
+    }
+    return *index;
+}
+
+Decoded<std::optional<double>> Reader::optional_f64() {
+    const auto present = optional_tag();
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
+        return std::optional<double>();
+    const auto value = f64();
+    if (!value)
+        return std::unexpected(value.error());
+    return std::optional<double>(*value);
+}
+
+Decoded<std::optional<std::uint64_t>> Reader::optional_u64() {
+    const auto present = optional_tag();
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
+        return std::optional<std::uint64_t>();
+    const auto value = u64();
+    if (!value)
+        return std::unexpected(value.error());
+    return std::optional<std::uint64_t>(*value);
+}
+
+Decoded<std::optional<std::string>> Reader::optional_text() {
+    const auto present = optional_tag();
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
+        return std::optional<std::string>();
+    auto value = text();
+    if (!value)
+        return std::unexpected(value.error());
+    return std::optional<std::string>(std::move(*value));
+}
+
+std::size_t Reader::reserve_hint(std::uint64_t count, std::size_t element_size) {
+    const std::size_t cap = reserve_cap_bytes / std::max<std::size_t>(element_size, 1);
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, cap));
+}
+
+}  // namespace kelvanor::telemetry::compact_binary
