@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "telemetry-lib/telemetry_files/present_samples.hpp"
+
+namespace kelvanor::telemetry {
+
+// The value kinds of channels across the system. A telemetry file stores only
+// Int and Float channels; Point exists only in live schemas.
+enum class ChannelType : std::uint8_t { Int = 0, Float = 1, Point = 2 };
+
+std::string_view channel_type_name(ChannelType type);
+
+// One value read from a channel: the channel's kind and an optional value.
+struct SampleValue {
+    ChannelType kind = ChannelType::Float;
+    std::optional<double> float_value;
+    std::optional<std::int64_t> int_value;
+
+    static SampleValue of_float(std::optional<double> value) {
+        return {ChannelType::Float, value, std::nullopt};
+    }
+    static SampleValue of_int(std::optional<std::int64_t> value) {
+        return {ChannelType::Int, std::nullopt, value};
+    }
+    static SampleValue absent(ChannelType kind) { return {kind, std::nullopt, std::nullopt}; }
+
+    bool is_present() const { return float_value.has_value() || int_value.has_value(); }
+    // The value as a float (an integer converted to the nearest float).
+    std::optional<double> as_float() const;
+
+    friend bool operator==(const SampleValue&, const SampleValue&) = default;
+};
+
+// The column of one channel: one optional value per sample, either integers or
+// floats. Stored dense (8 bytes a sample) with a PresentSamples set telling
+// which elements hold a value. A shared, copy-on-write value: copies share the
+// column until one of them is changed.
+class ChannelValues {
+  public:
+    ChannelValues();
+
+    static ChannelValues empty(ChannelType kind);
+    static ChannelValues absent(ChannelType kind, std::uint64_t length);
+    // Dense values with their presence; values.size() must equal present.length().
+    // Elements that are not present are ignored.
+    static ChannelValues floats(std::vector<double> values, PresentSamples present);
+    static ChannelValues ints(std::vector<std::int64_t> values, PresentSamples present);
+    // Every element present.
+    static ChannelValues floats(std::vector<double> values);
+    static ChannelValues ints(std::vector<std::int64_t> values);
+    static ChannelValues from_optional_floats(const std::vector<std::optional<double>>& values);
+    static ChannelValues from_optional_ints(const std::vector<std::optional<std::int64_t>>& values);
+
+    ChannelType kind() const { return data_->kind; }
+    bool is_float() const { return data_->kind == ChannelType::Float; }
+    bool is_int() const { return data_->kind == ChannelType::Int; }
+    std::uint64_t size() const { return data_->present.length(); }
+    bool is_present(std::uint64_t index) const { return data_->present.contains(index); }
+    const PresentSamples& present() const { return data_->present; }
+
+    // Raw dense storage; only elements in present() are meaningful.
+    std::span<const double> dense_floats() const { return data_->floats; }
+    std::span<const std::int64_t> dense_ints() const { return data_->ints; }
+    // The raw element at a present index of a Float (resp. Int) column.
+    double float_at(std::uint64_t index) const { return data_->floats[index]; }
+    std::int64_t int_at(std::uint64_t index) const { return data_->ints[index]; }
+
+    // The element at index with the column's kind; index must be below size().
+    SampleValue value_at(std::uint64_t index) const;
+    // The element of a Float column; nothing when absent or when the column is Int.
+    std::optional<double> optional_float(std::uint64_t index) const;
+    std::optional<std::int64_t> optional_int(std::uint64_t index) const;
+    // The element as a float whatever the kind (integers converted).
+    std::optional<double> value_as_float(std::uint64_t index) const;
+
+    // Elements [start, end); start <= end <= size().
+    ChannelValues copy_range(std::uint64_t start, std::uint64_t end) const;
+    // Elements first..last inclusive; last < size() and first <= last + 1.
+    ChannelValues copy_inclusive(std::uint64_t first, std::uint64_t last) const;
+
+    // Appends another column: Float+Float, Int+Int and Float+Int (integers become
+    // floats) succeed; Int+Float returns false and changes nothing.
+    bool append(const ChannelValues& other);
+    void push_float(std::optional<double> value);
+    void push_int(std::optional<std::int64_t> value);
+
+    // The same elements, whatever the storage form.
+    friend bool operator==(const ChannelValues& a, const ChannelValues& b);
+
+  private:
+    struct Data {
+        ChannelType kind = ChannelType::Float;
+        std::vector<double> floats;
+        std::vector<std::int64_t> ints;
+        PresentSamples present;
+    };
+
+    explicit ChannelValues(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+    Data& unique_data();
+
+    std::shared_ptr<const Data> data_;
+};
+
+}  // namespace kelvanor::telemetry

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace kelvanor::telemetry {
+
+// A reader-writer lock that prefers writers: once a writer waits, new readers
+// wait behind it, so a steady stream of readers cannot starve the live stream
+// receiver. It also carries a sticky poison flag that a writer sets when it
+// leaves by an exception while holding the lock (the state may be half-changed).
+//
+// The whole lock state is one atomic word: the active reader count, the
+// write-held bit, and the counts of waiting writers and waiting readers.
+// Waiting threads sleep on the word itself.
+class StorageLock {
+  public:
+    StorageLock() = default;
+    StorageLock(const StorageLock&) = delete;
+    StorageLock& operator=(const StorageLock&) = delete;
+
+    void lock_read();
+    // Takes a read hold only when it can be had at once: not write-held, nobody
+    // waiting, and below the reader limit. Never waits.
+    bool try_lock_read();
+    void unlock_read();
+
+    void lock_write();
+    void unlock_write();
+
+    bool is_poisoned() const { return poisoned_.load(std::memory_order_acquire); }
+    void poison() { poisoned_.store(true, std::memory_order_release); }
+
+    // For tests and diagnostics: whether some writer is waiting right now.
+    bool has_waiting_writer() const;
+
+  private:
+    std::atomic<std::uint64_t> word_{0};
+    std::atomic<bool> poisoned_{false};
+};
+
+}  // namespace kelvanor::telemetry

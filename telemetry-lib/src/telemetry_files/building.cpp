@@ -1,0 +1,223 @@
+#include "telemetry-lib/telemetry_files/building.hpp"
+
+#include <cmath>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+namespace kelvanor::telemetry {
+namespace {
+
+std::unexpected<TelemetryBuildError> refuse(std::string message) {
+    return std::unexpected(TelemetryBuildError{std::move(message)});
+}
+
+std::expected<void, TelemetryBuildError> check_channels(const TelemetrySamples& samples) {
+    const std::uint64_t n = samples.timestamps.size();
+    std::unordered_set<ChannelName, ChannelNameHash> seen;
+    seen.reserve(samples.channels.size());
+    for (const TelemetryChannel& channel : samples.channels) {
+        if (!seen.insert(channel.name).second) {
+            return refuse(fmt::format("duplicate channel {}", channel.name.to_string()));
+        }
+        if (channel.values.size() != n) {
+            return refuse(fmt::format("missmatch for channel {}", channel.name.to_string()));
+        }
+        if (channel.values.kind() == ChannelType::Point) {
+            return refuse(
+                fmt::format("point-valued channel {} cannot be materialized in TelemetryFile",
+                            channel.name.to_string()));
+        }
+    }
+    return {};
+}
+
+const TelemetryChannel* first_named(const std::vector<TelemetryChannel>& channels,
+                                    const ChannelName& name) {
+    for (const TelemetryChannel& channel : channels) {
+        if (channel.name == name) {
+            return &channel;
+        }
+    }
+    return nullptr;
+}
+
+std::expected<void, TelemetryBuildError> check_mandatory_channels(const TelemetrySamples& samples) {
+    const MandatoryChannelNames& names = samples.mandatory_channel_names;
+    for (LabeledChannel role : all_labeled_channels) {
+        const auto& slot = names.get(role);
+        if (!slot) {
+            continue;
+        }
+        const TelemetryChannel* channel = first_named(samples.channels, *slot);
+        if (!channel) {
+            return refuse(fmt::format("missing mandatory channel {}", slot->to_string()));
+        }
+        const bool must_be_float = *slot == names.speed() || *slot == names.heading() ||
+                                   *slot == names.latitude() || *slot == names.longitude() ||
+                                   *slot == names.distance();
+        if (must_be_float && !channel->values.is_float()) {
+            return refuse(fmt::format("mandatory channel {} must be float", slot->to_string()));
+        }
+    }
+    return {};
+}
+
+// Times and present distances must never decrease, and times must be finite:
+// readers of damaged files can hand over anything.
+std::expected<void, TelemetryBuildError> check_order(const TelemetrySamples& samples) {
+    const std::vector<double>& t = samples.timestamps;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!std::isfinite(t[i])) {
+            return refuse(fmt::format("timestamp at index {} is not finite: {}", i, t[i]));
+        }
+    }
+    const ChannelValues& distance =
+        first_named(samples.channels, samples.mandatory_channel_names.distance())->values;
+    std::optional<std::uint64_t> reference;
+    if (!t.empty() && distance.is_present(0)) {
+        reference = 0;
+    }
+    for (std::uint64_t i = 1; i < t.size(); ++i) {
+        if (distance.is_present(i)) {
+            const double value = distance.float_at(i);
+            if (reference) {
+                const double previous = distance.float_at(*reference);
+                if (!(value >= previous)) {
+                    return refuse(fmt::format(
+                        "distance is not monotonically increasing at index {} -> {}: {} >= {}",
+                        *reference, i, previous, value));
+                }
+            }
+            reference = i;
+        }
+        if (!(t[i] >= t[i - 1])) {
+            return refuse(
+                fmt::format("timestamp is not monotonically increasing at index {} -> {}: {} >= {}",
+                            i - 1, i, t[i - 1], t[i]));
+        }
+    }
+    return {};
+}
+
+std::size_t distance_position(const std::vector<TelemetryChannel>& channels,
+                              const ChannelName& distance) {
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (channels[i].name == distance) {
+            return i;
+        }
+    }
+    return channels.size();
+}
+
+}  // namespace
+
+std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_samples(
+    TelemetrySamples samples) {
+    const std::uint64_t n = samples.timestamps.size();
+    if (samples.video_positions && samples.video_positions->size() != n) {
+        return refuse("missmatch for video information");
+    }
+    if (auto checked = check_channels(samples); !checked) {
+        return std::unexpected(checked.error());
+    }
+    if (auto checked = check_mandatory_channels(samples); !checked) {
+        return std::unexpected(checked.error());
+    }
+    if (auto checked = check_order(samples); !checked) {
+        return std::unexpected(checked.error());
+    }
+
+    TelemetryFileState state(std::move(samples.mandatory_channel_names));
+    state.labeled_assignments = assignments_from_names(state.mandatory_channel_names);
+    state.finish_point = samples.finish_point;
+    state.display_name = std::move(samples.display_name);
+    std::vector<std::uint64_t> ids(n);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        ids[i] = i;
+    }
+    state.sample_ids = share_value(std::move(ids));
+    state.sample_revisions = share_value(std::vector<std::uint32_t>(n, 1));
+    state.timestamps = share_value(std::move(samples.timestamps));
+    state.distance_index = DistanceIndex::over_channel(
+        distance_position(samples.channels, state.mandatory_channel_names.distance()),
+        DistanceIndex::Keep::Last);
+    state.channels = share_value(std::move(samples.channels));
+    state.video_files = share_value(std::move(samples.video_files));
+    state.metadata = share_value(std::move(samples.metadata));
+    if (samples.video_positions) {
+        state.video_positions = share_value(std::move(*samples.video_positions));
+    }
+    state.start_time = samples.start_time;
+    state.is_exact = samples.is_exact;
+    state.source = samples.source;
+    return state;
+}
+
+std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_stream_parts(
+    TelemetryStreamParts parts) {
+    for (const TelemetryChannel& channel : parts.channels) {
+        if (channel.values.size() != 0) {
+            return refuse(fmt::format("stream channel {} must start without samples",
+                                      channel.name.to_string()));
+        }
+    }
+    TelemetryFileState state(std::move(parts.mandatory_channel_names));
+    state.labeled_assignments = assignments_from_names(state.mandatory_channel_names);
+    state.display_name = std::move(parts.display_name);
+    state.start_time = parts.start_time;
+    state.finish_point = parts.finish_point;
+    state.source = parts.source;
+    state.metadata = share_value(std::move(parts.metadata));
+    state.is_exact = parts.is_exact;
+    if (parts.has_video) {
+        state.video_positions = share_value(VideoPositions{});
+    }
+    // A growing file keeps the first sample of each distance; the index is the
+    // distance column itself, so it grows with it.
+    const std::size_t distance =
+        distance_position(parts.channels, state.mandatory_channel_names.distance());
+    if (distance < parts.channels.size() && parts.channels[distance].values.is_float()) {
+        state.distance_index = DistanceIndex::over_channel(distance, DistanceIndex::Keep::First);
+    }
+    state.channels = share_value(std::move(parts.channels));
+    return state;
+}
+
+std::vector<double> cumulative_haversine_distance(
+    const std::vector<std::pair<double, double>>& points) {
+    constexpr double radians_per_degree = 0.017453292519943295;
+    constexpr double earth_radius = 6371000.0;
+    std::vector<double> result;
+    if (points.empty()) {
+        return result;
+    }
+    result.reserve(points.size());
+    result.push_back(0.0);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const double lat_a = points[i - 1].first * radians_per_degree;
+        const double lon_a = points[i - 1].second * radians_per_degree;
+        const double lat_b = points[i].first * radians_per_degree;
+        const double lon_b = points[i].second * radians_per_degree;
+        const double sin_lat = std::sin((lat_a - lat_b) / 2.0);
+        const double sin_lon = std::sin((lon_a - lon_b) / 2.0);
+        const double a = sin_lat * sin_lat + std::cos(lat_b) * std::cos(lat_a) * sin_lon * sin_lon;
+        const double c = 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
+        result.push_back(result.back() + earth_radius * c);
+    }
+    return result;
+}
+
+std::vector<TelemetryChannel> placeholder_mandatory_channels(const std::vector<ChannelName>& names,
+                                                             std::uint64_t n) {
+    static constexpr CanonicalUnit units[] = {CanonicalUnit::Speed, CanonicalUnit::Angle,
+                                              CanonicalUnit::Angle, CanonicalUnit::Angle,
+                                              CanonicalUnit::Distance};
+    std::vector<TelemetryChannel> channels;
+    for (std::size_t i = 0; i < names.size() && i < 5; ++i) {
+        channels.push_back({ChannelValues::absent(ChannelType::Float, n), names[i], units[i]});
+    }
+    return channels;
+}
+
+}  // namespace kelvanor::telemetry

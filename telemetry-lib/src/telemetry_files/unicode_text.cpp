@@ -1,0 +1,162 @@
+#include "unicode_text.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace kelvanor::telemetry::unicode_text {
+namespace {
+
+struct Decoded {
+    char32_t code_point;
+    std::size_t length;
+};
+
+// Decodes one well-formed UTF-8 sequence at the start of text.
+std::optional<Decoded> decode(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t lead = byte(0);
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) {
+        return Decoded{lead, 1};
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() < length) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return Decoded{value, length};
+}
+
+void encode(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+char32_t lower(char32_t c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c + 32;
+    }
+    if (c < 0x80) {
+        return c;
+    }
+    // Latin-1 capitals, except the multiplication sign.
+    if ((c >= 0xC0 && c <= 0xDE) && c != 0xD7) {
+        return c + 32;
+    }
+    // Latin Extended-A: capitals at even code points, small letters after them,
+    // with the odd-based runs 0x139..0x148 and 0x179..0x17E.
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x178) {
+            return 0xFF;
+        }
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
+            return (c % 2 == 1) ? c + 1 : c;
+        }
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) {
+            return c;
+        }
+        return (c % 2 == 0) ? c + 1 : c;
+    }
+    // Greek capitals.
+    if (c == 0x386) {
+        return 0x3AC;
+    }
+    if (c >= 0x388 && c <= 0x38A) {
+        return c + 37;
+    }
+    if (c == 0x38C) {
+        return 0x3CC;
+    }
+    if (c == 0x38E || c == 0x38F) {
+        return c + 63;
+    }
+    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) {
+        return c + 32;
+    }
+    // Cyrillic capitals.
+    if (c >= 0x400 && c <= 0x40F) {
+        return c + 80;
+    }
+    if (c >= 0x410 && c <= 0x42F) {
+        return c + 32;
+    }
+    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) {
+        return (c % 2 == 0) ? c + 1 : c;
+    }
+    return c;
+}
+
+}  // namespace
+
+bool is_all_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const auto decoded = decode(text);
+        if (!decoded || !is_white_space(decoded->code_point)) {
+            return false;
+        }
+        text.remove_prefix(decoded->length);
+    }
+    return true;
+}
+
+std::string to_lower(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const auto decoded = decode(text);
+        if (!decoded) {
+            out.push_back(text.front());
+            text.remove_prefix(1);
+            continue;
+        }
+        if (decoded->code_point == 0x130) {
+            // Capital I with dot above lowers to i followed by a combining dot.
+            out.append("i\xCC\x87");
+        } else {
+            encode(lower(decoded->code_point), out);
+        }
+        text.remove_prefix(decoded->length);
+    }
+    return out;
+}
+
+}  // namespace kelvanor::telemetry::unicode_text

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelvanor::telemetry::unicode_text {
+
+// True when every character of the UTF-8 text has the White_Space property
+// (also for an empty text). Ill-formed bytes count as non-space.
+bool is_all_white_space(std::string_view text);
+
+// The text with every character mapped to its lower-case form (ASCII, Latin,
+// Greek and Cyrillic letters; others unchanged). Ill-formed bytes are kept.
+std::string to_lower(std::string_view text);
+
+}  // namespace kelvanor::telemetry::unicode_text
