@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "telemetry-lib/laps/geo_math.hpp"
+#include "telemetry-lib/laps/shared_entry_log.hpp"
+#include "telemetry-lib/track/track.hpp"
+
+namespace kelvanor::telemetry {
+
+class TelemetryFile;
+
+// Tracks are shared between laps; two laps refer to the same track when they
+// hold the same handle (equal content loaded twice is another track).
+using TrackHandle = std::shared_ptr<const Track>;
+
+// The metric frame of a track: around its finish point, with the outline's
+// east scale (or cos(latitude) metres per degree when it has no outline).
+LocalFrame track_frame(const Track& track);
+
+// Maps positions of one lap (offsets from the lap start in sample-index units)
+// to distances along the track outline and back. Built sample by sample while
+// the lap is detected; copies share their maps and grow independently.
+struct Projection {
+    std::optional<Vec2> last_point;       // last sample in the track frame
+    std::optional<double> last_distance;  // track distance of the last projected sample
+    TrackHandle track;
+    SharedEntryLog forward;  // lap position -> track distance, keys increasing
+    SharedEntryLog reverse;  // track distance -> first lap position reaching it
+    std::uint64_t first_index = 0;
+    std::uint64_t next_index = 0;
+    double start_offset = 0.0;  // lap position of sample first_index
+    double accumulated = 0.0;   // metres moved since the projection was last anchored
+    TrackPositionState cursor;
+
+    // A new projection for a lap spanning the fractional indices start..end,
+    // read up to floor(end); nothing when the lap cannot be placed on the track.
+    static std::optional<Projection> start(const TelemetryFile& file, double start, double end,
+                                           TrackHandle track, bool starts_at_finish);
+
+    // The projection a lap gets when it is built: a copy of the detector's
+    // running projection (same track) read up to the lap end, else a new one.
+    static std::optional<Projection> refresh(const std::optional<Projection>& existing,
+                                             const TelemetryFile& file, double start, double end,
+                                             const TrackHandle& track, bool starts_at_finish);
+
+    // Reads samples next_index ..= last_sample.
+    void advance(const TelemetryFile& file, std::uint64_t last_sample);
+
+    std::optional<double> forward_lookup(double lap_position) const;
+    std::optional<double> reverse_lookup(double track_distance) const;
+
+    bool has_read_samples() const { return next_index > 0 && next_index - 1 >= first_index; }
+    // Lap position of the last sample read (only meaningful with has_read_samples).
+    double last_read_position() const;
+    double lap_position_of(std::uint64_t sample) const;
+
+  private:
+    void record(double lap_position, double distance);
+};
+
+}  // namespace kelvanor::telemetry

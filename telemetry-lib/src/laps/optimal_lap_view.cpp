@@ -1,0 +1,233 @@
+// How an optimal lap answers the lap view questions, by mapping them onto the
+// source lap of each sector.
+
+#include <algorithm>
+#include <cmath>
+
+#include "laps/file_reads.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+
+namespace kelvanor::telemetry {
+
+std::optional<std::size_t> piece_of(const std::vector<double>& cumulative, double value) {
+    if (cumulative.size() < 2) {
+        return std::nullopt;
+    }
+    const double last = cumulative.back();
+    if (!(value >= -kLapPositionTolerance && value <= last + kLapPositionTolerance)) {
+        return std::nullopt;
+    }
+    const double v = std::clamp(value, 0.0, std::max(last, 0.0));
+    const std::size_t pieces = cumulative.size() - 1;
+    if (v == last) {
+        return pieces - 1;
+    }
+    const auto above = std::upper_bound(cumulative.begin(), cumulative.end(), v);
+    if (above == cumulative.begin()) {
+        return std::nullopt;
+    }
+    const auto k = static_cast<std::size_t>(above - cumulative.begin()) - 1;
+    return std::min(k, pieces - 1);
+}
+
+const std::vector<double>& OptimalLap::axis_list(LapAxis axis) const {
+    switch (axis) {
+        case LapAxis::Time:
+            return times;
+        case LapAxis::Distance:
+            return distances;
+        default:
+            return boundaries;
+    }
+}
+
+std::optional<OptimalPiecePosition> OptimalLap::locate_piece(double position) const {
+    const auto k = piece_of(positions, position);
+    if (!k || *k >= pieces.size()) {
+        return std::nullopt;
+    }
+    const auto span = pieces[*k]->sector(*k);
+    if (!span) {
+        return std::nullopt;
+    }
+    const double x = std::clamp(position, 0.0, length());
+    return OptimalPiecePosition{*k, x - positions[*k] + span->start};
+}
+
+std::optional<double> OptimalLap::axis_value(LapAxis axis, double position) const {
+    const auto at = locate_piece(position);
+    if (!at) {
+        return std::nullopt;
+    }
+    const Lap& piece = *pieces[at->piece];
+    const auto span = piece.sector(at->piece);
+    const auto a = piece.axis_value_at(axis, at->source_position);
+    const auto b = piece.axis_value_at(axis, span->start);
+    const std::vector<double>& base = axis_list(axis);
+    if (!a || !b || at->piece >= base.size()) {
+        return std::nullopt;
+    }
+    return a->value - b->value + base[at->piece];
+}
+
+LapHandle OptimalLap::share() const {
+    return LapHandle{LapHandleKind::OptimalLap, std::make_shared<OptimalLap>(*this)};
+}
+
+std::optional<double> OptimalLap::distance_span() const {
+    if (distances.empty()) {
+        return std::nullopt;
+    }
+    return distances.back();
+}
+
+TrackHandle OptimalLap::track() const {
+    return pieces.empty() ? nullptr : pieces.front()->track();
+}
+
+std::optional<double> OptimalLap::position_at(LapAxis axis, double value) const {
+    const std::vector<double>& list = axis_list(axis);
+    const auto k = piece_of(list, value);
+    if (!k || *k >= pieces.size()) {
+        return std::nullopt;
+    }
+    const Lap& piece = *pieces[*k];
+    const auto span = piece.sector(*k);
+    if (!span) {
+        return std::nullopt;
+    }
+    const auto w = piece.axis_value_at(axis, span->start);
+    if (!w) {
+        return std::nullopt;
+    }
+    const auto y = piece.position_at(axis, value - list[*k] + w->value);
+    if (!y) {
+        return std::nullopt;
+    }
+    return positions[*k] + std::clamp(*y, span->start, span->end) - span->start;
+}
+
+SamplePositions OptimalLap::sample_positions(LapAxis axis, double from, double to) const {
+    const std::vector<double>& list = axis_list(axis);
+    if (list.empty() || !samples) {
+        return SamplePositions::of_list({});
+    }
+    if (std::isnan(to) || to > list.back()) {
+        to = list.back();
+    }
+    const auto p1 = position_at(axis, std::max(from, 0.0));
+    const auto p2 = position_at(axis, to);
+    if (!p1 || !p2) {
+        return SamplePositions::of_list({});
+    }
+    const std::vector<double>& all = *samples;
+    const auto i1 = std::lower_bound(all.begin(), all.end(), *p1);
+    auto above = std::upper_bound(all.begin(), all.end(), *p2);
+    if (i1 == all.end() || above == all.begin()) {
+        return SamplePositions::of_list({});
+    }
+    // The last key not above p2 stands for its first occurrence.
+    const auto i2 = std::lower_bound(all.begin(), all.end(), *(above - 1));
+    if (i2 < i1) {
+        return SamplePositions::of_list({});
+    }
+    return SamplePositions::of_list(std::vector<double>(i1, i2 + 1));
+}
+
+std::optional<FileLocation> OptimalLap::locate(double position) const {
+    const auto at = locate_piece(position);
+    if (!at) {
+        return std::nullopt;
+    }
+    return pieces[at->piece]->locate(at->source_position);
+}
+
+std::optional<double> OptimalLap::time_at(double position) const {
+    return axis_value(LapAxis::Time, position);
+}
+
+std::optional<double> OptimalLap::distance_at(double position) const {
+    return axis_value(LapAxis::Distance, position);
+}
+
+std::optional<double> OptimalLap::track_distance_at(double position) const {
+    return axis_value(LapAxis::TrackDistance, position);
+}
+
+std::optional<LapSectorSpan> OptimalLap::sector(std::size_t index) const {
+    if (index >= pieces.size() || index + 1 >= positions.size()) {
+        return std::nullopt;
+    }
+    const auto source = pieces[index]->sector(index);
+    if (!source) {
+        return std::nullopt;
+    }
+    return LapSectorSpan{this, positions[index], positions[index + 1], index, source->status};
+}
+
+std::optional<LapSectorSpan> OptimalLap::sector_at(double position) const {
+    const auto k = piece_of(positions, position);
+    if (!k) {
+        return std::nullopt;
+    }
+    return sector(*k);
+}
+
+std::optional<FileSample> OptimalLap::previous_sample() const {
+    return pieces.empty() ? std::nullopt : pieces.front()->previous_sample();
+}
+
+std::optional<FileSample> OptimalLap::next_sample() const {
+    return pieces.empty() ? std::nullopt : pieces.back()->next_sample();
+}
+
+std::optional<double> OptimalLap::previous_sample_distance() const {
+    return pieces.empty() ? std::nullopt : pieces.front()->previous_sample_distance();
+}
+
+std::optional<double> OptimalLap::previous_sample_time() const {
+    return pieces.empty() ? std::nullopt : pieces.front()->previous_sample_time();
+}
+
+std::optional<double> OptimalLap::next_sample_distance() const {
+    const auto next = next_sample();
+    if (!next || distances.empty()) {
+        return std::nullopt;
+    }
+    const Lap& last = *pieces.back();
+    const auto at_next =
+        file_reads::distance_at_index(*last.file, static_cast<double>(next->index));
+    const auto at_end = file_reads::distance_at_index(*last.file, last.end);
+    if (!at_next || !at_end) {
+        return std::nullopt;
+    }
+    return *at_next - *at_end + distances.back();
+}
+
+std::optional<double> OptimalLap::next_sample_time() const {
+    const auto next = next_sample();
+    if (!next || times.empty()) {
+        return std::nullopt;
+    }
+    const Lap& last = *pieces.back();
+    const double value = file_reads::time_at_index(*last.file, static_cast<double>(next->index)) -
+                         file_reads::time_at_index(*last.file, last.end) + times.back();
+    if (std::isnan(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<AxisValue> OptimalLap::axis_value_at(LapAxis axis, double position) const {
+    const auto value = axis_value(axis, position);
+    if (!value) {
+        return std::nullopt;
+    }
+    return AxisValue{axis, *value};
+}
+
+std::optional<AxisValue> OptimalLap::exact_axis_value_at(LapAxis axis, double position) const {
+    return axis_value_at(axis, position);
+}
+
+}  // namespace kelvanor::telemetry

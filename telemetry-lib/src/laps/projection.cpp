@@ -1,0 +1,259 @@
+#include "telemetry-lib/laps/projection.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "laps/file_reads.hpp"
+
+namespace kelvanor::telemetry {
+
+namespace {
+
+// A projection closer than this to the finish along the outline is anchored at 0.
+constexpr double kFinishAnchorMetres = 30.0;
+
+std::uint64_t saturating_index(double value) {
+    if (!(value > 0.0)) {
+        return 0;
+    }
+    if (value >= 18446744073709551615.0) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return static_cast<std::uint64_t>(value);
+}
+
+bool has_outline(const Track& track) {
+    return track.geometry().has_value() && track.geometry()->point_count() >= 2 &&
+           !track.geometry()->cumulative.empty();
+}
+
+std::optional<Point> first_position_in(const TelemetryFile& file, std::uint64_t from,
+                                       std::uint64_t to) {
+    const std::uint64_t count = file_reads::sample_count(file);
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const std::uint64_t last = std::min(to, count - 1);
+    for (std::uint64_t i = from; i <= last; ++i) {
+        if (auto p = file_reads::position_at_sample(file, i)) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether a lap that starts on a recorded finish crossing is placed at track
+// distance 0 rather than at the projection of its first position.
+bool anchors_at_finish(const TelemetryFile& file, std::uint64_t s0, std::uint64_t s1,
+                       const Track& track) {
+    if (!has_outline(track) || s0 > s1) {
+        return true;
+    }
+    const auto first = first_position_in(file, s0, s1);
+    if (!first) {
+        return true;
+    }
+    const auto placed = track.start_tracking(*first);
+    if (!placed) {
+        return true;
+    }
+    const double d = placed->track_distance;
+    const double total = track.geometry()->length();
+    return !(std::min(d, total - d) > kFinishAnchorMetres);
+}
+
+}  // namespace
+
+LocalFrame track_frame(const Track& track) {
+    const Point origin = track.finish_point();
+    if (track.geometry().has_value()) {
+        return LocalFrame{origin, track.lon_scale()};
+    }
+    return LocalFrame::around(origin);
+}
+
+double Projection::lap_position_of(std::uint64_t sample) const {
+    return static_cast<double>(sample - first_index) + start_offset;
+}
+
+double Projection::last_read_position() const {
+    return lap_position_of(next_index - 1);
+}
+
+std::optional<Projection> Projection::start(const TelemetryFile& file, double start, double end,
+                                            TrackHandle track, bool starts_at_finish) {
+    if (!track) {
+        return std::nullopt;
+    }
+    const double first = std::ceil(start);
+    const std::uint64_t s0 = saturating_index(first);
+    const std::uint64_t s1 = saturating_index(std::floor(end));
+
+    Projection projection;
+    projection.track = track;
+    if (starts_at_finish && anchors_at_finish(file, s0, s1, *track)) {
+        if (!has_outline(*track)) {
+            return std::nullopt;
+        }
+        projection.cursor = TrackPositionState{0.0, 0.0, 0.0};
+    } else {
+        std::optional<Point> position = s0 <= s1 ? first_position_in(file, s0, s1) : std::nullopt;
+        if (!position) {
+            position = file_reads::position_at_index(file, start);
+        }
+        if (!position) {
+            return std::nullopt;
+        }
+        const auto placed = track->start_tracking(*position);
+        if (!placed) {
+            return std::nullopt;
+        }
+        projection.last_point = to_vec(placed->position);
+        projection.last_distance = placed->track_distance;
+        projection.cursor = TrackPositionState{placed->state.fraction, placed->track_distance, 0.0};
+    }
+    projection.first_index = s0;
+    projection.next_index = s0;
+    projection.start_offset = static_cast<double>(s0) - start;
+    projection.advance(file, s1);
+    if (!projection.last_distance) {
+        return std::nullopt;
+    }
+    return projection;
+}
+
+std::optional<Projection> Projection::refresh(const std::optional<Projection>& existing,
+                                              const TelemetryFile& file, double start, double end,
+                                              const TrackHandle& track, bool starts_at_finish) {
+    if (!track) {
+        return std::nullopt;
+    }
+    if (existing && existing->track == track) {
+        Projection copy = *existing;
+        const std::uint64_t last = saturating_index(std::floor(end));
+        copy.advance(file, last);
+        const std::uint64_t bound =
+            last == std::numeric_limits<std::uint64_t>::max() ? last : last + 1;
+        copy.next_index = std::min(bound, copy.next_index);
+        return copy;
+    }
+    return Projection::start(file, start, end, track, starts_at_finish);
+}
+
+void Projection::record(double lap_position, double distance) {
+    forward.push_back({lap_position, distance});
+    // The cursor never moves backwards, so track distances arrive in order; a
+    // distance already present keeps the first lap position that reached it.
+    if (reverse.empty() || distance > reverse.back().key) {
+        reverse.push_back({distance, lap_position});
+    }
+}
+
+void Projection::advance(const TelemetryFile& file, std::uint64_t last_sample) {
+    const std::uint64_t count = file_reads::sample_count(file);
+    if (count == 0 || !track) {
+        return;
+    }
+    const std::uint64_t last = std::min(last_sample, count - 1);
+    const LocalFrame frame = track_frame(*track);
+    while (next_index <= last) {
+        const std::uint64_t i = next_index;
+        const double p = lap_position_of(i);
+        ++next_index;
+        const auto position = file_reads::position_at_sample(file, i);
+        if (!position) {
+            continue;
+        }
+        if (last_point && file_reads::is_discontinuity(file, i)) {
+            // After a gap in the recording, re-place the car on the outline
+            // unless that would move it behind the distance already reached.
+            const auto placed = track->start_tracking(*position);
+            if (placed && (!last_distance || placed->track_distance >= *last_distance)) {
+                const double d = placed->track_distance;
+                cursor = TrackPositionState{placed->state.fraction, d, 0.0};
+                accumulated = 0.0;
+                last_point = to_vec(placed->position);
+                last_distance = d;
+                record(p, d);
+                continue;
+            }
+        }
+        const Vec2 q = frame.to_local(*position);
+        if (last_point) {
+            accumulated += length(q - *last_point);
+        }
+        last_point = q;
+        if (!track->advance_position(cursor, LocalPoint{q.x, q.y}, accumulated)) {
+            continue;
+        }
+        last_distance = cursor.distance;
+        record(p, cursor.distance);
+    }
+}
+
+std::optional<double> Projection::forward_lookup(double p) const {
+    if (!(p >= -1e-6) || !has_read_samples()) {
+        return std::nullopt;
+    }
+    const double last = last_read_position();
+    const std::size_t end = forward.upper_bound(last);
+    if (end == 0) {
+        return std::nullopt;
+    }
+    const MapEntry& reached = forward[end - 1];
+    if (p > reached.key + 1e-6) {
+        return reached.value;
+    }
+    const double q = std::clamp(p, 0.0, reached.key);
+    const std::size_t at = forward.lower_bound(q);
+    if (at < end && forward[at].key == q) {
+        return forward[at].value;
+    }
+    if (at >= end || at == 0) {
+        return std::nullopt;
+    }
+    const MapEntry& next = forward[at];
+    const MapEntry& previous = forward[at - 1];
+    if (next.value == 0.0) {
+        return 0.0;
+    }
+    if (std::abs(next.key - previous.key) < 1e-6) {
+        return previous.value;
+    }
+    const double f = (q - previous.key) / (next.key - previous.key);
+    return previous.value * (1.0 - f) + next.value * f;
+}
+
+std::optional<double> Projection::reverse_lookup(double d) const {
+    if (!(d >= -1e-6) || !has_read_samples()) {
+        return std::nullopt;
+    }
+    const double limit = last_read_position() + 1e-6;
+    const double key = std::max(d, 0.0);
+    // Lap positions grow with track distance, so entries beyond the lap's last
+    // read position form the tail of the map.
+    const std::size_t above = reverse.lower_bound(key);
+    if (above >= reverse.size() || reverse[above].value > limit) {
+        return std::nullopt;
+    }
+    const MapEntry& next = reverse[above];
+    if (next.value < 1e-6) {
+        return 0.0;
+    }
+    const std::size_t upto = reverse.upper_bound(key);
+    if (upto == 0) {
+        return std::nullopt;
+    }
+    const MapEntry& previous = reverse[upto - 1];
+    if (previous.value > limit) {
+        return std::nullopt;
+    }
+    if (std::abs(next.key - previous.key) < 1e-6) {
+        return previous.value;
+    }
+    const double f = (key - previous.key) / (next.key - previous.key);
+    return previous.value * (1.0 - f) + next.value * f;
+}
+
+}  // namespace kelvanor::telemetry

@@ -1,0 +1,60 @@
+#include "telemetry-lib/laps/shared_entry_log.hpp"
+
+#include <algorithm>
+
+namespace kelvanor::telemetry {
+
+void SharedEntryLog::push_back(MapEntry entry) {
+    const std::size_t slot = size_ % kChunkSize;
+    if (slot == 0) {
+        // A fresh chunk: drop any shared chunk past our own end first.
+        chunks_.resize(size_ / kChunkSize);
+        auto chunk = std::make_shared<Chunk>();
+        chunk->claimed.store(1, std::memory_order_relaxed);
+        chunk->entries[0] = entry;
+        chunks_.push_back(std::move(chunk));
+        ++size_;
+        return;
+    }
+    auto& chunk = chunks_.back();
+    std::size_t expected = slot;
+    if (!chunk->claimed.compare_exchange_strong(expected, slot + 1)) {
+        // Another copy already wrote past our end in this chunk: take our own.
+        auto own = std::make_shared<Chunk>();
+        std::copy(chunk->entries, chunk->entries + slot, own->entries);
+        own->claimed.store(slot + 1, std::memory_order_relaxed);
+        chunk = std::move(own);
+    }
+    chunk->entries[slot] = entry;
+    ++size_;
+}
+
+std::size_t SharedEntryLog::lower_bound(double key) const {
+    std::size_t lo = 0;
+    std::size_t hi = size_;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if ((*this)[mid].key < key) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+std::size_t SharedEntryLog::upper_bound(double key) const {
+    std::size_t lo = 0;
+    std::size_t hi = size_;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if ((*this)[mid].key <= key) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+}  // namespace kelvanor::telemetry

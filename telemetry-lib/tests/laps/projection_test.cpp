@@ -1,0 +1,177 @@
+#include "telemetry-lib/laps/projection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/laps/geo_math.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+// A projection that has read samples 0..n-1 of a lap starting on sample 0,
+// with the given track distance per sample.
+Projection projection_of(const std::vector<double>& distances) {
+    Projection p;
+    for (std::size_t k = 0; k < distances.size(); ++k) {
+        p.forward.push_back({static_cast<double>(k), distances[k]});
+        if (p.reverse.empty() || distances[k] > p.reverse.back().key) {
+            p.reverse.push_back({distances[k], static_cast<double>(k)});
+        }
+    }
+    p.next_index = distances.size();
+    return p;
+}
+
+TEST(ProjectionLookup, ForwardInterpolatesAndHoldsTheLastDistance) {
+    const Projection p = projection_of({0.0, 10.0, 20.0, 40.0});
+    struct Case {
+        double position;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {0.0, 0.0},  {1.0, 10.0},  {2.5, 30.0},           {3.0, 40.0},
+        {7.0, 40.0}, {-1e-7, 0.0}, {-2e-6, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(p.forward_lookup(c.position), c.expected) << c.position;
+    }
+}
+
+TEST(ProjectionLookup, ForwardSuccessorAtZeroGivesZero) {
+    // A lap anchored at the finish whose second sample is placed at 0 again.
+    const Projection p = projection_of({5.0, 0.0, 12.0});
+    EXPECT_EQ(p.forward_lookup(0.5), 0.0);
+}
+
+TEST(ProjectionLookup, ReverseKeepsTheFirstPositionAndIgnoresEntriesBeyondTheLap) {
+    Projection p = projection_of({0.0, 10.0, 10.0, 30.0, 50.0});
+    EXPECT_EQ(p.reverse_lookup(10.0), 1.0);  // two samples at 10 m: the first wins
+    EXPECT_EQ(p.reverse_lookup(20.0), 2.0);  // between 10 m (1) and 30 m (3)
+    EXPECT_EQ(p.reverse_lookup(-2e-6), std::nullopt);
+    // Seen as a lap that ends at sample 3, the 50 m entry does not exist.
+    p.next_index = 4;
+    EXPECT_EQ(p.reverse_lookup(40.0), std::nullopt);
+    EXPECT_EQ(p.reverse_lookup(30.0), 3.0);
+}
+
+TEST(ProjectionLookup, ReverseBelowTheFirstDistanceHasNoPredecessor) {
+    // A lap starting 0.4 samples before its first whole sample.
+    Projection p;
+    p.forward.push_back({0.4, 12.0});
+    p.forward.push_back({1.4, 20.0});
+    p.reverse.push_back({12.0, 0.4});
+    p.reverse.push_back({20.0, 1.4});
+    p.first_index = 11;
+    p.next_index = 13;
+    p.start_offset = 0.4;
+    EXPECT_EQ(p.reverse_lookup(5.0), std::nullopt);
+    EXPECT_NEAR(*p.reverse_lookup(16.0), 0.9, 1e-12);
+}
+
+TEST(ProjectionLookup, NothingBeforeAnySampleIsRead) {
+    Projection p;
+    EXPECT_EQ(p.forward_lookup(0.0), std::nullopt);
+    EXPECT_EQ(p.reverse_lookup(0.0), std::nullopt);
+}
+
+TEST(SharedEntryLog, CopiesShareWhatTheySeeAndGrowApart) {
+    SharedEntryLog a;
+    for (int k = 0; k < 300; ++k) {  // more than one chunk
+        a.push_back({double(k), double(k)});
+    }
+    SharedEntryLog b = a;
+    a.push_back({300.0, 1.0});
+    b.push_back({300.0, 2.0});  // the slot is taken: b gets its own chunk
+    EXPECT_EQ(a.size(), 301u);
+    EXPECT_EQ(b.size(), 301u);
+    EXPECT_EQ(a[300].value, 1.0);
+    EXPECT_EQ(b[300].value, 2.0);
+    EXPECT_EQ(b[299].value, 299.0);
+    EXPECT_EQ(a.lower_bound(150.5), 151u);
+    EXPECT_EQ(a.upper_bound(150.0), 151u);
+}
+
+TEST(SharedEntryLog, ConcurrentCopiesAppendWithoutInterference) {
+    SharedEntryLog base;
+    base.push_back({0.0, 0.0});
+    SharedEntryLog x = base;
+    SharedEntryLog y = base;
+    std::thread tx([&] {
+        for (int k = 1; k < 2000; ++k)
+            x.push_back({double(k), 1.0});
+    });
+    std::thread ty([&] {
+        for (int k = 1; k < 2000; ++k)
+            y.push_back({double(k), 2.0});
+    });
+    tx.join();
+    ty.join();
+    for (std::size_t k = 1; k < 2000; ++k) {
+        ASSERT_EQ(x[k].value, 1.0);
+        ASSERT_EQ(y[k].value, 2.0);
+    }
+}
+
+TEST(GeoMath, CircleEntryTakesTheFirstRootOnTheSegment) {
+    // From 50 m west of the centre moving 100 m east: enters the 30 m circle at 0.2.
+    EXPECT_NEAR(*circle_entry({-50.0, 0.0}, {100.0, 0.0}, 30.0), 0.2, 1e-12);
+    // Starting inside: only the exit root lies on the segment.
+    EXPECT_NEAR(*circle_entry({0.0, 0.0}, {100.0, 0.0}, 30.0), 0.3, 1e-12);
+    EXPECT_FALSE(circle_entry({-50.0, 40.0}, {100.0, 0.0}, 30.0));
+    EXPECT_FALSE(circle_entry({-50.0, 0.0}, {10.0, 0.0}, 30.0));
+}
+
+TEST(GeoMath, ClosestApproachClampsToTheSegment) {
+    const SegmentApproach a = closest_approach({0, 0}, {10, 0}, {15, 3});
+    EXPECT_DOUBLE_EQ(a.t, 1.0);
+    EXPECT_DOUBLE_EQ(a.unclamped_t, 1.5);
+    EXPECT_DOUBLE_EQ(a.distance, std::hypot(5.0, 3.0));
+    EXPECT_DOUBLE_EQ(closest_approach({1, 1}, {1, 1}, {4, 5}).distance, 5.0);
+}
+
+TEST(ProjectionOfLaps, LapStartingAtTheFinishIsAnchoredAtZero) {
+    testing::CircuitSpec spec;
+    const TrackHandle track = testing::make_circuit_track(spec);
+    const double length = track->geometry()->length();
+
+    // The car is 10 m before the line: searched from the finish, it sits at 0;
+    // placed freely, it sits at the far end of the outline.
+    testing::OutingBuilder before(spec, 10.0, -1.5);
+    before.drive(50, 60.0);
+    const FileHandle file = before.build();
+    const auto anchored = Projection::start(*file, 0.0, 400.0, track, true);
+    ASSERT_TRUE(anchored);
+    EXPECT_NEAR(*anchored->forward_lookup(0.0), 0.0, 1e-9);
+    EXPECT_NEAR(*anchored->reverse_lookup(length / 3), 202.5, 1.5);
+    const auto plain = Projection::start(*file, 0.0, 400.0, track, false);
+    ASSERT_TRUE(plain);
+    EXPECT_NEAR(*plain->forward_lookup(0.0), length - 10.47, 0.5);
+
+    // 10 m past the line a lap simply starts where it is and follows the car.
+    testing::OutingBuilder after(spec, 10.0, 1.5);
+    after.drive(50, 60.0);
+    const FileHandle file2 = after.build();
+    const auto p = Projection::start(*file2, 0.0, 400.0, track, false);
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(*p->forward_lookup(0.0), 10.47, 0.5);
+    EXPECT_NEAR(*p->forward_lookup(400.0) - *p->forward_lookup(0.0), length * 2 / 3, 3.0);
+}
+
+TEST(ProjectionOfLaps, ReanchorsAfterAGapOnlyWhenNotBehind) {
+    testing::CircuitSpec spec;
+    testing::OutingBuilder builder(spec, 10.0, 10.0);
+    builder.drive(20, 60.0).gap(5, 60.0).drive(20, 60.0);
+    const FileHandle file = builder.build();
+    const TrackHandle track = testing::make_circuit_track(spec);
+    const auto p = Projection::start(*file, 0.0, 399.0, track, false);
+    ASSERT_TRUE(p);
+    // The gap of 5 s (30 degrees) is skipped by re-placing the car.
+    const double per_degree = track->geometry()->length() / 360.0;
+    EXPECT_NEAR(*p->forward_lookup(200.0) - *p->forward_lookup(199.0), 30.6 * per_degree, 3.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
