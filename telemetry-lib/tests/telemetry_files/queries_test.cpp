@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "small_files.hpp"
+#include "telemetry-lib/telemetry_files/extension_check.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using namespace testing;
+
+TEST(Queries, TimestampRangesAndBoundedCounts) {
+    const TelemetryFile file = build(samples_with({0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(file.timestamps_in(3, 3), std::vector<double>{});
+    EXPECT_FALSE(file.timestamps_in(4, 3));
+    EXPECT_FALSE(file.timestamps_in(0, 9));
+    EXPECT_EQ(file.timestamps_in(0, 8)->size(), 8u);
+    EXPECT_EQ(file.bounded_sample_count(), (BoundedSampleCount{8, true}));
+    EXPECT_TRUE(file.try_is_complete());
+    file.storage().write()->input_boundary = 10;
+    EXPECT_EQ(file.bounded_sample_count(), (BoundedSampleCount{8, false}));
+    file.storage().write()->input_boundary = 5;
+    EXPECT_EQ(file.bounded_sample_count(), (BoundedSampleCount{5, false}));
+    EXPECT_FALSE(file.try_is_complete());
+}
+
+TEST(Queries, ChannelsRolesAndUnits) {
+    auto samples =
+        samples_with({0, 1}, {int_channel("gear", {1, 2}), float_channel("rpm", {1, 2})});
+    samples.mandatory_channel_names.set(LabeledChannel::Gear, named("gear")).value();
+    samples.mandatory_channel_names.set(LabeledChannel::Rpm, named("rpm")).value();
+    const TelemetryFile file = build(std::move(samples));
+    EXPECT_TRUE(file.has_labeled_channel(OptionalRole::Gear));
+    EXPECT_FALSE(file.has_labeled_channel(OptionalRole::Brake));
+    EXPECT_EQ(file.labeled_channel_unit(OptionalRole::Gear), CanonicalUnit::Count);
+    EXPECT_EQ(file.channel_unit(named("speed")), CanonicalUnit::Speed);
+    EXPECT_FALSE(file.channel_unit(named("nope")));
+    EXPECT_EQ(file.additional_channel_names(),
+              (std::vector<ChannelName>{named("distance"), named("gear"), named("rpm")}));
+    const auto catalog = file.channel_catalog();
+    ASSERT_EQ(catalog.size(), 7u);
+    EXPECT_EQ(catalog[5],
+              (ChannelCatalogEntry{named("gear"), 5, CanonicalUnit::Count, ChannelType::Int}));
+    EXPECT_EQ(file.channel_sample(named("gear"), 1), SampleValue::of_int(2));
+    EXPECT_FALSE(file.channel_sample(named("gear"), 2));
+    EXPECT_EQ(file.channel_values_in(named("rpm"), 1, 1)->size(), 1u);
+    EXPECT_EQ(file.channel_values_in(named("rpm"), 2, 1)->size(), 0u);
+    EXPECT_EQ(file.mandatory_value_at_sample(MandatoryValueRole::Distance, 1), 1.0);
+    EXPECT_FALSE(file.mandatory_value_at_sample(MandatoryValueRole::Distance, 2));
+}
+
+TEST(Queries, GearSlotNamingAMissingChannelIsNotALabeledChannel) {
+    TelemetryFile file = build(samples_with({0, 1}));
+    auto state = file.state_copy();
+    state.mandatory_channel_names.set(LabeledChannel::Gear, named("gone")).value();
+    file = TelemetryFile::from_state(std::move(state));
+    EXPECT_FALSE(file.has_labeled_channel(OptionalRole::Gear));
+    EXPECT_FALSE(file.labeled_channel_unit(OptionalRole::Gear));
+}
+
+TEST(Queries, PositionsNeedBothColumns) {
+    auto samples = samples_with({0, 1, 2});
+    replace_channel(samples, float_channel("latitude", {1.0, std::nullopt, 3.0}));
+    const TelemetryFile file = build(std::move(samples));
+    EXPECT_EQ(file.position_at_sample(0), (Point{1.0, 0.0}));
+    EXPECT_FALSE(file.position_at_sample(1));
+    EXPECT_EQ(file.positions().size(), 3u);
+    EXPECT_FALSE(file.positions()[1]);
+
+    auto state = file.state_copy();
+    make_unique_value(state.channels)[2] = int_channel("latitude", {1, 2, 3});
+    EXPECT_FALSE(position_columns(state));
+}
+
+TEST(Queries, UnpopulatedValuesMarkEmptyChannels) {
+    const TelemetryFile file =
+        build(samples_with({0, 1}, {float_channel("empty", {std::nullopt, std::nullopt}),
+                                    int_channel("i", {std::nullopt, std::nullopt})}));
+    const auto rows = file.unpopulated_values({0, 5, 6});
+    EXPECT_TRUE(rows[0].populated);
+    EXPECT_FALSE(rows[1].populated);
+    EXPECT_EQ(rows[1].absent, SampleValue::absent(ChannelType::Float));
+    EXPECT_EQ(rows[2].absent, SampleValue::absent(ChannelType::Int));
+}
+
+TEST(Queries, DiscontinuitiesAndTheirRanges) {
+    const TelemetryFile file = build(samples_with({0, 1, 2, 3, 4, 5, 6, 7}));
+    file.set_discontinuities_from_flags({false, false, true, false, false, true});
+    EXPECT_EQ(file.discontinuities(), (std::vector<std::uint64_t>{2, 5}));
+    EXPECT_TRUE(file.is_discontinuity(5));
+    EXPECT_EQ(file.discontinuities_in(2, 5), std::vector<std::uint64_t>{2});
+    EXPECT_TRUE(file.discontinuities_in(5, 5).empty());
+    EXPECT_TRUE(file.discontinuities_in(6, 5).empty());
+    EXPECT_DEATH(file.set_discontinuities({8}), "export discontinuity is outside the file");
+    const auto state = file.state_copy();
+    EXPECT_FALSE(state.time_span(1, 2));
+    EXPECT_EQ(state.time_span(2, 4), 2.0);
+    EXPECT_FALSE(state.time_span(0, 8));
+}
+
+TEST(Queries, SourceUnitsAndEvents) {
+    const TelemetryFile file = build(samples_with({0, 1}));
+    EXPECT_FALSE(file.has_source_units());
+    file.reset_source_units();
+    EXPECT_TRUE(file.has_source_units());
+    EXPECT_FALSE(file.source_time_unit());
+    EXPECT_FALSE(file.source_unit(named("speed")));
+
+    TelemetryEvent event;
+    event.id = "a";
+    event.event_type = "pit";
+    ASSERT_TRUE(file.insert_event(event));
+    EXPECT_EQ(file.events().size(), 1u);
+    EXPECT_EQ(*file.try_event_types(), EventTypeSet{"pit"});
+    event.timestamp = 1;
+    EXPECT_EQ(file.insert_events({event}).error(), "conflicting event identity a");
+}
+
+TelemetryFile timed_file(std::optional<DateTime> start, std::vector<double> t, bool video = false) {
+    auto samples = samples_with(std::move(t));
+    samples.start_time = start;
+    if (video) {
+        samples.video_positions = VideoPositions(samples.timestamps.size());
+    }
+    return build(std::move(samples));
+}
+
+TEST(CanBeExtendedBy, ChecksStartTimesNamesChannelsAndVideo) {
+    const DateTime start{2025, 3, 1, 86399, 500000000};  // 23:59:59.5
+    const TelemetryFile first = timed_file(start, {0.0, 1.0, 2.0007});
+    const TelemetryFile exactly_at_end = timed_file(start.plus_milliseconds(2000), {0.0, 1.0});
+    const TelemetryFile one_ms_early = timed_file(start.plus_milliseconds(1999), {0.0, 1.0});
+    EXPECT_EQ(start.plus_milliseconds(2000), (DateTime{2025, 3, 2, 1, 500000000}));
+    EXPECT_TRUE(TelemetryFile::can_be_extended_by(first, exactly_at_end));
+    EXPECT_FALSE(TelemetryFile::can_be_extended_by(first, one_ms_early));
+    EXPECT_EQ(check_extension(first.state_copy(), one_ms_early.state_copy()).error().text(),
+              "File 2, starts before the file it would extend ends");
+
+    const TelemetryFile with_video = timed_file(std::nullopt, {0.0}, true);
+    EXPECT_FALSE(TelemetryFile::can_be_extended_by(first, with_video));
+    EXPECT_EQ(check_extension(first.state_copy(), with_video.state_copy()).error().text(),
+              "File 1 doesn't have video");
+
+    const TelemetryFile extra = build(samples_with({0.0}, {float_channel("x", {1.0})}));
+    EXPECT_EQ(check_extension(first.state_copy(), extra.state_copy()).error().text(),
+              "Missing channel in file 1: t::x");
+    EXPECT_TRUE(TelemetryFile::can_be_extended_by(first, timed_file(std::nullopt, {})));
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry

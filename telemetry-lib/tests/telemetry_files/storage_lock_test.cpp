@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "small_files.hpp"
+#include "telemetry-lib/telemetry_files/storage_lock.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+void wait_until(const std::function<bool()>& condition) {
+    for (int i = 0; i < 5000 && !condition(); ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(condition());
+}
+
+TEST(StorageLock, TryReadRefusesWhileAWriterWaitsBehindReaders) {
+    StorageLock lock;
+    lock.lock_read();
+    EXPECT_TRUE(lock.try_lock_read());
+    lock.unlock_read();
+
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        lock.lock_write();
+        written = true;
+        lock.unlock_write();
+    });
+    wait_until([&] { return lock.has_waiting_writer(); });
+    // Only read-held, but a writer waits: newcomers must not get in.
+    EXPECT_FALSE(lock.try_lock_read());
+    EXPECT_FALSE(written);
+    lock.unlock_read();
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(lock.try_lock_read());
+    lock.unlock_read();
+}
+
+TEST(StorageLock, BlockingReaderWaitsBehindWaitingWriter) {
+    StorageLock lock;
+    lock.lock_read();
+    std::atomic<int> order{0};
+    std::atomic<int> writer_turn{0};
+    std::atomic<int> reader_turn{0};
+    std::thread writer([&] {
+        lock.lock_write();
+        writer_turn = ++order;
+        lock.unlock_write();
+    });
+    wait_until([&] { return lock.has_waiting_writer(); });
+    std::thread reader([&] {
+        lock.lock_read();
+        reader_turn = ++order;
+        lock.unlock_read();
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(order.load(), 0);
+    lock.unlock_read();
+    writer.join();
+    reader.join();
+    EXPECT_EQ(writer_turn.load(), 1);
+    EXPECT_EQ(reader_turn.load(), 2);
+}
+
+TEST(StorageLock, ManyThreadsKeepTheStateConsistent) {
+    StorageLock lock;
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    std::atomic<bool> torn{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                lock.lock_write();
+                ++a;
+                ++b;
+                lock.unlock_write();
+            }
+        });
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                lock.lock_read();
+                if (a != b) {
+                    torn = true;
+                }
+                lock.unlock_read();
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(a, 80000);
+}
+
+TEST(StorageHandle, WriterFailingWhileHoldingPoisonsTheLock) {
+    const TelemetryFile file = build(samples_with({0.0, 1.0}));
+    try {
+        auto guard = file.storage().write();
+        guard->display_name = "half-changed";
+        throw std::runtime_error("writer failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(file.storage().try_read());
+    EXPECT_FALSE(file.try_is_complete());
+    EXPECT_FALSE(file.try_snapshot());
+    EXPECT_DEATH(file.sample_count(), "poisoned");
+}
+
+TEST(StorageHandle, WriterAlreadyFailingDoesNotPoison) {
+    const TelemetryFile file = build(samples_with({0.0, 1.0}));
+    struct TakesLockWhileUnwinding {
+        const TelemetryFile& file;
+        ~TakesLockWhileUnwinding() { auto guard = file.storage().write(); }
+    };
+    try {
+        TakesLockWhileUnwinding taker{file};
+        throw std::runtime_error("already failing");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(file.storage().try_read());
+    EXPECT_EQ(file.sample_count(), 2u);
+}
+
+TEST(StorageHandle, StateLivesUntilTheLastCopy) {
+    std::weak_ptr<const std::vector<double>> timestamps;
+    std::optional<TelemetryFile> second;
+    {
+        const TelemetryFile first = build(samples_with({0.0, 1.0, 2.0}));
+        second = first;
+        timestamps = first.state_copy().timestamps;
+        EXPECT_EQ(first.storage().use_count(), 2);
+    }
+    EXPECT_FALSE(timestamps.expired());
+    EXPECT_EQ(second->sample_count(), 3u);
+    second.reset();
+    EXPECT_TRUE(timestamps.expired());
+}
+
+TEST(StorageHandle, TrySnapshotCopiesSharingColumns) {
+    const TelemetryFile file = build(samples_with({0.0, 1.0}));
+    auto snapshot = file.try_snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_NE(*snapshot, file);
+    EXPECT_EQ(snapshot->state_copy().timestamps, file.state_copy().timestamps);
+    snapshot->set_display_name("copy");
+    EXPECT_FALSE(file.display_name());
+
+    file.storage().write()->input_boundary = 1;
+    EXPECT_FALSE(file.try_snapshot());
+    EXPECT_FALSE(file.try_is_complete());
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
