@@ -1,0 +1,188 @@
+#include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
+
+#include <array>
+#include <string>
+
+#include "telemetry-lib/units/unit_json.hpp"
+
+namespace kelvanor::telemetry {
+
+using json::Json;
+using json::JsonFormError;
+
+namespace {
+
+constexpr std::array<std::string_view, labeled_channel_count> labeled_names = {
+    "Speed",    "Heading",       "Latitude",      "Longitude", "Distance",
+    "Throttle", "Brake",         "SteeringAngle", "Clutch",    "Gear",
+    "Rpm",      "LongitudinalG", "LateralG",      "YawRate",   "VerticalG",
+};
+
+constexpr std::array<std::string_view, 7> source_names = {"IBT", "VBO",   "PI", "KLN",
+                                                          "CSV", "Other", "LMU"};
+
+constexpr std::array<std::string_view, 4> assignment_names = {"Defined", "Explicit", "Remembered",
+                                                              "None"};
+
+constexpr std::array<std::string_view, 2> channel_name_fields = {"system", "name"};
+
+std::expected<std::string, JsonFormError> string_member(const Json& object, std::string_view key) {
+    const auto member = object.find(key);
+    if (member == object.end())
+        return std::unexpected(json::missing_field(key));
+    if (!member->is_string())
+        return std::unexpected(json::invalid_type(*member, "a string"));
+    return member->get<std::string>();
+}
+
+// Reads a data-less enumeration value: its name, or {name: null}.
+std::expected<std::size_t, JsonFormError> unit_variant_from_json(
+    const Json& value, std::span<const std::string_view> names) {
+    const auto variant = json::read_tagged_variant(value);
+    if (!variant)
+        return std::unexpected(variant.error());
+    const auto index = json::variant_index(variant->tag, names);
+    if (!index)
+        return std::unexpected(index.error());
+    if (auto empty = json::expect_no_content(*variant); !empty) {
+        return std::unexpected(empty.error());
+    }
+    return *index;
+}
+
+}  // namespace
+
+Json channel_name_to_json(const ChannelName& name) {
+    Json object = Json::object();
+    object["system"] = name.system;
+    object["name"] = name.name;
+    return object;
+}
+
+std::expected<ChannelName, JsonFormError> channel_name_from_json(const Json& value) {
+    if (!value.is_object())
+        return std::unexpected(json::invalid_type(value, "struct ChannelName"));
+    auto system = string_member(value, channel_name_fields[0]);
+    if (!system)
+        return std::unexpected(system.error());
+    auto name = string_member(value, channel_name_fields[1]);
+    if (!name)
+        return std::unexpected(name.error());
+    return ChannelName(std::move(*system), std::move(*name));
+}
+
+Json labeled_channel_to_json(LabeledChannel channel) {
+    return std::string(labeled_names[static_cast<std::size_t>(channel)]);
+}
+
+std::expected<LabeledChannel, JsonFormError> labeled_channel_from_json(const Json& value) {
+    const auto index = unit_variant_from_json(value, labeled_names);
+    if (!index)
+        return std::unexpected(index.error());
+    return static_cast<LabeledChannel>(*index);
+}
+
+Json telemetry_source_to_json(TelemetrySource source) {
+    return std::string(source_names[static_cast<std::size_t>(source)]);
+}
+
+std::expected<TelemetrySource, JsonFormError> telemetry_source_from_json(const Json& value) {
+    const auto index = unit_variant_from_json(value, source_names);
+    if (!index)
+        return std::unexpected(index.error());
+    return static_cast<TelemetrySource>(*index);
+}
+
+Json mandatory_channel_names_to_json(const MandatoryChannelNames& names) {
+    Json object = Json::object();
+    for (LabeledChannel role : all_labeled_channels) {
+        const auto& slot = names.get(role);
+        object[std::string(MandatoryChannelNames::field_name(role))] =
+            slot ? channel_name_to_json(*slot) : Json(nullptr);
+    }
+    return object;
+}
+
+std::expected<MandatoryChannelNames, JsonFormError> mandatory_channel_names_from_json(
+    const Json& value) {
+    if (!value.is_object()) {
+        return std::unexpected(json::invalid_type(value, "struct MandatoryChannelNames"));
+    }
+    std::array<std::optional<ChannelName>, labeled_channel_count> slots;
+    for (LabeledChannel role : all_labeled_channels) {
+        const std::string_view field = MandatoryChannelNames::field_name(role);
+        const auto member = value.find(field);
+        // An optional slot may be null or left out; a mandatory one must be there.
+        if (member == value.end() || member->is_null()) {
+            if (is_mandatory(role))
+                return std::unexpected(json::missing_field(field));
+            continue;
+        }
+        auto name = channel_name_from_json(*member);
+        if (!name)
+            return std::unexpected(name.error());
+        slots[static_cast<std::size_t>(role)] = std::move(*name);
+    }
+    MandatoryChannelNames names(*slots[0], *slots[1], *slots[2], *slots[3], *slots[4]);
+    for (std::size_t i = mandatory_labeled_channel_count; i < labeled_channel_count; ++i) {
+        // Optional slots can always be set.
+        (void)names.set(all_labeled_channels[i], std::move(slots[i]));
+    }
+    return names;
+}
+
+Json labeled_channel_assignment_to_json(const LabeledChannelAssignment& assignment) {
+    const std::string tag(assignment_names[static_cast<std::size_t>(assignment.kind)]);
+    if (assignment.kind == LabeledChannelAssignment::Kind::None)
+        return tag;
+    Json object = Json::object();
+    object[tag] = channel_name_to_json(assignment.channel);
+    return object;
+}
+
+std::expected<LabeledChannelAssignment, JsonFormError> labeled_channel_assignment_from_json(
+    const Json& value) {
+    const auto variant = json::read_tagged_variant(value);
+    if (!variant)
+        return std::unexpected(variant.error());
+    const auto index = json::variant_index(variant->tag, assignment_names);
+    if (!index)
+        return std::unexpected(index.error());
+    const auto kind = static_cast<LabeledChannelAssignment::Kind>(*index);
+    if (kind == LabeledChannelAssignment::Kind::None) {
+        if (auto empty = json::expect_no_content(*variant); !empty) {
+            return std::unexpected(empty.error());
+        }
+        return LabeledChannelAssignment::none();
+    }
+    // The carrying variants need their channel: a bare "Explicit" is refused.
+    if (variant->content == nullptr) {
+        return std::unexpected(
+            JsonFormError{"invalid type: unit variant, expected newtype variant"});
+    }
+    auto name = channel_name_from_json(*variant->content);
+    if (!name)
+        return std::unexpected(name.error());
+    return LabeledChannelAssignment{kind, std::move(*name)};
+}
+
+Json configuration_to_json(const Configuration& configuration) {
+    Json assignments = Json::object();
+    for (const auto& [label, assignment] : configuration.assignments) {
+        assignments[std::string(labeled_names[static_cast<std::size_t>(label)])] =
+            labeled_channel_assignment_to_json(assignment);
+    }
+    Json units = Json::object();
+    for (const auto& [label, unit] : configuration.source_units) {
+        units[std::string(labeled_names[static_cast<std::size_t>(label)])] = unit_to_json(unit);
+    }
+    Json object = Json::object();
+    object["assignments"] = std::move(assignments);
+    object["source_units"] = std::move(units);
+    object["time_unit"] =
+        configuration.time_unit ? time_unit_to_json(*configuration.time_unit) : Json(nullptr);
+    object["requires_source_units"] = configuration.requires_source_units;
+    return object;
+}
+
+}  // namespace kelvanor::telemetry
