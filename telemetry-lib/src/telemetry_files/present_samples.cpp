@@ -37,6 +37,7 @@ PresentSamples PresentSamples::all(std::uint64_t length) {
     set.form_ = Form::All;
     set.length_ = length;
     set.count_ = length;
+    set.refresh_ends();
     return set;
 }
 
@@ -59,6 +60,7 @@ PresentSamples PresentSamples::from_bitmap(std::vector<std::uint64_t> words, std
     set.words_ = std::move(words);
     set.rebuild_block_ranks();
     set.choose_compact_form();
+    set.refresh_ends();
     return set;
 }
 
@@ -148,18 +150,11 @@ bool PresentSamples::contains(std::uint64_t index) const {
     return false;
 }
 
-std::optional<std::uint64_t> PresentSamples::first() const {
-    if (count_ == 0) {
-        return std::nullopt;
+void PresentSamples::refresh_ends() {
+    if (count_ > 0) {
+        first_ = select(0);
+        last_ = select(count_ - 1);
     }
-    return select(0);
-}
-
-std::optional<std::uint64_t> PresentSamples::last() const {
-    if (count_ == 0) {
-        return std::nullopt;
-    }
-    return select(count_ - 1);
 }
 
 std::uint64_t PresentSamples::rank(std::uint64_t index) const {
@@ -284,6 +279,12 @@ std::vector<std::uint64_t> PresentSamples::indices() const {
 }
 
 void PresentSamples::push_back(bool present) {
+    if (present) {
+        if (count_ == 0) {
+            first_ = length_;
+        }
+        last_ = length_;
+    }
     switch (form_) {
         case Form::All:
             if (present) {
@@ -329,6 +330,7 @@ void PresentSamples::append(const PresentSamples& other) {
     if (form_ == Form::All && other.form_ == Form::All) {
         length_ += other.length_;
         count_ += other.count_;
+        refresh_ends();
         return;
     }
     const std::uint64_t offset = length_;

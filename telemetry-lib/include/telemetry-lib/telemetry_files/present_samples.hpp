@@ -29,8 +29,12 @@ class PresentSamples {
     bool empty() const { return count_ == 0; }
 
     bool contains(std::uint64_t index) const;
-    std::optional<std::uint64_t> first() const;
-    std::optional<std::uint64_t> last() const;
+    std::optional<std::uint64_t> first() const {
+        return count_ == 0 ? std::nullopt : std::optional(first_);
+    }
+    std::optional<std::uint64_t> last() const {
+        return count_ == 0 ? std::nullopt : std::optional(last_);
+    }
     // The largest present index that is at most `index`.
     std::optional<std::uint64_t> last_at_or_before(std::uint64_t index) const;
     // The smallest present index that is at least `index`.
@@ -61,10 +65,13 @@ class PresentSamples {
     void rebuild_block_ranks();
     void to_bitmap();
     void choose_compact_form();
+    void refresh_ends();
 
     Form form_ = Form::All;
     std::uint64_t length_ = 0;
     std::uint64_t count_ = 0;
+    std::uint64_t first_ = 0;  // smallest present index, when count_ > 0
+    std::uint64_t last_ = 0;   // largest present index, when count_ > 0
     std::vector<std::uint64_t> words_;        // Bitmap form
     std::vector<std::uint64_t> block_ranks_;  // Bitmap form: present count before each block
     std::vector<std::uint64_t> sparse_;       // Sparse form

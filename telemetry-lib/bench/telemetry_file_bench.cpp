@@ -1,0 +1,154 @@
+// Building a long file and reading it at fractional positions.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <fstream>
+#include <random>
+
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+constexpr std::size_t hour_at_60_hz = 60 * 60 * 60;
+constexpr std::size_t channel_count = 200;
+
+double resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Every tenth channel after the mandatory five loses one sample in eight
+// (a channel with gaps); the others are complete.
+TelemetryChannel make_channel(std::size_t k, std::size_t n) {
+    std::vector<double> values(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        values[i] = static_cast<double>(i) * 0.5 + static_cast<double>(k);
+    }
+    ChannelName name("bench", "c" + std::to_string(k));
+    const char* mandatory[] = {"speed", "heading", "latitude", "longitude", "distance"};
+    if (k < 5) {
+        name.name = mandatory[k];
+    }
+    if (k >= 5 && k % 10 == 0) {
+        std::vector<std::uint64_t> words((n + 63) / 64, ~std::uint64_t{0});
+        for (std::size_t i = 0; i < n; i += 8) {
+            words[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+        }
+        return {ChannelValues::floats(std::move(values),
+                                      PresentSamples::from_bitmap(std::move(words), n)),
+                name, CanonicalUnit::None};
+    }
+    return {ChannelValues::floats(std::move(values)), name, CanonicalUnit::None};
+}
+
+TelemetrySamples make_samples(std::size_t n) {
+    TelemetrySamples samples{.display_name = "bench",
+                             .start_time = std::nullopt,
+                             .timestamps = {},
+                             .channels = {},
+                             .mandatory_channel_names = MandatoryChannelNames::for_system("bench"),
+                             .video_files = {},
+                             .video_positions = std::nullopt,
+                             .finish_point = std::nullopt,
+                             .metadata = {},
+                             .is_exact = true,
+                             .source = TelemetrySource::Ibt};
+    samples.timestamps.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        samples.timestamps[i] = static_cast<double>(i) / 60.0;
+    }
+    samples.channels.reserve(channel_count);
+    for (std::size_t k = 0; k < channel_count; ++k) {
+        samples.channels.push_back(make_channel(k, n));
+    }
+    return samples;
+}
+
+void BM_FromSamplesOneHour200Channels(benchmark::State& state) {
+    const double dense_bytes = static_cast<double>(hour_at_60_hz * channel_count) * 8.0 +
+                               static_cast<double>(hour_at_60_hz * channel_count) / 8.0;
+    double worst_ratio = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = resident_bytes();
+        TelemetrySamples samples = make_samples(hour_at_60_hz);
+        state.ResumeTiming();
+        auto file = TelemetryFile::from_samples(std::move(samples));
+        benchmark::DoNotOptimize(file);
+        state.PauseTiming();
+        if (!file) {
+            state.SkipWithError(file.error().message.c_str());
+            break;
+        }
+        worst_ratio = std::max(worst_ratio, (resident_bytes() - before) / dense_bytes);
+        file = std::unexpected(TelemetryBuildError{});
+        state.ResumeTiming();
+    }
+    state.counters["values"] = static_cast<double>(hour_at_60_hz * channel_count);
+    state.counters["resident_per_dense"] = worst_ratio;
+}
+BENCHMARK(BM_FromSamplesOneHour200Channels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct ReadFixture {
+    std::optional<TelemetryFile> file;
+    std::vector<double> positions;
+    std::vector<std::size_t> rows;
+
+    static ReadFixture& get() {
+        static ReadFixture fixture = [] {
+            ReadFixture f;
+            f.file = *TelemetryFile::from_samples(make_samples(hour_at_60_hz / 4));
+            std::mt19937_64 random(7);
+            std::uniform_real_distribution<double> where(0.0, hour_at_60_hz / 4 - 1.0);
+            f.positions.resize(1000000);
+            for (double& x : f.positions) {
+                x = where(random);
+            }
+            // Sixteen channels, some of them with gaps.
+            for (std::size_t k = 0; k < 16; ++k) {
+                f.rows.push_back(5 + k * 3);
+            }
+            return f;
+        }();
+        return fixture;
+    }
+};
+
+void BM_ValueAt16ChannelsOneLockPerPosition(benchmark::State& state) {
+    ReadFixture& f = ReadFixture::get();
+    std::size_t reads = 0;
+    for (auto _ : state) {
+        for (double x : f.positions) {
+            benchmark::DoNotOptimize(f.file->channel_row_values_at(f.rows, x));
+        }
+        reads += f.positions.size() * f.rows.size();
+    }
+    state.counters["reads_per_s"] =
+        benchmark::Counter(static_cast<double>(reads), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ValueAt16ChannelsOneLockPerPosition)->Unit(benchmark::kMillisecond);
+
+void BM_ValueAt16ChannelsOneLockPerValue(benchmark::State& state) {
+    ReadFixture& f = ReadFixture::get();
+    std::size_t reads = 0;
+    for (auto _ : state) {
+        for (double x : f.positions) {
+            for (std::size_t row : f.rows) {
+                benchmark::DoNotOptimize(f.file->channel_row_value_at(row, x));
+            }
+        }
+        reads += f.positions.size() * f.rows.size();
+    }
+    state.counters["reads_per_s"] =
+        benchmark::Counter(static_cast<double>(reads), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ValueAt16ChannelsOneLockPerValue)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvanor::telemetry
+
+BENCHMARK_MAIN();
