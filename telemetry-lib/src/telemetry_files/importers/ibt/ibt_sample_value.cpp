@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "telemetry_files/importers/importer_columns.hpp"
+
 namespace kelvanor::telemetry {
 
 IbtSampleValue read_ibt_sample_value(std::int32_t type_code, const std::uint8_t* at) {
@@ -81,6 +83,18 @@ std::optional<double> ibt_value_to_canonical(const IbtSampleValue& value, Concre
         return std::nullopt;
     }
     return unit.to_canonical(widened);
+}
+
+ChannelValues ibt_values_to_canonical(std::span<const IbtSampleValue> values, ConcreteUnit unit) {
+    std::vector<double> converted(values.size(), 0.0);
+    PresenceBuilder present(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (auto value = ibt_value_to_canonical(values[i], unit)) {
+            converted[i] = *value;
+            present.set(i);
+        }
+    }
+    return ChannelValues::floats(std::move(converted), std::move(present).build());
 }
 
 }  // namespace kelvanor::telemetry

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <variant>
 
+#include "telemetry-lib/telemetry_files/channel_values.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 namespace kelvanor::telemetry {
@@ -30,5 +32,8 @@ std::int64_t saturating_integer(double value);
 // The element rule of converted IBT columns: a finite widened value becomes
 // `unit.to_canonical(value)`; NaN and infinities are absent.
 std::optional<double> ibt_value_to_canonical(const IbtSampleValue& value, ConcreteUnit unit);
+
+// A column of samples converted by the element rule above, one element per sample.
+ChannelValues ibt_values_to_canonical(std::span<const IbtSampleValue> values, ConcreteUnit unit);
 
 }  // namespace kelvanor::telemetry

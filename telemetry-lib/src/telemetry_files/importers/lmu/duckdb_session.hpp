@@ -1,0 +1,82 @@
+#pragma once
+
+// A read-only DuckDB connection and a row cursor over query results, on the
+// engine's C interface. Every failure carries the engine's own text.
+
+#include <duckdb.h>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvanor::telemetry {
+
+class DuckDbCursor;
+
+class DuckDbSession {
+  public:
+    // Opens the file with these configuration options, then connects.
+    static std::expected<DuckDbSession, std::string> open(
+        const std::string& path, const std::vector<std::pair<std::string, std::string>>& options);
+
+    DuckDbSession(DuckDbSession&& other) noexcept;
+    DuckDbSession& operator=(DuckDbSession&&) = delete;
+    ~DuckDbSession();
+
+    // Prepares and runs a statement without parameters.
+    std::expected<DuckDbCursor, std::string> query(const std::string& sql);
+
+  private:
+    DuckDbSession() = default;
+    duckdb_database database_ = nullptr;
+    duckdb_connection connection_ = nullptr;
+};
+
+// Walks the rows of a result chunk by chunk.
+class DuckDbCursor {
+  public:
+    explicit DuckDbCursor(duckdb_result result) : result_(result) {}
+    DuckDbCursor(DuckDbCursor&& other) noexcept;
+    DuckDbCursor& operator=(DuckDbCursor&&) = delete;
+    ~DuckDbCursor();
+
+    // Moves to the next row; false at the end.
+    std::expected<bool, std::string> advance();
+
+    std::size_t column_count();
+    duckdb_type column_type(std::size_t column);
+
+    bool is_null(std::size_t column) const;
+    // A text column's value; NULL and other types are refused.
+    std::expected<std::string, std::string> text(std::size_t column) const;
+    std::expected<std::optional<std::string>, std::string> optional_text(std::size_t column) const;
+    // An integer through the engine's conversion rules for numeric and text columns.
+    std::expected<std::optional<std::int64_t>, std::string> optional_int64(
+        std::size_t column) const;
+
+    // Whole-chunk access for the hot paths: the current chunk's size, and the
+    // raw data and validity of a DOUBLE or BIGINT column.
+    std::expected<std::size_t, std::string> next_chunk();
+    const double* chunk_doubles(std::size_t column) const;
+    const std::int64_t* chunk_int64s(std::size_t column) const;
+    const std::uint64_t* chunk_validity(std::size_t column) const;
+
+  private:
+    const void* cell_data(std::size_t column) const;
+
+    duckdb_result result_;
+    duckdb_data_chunk chunk_ = nullptr;
+    std::size_t chunk_size_ = 0;
+    std::size_t row_ = 0;
+    bool started_ = false;
+};
+
+// True when bit `row` of a validity mask is set (a NULL mask means all valid).
+inline bool duckdb_row_valid(const std::uint64_t* validity, std::size_t row) {
+    return validity == nullptr || (validity[row / 64] >> (row % 64)) & 1u;
+}
+
+}  // namespace kelvanor::telemetry

@@ -1,0 +1,49 @@
+#pragma once
+
+// Writes small LMU-style databases through the same engine the reader uses.
+
+#include <duckdb.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelvanor::telemetry::testing {
+
+inline std::string temporary_path(const std::string& name) {
+    auto folder = std::filesystem::temp_directory_path() / "kelvanor-importers-tests";
+    std::filesystem::create_directories(folder);
+    auto path = folder / (std::to_string(::getpid()) + "-" + name);
+    std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + ".wal");
+    return path.string();
+}
+
+// Creates the database at `path` and runs every statement; the database is
+// closed before returning.
+inline void write_database(const std::string& path, const std::vector<std::string>& statements) {
+    duckdb_database database = nullptr;
+    ASSERT_EQ(duckdb_open(path.c_str(), &database), DuckDBSuccess);
+    duckdb_connection connection = nullptr;
+    ASSERT_EQ(duckdb_connect(database, &connection), DuckDBSuccess);
+    for (const std::string& sql : statements) {
+        duckdb_result result;
+        duckdb_state state = duckdb_query(connection, sql.c_str(), &result);
+        EXPECT_EQ(state, DuckDBSuccess) << sql << ": " << duckdb_result_error(&result);
+        duckdb_destroy_result(&result);
+    }
+    duckdb_disconnect(&connection);
+    duckdb_close(&database);
+}
+
+// The three list tables every LMU database has.
+inline std::vector<std::string> lmu_lists() {
+    return {
+        "CREATE TABLE channelsList (channelName VARCHAR, frequency BIGINT, unit VARCHAR)",
+        "CREATE TABLE eventsList (eventName VARCHAR, unit VARCHAR)",
+        "CREATE TABLE metadata (key VARCHAR, value VARCHAR)",
+    };
+}
+
+}  // namespace kelvanor::telemetry::testing
