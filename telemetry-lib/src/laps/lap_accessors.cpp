@@ -353,3 +353,68 @@ std::optional<AxisValue> Lap::exact_axis_value_at(LapAxis axis, double position)
 }
 
 }  // namespace kelvanor::telemetry
+
+namespace kelvanor::telemetry {
+
+bool Lap::has_channel(const ChannelName& name) const {
+    return file->has_channel(name);
+}
+
+std::optional<CanonicalUnit> Lap::channel_unit(const ChannelName& name) const {
+    return file->channel_unit(name);
+}
+
+std::vector<ChannelCatalogEntry> Lap::channels() const {
+    return file->channel_catalog();
+}
+
+bool Lap::has_labeled_channel(OptionalRole role) const {
+    return file->has_labeled_channel(role);
+}
+
+std::optional<CanonicalUnit> Lap::labeled_channel_unit(OptionalRole role) const {
+    return file->labeled_channel_unit(role);
+}
+
+std::optional<std::string> Lap::source_name() const {
+    return file->display_name();
+}
+
+bool Lap::source_flag() const {
+    return file->is_exact();
+}
+
+TelemetrySource Lap::source_kind() const {
+    return file->source();
+}
+
+Metadata Lap::properties() const {
+    return file->metadata();
+}
+
+std::optional<DateTime> Lap::start_datetime() const {
+    const auto first = file->start_time();
+    if (!first || file->sample_count() == 0) {
+        return std::nullopt;
+    }
+    const double offset = file_reads::time_at_index(*file, start) - file->time_at_sample(0);
+    if (!std::isfinite(offset) || std::abs(offset) > 9.2e15) {
+        return std::nullopt;  // beyond any representable duration
+    }
+    const double whole = std::trunc(offset);
+    double nanos = (offset - whole) * 1e9;
+    nanos = nanos < 0.0 ? 0.0 : std::min(nanos, 999999999.0);
+    const auto seconds = static_cast<std::int64_t>(whole);
+    const auto ns = static_cast<std::int64_t>(nanos);
+    DateTime at = first->plus_milliseconds(seconds * 1000 + ns / 1000000);
+    const auto rest = static_cast<std::uint32_t>(ns % 1000000);
+    if (at.nanoseconds + rest >= 1000000000u) {
+        at = at.plus_milliseconds(1000);
+        at.nanoseconds = at.nanoseconds + rest - 1000000000u;
+    } else {
+        at.nanoseconds += rest;
+    }
+    return at;
+}
+
+}  // namespace kelvanor::telemetry

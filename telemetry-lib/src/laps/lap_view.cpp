@@ -1,6 +1,7 @@
 #include "telemetry-lib/laps/lap_view.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "laps/file_reads.hpp"
@@ -96,6 +97,161 @@ std::vector<std::optional<LapSectorSpan>> LapView::sectors() const {
 bool LapView::is_timed() const {
     const LapKind kind = lap_type().kind;
     return kind == LapKind::RegularLap || kind == LapKind::OptimalLap;
+}
+
+}  // namespace kelvanor::telemetry
+
+namespace kelvanor::telemetry {
+
+std::optional<SampleValue> LapView::channel_value_at(double position,
+                                                     const ChannelName& name) const {
+    const auto at = locate(position);
+    if (!at) {
+        return std::nullopt;
+    }
+    return at->file->channel_value_by_name_at(name, at->index);
+}
+
+std::optional<SampleValue> LapView::labeled_channel_value_at(double position,
+                                                             OptionalRole role) const {
+    const auto at = locate(position);
+    if (!at) {
+        return std::nullopt;
+    }
+    return at->file->labeled_channel_value_at(role, at->index);
+}
+
+std::optional<VideoAt> LapView::attachment_at(double position) const {
+    const auto at = locate(position);
+    if (!at) {
+        return std::nullopt;
+    }
+    return at->file->video_position_at(at->index);
+}
+
+namespace {
+
+// Where each wanted channel sits in one source file (nothing when absent).
+struct FileRows {
+    FileHandle file;
+    std::vector<std::optional<std::size_t>> rows;
+    std::vector<std::size_t> found;  // the present rows, in channel order
+};
+
+FileRows resolve_rows(const FileHandle& file, const std::vector<ChannelCatalogEntry>& wanted) {
+    FileRows resolved{file, {}, {}};
+    const std::vector<ChannelCatalogEntry> catalog = file->channel_catalog();
+    for (const ChannelCatalogEntry& channel : wanted) {
+        std::optional<std::size_t> row;
+        for (const ChannelCatalogEntry& entry : catalog) {
+            if (entry.name == channel.name) {
+                row = static_cast<std::size_t>(entry.position);
+                break;
+            }
+        }
+        resolved.rows.push_back(row);
+        if (row) {
+            resolved.found.push_back(*row);
+        }
+    }
+    return resolved;
+}
+
+std::int64_t saturating_int(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 9223372036854775807.0) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value <= -9223372036854775808.0) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+std::optional<double> sample_as_float(const SampleValue& value) {
+    if (value.float_value) {
+        return value.float_value;
+    }
+    if (value.int_value) {
+        return static_cast<double>(*value.int_value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> sample_as_int(const SampleValue& value) {
+    if (value.int_value) {
+        return value.int_value;
+    }
+    if (value.float_value) {
+        return saturating_int(*value.float_value);
+    }
+    return std::nullopt;
+}
+
+std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions& positions,
+                                                          const std::vector<bool>& mask,
+                                                          const LapChannelFilter& filter) const {
+    std::vector<ChannelCatalogEntry> wanted;
+    for (const ChannelCatalogEntry& channel : channels()) {
+        if (!filter || filter(channel, *this)) {
+            wanted.push_back(channel);
+        }
+    }
+    std::vector<std::vector<SampleValue>> values(wanted.size());
+    std::vector<FileRows> files;  // resolved once per source file
+    const std::size_t count = std::min(positions.size(), mask.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!mask[i]) {
+            continue;
+        }
+        const auto at = locate(positions.at(i));
+        if (!at) {
+            for (auto& column : values) {
+                column.push_back(SampleValue::absent(ChannelType::Float));
+            }
+            continue;
+        }
+        auto rows = std::find_if(files.begin(), files.end(),
+                                 [&](const FileRows& f) { return *f.file == *at->file; });
+        if (rows == files.end()) {
+            files.push_back(resolve_rows(at->file, wanted));
+            rows = files.end() - 1;
+        }
+        const std::vector<SampleValue> read =
+            at->file->channel_row_values_at(rows->found, at->index);
+        std::size_t next = 0;
+        for (std::size_t c = 0; c < wanted.size(); ++c) {
+            if (rows->rows[c] && next < read.size()) {
+                values[c].push_back(read[next++]);
+            } else {
+                values[c].push_back(SampleValue::absent(ChannelType::Float));
+            }
+        }
+    }
+
+    std::vector<LapChannelColumn> columns;
+    for (std::size_t c = 0; c < wanted.size(); ++c) {
+        const auto unit = channel_unit(wanted[c].name);
+        const auto first = std::find_if(values[c].begin(), values[c].end(),
+                                        [](const SampleValue& v) { return v.is_present(); });
+        if (!unit || first == values[c].end()) {
+            continue;
+        }
+        LapChannelColumn column{wanted[c].name, *unit, first->kind, {}, {}};
+        for (const SampleValue& v : values[c]) {
+            if (column.kind == ChannelType::Int) {
+                column.ints.push_back(sample_as_int(v));
+            } else {
+                column.floats.push_back(sample_as_float(v));
+            }
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
 }
 
 }  // namespace kelvanor::telemetry

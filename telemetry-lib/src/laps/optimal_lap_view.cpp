@@ -231,3 +231,100 @@ std::optional<AxisValue> OptimalLap::exact_axis_value_at(LapAxis axis, double po
 }
 
 }  // namespace kelvanor::telemetry
+
+namespace kelvanor::telemetry {
+
+bool OptimalLap::has_channel(const ChannelName& name) const {
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](const LapPtr& piece) { return piece->has_channel(name); });
+}
+
+std::optional<CanonicalUnit> OptimalLap::channel_unit(const ChannelName& name) const {
+    for (const LapPtr& piece : pieces) {
+        if (auto unit = piece->channel_unit(name)) {
+            return unit;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<ChannelCatalogEntry> OptimalLap::channels() const {
+    std::vector<ChannelCatalogEntry> all;
+    for (const LapPtr& piece : pieces) {
+        for (ChannelCatalogEntry& entry : piece->channels()) {
+            const bool known = std::any_of(all.begin(), all.end(),
+                                           [&](const auto& e) { return e.name == entry.name; });
+            if (!known) {
+                all.push_back(std::move(entry));
+            }
+        }
+    }
+    return all;
+}
+
+bool OptimalLap::has_labeled_channel(OptionalRole role) const {
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](const LapPtr& piece) { return piece->has_labeled_channel(role); });
+}
+
+std::optional<CanonicalUnit> OptimalLap::labeled_channel_unit(OptionalRole role) const {
+    for (const LapPtr& piece : pieces) {
+        if (auto unit = piece->labeled_channel_unit(role)) {
+            return unit;
+        }
+    }
+    return std::nullopt;
+}
+
+bool OptimalLap::source_flag() const {
+    return !pieces.empty() && std::all_of(pieces.begin(), pieces.end(),
+                                          [](const LapPtr& piece) { return piece->source_flag(); });
+}
+
+TelemetrySource OptimalLap::source_kind() const {
+    if (pieces.empty()) {
+        return TelemetrySource::Other;
+    }
+    const TelemetrySource first = pieces.front()->source_kind();
+    for (const LapPtr& piece : pieces) {
+        if (piece->source_kind() != first) {
+            return TelemetrySource::Other;
+        }
+    }
+    return first;
+}
+
+Metadata OptimalLap::properties() const {
+    Metadata all;
+    for (const LapPtr& piece : pieces) {
+        for (auto& [key, value] : piece->properties()) {
+            all[key] = value;  // a later piece wins
+        }
+    }
+    return all;
+}
+
+std::optional<VideoAt> OptimalLap::attachment_at(double position) const {
+    const auto at = locate_piece(position);
+    if (!at) {
+        return std::nullopt;
+    }
+    const Lap& piece = *pieces[at->piece];
+    auto answer = piece.attachment_at(at->source_position);
+    if (!answer) {
+        return std::nullopt;
+    }
+    // Name the attached file by its place among this lap's own labels.
+    std::optional<std::uint64_t> label;
+    if (answer->file && *answer->file < piece.attached_name_list.size()) {
+        const std::string& name = piece.attached_name_list[*answer->file];
+        const auto found = std::find(labels.begin(), labels.end(), name);
+        if (found != labels.end()) {
+            label = static_cast<std::uint64_t>(found - labels.begin());
+        }
+    }
+    answer->file = label;
+    return answer;
+}
+
+}  // namespace kelvanor::telemetry

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "telemetry-lib/laps/lap_type.hpp"
 #include "telemetry-lib/laps/projection.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::telemetry {
 
-class TelemetryFile;
 class LapView;
 using FileHandle = std::shared_ptr<const TelemetryFile>;
 
@@ -81,6 +83,23 @@ struct LapHandle {
     const LapView& operator*() const { return *view; }
 };
 
+// The values of one channel at the sampled positions of a lap.
+struct LapChannelColumn {
+    ChannelName name;
+    CanonicalUnit unit = CanonicalUnit::None;
+    ChannelType kind = ChannelType::Float;
+    std::vector<std::optional<double>> floats;      // a Float column
+    std::vector<std::optional<std::int64_t>> ints;  // an Int column
+};
+
+// Which channels of a lap a caller wants, given the lap as context.
+using LapChannelFilter = std::function<bool(const ChannelCatalogEntry&, const LapView&)>;
+
+// A channel value as a float (integers converted) or as an integer (floats
+// truncated toward zero, saturating, NaN as 0).
+std::optional<double> sample_as_float(const SampleValue& value);
+std::optional<std::int64_t> sample_as_int(const SampleValue& value);
+
 // Accepts a lap position within the tolerance and clamps it into 0..length.
 std::optional<double> accept_lap_position(double position, double length);
 
@@ -109,24 +128,45 @@ class LapView {
     virtual std::optional<LapSectorSpan> sector(std::size_t index) const = 0;
     virtual std::optional<LapSectorSpan> sector_at(double position) const = 0;
 
+    virtual bool has_channel(const ChannelName& name) const = 0;
+    virtual std::optional<CanonicalUnit> channel_unit(const ChannelName& name) const = 0;
+    virtual std::vector<ChannelCatalogEntry> channels() const = 0;
+    virtual bool has_labeled_channel(OptionalRole role) const = 0;
+    virtual std::optional<CanonicalUnit> labeled_channel_unit(OptionalRole role) const = 0;
     virtual std::vector<std::string> attached_names() const = 0;
+    virtual std::optional<std::string> source_name() const = 0;
+    virtual bool source_flag() const = 0;
+    virtual TelemetrySource source_kind() const = 0;
+    virtual Metadata properties() const = 0;
     virtual std::optional<FileSample> previous_sample() const = 0;
     virtual std::optional<FileSample> next_sample() const = 0;
     virtual std::optional<double> previous_sample_distance() const = 0;
     virtual std::optional<double> next_sample_distance() const = 0;
     virtual std::optional<double> previous_sample_time() const = 0;
     virtual std::optional<double> next_sample_time() const = 0;
+    virtual std::optional<DateTime> start_datetime() const = 0;
 
     virtual std::optional<Point> geo_position_at(double position) const;
     virtual std::optional<Vec2> track_frame_position_at(double position) const;
     virtual std::optional<double> speed_at(double position) const;
     virtual std::optional<double> heading_at(double position) const;
+    virtual std::optional<SampleValue> channel_value_at(double position,
+                                                        const ChannelName& name) const;
+    virtual std::optional<SampleValue> labeled_channel_value_at(double position,
+                                                                OptionalRole role) const;
     virtual std::optional<AxisValue> axis_value_at(LapAxis axis, double position) const;
     virtual std::optional<AxisValue> exact_axis_value_at(LapAxis axis, double position) const = 0;
+    virtual std::optional<VideoAt> attachment_at(double position) const;
 
     virtual std::size_t track_sector_count() const;
     virtual std::vector<std::optional<LapSectorSpan>> sectors() const;
     virtual bool is_timed() const;
+    // The values of the channels that pass the filter at every position whose
+    // mask flag is set (the mask has one flag per position). A channel without
+    // a unit or without any value there gets no column.
+    virtual std::vector<LapChannelColumn> channel_columns_at(const SamplePositions& positions,
+                                                             const std::vector<bool>& mask,
+                                                             const LapChannelFilter& filter) const;
 };
 
 }  // namespace kelvanor::telemetry

@@ -56,7 +56,18 @@ struct OptimalLap final : LapView {
     std::optional<double> track_distance_at(double position) const override;
     std::optional<LapSectorSpan> sector(std::size_t index) const override;
     std::optional<LapSectorSpan> sector_at(double position) const override;
+    bool has_channel(const ChannelName& name) const override;
+    std::optional<CanonicalUnit> channel_unit(const ChannelName& name) const override;
+    std::vector<ChannelCatalogEntry> channels() const override;
+    bool has_labeled_channel(OptionalRole role) const override;
+    std::optional<CanonicalUnit> labeled_channel_unit(OptionalRole role) const override;
     std::vector<std::string> attached_names() const override { return labels; }
+    std::optional<std::string> source_name() const override { return std::nullopt; }
+    bool source_flag() const override;
+    TelemetrySource source_kind() const override;
+    Metadata properties() const override;
+    std::optional<DateTime> start_datetime() const override { return std::nullopt; }
+    std::optional<VideoAt> attachment_at(double position) const override;
     std::optional<FileSample> previous_sample() const override;
     std::optional<FileSample> next_sample() const override;
     std::optional<double> previous_sample_distance() const override;
