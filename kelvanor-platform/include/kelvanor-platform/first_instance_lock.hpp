@@ -1,0 +1,33 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+
+#include "kelvanor-platform/os_error.hpp"
+
+namespace kelvanor::platform {
+
+// An exclusive advisory lock on a file, held for the life of the object. The
+// first process to take it is the one instance that may listen on an endpoint.
+class FirstInstanceLock {
+  public:
+    FirstInstanceLock() = default;
+    FirstInstanceLock(FirstInstanceLock&& other) noexcept;
+    FirstInstanceLock& operator=(FirstInstanceLock&& other) noexcept;
+    FirstInstanceLock(const FirstInstanceLock&) = delete;
+    FirstInstanceLock& operator=(const FirstInstanceLock&) = delete;
+    ~FirstInstanceLock();
+
+    // Takes the lock without waiting; fails with EWOULDBLOCK's text when
+    // another process holds it. The file is created 0600 and never followed
+    // through a link.
+    static std::expected<FirstInstanceLock, OsError> acquire(const std::filesystem::path& file);
+
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    explicit FirstInstanceLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+}  // namespace kelvanor::platform

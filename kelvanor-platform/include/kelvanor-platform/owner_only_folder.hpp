@@ -1,0 +1,22 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+
+#include "kelvanor-platform/os_error.hpp"
+
+namespace kelvanor::platform {
+
+// Creates the folder (mode 0700) when it is missing, then checks that it is a
+// real directory (not a link), owned by the current user, with no group or
+// other permission bits. Anything else is refused: another user could then
+// place or watch our endpoint.
+std::expected<std::filesystem::path, OsError> ensure_owner_only_folder(
+    const std::filesystem::path& folder);
+
+// The folder that holds this user's local endpoints: `$XDG_RUNTIME_DIR/kelvanor`
+// when that variable names an absolute path, else `<TMPDIR or /tmp>/kelvanor-<uid>`.
+// Both pass ensure_owner_only_folder before they are returned.
+std::expected<std::filesystem::path, OsError> endpoint_folder();
+
+}  // namespace kelvanor::platform

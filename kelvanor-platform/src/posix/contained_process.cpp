@@ -1,0 +1,255 @@
+#include "kelvanor-platform/contained_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+namespace kelvanor::platform {
+namespace {
+
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+};
+
+std::expected<Pipe, OsError> make_pipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    return Pipe{ends[0], ends[1]};
+}
+
+void close_if_open(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+// A failure writes its errno to the report pipe and ends the child.
+[[noreturn]] void fail_in_child(int report_fd) {
+    const int code = errno;
+    [[maybe_unused]] auto written = ::write(report_fd, &code, sizeof code);
+    ::_exit(127);
+}
+
+[[noreturn]] void run_child(const char* program, char* const* argv, const Pipe& input,
+                            const Pipe& output, int report_fd, pid_t parent,
+                            const ContainmentOptions& options, const cpu_set_t* cpus) {
+    ::setpgid(0, 0);
+    // The signal fires when the spawning *thread* ends, hence the rule to
+    // spawn only from a long-lived thread.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        fail_in_child(report_fd);
+    }
+    if (::getppid() != parent) {
+        ::_exit(127);  // the parent is already gone
+    }
+    if (options.contain) {
+        if (options.memory_limit_bytes > 0) {
+            const rlimit limit{options.memory_limit_bytes, options.memory_limit_bytes};
+            if (::setrlimit(RLIMIT_DATA, &limit) != 0) {
+                fail_in_child(report_fd);
+            }
+        }
+        if (options.nice_increment != 0) {
+            errno = 0;
+            if (::nice(options.nice_increment) == -1 && errno != 0) {
+                fail_in_child(report_fd);
+            }
+        }
+        if (cpus != nullptr && ::sched_setaffinity(0, sizeof *cpus, cpus) != 0) {
+            fail_in_child(report_fd);
+        }
+    }
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    if (null_fd < 0 || ::dup2(input.read_end, STDIN_FILENO) < 0 ||
+        ::dup2(output.write_end, STDOUT_FILENO) < 0 || ::dup2(null_fd, STDERR_FILENO) < 0) {
+        fail_in_child(report_fd);
+    }
+    // Keep the report pipe (close-on-exec) open past the sweep: move it to a
+    // high descriptor first, then close everything else above standard error.
+    const int high = ::fcntl(report_fd, F_DUPFD_CLOEXEC, 1000);
+    if (high < 0) {
+        fail_in_child(report_fd);
+    }
+    ::close_range(3, static_cast<unsigned>(high) - 1, 0);
+    ::close_range(static_cast<unsigned>(high) + 1, UINT_MAX, 0);
+    ::execv(program, argv);
+    fail_in_child(high);
+}
+
+}  // namespace
+
+bool containment_enabled_by_default() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      pidfd_(std::exchange(other.pidfd_, -1)),
+      stdin_fd_(std::exchange(other.stdin_fd_, -1)),
+      stdout_fd_(std::exchange(other.stdout_fd_, -1)),
+      reaped_(std::exchange(other.reaped_, false)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        ChildProcess previous(std::move(*this));
+        pid_ = std::exchange(other.pid_, -1);
+        pidfd_ = std::exchange(other.pidfd_, -1);
+        stdin_fd_ = std::exchange(other.stdin_fd_, -1);
+        stdout_fd_ = std::exchange(other.stdout_fd_, -1);
+        reaped_ = std::exchange(other.reaped_, false);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && !reaped_) {
+        kill();
+        wait();
+    }
+    close_all();
+}
+
+void ChildProcess::close_all() {
+    close_if_open(pidfd_);
+    close_if_open(stdin_fd_);
+    close_if_open(stdout_fd_);
+}
+
+int ChildProcess::release_stdin() {
+    return std::exchange(stdin_fd_, -1);
+}
+int ChildProcess::release_stdout() {
+    return std::exchange(stdout_fd_, -1);
+}
+
+bool ChildProcess::has_exited() const {
+    if (pid_ <= 0 || reaped_) {
+        return true;
+    }
+    if (pidfd_ >= 0) {
+        pollfd entry{pidfd_, POLLIN, 0};
+        return ::poll(&entry, 1, 0) > 0;
+    }
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
+}
+
+void ChildProcess::kill() {
+    if (pid_ > 0 && !reaped_) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+    }
+}
+
+int ChildProcess::wait() {
+    if (pid_ <= 0 || reaped_) {
+        return 0;
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    return status;
+}
+
+std::expected<ChildProcess, OsError> spawn_contained_process(
+    const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    const ContainmentOptions& options) {
+    // Everything the child needs is prepared before fork: it may not allocate.
+    std::vector<std::string> owned = arguments;
+    if (owned.empty()) {
+        owned.push_back(program.string());
+    }
+    std::vector<char*> argv;
+    for (auto& argument : owned) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const std::string program_text = program.string();
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (const int cpu : options.cpus) {
+        if (cpu >= 0 && cpu < CPU_SETSIZE) {
+            CPU_SET(cpu, &cpus);
+        }
+    }
+    const cpu_set_t* cpu_mask = options.cpus.empty() ? nullptr : &cpus;
+
+    auto input = make_pipe();
+    if (!input) {
+        return std::unexpected(input.error());
+    }
+    auto output = make_pipe();
+    auto report = make_pipe();
+    if (!output || !report) {
+        const OsError error = !output ? output.error() : report.error();
+        close_if_open(input->read_end);
+        close_if_open(input->write_end);
+        if (output) {
+            close_if_open(output->read_end);
+            close_if_open(output->write_end);
+        }
+        return std::unexpected(error);
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const OsError error = last_os_error();
+        for (int* fd : {&input->read_end, &input->write_end, &output->read_end, &output->write_end,
+                        &report->read_end, &report->write_end}) {
+            close_if_open(*fd);
+        }
+        return std::unexpected(error);
+    }
+    if (pid == 0) {
+        run_child(program_text.c_str(), argv.data(), *input, *output, report->write_end, parent,
+                  options, cpu_mask);
+    }
+    close_if_open(input->read_end);
+    close_if_open(output->write_end);
+    close_if_open(report->write_end);
+
+    ChildProcess child;
+    child.pid_ = pid;
+    child.stdin_fd_ = input->write_end;
+    child.stdout_fd_ = output->read_end;
+    child.pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (child.pidfd_ >= 0) {
+        ::fcntl(child.pidfd_, F_SETFD, FD_CLOEXEC);
+    }
+
+    // The report pipe closes at exec; anything read from it is the child's errno.
+    int code = 0;
+    ssize_t got;
+    do {
+        got = ::read(report->read_end, &code, sizeof code);
+    } while (got < 0 && errno == EINTR);
+    close_if_open(report->read_end);
+    if (got == static_cast<ssize_t>(sizeof code)) {
+        child.wait();
+        return std::unexpected(os_error(code));
+    }
+    return child;
+}
+
+}  // namespace kelvanor::platform

@@ -1,0 +1,84 @@
+#include "kelvanor-platform/contained_process.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace kelvanor::platform {
+namespace {
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+ChildProcess spawn_shell(const std::string& script, ContainmentOptions options = {}) {
+    auto child = spawn_contained_process("/bin/sh", {"/bin/sh", "-c", script}, options);
+    EXPECT_TRUE(child.has_value());
+    return std::move(*child);
+}
+
+TEST(ContainedProcessTest, ConnectsStandardStreamsAndDiscardsStandardError) {
+    ChildProcess child = spawn_shell("read line; echo \"got $line\"; echo noise >&2");
+    const std::string input = "hello\n";
+    ASSERT_EQ(::write(child.stdin_fd(), input.data(), input.size()),
+              static_cast<ssize_t>(input.size()));
+    ::close(child.release_stdin());
+    EXPECT_EQ(read_all(child.stdout_fd()), "got hello\n");
+    EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
+}
+
+TEST(ContainedProcessTest, AppliesPriorityAndMemoryCeiling) {
+    ContainmentOptions options;
+    options.memory_limit_bytes = 512ull << 20;
+    ChildProcess child = spawn_shell("nice; ulimit -d", options);
+    ::close(child.release_stdin());
+    EXPECT_EQ(read_all(child.stdout_fd()), "10\n524288\n");
+}
+
+TEST(ContainedProcessTest, ContainmentCanBeSwitchedOff) {
+    ContainmentOptions options;
+    options.contain = false;
+    ChildProcess child = spawn_shell("nice", options);
+    ::close(child.release_stdin());
+    EXPECT_EQ(read_all(child.stdout_fd()), "0\n");
+}
+
+TEST(ContainedProcessTest, InheritsNoOtherDescriptors) {
+    // A descriptor without close-on-exec, like the event loop's sockets.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    ChildProcess child = spawn_shell("ls /proc/self/fd | wc -l");
+    ::close(child.release_stdin());
+    // 0, 1, 2 and the descriptor ls opens to read the folder.
+    EXPECT_EQ(read_all(child.stdout_fd()), "4\n");
+    ::close(leaked);
+}
+
+TEST(ContainedProcessTest, ExitIsSeenThroughThePidDescriptor) {
+    ChildProcess child = spawn_shell("read line");
+    EXPECT_FALSE(child.has_exited());
+    EXPECT_GE(child.pidfd(), 0);
+    ::close(child.release_stdin());
+    for (int i = 0; i < 200 && !child.has_exited(); ++i) {
+        ::usleep(5000);
+    }
+    EXPECT_TRUE(child.has_exited());
+}
+
+TEST(ContainedProcessTest, MissingProgramIsReportedToTheCaller) {
+    auto child = spawn_contained_process("/nonexistent/kelvanor_worker", {}, {});
+    ASSERT_FALSE(child.has_value());
+    EXPECT_EQ(child.error().code, ENOENT);
+}
+
+}  // namespace
+}  // namespace kelvanor::platform

@@ -1,0 +1,72 @@
+#include "kelvanor-platform/local_endpoint.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kelvanor::platform {
+namespace {
+
+class LocalEndpointTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvanor-endpoint-test-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(root_);
+    }
+    std::filesystem::path root_;
+};
+
+TEST_F(LocalEndpointTest, ListenerIsOwnerOnlyAndAcceptsOurOwnUser) {
+    auto listener = create_owner_only_listener("kelvanor.test.v1.abc");
+    ASSERT_TRUE(listener.has_value()) << listener.error().message;
+    struct stat info {};
+    ASSERT_EQ(::stat(listener->path().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    auto client = connect_local_socket("kelvanor.test.v1.abc", std::chrono::milliseconds(500));
+    ASSERT_TRUE(client.has_value());
+    const int server_side = ::accept4(listener->fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(server_side, 0);
+    EXPECT_TRUE(verify_peer_is_current_user(server_side).has_value());
+    ::close(server_side);
+    ::close(*client);
+}
+
+TEST_F(LocalEndpointTest, OnlyTheFirstInstanceMayListen) {
+    auto first = create_owner_only_listener("kelvanor.test.v1.one");
+    ASSERT_TRUE(first.has_value());
+    auto second = create_owner_only_listener("kelvanor.test.v1.one");
+    EXPECT_FALSE(second.has_value());
+    const auto path = first->path();
+    // The refused second instance must not have removed the first one's socket.
+    EXPECT_TRUE(std::filesystem::exists(path));
+    *first = OwnerOnlyListener();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(create_owner_only_listener("kelvanor.test.v1.one").has_value());
+}
+
+TEST_F(LocalEndpointTest, ConnectingToAMissingEndpointIsAnOsError) {
+    auto client = connect_local_socket("kelvanor.test.v1.none", std::chrono::milliseconds(100));
+    ASSERT_FALSE(client.has_value());
+    EXPECT_EQ(client.error().kind, ConnectFailure::os_error);
+    EXPECT_EQ(client.error().error.code, ENOENT);
+}
+
+TEST_F(LocalEndpointTest, EndpointNamesCannotLeaveTheFolder) {
+    for (const char* name : {"", "../escape", ".hidden", "a/b", "with space"}) {
+        EXPECT_FALSE(endpoint_socket_path(name).has_value()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::platform

@@ -1,0 +1,65 @@
+#include "kelvanor-platform/owner_only_folder.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace kelvanor::platform {
+namespace {
+
+class OwnerOnlyFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvanor-folder-test-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    std::filesystem::path root_;
+};
+
+TEST_F(OwnerOnlyFolderTest, CreatesMissingFolderClosedToOthers) {
+    const auto folder = root_ / "endpoints";
+    ASSERT_TRUE(ensure_owner_only_folder(folder).has_value());
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A second call accepts the folder it made.
+    EXPECT_TRUE(ensure_owner_only_folder(folder).has_value());
+}
+
+TEST_F(OwnerOnlyFolderTest, RefusesFoldersOthersCouldReach) {
+    const auto open_folder = root_ / "open";
+    ASSERT_EQ(::mkdir(open_folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open_folder.c_str(), 0750), 0);
+    EXPECT_FALSE(ensure_owner_only_folder(open_folder).has_value());
+
+    const auto target = root_ / "target";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    const auto link = root_ / "link";
+    std::filesystem::create_directory_symlink(target, link);
+    EXPECT_FALSE(ensure_owner_only_folder(link).has_value());
+
+    const auto file = root_ / "file";
+    ASSERT_EQ(::close(::creat(file.c_str(), 0600)), 0);
+    EXPECT_FALSE(ensure_owner_only_folder(file).has_value());
+}
+
+TEST_F(OwnerOnlyFolderTest, EndpointFolderFallsBackWhenRuntimeFolderIsUnsafe) {
+    const auto runtime = root_ / "runtime";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((runtime / "kelvanor").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((runtime / "kelvanor").c_str(), 0777), 0);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("TMPDIR", root_.c_str(), 1);
+    auto folder = endpoint_folder();
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("TMPDIR");
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(*folder, root_ / ("kelvanor-" + std::to_string(::geteuid())));
+}
+
+}  // namespace
+}  // namespace kelvanor::platform
