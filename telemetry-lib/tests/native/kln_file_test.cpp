@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "native_test_support.hpp"
+#include "telemetry-lib/telemetry_files/kln/native_file.hpp"
+#include "telemetry-lib/util/compact_binary.hpp"
+#include "telemetry-lib/util/compact_binary_records.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using native_test::Bytes;
+using native_test::PayloadBuilder;
+using native_test::TempPath;
+
+MandatoryChannelNames test_names() {
+    MandatoryChannelNames names = MandatoryChannelNames::for_system("gps");
+    (void)names.set(LabeledChannel::Gear, ChannelName("car", "gear"));
+    (void)names.set(LabeledChannel::VerticalG, ChannelName("car", "rpm"));
+    return names;
+}
+
+TelemetryFile sample_file(TelemetrySource source = TelemetrySource::Csv) {
+    const std::uint64_t n = 6;
+    std::vector<TelemetryChannel> channels;
+    for (const char* role : {"speed", "heading", "latitude", "longitude"}) {
+        channels.push_back(
+            {ChannelValues::floats({1, 2, 3, 4, 5, 6}), {"gps", role}, CanonicalUnit::Angle});
+    }
+    channels.push_back(
+        {ChannelValues::from_optional_floats({0.0, std::nullopt, 5.0, 5.0, 7.0, std::nullopt}),
+         {"gps", "distance"},
+         CanonicalUnit::Distance});
+    channels.push_back(
+        {ChannelValues::from_optional_ints({3, std::nullopt, -4, 9, std::nullopt, 1}),
+         {"car", "gear"},
+         CanonicalUnit::Count});
+    channels.push_back(
+        {ChannelValues::floats({std::numeric_limits<double>::quiet_NaN(), 1e300, -0.0,
+                                std::numeric_limits<double>::infinity(), 2, 3}),
+         {"car", "rpm"},
+         CanonicalUnit::Rpm});
+    TelemetrySamples samples = native_test::samples_with(test_names());
+    samples.display_name = "Morning run";
+    samples.start_time = DateTime{2024, 5, 10, 3600, 123456000};
+    samples.timestamps = {0.0, 0.1, 0.1, 0.3, 0.4, 0.5};
+    samples.channels = std::move(channels);
+    samples.finish_point = Point{47.2, 14.7};
+    samples.metadata = {{"b", "2"}, {"a", "1"}};
+    samples.is_exact = true;
+    samples.source = source;
+    auto file = TelemetryFile::from_samples(std::move(samples));
+    EXPECT_TRUE(file.has_value()) << file.error().text();
+    file->set_discontinuities({3, 5});
+    auto inserted = file->insert_events(
+        {TelemetryEvent{"e1", 0.1, 0.3, "flag", std::string("yellow"), EventValue{2.5, "m"}},
+         TelemetryEvent{"e0", 0.0, std::nullopt, "pit", std::nullopt, std::nullopt}});
+    EXPECT_TRUE(inserted.has_value());
+    (void)n;
+    return *file;
+}
+
+void expect_same_content(const TelemetryFile& a, const TelemetryFile& b) {
+    const TelemetryFileState x = a.state_copy();
+    const TelemetryFileState y = b.state_copy();
+    EXPECT_EQ(x.display_name, y.display_name);
+    EXPECT_EQ(x.start_time, y.start_time);
+    EXPECT_EQ(*x.timestamps, *y.timestamps);
+    ASSERT_EQ(x.channels->size(), y.channels->size());
+    for (std::size_t i = 0; i < x.channels->size(); ++i) {
+        const TelemetryChannel& c = (*x.channels)[i];
+        const TelemetryChannel& d = (*y.channels)[i];
+        EXPECT_EQ(c.name, d.name);
+        EXPECT_EQ(c.unit, d.unit);
+        EXPECT_EQ(c.values.kind(), d.values.kind());
+        ASSERT_EQ(c.values.present(), d.values.present()) << c.name.to_string();
+        for (std::uint64_t k : c.values.present().indices()) {
+            if (c.values.is_float()) {
+                const double u = c.values.float_at(k);
+                const double v = d.values.float_at(k);
+                EXPECT_EQ(std::memcmp(&u, &v, 8), 0) << c.name.to_string() << " " << k;
+            } else {
+                EXPECT_EQ(c.values.int_at(k), d.values.int_at(k));
+            }
+        }
+    }
+    EXPECT_EQ(x.mandatory_channel_names, y.mandatory_channel_names);
+    EXPECT_EQ(x.finish_point, y.finish_point);
+    EXPECT_EQ(*x.metadata, *y.metadata);
+    EXPECT_EQ(*x.discontinuities, *y.discontinuities);
+    EXPECT_EQ(x.is_exact, y.is_exact);
+    EXPECT_EQ(x.source, y.source);
+    const auto ex = x.events.by_time();
+    const auto ey = y.events.by_time();
+    ASSERT_EQ(ex.size(), ey.size());
+    for (std::size_t i = 0; i < ex.size(); ++i) {
+        EXPECT_EQ(*ex[i], *ey[i]);
+    }
+}
+
+Bytes common_header(std::uint8_t version, std::uint64_t samples = 2) {
+    PayloadBuilder p;
+    p.text("KLN2").u8(version);
+    p.u8(0);  // no display name
+    p.u8(0);  // no start time
+    std::vector<double> times;
+    for (std::uint64_t i = 0; i < samples; ++i) {
+        times.push_back(static_cast<double>(i));
+    }
+    p.floats(times);
+    return p.bytes;
+}
+
+// A minimal valid payload of the common layout with five float channels.
+Bytes common_payload(std::uint8_t version, const std::string& discontinuities = "",
+                     std::uint8_t source = 5) {
+    PayloadBuilder p;
+    p.bytes = common_header(version);
+    p.u64(5);
+    for (const char* role : {"speed", "heading", "latitude", "longitude", "distance"}) {
+        p.name("kln", role).u8(0).u8(1).masked({1, 1}, {1.0, 2.0});
+    }
+    for (const char* role : {"speed", "heading", "latitude", "longitude", "distance"}) {
+        p.name("kln", role);
+    }
+    const int optional = version >= 3 ? 10 : 5;
+    for (int i = 0; i < optional; ++i) {
+        p.u8(0);
+    }
+    p.u8(0);  // finish point
+    p.u8(0);  // video times
+    if (discontinuities.empty()) {
+        p.u64(0);
+    } else {
+        p.u64(1).string("kelvanor.discontinuities.v1").string(discontinuities);
+    }
+    p.u8(0).u8(source);
+    if (version >= 4) {
+        p.u64(0);
+    }
+    return p.bytes;
+}
+
+std::expected<TelemetryFile, NativeFileError> read_payload_file(const Bytes& payload,
+                                                                const std::string& name = "p.kln") {
+    TempPath path(name);
+    path.write(native_test::kln_file_bytes(payload));
+    return read_native_file(path.path());
+}
+
+std::string error_text(const std::expected<TelemetryFile, NativeFileError>& read) {
+    return read ? "ok" : read.error().text();
+}
+
+TEST(KlnFile, WriteThenReadIsExact) {
+    const TelemetryFile file = sample_file();
+    TempPath path("roundtrip.kln");
+    ASSERT_TRUE(write_native_file(file, path.path()).has_value());
+    const Bytes bytes = path.read();
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "KELVANOR");
+    EXPECT_TRUE(*probe_native_file(path.path()));
+    const auto read = read_native_file(path.path());
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    expect_same_content(file, *read);
+    EXPECT_FALSE(read->metadata().contains("kelvanor.discontinuities.v1"));
+    EXPECT_TRUE(read->attached_names().empty());
+    EXPECT_FALSE(read->has_video_positions());
+}
+
+TEST(KlnFile, EveryWrittenSourceRoundTrips) {
+    for (const TelemetrySource source :
+         {TelemetrySource::Ibt, TelemetrySource::Vbo, TelemetrySource::Pi, TelemetrySource::Kln,
+          TelemetrySource::Csv, TelemetrySource::Other, TelemetrySource::Lmu}) {
+        TempPath path("source.kln");
+        ASSERT_TRUE(write_native_file(sample_file(source), path.path()).has_value());
+        EXPECT_EQ(read_native_file(path.path())->source(), source);
+    }
+}
+
+TEST(KlnFile, DiscontinuityEntry) {
+    struct Case {
+        std::string value;
+        bool valid;
+    };
+    for (const Case& c :
+         {Case{"1", true}, Case{"+1", true}, Case{"0,1", true}, Case{"1,1", false},
+          Case{"1,0", false}, Case{"2", false}, Case{"-1", false}, Case{" 1", false},
+          Case{"1,", false}, Case{"+", false}, Case{"99999999999999999999", false}}) {
+        const auto read = read_payload_file(common_payload(4, c.value));
+        EXPECT_EQ(read.has_value(), c.valid) << c.value;
+        if (read) {
+            EXPECT_FALSE(read->metadata().contains("kelvanor.discontinuities.v1"));
+            EXPECT_FALSE(read->discontinuities().empty());
+        } else {
+            EXPECT_EQ(read.error().text(), "Invalid file format") << c.value;
+        }
+    }
+}
+
+TEST(KlnFile, OlderCommonVersionsAndSourceTags) {
+    const auto v2 = read_payload_file(common_payload(2, "", 4));
+    ASSERT_TRUE(v2.has_value()) << error_text(v2);
+    EXPECT_EQ(v2->source(), TelemetrySource::Other);
+    EXPECT_FALSE(v2->mandatory_channel_names().get(LabeledChannel::Rpm).has_value());
+    const auto v3 = read_payload_file(common_payload(3, "", 5));
+    ASSERT_TRUE(v3.has_value()) << error_text(v3);
+    EXPECT_EQ(v3->source(), TelemetrySource::Csv);
+    EXPECT_TRUE(v3->events().empty());
+    EXPECT_EQ(error_text(read_payload_file(common_payload(4, "", 7))),
+              "IO Error: invalid telemetry source tag");
+}
+
+TEST(KlnFile, MalformedPayloads) {
+    struct Case {
+        Bytes payload;
+        std::string text;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{}, "Invalid file format"});
+    cases.push_back({{'K', 'L'}, "Invalid file format"});
+    cases.push_back({{'K', 'L', 'N', '2'}, "IO Error: failed to fill whole buffer"});
+    cases.push_back({{'K', 'L', 'N', '2', 0}, "Invalid file format"});
+    cases.push_back({{'K', 'L', 'N', '2', 5}, "Invalid file format"});
+    cases.push_back({{'K', 'L', 'N', '2', 4, 2}, "IO Error: invalid bool value"});
+    {
+        Bytes p = common_payload(4);
+        p.resize(p.size() - 3);
+        cases.push_back({p, "IO Error: failed to fill whole buffer"});
+    }
+    {
+        PayloadBuilder p;
+        p.bytes = common_header(4);
+        p.u64(1).name("a", "b").u8(15);
+        cases.push_back({p.bytes, "IO Error: invalid canonical unit tag"});
+    }
+    {
+        PayloadBuilder p;
+        p.bytes = common_header(4);
+        p.u64(1).name("a", "b").u8(0).u8(2);
+        cases.push_back({p.bytes, "IO Error: invalid channel values tag"});
+    }
+    {
+        PayloadBuilder p;
+        p.bytes = common_header(4);
+        p.u64(1).name("a", "b").u8(0).u8(1).masked({1, 2}, {1.0, 2.0});
+        cases.push_back({p.bytes, "IO Error: invalid option<f64> presence flag"});
+    }
+    {
+        // The value bytes run out before the bad flag is looked at.
+        PayloadBuilder p;
+        p.bytes = common_header(4);
+        p.u64(1).name("a", "b").u8(0).u8(0).masked({1, 2}, {1.0});
+        cases.push_back({p.bytes, "IO Error: failed to fill whole buffer"});
+    }
+    {
+        PayloadBuilder p;
+        p.bytes = common_header(4);
+        p.u64(1).u64(2).raw({0xC3, 0x28});
+        cases.push_back({p.bytes, "IO Error: invalid utf-8 string"});
+    }
+    {
+        // A huge count with few bytes behind it: refused, nothing allocated.
+        PayloadBuilder p;
+        p.text("KLN2").u8(4).u8(0).u8(0).u64(UINT64_MAX / 2);
+        cases.push_back({p.bytes, "IO Error: failed to fill whole buffer"});
+    }
+    {
+        // Channels shorter than the time column are not a valid file.
+        PayloadBuilder p;
+        p.bytes = common_header(4, 3);
+        Bytes rest = common_payload(4);
+        rest.erase(rest.begin(), rest.begin() + static_cast<long>(common_header(4).size()));
+        p.bytes.insert(p.bytes.end(), rest.begin(), rest.end());
+        cases.push_back({p.bytes, "Invalid file format"});
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(error_text(read_payload_file(c.payload)), c.text);
+    }
+}
+
+Bytes payload_with_events(const std::vector<Bytes>& records) {
+    Bytes p = common_payload(4);
+    p.resize(p.size() - 8);
+    PayloadBuilder b;
+    b.bytes = p;
+    b.u64(records.size());
+    for (const Bytes& r : records) {
+        b.u64(r.size());
+        b.bytes.insert(b.bytes.end(), r.begin(), r.end());
+    }
+    return b.bytes;
+}
+
+Bytes event_record(const TelemetryEvent& event) {
+    Bytes out;
+    compact_binary::Writer writer(out);
+    compact_binary::write_telemetry_event(writer, event);
+    return out;
+}
+
+TEST(KlnFile, EventRecords) {
+    const TelemetryEvent event{"a", 0.5, std::nullopt, "t", std::nullopt, std::nullopt};
+    const auto ok = read_payload_file(payload_with_events({event_record(event)}));
+    ASSERT_TRUE(ok.has_value()) << error_text(ok);
+    EXPECT_EQ(ok->events().size(), 1u);
+
+    Bytes extra = event_record(event);
+    extra.push_back(0);
+    EXPECT_EQ(error_text(read_payload_file(payload_with_events({extra}))), "Invalid file format");
+    EXPECT_EQ(error_text(read_payload_file(payload_with_events({{0x05}}))), "Invalid file format");
+
+    TelemetryEvent other = event;
+    other.timestamp = 0.7;
+    EXPECT_EQ(error_text(read_payload_file(
+                             payload_with_events({event_record(event), event_record(other)})))
+                  .rfind("Invalid input: ", 0),
+              0u);
+
+    // A record of exactly 1 MiB is allowed; one byte more is refused.
+    TelemetryEvent large = event;
+    large.text = std::string(1'048'576 - event_record(event).size() - 3, 'x');
+    Bytes record = event_record(large);
+    large.text->resize(large.text->size() + (1'048'576 - record.size()));
+    record = event_record(large);
+    ASSERT_EQ(record.size(), 1'048'576u);
+    // The event itself exceeds the text limit, so the collection refuses it.
+    EXPECT_EQ(
+        error_text(read_payload_file(payload_with_events({record}))).rfind("Invalid input: ", 0),
+        0u);
+    record.push_back(0);
+    EXPECT_EQ(error_text(read_payload_file(payload_with_events({record}))), "Invalid file format");
+}
+
+TEST(KlnFile, StartTimeBeforeTheEpoch) {
+    PayloadBuilder p;
+    p.text("KLN2").u8(4).u8(0).u8(1).fixed(std::int64_t{-1});
+    Bytes rest = common_payload(4);
+    rest.erase(rest.begin(), rest.begin() + 7);
+    p.bytes.insert(p.bytes.end(), rest.begin(), rest.end());
+    const auto read = read_payload_file(p.bytes);
+    ASSERT_TRUE(read.has_value()) << error_text(read);
+    EXPECT_EQ(read->start_time(), (DateTime{1969, 12, 31, 86399, 999999000}));
+}
+
+TEST(KlnFile, ContainerFaults) {
+    TempPath path("container.kln");
+    path.write({'K', 'E', 'L', 'V', 'A', 'N', 'O', 'R'});
+    EXPECT_EQ(error_text(read_native_file(path.path())), "Invalid file format");
+    path.write({'K', 'E', 'L', 'V', 'A', 'N', 'O', 'R', 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(error_text(read_native_file(path.path())).rfind("IO Error: ", 0), 0u);
+    for (std::size_t size : {3u, 8u, 11u}) {
+        path.write(Bytes(size, 'x'));
+        EXPECT_EQ(error_text(read_native_file(path.path())),
+                  "IO Error: failed to fill whole buffer");
+        EXPECT_FALSE(probe_native_file(path.path()).has_value());
+    }
+    path.write(Bytes(64, 'x'));
+    EXPECT_EQ(error_text(read_native_file(path.path())), "Invalid file format");
+    EXPECT_FALSE(*probe_native_file(path.path()));
+    const Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    path.write(png);
+    EXPECT_FALSE(*probe_native_file(path.path()));
+    EXPECT_EQ(error_text(read_native_file("/nonexistent/x.kln")).rfind("IO Error: No such file", 0),
+              0u);
+}
+
+TEST(KlnFile, FailedWriteLeavesExistingFile) {
+    TempPath path("keep.kln");
+    path.write({1, 2, 3});
+    const auto written = write_native_file(sample_file(), "/nonexistent-folder/x.kln");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, NativeFileError::Kind::IoError);
+    // Writing over a folder fails at the rename and leaves no temporary file.
+    const auto folder = std::filesystem::temp_directory_path() / "kelvanor-native-folder";
+    std::filesystem::create_directories(folder / "sub");
+    EXPECT_FALSE(write_native_file(sample_file(), folder / "sub").has_value());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(path.read(), (Bytes{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry

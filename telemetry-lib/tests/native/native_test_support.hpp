@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry_files/kln/raw_deflate.hpp"
+
+namespace kelvanor::telemetry::native_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Builds payload bytes item by item, as the tagged layouts store them.
+struct PayloadBuilder {
+    Bytes bytes;
+
+    PayloadBuilder& raw(std::initializer_list<std::uint8_t> b) {
+        bytes.insert(bytes.end(), b);
+        return *this;
+    }
+    PayloadBuilder& text(const std::string& s) {
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        return *this;
+    }
+    PayloadBuilder& u8(std::uint8_t v) {
+        bytes.push_back(v);
+        return *this;
+    }
+    template <typename T>
+    PayloadBuilder& fixed(T v) {
+        std::uint8_t b[sizeof v];
+        std::memcpy(b, &v, sizeof v);
+        bytes.insert(bytes.end(), b, b + sizeof v);
+        return *this;
+    }
+    PayloadBuilder& u64(std::uint64_t v) { return fixed(v); }
+    PayloadBuilder& f64(double v) { return fixed(v); }
+    PayloadBuilder& string(const std::string& s) {
+        u64(s.size());
+        return text(s);
+    }
+    PayloadBuilder& name(const std::string& system, const std::string& n) {
+        string(system);
+        return string(n);
+    }
+    PayloadBuilder& floats(const std::vector<double>& values) {
+        u64(values.size());
+        for (double v : values) {
+            f64(v);
+        }
+        return *this;
+    }
+    // Presence bytes as given; values for the present rows.
+    PayloadBuilder& masked(const std::vector<std::uint8_t>& flags,
+                           const std::vector<double>& values) {
+        u64(flags.size());
+        bytes.insert(bytes.end(), flags.begin(), flags.end());
+        for (double v : values) {
+            f64(v);
+        }
+        return *this;
+    }
+};
+
+// Reader output with every field empty but the role names.
+inline TelemetrySamples samples_with(MandatoryChannelNames names) {
+    return TelemetrySamples{std::nullopt, std::nullopt, {}, {},    std::move(names),      {},
+                            std::nullopt, std::nullopt, {}, false, TelemetrySource::Other};
+}
+
+inline Bytes deflate(const Bytes& payload) {
+    kln::MemorySink sink;
+    kln::ParallelDeflater deflater(sink, 2, 4096);
+    (void)deflater.write(payload);
+    (void)deflater.finish();
+    return sink.bytes();
+}
+
+inline Bytes kln_file_bytes(const Bytes& payload) {
+    Bytes out = {'K', 'E', 'L', 'V', 'A', 'N', 'O', 'R'};
+    const Bytes compressed = deflate(payload);
+    out.insert(out.end(), compressed.begin(), compressed.end());
+    return out;
+}
+
+class TempPath {
+  public:
+    explicit TempPath(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() / ("kelvanor-native-" + name)) {
+        std::filesystem::remove(path_);
+    }
+    ~TempPath() { std::filesystem::remove(path_); }
+    const std::filesystem::path& path() const { return path_; }
+
+    void write(const Bytes& bytes) const {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    Bytes read() const {
+        std::ifstream in(path_, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+}  // namespace kelvanor::telemetry::native_test
