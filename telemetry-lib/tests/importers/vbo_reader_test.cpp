@@ -1,0 +1,148 @@
+#include "telemetry-lib/telemetry_files/importers/vbo/vbo_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "lmu_fixture.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+const std::string testdata = KELVANOR_TESTDATA_DIR;
+
+std::optional<ChannelValues> values_of(const TelemetryFile& file, const std::string& name) {
+    return file.channel_values_in(ChannelName("vbo", name), 0, file.sample_count() - 1);
+}
+
+TEST(VboReader, ReadsTheRealRecordings) {
+    auto file = read_vbo_file_checked(testdata + "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_EQ(file->sample_count(), 5586u);
+    EXPECT_EQ(file->source(), TelemetrySource::Vbo);
+    EXPECT_FALSE(file->is_exact());
+    EXPECT_EQ(file->display_name(), "25IR05_RdAm_FP1_Run05_TL");
+    Metadata metadata = file->metadata();
+    EXPECT_EQ(metadata.at("file_created"), "2025-08-01 14:52:19");
+    EXPECT_EQ(metadata.at("row_count"), "5586");
+    EXPECT_TRUE(metadata.at("comments").starts_with("(c) Racelogic\n"));
+    EXPECT_EQ(file->channels().size(), 10u + 21u);
+    EXPECT_NEAR(file->time_at_sample(25), 1.0, 1e-9) << "25 Hz from the sample period";
+    auto start = file->start_time();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->year, 2025);
+    EXPECT_EQ(start->seconds_of_day, 19u * 3600 + 52 * 60 + 20);
+    auto position = file->position_at_sample(0);
+    ASSERT_TRUE(position);
+    EXPECT_NEAR(position->lat, 43.8, 0.1);
+    EXPECT_NEAR(position->lon, -88.0, 0.1);
+    auto finish = file->finish_point();
+    ASSERT_TRUE(finish);
+    EXPECT_NEAR(finish->lat, position->lat, 0.05);
+    auto videos = file->attached_names();
+    ASSERT_FALSE(videos.empty());
+    EXPECT_TRUE(videos[0].ends_with("/vbo/25IR05_RdAm_FP1_Run05_TL_0001.mp4")) << videos[0];
+
+    auto far = read_vbo_file_checked(testdata + "/vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    ASSERT_TRUE(far) << far.error().text();
+    EXPECT_NEAR(far->finish_point()->lat, 25.45, 0.01);
+    EXPECT_NEAR(far->finish_point()->lon, -80.41, 0.01);
+}
+
+TEST(VboReader, WorkedRowAndStandardChannels) {
+    auto file = read_vbo_file(
+        "[column names]\nsats time lat long velocity heading height vert-vel\n[data]\n"
+        "8 123456.78 +03039.36320 -00061.48500 100.0 90.0 45.0 0.5\n",
+        "/data/run.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_NEAR(*values_of(*file, "speed")->value_as_float(0), 27.77777777777778, 1e-12);
+    EXPECT_EQ(values_of(*file, "Satellites")->optional_int(0), 8);
+    EXPECT_DOUBLE_EQ(*values_of(*file, "Vert-Vel")->value_as_float(0), 0.5);
+    EXPECT_FALSE(values_of(*file, "Sample Period"));
+    EXPECT_FALSE(file->start_time()) << "no creation line";
+    EXPECT_FALSE(file->metadata().contains("file_created"));
+    EXPECT_EQ(file->display_name(), "run");
+}
+
+TEST(VboReader, TimesWithoutASamplePeriodComeFromTheTimeOfDay) {
+    auto file = read_vbo_file(
+        "[column names]\nsats time lat lng\n[data]\n"
+        "5 235959.50 3000 -600\n5 235959.90 3000 -600\n5 000000.30 3000 -600\n",
+        "wrap.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_NEAR(file->time_at_sample(1), 0.4, 1e-9);
+    EXPECT_NEAR(file->time_at_sample(2), 0.8, 1e-9) << "midnight adds a day";
+    EXPECT_NEAR(file->position_at_sample(0)->lon, 10.0, 1e-12) << "lng is longitude";
+
+    auto backwards = read_vbo_file(
+        "[column names]\nsats time lat long\n[data]\n5 120000 1 1\n5 115959 1 1\n", "b.vbo");
+    ASSERT_FALSE(backwards);
+    EXPECT_EQ(backwards.error().text(), "Invalid file format: time goes backwards at data row 2");
+}
+
+TEST(VboReader, PositionsNeedAFixAndFiniteCoordinates) {
+    auto file = read_vbo_file(
+        "[column names]\nsats time lat long sampleperiod\n[data]\n"
+        "0 1 60 60 0.1\n4 1 60 60 0.1\n0 1 60 60 0.1\n4 1 nan 60 0.1\n4 1 120 60 0.1\n",
+        "fix.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    ASSERT_EQ(file->sample_count(), 4u) << "the leading row without a fix is dropped";
+    auto distance = values_of(*file, "distance");
+    EXPECT_TRUE(distance->is_present(0));
+    EXPECT_FALSE(distance->is_present(1));
+    EXPECT_FALSE(distance->is_present(2));
+    EXPECT_NEAR(*distance->value_as_float(3), 111194.9, 1.0);
+    EXPECT_NEAR(file->time_at_sample(3), 0.3, 1e-12);
+
+    auto no_satellites = read_vbo_file("[column names]\ntime lat long\n[data]\n1 60 60\n", "n.vbo");
+    ASSERT_TRUE(no_satellites);
+    EXPECT_TRUE(no_satellites->position_at_sample(0))
+        << "no satellite column: finite positions count";
+}
+
+TEST(VboReader, ExtraColumnsUnitsVideoAndNameClashes) {
+    auto file = read_vbo_file(
+        "[channel units]\nkm/h\n(NULL)\nbar\n[avi]\nvideo\nmp4\n"
+        "[column names]\nsats time velocity speed Boost Oil avifileindex\n[data]\n"
+        "1 1 36 36 1.5 2 1\n1 1 36 36 1.5 2 1\n1 1 36 36 1.5 2 2\n",
+        "/runs/a.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_NEAR(*values_of(*file, "speed")->value_as_float(0), 10.0, 1e-12)
+        << "the reader's speed wins over an extra speed column";
+    EXPECT_EQ(file->channel_unit(ChannelName("vbo", "Boost")), CanonicalUnit::None);
+    EXPECT_EQ(file->channel_unit(ChannelName("vbo", "Oil")), CanonicalUnit::Pressure);
+    EXPECT_EQ(file->attached_names(),
+              (std::vector<std::string>{"/runs/video0001.mp4", "/runs/video0002.mp4"}));
+    auto video = file->video_positions();
+    ASSERT_TRUE(video);
+    EXPECT_EQ((*video)[1]->file, 0u);
+    EXPECT_EQ((*video)[2]->file, 1u);
+}
+
+TEST(VboReader, ErrorsAndInvalidText) {
+    std::string path = testing::temporary_path("bad.vbo");
+    std::ofstream(path) << "[column names]\ntime\n[data]\n\xFF\xFE\n";
+    auto invalid = read_vbo_file_checked(path);
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(invalid.error().text(), "IO error: stream did not contain valid UTF-8");
+    EXPECT_EQ(read_vbo_file_checked(path + ".missing").error().text(),
+              "IO error: No such file or directory");
+    EXPECT_EQ(read_vbo_file("[data]\n1\n", "x.vbo").error().text(),
+              "No [column names] section found in VBO file");
+    EXPECT_EQ(
+        read_vbo_file("[column names]\nsats time\n[data]\n1 246000\n2 1\n", "x.vbo").error().text(),
+        "Invalid time format '246000' (expected HHMMSS.sss)");
+    EXPECT_EQ(read_vbo_file("[channel units]\na\nb\nc\nd\n[column names]\nx y z\n", "x.vbo")
+                  .error()
+                  .text(),
+              "Units count (4) doesn't match extra channels count (3)");
+    std::string_view tokens[] = {"8", "7sats"};
+    EXPECT_EQ(read_vbo_count_column(tokens, 1, "satellites").error().text(),
+              "Failed to parse numeric value '7sats' for column 'satellites'");
+    EXPECT_EQ(read_vbo_float_column(tokens, 2, "latitude").error().text(),
+              "Missing data token for column 'latitude'");
+    EXPECT_EQ(*read_vbo_float_column(tokens, std::nullopt, "height"), 0.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
