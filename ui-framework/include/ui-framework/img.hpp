@@ -1,0 +1,43 @@
+#pragma once
+// A raster image: decoded pixels, or a PNG/JPEG asset path read through the asset source.
+// Without a size in its style it takes the image's own size.
+
+#include <expected>
+#include <memory>
+#include <span>
+#include <variant>
+
+#include "ui-framework/element.hpp"
+#include "ui-framework/error.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/style.hpp"
+
+namespace kui {
+
+// Decodes PNG, JPEG or any other format Qt reads.
+std::expected<std::shared_ptr<const ImageData>, UiError> decode_image(
+    std::span<const std::uint8_t> bytes);
+
+class Img final : public Element, public Styled<Img> {
+  public:
+    explicit Img(std::shared_ptr<const ImageData> image) : source_(std::move(image)) {}
+    explicit Img(SharedString asset_path) : source_(std::move(asset_path)) {}
+    StyleRefinement& style() { return style_; }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void paint(Bounds bounds, Window& window, App& app) override;
+
+  private:
+    StyleRefinement style_;
+    std::variant<std::shared_ptr<const ImageData>, SharedString> source_;
+    std::shared_ptr<const ImageData> image_;
+};
+
+inline Img img(std::shared_ptr<const ImageData> image) {
+    return Img(std::move(image));
+}
+inline Img img(SharedString asset_path) {
+    return Img(std::move(asset_path));
+}
+
+}  // namespace kui

@@ -1,0 +1,77 @@
+#pragma once
+// Overlays: `deferred` paints its child after the rest of the window (above it); `anchored`
+// places its children at a point, shifted so they stay inside the window.
+
+#include <optional>
+#include <vector>
+
+#include "ui-framework/element.hpp"
+#include "ui-framework/into_element.hpp"
+
+namespace kui {
+
+class Deferred final : public Element {
+  public:
+    explicit Deferred(AnyElement child) : child_(std::move(child)) {}
+    Deferred&& priority(int p) {
+        priority_ = p;
+        return std::move(*this);
+    }
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Bounds bounds, Window& window, App& app) override;
+    void paint(Bounds, Window&, App&) override {}
+
+  private:
+    AnyElement child_;
+    int priority_ = 0;
+};
+
+template <class C>
+Deferred deferred(C&& child) {
+    return Deferred(into_any(std::forward<C>(child)));
+}
+
+enum class Corner { top_left, top_right, bottom_left, bottom_right };
+
+class Anchored final : public Element {
+  public:
+    // The point to place at (window coordinates); without one, the element's own position.
+    Anchored&& position(Point p) {
+        position_ = p;
+        return std::move(*this);
+    }
+    // Which corner of the children's box lies at the point.
+    Anchored&& anchor(Corner c) {
+        anchor_ = c;
+        return std::move(*this);
+    }
+    // The least distance kept from the window's edges.
+    Anchored&& margin(Pixels m) {
+        margin_ = m;
+        return std::move(*this);
+    }
+    template <class C>
+    Anchored&& child(C&& c) {
+        children_.push_back(into_any(std::forward<C>(c)));
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Bounds bounds, Window& window, App& app) override;
+    void paint(Bounds bounds, Window& window, App& app) override;
+    Point placed_origin() const { return placed_; }
+
+  private:
+    std::optional<Point> position_;
+    Corner anchor_ = Corner::top_left;
+    Pixels margin_ = 0;
+    std::vector<AnyElement> children_;
+    Point shift_;
+    Point placed_;
+};
+
+inline Anchored anchored() {
+    return Anchored();
+}
+
+}  // namespace kui

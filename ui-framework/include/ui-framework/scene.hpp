@@ -1,0 +1,112 @@
+#pragma once
+// The display list of one frame: what to paint, in order. Built by the paint phase, then painted
+// by the renderer into a window or an image.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "ui-framework/color.hpp"
+#include "ui-framework/geometry.hpp"
+#include "ui-framework/path.hpp"
+#include "ui-framework/shared_string.hpp"
+#include "ui-framework/style.hpp"
+#include "ui-framework/text_system.hpp"
+
+namespace kui {
+
+// Decoded pixels: premultiplied RGBA, 8 bits per channel, rows without padding.
+struct ImageData {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+struct QuadPrimitive {
+    Bounds bounds;
+    Corners<Pixels> radii;
+    std::optional<Hsla> background;
+    Hsla border_color;
+    Edges<Pixels> border_widths;
+};
+
+struct ShadowPrimitive {
+    Bounds bounds;  // of the box that casts it
+    Corners<Pixels> radii;
+    BoxShadow shadow;
+};
+
+struct PathPrimitive {
+    Path path;
+    Hsla color;
+    std::optional<StrokeStyle> stroke;  // absent: filled
+    bool antialias = true;
+};
+
+struct TextPrimitive {
+    ShapedLine line;
+    Point origin;  // top-left of the line box
+    Pixels line_height = 0;
+};
+
+struct SvgPrimitive {
+    SharedString path;
+    Bounds bounds;
+    Hsla color;
+};
+
+struct ImagePrimitive {
+    std::shared_ptr<const ImageData> image;
+    Bounds bounds;
+    Corners<Pixels> radii;
+};
+
+struct PushClip {
+    Bounds bounds;
+    Corners<Pixels> radii;
+};
+struct PopClip {};
+struct PushOpacity {
+    float opacity = 1;
+};
+struct PopOpacity {};
+
+class Scene;
+
+// Heavy content painted once into an image and blitted while its key stays the same.
+struct LayerPrimitive {
+    std::uint64_t key = 0;
+    Bounds bounds;
+    // The layer's content, relative to the layer's origin; empty when the cached image is used.
+    std::shared_ptr<Scene> content;
+};
+
+using Primitive =
+    std::variant<QuadPrimitive, ShadowPrimitive, PathPrimitive, TextPrimitive, SvgPrimitive,
+                 ImagePrimitive, PushClip, PopClip, PushOpacity, PopOpacity, LayerPrimitive>;
+
+class Scene {
+  public:
+    void clear() { items_.clear(); }
+    void push(Primitive p) { items_.push_back(std::move(p)); }
+    const std::vector<Primitive>& items() const { return items_; }
+    std::size_t size() const { return items_.size(); }
+
+    // Counts by kind, for tests.
+    template <class P>
+    std::vector<const P*> all() const {
+        std::vector<const P*> out;
+        for (const auto& item : items_)
+            if (auto* p = std::get_if<P>(&item))
+                out.push_back(p);
+        return out;
+    }
+
+  private:
+    std::vector<Primitive> items_;
+};
+
+}  // namespace kui

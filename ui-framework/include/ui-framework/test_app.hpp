@@ -1,0 +1,48 @@
+#pragma once
+// A headless app for tests: no platform windows, a clock that moves only when advanced, and
+// explicit control over when queued work runs and when frames are drawn.
+
+#include <functional>
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kui {
+
+class TestApp {
+  public:
+    TestApp();
+    App& app() { return app_; }
+    operator App&() { return app_; }
+
+    // Runs queued work, including results of background jobs as they arrive, until nothing is
+    // queued and no background job is running. Timers fire only when the clock reaches them.
+    void run_until_parked();
+    // Moves the clock forward (in steps, so timers fire in order) and runs what becomes due.
+    void advance_clock(Duration by);
+
+    // Opens a headless window whose root is the view `make_root` creates.
+    template <class T, class F>
+    WindowHandle open_window(Size size, F&& make_root) {
+        WindowOptions options;
+        options.size = size;
+        auto handle = app_.open_window(options, [&](Window& w, App& app) {
+            Entity<T> root = app.new_entity<T>([&](Context<T>& cx) { return make_root(w, cx); });
+            return to_any_view(root);
+        });
+        return *handle;
+    }
+    Window& window(WindowHandle handle);
+    // Draws a frame of the window now.
+    void draw(WindowHandle handle);
+    // Moves the mouse and draws the frame that follows.
+    void simulate_mouse_move(WindowHandle handle, Point position);
+    void simulate_mouse_down(WindowHandle handle, Point position);
+    void simulate_mouse_up(WindowHandle handle, Point position);
+
+  private:
+    App app_;
+};
+
+}  // namespace kui

@@ -1,0 +1,51 @@
+#pragma once
+// A run of text in the inherited text style, wrapped to its box unless the style says nowrap, and
+// cut with an ellipsis when the style asks for one and it does not fit.
+
+#include <vector>
+
+#include "ui-framework/element.hpp"
+#include "ui-framework/shared_string.hpp"
+#include "ui-framework/text_style.hpp"
+#include "ui-framework/text_system.hpp"
+
+namespace kui {
+
+class Text final : public Element {
+  public:
+    explicit Text(SharedString text) : text_(std::move(text)) {}
+    // Per-range looks over the inherited style: each highlight covers `len` bytes in order.
+    struct Highlight {
+        std::size_t len = 0;
+        TextStyleRefinement style;
+    };
+    Text&& with_highlights(std::vector<Highlight> highlights) {
+        highlights_ = std::move(highlights);
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void paint(Bounds bounds, Window& window, App& app) override;
+
+    // The lines of the last layout, for tests and text hit-testing.
+    const std::vector<WrappedLine>& lines() const { return lines_; }
+
+  private:
+    std::vector<TextRun> runs() const;
+    void shape(App& app, std::optional<Pixels> wrap_width);
+
+    SharedString text_;
+    std::vector<Highlight> highlights_;
+    TextStyle style_;
+    Pixels font_size_ = 0;
+    Pixels line_height_ = 0;
+    std::vector<WrappedLine> lines_;
+    std::optional<Pixels> shaped_width_;
+    bool shaped_ = false;
+};
+
+inline Text text(SharedString s) {
+    return Text(std::move(s));
+}
+
+}  // namespace kui

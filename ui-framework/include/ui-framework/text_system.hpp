@@ -1,0 +1,104 @@
+#pragma once
+// Fonts, line shaping and wrapping. A shaped line keeps its glyph positions, so measuring it, hit
+// testing in it and painting it all agree. Shaped lines are cached across frames: a line asked
+// for again in the next frame is not shaped again.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui-framework/color.hpp"
+#include "ui-framework/error.hpp"
+#include "ui-framework/geometry.hpp"
+#include "ui-framework/text_style.hpp"
+
+namespace kui {
+
+// A stretch of a line's text (in UTF-8 bytes) drawn in one font and colour.
+struct TextRun {
+    std::size_t len = 0;
+    Font font;
+    Hsla color = black();
+    bool underline = false;
+    std::optional<Hsla> underline_color;
+};
+
+namespace detail {
+struct ShapedLineData;
+}
+
+class ShapedLine {
+  public:
+    ShapedLine() = default;
+
+    Pixels width() const;
+    Pixels ascent() const;
+    Pixels descent() const;
+    Pixels font_size() const;
+    const std::string& text() const;
+    std::size_t len() const { return text().size(); }
+    // The x offset of the caret before byte `index` (the end of the line past the last byte).
+    Pixels x_for_index(std::size_t index) const;
+    // The byte index of the caret nearest to `x`.
+    std::size_t index_for_x(Pixels x) const;
+    const std::vector<TextRun>& runs() const { return runs_; }
+
+    // Framework use.
+    ShapedLine(std::shared_ptr<const detail::ShapedLineData> data, std::vector<TextRun> runs)
+        : data_(std::move(data)), runs_(std::move(runs)) {}
+    const detail::ShapedLineData* data() const { return data_.get(); }
+
+  private:
+    std::shared_ptr<const detail::ShapedLineData> data_;
+    std::vector<TextRun> runs_;
+};
+
+// One line of wrapped text: its byte range in the source text and its shape.
+struct WrappedLine {
+    std::size_t start = 0;
+    ShapedLine line;
+};
+
+class TextSystem {
+  public:
+    TextSystem();
+    ~TextSystem();
+    TextSystem(const TextSystem&) = delete;
+    TextSystem& operator=(const TextSystem&) = delete;
+
+    // Registers fonts from the bytes of TrueType or OpenType files.
+    std::expected<void, UiError> add_font(std::span<const unsigned char> bytes);
+    // Noto Sans and Noto Sans Mono, carried in the binary.
+    void add_builtin_fonts();
+    std::vector<std::string> font_families() const;
+
+    // Shapes one line; `runs` cover the text in order (a shorter cover is extended by the last).
+    ShapedLine shape_line(std::string_view text, Pixels font_size, std::span<const TextRun> runs);
+    // Breaks text into lines no wider than `wrap_width` (at spaces, else anywhere) and at "\n".
+    std::vector<WrappedLine> shape_text(std::string_view text, Pixels font_size,
+                                        std::span<const TextRun> runs,
+                                        std::optional<Pixels> wrap_width);
+    // The text cut to fit `width` with "…" at its end; the text itself when it fits.
+    std::string truncate_line(std::string_view text, const Font& font, Pixels font_size,
+                              Pixels width);
+    Pixels ascent(const Font& font, Pixels font_size);
+    Pixels descent(const Font& font, Pixels font_size);
+    // The advance of "m" in the font: the width of one cell of a monospace font.
+    Pixels em_advance(const Font& font, Pixels font_size);
+
+    // Ends a frame: lines not used in the last two frames leave the cache.
+    void end_frame();
+    std::size_t cached_line_count() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kui

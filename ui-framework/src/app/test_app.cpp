@@ -1,0 +1,66 @@
+#include "ui-framework/test_app.hpp"
+
+#include <chrono>
+
+namespace kui {
+
+TestApp::TestApp()
+    : app_(AppOptions{.headless = true, .manual_clock = true, .background_threads = 2}) {}
+
+void TestApp::run_until_parked() {
+    for (;;) {
+        app_.foreground().run_ready();
+        if (app_.background().in_flight() == 0 && !app_.foreground().has_queued_work())
+            break;
+        if (!app_.foreground().has_queued_work())
+            app_.foreground().wait_for_work(std::chrono::steady_clock::now() +
+                                            std::chrono::milliseconds(5));
+    }
+}
+
+void TestApp::advance_clock(Duration by) {
+    TestClock* clock = app_.test_clock();
+    Instant end = clock->now() + by;
+    run_until_parked();
+    // Step from deadline to deadline so each timer sees the time it asked for.
+    for (;;) {
+        auto next = app_.foreground().next_deadline();
+        if (!next || *next > end)
+            break;
+        if (*next > clock->now())
+            clock->advance(*next - clock->now());
+        run_until_parked();
+    }
+    if (end > clock->now())
+        clock->advance(end - clock->now());
+    run_until_parked();
+}
+
+Window& TestApp::window(WindowHandle handle) {
+    Window* w = app_.find_window(handle);
+    if (!w)
+        fatal("window not found");
+    return *w;
+}
+
+void TestApp::draw(WindowHandle handle) {
+    App::UpdateScope scope(app_);
+    window(handle).draw(app_);
+}
+
+void TestApp::simulate_mouse_move(WindowHandle handle, Point position) {
+    window(handle).handle_mouse_move(position);
+    draw(handle);
+}
+
+void TestApp::simulate_mouse_down(WindowHandle handle, Point position) {
+    window(handle).handle_mouse_down(position);
+    draw(handle);
+}
+
+void TestApp::simulate_mouse_up(WindowHandle handle, Point position) {
+    window(handle).handle_mouse_up(position);
+    draw(handle);
+}
+
+}  // namespace kui

@@ -1,0 +1,68 @@
+#include "ui-framework/img.hpp"
+
+#include <QByteArray>
+#include <QImage>
+#include <cstring>
+
+#include "ui-framework/window.hpp"
+
+namespace kui {
+
+std::expected<std::shared_ptr<const ImageData>, UiError> decode_image(
+    std::span<const std::uint8_t> bytes) {
+    constexpr int max_side = 16384;  // refuse absurd sizes before allocating them
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                            static_cast<int>(bytes.size())))
+        return std::unexpected(UiError{"the image could not be decoded"});
+    if (image.width() > max_side || image.height() > max_side)
+        return std::unexpected(UiError{"the image is too large"});
+    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    auto data = std::make_shared<ImageData>();
+    data->width = image.width();
+    data->height = image.height();
+    data->rgba.resize(static_cast<std::size_t>(data->width) * data->height * 4);
+    for (int y = 0; y < data->height; ++y)
+        std::memcpy(&data->rgba[static_cast<std::size_t>(y) * data->width * 4],
+                    image.constScanLine(y), static_cast<std::size_t>(data->width) * 4);
+    return std::shared_ptr<const ImageData>(std::move(data));
+}
+
+LayoutId Img::request_layout(Window& window, App& app) {
+    if (auto* direct = std::get_if<std::shared_ptr<const ImageData>>(&source_)) {
+        image_ = *direct;
+    } else if (const AssetSource* assets = app.asset_source()) {
+        const auto& path = std::get<SharedString>(source_);
+        // Decoded once per window and kept while the image stays on screen.
+        struct Decoded {
+            std::shared_ptr<const ImageData> image;
+        };
+        Decoded& d = window.element_state<Decoded>(ElementId(path), [&] {
+            auto bytes = assets->load(path.view());
+            if (!bytes)
+                return Decoded{};
+            auto image = decode_image(*bytes);
+            return Decoded{image ? *image : nullptr};
+        });
+        image_ = d.image;
+    }
+    Style s = refined(Style{}, style_);
+    if (image_ && s.size.width.is_auto && s.size.height.is_auto) {
+        s.size.width = Length(kui::px(static_cast<float>(image_->width)));
+        s.size.height = Length(kui::px(static_cast<float>(image_->height)));
+    }
+    return window.request_layout(s, {});
+}
+
+void Img::paint(Bounds bounds, Window& window, App&) {
+    if (!image_)
+        return;
+    Style s = refined(Style{}, style_);
+    Pixels rem = window.rem_size();
+    window.paint_image(
+        image_, bounds,
+        {s.corner_radii.top_left.to_pixels(rem), s.corner_radii.top_right.to_pixels(rem),
+         s.corner_radii.bottom_right.to_pixels(rem), s.corner_radii.bottom_left.to_pixels(rem)});
+}
+
+}  // namespace kui

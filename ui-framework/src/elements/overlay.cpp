@@ -1,0 +1,54 @@
+#include "ui-framework/overlay.hpp"
+
+#include <algorithm>
+
+#include "ui-framework/window.hpp"
+
+namespace kui {
+
+LayoutId Deferred::request_layout(Window& window, App& app) {
+    return child_.request_layout(window, app);
+}
+
+void Deferred::prepaint(Bounds, Window& window, App&) {
+    // The child keeps its place in the layout; it prepaints and paints after everything else.
+    window.defer_draw(std::move(child_), window.element_offset(), priority_);
+}
+
+LayoutId Anchored::request_layout(Window& window, App& app) {
+    std::vector<LayoutId> ids;
+    for (AnyElement& c : children_)
+        ids.push_back(c.request_layout(window, app));
+    Style s;
+    s.position = Position::absolute;
+    s.flex_direction = FlexDirection::column;
+    s.align_items = AlignItems::start;
+    return window.request_layout(s, ids);
+}
+
+void Anchored::prepaint(Bounds bounds, Window& window, App& app) {
+    Point at = position_.value_or(bounds.origin);
+    Size size = bounds.size;
+    Point origin = at;
+    if (anchor_ == Corner::top_right || anchor_ == Corner::bottom_right)
+        origin.x -= size.width;
+    if (anchor_ == Corner::bottom_left || anchor_ == Corner::bottom_right)
+        origin.y -= size.height;
+    // Kept inside the window: shifted back from the far edges first, then from the near ones.
+    Size view = window.viewport_size();
+    origin.x = std::max(margin_, std::min(origin.x, view.width - margin_ - size.width));
+    origin.y = std::max(margin_, std::min(origin.y, view.height - margin_ - size.height));
+    placed_ = origin;
+    shift_ = origin - bounds.origin;
+    window.push_element_offset(shift_);
+    for (AnyElement& c : children_)
+        c.prepaint(window, app);
+    window.pop_element_offset();
+}
+
+void Anchored::paint(Bounds, Window& window, App& app) {
+    for (AnyElement& c : children_)
+        c.paint(window, app);
+}
+
+}  // namespace kui

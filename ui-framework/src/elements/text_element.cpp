@@ -1,0 +1,108 @@
+#include "ui-framework/text_element.hpp"
+
+#include <algorithm>
+
+#include "ui-framework/text_system.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kui {
+
+namespace {
+
+TextRun run_for(const TextStyle& style, std::size_t len) {
+    return TextRun{len, style.font, style.color, style.underline, style.underline_color};
+}
+
+const char* const ellipsis = "\xE2\x80\xA6";
+
+}  // namespace
+
+std::vector<TextRun> Text::runs() const {
+    std::vector<TextRun> out;
+    std::size_t at = 0;
+    for (const Highlight& h : highlights_) {
+        if (at >= text_.size())
+            break;
+        std::size_t len = std::min(h.len, text_.size() - at);
+        out.push_back(run_for(refined(style_, h.style), len));
+        at += len;
+    }
+    if (at < text_.size() || out.empty())
+        out.push_back(run_for(style_, text_.size() - at));
+    return out;
+}
+
+void Text::shape(App& app, std::optional<Pixels> wrap_width) {
+    if (shaped_ && shaped_width_ == wrap_width)
+        return;
+    auto r = runs();
+    lines_ = app.text_system().shape_text(text_.view(), font_size_, r, wrap_width);
+    shaped_width_ = wrap_width;
+    shaped_ = true;
+}
+
+LayoutId Text::request_layout(Window& window, App& app) {
+    style_ = window.text_style();
+    font_size_ = style_.font_size_px(window.rem_size());
+    line_height_ = style_.line_height_px(window.rem_size());
+    shaped_ = false;
+    Style box;
+    return window.request_measured_layout(box, [this, &app](SizeOf<std::optional<Pixels>> known,
+                                                            SizeOf<AvailableSpace> available) {
+        bool wraps = style_.white_space == WhiteSpace::normal;
+        bool ellipsis_text = style_.overflow == TextOverflow::ellipsis;
+        std::optional<Pixels> wrap;
+        if (wraps) {
+            if (known.width) {
+                wrap = *known.width;
+            } else if (available.width.is_definite()) {
+                wrap = available.width.value;
+            } else if (available.width.kind == AvailableSpace::Kind::min_content) {
+                wrap = 0.f;
+            }
+        }
+        shape(app, wrap);
+        Pixels width = 0;
+        for (const auto& line : lines_)
+            width = std::max(width, line.line.width());
+        if (!wraps && ellipsis_text && available.width.kind == AvailableSpace::Kind::min_content) {
+            // Cut text may shrink down to its ellipsis.
+            width = app.text_system().shape_line(ellipsis, font_size_, runs()).width();
+        }
+        Size size{std::ceil(width * 64) / 64, line_height_ * static_cast<Pixels>(lines_.size())};
+        if (known.width)
+            size.width = *known.width;
+        if (known.height)
+            size.height = *known.height;
+        return size;
+    });
+}
+
+void Text::paint(Bounds bounds, Window& window, App& app) {
+    bool wraps = style_.white_space == WhiteSpace::normal;
+    if (wraps) {
+        shape(app, bounds.size.width);
+    } else {
+        shape(app, std::nullopt);
+    }
+    Pixels y = bounds.top();
+    for (const WrappedLine& wrapped : lines_) {
+        ShapedLine line = wrapped.line;
+        if (!wraps && style_.overflow == TextOverflow::ellipsis &&
+            line.width() > bounds.size.width + 0.5f) {
+            std::string cut = app.text_system().truncate_line(line.text(), style_.font, font_size_,
+                                                              bounds.size.width);
+            auto r = runs();
+            line = app.text_system().shape_line(cut, font_size_, r);
+        }
+        Pixels x = bounds.left();
+        if (style_.align == TextAlign::center)
+            x += (bounds.size.width - line.width()) / 2;
+        if (style_.align == TextAlign::right)
+            x += bounds.size.width - line.width();
+        window.paint_shaped_line(line, {x, y}, line_height_);
+        y += line_height_;
+    }
+}
+
+}  // namespace kui

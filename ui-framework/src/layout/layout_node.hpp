@@ -1,0 +1,80 @@
+#pragma once
+// The layout engine's view of a node: the style with rems turned into pixels, its children, and
+// the results of the last computations.
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "ui-framework/layout.hpp"
+
+namespace kui::layout {
+
+// A style length after rems are resolved: auto, pixels, or a fraction of the containing size.
+struct Dim {
+    enum class Kind { automatic, points, fraction } kind = Kind::automatic;
+    float value = 0;
+
+    bool is_auto() const { return kind == Kind::automatic; }
+    std::optional<float> resolve(std::optional<float> containing) const {
+        if (kind == Kind::points)
+            return value;
+        if (kind == Kind::fraction && containing)
+            return value * *containing;
+        return std::nullopt;
+    }
+    float resolve_or_zero(std::optional<float> containing) const {
+        return resolve(containing).value_or(0.f);
+    }
+};
+
+// Sides in the order top, right, bottom, left.
+using Sides = std::array<Dim, 4>;
+enum Side { top = 0, right = 1, bottom = 2, left = 3 };
+
+struct NodeStyle {
+    bool display_none = false;
+    bool absolute = false;
+    Sides inset;
+    Dim width, height, min_width, min_height, max_width, max_height;
+    std::optional<float> aspect_ratio;
+    Sides margin;
+    Sides padding;
+    std::array<float, 4> border{};
+    Dim column_gap, row_gap;
+    FlexDirection direction = FlexDirection::row;
+    FlexWrap wrap = FlexWrap::no_wrap;
+    AlignItems align_items = AlignItems::stretch;
+    std::optional<AlignItems> align_self;
+    AlignContent align_content = AlignContent::stretch;
+    JustifyContent justify = JustifyContent::start;
+    float grow = 0;
+    float shrink = 1;
+    Dim basis;
+    // A scroll or clip container in an axis has no content-based minimum size in it.
+    bool clips_x = false;
+    bool clips_y = false;
+};
+
+struct CacheEntry {
+    SizeOf<std::optional<float>> known;
+    SizeOf<AvailableSpace> available;
+    SizeOf<std::optional<float>> parent;
+    Size result;
+};
+
+struct Node {
+    NodeStyle style;
+    std::vector<LayoutId> children;
+    MeasureFn measure;
+    // Results: relative to the parent's border box.
+    Point location;
+    Size size;
+    // Size-only computations seen this frame, and the inputs of the last full layout.
+    std::vector<CacheEntry> cache;
+    std::optional<CacheEntry> laid_out;
+};
+
+NodeStyle node_style_from(const Style& style, float rem_size);
+
+}  // namespace kui::layout

@@ -1,0 +1,44 @@
+#pragma once
+// The platform side of a window: a QWindow with a raster backing store for real windows, or
+// nothing for headless ones; both paint the window's scene with the same renderer.
+
+#include <QBackingStore>
+#include <QImage>
+#include <QWindow>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "render/render_caches.hpp"
+#include "ui-framework/style.hpp"
+
+namespace kui {
+class Window;
+class App;
+}  // namespace kui
+
+namespace kui::detail {
+
+class PlatformWindow;
+
+struct WindowPlatform {
+    WindowPlatform(Window& window, App& app, bool headless);
+    ~WindowPlatform();
+
+    // Paints the current scene into a new image of the window's device size.
+    QImage render_image();
+    // Shows the current scene in the platform window (no-op when headless).
+    void present();
+    bool has_layer(std::uint64_t key, QSize device_size) const;
+    void set_cursor(std::optional<CursorStyle> cursor);
+    void set_title(const std::string& title);
+    float device_scale() const;
+
+    Window& window;
+    App& app;
+    RenderCaches caches;
+    std::unique_ptr<PlatformWindow> qwindow;
+    std::unique_ptr<QBackingStore> store;
+};
+
+}  // namespace kui::detail

@@ -1,0 +1,25 @@
+#pragma once
+// Images kept between frames by the renderer: blurred shadow masks, tinted icons and cached layers.
+
+#include <QImage>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace kui::detail {
+
+struct CachedLayer {
+    QImage image;
+    std::uint64_t frame = 0;
+};
+
+struct RenderCaches {
+    std::unordered_map<std::string, QImage> shadows;
+    std::unordered_map<std::uint64_t, CachedLayer> layers;
+    std::uint64_t frame = 0;
+
+    // Drops layers that the last frame did not use, and bounds the shadow cache.
+    void end_frame();
+};
+
+}  // namespace kui::detail

@@ -1,0 +1,284 @@
+#include "render/scene_painter.hpp"
+
+#include <QGlyphRun>
+#include <QPolygonF>
+#include <QTextLine>
+#include <algorithm>
+#include <cmath>
+
+#include "render/qt_convert.hpp"
+#include "render/shadow_blur.hpp"
+#include "render/svg_renderer.hpp"
+#include "text/shaped_line_data.hpp"
+
+namespace kui::detail {
+
+namespace {
+
+bool no_radii(const Corners<Pixels>& r) {
+    return r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0;
+}
+
+void paint_quad(QPainter& p, const QuadPrimitive& q) {
+    QRectF outer = to_qrect(q.bounds);
+    const auto& bw = q.border_widths;
+    bool has_border = !q.border_color.is_transparent() &&
+                      (bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0);
+    bool square = no_radii(q.radii);
+    if (q.background && !q.background->is_transparent()) {
+        if (square) {
+            p.fillRect(outer, to_qcolor(*q.background));
+        } else {
+            p.fillPath(rounded_rect(outer, q.radii), to_qcolor(*q.background));
+        }
+    }
+    if (!has_border)
+        return;
+    // The border is the ring between the outer box and the box inset by each side's width.
+    QRectF inner = outer.adjusted(bw.left, bw.top, -bw.right, -bw.bottom);
+    QPainterPath ring;
+    if (square) {
+        ring.addRect(outer);
+        if (inner.width() > 0 && inner.height() > 0)
+            ring.addRect(inner);
+    } else {
+        ring.addPath(rounded_rect(outer, q.radii));
+        Corners<Pixels> inner_radii{
+            std::max(0.f, q.radii.top_left - std::max(bw.top, bw.left)),
+            std::max(0.f, q.radii.top_right - std::max(bw.top, bw.right)),
+            std::max(0.f, q.radii.bottom_right - std::max(bw.bottom, bw.right)),
+            std::max(0.f, q.radii.bottom_left - std::max(bw.bottom, bw.left))};
+        if (inner.width() > 0 && inner.height() > 0)
+            ring.addPath(rounded_rect(inner, inner_radii));
+    }
+    ring.setFillRule(Qt::OddEvenFill);
+    p.fillPath(ring, to_qcolor(q.border_color));
+}
+
+void paint_shadow(QPainter& p, const ShadowPrimitive& s, float scale, RenderCaches& caches) {
+    const BoxShadow& sh = s.shadow;
+    if (sh.color.is_transparent())
+        return;
+    Bounds box = s.bounds.offset(sh.offset);
+    box.origin = box.origin - Point{sh.spread_radius, sh.spread_radius};
+    box.size = {box.size.width + 2 * sh.spread_radius, box.size.height + 2 * sh.spread_radius};
+    if (box.empty())
+        return;
+    if (sh.blur_radius <= 0) {
+        p.fillPath(rounded_rect(to_qrect(box), s.radii), to_qcolor(sh.color));
+        return;
+    }
+    QImage mask = blurred_box_mask(box.size, s.radii, sh.blur_radius, scale, caches);
+    float margin = blur_margin(sh.blur_radius);
+    QRectF target(box.origin.x - margin, box.origin.y - margin, box.size.width + 2 * margin,
+                  box.size.height + 2 * margin);
+    QImage tinted = mask;
+    {
+        QPainter t(&tinted);
+        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        t.fillRect(tinted.rect(), to_qcolor(sh.color));
+    }
+    p.drawImage(target, tinted);
+}
+
+QPen make_pen(const PathPrimitive& path) {
+    const StrokeStyle& st = *path.stroke;
+    QPen pen(to_qcolor(path.color), st.width);
+    pen.setCapStyle(st.cap == LineCap::round    ? Qt::RoundCap
+                    : st.cap == LineCap::square ? Qt::SquareCap
+                                                : Qt::FlatCap);
+    pen.setJoinStyle(st.join == LineJoin::round   ? Qt::RoundJoin
+                     : st.join == LineJoin::bevel ? Qt::BevelJoin
+                                                  : Qt::MiterJoin);
+    if (!st.dashes.empty() && st.width > 0) {
+        // Qt measures dashes in pen widths.
+        QList<qreal> pattern;
+        for (Pixels d : st.dashes)
+            pattern.push_back(std::max<qreal>(d, 0.01) / st.width);
+        if (pattern.size() % 2)
+            pattern.append(pattern);
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(st.dash_offset / st.width);
+    }
+    return pen;
+}
+
+bool is_polyline(const Path& path) {
+    const auto& cmds = path.commands();
+    if (cmds.empty() || cmds[0].kind != PathCommand::Kind::move_to)
+        return false;
+    for (std::size_t i = 1; i < cmds.size(); ++i)
+        if (cmds[i].kind != PathCommand::Kind::line_to)
+            return false;
+    return true;
+}
+
+// A wide stroke is drawn in short runs: the rasteriser's cost for one long wide path grows much
+// faster than its length. Runs overlap by one point so joins stay closed.
+void stroke_polyline_in_runs(QPainter& p, const Path& path, QPen pen, bool dashed) {
+    constexpr std::size_t run = 32;
+    const auto& cmds = path.commands();
+    QPolygonF poly;
+    poly.reserve(run + 1);
+    qreal travelled = 0;
+    qreal base_offset = pen.dashOffset();
+    for (std::size_t start = 0; start + 1 < cmds.size(); start += run) {
+        std::size_t end = std::min(cmds.size() - 1, start + run);
+        poly.clear();
+        for (std::size_t i = start; i <= end; ++i)
+            poly.append(QPointF(cmds[i].p.x, cmds[i].p.y));
+        if (dashed)
+            pen.setDashOffset(base_offset + travelled / pen.widthF());
+        p.setPen(pen);
+        p.drawPolyline(poly);
+        if (dashed)
+            for (std::size_t i = start; i < end; ++i)
+                travelled +=
+                    std::hypot(cmds[i + 1].p.x - cmds[i].p.x, cmds[i + 1].p.y - cmds[i].p.y);
+    }
+}
+
+void paint_path(QPainter& p, const PathPrimitive& path, float scale) {
+    p.setRenderHint(QPainter::Antialiasing, path.antialias);
+    if (!path.stroke) {
+        QPainterPath qp = to_qpath(path.path);
+        qp.setFillRule(Qt::WindingFill);
+        p.fillPath(qp, to_qcolor(path.color));
+        return;
+    }
+    QPen pen = make_pen(path);
+    bool wide = path.stroke->width * scale > 1.0f;
+    if (is_polyline(path.path)) {
+        if (wide) {
+            stroke_polyline_in_runs(p, path.path, pen, !path.stroke->dashes.empty());
+            return;
+        }
+        const auto& cmds = path.path.commands();
+        QPolygonF poly;
+        poly.reserve(static_cast<qsizetype>(cmds.size()));
+        for (const auto& c : cmds)
+            poly.append(QPointF(c.p.x, c.p.y));
+        p.setPen(pen);
+        p.drawPolyline(poly);
+        return;
+    }
+    p.strokePath(to_qpath(path.path), pen);
+}
+
+void paint_text(QPainter& p, const TextPrimitive& t) {
+    const ShapedLineData* data = t.line.data();
+    if (!data)
+        return;
+    float box = data->ascent + data->descent;
+    float top = t.origin.y + (t.line_height - box) / 2;
+    const auto& runs = t.line.runs();
+    for (std::size_t i = 0; i < data->segments.size(); ++i) {
+        const ShapedSegment& seg = data->segments[i];
+        const TextRun* run = i < runs.size() ? &runs[i] : nullptr;
+        Hsla color = run ? run->color : black();
+        QPointF at(t.origin.x + seg.x, top);
+        p.setPen(to_qcolor(color));
+        for (const QGlyphRun& g : seg.glyphs)
+            p.drawGlyphRun(at, g);
+        if (run && run->underline) {
+            float y = top + data->ascent + std::max(1.f, data->font_size / 14.f);
+            float thickness = std::max(1.f, data->font_size / 14.f);
+            p.fillRect(QRectF(at.x(), y, seg.width, thickness),
+                       to_qcolor(run->underline_color.value_or(color)));
+        }
+    }
+}
+
+void paint_image(QPainter& p, const ImagePrimitive& img) {
+    if (!img.image || img.image->width <= 0 || img.image->height <= 0)
+        return;
+    QImage view(img.image->rgba.data(), img.image->width, img.image->height, img.image->width * 4,
+                QImage::Format_RGBA8888_Premultiplied);
+    p.save();
+    if (!no_radii(img.radii))
+        p.setClipPath(rounded_rect(to_qrect(img.bounds), img.radii), Qt::IntersectClip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(to_qrect(img.bounds), view);
+    p.restore();
+}
+
+void paint_svg(QPainter& p, const SvgPrimitive& s, float scale, SvgRenderer& svgs) {
+    QSize size(static_cast<int>(std::lround(s.bounds.size.width * scale)),
+               static_cast<int>(std::lround(s.bounds.size.height * scale)));
+    QImage image = svgs.render(s.path.str(), size, s.color);
+    if (image.isNull())
+        return;
+    p.drawImage(to_qrect(s.bounds), image);
+}
+
+void paint_layer(QPainter& p, const LayerPrimitive& layer, float scale, RenderCaches& caches,
+                 SvgRenderer& svgs) {
+    auto& entry = caches.layers[layer.key];
+    entry.frame = caches.frame;
+    if (layer.content) {
+        QSize size(std::max(1, static_cast<int>(std::ceil(layer.bounds.size.width * scale))),
+                   std::max(1, static_cast<int>(std::ceil(layer.bounds.size.height * scale))));
+        entry.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        entry.image.fill(Qt::transparent);
+        QPainter lp(&entry.image);
+        lp.scale(scale, scale);
+        lp.translate(-layer.bounds.origin.x, -layer.bounds.origin.y);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setRenderHint(QPainter::TextAntialiasing);
+        paint_scene(lp, *layer.content, scale, caches, svgs);
+    }
+    if (!entry.image.isNull())
+        p.drawImage(to_qrect(layer.bounds), entry.image);
+}
+
+}  // namespace
+
+void paint_scene(QPainter& painter, const Scene& scene, float scale, RenderCaches& caches,
+                 SvgRenderer& svgs) {
+    for (const Primitive& item : scene.items()) {
+        std::visit(
+            [&](const auto& prim) {
+                using T = std::decay_t<decltype(prim)>;
+                if constexpr (std::is_same_v<T, QuadPrimitive>) {
+                    painter.setRenderHint(QPainter::Antialiasing, !no_radii(prim.radii));
+                    paint_quad(painter, prim);
+                } else if constexpr (std::is_same_v<T, ShadowPrimitive>) {
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    paint_shadow(painter, prim, scale, caches);
+                } else if constexpr (std::is_same_v<T, PathPrimitive>) {
+                    paint_path(painter, prim, scale);
+                } else if constexpr (std::is_same_v<T, TextPrimitive>) {
+                    paint_text(painter, prim);
+                } else if constexpr (std::is_same_v<T, SvgPrimitive>) {
+                    paint_svg(painter, prim, scale, svgs);
+                } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
+                    paint_image(painter, prim);
+                } else if constexpr (std::is_same_v<T, PushClip>) {
+                    painter.save();
+                    if (no_radii(prim.radii)) {
+                        painter.setClipRect(to_qrect(prim.bounds), Qt::IntersectClip);
+                    } else {
+                        painter.setClipPath(rounded_rect(to_qrect(prim.bounds), prim.radii),
+                                            Qt::IntersectClip);
+                    }
+                } else if constexpr (std::is_same_v<T, PushOpacity>) {
+                    painter.save();
+                    painter.setOpacity(painter.opacity() * prim.opacity);
+                } else if constexpr (std::is_same_v<T, PopClip> || std::is_same_v<T, PopOpacity>) {
+                    painter.restore();
+                } else if constexpr (std::is_same_v<T, LayerPrimitive>) {
+                    paint_layer(painter, prim, scale, caches, svgs);
+                }
+            },
+            item);
+    }
+}
+
+void RenderCaches::end_frame() {
+    std::erase_if(layers, [&](const auto& e) { return e.second.frame != frame; });
+    if (shadows.size() > 256)
+        shadows.clear();
+    ++frame;
+}
+
+}  // namespace kui::detail

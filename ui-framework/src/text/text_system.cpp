@@ -1,0 +1,379 @@
+#include "ui-framework/text_system.hpp"
+
+#include <QByteArray>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QString>
+#include <QTextLine>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/qt_app.hpp"
+#include "text/shaped_line_data.hpp"
+
+namespace kui {
+
+namespace detail {
+std::span<const std::span<const unsigned char>> embedded_fonts();
+
+const QPaintDevice* text_reference_device() {
+    static QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image->setDotsPerMeterX(2835);  // 72 dpi
+        image->setDotsPerMeterY(2835);
+        return image;
+    }();
+    return device;
+}
+
+QFont make_qfont(const std::string& family, int weight, bool italic, float pixel_size) {
+    QFont font(QString::fromStdString(family));
+    font.setPointSizeF(std::max(0.1f, pixel_size));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+    font.setItalic(italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+}  // namespace detail
+
+namespace {
+
+using detail::ShapedLineData;
+using detail::ShapedSegment;
+
+// UTF-16 offsets of every UTF-8 byte offset of `text` (continuation bytes map to their character).
+std::vector<int> utf16_offsets(std::string_view text) {
+    std::vector<int> out(text.size() + 1, 0);
+    int u16 = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        n = std::min(n, text.size() - i);
+        for (std::size_t k = 0; k < n; ++k)
+            out[i + k] = u16;
+        u16 += n == 4 ? 2 : 1;
+        i += n;
+    }
+    out[text.size()] = u16;
+    return out;
+}
+
+std::size_t byte_for_utf16(const std::vector<int>& offsets, int u16) {
+    auto it = std::lower_bound(offsets.begin(), offsets.end(), u16);
+    return static_cast<std::size_t>(it - offsets.begin());
+}
+
+QFont qfont(const Font& font, float size) {
+    return detail::make_qfont(font.family.str(), font.weight.value, font.style == FontStyle::italic,
+                              size);
+}
+
+// The runs stretched or cut to cover exactly `len` bytes.
+std::vector<TextRun> cover(std::span<const TextRun> runs, std::size_t len) {
+    std::vector<TextRun> out;
+    std::size_t at = 0;
+    for (const TextRun& r : runs) {
+        if (at >= len)
+            break;
+        TextRun piece = r;
+        piece.len = std::min(r.len, len - at);
+        if (piece.len == 0)
+            continue;
+        out.push_back(piece);
+        at += piece.len;
+    }
+    if (at < len) {
+        TextRun rest = runs.empty() ? TextRun{} : runs.back();
+        if (!out.empty() && runs.size() > 0) {
+            out.back().len += len - at;
+        } else {
+            rest.len = len - at;
+            out.push_back(rest);
+        }
+    }
+    return out;
+}
+
+// Slices runs covering a text to the byte range [start, start + len).
+std::vector<TextRun> slice_runs(std::span<const TextRun> runs, std::size_t start, std::size_t len) {
+    std::vector<TextRun> out;
+    std::size_t at = 0;
+    for (const TextRun& r : runs) {
+        std::size_t a = std::max(at, start);
+        std::size_t b = std::min(at + r.len, start + len);
+        if (b > a) {
+            TextRun piece = r;
+            piece.len = b - a;
+            out.push_back(piece);
+        }
+        at += r.len;
+    }
+    return out;
+}
+
+std::string cache_key(std::string_view text, float size, std::span<const TextRun> runs) {
+    std::string key(text);
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    for (const TextRun& r : runs) {
+        key.append(r.font.family.view());
+        key.push_back('\0');
+        int w = r.font.weight.value;
+        key.append(reinterpret_cast<const char*>(&w), sizeof w);
+        key.push_back(r.font.style == FontStyle::italic ? 'i' : 'n');
+        key.append(reinterpret_cast<const char*>(&r.len), sizeof r.len);
+    }
+    return key;
+}
+
+std::shared_ptr<const ShapedLineData> shape(std::string_view text, float size,
+                                            const std::vector<TextRun>& runs) {
+    auto data = std::make_shared<ShapedLineData>();
+    data->text = std::string(text);
+    data->font_size = size;
+    std::size_t at = 0;
+    float x = 0;
+    for (const TextRun& run : runs) {
+        ShapedSegment seg;
+        seg.x = x;
+        seg.byte_start = at;
+        seg.byte_len = run.len;
+        std::string_view piece = text.substr(at, run.len);
+        seg.utf16_at_byte = utf16_offsets(piece);
+        seg.font = qfont(run.font, size);
+        seg.layout = std::make_unique<QTextLayout>(
+            QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())), seg.font,
+            const_cast<QPaintDevice*>(detail::text_reference_device()));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setUseDesignMetrics(true);
+        seg.layout->setTextOption(option);
+        seg.layout->beginLayout();
+        QTextLine line = seg.layout->createLine();
+        if (line.isValid())
+            line.setLineWidth(1e7);
+        seg.layout->endLayout();
+        QFontMetricsF metrics(seg.font, detail::text_reference_device());
+        data->ascent = std::max(data->ascent, static_cast<float>(metrics.ascent()));
+        data->descent = std::max(data->descent, static_cast<float>(metrics.descent()));
+        seg.width = line.isValid() ? static_cast<float>(line.horizontalAdvance()) : 0.f;
+        seg.glyphs = seg.layout->glyphRuns();
+        x += seg.width;
+        at += run.len;
+        data->segments.push_back(std::move(seg));
+    }
+    data->width = x;
+    return data;
+}
+
+}  // namespace
+
+struct TextSystem::Impl {
+    struct Entry {
+        std::shared_ptr<const ShapedLineData> data;
+        std::uint64_t frame = 0;
+    };
+    std::unordered_map<std::string, Entry> cache;
+    std::uint64_t frame = 0;
+};
+
+TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {
+    detail::ensure_qt_application(true);
+}
+TextSystem::~TextSystem() = default;
+
+std::expected<void, UiError> TextSystem::add_font(std::span<const unsigned char> bytes) {
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<qsizetype>(bytes.size()));
+    if (QFontDatabase::addApplicationFontFromData(data) < 0)
+        return std::unexpected(UiError{"the font data could not be read"});
+    return {};
+}
+
+void TextSystem::add_builtin_fonts() {
+    static bool added = false;  // the font database is process-wide
+    if (added)
+        return;
+    added = true;
+    for (auto font : detail::embedded_fonts())
+        (void)add_font(font);
+}
+
+std::vector<std::string> TextSystem::font_families() const {
+    std::vector<std::string> out;
+    for (const QString& f : QFontDatabase::families())
+        out.push_back(f.toStdString());
+    return out;
+}
+
+ShapedLine TextSystem::shape_line(std::string_view text, Pixels font_size,
+                                  std::span<const TextRun> runs) {
+    std::vector<TextRun> covered = cover(runs, text.size());
+    std::string key = cache_key(text, font_size, covered);
+    auto it = impl_->cache.find(key);
+    if (it == impl_->cache.end()) {
+        it = impl_->cache.emplace(std::move(key), Impl::Entry{shape(text, font_size, covered), 0})
+                 .first;
+    }
+    it->second.frame = impl_->frame;
+    return ShapedLine(it->second.data, std::move(covered));
+}
+
+std::vector<WrappedLine> TextSystem::shape_text(std::string_view text, Pixels font_size,
+                                                std::span<const TextRun> runs,
+                                                std::optional<Pixels> wrap_width) {
+    std::vector<TextRun> covered = cover(runs, text.size());
+    std::vector<WrappedLine> out;
+    std::size_t para_start = 0;
+    for (;;) {
+        std::size_t nl = text.find('\n', para_start);
+        std::size_t para_end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view para = text.substr(para_start, para_end - para_start);
+        auto para_runs = slice_runs(covered, para_start, para.size());
+        if (para_runs.empty() && !covered.empty()) {
+            para_runs.push_back(covered.back());
+            para_runs.back().len = 0;
+        }
+        if (!wrap_width || para.empty()) {
+            out.push_back({para_start, shape_line(para, font_size, para_runs)});
+        } else {
+            // Break points come from a layout of the whole paragraph; each line is then shaped
+            // on its own so that it paints and measures exactly like a single line.
+            QString qtext = QString::fromUtf8(para.data(), static_cast<qsizetype>(para.size()));
+            auto offsets = utf16_offsets(para);
+            QTextLayout layout(qtext, qfont(para_runs.front().font, font_size),
+                               const_cast<QPaintDevice*>(detail::text_reference_device()));
+            QList<QTextLayout::FormatRange> formats;
+            std::size_t at = 0;
+            for (const TextRun& r : para_runs) {
+                QTextLayout::FormatRange range;
+                range.start = offsets[at];
+                range.length = offsets[at + r.len] - offsets[at];
+                range.format.setFont(qfont(r.font, font_size));
+                formats.push_back(range);
+                at += r.len;
+            }
+            layout.setFormats(formats);
+            QTextOption option;
+            option.setUseDesignMetrics(true);
+            option.setWrapMode(*wrap_width <= 0 ? QTextOption::WordWrap
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (;;) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(std::max(0.f, *wrap_width));
+            }
+            layout.endLayout();
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                QTextLine line = layout.lineAt(i);
+                std::size_t a = byte_for_utf16(offsets, line.textStart());
+                std::size_t b = byte_for_utf16(offsets, line.textStart() + line.textLength());
+                std::string_view piece = para.substr(a, b - a);
+                // Spaces at a break hang past the line's end.
+                std::size_t trimmed = piece.find_last_not_of(' ');
+                std::size_t visible = trimmed == std::string_view::npos ? 0 : trimmed + 1;
+                if (i + 1 < layout.lineCount())
+                    piece = piece.substr(0, visible);
+                out.push_back({para_start + a, shape_line(piece, font_size,
+                                                          slice_runs(para_runs, a, piece.size()))});
+            }
+        }
+        if (nl == std::string_view::npos)
+            break;
+        para_start = nl + 1;
+    }
+    return out;
+}
+
+std::string TextSystem::truncate_line(std::string_view text, const Font& font, Pixels font_size,
+                                      Pixels width) {
+    QFontMetricsF metrics(qfont(font, font_size), detail::text_reference_device());
+    QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (metrics.horizontalAdvance(q) <= width)
+        return std::string(text);
+    return metrics.elidedText(q, Qt::ElideRight, std::max(0.f, width)).toStdString();
+}
+
+Pixels TextSystem::ascent(const Font& font, Pixels font_size) {
+    return static_cast<Pixels>(
+        QFontMetricsF(qfont(font, font_size), detail::text_reference_device()).ascent());
+}
+
+Pixels TextSystem::descent(const Font& font, Pixels font_size) {
+    return static_cast<Pixels>(
+        QFontMetricsF(qfont(font, font_size), detail::text_reference_device()).descent());
+}
+
+Pixels TextSystem::em_advance(const Font& font, Pixels font_size) {
+    return static_cast<Pixels>(
+        QFontMetricsF(qfont(font, font_size), detail::text_reference_device())
+            .horizontalAdvance(QChar('m')));
+}
+
+void TextSystem::end_frame() {
+    ++impl_->frame;
+    std::erase_if(impl_->cache, [&](const auto& e) { return e.second.frame + 2 < impl_->frame; });
+}
+
+std::size_t TextSystem::cached_line_count() const {
+    return impl_->cache.size();
+}
+
+// ---- ShapedLine ----
+
+Pixels ShapedLine::width() const {
+    return data_ ? data_->width : 0;
+}
+Pixels ShapedLine::ascent() const {
+    return data_ ? data_->ascent : 0;
+}
+Pixels ShapedLine::descent() const {
+    return data_ ? data_->descent : 0;
+}
+Pixels ShapedLine::font_size() const {
+    return data_ ? data_->font_size : 0;
+}
+const std::string& ShapedLine::text() const {
+    static const std::string empty;
+    return data_ ? data_->text : empty;
+}
+
+Pixels ShapedLine::x_for_index(std::size_t index) const {
+    if (!data_)
+        return 0;
+    for (const auto& seg : data_->segments) {
+        if (index <= seg.byte_start + seg.byte_len) {
+            std::size_t local = index < seg.byte_start ? 0 : index - seg.byte_start;
+            QTextLine line = seg.layout->lineAt(0);
+            if (!line.isValid())
+                return seg.x;
+            return seg.x + static_cast<Pixels>(line.cursorToX(seg.utf16_at_byte[local]));
+        }
+    }
+    return data_->width;
+}
+
+std::size_t ShapedLine::index_for_x(Pixels x) const {
+    if (!data_ || data_->segments.empty())
+        return 0;
+    for (const auto& seg : data_->segments) {
+        if (x < seg.x + seg.width || &seg == &data_->segments.back()) {
+            QTextLine line = seg.layout->lineAt(0);
+            if (!line.isValid())
+                return seg.byte_start;
+            int u16 = line.xToCursor(x - seg.x);
+            return seg.byte_start + byte_for_utf16(seg.utf16_at_byte, u16);
+        }
+    }
+    return data_->text.size();
+}
+
+}  // namespace kui

@@ -1,0 +1,357 @@
+#include "ui-framework/window.hpp"
+
+#include <QImage>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/window_platform.hpp"
+#include "ui-framework/text_system.hpp"
+
+namespace kui {
+
+Rgba FrameImage::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return {};
+    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    float a = p[3] / 255.f;
+    if (a <= 0)
+        return {0, 0, 0, 0};
+    return {p[0] / 255.f / a, p[1] / 255.f / a, p[2] / 255.f / a, a};
+}
+
+Window::Window(App& app, WindowHandle handle, const WindowOptions& options)
+    : app_(app),
+      handle_(handle),
+      title_(options.title),
+      viewport_(options.size),
+      scale_(options.scale_factor > 0 ? options.scale_factor : 1),
+      rem_size_(options.rem_size),
+      background_(options.background),
+      platform_(std::make_unique<detail::WindowPlatform>(*this, app, app.headless())) {
+    text_styles_.push_back(TextStyle{});
+    masks_.push_back(bounds());
+}
+
+Window::~Window() = default;
+
+Pixels Window::line_height() const {
+    return text_style().line_height_px(rem_size_);
+}
+
+void Window::set_title(SharedString title) {
+    title_ = std::move(title);
+    platform_->set_title(title_.str());
+}
+
+void Window::resize(Size size) {
+    if (size == viewport_)
+        return;
+    viewport_ = size;
+    refresh();
+}
+
+// ---- frames ----
+
+void Window::begin_frame() {
+    layout_.clear();
+    scene_.clear();
+    target_scene_ = &scene_;
+    hitboxes_.clear();
+    deferred_.clear();
+    groups_.clear();
+    cursor_.reset();
+    cursor_hitbox_ = 0;
+    text_styles_.assign(1, TextStyle{});
+    id_path_.path.clear();
+    masks_.assign(1, bounds());
+    offsets_.clear();
+    previous_states_ = std::move(states_);
+    states_.clear();
+    dirty_ = false;
+    animation_frame_ = false;
+}
+
+void Window::draw(App& app) {
+    begin_frame();
+    scene_.push(QuadPrimitive{bounds(), {}, background_, {}, {}});
+    if (!root_.empty()) {
+        AnyElement root(std::make_unique<ViewElement>(root_));
+        LayoutId id = root.request_layout(*this, app);
+        compute_layout(id, {AvailableSpace::definite(viewport_.width),
+                            AvailableSpace::definite(viewport_.height)});
+        root.prepaint(*this, app);
+        // Deferred elements prepaint after the tree, in priority order; they may defer more.
+        std::vector<Deferred> later;
+        while (!deferred_.empty()) {
+            std::vector<Deferred> batch = std::move(deferred_);
+            deferred_.clear();
+            std::stable_sort(batch.begin(), batch.end(), [](const Deferred& a, const Deferred& b) {
+                return a.priority < b.priority;
+            });
+            for (Deferred& d : batch) {
+                push_element_offset(d.offset);
+                d.element.prepaint(*this, app);
+                pop_element_offset();
+                later.push_back(std::move(d));
+            }
+        }
+        std::stable_sort(later.begin(), later.end(), [](const Deferred& a, const Deferred& b) {
+            return a.priority < b.priority;
+        });
+        update_hover();
+        root.paint(*this, app);
+        for (Deferred& d : later)
+            d.element.paint(*this, app);
+    } else {
+        update_hover();
+    }
+    end_frame(app);
+}
+
+void Window::end_frame(App& app) {
+    ++frame_;
+    app.text_system().end_frame();
+    platform_->set_cursor(cursor_);
+    platform_->present();
+}
+
+// ---- layout ----
+
+LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
+    return layout_.request_layout(style, children, rem_size_);
+}
+
+LayoutId Window::request_measured_layout(const Style& style, MeasureFn measure) {
+    return layout_.request_measured_layout(style, std::move(measure), rem_size_);
+}
+
+void Window::compute_layout(LayoutId root, SizeOf<AvailableSpace> available) {
+    layout_.compute_layout(root, available);
+}
+
+Bounds Window::layout_bounds(LayoutId id) const {
+    return layout_.layout_bounds(id).offset(element_offset());
+}
+
+void Window::push_element_offset(Point offset) {
+    offsets_.push_back(element_offset() + offset);
+}
+void Window::pop_element_offset() {
+    offsets_.pop_back();
+}
+
+Size Window::measure_element(AnyElement& element, SizeOf<AvailableSpace> available, App& app) {
+    return element.layout_as_root(available, *this, app);
+}
+
+// ---- text style, ids ----
+
+void Window::push_text_style(const TextStyleRefinement& refinement) {
+    text_styles_.push_back(refined(text_styles_.back(), refinement));
+}
+void Window::pop_text_style() {
+    if (text_styles_.size() > 1)
+        text_styles_.pop_back();
+}
+void Window::push_element_id(const ElementId& id) {
+    id_path_.path.push_back(id);
+}
+void Window::pop_element_id() {
+    id_path_.path.pop_back();
+}
+
+// ---- masks ----
+
+void Window::push_content_mask(Bounds b, Corners<Pixels> radii) {
+    Bounds clipped = masks_.back().intersect(b);
+    masks_.push_back(clipped);
+    target_scene_->push(PushClip{clipped, radii});
+}
+void Window::pop_content_mask() {
+    if (masks_.size() > 1)
+        masks_.pop_back();
+    target_scene_->push(PopClip{});
+}
+void Window::push_opacity(float opacity) {
+    target_scene_->push(PushOpacity{std::clamp(opacity, 0.f, 1.f)});
+}
+void Window::pop_opacity() {
+    target_scene_->push(PopOpacity{});
+}
+
+// ---- hitboxes ----
+
+Hitbox Window::insert_hitbox(Bounds b, HitboxBehavior behavior) {
+    static std::uint64_t next_id = 1;  // unique across windows and frames
+    Hitbox h{next_id++, masks_.back().intersect(b), behavior, std::nullopt};
+    if (!id_path_.path.empty())
+        h.owner = id_path_;
+    hitboxes_.push_back(h);
+    return h;
+}
+
+std::vector<std::uint64_t> Window::hovered_at(Point p) const {
+    std::vector<std::uint64_t> out;
+    for (auto it = hitboxes_.rbegin(); it != hitboxes_.rend(); ++it) {
+        if (!it->bounds.contains(p))
+            continue;
+        out.push_back(it->id);
+        if (it->behavior == HitboxBehavior::block_mouse)
+            break;
+    }
+    return out;
+}
+
+void Window::update_hover() {
+    hovered_ = hovered_at(mouse_);
+}
+
+bool Window::is_hovered(const Hitbox& h) const {
+    return std::find(hovered_.begin(), hovered_.end(), h.id) != hovered_.end();
+}
+
+bool Window::is_pressed(const GlobalElementId& id) const {
+    return mouse_down_ && std::find(pressed_.begin(), pressed_.end(), id) != pressed_.end();
+}
+
+void Window::set_cursor_style(CursorStyle style, const Hitbox& h) {
+    if (is_hovered(h) && h.id >= cursor_hitbox_) {
+        cursor_ = style;
+        cursor_hitbox_ = h.id;
+    }
+}
+
+void Window::push_group_hitbox(const SharedString& group, const Hitbox& h) {
+    groups_[group].push_back(h);
+}
+void Window::pop_group_hitbox(const SharedString& group) {
+    auto it = groups_.find(group);
+    if (it != groups_.end() && !it->second.empty())
+        it->second.pop_back();
+}
+std::optional<Hitbox> Window::group_hitbox(const SharedString& group) const {
+    auto it = groups_.find(group);
+    if (it == groups_.end() || it->second.empty())
+        return std::nullopt;
+    return it->second.back();
+}
+
+void Window::handle_mouse_move(Point p) {
+    mouse_ = p;
+    auto now = hovered_at(p);
+    if (now != hovered_) {
+        hovered_ = std::move(now);
+        refresh();
+    }
+}
+
+void Window::handle_mouse_down(Point p) {
+    handle_mouse_move(p);
+    mouse_down_ = true;
+    pressed_.clear();
+    for (const Hitbox& h : hitboxes_)
+        if (h.owner && std::find(hovered_.begin(), hovered_.end(), h.id) != hovered_.end())
+            pressed_.push_back(*h.owner);
+    refresh();
+}
+
+void Window::handle_mouse_up(Point p) {
+    handle_mouse_move(p);
+    mouse_down_ = false;
+    pressed_.clear();
+    refresh();
+}
+
+// ---- painting ----
+
+void Window::paint_quad(QuadPrimitive quad) {
+    target_scene_->push(std::move(quad));
+}
+
+void Window::paint_shadows(Bounds b, Corners<Pixels> radii, const std::vector<BoxShadow>& shadows) {
+    for (const BoxShadow& s : shadows)
+        target_scene_->push(ShadowPrimitive{b, radii, s});
+}
+
+void Window::paint_path(Path path, Hsla color) {
+    target_scene_->push(PathPrimitive{std::move(path), color, std::nullopt, true});
+}
+
+void Window::paint_stroke(Path path, Hsla color, StrokeStyle stroke) {
+    bool aa = stroke.antialias;
+    target_scene_->push(PathPrimitive{std::move(path), color, std::move(stroke), aa});
+}
+
+void Window::paint_shaped_line(const ShapedLine& line, Point origin, Pixels line_height) {
+    target_scene_->push(TextPrimitive{line, origin, line_height});
+}
+
+void Window::paint_svg(SharedString path, Bounds b, Hsla color) {
+    target_scene_->push(SvgPrimitive{std::move(path), b, color});
+}
+
+void Window::paint_image(std::shared_ptr<const ImageData> image, Bounds b, Corners<Pixels> radii) {
+    target_scene_->push(ImagePrimitive{std::move(image), b, radii});
+}
+
+void Window::paint_layer(std::uint64_t key, Bounds b, const std::function<void()>& draw) {
+    float scale = platform_->device_scale();
+    QSize device(std::max(1, static_cast<int>(std::ceil(b.size.width * scale))),
+                 std::max(1, static_cast<int>(std::ceil(b.size.height * scale))));
+    if (platform_->has_layer(key, device)) {
+        target_scene_->push(LayerPrimitive{key, b, nullptr});
+        return;
+    }
+    auto content = std::make_shared<Scene>();
+    Scene* outer = target_scene_;
+    target_scene_ = content.get();
+    draw();
+    target_scene_ = outer;
+    target_scene_->push(LayerPrimitive{key, b, std::move(content)});
+}
+
+void Window::defer_draw(AnyElement element, Point offset, int priority) {
+    deferred_.push_back({std::move(element), offset, priority, deferred_.size()});
+}
+
+// ---- output ----
+
+FrameImage Window::capture_frame(App& app) {
+    if (frame_ == 0 || needs_draw()) {
+        App::UpdateScope scope(app);
+        draw(app);
+    }
+    QImage image = platform_->render_image().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    FrameImage out;
+    out.width = image.width();
+    out.height = image.height();
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.rgba[static_cast<std::size_t>(y) * out.width * 4], image.constScanLine(y),
+                    static_cast<std::size_t>(out.width) * 4);
+    return out;
+}
+
+std::expected<void, UiError> Window::save_png(const std::string& path, App& app) {
+    FrameImage frame = capture_frame(app);
+    QImage image(frame.rgba.data(), frame.width, frame.height, frame.width * 4,
+                 QImage::Format_RGBA8888_Premultiplied);
+    // Written beside the target and renamed over it, so a failed write leaves any old file.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(
+            UiError{"cannot write " + path + ": " + file.errorString().toStdString()});
+    if (!image.save(&file, "PNG")) {
+        file.cancelWriting();
+        return std::unexpected(UiError{"cannot write " + path + ": the PNG could not be encoded"});
+    }
+    if (!file.commit())
+        return std::unexpected(
+            UiError{"cannot write " + path + ": " + file.errorString().toStdString()});
+    return {};
+}
+
+}  // namespace kui

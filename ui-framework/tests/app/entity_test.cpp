@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/ui.hpp"
+
+using namespace kui;
+
+namespace {
+
+struct Counter {
+    int value = 0;
+};
+
+struct Renamed {
+    std::string name;
+};
+
+struct Theme {
+    float font_size = 14;
+};
+
+}  // namespace
+
+TEST(Globals, InstallReadUpdateAndOptionalLookup) {
+    TestApp t;
+    App& app = t.app();
+    EXPECT_FALSE(app.has_global<Theme>());
+    EXPECT_EQ(app.try_global<Theme>(), nullptr);
+    app.set_global(Theme{});
+    EXPECT_EQ(app.global<Theme>().font_size, 14);
+    app.update_global<Theme>([](Theme& theme, App&) { theme.font_size = 16; });
+    EXPECT_EQ(app.global<Theme>().font_size, 16);
+    app.global_mut<Theme>().font_size = 18;
+    EXPECT_EQ(app.try_global<Theme>()->font_size, 18);
+}
+
+TEST(GlobalsDeathTest, MissingGlobalStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TestApp t;
+            (void)t.app().global<Theme>();
+        },
+        "no global of type .*Theme");
+}
+
+TEST(Entities, HaveDistinctIdsAndWeakHandlesSeeRelease) {
+    TestApp t;
+    App& app = t.app();
+    auto a = app.new_entity_with(Counter{1});
+    auto b = app.new_entity_with(Counter{2});
+    EXPECT_NE(a.id(), b.id());
+    EXPECT_EQ(a.read(app).value, 1);
+    WeakEntity<Counter> weak = b.downgrade();
+    EXPECT_EQ(weak.id(), b.id());
+    ASSERT_TRUE(weak.upgrade());
+    auto r = app.update(weak, [](Counter& c, Context<Counter>&) { return ++c.value; });
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, 3);
+    { auto drop = std::move(b); }
+    EXPECT_TRUE(weak.is_released());
+    auto gone = app.update(weak, [](Counter& c, Context<Counter>&) { return c.value; });
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().message, "entity released");
+}
+
+TEST(EntitiesDeathTest, ReentrantUpdateOfTheSameEntityAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TestApp t;
+            App& app = t.app();
+            auto e = app.new_entity_with(Counter{});
+            app.update(e, [&](Counter&, Context<Counter>& cx) {
+                app.update(cx.entity(), [](Counter& c, Context<Counter>&) { ++c.value; });
+            });
+        },
+        "cannot update .*Counter while it is already being updated");
+}
+
+TEST(Entities, UpdatingAnotherEntityInsideAnUpdateIsAllowed) {
+    TestApp t;
+    App& app = t.app();
+    auto a = app.new_entity_with(Counter{});
+    auto b = app.new_entity_with(Counter{});
+    app.update(a, [&](Counter& ca, Context<Counter>&) {
+        app.update(b, [&](Counter& cb, Context<Counter>&) { cb.value = 5; });
+        ca.value = b.read(app).value + 1;
+    });
+    EXPECT_EQ(a.read(app).value, 6);
+}
+
+TEST(Effects, RunInOrderOnlyAfterTheOutermostUpdate) {
+    TestApp t;
+    App& app = t.app();
+    std::vector<std::string> log;
+    auto a = app.new_entity_with(Counter{});
+    auto b = app.new_entity_with(Counter{});
+    auto obs_a = app.observe(a, [&](const Entity<Counter>& e, App& app) {
+        log.push_back("observe a=" + std::to_string(e.read(app).value));
+    });
+    auto sub_b = app.subscribe<Renamed>(b, [&](const Entity<Counter>&, const Renamed& ev, App&) {
+        log.push_back("event " + ev.name);
+    });
+    app.update(a, [&](Counter& ca, Context<Counter>& cx) {
+        ca.value = 1;
+        cx.notify();
+        app.update(b, [&](Counter&, Context<Counter>& cb) { cb.emit(Renamed{"lap"}); });
+        app.defer([&](App&) { log.push_back("deferred"); });
+        log.push_back("end of update");
+        ca.value = 2;  // observers see the value at flush time, after the update
+    });
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"end of update", "observe a=2", "event lap", "deferred"}));
+}
+
+TEST(Effects, EffectsCausedByHandlersRunInTheSameFlush) {
+    TestApp t;
+    App& app = t.app();
+    std::vector<std::string> log;
+    auto a = app.new_entity_with(Counter{});
+    auto b = app.new_entity_with(Counter{});
+    auto s1 = app.observe(a, [&](const Entity<Counter>&, App& app) {
+        log.push_back("a");
+        app.notify(b.id());
+    });
+    auto s2 = app.observe(b, [&](const Entity<Counter>&, App&) { log.push_back("b"); });
+    app.notify(a.id());
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Subscriptions, EndWhenDroppedAndEventsAreTyped) {
+    TestApp t;
+    App& app = t.app();
+    auto e = app.new_entity_with(Counter{});
+    int counts = 0, renames = 0;
+    {
+        auto sub =
+            app.subscribe<int>(e, [&](const Entity<Counter>&, const int& n, App&) { counts += n; });
+        auto sub2 = app.subscribe<Renamed>(
+            e, [&](const Entity<Counter>&, const Renamed&, App&) { ++renames; });
+        app.emit(e.id(), 3);
+        app.emit(e.id(), Renamed{"x"});
+        EXPECT_EQ(counts, 3);
+        EXPECT_EQ(renames, 1);
+    }
+    app.emit(e.id(), 3);
+    app.emit(e.id(), Renamed{"y"});
+    EXPECT_EQ(counts, 3);
+    EXPECT_EQ(renames, 1);
+}
+
+TEST(Subscriptions, AHandlerMayDropAnotherDuringDelivery) {
+    TestApp t;
+    App& app = t.app();
+    auto e = app.new_entity_with(Counter{});
+    int second = 0;
+    Subscription later;
+    auto first = app.observe(e, [&](const Entity<Counter>&, App&) { later.reset(); });
+    later = app.observe(e, [&](const Entity<Counter>&, App&) { ++second; });
+    app.notify(e.id());
+    EXPECT_EQ(second, 0);
+    app.notify(e.id());
+    EXPECT_EQ(second, 0);
+}
+
+TEST(Subscriptions, ContextSubscriptionsUpdateTheSubscriberAndStopWithIt) {
+    TestApp t;
+    App& app = t.app();
+    struct Listener {
+        int heard = 0;
+        Subscription sub;
+    };
+    auto source = app.new_entity_with(Counter{});
+    auto listener = app.new_entity<Listener>([&](Context<Listener>& cx) {
+        Listener l;
+        l.sub = cx.subscribe<int>(source, [](Listener& self, const Entity<Counter>&, const int& n,
+                                             Context<Listener>&) { self.heard += n; });
+        return l;
+    });
+    app.emit(source.id(), 2);
+    EXPECT_EQ(listener.read(app).heard, 2);
+    auto weak = listener.downgrade();
+    { auto drop = std::move(listener); }
+    EXPECT_TRUE(weak.is_released());
+    app.emit(source.id(), 2);  // the subscription died with its owner: nothing runs
+}
+
+TEST(Windows, UpdatingAClosedWindowFails) {
+    TestApp t;
+    struct Root {
+        AnyElement render(Window&, Context<Root>&) { return into_any(div()); }
+    };
+    WindowHandle h =
+        t.open_window<Root>({100, 100}, [](Window&, Context<Root>&) { return Root{}; });
+    auto size = t.app().update_window(h, [](Window& w, App&) { return w.viewport_size(); });
+    ASSERT_TRUE(size);
+    EXPECT_EQ(*size, (Size{100, 100}));
+    t.app().close_window(h);
+    auto after = t.app().update_window(h, [](Window& w, App&) { return w.viewport_size(); });
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error().message, "window not found");
+    EXPECT_TRUE(t.app().windows().empty());
+}
+
+TEST(Windows, NotifyingAnEntityAsksWindowsForAFrame) {
+    TestApp t;
+    struct Root {
+        Entity<Counter> counter;
+        AnyElement render(Window&, Context<Root>& cx) {
+            return into_any(div().child(std::to_string(counter.read(cx).value)));
+        }
+    };
+    auto counter = t.app().new_entity_with(Counter{});
+    WindowHandle h =
+        t.open_window<Root>({100, 100}, [&](Window&, Context<Root>&) { return Root{counter}; });
+    t.draw(h);
+    EXPECT_FALSE(t.window(h).needs_draw());
+    t.app().update(counter, [](Counter& c, Context<Counter>& cx) {
+        c.value = 1;
+        cx.notify();
+    });
+    EXPECT_TRUE(t.window(h).needs_draw());
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "ui-framework/animation.hpp"
+#include "ui-framework/test_app.hpp"
+
+using namespace kui;
+using namespace std::chrono_literals;
+
+TEST(Foreground, TimersFireInDeadlineOrderOnTheTestClock) {
+    TestApp t;
+    auto& fg = t.app().foreground();
+    std::vector<int> order;
+    fg.post_after(30ms, [&] { order.push_back(30); });
+    fg.post_after(10ms, [&] { order.push_back(10); });
+    auto cancelled = fg.post_after(20ms, [&] { order.push_back(20); });
+    fg.cancel_timer(cancelled);
+    fg.post([&] { order.push_back(0); });
+    t.run_until_parked();
+    EXPECT_EQ(order, (std::vector<int>{0}));
+    t.advance_clock(15ms);
+    EXPECT_EQ(order, (std::vector<int>{0, 10}));
+    t.advance_clock(15ms);
+    EXPECT_EQ(order, (std::vector<int>{0, 10, 30}));
+}
+
+TEST(Tasks, RunOnTheForegroundAndAwaitTimersAndBackgroundWork) {
+    TestApp t;
+    App& app = t.app();
+    std::vector<std::string> log;
+    std::thread::id ui = std::this_thread::get_id();
+    std::atomic<bool> on_pool{false};
+    auto task = app.foreground().spawn([&]() -> Task<int> {
+        log.push_back("start");
+        co_await app.foreground().timer(50ms);
+        log.push_back("timer");
+        int v = co_await app.background().compute([&] {
+            on_pool = std::this_thread::get_id() != ui;
+            return 41;
+        });
+        EXPECT_EQ(std::this_thread::get_id(), ui);
+        co_return v + 1;
+    });
+    EXPECT_TRUE(log.empty());  // spawned tasks start on the next turn of the loop
+    t.run_until_parked();
+    EXPECT_EQ(log, (std::vector<std::string>{"start"}));
+    t.advance_clock(50ms);
+    EXPECT_TRUE(task.is_ready());
+    EXPECT_TRUE(on_pool);
+    EXPECT_EQ(task.result(), 42);
+}
+
+TEST(Tasks, DroppingATaskCancelsItWhileItWaits) {
+    TestApp t;
+    App& app = t.app();
+    bool after_timer = false, after_pool = false;
+    {
+        auto task = app.foreground().spawn([&]() -> Task<void> {
+            co_await app.foreground().timer(10ms);
+            after_timer = true;
+        });
+        t.run_until_parked();
+    }
+    t.advance_clock(20ms);
+    EXPECT_FALSE(after_timer);
+
+    std::atomic<bool> pool_ran{false};
+    {
+        auto task = app.foreground().spawn([&]() -> Task<void> {
+            co_await app.background().compute([&] {
+                std::this_thread::sleep_for(20ms);
+                pool_ran = true;
+            });
+            after_pool = true;
+        });
+        app.foreground().run_ready();  // starts the task, which hands the job to the pool
+    }  // dropped while the job runs: its result arrives and is ignored
+    t.run_until_parked();
+    EXPECT_TRUE(pool_ran);
+    EXPECT_FALSE(after_pool);
+}
+
+TEST(Tasks, AwaitingANestedTaskAndDroppingTheOuterCancelsBoth) {
+    TestApp t;
+    App& app = t.app();
+    int inner_done = 0;
+    auto inner = [&]() -> Task<int> {
+        co_await app.foreground().timer(10ms);
+        ++inner_done;
+        co_return 7;
+    };
+    auto outer = app.foreground().spawn([&]() -> Task<int> { co_return co_await inner() * 2; });
+    t.advance_clock(10ms);
+    EXPECT_EQ(outer.result(), 14);
+    {
+        auto again = app.foreground().spawn([&]() -> Task<int> { co_return co_await inner(); });
+        t.run_until_parked();
+    }
+    t.advance_clock(10ms);
+    EXPECT_EQ(inner_done, 1);
+}
+
+TEST(Tasks, DetachedTasksRunToTheirEnd) {
+    TestApp t;
+    App& app = t.app();
+    bool done = false;
+    app.foreground()
+        .spawn([&]() -> Task<void> {
+            co_await app.foreground().timer(5ms);
+            done = true;
+        })
+        .detach();
+    t.advance_clock(5ms);
+    EXPECT_TRUE(done);
+}
+
+TEST(Tasks, BackgroundSpawnDeliversOnTheForeground) {
+    TestApp t;
+    App& app = t.app();
+    auto task = app.background().spawn([] { return std::string("done"); });
+    t.run_until_parked();
+    ASSERT_TRUE(task.is_ready());
+    EXPECT_EQ(task.result(), "done");
+}
+
+TEST(Animation, ProgressIsEasedClampedAndRepeats) {
+    Instant start{};
+    Animation once(100ms);
+    EXPECT_FLOAT_EQ(animation_progress(once, start, start + 50ms).t, 0.5f);
+    EXPECT_TRUE(animation_progress(once, start, start + 150ms).done);
+    EXPECT_FLOAT_EQ(animation_progress(once, start, start + 150ms).t, 1);
+    Animation eased = Animation(100ms).with_easing(quadratic);
+    EXPECT_FLOAT_EQ(animation_progress(eased, start, start + 50ms).t, 0.25f);
+    Animation loop = Animation(100ms).repeating();
+    auto p = animation_progress(loop, start, start + 250ms);
+    EXPECT_NEAR(p.t, 0.5f, 1e-5);
+    EXPECT_FALSE(p.done);
+    EXPECT_FLOAT_EQ(ease_in_out(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(ease_out_quint()(1), 1);
+    EXPECT_FLOAT_EQ(bounce(linear)(0.75f), 0.5f);
+}
