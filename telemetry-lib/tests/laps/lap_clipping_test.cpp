@@ -1,0 +1,153 @@
+#include "telemetry-lib/laps/lap_clipping.hpp"
+
+#include <gtest/gtest.h>
+
+#include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/laps/offset_lap.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using testing::CircuitSpec;
+using testing::OutingBuilder;
+
+FileHandle ten_hertz_outing() {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(200, 60.0);
+    return builder.build();
+}
+
+Lap lap_of(const FileHandle& file, double start, double end, LapType kind) {
+    Lap lap;
+    lap.file = file;
+    lap.start = start;
+    lap.end = end;
+    lap.kind = kind;
+    return lap;
+}
+
+FileHandle clip(const LapView& view) {
+    auto file = clip_to_file(view, "clip", {}, std::nullopt);
+    EXPECT_TRUE(file) << (file ? "" : file.error());
+    return file ? *file : nullptr;
+}
+
+TEST(LapClipping, AddsContextAndBoundarySamplesByLapKind) {
+    const FileHandle source = ten_hertz_outing();
+    struct Case {
+        std::string name;
+        double start;
+        double end;
+        LapType kind;
+        std::optional<std::uint64_t> confirmation;
+        std::uint64_t samples;
+        double first_distance;  // source distance of the first row, relative to the lap start
+    };
+    const Case cases[] = {
+        // Sample 10 (context), 11..20, the boundary at 20.3, sample 21 (context).
+        {"regular lap", 10.4, 20.3, LapType::regular(7), 21, 13, -0.4},
+        {"in-lap: no context at the end", 10.4, 20.3, LapType::of(LapKind::InLap), 21, 12, -0.4},
+        {"lap from sample 0: no sample before it", 0.0, 20.3, LapType::of(LapKind::InLap),
+         std::nullopt, 22, 0.0},
+        {"lap starting on sample 11: context sample 10", 11.0, 20.3, LapType::of(LapKind::InLap),
+         std::nullopt, 12, -1.0},
+    };
+    for (const Case& c : cases) {
+        Lap lap = lap_of(source, c.start, c.end, c.kind);
+        lap.confirmation = c.confirmation;
+        const FileHandle file = clip(lap);
+        ASSERT_TRUE(file) << c.name;
+        EXPECT_EQ(file->sample_count(), c.samples) << c.name;
+        EXPECT_DOUBLE_EQ(file->time_at_sample(0), 0.0) << c.name;
+        const auto props = file->metadata();
+        EXPECT_EQ(props.contains(kSourceLapNumberKey), c.kind.is_regular()) << c.name;
+        if (c.kind.is_regular()) {
+            EXPECT_EQ(props.at(kSourceLapNumberKey), "7");
+        }
+    }
+}
+
+TEST(LapClipping, RebasesTimeAndDistanceAndKeepsOrder) {
+    const FileHandle source = ten_hertz_outing();
+    const Lap lap = lap_of(source, 10.4, 20.3, LapType::regular(7));
+    const FileHandle file = clip(lap);
+    ASSERT_TRUE(file);
+    for (std::uint64_t i = 1; i < file->sample_count(); ++i) {
+        EXPECT_GT(file->time_at_sample(i), file->time_at_sample(i - 1));
+    }
+    // Sample 11 of the source is the second row: 0.1 s after sample 10.
+    EXPECT_NEAR(file->time_at_sample(1), 0.1, 1e-9);
+    EXPECT_NEAR(file->time_at_sample(11), 1.03, 1e-9);  // the boundary at 20.3
+    const auto d = file->mandatory_value_at_sample(MandatoryValueRole::Distance, 0);
+    ASSERT_TRUE(d);
+    EXPECT_DOUBLE_EQ(*d, 0.0);
+    EXPECT_TRUE(file->position_at_sample(0));
+}
+
+TEST(LapClipping, EventsAreCutToTheLapAndDiscontinuitiesCarried) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(10, 60.0).gap(1, 60.0).drive(10, 60.0);
+    const FileHandle source = builder.build();
+    ASSERT_TRUE(source->insert_event(TelemetryEvent{"straddles", 0.9, 1.3, "marker", {}, {}}));
+    ASSERT_TRUE(source->insert_event(TelemetryEvent{"context only", 1.0, 1.02, "marker", {}, {}}));
+    ASSERT_TRUE(
+        source->insert_event(TelemetryEvent{"instant", 1.5, std::nullopt, "marker", {}, {}}));
+    const Lap lap = lap_of(source, 10.4, 150.0, LapType::of(LapKind::InLap));
+    const FileHandle file = clip(lap);
+    ASSERT_TRUE(file);
+    const auto events = file->events().by_time();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]->id, "straddles");
+    EXPECT_NEAR(events[0]->timestamp, 0.1, 1e-9);
+    EXPECT_NEAR(*events[0]->end_timestamp, 0.3, 1e-9);
+    EXPECT_EQ(events[1]->id, "instant");
+    EXPECT_FALSE(events[1]->end_timestamp);
+    // The gap starts at source sample 100, the 91st row after the context sample.
+    EXPECT_EQ(file->discontinuities(), (std::vector<std::uint64_t>{90}));
+}
+
+TEST(LapClipping, OffsetLapClipsLikeItsInnerLap) {
+    const FileHandle source = ten_hertz_outing();
+    const Lap lap = lap_of(source, 10.4, 20.3, LapType::regular(7));
+    Lap confirmed = lap;
+    confirmed.confirmation = 21;
+    const LapHandle shifted = offset_lap(confirmed.share(), LapAxis::Time, 100.0);
+    const FileHandle a = clip(confirmed);
+    const FileHandle b = clip(*shifted);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->sample_count(), b->sample_count());
+    for (std::uint64_t i = 0; i < a->sample_count(); ++i) {
+        EXPECT_NEAR(a->time_at_sample(i), b->time_at_sample(i), 1e-9);
+    }
+}
+
+TEST(LapClipping, OptimalLapStartsAndEndsWithFinishMarkers) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(200, 60.0);
+    const FileHandle source = builder.build();
+    const TrackHandle track = testing::make_circuit_track(CircuitSpec{});
+    std::vector<LapPtr> laps;
+    for (Lap& lap : LapDetector::from_track(source, track).detect_all_laps()) {
+        laps.push_back(std::make_shared<const Lap>(std::move(lap)));
+    }
+    const auto optimal = OptimalLap::from_laps({laps[1], laps[2], laps[3]});
+    ASSERT_TRUE(optimal);
+    const FileHandle file = clip(*optimal);
+    ASSERT_TRUE(file);
+    const Point finish = track->finish_point();
+    const auto first = file->position_at_sample(0);
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->lat, finish.lat);
+    EXPECT_DOUBLE_EQ(file->time_at_sample(0), 0.0);
+    EXPECT_FALSE(file->metadata().contains(kSourceLapNumberKey));
+    const std::uint64_t n = file->sample_count();
+    EXPECT_NEAR(static_cast<double>(n), 600.0 + 4.0, 4.0);
+    for (std::uint64_t i = 1; i < n; ++i) {
+        EXPECT_GE(file->time_at_sample(i), file->time_at_sample(i - 1));
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
