@@ -148,3 +148,44 @@ TEST(CanBeExtendedBy, ChecksStartTimesNamesChannelsAndVideo) {
 
 }  // namespace
 }  // namespace kelvanor::telemetry
+
+#include "telemetry-lib/telemetry_files/script_input.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using namespace testing;
+
+TEST(ScriptInput, ReadsBoundColumnsOverARange) {
+    auto samples = samples_with({0, 1, 2, 3, 4, 5}, {int_channel("gear", {1, 2, 3, 4, 5, 6})});
+    samples.mandatory_channel_names.set(LabeledChannel::Gear, named("gear")).value();
+    const TelemetryFile file = build(std::move(samples));
+    const auto names = file.mandatory_channel_names();
+
+    const auto time = read_script_input(
+        file, names, 2, 5, ScriptInputBinding::of_predefined(ScriptInputBinding::Predefined::Time),
+        "t");
+    ASSERT_TRUE(time && time->values);
+    EXPECT_EQ(*time->values, ChannelValues::floats({2.0, 3.0, 4.0}));
+    EXPECT_EQ(time->expected_length, 3u);
+
+    const auto gear =
+        read_script_input(file, names, 1, 3, ScriptInputBinding::of_role(OptionalRole::Gear), "g");
+    ASSERT_TRUE(gear && gear->values);
+    EXPECT_EQ(*gear->values, ChannelValues::ints({2, 3}));
+
+    const auto empty_role =
+        read_script_input(file, names, 1, 3, ScriptInputBinding::of_role(OptionalRole::Rpm), "r");
+    ASSERT_TRUE(empty_role);
+    EXPECT_FALSE(empty_role->values);
+    EXPECT_FALSE(read_script_input(file, names, 1, 3, ScriptInputBinding::not_a_channel(), "n"));
+    EXPECT_FALSE(
+        read_script_input(file, names, 3, 3, ScriptInputBinding::of_channel(named("speed")), "s")
+            ->values);
+    EXPECT_EQ(script_input_channel_name(names, ScriptInputBinding::of_predefined(
+                                                   ScriptInputBinding::Predefined::Latitude)),
+              (ScriptInputChannel{false, named("latitude")}));
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
