@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace kelvanor::telemetry::json {
 
@@ -15,6 +16,40 @@ Json f32_number(float value) {
     double widened = 0;
     std::from_chars(buffer, written.ptr, widened);
     return widened;
+}
+
+std::optional<std::uint64_t> as_u64(const Json& value) {
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>();
+    if (value.is_number_integer()) {
+        const auto signed_value = value.get<std::int64_t>();
+        if (signed_value >= 0)
+            return static_cast<std::uint64_t>(signed_value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> as_i64(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto unsigned_value = value.get<std::uint64_t>();
+        if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(unsigned_value);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    return std::nullopt;
+}
+
+std::optional<double> as_f64(const Json& value) {
+    if (value.is_number_unsigned())
+        return static_cast<double>(value.get<std::uint64_t>());
+    if (value.is_number_integer())
+        return static_cast<double>(value.get<std::int64_t>());
+    if (value.is_number_float())
+        return value.get<double>();
+    return std::nullopt;
 }
 
 std::string_view type_name(const Json& value) {
