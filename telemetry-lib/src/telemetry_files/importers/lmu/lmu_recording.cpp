@@ -197,7 +197,7 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
     if (timing.timestamped) {
         result.timing = LmuTimestamped{std::move(times)};
     } else {
-        result.timing = LmuSampled{timing.stride};
+        result.timing = LmuSampled{lmu_stride(timing.frequency), timing.frequency};
     }
     return std::optional<LmuTable>(std::move(result));
 }
@@ -244,7 +244,7 @@ std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path
             continue;
         }
         auto table = read_lmu_table(*session, row.channel_name, row.unit.value_or(""), *columns,
-                                    {false, lmu_stride(*row.frequency)});
+                                    {false, *row.frequency});
         if (!table) {
             return std::unexpected(table.error());
         }
@@ -274,7 +274,7 @@ std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path
             continue;
         }
         auto table =
-            read_lmu_table(*session, row.event_name, row.unit.value_or(""), *columns, {true, 1});
+            read_lmu_table(*session, row.event_name, row.unit.value_or(""), *columns, {true, 400});
         if (!table) {
             return std::unexpected(table.error());
         }

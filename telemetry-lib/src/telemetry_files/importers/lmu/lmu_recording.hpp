@@ -26,7 +26,7 @@ std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path
 // How a table's rows are placed in time: sampled at a stride, or by their "ts" column.
 struct LmuTimingRequest {
     bool timestamped = false;
-    std::uint64_t stride = 1;
+    std::int64_t frequency = 400;
 };
 
 // Reads the value columns of one table; nothing when it has none.

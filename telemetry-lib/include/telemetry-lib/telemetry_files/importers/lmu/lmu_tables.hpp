@@ -67,7 +67,12 @@ struct LmuChannel {
 };
 
 struct LmuSampled {
-    std::uint64_t stride = 1;  // ticks of 1/400 s between rows
+    std::uint64_t stride = 1;      // round(400 / frequency): whole ticks between rows
+    std::int64_t frequency = 400;  // rows per second, 1..400
+
+    // The 400 Hz tick of row i: round(i * 400 / frequency), so that rates
+    // that do not divide 400 keep their pace instead of drifting.
+    std::uint64_t tick_of_row(std::uint64_t row) const;
 };
 struct LmuTimestamped {
     std::vector<double> times;  // seconds, one per row
