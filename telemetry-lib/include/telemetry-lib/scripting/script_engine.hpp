@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-script-modules/script_modules.hpp"
+#include "telemetry-lib/execution_clock.hpp"
+#include "telemetry-lib/scripting/error_conversion.hpp"
+#include "telemetry-lib/scripting/script_error.hpp"
+
+struct lua_State;
+
+namespace kelvanor::telemetry::scripting {
+
+// A compiled script: the Luau source lowered to Lua text for the VM.
+// Immutable and shared between the compile cache and every engine using it.
+struct CompiledScript {
+    std::string lowered;
+};
+using SharedBytecode = std::shared_ptr<const CompiledScript>;
+
+// Compiles a Luau source through the process-wide compile cache (keyed by the
+// SipHash-1-3 of the source followed by 0xFF; at most 64 entries, emptied
+// wholesale when full). Refuses with Cancelled when the thread's flag is set.
+std::expected<SharedBytecode, ScriptError> compile_script(std::string_view source);
+
+// Number of entries in the compile cache (for diagnostics and tests).
+std::size_t compile_cache_size();
+
+// A C++ function callable from scripts. It returns the number of results it
+// pushed, or a message that becomes a script error once the function's own
+// C++ state is gone.
+using HostFunction = std::function<std::expected<int, std::string>(lua_State*)>;
+
+// A table or function kept alive in an engine's registry.
+class LuaRef {
+  public:
+    LuaRef() = default;
+    LuaRef(lua_State* L, int ref) : L_(L), ref_(ref) {}
+    LuaRef(LuaRef&& other) noexcept;
+    LuaRef& operator=(LuaRef&& other) noexcept;
+    LuaRef(const LuaRef&) = delete;
+    LuaRef& operator=(const LuaRef&) = delete;
+    ~LuaRef();
+
+    // Pushes the value onto the engine's stack.
+    void push() const;
+    bool valid() const { return L_ != nullptr; }
+
+  private:
+    lua_State* L_ = nullptr;
+    int ref_ = -1;
+};
+
+// One sandboxed script state with its memory limit, deadline and
+// cancellation flag. Used from one thread at a time; owned by its creator.
+class ScriptEngine {
+  public:
+    ~ScriptEngine();
+    ScriptEngine(const ScriptEngine&) = delete;
+    ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+    lua_State* state() const;
+    const script_modules::ScriptModules& modules() const;
+
+    // Compiles the source (through the cache), runs it once as the chunk
+    // `chunk_name` and returns the table it returned.
+    std::expected<LuaRef, ScriptError> run_declaration_chunk(std::string_view source,
+                                                             std::string_view chunk_name);
+
+    // Compiles and loads a chunk and pushes it as a function of the script's
+    // own arguments, ready for call().
+    std::expected<void, ScriptError> load_chunk(std::string_view source,
+                                                std::string_view chunk_name);
+
+    // Calls the function below `nargs` arguments on the stack under the
+    // engine's limits; on success the results are on the stack.
+    std::expected<void, ScriptError> call(int nargs, int nresults);
+
+    // Replaces the deadline (none: no time limit) and clears a past interrupt,
+    // for owners that give each call its own allowance.
+    void set_deadline(std::optional<ExecutionInstant> deadline);
+    std::optional<ExecutionInstant> deadline() const;
+    EngineInterrupt interrupt() const;
+
+    // Makes the table at `index` read-only in place (table.freeze).
+    void make_read_only(int index);
+
+    // Pushes a C++ function as a script function.
+    void push_host_function(HostFunction function);
+
+    // Bytes the state has allocated and not freed.
+    std::uint64_t memory_in_use() const;
+
+    struct Impl;
+
+  private:
+    explicit ScriptEngine(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+
+    friend std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
+        const ScriptLimits& limits, const script_modules::ScriptModules& modules);
+};
+
+// Creates a sandboxed engine: Luau's libraries only, read-only shared
+// globals under per-state script globals, the memory limit, and a deadline of
+// the execution clock's reading plus the time limit.
+std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
+    const ScriptLimits& limits, const script_modules::ScriptModules& modules);
+
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,688 @@
+#include "telemetry-lib/scripting/luau/lowering.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "telemetry-lib/scripting/luau/lexer.hpp"
+#include "telemetry-lib/scripting/luau/lua_emitter.hpp"
+#include "telemetry-lib/scripting/luau/parser.hpp"
+
+namespace kelvanor::telemetry::scripting::luau {
+namespace {
+
+// Binds the runtime helpers to locals of the chunk. Runs on line 1, in front of
+// the user's first line.
+constexpr std::string_view kPrologue =
+    "local __k_h = ... ; local __k_enter, __k_check, __k_len, __k_iter, __k_cat, __k_idiv, "
+    "__k_tostr, __k_select, __k_callm = __k_h.enter, __k_h.check, __k_h.len, __k_h.iter, "
+    "__k_h.cat, __k_h.idiv, __k_h.tostr, __k_h.select, __k_h.callm ; local __k_c = __k_enter() ;";
+
+// Counts down a function-local budget; the runtime's check reads the clock and
+// the cancellation flag, and raises once either limit has passed.
+constexpr std::string_view kLoopPoll =
+    "__k_c = __k_c - 1 if __k_c < 0 then __k_c = __k_check() end ;";
+constexpr std::string_view kEntryPoll = "local __k_c = __k_enter() ;";
+
+// LuaJIT reserves this word; Luau does not.
+bool is_lua_only_keyword(std::string_view name) {
+    return name == "goto";
+}
+
+std::string identifier(const std::string& name) {
+    if (name.starts_with(kInternalPrefix) || is_lua_only_keyword(name))
+        return "__k_u_" + name;
+    return name;
+}
+
+std::string quoted(std::string_view bytes) {
+    std::string out = "\"";
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127 && c != '"' && c != '\\') {
+            out += c;
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%03u", static_cast<unsigned>(byte));
+            out += buf;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string number_literal(double value) {
+    if (std::isinf(value))
+        return "(1/0)";
+    char buf[64];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
+bool expr_mentions(const Expr& e, const std::string& name);
+
+bool list_mentions(const ExprList& list, const std::string& name) {
+    for (const auto& item : list) {
+        if (item && expr_mentions(*item, name))
+            return true;
+    }
+    return false;
+}
+
+// Conservative: a function expression counts as a mention.
+bool expr_mentions(const Expr& e, const std::string& name) {
+    if (e.kind == ExprKind::Name)
+        return e.text == name;
+    if (e.kind == ExprKind::Function)
+        return true;
+    if (e.a && expr_mentions(*e.a, name))
+        return true;
+    if (e.b && expr_mentions(*e.b, name))
+        return true;
+    for (const auto& item : e.items) {
+        if (item.key && expr_mentions(*item.key, name))
+            return true;
+        if (item.value && expr_mentions(*item.value, name))
+            return true;
+    }
+    return list_mentions(e.list, name);
+}
+
+bool block_has_continue(const Block& block);
+
+bool stmt_has_continue(const Stmt& s) {
+    switch (s.kind) {
+        case StmtKind::Continue:
+            return true;
+        case StmtKind::Do:
+        case StmtKind::If:
+            for (const auto& b : s.blocks) {
+                if (block_has_continue(b))
+                    return true;
+            }
+            return false;
+        default:
+            return false;  // loops own their continues; functions cannot continue
+    }
+}
+
+bool block_has_continue(const Block& block) {
+    for (const auto& s : block.statements) {
+        if (stmt_has_continue(*s))
+            return true;
+    }
+    return false;
+}
+
+struct FunctionContext {
+    bool vararg = false;
+    bool main = false;  // the chunk itself, whose first argument is the helper table
+};
+
+class Lowering {
+  public:
+    std::string run(const Chunk& chunk) {
+        out_.put_at(1, kPrologue);
+        functions_.push_back({true, true});
+        block(chunk.body);
+        out_.at(chunk.body.end_line);
+        return out_.take();
+    }
+
+  private:
+    LuaEmitter out_;
+    std::vector<FunctionContext> functions_;
+    std::vector<std::string> continue_labels_;
+    int counter_ = 0;
+
+    std::string fresh(std::string_view stem) {
+        return std::string(kInternalPrefix) + std::string(stem) + std::to_string(++counter_);
+    }
+
+    void put(std::string_view piece) { out_.put(piece); }
+    void put_at(std::uint32_t line, std::string_view piece) { out_.put_at(line, piece); }
+
+    // --- statements ----------------------------------------------------------
+
+    void block(const Block& b, const std::vector<std::string>* hoisted = nullptr) {
+        for (const auto& s : b.statements)
+            statement(*s, hoisted);
+    }
+
+    void end_at(const Block& b) { put_at(b.end_line, "end"); }
+
+    void statement(const Stmt& s, const std::vector<std::string>* hoisted) {
+        out_.at(s.line);
+        switch (s.kind) {
+            case StmtKind::Expression:
+                expr(*s.values[0]);
+                break;
+            case StmtKind::Local:
+                local_statement(s, hoisted != nullptr);
+                break;
+            case StmtKind::Assign:
+                assign_statement(s);
+                break;
+            case StmtKind::Compound:
+                compound_statement(s);
+                break;
+            case StmtKind::Do:
+                put("do");
+                block(s.blocks[0]);
+                end_at(s.blocks[0]);
+                break;
+            case StmtKind::While:
+                put("while");
+                expr(*s.condition);
+                put("do");
+                loop_body(s.blocks[0]);
+                end_at(s.blocks[0]);
+                break;
+            case StmtKind::Repeat:
+                repeat_statement(s);
+                break;
+            case StmtKind::If:
+                if_statement(s);
+                break;
+            case StmtKind::NumericFor:
+                put("for");
+                put(identifier(s.names[0]));
+                put("=");
+                expr_list(s.values);
+                put("do");
+                loop_body(s.blocks[0]);
+                end_at(s.blocks[0]);
+                break;
+            case StmtKind::GenericFor:
+                put("for");
+                name_list(s.names);
+                put("in __k_iter (");
+                expr_list(s.values);
+                put(") do");
+                loop_body(s.blocks[0]);
+                end_at(s.blocks[0]);
+                break;
+            case StmtKind::Function:
+                target(*s.targets[0]);
+                put("=");
+                function_expression(*s.function);
+                break;
+            case StmtKind::LocalFunction:
+                if (hoisted) {
+                    put(identifier(s.names[0]));
+                    put("= function");
+                } else {
+                    put("local function");
+                    put(identifier(s.names[0]));
+                }
+                function_parts(*s.function, !hoisted);
+                break;
+            case StmtKind::Return:
+                return_statement(s);
+                break;
+            case StmtKind::Break:
+                put("do break end");
+                break;
+            case StmtKind::Continue:
+                put("goto " + continue_labels_.back());
+                break;
+        }
+        put(";");
+    }
+
+    void name_list(const std::vector<std::string>& names) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i)
+                put(",");
+            put(identifier(names[i]));
+        }
+    }
+
+    void local_statement(const Stmt& s, bool hoisted) {
+        if (s.names.size() == 1 && s.values.size() == 1 && s.values[0]->kind == ExprKind::IfElse) {
+            const std::string name = identifier(s.names[0]);
+            if (hoisted) {
+                assign_if(name, *s.values[0]);
+            } else if (!expr_mentions(*s.values[0], s.names[0])) {
+                put("local " + name + " ;");
+                assign_if(name, *s.values[0]);
+            } else {
+                std::string temp = fresh("t");
+                put("local " + temp + " ;");
+                assign_if(temp, *s.values[0]);
+                put("local " + name + " = " + temp);
+            }
+            return;
+        }
+        if (!hoisted)
+            put("local");
+        name_list(s.names);
+        if (!s.values.empty()) {
+            put("=");
+            expr_list(s.values);
+        } else if (hoisted) {
+            put("= nil");
+        }
+    }
+
+    // Assigns one if-expression's value to a plain name, branch by branch, so
+    // that only the chosen branch is evaluated.
+    void assign_if(const std::string& name, const Expr& e) {
+        for (std::size_t i = 0; i + 1 < e.list.size(); i += 2) {
+            put(i == 0 ? "if" : "elseif");
+            expr(*e.list[i]);
+            put("then");
+            assign_value(name, *e.list[i + 1]);
+        }
+        put("else");
+        assign_value(name, *e.list.back());
+        put("end");
+    }
+
+    void assign_value(const std::string& name, const Expr& value) {
+        if (value.kind == ExprKind::IfElse) {
+            assign_if(name, value);
+            return;
+        }
+        put(name + " =");
+        expr(value);
+        put(";");
+    }
+
+    void assign_statement(const Stmt& s) {
+        if (s.targets.size() == 1 && s.values.size() == 1 && s.targets[0]->kind == ExprKind::Name &&
+            s.values[0]->kind == ExprKind::IfElse) {
+            assign_if(identifier(s.targets[0]->text), *s.values[0]);
+            return;
+        }
+        for (std::size_t i = 0; i < s.targets.size(); ++i) {
+            if (i)
+                put(",");
+            target(*s.targets[i]);
+        }
+        put("=");
+        expr_list(s.values);
+    }
+
+    void target(const Expr& e) { expr(e); }
+
+    // `a op= v` evaluates the object and key of `a` once.
+    void compound_statement(const Stmt& s) {
+        const Expr& t = *s.targets[0];
+        const Expr& value = *s.values[0];
+        if (t.kind == ExprKind::Name) {
+            std::string name = identifier(t.text);
+            put(name + " =");
+            combine(s.op, name, value);
+            return;
+        }
+        put("do local __k_o");
+        if (t.kind == ExprKind::Index)
+            put(", __k_i");
+        put("=");
+        expr(*t.a);
+        std::string place;
+        if (t.kind == ExprKind::Index) {
+            put(",");
+            expr(*t.b);
+            place = "__k_o[__k_i]";
+        } else {
+            place = field_access("__k_o", t.text);
+        }
+        put(";");
+        put(place + " =");
+        combine(s.op, place, value);
+        put("end");
+    }
+
+    void combine(const std::string& op, const std::string& current, const Expr& value) {
+        if (op == "..") {
+            put("__k_cat(" + current + ",");
+            expr(value);
+            put(")");
+        } else if (op == "//") {
+            put("__k_idiv(" + current + ",");
+            expr(value);
+            put(")");
+        } else {
+            put("(" + current + " " + op + " (");
+            expr(value);
+            put("))");
+        }
+    }
+
+    void loop_body(const Block& body) {
+        put(kLoopPoll);
+        if (!block_has_continue(body)) {
+            continue_labels_.push_back({});
+            block(body);
+            continue_labels_.pop_back();
+            return;
+        }
+        std::string label = fresh("continue");
+        continue_labels_.push_back(label);
+        put("do");
+        block(body);
+        put("end ::" + label + "::");
+        continue_labels_.pop_back();
+    }
+
+    // `continue` inside repeat-until jumps to a label in front of `until`, which
+    // must see the body's locals; declaring them at the top of the body keeps the
+    // jump out of any local's scope.
+    void repeat_statement(const Stmt& s) {
+        const Block& body = s.blocks[0];
+        put("repeat");
+        put(kLoopPoll);
+        if (!block_has_continue(body)) {
+            continue_labels_.push_back({});
+            block(body);
+            continue_labels_.pop_back();
+        } else {
+            std::vector<std::string> names;
+            for (const auto& st : body.statements) {
+                if (st->kind == StmtKind::Local || st->kind == StmtKind::LocalFunction) {
+                    for (const auto& n : st->names)
+                        names.push_back(n);
+                }
+            }
+            if (!names.empty()) {
+                put("local");
+                name_list(names);
+                put(";");
+            }
+            std::string label = fresh("continue");
+            continue_labels_.push_back(label);
+            block(body, &names);
+            put("::" + label + "::");
+            continue_labels_.pop_back();
+        }
+        put_at(body.end_line, "until");
+        expr(*s.condition);
+    }
+
+    void if_statement(const Stmt& s) {
+        for (std::size_t i = 0; i < s.conditions.size(); ++i) {
+            put(i == 0 ? "if" : "elseif");
+            expr(*s.conditions[i]);
+            put("then");
+            block(s.blocks[i]);
+            if (i + 1 < s.blocks.size())
+                out_.at(s.blocks[i].end_line);
+        }
+        if (s.has_else) {
+            put("else");
+            block(s.blocks.back());
+        }
+        end_at(s.blocks.back());
+    }
+
+    void return_statement(const Stmt& s) {
+        if (s.values.size() == 1 && s.values[0]->kind == ExprKind::IfElse) {
+            return_if(*s.values[0]);
+            return;
+        }
+        put("do return");
+        expr_list(s.values);
+        put("end");
+    }
+
+    void return_if(const Expr& e) {
+        for (std::size_t i = 0; i + 1 < e.list.size(); i += 2) {
+            put(i == 0 ? "if" : "elseif");
+            expr(*e.list[i]);
+            put("then");
+            return_value(*e.list[i + 1]);
+        }
+        put("else");
+        return_value(*e.list.back());
+        put("end");
+    }
+
+    void return_value(const Expr& value) {
+        if (value.kind == ExprKind::IfElse) {
+            return_if(value);
+            return;
+        }
+        put("do return (");
+        expr(value);
+        put(") end");
+    }
+
+    // --- functions -----------------------------------------------------------
+
+    void function_expression(const FunctionBody& f) {
+        put("function");
+        function_parts(f, true);
+    }
+
+    void function_parts(const FunctionBody& f, bool with_parens) {
+        (void)with_parens;
+        put("(");
+        name_list(f.params);
+        if (f.vararg)
+            put(f.params.empty() ? "..." : ", ...");
+        put(")");
+        put(kEntryPoll);
+        functions_.push_back({f.vararg, false});
+        std::vector<std::string> saved_labels;
+        saved_labels.swap(continue_labels_);
+        block(f.body);
+        continue_labels_.swap(saved_labels);
+        functions_.pop_back();
+        end_at(f.body);
+    }
+
+    // --- expressions ---------------------------------------------------------
+
+    void expr_list(const ExprList& list) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i)
+                put(",");
+            expr(*list[i]);
+        }
+    }
+
+    static std::string field_access(const std::string& object, const std::string& name) {
+        if (is_lua_only_keyword(name))
+            return object + "[\"" + name + "\"]";
+        return object + "." + name;
+    }
+
+    void expr(const Expr& e) {
+        out_.at(e.line);
+        switch (e.kind) {
+            case ExprKind::Nil:
+                put("nil");
+                break;
+            case ExprKind::True:
+                put("true");
+                break;
+            case ExprKind::False:
+                put("false");
+                break;
+            case ExprKind::Number:
+                put(number_literal(e.number));
+                break;
+            case ExprKind::String:
+                put(quoted(e.text));
+                break;
+            case ExprKind::Vararg:
+                put(functions_.back().main ? "__k_select(2, ...)" : "...");
+                break;
+            case ExprKind::Function:
+                function_expression(*e.function);
+                break;
+            case ExprKind::Table:
+                table(e);
+                break;
+            case ExprKind::Name:
+                put(identifier(e.text));
+                break;
+            case ExprKind::Field:
+                expr(*e.a);
+                if (is_lua_only_keyword(e.text)) {
+                    put("[\"" + e.text + "\"]");
+                } else {
+                    put("." + e.text);
+                }
+                break;
+            case ExprKind::Index:
+                expr(*e.a);
+                put("[");
+                expr(*e.b);
+                put("]");
+                break;
+            case ExprKind::Call:
+                expr(*e.a);
+                put("(");
+                expr_list(e.list);
+                put(")");
+                break;
+            case ExprKind::MethodCall:
+                if (is_lua_only_keyword(e.text)) {
+                    put("__k_callm(");
+                    expr(*e.a);
+                    put(", " + quoted(e.text));
+                    for (const auto& arg : e.list) {
+                        put(",");
+                        expr(*arg);
+                    }
+                    put(")");
+                } else {
+                    expr(*e.a);
+                    put(":" + e.text + "(");
+                    expr_list(e.list);
+                    put(")");
+                }
+                break;
+            case ExprKind::Unary:
+                if (e.text == "#") {
+                    put("__k_len(");
+                    expr(*e.a);
+                    put(")");
+                } else {
+                    put("(" + e.text);
+                    expr(*e.a);
+                    put(")");
+                }
+                break;
+            case ExprKind::Binary:
+                binary(e);
+                break;
+            case ExprKind::Paren:
+                put("(");
+                expr(*e.a);
+                put(")");
+                break;
+            case ExprKind::IfElse:
+                if_expression(e);
+                break;
+            case ExprKind::Interpolated:
+                interpolated(e);
+                break;
+        }
+    }
+
+    void binary(const Expr& e) {
+        if (e.text == ".." || e.text == "//") {
+            put(e.text == ".." ? "__k_cat(" : "__k_idiv(");
+            expr(*e.a);
+            put(",");
+            expr(*e.b);
+            put(")");
+            return;
+        }
+        put("(");
+        expr(*e.a);
+        put(e.text);
+        expr(*e.b);
+        put(")");
+    }
+
+    void table(const Expr& e) {
+        put("{");
+        for (const auto& item : e.items) {
+            out_.at(item.line);
+            switch (item.kind) {
+                case TableItemKind::Positional:
+                    break;
+                case TableItemKind::Named:
+                    if (is_lua_only_keyword(item.name)) {
+                        put("[\"" + item.name + "\"] =");
+                    } else {
+                        put(item.name + " =");
+                    }
+                    break;
+                case TableItemKind::Keyed:
+                    put("[");
+                    expr(*item.key);
+                    put("] =");
+                    break;
+            }
+            expr(*item.value);
+            put(",");
+        }
+        put("}");
+    }
+
+    // An if-expression inside a larger expression runs as an immediately called
+    // function, so that only the chosen branch is evaluated and a false or nil
+    // branch value is kept.
+    void if_expression(const Expr& e) {
+        bool vararg = functions_.back().vararg;
+        put(vararg ? "(function(...)" : "(function()");
+        functions_.push_back({vararg, functions_.back().main});
+        return_if(e);
+        functions_.pop_back();
+        put(vararg ? "end)(...)" : "end)()");
+    }
+
+    void interpolated(const Expr& e) {
+        if (e.list.empty()) {
+            put(quoted(e.parts[0]));
+            return;
+        }
+        put("(");
+        bool first = true;
+        auto joiner = [&] {
+            if (!first)
+                put("..");
+            first = false;
+        };
+        for (std::size_t i = 0; i < e.list.size(); ++i) {
+            if (!e.parts[i].empty()) {
+                joiner();
+                put(quoted(e.parts[i]));
+            }
+            joiner();
+            put("__k_tostr(");
+            expr(*e.list[i]);
+            put(")");
+        }
+        if (!e.parts.back().empty()) {
+            joiner();
+            put(quoted(e.parts.back()));
+        }
+        put(")");
+    }
+};
+
+}  // namespace
+
+std::string lower_chunk(const Chunk& chunk) {
+    return Lowering().run(chunk);
+}
+
+std::expected<std::string, SyntaxError> lower_luau_source(std::string_view source) {
+    auto tokens = lex(source);
+    if (!tokens)
+        return std::unexpected(tokens.error());
+    auto chunk = parse(std::move(*tokens));
+    if (!chunk)
+        return std::unexpected(chunk.error());
+    return lower_chunk(*chunk);
+}
+
+}  // namespace kelvanor::telemetry::scripting::luau

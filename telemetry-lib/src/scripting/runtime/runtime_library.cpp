@@ -1,0 +1,99 @@
+#include "scripting/runtime/runtime_library.hpp"
+
+#include <string>
+
+#include "scripting/runtime/library_functions.hpp"
+#include "scripting/runtime/runtime_prelude.hpp"
+#include "telemetry-lib/scripting/runtime/number_text.hpp"
+
+namespace kelvanor::telemetry::scripting::runtime {
+namespace {
+
+int number_text(lua_State* L) {
+    std::string text = luau_number_text(luaL_checknumber(L, 1));
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+int buffer_check(lua_State* L) {
+    lua_pushboolean(L, is_buffer(L, 1));
+    return 1;
+}
+
+void open_library(lua_State* L, lua_CFunction open, const char* name) {
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    lua_call(L, 1, 0);
+}
+
+void set_function(lua_State* L, const char* name, lua_CFunction f) {
+    lua_pushcfunction(L, f);
+    lua_setfield(L, -2, name);
+}
+
+void set_closure(lua_State* L, const char* name, lua_CFunction f, void* context) {
+    lua_pushlightuserdata(L, context);
+    lua_pushcclosure(L, f, 1);
+    lua_setfield(L, -2, name);
+}
+
+// Pattern functions carry the poll so that long matches stay interruptible.
+void set_pattern_function(lua_State* L, const char* name, lua_CFunction f) {
+    lua_getfield(L, -1, "poll");
+    lua_pushcclosure(L, f, 1);
+    lua_setfield(L, -2, name);
+}
+
+void push_host_table(lua_State* L, const RuntimeHost& host) {
+    lua_newtable(L);
+    set_function(L, "tostring", luau_tostring);
+    set_function(L, "numtext", number_text);
+    set_function(L, "print", luau_print);
+    set_function(L, "format", luau_string_format);
+    set_function(L, "round", luau_math_round);
+    set_function(L, "is_buffer", buffer_check);
+    set_closure(L, "poll", host.poll, host.context);
+    set_closure(L, "load", host.load, host.context);
+    set_pattern_function(L, "find", pattern_find);
+    set_pattern_function(L, "match", pattern_match);
+    set_pattern_function(L, "gmatch", pattern_gmatch);
+    set_pattern_function(L, "gsub", pattern_gsub);
+    push_buffer_library(L);
+    lua_setfield(L, -2, "buffer");
+}
+
+}  // namespace
+
+std::expected<RuntimeRefs, std::string> install_runtime(lua_State* L, const RuntimeHost& host) {
+    open_library(L, luaopen_base, "");
+    open_library(L, luaopen_table, LUA_TABLIBNAME);
+    open_library(L, luaopen_string, LUA_STRLIBNAME);
+    open_library(L, luaopen_math, LUA_MATHLIBNAME);
+    open_library(L, luaopen_os, LUA_OSLIBNAME);
+    open_library(L, luaopen_debug, LUA_DBLIBNAME);
+    open_library(L, luaopen_bit, LUA_BITLIBNAME);
+    // Opening the jit library is what switches the compiler on; scripts never see it.
+    open_library(L, luaopen_jit, LUA_JITLIBNAME);
+
+    if (luaL_loadbuffer(L, kRuntimePrelude, std::char_traits<char>::length(kRuntimePrelude),
+                        "=runtime") != 0) {
+        std::string message = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return std::unexpected(message);
+    }
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    push_host_table(L, host);
+    if (lua_pcall(L, 2, 4, 0) != 0) {
+        std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "runtime setup failed";
+        lua_pop(L, 1);
+        return std::unexpected(message);
+    }
+    RuntimeRefs refs;
+    refs.freeze = luaL_ref(L, LUA_REGISTRYINDEX);
+    refs.freeze_globals = luaL_ref(L, LUA_REGISTRYINDEX);
+    refs.helpers = luaL_ref(L, LUA_REGISTRYINDEX);
+    refs.shared_globals = luaL_ref(L, LUA_REGISTRYINDEX);
+    return refs;
+}
+
+}  // namespace kelvanor::telemetry::scripting::runtime

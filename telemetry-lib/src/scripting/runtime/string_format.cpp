@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "scripting/runtime/library_functions.hpp"
+
+// string.format with Luau's rules: "%*" and "%s" use Luau's tostring, "%d" and
+// the other integer conversions refuse numbers without an integer value.
+namespace kelvanor::telemetry::scripting::runtime {
+namespace {
+
+constexpr const char* kFlags = "-+ #0";
+constexpr std::size_t kMaxSpec = 32;
+constexpr std::size_t kMaxItem = 512;
+
+void add_quoted(lua_State* L, luaL_Buffer* b, int arg) {
+    std::size_t len = 0;
+    const char* s = luaL_checklstring(L, arg, &len);
+    luaL_addchar(b, '"');
+    for (std::size_t i = 0; i < len; ++i) {
+        char c = s[i];
+        if (c == '"' || c == '\\' || c == '\n') {
+            luaL_addchar(b, '\\');
+            luaL_addchar(b, c);
+        } else if (c == '\r') {
+            luaL_addstring(b, "\\r");
+        } else if (c == '\0') {
+            luaL_addstring(b, "\\000");
+        } else {
+            luaL_addchar(b, c);
+        }
+    }
+    luaL_addchar(b, '"');
+}
+
+// Copies "%[flags][width][.precision]" into spec; returns the conversion char.
+const char* scan_spec(lua_State* L, const char* p, char* spec) {
+    const char* start = p;
+    while (*p != '\0' && std::strchr(kFlags, *p) != nullptr)
+        ++p;
+    if (static_cast<std::size_t>(p - start) >= std::strlen(kFlags) + 1) {
+        luaL_error(L, "invalid format (repeated flags)");
+    }
+    if (std::isdigit(static_cast<unsigned char>(*p)))
+        ++p;
+    if (std::isdigit(static_cast<unsigned char>(*p)))
+        ++p;
+    if (*p == '.') {
+        ++p;
+        if (std::isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+        if (std::isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+    }
+    if (std::isdigit(static_cast<unsigned char>(*p))) {
+        luaL_error(L, "invalid format (width or precision too long)");
+    }
+    spec[0] = '%';
+    std::size_t n = static_cast<std::size_t>(p - start) + 1;
+    std::memcpy(spec + 1, start, n);
+    spec[n + 1] = '\0';
+    return p;
+}
+
+// Replaces the conversion at the end of spec with the given length modifier
+// and conversion ("lld", ...).
+void set_conversion(char* spec, const char* conversion) {
+    std::size_t len = std::strlen(spec);
+    spec[len - 1] = '\0';
+    std::strcat(spec, conversion);
+}
+
+long long check_integer(lua_State* L, int arg) {
+    double n = luaL_checknumber(L, arg);
+    if (!(n == std::floor(n)) || n < -9223372036854775808.0 || n >= 9223372036854775808.0) {
+        luaL_error(L, "invalid argument #%d to 'format' (number has no integer representation)",
+                   arg);
+    }
+    return static_cast<long long>(n);
+}
+
+}  // namespace
+
+int luau_string_format(lua_State* L) {
+    int top = lua_gettop(L);
+    std::size_t format_len = 0;
+    const char* format = luaL_checklstring(L, 1, &format_len);
+    const char* end = format + format_len;
+    int arg = 1;
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (const char* p = format; p < end;) {
+        if (*p != '%') {
+            luaL_addchar(&b, *p++);
+            continue;
+        }
+        if (*++p == '%') {
+            luaL_addchar(&b, *p++);
+            continue;
+        }
+        if (++arg > top)
+            luaL_argerror(L, arg, "no value");
+        if (*p == '*') {
+            ++p;
+            push_luau_tostring(L, arg);
+            luaL_addvalue(&b);
+            continue;
+        }
+        char spec[kMaxSpec + 8];
+        char item[kMaxItem];
+        p = scan_spec(L, p, spec);
+        char conversion = *p++;
+        int written = 0;
+        switch (conversion) {
+            case 'c':
+                written =
+                    std::snprintf(item, sizeof item, spec, static_cast<int>(check_integer(L, arg)));
+                break;
+            case 'd':
+            case 'i':
+                set_conversion(spec, "lld");
+                written = std::snprintf(item, sizeof item, spec, check_integer(L, arg));
+                break;
+            case 'o':
+            case 'u':
+            case 'x':
+            case 'X': {
+                char conv[4] = {'l', 'l', conversion, '\0'};
+                set_conversion(spec, conv);
+                written = std::snprintf(item, sizeof item, spec,
+                                        static_cast<unsigned long long>(check_integer(L, arg)));
+                break;
+            }
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A':
+                written = std::snprintf(item, sizeof item, spec, luaL_checknumber(L, arg));
+                break;
+            case 'q':
+                add_quoted(L, &b, arg);
+                continue;
+            case 's': {
+                push_luau_tostring(L, arg);
+                std::size_t len = 0;
+                const char* s = lua_tolstring(L, -1, &len);
+                if (std::strchr(spec, '.') == nullptr && len >= 100) {
+                    luaL_addvalue(&b);  // no precision and long: keep it whole
+                    continue;
+                }
+                written = std::snprintf(item, sizeof item, spec, s);
+                lua_pop(L, 1);
+                break;
+            }
+            default:
+                return luaL_error(L, "invalid conversion '%s' to 'format'", spec);
+        }
+        if (written < 0)
+            return luaL_error(L, "invalid format");
+        luaL_addlstring(&b, item, std::min(static_cast<std::size_t>(written), kMaxItem - 1));
+    }
+    luaL_pushresult(&b);
+    return 1;
+}
+
+}  // namespace kelvanor::telemetry::scripting::runtime

@@ -1,0 +1,443 @@
+#include "telemetry-lib/scripting/script_engine.hpp"
+
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include <lua.hpp>
+
+#include "scripting/runtime/library_functions.hpp"
+#include "scripting/runtime/runtime_library.hpp"
+#include "telemetry-lib/scripting/cancel_flag.hpp"
+#include "telemetry-lib/scripting/luau/lowering.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+constexpr const char* kLoadedModulesKey = "kelvanor.loaded_modules";
+constexpr const char* kHostFunctionMetatable = "kelvanor.host_function";
+// Loop iterations and function entries between two readings of the clock.
+constexpr lua_Number kPollBudget = 1000;
+
+// Counts the bytes a state holds and refuses what would pass its limit.
+struct MemoryBudget {
+    std::size_t used = 0;
+    std::size_t limit = std::numeric_limits<std::size_t>::max();
+    bool refused = false;
+};
+
+void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+    auto* budget = static_cast<MemoryBudget*>(ud);
+    std::size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        budget->used -= old;
+        std::free(ptr);
+        return nullptr;
+    }
+    if (nsize > old && nsize - old > budget->limit - std::min(budget->used, budget->limit)) {
+        budget->refused = true;
+        return nullptr;
+    }
+    void* block = std::realloc(ptr, nsize);
+    if (!block) {
+        budget->refused = true;
+        return nullptr;
+    }
+    budget->used = budget->used - old + nsize;
+    return block;
+}
+
+std::string luau_type_name(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+        case LUA_TNIL:
+            return "nil";
+        case LUA_TBOOLEAN:
+            return "boolean";
+        case LUA_TLIGHTUSERDATA:
+            return "lightuserdata";
+        case LUA_TNUMBER:
+            return "number";
+        case LUA_TSTRING:
+            return "string";
+        case LUA_TTABLE:
+            return "table";
+        case LUA_TFUNCTION:
+            return "function";
+        case LUA_TTHREAD:
+            return "thread";
+        case LUA_TUSERDATA:
+            return runtime::is_buffer(L, index) ? "buffer" : "userdata";
+        default:
+            return "other";
+    }
+}
+
+int render_error_value(lua_State* L) {
+    runtime::push_luau_tostring(L, 1);
+    return 1;
+}
+
+// The error value on the stack top as text; pops it.
+std::string take_error_text(lua_State* L) {
+    std::string text;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        std::size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        text.assign(s, len);
+    } else {
+        lua_pushcfunction(L, render_error_value);
+        lua_pushvalue(L, -2);
+        if (lua_pcall(L, 1, 1, 0) == 0 && lua_type(L, -1) == LUA_TSTRING) {
+            text = lua_tostring(L, -1);
+        } else {
+            text = "(error object is a " + luau_type_name(L, -2) + " value)";
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return text;
+}
+
+int host_function_gc(lua_State* L) {
+    auto* f = static_cast<HostFunction*>(luaL_checkudata(L, 1, kHostFunctionMetatable));
+    f->~HostFunction();
+    return 0;
+}
+
+// Runs a HostFunction; its error is raised only after the C++ call returned
+// and its result is destroyed, so no C++ state is left behind the jump.
+int host_function_trampoline(lua_State* L) {
+    auto* f = static_cast<HostFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
+    bool failed = false;
+    int results = 0;
+    {
+        std::expected<int, std::string> outcome = (*f)(L);
+        if (outcome) {
+            results = *outcome;
+        } else {
+            failed = true;
+            lua_pushlstring(L, outcome.error().data(), outcome.error().size());
+        }
+    }
+    if (failed) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+        return lua_error(L);
+    }
+    return results;
+}
+
+int placeholder_require(lua_State* L) {
+    return luaL_error(L, "require is not available in this script");
+}
+
+}  // namespace
+
+struct ScriptEngine::Impl {
+    MemoryBudget budget;
+    lua_State* L = nullptr;
+    runtime::RuntimeRefs refs;
+    int user_globals = LUA_NOREF;
+    CancelFlag cancel;
+    std::optional<ExecutionInstant> deadline;
+    EngineInterrupt interrupt = EngineInterrupt::None;
+    script_modules::ScriptModules modules;
+
+    ~Impl() {
+        if (L)
+            lua_close(L);
+    }
+
+    // The poll that lowered code calls at loop back-edges and function
+    // entries. Once a limit has passed it raises on every call.
+    static int poll(lua_State* L) {
+        auto* self = static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+        if (self->interrupt == EngineInterrupt::None) {
+            if (self->cancel && self->cancel->load(std::memory_order_relaxed)) {
+                self->interrupt = EngineInterrupt::Cancelled;
+            } else if (self->deadline &&
+                       execution_clock_tick(std::chrono::steady_clock::now()) > *self->deadline) {
+                self->interrupt = EngineInterrupt::TimeLimit;
+            }
+        }
+        switch (self->interrupt) {
+            case EngineInterrupt::Cancelled:
+                return luaL_error(L, "script validation cancelled");
+            case EngineInterrupt::TimeLimit:
+                return luaL_error(L, "script exceeded the time limit");
+            case EngineInterrupt::None:
+                break;
+        }
+        lua_pushnumber(L, kPollBudget);
+        return 1;
+    }
+
+    // loadstring: Luau source text only, lowered by our compiler; binary
+    // chunks are refused before the VM sees them.
+    static int load(lua_State* L) {
+        auto* self = static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+        std::size_t len = 0;
+        const char* source = luaL_checklstring(L, 1, &len);
+        std::string_view text(source, len);
+        const char* chunk_name = luaL_optstring(L, 2, source);
+        if (!text.empty() && text.front() == '\x1b') {
+            lua_pushnil(L);
+            lua_pushliteral(L, "loadstring accepts source text only");
+            return 2;
+        }
+        auto lowered = luau::lower_luau_source(text);
+        if (!lowered) {
+            lua_pushnil(L);
+            std::string message = lowered.error().text();
+            lua_pushlstring(L, message.data(), message.size());
+            return 2;
+        }
+        if (luaL_loadbufferx(L, lowered->data(), lowered->size(), chunk_name, "t") != 0) {
+            lua_pushnil(L);
+            lua_insert(L, -2);
+            return 2;
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, self->user_globals);
+        lua_setfenv(L, -2);
+        return 1;
+    }
+
+    VmFailure failure(int status) {
+        VmFailure f;
+        f.kind = status == LUA_ERRMEM      ? VmFailure::Kind::Memory
+                 : status == LUA_ERRSYNTAX ? VmFailure::Kind::Syntax
+                                           : VmFailure::Kind::Runtime;
+        f.message = take_error_text(L);
+        f.interrupt = interrupt;
+        f.allocation_refused = budget.refused;
+        return f;
+    }
+
+    std::optional<ScriptError> interrupt_error() const {
+        switch (interrupt) {
+            case EngineInterrupt::Cancelled:
+                return ScriptError::cancelled();
+            case EngineInterrupt::TimeLimit:
+                return ScriptError::time_limit();
+            case EngineInterrupt::None:
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // Loads compiled text as a chunk of the script globals; pushes the raw
+    // chunk function, which takes the helper table first.
+    std::expected<void, ScriptError> load_compiled(const CompiledScript& compiled,
+                                                   std::string_view chunk_name) {
+        std::string name(chunk_name);
+        int status = luaL_loadbufferx(L, compiled.lowered.data(), compiled.lowered.size(),
+                                      name.c_str(), "t");
+        if (status != 0)
+            return std::unexpected(to_script_error(failure(status)));
+        lua_rawgeti(L, LUA_REGISTRYINDEX, user_globals);
+        lua_setfenv(L, -2);
+        return {};
+    }
+
+    std::expected<void, ScriptError> protected_call(int nargs, int nresults) {
+        budget.refused = false;
+        int status = lua_pcall(L, nargs, nresults, 0);
+        if (status != 0)
+            return std::unexpected(to_script_error(failure(status)));
+        // A script that caught the interrupt and returned still ran out of time.
+        if (auto error = interrupt_error()) {
+            if (nresults != LUA_MULTRET)
+                lua_pop(L, nresults);
+            return std::unexpected(*error);
+        }
+        return {};
+    }
+};
+
+LuaRef::LuaRef(LuaRef&& other) noexcept : L_(other.L_), ref_(other.ref_) {
+    other.L_ = nullptr;
+}
+
+LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
+    if (this != &other) {
+        if (L_)
+            luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+        L_ = other.L_;
+        ref_ = other.ref_;
+        other.L_ = nullptr;
+    }
+    return *this;
+}
+
+LuaRef::~LuaRef() {
+    if (L_)
+        luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+}
+
+void LuaRef::push() const {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
+}
+
+ScriptEngine::ScriptEngine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ScriptEngine::~ScriptEngine() = default;
+
+lua_State* ScriptEngine::state() const {
+    return impl_->L;
+}
+const script_modules::ScriptModules& ScriptEngine::modules() const {
+    return impl_->modules;
+}
+
+std::expected<LuaRef, ScriptError> ScriptEngine::run_declaration_chunk(
+    std::string_view source, std::string_view chunk_name) {
+    auto compiled = compile_script(source);
+    if (!compiled)
+        return std::unexpected(compiled.error());
+    lua_State* L = impl_->L;
+    if (auto loaded = impl_->load_compiled(**compiled, chunk_name); !loaded) {
+        return std::unexpected(loaded.error());
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.helpers);
+    if (auto called = impl_->protected_call(1, 1); !called)
+        return std::unexpected(called.error());
+    if (!lua_istable(L, -1)) {
+        std::string type = luau_type_name(L, -1);
+        lua_pop(L, 1);
+        return std::unexpected(
+            ScriptError::invalid_script("script must return a table, got " + type));
+    }
+    return LuaRef(L, luaL_ref(L, LUA_REGISTRYINDEX));
+}
+
+std::expected<void, ScriptError> ScriptEngine::load_chunk(std::string_view source,
+                                                          std::string_view chunk_name) {
+    auto compiled = compile_script(source);
+    if (!compiled)
+        return std::unexpected(compiled.error());
+    if (auto loaded = impl_->load_compiled(**compiled, chunk_name); !loaded) {
+        return std::unexpected(loaded.error());
+    }
+    // Bind the helper table as the chunk's first argument.
+    lua_State* L = impl_->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.helpers);
+    lua_getfield(L, -1, "bind");
+    lua_insert(L, -3);
+    lua_pop(L, 1);
+    if (lua_pcall(L, 1, 1, 0) != 0)
+        return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
+    return {};
+}
+
+std::expected<void, ScriptError> ScriptEngine::call(int nargs, int nresults) {
+    return impl_->protected_call(nargs, nresults);
+}
+
+void ScriptEngine::set_deadline(std::optional<ExecutionInstant> deadline) {
+    impl_->deadline = deadline;
+    impl_->interrupt = EngineInterrupt::None;
+}
+
+std::optional<ExecutionInstant> ScriptEngine::deadline() const {
+    return impl_->deadline;
+}
+EngineInterrupt ScriptEngine::interrupt() const {
+    return impl_->interrupt;
+}
+
+void ScriptEngine::make_read_only(int index) {
+    lua_State* L = impl_->L;
+    int absolute = index < 0 ? lua_gettop(L) + index + 1 : index;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.freeze);
+    lua_pushvalue(L, absolute);
+    lua_call(L, 1, 0);
+}
+
+void ScriptEngine::push_host_function(HostFunction function) {
+    lua_State* L = impl_->L;
+    void* storage = lua_newuserdata(L, sizeof(HostFunction));
+    new (storage) HostFunction(std::move(function));
+    luaL_getmetatable(L, kHostFunctionMetatable);
+    lua_setmetatable(L, -2);
+    lua_pushcclosure(L, host_function_trampoline, 1);
+}
+
+std::uint64_t ScriptEngine::memory_in_use() const {
+    return impl_->budget.used;
+}
+
+namespace {
+
+ExecutionInstant saturating_deadline(ExecutionInstant start, std::chrono::nanoseconds limit) {
+    if (limit > ExecutionInstant::max() - start)
+        return ExecutionInstant::max();
+    return start + limit;
+}
+
+std::size_t clamp_memory_limit(std::uint64_t limit) {
+    constexpr std::uint64_t kLargest =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::size_t>(std::min(limit, kLargest));
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
+    const ScriptLimits& limits, const script_modules::ScriptModules& modules) {
+    if (thread_cancel_requested())
+        return std::unexpected(ScriptError::cancelled());
+    auto impl = std::make_unique<ScriptEngine::Impl>();
+    impl->modules = modules;
+    impl->L = lua_newstate(budget_alloc, &impl->budget);
+    if (!impl->L)
+        return std::unexpected(ScriptError::memory_limit());
+    lua_State* L = impl->L;
+
+    luaL_newmetatable(L, kHostFunctionMetatable);
+    lua_pushcfunction(L, host_function_gc);
+    lua_setfield(L, -2, "__gc");
+    lua_pop(L, 1);
+
+    lua_newtable(L);
+    impl->user_globals = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    runtime::RuntimeHost host{&ScriptEngine::Impl::poll, &ScriptEngine::Impl::load, impl.get()};
+    auto refs = runtime::install_runtime(L, host);
+    if (!refs)
+        return std::unexpected(ScriptError::runtime(std::nullopt, refs.error()));
+    impl->refs = *refs;
+
+    // Modules that `require` has loaded, by path.
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kLoadedModulesKey);
+
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl->refs.shared_globals);
+    lua_pushcfunction(L, placeholder_require);
+    lua_setfield(L, -2, "require");
+    lua_pop(L, 1);
+
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+
+    // Sandbox: the shared globals become read-only, and scripts assign into
+    // their own global table that falls back to them.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl->refs.freeze_globals);
+    lua_call(L, 0, 0);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl->user_globals);
+    lua_newtable(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl->refs.shared_globals);
+    lua_setfield(L, -2, "__index");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "_G");
+    lua_pop(L, 1);
+
+    impl->budget.limit = clamp_memory_limit(limits.memory_limit);
+    impl->deadline = saturating_deadline(execution_clock_tick(std::chrono::steady_clock::now()),
+                                         limits.time_limit);
+    impl->cancel = current_cancel_flag();
+    return std::unique_ptr<ScriptEngine>(new ScriptEngine(std::move(impl)));
+}
+
+}  // namespace kelvanor::telemetry::scripting

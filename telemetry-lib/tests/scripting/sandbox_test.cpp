@@ -1,0 +1,138 @@
+// What a script must not reach or do, and how budgets and cancellation stop it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "snippet_runner.hpp"
+#include "telemetry-lib/scripting/cancel_flag.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+using testing::run_snippet;
+
+constexpr ScriptLimits kShortLimits{64ull * 1024 * 1024, std::chrono::milliseconds(50)};
+
+struct Case {
+    const char* source;
+    const char* expected;
+};
+
+TEST(ScriptSandbox, EscapeRoutesAreClosed) {
+    const std::vector<Case> cases = {
+        {"return getfenv, setfenv, load, loadfile, dofile, module, require ~= nil",
+         "nil, nil, nil, nil, nil, nil, true"},
+        {"return jit, ffi, package, io, bit", "nil, nil, nil, nil, nil"},
+        {"return string.dump, debug.getinfo, debug.setmetatable, os.execute", "nil, nil, nil, nil"},
+        {"return loadstring(string.char(27) .. 'LJ\\2')",
+         "nil, loadstring accepts source text only"},
+        {"return loadstring('return jit')()", "nil"},
+        {"local mt = getmetatable('') return mt.__index == string, pcall(function() mt.__index = "
+         "{} end)",
+         "true, false, [string \"snippet\"]:1: attempt to modify a readonly table"},
+        {"return pcall(rawset, math, 'floor', print)", "false, attempt to modify a readonly table"},
+        {"local ok = pcall(rawset, _G, 'x', 1) return ok, x", "true, 1"},
+        {"return pcall(rawset, getmetatable(_G), 'x', 1)",
+         "false, bad argument #1 to '?' (table expected, got boolean)"},
+        {"local ok, e = pcall(function() string.upper = nil end) return ok, e, string.upper('a')",
+         "false, [string \"snippet\"]:1: attempt to modify a readonly table, A"},
+        {"return pcall(function() table.insert = nil end)",
+         "false, [string \"snippet\"]:1: attempt to modify a readonly table"},
+        {"return pcall(setmetatable, math, {})", "false, attempt to modify a readonly table"},
+        {"return pcall(collectgarbage, 'collect')",
+         "false, collectgarbage called with invalid option"},
+        {"return pcall(collectgarbage)", "false, collectgarbage called with invalid option"},
+        {"return pcall(collectgarbage, 'stop')",
+         "false, collectgarbage called with invalid option"},
+        {"require = 5 return require", "5"},
+        {"math = nil return typeof(math), typeof(math.floor)", "table, function"},
+        {"return (function() local getfenv = getfenv return getfenv end)()", "nil"},
+        {"return __k_h, __k_enter", "nil, nil"},
+        {"return debug.info(1, 'f') ~= nil, debug.getupvalue", "true, nil"},
+    };
+    for (const auto& c : cases) {
+        std::string result = run_snippet(c.source);
+        std::string expected = c.expected;
+        // Addresses vary: compare up to them.
+        auto address = expected.find("table: ");
+        if (address != std::string::npos) {
+            EXPECT_EQ(result.substr(0, address + 7), expected.substr(0, address + 7)) << c.source;
+            EXPECT_EQ(result.substr(result.size() - (expected.size() - address - 7)),
+                      expected.substr(address + 7))
+                << c.source;
+        } else {
+            EXPECT_EQ(result, expected) << c.source;
+        }
+    }
+}
+
+TEST(ScriptSandbox, RunawayLoopsStopAtTheTimeLimitEvenInsidePcall) {
+    const std::vector<const char*> loops = {
+        "while true do end",
+        "local i = 0 repeat i += 1 until false",
+        "for i = 1, math.huge do end",
+        "local function f() return f() end f()",
+        "local function f(n) if n > 0 then return f(n - 1) + 1 end return 0 end "
+        "while true do f(10) end",
+        "pcall(function() while true do end end) return 1",
+        "local ok, e = pcall(function() while true do end end) error('caught: ' .. tostring(e))",
+        "for i = 1, 100 do pcall(function() while true do end end) end",
+        "local co = coroutine.wrap(function() while true do end end) pcall(co)",
+        "local s = string.rep('a', 40) pcall(string.match, s, string.rep('a*', 30) .. 'b')",
+        "while true do pcall(error, 'x') end",
+        "for k, v in function() return 1 end do end",
+    };
+    for (const char* loop : loops) {
+        EXPECT_EQ(run_snippet(loop, kShortLimits), "script exceeded the time limit") << loop;
+    }
+}
+
+TEST(ScriptSandbox, ForgedInterruptTextsStayRuntimeErrors) {
+    EXPECT_EQ(run_snippet("error('script exceeded the time limit', 0)"),
+              "runtime error: script exceeded the time limit");
+    EXPECT_EQ(run_snippet("error('script validation cancelled', 0)"),
+              "runtime error: script validation cancelled");
+    EXPECT_EQ(run_snippet("error('runtime error: inner', 0)"), "runtime error: inner");
+    EXPECT_EQ(run_snippet("error('x runtime error: y', 0)"), "runtime error: x runtime error: y");
+}
+
+TEST(ScriptSandbox, MemoryLimitStopsRunawayAllocation) {
+    EXPECT_EQ(run_snippet("local t = {} for i = 1, 1e9 do t[i] = i end"),
+              "script exceeded the memory limit");
+    EXPECT_EQ(run_snippet("local s = string.rep('x', 2^30)"), "script exceeded the memory limit");
+    EXPECT_EQ(run_snippet("local ok, e = pcall(function() local t = {} for i = 1, 1e9 do t[i] = "
+                          "{} end end) error(e, 0)"),
+              "script exceeded the memory limit");
+    // A script that catches the refusal and carries on is fine.
+    EXPECT_EQ(run_snippet("local ok = pcall(string.rep, 'x', 2^30) return ok"), "false");
+    EXPECT_EQ(run_snippet("local b = pcall(buffer.create, 2^29) return b"), "false");
+}
+
+TEST(ScriptSandbox, CancellationFlagStopsARunningScript) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    CancelFlag previous = swap_thread_cancel_flag(flag);
+    auto engine = create_engine({64ull << 20, std::chrono::seconds(30)}, {});
+    ASSERT_TRUE(engine.has_value());
+    std::thread canceller([flag] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        flag->store(true);
+    });
+    auto result = (*engine)->run_declaration_chunk(
+        "pcall(function() while true do end end) return {}", "cancel-me");
+    canceller.join();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ScriptError::cancelled());
+
+    // With the flag already set, nothing compiles or starts.
+    EXPECT_EQ(compile_script("return {1}").error(), ScriptError::cancelled());
+    EXPECT_EQ(create_engine(kStandardScriptLimits, {}).error(), ScriptError::cancelled());
+    swap_thread_cancel_flag(previous);
+    EXPECT_TRUE(compile_script("return {1}").has_value());
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting

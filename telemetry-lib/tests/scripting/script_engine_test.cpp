@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include "snippet_runner.hpp"
+#include "telemetry-lib/scripting/error_conversion.hpp"
+#include "telemetry-lib/scripting/script_engine.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+std::unique_ptr<ScriptEngine> make_engine() {
+    auto engine = create_engine(kStandardScriptLimits, {});
+    EXPECT_TRUE(engine.has_value());
+    return std::move(*engine);
+}
+
+TEST(ScriptErrorText, DisplayForms) {
+    EXPECT_EQ(ScriptError::compile(7, ":7: x").fmt(), "compile error (line 7): :7: x");
+    EXPECT_EQ(ScriptError::runtime(std::nullopt, "boom").fmt(), "runtime error: boom");
+    EXPECT_EQ(ScriptError::runtime(12, "m").fmt(), "runtime error (line 12): m");
+    EXPECT_EQ(ScriptError::invalid_script("bad").fmt(), "invalid script: bad");
+    EXPECT_EQ(ScriptError::sample_count(3, 2).fmt(), "script returned 2 samples, expected 3");
+    EXPECT_EQ(ScriptError::memory_limit().fmt(), "script exceeded the memory limit");
+    EXPECT_EQ(ScriptError::time_limit().fmt(), "script exceeded the time limit");
+    EXPECT_EQ(ScriptError::cancelled().fmt(), "script validation cancelled");
+}
+
+TEST(ErrorLine, ReadsTheLineAfterTheChunkPrefix) {
+    struct Case {
+        const char* message;
+        std::optional<std::uint32_t> line;
+    };
+    const std::vector<Case> cases = {
+        {":3: x", 3},
+        {"3: x", 3},
+        {"[string \"math-channel\"]:14: attempt", 14},
+        {"[string \"a\"]: [string \"b\"]:9: nested", 9},
+        {"no digits: here", std::nullopt},
+        {"12 no colon", std::nullopt},
+        {":99999999999: too big", std::nullopt},
+        {"", std::nullopt},
+        {"[string \"x\"]:", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(error_line(c.message), c.line) << c.message;
+}
+
+TEST(ToScriptError, ClassifiesByKindAndFlagOnly) {
+    EXPECT_EQ(to_script_error({VmFailure::Kind::Syntax, ":7: bad", {}, false}),
+              ScriptError::compile(7, ":7: bad"));
+    EXPECT_EQ(to_script_error({VmFailure::Kind::Memory, "not enough memory", {}, true}),
+              ScriptError::memory_limit());
+    EXPECT_EQ(to_script_error({VmFailure::Kind::Runtime, "x", EngineInterrupt::TimeLimit, false}),
+              ScriptError::time_limit());
+    EXPECT_EQ(to_script_error({VmFailure::Kind::Runtime, "x", EngineInterrupt::Cancelled, false}),
+              ScriptError::cancelled());
+    EXPECT_EQ(to_script_error(
+                  {VmFailure::Kind::Runtime, "runtime error: [string \"c\"]:4: m", {}, false}),
+              ScriptError::runtime(4, "[string \"c\"]:4: m"));
+    EXPECT_EQ(to_script_error({VmFailure::Kind::Runtime, "not enough memory", {}, false}),
+              ScriptError::runtime(std::nullopt, "not enough memory"));
+}
+
+TEST(CompileCache, SharesBytecodeAndEmptiesWhenFull) {
+    auto first = compile_script("return {'cache-first'}");
+    ASSERT_TRUE(first.has_value());
+    auto again = compile_script("return {'cache-first'}");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(first->get(), again->get());
+
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(compile_script("return {" + std::to_string(i) + "}").has_value());
+        EXPECT_LE(compile_cache_size(), 64u);
+    }
+    auto recompiled = compile_script("return {'cache-first'}");
+    ASSERT_TRUE(recompiled.has_value());
+    EXPECT_NE(first->get(), recompiled->get());
+    EXPECT_EQ((*first)->lowered, (*recompiled)->lowered);
+}
+
+TEST(CompileCache, CompileErrorsAreNotCached) {
+    std::size_t before = compile_cache_size();
+    auto failed = compile_script("local x = ");
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().kind, ScriptErrorKind::Compile);
+    EXPECT_EQ(failed.error().line, 1u);
+    EXPECT_LE(compile_cache_size(), before);
+}
+
+TEST(CompileCache, LimitsOfTheVmParserAreCompileErrors) {
+    std::string source;
+    for (int i = 0; i < 250; ++i)
+        source += "local v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    auto failed = compile_script(source);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().kind, ScriptErrorKind::Compile);
+    EXPECT_TRUE(failed.error().line.has_value());
+}
+
+TEST(RunDeclarationChunk, ReturnsTheTableOrNamesWhatCameBack) {
+    auto engine = make_engine();
+    auto table = engine->run_declaration_chunk("return {name = 'speed'}", "math-channel");
+    ASSERT_TRUE(table.has_value());
+    lua_State* L = engine->state();
+    table->push();
+    lua_getfield(L, -1, "name");
+    EXPECT_STREQ(lua_tostring(L, -1), "speed");
+    lua_pop(L, 2);
+
+    struct Case {
+        const char* source;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"return nil", "invalid script: script must return a table, got nil"},
+        {"", "invalid script: script must return a table, got nil"},
+        {"return 1", "invalid script: script must return a table, got number"},
+        {"return 'x'", "invalid script: script must return a table, got string"},
+        {"return print", "invalid script: script must return a table, got function"},
+        {"return buffer.create(1)", "invalid script: script must return a table, got buffer"},
+        {"return coroutine.create(print)",
+         "invalid script: script must return a table, got thread"},
+        {"local x = nil\nreturn x.y",
+         "runtime error (line 2): [string \"math-channel\"]:2: attempt to index local 'x' (a nil "
+         "value)"},
+        {"return {\n",
+         "compile error (line 2): :2: Expected identifier when parsing expression, got <eof>"},
+    };
+    for (const auto& c : cases) {
+        auto result = engine->run_declaration_chunk(c.source, "math-channel");
+        ASSERT_FALSE(result.has_value()) << c.source;
+        EXPECT_EQ(result.error().fmt(), c.text) << c.source;
+    }
+}
+
+TEST(ScriptEngine, GlobalsLandInTheScriptsOwnTable) {
+    auto engine = make_engine();
+    ASSERT_TRUE(
+        engine->run_declaration_chunk("require = 'mine' shared = 1 return {}", "a").has_value());
+    auto table = engine->run_declaration_chunk("return {require, shared}", "b");
+    ASSERT_TRUE(table.has_value());
+    // A fresh engine still has its own require.
+    EXPECT_EQ(testing::run_snippet("return typeof(require)"), "function");
+    EXPECT_EQ(testing::run_snippet("return pcall(require, './x')"),
+              "false, require is not available in this script");
+}
+
+TEST(ScriptEngine, HostFunctionsRaiseScriptErrors) {
+    auto engine = make_engine();
+    lua_State* L = engine->state();
+    engine->push_host_function([](lua_State* state) -> std::expected<int, std::string> {
+        double v = lua_tonumber(state, 1);
+        if (v < 0)
+            return std::unexpected(std::string("value must not be negative"));
+        lua_pushnumber(state, v * 2);
+        return 1;
+    });
+    lua_setglobal(L, "unused");  // the raw global table is not the scripts' table
+    ASSERT_TRUE(engine->load_chunk("local f = ... return f(4), pcall(f, -1)", "host").has_value());
+    engine->push_host_function([](lua_State* state) -> std::expected<int, std::string> {
+        double v = lua_tonumber(state, 1);
+        if (v < 0)
+            return std::unexpected(std::string("value must not be negative"));
+        lua_pushnumber(state, v * 2);
+        return 1;
+    });
+    ASSERT_TRUE(engine->call(1, 3).has_value());
+    EXPECT_EQ(lua_tonumber(L, -3), 8);
+    EXPECT_FALSE(lua_toboolean(L, -2));
+    EXPECT_STREQ(lua_tostring(L, -1), "value must not be negative");
+    lua_pop(L, 3);
+}
+
+TEST(ScriptEngine, HostBuiltReadOnlyTables) {
+    auto engine = make_engine();
+    lua_State* L = engine->state();
+    ASSERT_TRUE(engine
+                    ->load_chunk("local s = ... local ok = pcall(function() s.speed = 1 end) "
+                                 "return s.speed * 3.6, ok, table.isfrozen(s), s.speed",
+                                 "sample")
+                    .has_value());
+    lua_newtable(L);
+    lua_pushnumber(L, 10);
+    lua_setfield(L, -2, "speed");
+    engine->make_read_only(-1);
+    ASSERT_TRUE(engine->call(1, 4).has_value());
+    EXPECT_DOUBLE_EQ(lua_tonumber(L, -4), 36);
+    EXPECT_FALSE(lua_toboolean(L, -3));
+    EXPECT_TRUE(lua_toboolean(L, -2));
+    EXPECT_DOUBLE_EQ(lua_tonumber(L, -1), 10);
+    lua_pop(L, 4);
+}
+
+TEST(ScriptEngine, FreshDeadlinePerCall) {
+    auto engine = create_engine({64ull << 20, std::chrono::milliseconds(30)}, {});
+    ASSERT_TRUE(engine.has_value());
+    ScriptEngine& e = **engine;
+    auto looped = e.run_declaration_chunk("while true do end", "loop");
+    ASSERT_FALSE(looped.has_value());
+    EXPECT_EQ(looped.error(), ScriptError::time_limit());
+    EXPECT_EQ(e.interrupt(), EngineInterrupt::TimeLimit);
+    // Still interrupted: even a trivial call is refused.
+    EXPECT_FALSE(e.run_declaration_chunk("return {}", "again").has_value());
+    e.set_deadline(execution_clock_tick(std::chrono::steady_clock::now()) +
+                   std::chrono::seconds(5));
+    EXPECT_TRUE(e.run_declaration_chunk("return {}", "again").has_value());
+    EXPECT_GT(e.memory_in_use(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting
