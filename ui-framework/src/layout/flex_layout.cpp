@@ -102,11 +102,17 @@ struct FlexLayout::Line {
     float cross_pos = 0;
 };
 
-Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent, bool full) {
+Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent, bool full,
+                         int ignore_size_axis) {
     Node& node = nodes_[id];
-    CacheEntry key{{known[0], known[1]}, {available[0], available[1]}, {parent[0], parent[1]}, {}};
+    CacheEntry key{{known[0], known[1]},
+                   {available[0], available[1]},
+                   {parent[0], parent[1]},
+                   ignore_size_axis,
+                   {}};
     auto matches = [&](const CacheEntry& e) {
         return e.known == key.known && e.parent == key.parent &&
+               e.ignore_size_axis == key.ignore_size_axis &&
                same(e.available.width, key.available.width) &&
                same(e.available.height, key.available.height);
     };
@@ -118,7 +124,7 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
             if (matches(e))
                 return e.result;
     }
-    Size result = compute_uncached(node, known, available, parent, full);
+    Size result = compute_uncached(node, known, available, parent, full, ignore_size_axis);
     // `node` may have moved only if nodes_ grew, which never happens during a computation.
     key.result = result;
     if (full) {
@@ -132,8 +138,8 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
     return result;
 }
 
-Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Known parent,
-                                  bool full) {
+Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Known parent, bool full,
+                                  int ignore_size_axis) {
     const NodeStyle& s = node.style;
     if (s.display_none) {
         for (LayoutId child : node.children) {
@@ -147,6 +153,10 @@ Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Know
     for (int axis = 0; axis < 2; ++axis) {
         auto lo = min_dim(s, axis).resolve(parent[axis]);
         auto hi = max_dim(s, axis).resolve(parent[axis]);
+        if (axis == ignore_size_axis) {
+            size[axis] = known[axis];  // measuring the content alone
+            continue;
+        }
         size[axis] =
             known[axis] ? known[axis] : clamp_opt(size_dim(s, axis).resolve(parent[axis]), lo, hi);
     }
@@ -194,13 +204,17 @@ Size FlexLayout::compute_leaf(Node& node, Known size, Avail available, Known par
     return {out[0], out[1]};
 }
 
-float FlexLayout::min_content_main(Item& item, int main, Known inner) {
+float FlexLayout::automatic_min_main(Item& item, int main, Known inner) {
+    const NodeStyle& cs = item.node->style;
     Known known{};
-    known[1 - main] = std::nullopt;
+    known[1 - main] = size_dim(cs, 1 - main).resolve(inner[1 - main]);
     Avail avail{AvailableSpace::max_content(), AvailableSpace::max_content()};
     avail[main] = AvailableSpace::min_content();
-    Size s = compute(item.id, known, avail, inner, false);
-    return main == 0 ? s.width : s.height;
+    Size s = compute(item.id, known, avail, inner, false, main);
+    float content = main == 0 ? s.width : s.height;
+    if (auto specified = size_dim(cs, main).resolve(inner[main]))
+        content = std::min(content, *specified);
+    return clamp_size(content, std::nullopt, item.max_main);
 }
 
 Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known parent, bool full) {
@@ -215,10 +229,21 @@ Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known par
     for (int axis = 0; axis < 2; ++axis)
         if (size[axis])
             inner[axis] = std::max(0.f, *size[axis] - pb_axis[axis]);
+    // Space for the content: the known size, else what is available, never more than the
+    // node's maximum size.
     Avail inner_avail;
-    for (int axis = 0; axis < 2; ++axis)
-        inner_avail[axis] = inner[axis] ? AvailableSpace::definite(*inner[axis])
-                                        : shrink_available(available[axis], pb_axis[axis]);
+    for (int axis = 0; axis < 2; ++axis) {
+        if (inner[axis]) {
+            inner_avail[axis] = AvailableSpace::definite(*inner[axis]);
+            continue;
+        }
+        inner_avail[axis] = shrink_available(available[axis], pb_axis[axis]);
+        if (auto hi = max_dim(s, axis).resolve(parent[axis])) {
+            float limit = std::max(0.f, *hi - pb_axis[axis]);
+            if (!inner_avail[axis].is_definite() || inner_avail[axis].value > limit)
+                inner_avail[axis] = AvailableSpace::definite(limit);
+        }
+    }
     float gap_axis[2] = {s.column_gap.resolve_or_zero(inner[0]),
                          s.row_gap.resolve_or_zero(inner[1])};
     const float main_gap = gap_axis[main];
@@ -266,8 +291,12 @@ Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known par
             item.basis = main == 0 ? *child_known[cross] * *cs.aspect_ratio
                                    : *child_known[cross] / *cs.aspect_ratio;
         } else {
+            // The base size of content is its max-content size; when the container itself is
+            // being sized to its min-content, its items' min-content sizes.
             Avail child_avail;
-            child_avail[main] = shrink_available(inner_avail[main], item.main_margins(main));
+            child_avail[main] = inner_avail[main].kind == AvailableSpace::Kind::min_content
+                                    ? AvailableSpace::min_content()
+                                    : AvailableSpace::max_content();
             child_avail[cross] = shrink_available(inner_avail[cross], item.cross_margins(cross));
             Size content = compute(child_id, child_known, child_avail, inner, false);
             item.basis = main == 0 ? content.width : content.height;
@@ -275,11 +304,8 @@ Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known par
         }
         // The automatic minimum of an item sized from its content is found only when it would
         // shrink below that content (see the freeze loop); otherwise it is computed here.
-        if (item.min_is_auto && !item.content_basis && (!child.children.empty() || child.measure)) {
-            float mc = min_content_main(item, main, inner);
-            if (auto m = size_dim(cs, main).resolve(inner[main]))
-                mc = std::min(mc, *m);
-            item.min_main = clamp_size(mc, std::nullopt, item.max_main);
+        if (item.min_is_auto && !item.content_basis) {
+            item.min_main = automatic_min_main(item, main, inner);
             item.min_is_auto = false;
         }
         item.hypothetical = clamp_size(item.basis, item.min_main, item.max_main);
@@ -386,8 +412,7 @@ Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known par
                     t = it.basis + free * it.node->style.shrink * it.basis / sum_scaled;
                 }
                 if (it.min_is_auto && t < it.hypothetical) {
-                    float mc = min_content_main(it, main, inner);
-                    it.min_main = clamp_size(mc, std::nullopt, it.max_main);
+                    it.min_main = automatic_min_main(it, main, inner);
                     it.min_is_auto = false;
                 }
                 float clamped = std::max(0.f, clamp_size(t, it.min_main, it.max_main));
@@ -451,6 +476,13 @@ Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known par
         auto hi = max_dim(s, cross).resolve(parent[cross]);
         inner_cross =
             std::max(0.f, clamp_size(lines_total + pb_axis[cross], lo, hi) - pb_axis[cross]);
+        // A minimum or maximum changed the cross size the items were measured against: lay
+        // them out again in the size now known.
+        if (single_line && std::abs(inner_cross - lines_total) > 0.01f) {
+            Known fixed = size;
+            fixed[cross] = inner_cross + pb_axis[cross];
+            return compute_flex(node, fixed, available, parent, full);
+        }
         if (single_line)
             lines[0].cross = inner_cross;
     }

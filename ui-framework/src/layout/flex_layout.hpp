@@ -20,17 +20,21 @@ class FlexLayout {
     // Returns the node's border-box size. `known`: sizes imposed by the parent (border box);
     // `available`: space for the border box; `parent`: the containing block's size, against
     // which the node's own fractions resolve. A full layout also places the node's children.
-    Size compute(LayoutId id, Known known, Avail available, Known parent, bool full);
+    Size compute(LayoutId id, Known known, Avail available, Known parent, bool full,
+                 int ignore_size_axis = -1);
 
   private:
     struct Item;
     struct Line;
 
-    Size compute_uncached(Node& node, Known known, Avail available, Known parent, bool full);
+    Size compute_uncached(Node& node, Known known, Avail available, Known parent, bool full,
+                          int ignore_size_axis);
     Size compute_leaf(Node& node, Known size, Avail available, Known parent);
     Size compute_flex(Node& node, Known size, Avail available, Known parent, bool full);
     void layout_absolute(Node& node, LayoutId child, Size container);
-    float min_content_main(Item& item, int main, Known inner);
+    // The automatic minimum main size: the content's min-content size, no larger than the
+    // item's specified size, limited by its maximum.
+    float automatic_min_main(Item& item, int main, Known inner);
 
     std::vector<Node>& nodes_;
 };

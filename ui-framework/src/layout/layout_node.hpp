@@ -60,6 +60,7 @@ struct CacheEntry {
     SizeOf<std::optional<float>> known;
     SizeOf<AvailableSpace> available;
     SizeOf<std::optional<float>> parent;
+    int ignore_size_axis = -1;
     Size result;
 };
 

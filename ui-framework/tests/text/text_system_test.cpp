@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/text_system.hpp"
+
+using namespace kui;
+
+namespace {
+
+TextRun run(std::size_t len, Font font = {}) {
+    return TextRun{len, font, black(), false, {}};
+}
+
+Font mono() {
+    return Font{"Noto Sans Mono", {}, FontStyle::normal};
+}
+
+}  // namespace
+
+TEST(TextSystem, BuiltInFontsAreRegistered) {
+    TestApp t;
+    auto families = t.app().text_system().font_families();
+    EXPECT_NE(std::find(families.begin(), families.end(), "Noto Sans"), families.end());
+    EXPECT_NE(std::find(families.begin(), families.end(), "Noto Sans Mono"), families.end());
+}
+
+TEST(TextSystem, RejectsBytesThatAreNoFont) {
+    TestApp t;
+    const unsigned char junk[] = {1, 2, 3, 4, 5};
+    auto r = t.app().text_system().add_font(junk);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "the font data could not be read");
+}
+
+TEST(TextSystem, MonospaceWidthsAreCellMultiples) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    float cell = ts.em_advance(mono(), 20);
+    // Noto Sans Mono advances 600 units of 1000 per cell.
+    EXPECT_NEAR(cell, 12, 0.05);
+    std::string s = "0123456789";
+    auto r = run(s.size(), mono());
+    ShapedLine line = ts.shape_line(s, 20, std::span(&r, 1));
+    EXPECT_NEAR(line.width(), 10 * cell, 0.1);
+    EXPECT_NEAR(line.x_for_index(4), 4 * cell, 0.1);
+    EXPECT_EQ(line.index_for_x(4 * cell + 1), 4u);
+    EXPECT_EQ(line.index_for_x(1e6), s.size());
+}
+
+TEST(TextSystem, WidthScalesWithSizeAndBoldIsWider) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    std::string s = "Sector times";
+    auto r = run(s.size());
+    float w14 = ts.shape_line(s, 14, std::span(&r, 1)).width();
+    float w28 = ts.shape_line(s, 28, std::span(&r, 1)).width();
+    EXPECT_GT(w14, 60);
+    EXPECT_LT(w14, 100);
+    EXPECT_NEAR(w28, 2 * w14, 0.02 * w28);
+    auto bold = run(s.size(), Font{"Noto Sans", {FontWeight::bold}, FontStyle::normal});
+    EXPECT_GT(ts.shape_line(s, 14, std::span(&bold, 1)).width(), w14);
+    EXPECT_GT(ts.ascent({}, 14), 10);
+    EXPECT_GT(ts.descent({}, 14), 2);
+}
+
+TEST(TextSystem, RunsOfSeveralFontsLayEndToEnd) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    std::string s = "ab12";
+    TextRun runs[] = {run(2), run(2, mono())};
+    ShapedLine line = ts.shape_line(s, 16, runs);
+    auto a = run(2), b = run(2, mono());
+    float first = ts.shape_line("ab", 16, std::span(&a, 1)).width();
+    float second = ts.shape_line("12", 16, std::span(&b, 1)).width();
+    EXPECT_NEAR(line.width(), first + second, 0.01);
+    EXPECT_NEAR(line.x_for_index(2), first, 0.01);
+    EXPECT_EQ(line.runs().size(), 2u);
+}
+
+TEST(TextSystem, NonAsciiIndicesAreBytes) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    std::string s = "\xC3\xA9t\xC3\xA9";  // "été": 5 bytes, 3 characters
+    auto r = run(s.size(), mono());
+    ShapedLine line = ts.shape_line(s, 20, std::span(&r, 1));
+    float cell = ts.em_advance(mono(), 20);
+    EXPECT_NEAR(line.x_for_index(2), cell, 0.1);
+    EXPECT_NEAR(line.x_for_index(3), 2 * cell, 0.1);
+    EXPECT_EQ(line.index_for_x(2 * cell + 1), 3u);
+}
+
+TEST(TextSystem, WrapsAtSpacesAndNewlines) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    std::string s = "aaaa bbbb cccc\ndd";
+    auto r = run(s.size(), mono());
+    float cell = ts.em_advance(mono(), 10);
+    auto lines = ts.shape_text(s, 10, std::span(&r, 1), 9.5f * cell);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].line.text(), "aaaa bbbb");
+    EXPECT_EQ(lines[1].start, 10u);
+    EXPECT_EQ(lines[1].line.text(), "cccc");
+    EXPECT_EQ(lines[2].line.text(), "dd");
+    EXPECT_EQ(lines[2].start, 15u);
+    // Zero width (min-content): one word per line, long words are not split.
+    auto narrow = ts.shape_text("alpha be", 10, std::span(&r, 1), 0.f);
+    ASSERT_EQ(narrow.size(), 2u);
+    EXPECT_EQ(narrow[0].line.text(), "alpha");
+    // No width: lines only at newlines.
+    EXPECT_EQ(ts.shape_text(s, 10, std::span(&r, 1), std::nullopt).size(), 2u);
+}
+
+TEST(TextSystem, TruncatesWithAnEllipsis) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    float cell = ts.em_advance(mono(), 10);
+    EXPECT_EQ(ts.truncate_line("short", mono(), 10, 100 * cell), "short");
+    std::string cut = ts.truncate_line("a long channel name", mono(), 10, 8 * cell);
+    EXPECT_LT(cut.size(), std::string("a long channel name").size());
+    EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6");
+}
+
+TEST(TextSystem, ShapedLinesAreCachedAcrossOneFrame) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    auto r = run(5);
+    ShapedLine a = ts.shape_line("Speed", 14, std::span(&r, 1));
+    std::size_t cached = ts.cached_line_count();
+    ts.end_frame();
+    ShapedLine b = ts.shape_line("Speed", 14, std::span(&r, 1));
+    EXPECT_EQ(a.data(), b.data());
+    EXPECT_EQ(ts.cached_line_count(), cached);
+    for (int i = 0; i < 3; ++i)
+        ts.end_frame();
+    EXPECT_EQ(ts.cached_line_count(), 0u);
+}
