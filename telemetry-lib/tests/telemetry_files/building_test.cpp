@@ -169,3 +169,55 @@ TEST(PlaceholderChannels, FiveAbsentFloatColumns) {
 
 }  // namespace
 }  // namespace kelvanor::telemetry
+
+namespace kelvanor::telemetry {
+namespace {
+
+using namespace testing;
+
+// Appends one sample to every column of a stream file, as a receiver does.
+void append_sample(const TelemetryFile& file, double time, std::optional<double> distance) {
+    auto guard = file.storage().write();
+    TelemetryFileState& state = guard.state();
+    const std::uint64_t index = state.sample_count();
+    make_unique_value(state.timestamps).push_back(time);
+    make_unique_value(state.sample_ids).push_back(index);
+    make_unique_value(state.sample_revisions).push_back(1);
+    for (TelemetryChannel& channel : state.channels_for_append()) {
+        channel.values.push_float(channel.name.name == "distance" ? distance : 1.0);
+    }
+}
+
+TEST(FromStreamParts, GrowingFileKeepsFirstSampleOfEachDistance) {
+    std::vector<TelemetryChannel> channels;
+    for (const char* name : {"speed", "heading", "latitude", "longitude", "distance"}) {
+        channels.push_back(
+            {ChannelValues::empty(ChannelType::Float), named(name), CanonicalUnit::None});
+    }
+    auto file = TelemetryFile::from_stream_parts(
+        TelemetryStreamParts{.display_name = std::nullopt,
+                             .start_time = std::nullopt,
+                             .finish_point = std::nullopt,
+                             .source = TelemetrySource::Other,
+                             .metadata = {},
+                             .is_exact = false,
+                             .has_video = false,
+                             .mandatory_channel_names = MandatoryChannelNames::for_system("t"),
+                             .channels = std::move(channels)});
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->first_sample_at_distance(0.0, 100.0));
+    const auto snapshot = file->try_snapshot();
+    append_sample(*file, 0.0, 10.0);
+    append_sample(*file, 0.1, 10.0);
+    append_sample(*file, 0.2, std::nullopt);
+    append_sample(*file, 0.3, 12.0);
+    EXPECT_EQ(file->sample_count(), 4u);
+    EXPECT_EQ(snapshot->sample_count(), 0u);  // snapshots do not grow
+    EXPECT_EQ(file->first_sample_at_distance(10.0, 10.0), 0u);
+    EXPECT_EQ(file->indexed_distance_at_sample(0), 10.0);
+    EXPECT_FALSE(file->indexed_distance_at_sample(1));
+    EXPECT_EQ(file->fractional_index_at_distance(11.0), 1.5);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry

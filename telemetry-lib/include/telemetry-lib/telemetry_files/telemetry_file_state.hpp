@@ -104,6 +104,9 @@ struct TelemetryFileState {
     // Writers (under the write lock): the channel list made unique for changes;
     // the sampling cache is emptied since values may change.
     std::vector<TelemetryChannel>& channels_for_change();
+    // Writers that only append samples at the end (stream receivers): the cache
+    // is kept, since an estimate stays valid while a channel grows a little.
+    std::vector<TelemetryChannel>& channels_for_append() { return make_unique_value(channels); }
 };
 
 // The latitude and longitude columns when both channels exist and are Float.
