@@ -1,4 +1,5 @@
 // The import configuration operations that read a telemetry file.
+#include "telemetry-lib/telemetry_files/derived_files.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
@@ -25,6 +26,13 @@ Configuration configuration_of(const TelemetryFileState& state) {
     return configuration;
 }
 
+// Equal as configurations: a role without an entry counts as None.
+bool same_configuration(const Configuration& a, const Configuration& b) {
+    return a.requires_source_units == b.requires_source_units &&
+           complete_assignments(a.assignments) == complete_assignments(b.assignments) &&
+           a.source_units == b.source_units && a.time_unit == b.time_unit;
+}
+
 }  // namespace
 
 Configuration Configuration::of_file(const TelemetryFile& file) {
@@ -47,6 +55,26 @@ ImportSource ImportSource::of_file(const TelemetryFile& file) {
 
 std::expected<Configuration, std::string> ImportChoices::validate(const TelemetryFile& file) const {
     return validate(ImportSource::of_file(file));
+}
+
+std::expected<TelemetryFile, ConfigurationError> apply_configuration(
+    const Configuration& configuration, const TelemetryFile& file) {
+    const Configuration current = Configuration::of_file(file);
+    if (auto checked = check_configuration(configuration, current.requires_source_units);
+        !checked) {
+        return std::unexpected(checked.error());
+    }
+    if (same_configuration(configuration, current))
+        return file;
+    // Rebinding needs an entry for every role; a missing one means None.
+    LabeledAssignments assignments = complete_assignments(configuration.assignments);
+    auto rebuilt = configuration.requires_source_units
+                       ? with_source_units(file, std::move(assignments), configuration.source_units,
+                                           *configuration.time_unit)
+                       : with_assignments(file, std::move(assignments));
+    if (!rebuilt)
+        return std::unexpected(ConfigurationError{rebuilt.error().text(), {}});
+    return std::move(*rebuilt);
 }
 
 }  // namespace kelvanor::telemetry

@@ -93,6 +93,13 @@ struct ConfigurationError {
 std::expected<void, ConfigurationError> check_configuration(const Configuration& configuration,
                                                             bool file_requires_source_units);
 
+// The file reconfigured as asked: the same file when the configuration equals
+// its current one, else a new file with the roles bound anew (and, for sources
+// whose units the user chooses, values and times re-read in the chosen units).
+// The given file never changes.
+std::expected<TelemetryFile, ConfigurationError> apply_configuration(
+    const Configuration& configuration, const TelemetryFile& file);
+
 // ---- channel-role rules ----
 
 // The units in which the source channel bound to a role may be recorded.
