@@ -233,7 +233,7 @@ class Window {
     std::map<SharedString, std::vector<Hitbox>> groups_;
     std::optional<CursorStyle> cursor_;
     std::uint64_t cursor_hitbox_ = 0;
-    Point mouse_;
+    Point mouse_{-1e6f, -1e6f};  // nowhere until the first mouse event
     bool mouse_down_ = false;
     std::vector<GlobalElementId> pressed_;
     std::unique_ptr<detail::WindowPlatform> platform_;

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "elements/support.hpp"
+
+using namespace kui;
+using kui::testing::open;
+
+namespace {
+
+Hsla red() {
+    return rgb(0xff0000);
+}
+Hsla blue() {
+    return rgb(0x0000ff);
+}
+Hsla green() {
+    return rgb(0x00ff00);
+}
+
+// The background colours of the quads painted in the last frame, after the window's own.
+std::vector<Hsla> backgrounds(Window& w) {
+    std::vector<Hsla> out;
+    auto quads = w.scene().all<QuadPrimitive>();
+    for (std::size_t i = 1; i < quads.size(); ++i)
+        if (quads[i]->background)
+            out.push_back(*quads[i]->background);
+    return out;
+}
+
+}  // namespace
+
+TEST(Hover, HoverStyleAppliesOnlyWhileTheMouseIsOver) {
+    TestApp t;
+    auto h = open(t, {200, 100}, [](Window&, App&) {
+        return into_any(div().size_full().child(div().id("box").w(px(50)).h(px(50)).bg(red()).hover(
+            [](StyleRefinement s) { return s.bg(blue()); })));
+    });
+    t.draw(h);
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{red()}));
+    t.simulate_mouse_move(h, {10, 10});
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{blue()}));
+    t.simulate_mouse_move(h, {60, 10});
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{red()}));
+}
+
+TEST(Hover, HoverAsksForAFrameOnlyWhenTheHoveredSetChanges) {
+    TestApp t;
+    auto h = open(t, {200, 100}, [](Window&, App&) {
+        return into_any(
+            div().w(px(50)).h(px(50)).hover([](StyleRefinement s) { return s.bg(blue()); }));
+    });
+    t.draw(h);
+    Window& w = t.window(h);
+    w.handle_mouse_move({10, 10});
+    EXPECT_TRUE(w.needs_draw());
+    t.draw(h);
+    w.handle_mouse_move({12, 12});
+    EXPECT_FALSE(w.needs_draw());
+}
+
+TEST(Hover, TopmostHitboxBlocksThoseBelowWhenAskedTo) {
+    TestApp t;
+    std::optional<Hitbox> under, over;
+    auto h = open(t, {200, 200}, [&](Window&, App&) {
+        return into_any(div()
+                            .size_full()
+                            .relative_position()
+                            .child(canvas(
+                                       [&](Bounds, Window& w, App&) {
+                                           under = w.insert_hitbox({{0, 0}, {100, 100}});
+                                       },
+                                       nullptr)
+                                       .size_full())
+                            .child(canvas(
+                                       [&](Bounds, Window& w, App&) {
+                                           over = w.insert_hitbox({{50, 50}, {100, 100}},
+                                                                  HitboxBehavior::block_mouse);
+                                       },
+                                       nullptr)
+                                       .absolute()
+                                       .size_full()));
+    });
+    t.simulate_mouse_move(h, {20, 20});
+    EXPECT_TRUE(t.window(h).is_hovered(*under));
+    EXPECT_FALSE(t.window(h).is_hovered(*over));
+    t.simulate_mouse_move(h, {70, 70});
+    EXPECT_FALSE(t.window(h).is_hovered(*under));
+    EXPECT_TRUE(t.window(h).is_hovered(*over));
+}
+
+TEST(Hover, HitboxesAreClippedByOverflowHidden) {
+    TestApp t;
+    auto h = open(t, {200, 200}, [](Window&, App&) {
+        return into_any(div().w(px(40)).h(px(40)).overflow_hidden().child(
+            div().flex_none().w(px(100)).h(px(100)).bg(red()).hover(
+                [](StyleRefinement s) { return s.bg(blue()); })));
+    });
+    t.simulate_mouse_move(h, {80, 20});  // over the child, outside its clipping parent
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{red()}));
+    t.simulate_mouse_move(h, {20, 20});
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{blue()}));
+}
+
+TEST(Hover, GroupHoverFollowsTheNamedAncestor) {
+    TestApp t;
+    auto h = open(t, {200, 100}, [](Window&, App&) {
+        return into_any(div().size_full().items_start().child(
+            div().group("row").w(px(100)).h(px(40)).p(px(10)).child(
+                div().w(px(10)).h(px(10)).bg(red()).group_hover(
+                    "row", [](StyleRefinement s) { return s.bg(green()); }))));
+    });
+    t.simulate_mouse_move(h, {80, 30});  // inside the row, not over the child
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{green()}));
+    t.simulate_mouse_move(h, {150, 30});
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{red()}));
+}
+
+TEST(Hover, ActiveStyleWhilePressedAndCursorOfTheTopmost) {
+    TestApp t;
+    auto h = open(t, {200, 100}, [](Window&, App&) {
+        return into_any(
+            div()
+                .size_full()
+                .cursor(CursorStyle::crosshair)
+                .child(div().id("button").w(px(50)).h(px(50)).bg(red()).cursor_pointer().active(
+                    [](StyleRefinement s) { return s.bg(blue()); })));
+    });
+    t.simulate_mouse_move(h, {10, 10});
+    EXPECT_EQ(t.window(h).cursor_style(), CursorStyle::pointing_hand);
+    t.simulate_mouse_down(h, {10, 10});
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{blue()}));
+    t.simulate_mouse_up(h, {10, 10});
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{red()}));
+    t.simulate_mouse_move(h, {100, 10});
+    EXPECT_EQ(t.window(h).cursor_style(), CursorStyle::crosshair);
+}
+
+TEST(ElementState, KeyedStateLastsWhileTheElementIsDrawn) {
+    TestApp t;
+    bool show = true;
+    int made = 0;
+    std::vector<int> seen;
+    auto h = open(t, {100, 100}, [&](Window&, App&) {
+        Div root = div();
+        if (show)
+            root.child(canvas(
+                [&](Bounds, Window& w, App&) {
+                    int& n = w.element_state<int>(ElementId("counter"), [&] { return ++made, 0; });
+                    seen.push_back(++n);
+                },
+                nullptr));
+        return into_any(std::move(root).id("root"));
+    });
+    t.draw(h);
+    t.draw(h);
+    show = false;
+    t.draw(h);  // not asked for this frame: dropped at the end of the next
+    show = true;
+    t.draw(h);
+    t.draw(h);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(made, 2);
+}
+
+TEST(Overlays, AnchoredStaysInsideTheWindowAndDeferredPaintsLast) {
+    TestApp t;
+    Anchored* placed = nullptr;
+    auto h = open(t, {200, 100}, [&](Window&, App&) {
+        auto menu =
+            anchored().position({190, 90}).margin(4).child(div().w(px(60)).h(px(30)).bg(blue()));
+        return into_any(div()
+                            .size_full()
+                            .child(deferred(std::move(menu)))
+                            .child(div().w(px(20)).h(px(20)).bg(red())));
+    });
+    t.draw(h);
+    auto quads = t.window(h).scene().all<QuadPrimitive>();
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(*quads[1]->background, red());  // the overlay comes after its later sibling
+    EXPECT_EQ(*quads[2]->background, blue());
+    EXPECT_EQ(quads[2]->bounds, (Bounds{{136, 66}, {60, 30}}));
+    (void)placed;
+}
+
+TEST(Overlays, AnchorCornersPlaceTheBox) {
+    TestApp t;
+    Corner corner = Corner::top_left;
+    auto h = open(t, {300, 300}, [&](Window&, App&) {
+        return into_any(div().size_full().child(anchored()
+                                                    .position({100, 100})
+                                                    .anchor(corner)
+                                                    .child(div().w(px(40)).h(px(20)).bg(blue()))));
+    });
+    struct Case {
+        Corner corner;
+        Point origin;
+    };
+    for (auto c : {Case{Corner::top_left, {100, 100}}, Case{Corner::top_right, {60, 100}},
+                   Case{Corner::bottom_left, {100, 80}}, Case{Corner::bottom_right, {60, 80}}}) {
+        corner = c.corner;
+        t.draw(h);
+        auto quads = t.window(h).scene().all<QuadPrimitive>();
+        ASSERT_EQ(quads.size(), 2u);
+        EXPECT_EQ(quads[1]->bounds.origin, c.origin);
+    }
+}

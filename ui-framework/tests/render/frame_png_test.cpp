@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ui-framework/img.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/ui.hpp"
+
+using namespace kui;
+
+namespace {
+
+struct Frame {
+    std::function<AnyElement(Window&, App&)> build;
+    AnyElement render(Window& w, Context<Frame>& cx) { return build(w, cx); }
+};
+
+void expect_rgb(const FrameImage& f, int x, int y, float r, float g, float b, const char* what) {
+    Rgba p = f.pixel(x, y);
+    EXPECT_NEAR(p.r, r, 0.02) << what << " at " << x << "," << y;
+    EXPECT_NEAR(p.g, g, 0.02) << what << " at " << x << "," << y;
+    EXPECT_NEAR(p.b, b, 0.02) << what << " at " << x << "," << y;
+}
+
+// A known frame: a bordered, rounded box with a shadow; a half-transparent box; a clipped child;
+// a thick and a thin stroke; a line of text.
+AnyElement known_frame(Window&, App&) {
+    return into_any(
+        div()
+            .size_full()
+            .bg(white())
+            .p(px(20))
+            .gap(px(20))
+            .items_start()
+            .child(div()
+                       .w(px(80))
+                       .h(px(60))
+                       .bg(rgb(0x0000ff))
+                       .border(px(4))
+                       .border_color(rgb(0xff0000))
+                       .rounded(px(16))
+                       .shadow({BoxShadow{rgba(0x000000ff), {0, 10}, 8, 0}}))
+            .child(div().w(px(40)).h(px(40)).bg(rgb(0x00ff00)).opacity(0.5f))
+            .child(div().w(px(30)).h(px(30)).overflow_hidden().child(
+                div().flex_none().w(px(90)).h(px(90)).bg(rgb(0x000000))))
+            .child(
+                canvas([](Bounds b, Window& w, App&) {
+                    StrokeStyle thick;
+                    thick.width = 6;
+                    w.paint_stroke(
+                        Path().move_to({b.left(), b.top() + 10}).line_to({b.right(), b.top() + 10}),
+                        rgb(0xff00ff), thick);
+                    StrokeStyle dashed;
+                    dashed.width = 1;
+                    dashed.dashes = {4, 4};
+                    w.paint_stroke(Path()
+                                       .move_to({b.left(), b.top() + 30.5f})
+                                       .line_to({b.right(), b.top() + 30.5f}),
+                                   rgb(0x000000), dashed);
+                })
+                    .w(px(60))
+                    .h(px(40)))
+            .child(div().text_size(px(20)).text_color(black()).child("Lap 12")));
+}
+
+}  // namespace
+
+TEST(Render, AKnownFramePaintsTheExpectedPixels) {
+    TestApp t;
+    WindowOptions options;
+    options.size = {400, 140};
+    auto h = t.app().open_window(options, [](Window&, App& app) {
+        return to_any_view(app.new_entity_with(Frame{known_frame}));
+    });
+    ASSERT_TRUE(h);
+    Window& w = *t.app().find_window(*h);
+    FrameImage f = w.capture_frame(t.app());
+    ASSERT_EQ(f.width, 400);
+    ASSERT_EQ(f.height, 140);
+    expect_rgb(f, 60, 50, 0, 0, 1, "box fill");
+    expect_rgb(f, 21, 50, 1, 0, 0, "left border");
+    expect_rgb(f, 60, 78, 1, 0, 0, "bottom border");
+    expect_rgb(f, 20, 20, 1, 1, 1, "rounded-off corner");
+    EXPECT_LT(f.pixel(60, 86).r, 0.8f) << "shadow below the box";
+    expect_rgb(f, 140, 40, 0.5f, 1, 0.5f, "half-transparent green on white");
+    expect_rgb(f, 200, 40, 0, 0, 0, "clipped child inside its parent");
+    expect_rgb(f, 200, 70, 1, 1, 1, "clipped child outside its parent");
+    expect_rgb(f, 260, 30, 1, 0, 1, "thick stroke");
+    expect_rgb(f, 241, 50, 0, 0, 0, "first dash");
+    expect_rgb(f, 245, 50, 1, 1, 1, "first gap");
+    // The text: some dark pixels in its box, and white above it.
+    int dark = 0;
+    for (int y = 20; y < 50; ++y)
+        for (int x = 330; x < 400; ++x)
+            dark += f.pixel(x, y).r < 0.3f;
+    EXPECT_GT(dark, 40);
+    expect_rgb(f, 340, 5, 1, 1, 1, "above the text");
+
+    auto path = std::filesystem::temp_directory_path() / "kui_frame_test.png";
+    ASSERT_TRUE(w.save_png(path.string(), t.app()));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    auto decoded = decode_image(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ((*decoded)->width, 400);
+    std::filesystem::remove(path);
+}
+
+TEST(Render, SavingIntoAMissingFolderFailsCleanly) {
+    TestApp t;
+    WindowOptions options;
+    options.size = {10, 10};
+    auto h = t.app().open_window(options, [](Window&, App& app) {
+        return to_any_view(
+            app.new_entity_with(Frame{[](Window&, App&) { return into_any(div()); }}));
+    });
+    auto r = t.app().find_window(*h)->save_png("/nonexistent-folder/frame.png", t.app());
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("cannot write /nonexistent-folder/frame.png"),
+              std::string::npos);
+}
+
+TEST(Render, CachedLayersAreReusedWhileTheirKeyHolds) {
+    TestApp t;
+    WindowOptions options;
+    options.size = {100, 100};
+    int rasterised = 0;
+    std::uint64_t key = 1;
+    auto h = t.app().open_window(options, [&](Window&, App& app) {
+        return to_any_view(app.new_entity_with(Frame{[&](Window&, App&) {
+            return into_any(canvas([&](Bounds b, Window& w, App&) {
+                                w.paint_layer(key, b, [&] {
+                                    ++rasterised;
+                                    w.fill(b, rgb(0xff0000));
+                                });
+                            }).size_full());
+        }}));
+    });
+    Window& w = *t.app().find_window(*h);
+    FrameImage first = w.capture_frame(t.app());
+    expect_rgb(first, 50, 50, 1, 0, 0, "layer");
+    w.refresh();
+    FrameImage second = w.capture_frame(t.app());
+    expect_rgb(second, 50, 50, 1, 0, 0, "cached layer");
+    EXPECT_EQ(rasterised, 1);
+    key = 2;
+    w.refresh();
+    (void)w.capture_frame(t.app());
+    EXPECT_EQ(rasterised, 2);
+}
