@@ -1,0 +1,244 @@
+#include "telemetry-lib/telemetry_files/akln/akln_file_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "telemetry_files/akln/akln_compact_codec.hpp"
+#include "telemetry_files/akln/akln_payloads.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+std::string temporary_path(const std::string& name) {
+    auto folder = std::filesystem::temp_directory_path() / "kelvanor-akln-tests";
+    std::filesystem::create_directories(folder);
+    return (folder / (std::to_string(::getpid()) + "-" + name)).string();
+}
+
+std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::string path = temporary_path(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::vector<AklnChannel> schema() {
+    MandatoryChannelNames names = MandatoryChannelNames::for_system("akln");
+    return {{names.speed(), CanonicalUnit::Speed, ChannelType::Float},
+            {names.heading(), CanonicalUnit::Angle, ChannelType::Float},
+            {names.latitude(), CanonicalUnit::Angle, ChannelType::Float},
+            {names.longitude(), CanonicalUnit::Angle, ChannelType::Float},
+            {names.distance(), CanonicalUnit::Distance, ChannelType::Float},
+            {ChannelName("akln", "gear"), CanonicalUnit::Count, ChannelType::Int},
+            {ChannelName("akln", "where"), CanonicalUnit::None, ChannelType::Point}};
+}
+
+AklnStreamHeader stream_header() {
+    AklnStreamHeader header;
+    header.protocol = supported_protocol();
+    header.start_time_microseconds = 1718460202000000;  // 2024-06-15 14:03:22 UTC
+    header.channels = schema();
+    header.metadata = {{"car", "A"}};
+    header.schema_fingerprint = schema_fingerprint(header.mandatory_channel_names, header.channels);
+    return header;
+}
+
+AklnSampleRow row(std::uint64_t id, double time, double distance) {
+    return {id, 1, time, 0.5, {1.0, 2.0, 48.0, 11.0, distance, std::int64_t{3}, AklnPoint{1, 2}}};
+}
+
+// Frames back to back; each message gets the next sequence unless given.
+std::vector<std::uint8_t> recording(
+    const std::vector<std::pair<AklnMessage, std::uint64_t>>& frames) {
+    std::vector<std::uint8_t> bytes;
+    std::vector<AklnChannel> channels = schema();
+    for (const auto& [message, sequence] : frames) {
+        auto frame = encode_frame(message, sequence, &channels);
+        EXPECT_TRUE(frame) << frame.error().text();
+        bytes.insert(bytes.end(), frame->begin(), frame->end());
+    }
+    return bytes;
+}
+
+std::string error_of(const std::string& path) {
+    auto file = read_akln_file(path);
+    return file ? std::string("read") : file.error().text();
+}
+
+TEST(AklnFileReader, ReadsAV3Recording) {
+    std::string path = write_file(
+        "session.akln", recording({{stream_header(), 0},
+                                   {AklnSamples{{row(10, 0.0, 0.0), row(11, 0.1, 1.0)}}, 1},
+                                   {AklnWatermark{11}, 2},
+                                   {AklnEvents{{TelemetryEvent{"e", 0.05, std::nullopt, "pit",
+                                                               std::nullopt, std::nullopt}}},
+                                    3},
+                                   {AklnEnd{11, 0, 0}, 4}}));
+    auto file = read_akln_file(path);
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_EQ(file->sample_count(), 2u);
+    EXPECT_EQ(file->source(), TelemetrySource::Other);
+    EXPECT_EQ(file->channels().size(), 6u) << "a point channel gets no file channel";
+    EXPECT_EQ(file->sample_id_at(1), 11u);
+    EXPECT_EQ(file->display_name(), std::filesystem::path(path).filename().string());
+    EXPECT_EQ(file->metadata().at("car"), "A");
+    ASSERT_TRUE(file->start_time());
+    EXPECT_EQ(file->start_time()->year, 2024);
+    EXPECT_EQ(file->start_time()->seconds_of_day, 14u * 3600 + 3 * 60 + 22);
+    EXPECT_EQ(file->events().size(), 1u);
+    EXPECT_EQ(file->channel_sample(ChannelName("akln", "gear"), 1)->int_value, 3);
+    EXPECT_TRUE(file->has_video_positions());
+
+    auto header_only = read_akln_file(write_file("header.akln", recording({{stream_header(), 0}})));
+    ASSERT_TRUE(header_only);
+    EXPECT_EQ(header_only->sample_count(), 0u);
+
+    std::vector<std::uint8_t> cut = recording({{stream_header(), 0},
+                                               {AklnSamples{{row(10, 0.0, 0.0)}}, 1},
+                                               {AklnSamples{{row(11, 0.1, 1.0)}}, 2}});
+    cut.resize(cut.size() - 5);
+    auto kept = read_akln_file(write_file("cut.akln", cut));
+    ASSERT_TRUE(kept) << kept.error().text();
+    EXPECT_EQ(kept->sample_count(), 1u) << "a frame cut by the end of the file is dropped";
+}
+
+TEST(AklnFileReader, RefusesBrokenRecordings) {
+    AklnStreamHeader future = stream_header();
+    future.protocol.minor = 2;
+    AklnStreamHeader older = stream_header();
+    older.protocol.minor = 0;
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::string text;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"empty", {}, "IO error: failed to fill whole buffer"},
+             {"short", {'A', 'K', 'F'}, "IO error: failed to fill whole buffer"},
+             {"seq1", recording({{stream_header(), 1}}),
+              "IO error: unsupported AKLN recording protocol"},
+             {"minor2", recording({{future, 0}}), "IO error: unsupported AKLN recording protocol"},
+             {"minor0", recording({{older, 0}}), "read"},
+             {"gap",
+              recording({{stream_header(), 0}, {AklnWatermark{1}, 1}, {AklnWatermark{1}, 3}}),
+              "IO error: recording frame sequence gap"},
+             {"samples-first", recording({{AklnSamples{{row(1, 0, 0)}}, 0}}),
+              "IO error: sample frame requires a header schema"},
+             {"gap-first", recording({{AklnGap{1, 2, 0}, 0}}),
+              "IO error: recording must begin with Header"},
+             {"sample-gap", recording({{stream_header(), 0}, {AklnGap{1, 2, 0}, 1}}),
+              "IO error: device recording contains a sample gap"},
+             {"two-headers", recording({{stream_header(), 0}, {stream_header(), 1}}),
+              "IO error: duplicate recording Header"},
+             {"backwards",
+              recording({{stream_header(), 0}, {AklnSamples{{row(1, 1.0, 0), row(2, 0.5, 0)}}, 1}}),
+              "Invalid data: Timestamp is not monotonically increasing"},
+             {"distance",
+              recording({{stream_header(), 0}, {AklnSamples{{row(1, 0, 5), row(2, 1, 4)}}, 1}}),
+              "Invalid data: Distance is not monotonically increasing"},
+         }) {
+        EXPECT_EQ(error_of(write_file(c.name + ".akln", c.bytes)), c.text) << c.name;
+    }
+    std::vector<std::uint8_t> damaged = recording({{stream_header(), 0}, {AklnWatermark{1}, 1}});
+    damaged.back() ^= 1;
+    EXPECT_EQ(error_of(write_file("crc.akln", damaged)), "IO error: AKLN v3 frame CRC mismatch");
+}
+
+// A version-2 (with magic) or legacy (without) header followed by data lines.
+std::vector<std::uint8_t> older_file(bool version_two,
+                                     const std::vector<std::vector<std::uint8_t>>& lines) {
+    akln_codec::Writer out;
+    if (version_two) {
+        out.raw(std::vector<std::uint8_t>{'A', 'K', 'L', 'N', 2});
+    }
+    out.tag(true);
+    out.string("Old");
+    MandatoryChannelNames names = MandatoryChannelNames::for_system("akln");
+    for (LabeledChannel role : all_labeled_channels) {
+        if (is_mandatory(role)) {
+            akln_codec::write_channel_name(out, *names.get(role));
+        } else if (version_two || static_cast<int>(role) < 10) {
+            out.tag(false);
+        }
+    }
+    out.tag(false);
+    akln_codec::write_metadata(out, {});
+    out.boolean(true);
+    std::vector<AklnChannel> channels = schema();
+    channels.pop_back();
+    out.unsigned_value(channels.size());
+    for (const AklnChannel& channel : channels) {
+        akln_codec::write_channel(out, channel);
+    }
+    std::vector<std::uint8_t> bytes = std::move(out.bytes());
+    for (const auto& line : lines) {
+        bytes.insert(bytes.end(), line.begin(), line.end());
+    }
+    return bytes;
+}
+
+// time, the leading tag (4 or 0: no video), `floats` float values, then the end tag.
+std::vector<std::uint8_t> line(double time, std::uint8_t leading, int floats, bool end = true) {
+    akln_codec::Writer out;
+    out.float64(time);
+    out.byte(leading);
+    for (int i = 0; i < floats; ++i) {
+        out.byte(2);
+        out.float64(time);
+    }
+    if (end) {
+        out.byte(4);
+    }
+    return std::move(out.bytes());
+}
+
+TEST(AklnFileReader, ReadsOlderLayouts) {
+    for (bool version_two : {true, false}) {
+        auto file =
+            read_akln_file(write_file(version_two ? "v2.akln" : "legacy.akln",
+                                      older_file(version_two, {line(0, 4, 5), line(1, 0, 2)})));
+        ASSERT_TRUE(file) << file.error().text();
+        EXPECT_EQ(file->sample_count(), 2u);
+        EXPECT_EQ(file->display_name(), "Old");
+        EXPECT_FALSE(file->channel_sample(ChannelName("akln", "distance"), 1)->is_present())
+            << "missing trailing values are absent";
+    }
+    auto cut = read_akln_file(write_file("cutline.akln", older_file(true, {line(0, 4, 3, false)})));
+    ASSERT_TRUE(cut) << cut.error().text();
+    EXPECT_EQ(cut->sample_count(), 1u);
+
+    std::vector<std::uint8_t> bad_tag = older_file(true, {line(0, 4, 1)});
+    bad_tag.back() = 7;
+    EXPECT_EQ(error_of(write_file("tag.akln", bad_tag)), "IO error: Invalid value tag");
+    std::vector<std::uint8_t> version_three = older_file(true, {});
+    version_three[4] = 3;
+    EXPECT_NE(
+        error_of(write_file("v3.akln", version_three)).find("unsupported akln header version"),
+        std::string::npos);
+    EXPECT_NE(
+        error_of(write_file("magic.akln", {'A', 'X', 'L', 'N', 2, 0})).find("invalid akln magic"),
+        std::string::npos);
+    EXPECT_NE(error_of(write_file("two.akln", {2, 0, 0, 0, 0})).find("invalid option tag"),
+              std::string::npos);
+    EXPECT_EQ(
+        error_of(write_file("same-time.akln", older_file(false, {line(1, 4, 0), line(1, 4, 0)}))),
+        "Invalid data: Timestamp is not monotonically increasing");
+}
+
+TEST(AklnFrameMarkers, FindsEveryMarker) {
+    std::vector<std::uint8_t> buffer(20, 0);
+    std::memcpy(&buffer[10], "AKF3AKF3", 8);
+    EXPECT_EQ(find_akln_frame_markers(buffer, 65533), (std::vector<std::uint64_t>{65543, 65547}));
+    EXPECT_TRUE(find_akln_frame_markers(std::vector<std::uint8_t>{'A', 'K', 'F'}, 0).empty());
+    EXPECT_EQ(find_akln_frame_markers(std::vector<std::uint8_t>{'A', 'K', 'F', '3'}, 9),
+              (std::vector<std::uint64_t>{9}));
+    EXPECT_EQ(invalid_recording_data("duplicate recording Header").message,
+              "duplicate recording Header");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
