@@ -11,16 +11,8 @@ namespace {
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 }
 
-double length(Vec2 v) {
-    return std::sqrt(dot(v, v));
-}
-
 LocalFrame LocalFrame::around(Point origin) {
     return LocalFrame{origin, std::cos(origin.lat * kRadiansPerDegree) * metres_per_degree};
-}
-
-Vec2 LocalFrame::to_local(Point p) const {
-    return {(p.lon - origin.lon) * east_scale, (p.lat - origin.lat) * metres_per_degree};
 }
 
 SegmentApproach closest_approach(Vec2 a, Vec2 b, Vec2 s) {

@@ -71,7 +71,7 @@ std::optional<Lap> LapDetector::build_lap(const BuildRequest& request) {
     mark_bridged_sectors(lap.sector_slots);
     lap.starts_at_finish = starts_at_recorded_finish();
     lap.projection = Projection::refresh(projection_, file, lap_start_, request.end, track_,
-                                         lap.starts_at_finish);
+                                         lap.starts_at_finish, ahead_.get());
     lap.kind = type;
     lap.attached_name_list = file_reads::attached_names(file);
     lap.file = file_;

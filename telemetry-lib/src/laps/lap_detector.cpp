@@ -16,6 +16,8 @@ constexpr double kLineRadius = 30.0;
 constexpr double kImplausibleSpeed = 300.0;
 // Crossings closer together than this (in samples) do not close a lap.
 constexpr double kMinLapSamples = 30.0;
+// Beyond this a flat-frame distance to the finish stands in for the exact one.
+constexpr double kFarFromFinish = 200.0;
 
 std::optional<Vec2> unit(Vec2 v) {
     const double len = length(v);
@@ -45,6 +47,19 @@ struct LapDetector::StepGeometry {
     std::uint64_t l = 0;
     Point last;
     Point current;
+    double moved_flat = 0.0;  // metres from the last position, in the finish frame
+    mutable std::optional<LocalFrame> last_frame;  // around the last position, when needed
+
+    const LocalFrame& frame_of_last() const {
+        if (!last_frame) {
+            last_frame = LocalFrame::around(last);
+        }
+        return *last_frame;
+    }
+    // No point of the step comes within `radius` of a point this far from L.
+    bool stays_away_from(double distance_from_last, double radius) const {
+        return distance_from_last - moved_flat > radius + 1.0;
+    }
     double dt = 0.0;
     double finish_to_last = 0.0;
     double finish_to_current = 0.0;
@@ -102,6 +117,8 @@ LapDetector LapDetector::from_track(FileHandle file, TrackHandle track) {
             }
         }
     }
+    detector.finish_frame_ = LocalFrame::around(detector.finish_);
+    detector.track_frame_ = track_frame(*track);
     detector.track_ = std::move(track);
     return detector;
 }
@@ -115,6 +132,7 @@ LapDetector LapDetector::from_points(FileHandle file, Point finish,
     if (detector.sector_points_.empty()) {
         detector.sector_points_.push_back(finish);
     }
+    detector.finish_frame_ = LocalFrame::around(finish);
     return detector;
 }
 
@@ -123,6 +141,56 @@ void LapDetector::set_gap_kind(std::uint64_t sample_id, std::uint8_t kind) {
                            : std::make_shared<std::map<std::uint64_t, std::uint8_t>>();
     (*copy)[sample_id] = kind;
     gap_kinds_ = std::move(copy);
+}
+
+std::optional<Point> LapDetector::position_of(std::uint64_t i) const {
+    return ahead_ ? ahead_->position(*file_, i) : file_reads::position_at_sample(*file_, i);
+}
+
+double LapDetector::time_of(std::uint64_t i) const {
+    return ahead_ ? ahead_->time(*file_, i) : file_reads::time_of_sample(*file_, i);
+}
+
+LapDetector::LastPosition LapDetector::last_position_at(std::uint64_t i, Point position) const {
+    return LastPosition{i, position, distance_to_finish(position)};
+}
+
+// Far from the finish a flat-frame distance is as good as the great-circle one
+// (every use compares it with 30 m); near it, the great-circle distance counts.
+double LapDetector::distance_to_finish(Point p) const {
+    const double flat = length(finish_frame_.to_local(p));
+    if (flat > kFarFromFinish) {
+        return flat;
+    }
+    return haversine_distance(finish_, p);
+}
+
+// Faster than 300 m/s between the two samples; the great-circle distance
+// decides when the flat one is near the limit (within a few metres in 10 km the
+// two agree to far better than 1 %).
+bool LapDetector::moves_implausibly(const StepGeometry& g) const {
+    const double flat = g.moved_flat;
+    const double limit = kImplausibleSpeed * g.dt;
+    if (flat > 10000.0) {
+        // Far apart the flat frame is no longer a close estimate.
+        return haversine_distance(g.last, g.current) / g.dt > kImplausibleSpeed;
+    }
+    if (flat < 0.99 * limit) {
+        return false;
+    }
+    if (flat > 1.01 * limit) {
+        return true;
+    }
+    return haversine_distance(g.last, g.current) / g.dt > kImplausibleSpeed;
+}
+
+void LapDetector::read_ahead() {
+    // Only a pass to the end reads ahead: a growing file would be copied anew
+    // every few samples.
+    const std::uint64_t count = file_reads::sample_count(*file_);
+    if (!ahead_ || ahead_->times.size() != count) {
+        ahead_ = SampleReadAhead::of(*file_);
+    }
 }
 
 void LapDetector::clear_near_finish_state() {
@@ -146,19 +214,21 @@ std::optional<Lap> LapDetector::step() {
     const std::uint64_t i = next_index_;
     const std::uint64_t count = file_reads::sample_count(file);
 
-    if (i > 0 && file_reads::is_discontinuity(file, i)) {
+    const bool cut =
+        ahead_ ? ahead_->is_discontinuity(file, i) : file_reads::is_discontinuity(file, i);
+    if (i > 0 && cut) {
         return on_discontinuity(i);
     }
     if (!last_position_) {
         previous_sample_ = i;
-        if (auto p = file_reads::position_at_sample(file, i)) {
-            last_position_ = LastPosition{i, *p};
+        if (auto p = position_of(i)) {
+            last_position_ = last_position_at(i, *p);
         }
         ++next_index_;
         return std::nullopt;
     }
     settle_start_sector();
-    const auto current = file_reads::position_at_sample(file, i);
+    const auto current = position_of(i);
     if (!current) {
         previous_sample_ = i;
         ++next_index_;
@@ -170,14 +240,15 @@ std::optional<Lap> LapDetector::step() {
     g.l = last_position_->index;
     g.last = last_position_->position;
     g.current = *current;
-    g.dt = file_reads::time_of_sample(file, i) - file_reads::time_of_sample(file, g.l);
-    g.finish_to_last = haversine_distance(finish_, g.last);
-    g.finish_to_current = haversine_distance(finish_, g.current);
+    g.moved_flat = length(finish_frame_.to_local(g.current) - finish_frame_.to_local(g.last));
+    const double now = time_of(i);
+    g.dt = now - time_of(g.l);
+    g.finish_to_last = last_position_->to_finish;
+    g.finish_to_current = distance_to_finish(g.current);
     g.is_last_sample = i + 1 == count;
 
-    const double moved = haversine_distance(g.last, g.current);
-    const double now = file_reads::time_of_sample(file, i);
-    if (g.dt > 1.0 && moved / g.dt <= kImplausibleSpeed) {
+    const bool implausible = g.dt > 1e-9 && moves_implausibly(g);
+    if (g.dt > 1.0 && !implausible) {
         // A plausible drive across a data gap: positions may settle for a second.
         jump_check_suppressed_until_ = now + 1.0;
     }
@@ -189,12 +260,11 @@ std::optional<Lap> LapDetector::step() {
 
     std::optional<double> crossing = find_finish_crossing(g);
 
-    const LocalFrame finish_frame = LocalFrame::around(finish_);
     const std::optional<Vec2> direction =
-        unit(finish_frame.to_local(g.current) - finish_frame.to_local(g.last));
+        unit(finish_frame_.to_local(g.current) - finish_frame_.to_local(g.last));
 
     const bool check_jump = g.dt > 1e-9 && !suppressed && (!crossing || (!out_lap_mode_ && !near));
-    if (check_jump && moved / g.dt > kImplausibleSpeed) {
+    if (check_jump && implausible) {
         if (!jump_start_) {
             jump_start_ = i;
         }
@@ -210,14 +280,14 @@ std::optional<Lap> LapDetector::step() {
             lap_emitted_ = true;
         }
         start_new_lap(jump, true);
-        last_position_ = LastPosition{i, g.current};
+        last_position_ = LastPosition{i, g.current, g.finish_to_current};
         jump_start_.reset();
         previous_sample_ = i;
         ++next_index_;
         return cut;
     }
 
-    last_position_ = LastPosition{i, g.current};
+    last_position_ = LastPosition{i, g.current, g.finish_to_current};
     jump_start_.reset();
     record_sector_crossings(g);
 
@@ -239,7 +309,7 @@ std::optional<Lap> LapDetector::step() {
 
 std::optional<Lap> LapDetector::on_discontinuity(std::uint64_t i) {
     const TelemetryFile& file = *file_;
-    const auto position = file_reads::position_at_sample(file, i);
+    const auto position = position_of(i);
     const auto id = file_reads::sample_id_at(file, i);
     const bool bridged =
         id && gap_kinds_ && gap_kinds_->contains(*id) && gap_kinds_->at(*id) == kBridgedGapKind;
@@ -260,7 +330,7 @@ std::optional<Lap> LapDetector::on_discontinuity(std::uint64_t i) {
         previous_sample_ = i;
         last_position_.reset();
         if (position) {
-            last_position_ = LastPosition{i, *position};
+            last_position_ = last_position_at(i, *position);
         }
         clear_near_finish_state();
         sectors_seen_.reset();
@@ -283,7 +353,7 @@ std::optional<Lap> LapDetector::on_discontinuity(std::uint64_t i) {
     previous_sample_ = i;
     last_position_.reset();
     if (position) {
-        last_position_ = LastPosition{i, *position};
+        last_position_ = last_position_at(i, *position);
     }
     out_lap_mode_ = true;
     clear_near_finish_state();
@@ -332,7 +402,14 @@ std::optional<double> LapDetector::find_finish_crossing(const StepGeometry& g) {
 }
 
 std::optional<double> LapDetector::crossing_with_track(const StepGeometry& g) {
-    const LocalFrame frame = LocalFrame::around(g.last);
+    if (g.stays_away_from(g.finish_to_last, kLineRadius)) {
+        // The whole step stays clear of the finish circle.
+        if (g.finish_to_last > kLineRadius && g.finish_to_current > kLineRadius) {
+            pending_crossing_.reset();
+        }
+        return std::nullopt;
+    }
+    const LocalFrame& frame = g.frame_of_last();
     const SegmentApproach approach =
         closest_approach(Vec2{}, frame.to_local(g.current), frame.to_local(finish_));
     if (approach.distance > kLineRadius) {
@@ -350,7 +427,7 @@ std::optional<double> LapDetector::crossing_with_track(const StepGeometry& g) {
                              g.finish_to_current >= pending_crossing_->distance + 0.5;
     bool forward = true;
     if (finish_tangent_) {
-        const Vec2 c = track_frame(*track_).to_local(g.current);
+        const Vec2 c = track_frame_->to_local(g.current);
         forward = dot(finish_tangent_->direction, c - finish_tangent_->position) >= 0.0;
     }
     if (!moving_away || !forward) {
@@ -362,7 +439,7 @@ std::optional<double> LapDetector::crossing_with_track(const StepGeometry& g) {
 }
 
 std::optional<double> LapDetector::crossing_along_direction(const StepGeometry& g) const {
-    const LocalFrame frame = LocalFrame::around(finish_);
+    const LocalFrame& frame = finish_frame_;
     const Vec2 u = *crossing_direction_;
     const Vec2 l = frame.to_local(g.last);
     const Vec2 c = frame.to_local(g.current);
@@ -388,14 +465,14 @@ std::optional<double> LapDetector::crossing_along_direction(const StepGeometry& 
 }
 
 std::optional<double> LapDetector::first_crossing(const StepGeometry& g) const {
-    const LocalFrame around_last = LocalFrame::around(g.last);
+    const LocalFrame& around_last = g.frame_of_last();
     const SegmentApproach approach =
         closest_approach(Vec2{}, around_last.to_local(g.current), around_last.to_local(finish_));
     if (approach.distance <= kLineRadius && approach.unclamped_t >= 1e-6 &&
         approach.unclamped_t <= 0.999999) {
         return g.index_at(approach.unclamped_t);
     }
-    const LocalFrame frame = LocalFrame::around(finish_);
+    const LocalFrame& frame = finish_frame_;
     const Vec2 l = frame.to_local(g.last);
     const Vec2 c = frame.to_local(g.current);
     const Vec2 m = c - l;
@@ -427,8 +504,8 @@ std::optional<double> LapDetector::crossing_across_time_gap(const StepGeometry& 
     }
     // The car wrapped past the finish during the gap: place the crossing in
     // proportion to how far each end lies from the line.
-    const double w0 = std::max(g.finish_to_last, total - a->track_distance);
-    const double w1 = std::max(g.finish_to_current, b->track_distance);
+    const double w0 = std::max(haversine_distance(g.last, finish_), total - a->track_distance);
+    const double w1 = std::max(haversine_distance(g.current, finish_), b->track_distance);
     if (w0 + w1 <= 1e-9) {
         return std::nullopt;
     }
@@ -460,7 +537,7 @@ std::optional<double> LapDetector::gate_parameter(std::size_t k, Vec2 from, Vec2
 
 void LapDetector::record_gate_crossings(const StepGeometry& g) {
     const std::size_t n = sector_count();
-    const LocalFrame frame = track_frame(*track_);
+    const LocalFrame& frame = *track_frame_;
     const Vec2 from = frame.to_local(g.last);
     const Vec2 to = frame.to_local(g.current);
     const std::size_t k0 = std::max<std::size_t>(crossings_.size(), 1);
@@ -511,7 +588,7 @@ void LapDetector::record_point_crossing(const StepGeometry& g) {
     std::vector<bool> seen(n, false);
     const bool seen_before = sectors_seen_ && (*sectors_seen_)[k0];
     if (!seen_before) {
-        const LocalFrame frame = LocalFrame::around(g.last);
+        const LocalFrame& frame = g.frame_of_last();
         const SegmentApproach approach =
             closest_approach(Vec2{}, frame.to_local(g.current), frame.to_local(sector_points_[k0]));
         if (approach.distance <= kLineRadius && approach.unclamped_t >= 0.0 &&
@@ -526,6 +603,7 @@ void LapDetector::record_point_crossing(const StepGeometry& g) {
 
 std::vector<Lap> LapDetector::crank_laps() {
     std::vector<Lap> laps;
+    read_ahead();
     const std::uint64_t count = file_reads::sample_count(*file_);
     while (next_index_ < count) {
         if (auto lap = step()) {

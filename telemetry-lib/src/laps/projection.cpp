@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "laps/file_reads.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -28,15 +29,20 @@ bool has_outline(const Track& track) {
            !track.geometry()->cumulative.empty();
 }
 
+std::optional<Point> position_of(const TelemetryFile& file, std::uint64_t i,
+                                 const SampleReadAhead* ahead) {
+    return ahead ? ahead->position(file, i) : file_reads::position_at_sample(file, i);
+}
+
 std::optional<Point> first_position_in(const TelemetryFile& file, std::uint64_t from,
-                                       std::uint64_t to) {
+                                       std::uint64_t to, const SampleReadAhead* ahead) {
     const std::uint64_t count = file_reads::sample_count(file);
     if (count == 0) {
         return std::nullopt;
     }
     const std::uint64_t last = std::min(to, count - 1);
     for (std::uint64_t i = from; i <= last; ++i) {
-        if (auto p = file_reads::position_at_sample(file, i)) {
+        if (auto p = position_of(file, i, ahead)) {
             return p;
         }
     }
@@ -46,11 +52,11 @@ std::optional<Point> first_position_in(const TelemetryFile& file, std::uint64_t 
 // Whether a lap that starts on a recorded finish crossing is placed at track
 // distance 0 rather than at the projection of its first position.
 bool anchors_at_finish(const TelemetryFile& file, std::uint64_t s0, std::uint64_t s1,
-                       const Track& track) {
+                       const Track& track, const SampleReadAhead* ahead) {
     if (!has_outline(track) || s0 > s1) {
         return true;
     }
-    const auto first = first_position_in(file, s0, s1);
+    const auto first = first_position_in(file, s0, s1, ahead);
     if (!first) {
         return true;
     }
@@ -64,6 +70,49 @@ bool anchors_at_finish(const TelemetryFile& file, std::uint64_t s0, std::uint64_
 }
 
 }  // namespace
+
+std::shared_ptr<const SampleReadAhead> SampleReadAhead::of(const TelemetryFile& file) {
+    auto ahead = std::make_shared<SampleReadAhead>();
+    const std::uint64_t count = file.sample_count();
+    if (count == 0) {
+        return ahead;
+    }
+    const MandatoryChannelNames names = file.mandatory_channel_names();
+    const auto lat = file.channel_values_in(names.latitude(), 0, count - 1);
+    const auto lon = file.channel_values_in(names.longitude(), 0, count - 1);
+    auto times = file.timestamps_in(0, count);
+    if (!times || times->size() != count) {
+        return nullptr;
+    }
+    ahead->times = std::move(*times);
+    ahead->positions.resize(count);
+    if (lat && lon && lat->size() == count && lon->size() == count) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const auto a = lat->value_as_float(i);
+            const auto b = lon->value_as_float(i);
+            if (a && b) {
+                ahead->positions[i] = Point{*a, *b};
+            }
+        }
+    }
+    ahead->discontinuities = file.discontinuities();
+    return ahead;
+}
+
+std::optional<Point> SampleReadAhead::position(const TelemetryFile& file, std::uint64_t i) const {
+    return i < positions.size() ? positions[i] : file_reads::position_at_sample(file, i);
+}
+
+double SampleReadAhead::time(const TelemetryFile& file, std::uint64_t i) const {
+    return i < times.size() ? times[i] : file_reads::time_of_sample(file, i);
+}
+
+bool SampleReadAhead::is_discontinuity(const TelemetryFile& file, std::uint64_t i) const {
+    if (i >= times.size()) {
+        return file_reads::is_discontinuity(file, i);
+    }
+    return std::binary_search(discontinuities.begin(), discontinuities.end(), i);
+}
 
 LocalFrame track_frame(const Track& track) {
     const Point origin = track.finish_point();
@@ -82,7 +131,8 @@ double Projection::last_read_position() const {
 }
 
 std::optional<Projection> Projection::start(const TelemetryFile& file, double start, double end,
-                                            TrackHandle track, bool starts_at_finish) {
+                                            TrackHandle track, bool starts_at_finish,
+                                            const SampleReadAhead* ahead) {
     if (!track) {
         return std::nullopt;
     }
@@ -92,13 +142,14 @@ std::optional<Projection> Projection::start(const TelemetryFile& file, double st
 
     Projection projection;
     projection.track = track;
-    if (starts_at_finish && anchors_at_finish(file, s0, s1, *track)) {
+    if (starts_at_finish && anchors_at_finish(file, s0, s1, *track, ahead)) {
         if (!has_outline(*track)) {
             return std::nullopt;
         }
         projection.cursor = TrackPositionState{0.0, 0.0, 0.0};
     } else {
-        std::optional<Point> position = s0 <= s1 ? first_position_in(file, s0, s1) : std::nullopt;
+        std::optional<Point> position =
+            s0 <= s1 ? first_position_in(file, s0, s1, ahead) : std::nullopt;
         if (!position) {
             position = file_reads::position_at_index(file, start);
         }
@@ -116,7 +167,7 @@ std::optional<Projection> Projection::start(const TelemetryFile& file, double st
     projection.first_index = s0;
     projection.next_index = s0;
     projection.start_offset = static_cast<double>(s0) - start;
-    projection.advance(file, s1);
+    projection.advance(file, s1, ahead);
     if (!projection.last_distance) {
         return std::nullopt;
     }
@@ -125,20 +176,21 @@ std::optional<Projection> Projection::start(const TelemetryFile& file, double st
 
 std::optional<Projection> Projection::refresh(const std::optional<Projection>& existing,
                                               const TelemetryFile& file, double start, double end,
-                                              const TrackHandle& track, bool starts_at_finish) {
+                                              const TrackHandle& track, bool starts_at_finish,
+                                              const SampleReadAhead* ahead) {
     if (!track) {
         return std::nullopt;
     }
     if (existing && existing->track == track) {
         Projection copy = *existing;
         const std::uint64_t last = saturating_index(std::floor(end));
-        copy.advance(file, last);
+        copy.advance(file, last, ahead);
         const std::uint64_t bound =
             last == std::numeric_limits<std::uint64_t>::max() ? last : last + 1;
         copy.next_index = std::min(bound, copy.next_index);
         return copy;
     }
-    return Projection::start(file, start, end, track, starts_at_finish);
+    return Projection::start(file, start, end, track, starts_at_finish, ahead);
 }
 
 void Projection::record(double lap_position, double distance) {
@@ -150,7 +202,8 @@ void Projection::record(double lap_position, double distance) {
     }
 }
 
-void Projection::advance(const TelemetryFile& file, std::uint64_t last_sample) {
+void Projection::advance(const TelemetryFile& file, std::uint64_t last_sample,
+                         const SampleReadAhead* ahead) {
     const std::uint64_t count = file_reads::sample_count(file);
     if (count == 0 || !track) {
         return;
@@ -161,11 +214,13 @@ void Projection::advance(const TelemetryFile& file, std::uint64_t last_sample) {
         const std::uint64_t i = next_index;
         const double p = lap_position_of(i);
         ++next_index;
-        const auto position = file_reads::position_at_sample(file, i);
+        const auto position = position_of(file, i, ahead);
         if (!position) {
             continue;
         }
-        if (last_point && file_reads::is_discontinuity(file, i)) {
+        const bool cut =
+            ahead ? ahead->is_discontinuity(file, i) : file_reads::is_discontinuity(file, i);
+        if (last_point && cut) {
             // After a gap in the recording, re-place the car on the outline
             // unless that would move it behind the distance already reached.
             const auto placed = track->start_tracking(*position);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 
 #include "telemetry-lib/track/point.hpp"
@@ -26,7 +27,9 @@ inline double dot(Vec2 a, Vec2 b) {
 inline double cross(Vec2 a, Vec2 b) {
     return a.x * b.y - a.y * b.x;
 }
-double length(Vec2 v);
+inline double length(Vec2 v) {
+    return std::sqrt(dot(v, v));
+}
 inline Vec2 to_vec(LocalPoint p) {
     return {p.east, p.north};
 }
@@ -37,7 +40,11 @@ struct LocalFrame {
     double east_scale = 0.0;  // metres per degree of longitude
 
     static LocalFrame around(Point origin);
-    Vec2 to_local(Point p) const;
+    Vec2 to_local(Point p) const {
+        return {(p.lon - origin.lon) * east_scale, (p.lat - origin.lat) * kLatitudeMetres};
+    }
+
+    static constexpr double kLatitudeMetres = 111194.92664455873;
 };
 
 // Closest approach of the segment a->b to the point s.

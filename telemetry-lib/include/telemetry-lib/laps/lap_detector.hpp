@@ -60,6 +60,7 @@ class LapDetector {
     struct LastPosition {
         std::uint64_t index = 0;
         Point position;
+        double to_finish = 0.0;  // metres
     };
     struct FinishTangent {
         Vec2 position;
@@ -100,9 +101,19 @@ class LapDetector {
     bool lap_in_progress() const { return previous_sample_.has_value(); }
     void refresh_projection_to(std::uint64_t last_sample);
     void clear_near_finish_state();
+    std::optional<Point> position_of(std::uint64_t i) const;
+    double time_of(std::uint64_t i) const;
+    LastPosition last_position_at(std::uint64_t i, Point position) const;
+    double distance_to_finish(Point p) const;
+    bool moves_implausibly(const StepGeometry& g) const;
+    void read_ahead();
 
     FileHandle file_;
+    // Samples read ahead for a pass over a complete file.
+    std::shared_ptr<const SampleReadAhead> ahead_;
     Point finish_;
+    LocalFrame finish_frame_;
+    std::optional<LocalFrame> track_frame_;
     std::optional<FinishTangent> finish_tangent_;
     std::optional<Vec2> crossing_direction_;
     std::optional<PendingCrossing> pending_crossing_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "telemetry-lib/laps/shared_entry_log.hpp"
@@ -11,6 +12,19 @@
 namespace kelvanor::telemetry {
 
 class TelemetryFile;
+
+// Positions, times and discontinuities of a complete file read in one go, for
+// passes over many samples (each single read takes the file's lock).
+struct SampleReadAhead {
+    std::vector<std::optional<Point>> positions;
+    std::vector<double> times;
+    std::vector<std::uint64_t> discontinuities;  // ascending
+
+    static std::shared_ptr<const SampleReadAhead> of(const TelemetryFile& file);
+    std::optional<Point> position(const TelemetryFile& file, std::uint64_t i) const;
+    double time(const TelemetryFile& file, std::uint64_t i) const;
+    bool is_discontinuity(const TelemetryFile& file, std::uint64_t i) const;
+};
 
 // Tracks are shared between laps; two laps refer to the same track when they
 // hold the same handle (equal content loaded twice is another track).
@@ -37,17 +51,21 @@ struct Projection {
 
     // A new projection for a lap spanning the fractional indices start..end,
     // read up to floor(end); nothing when the lap cannot be placed on the track.
+    // `ahead`, when given, holds the file's samples read ahead.
     static std::optional<Projection> start(const TelemetryFile& file, double start, double end,
-                                           TrackHandle track, bool starts_at_finish);
+                                           TrackHandle track, bool starts_at_finish,
+                                           const SampleReadAhead* ahead = nullptr);
 
     // The projection a lap gets when it is built: a copy of the detector's
     // running projection (same track) read up to the lap end, else a new one.
     static std::optional<Projection> refresh(const std::optional<Projection>& existing,
                                              const TelemetryFile& file, double start, double end,
-                                             const TrackHandle& track, bool starts_at_finish);
+                                             const TrackHandle& track, bool starts_at_finish,
+                                             const SampleReadAhead* ahead = nullptr);
 
     // Reads samples next_index ..= last_sample.
-    void advance(const TelemetryFile& file, std::uint64_t last_sample);
+    void advance(const TelemetryFile& file, std::uint64_t last_sample,
+                 const SampleReadAhead* ahead = nullptr);
 
     std::optional<double> forward_lookup(double lap_position) const;
     std::optional<double> reverse_lookup(double track_distance) const;
