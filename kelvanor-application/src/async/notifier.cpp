@@ -1,0 +1,54 @@
+#include "kelvanor-application/async/notifier.hpp"
+
+#include <algorithm>
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+
+namespace kelvanor::application {
+
+Task<bool> sleep_for(std::chrono::steady_clock::duration duration) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+    auto [error] = co_await timer.async_wait(use_nothrow);
+    co_return !error;
+}
+
+std::chrono::steady_clock::time_point deadline_after(std::chrono::nanoseconds duration) {
+    const auto now = std::chrono::steady_clock::now();
+    if (duration > std::chrono::steady_clock::time_point::max() - now) {
+        return std::chrono::steady_clock::time_point::max();
+    }
+    return now + duration;
+}
+
+void Notifier::notify_all() {
+    std::vector<std::shared_ptr<asio::steady_timer>> woken;
+    {
+        std::lock_guard lock(mutex_);
+        generation_.fetch_add(1, std::memory_order_acq_rel);
+        woken.swap(waiters_);
+    }
+    for (auto& timer : woken) {
+        // Timers are touched only on their own executor.
+        asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+    }
+}
+
+Task<bool> Notifier::wait(std::uint64_t seen, std::chrono::steady_clock::time_point deadline) {
+    auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+    timer->expires_at(deadline);
+    {
+        std::lock_guard lock(mutex_);
+        if (generation() != seen) {
+            co_return true;
+        }
+        waiters_.push_back(timer);
+    }
+    co_await timer->async_wait(use_nothrow);
+    {
+        std::lock_guard lock(mutex_);
+        std::erase(waiters_, timer);
+    }
+    co_return generation() != seen;
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,21 @@
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
+
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::application {
+
+std::expected<std::string, ApplicationError> keep_within_limit(std::string encoded,
+                                                               std::size_t limit) {
+    if (encoded.size() > limit) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, response_limit_message));
+    }
+    return encoded;
+}
+
+std::expected<std::string, ApplicationError> encode_result_within_limit(const Json& value,
+                                                                        std::size_t limit) {
+    return keep_within_limit(telemetry::json::write_json(value), limit);
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,165 @@
+#include "kelvanor-application/ipc/envelopes.hpp"
+
+#include <array>
+
+#include "kelvanor-application/registry/record_reader.hpp"
+#include "telemetry-lib/util/json_form.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+namespace form = telemetry::json;
+
+std::expected<Json, std::string> read_body(std::string_view body) {
+    auto value = telemetry::json::read_json(body);
+    if (!value) {
+        return std::unexpected(value.error().text());
+    }
+    return std::move(*value);
+}
+
+std::expected<std::uint32_t, std::string> read_version(const Json& value) {
+    auto number = read_u64(value);
+    if (!number) {
+        return std::unexpected(
+            std::string(number.error()).replace(number.error().size() - 3, 3, "u32"));
+    }
+    if (*number > UINT32_MAX) {
+        return std::unexpected("invalid value: integer `" + std::to_string(*number) +
+                               "`, expected u32");
+    }
+    return static_cast<std::uint32_t>(*number);
+}
+
+}  // namespace
+
+Request new_ipc_request(const Uuid& client, std::string_view method, Json arguments) {
+    return Request{std::string(method), std::move(arguments), client, Uuid::random_v4(),
+                   contract_version};
+}
+
+Json to_json(const Request& request) {
+    Json value = Json::object();
+    value["version"] = request.version;
+    value["client"] = request.client.to_string();
+    value["id"] = request.id.to_string();
+    value["method"] = request.method;
+    value["arguments"] = request.arguments;
+    return value;
+}
+
+std::string raw_success_prefix(const Uuid& id) {
+    return "{\"version\":" + std::to_string(contract_version) + ",\"id\":\"" + id.to_string() +
+           "\",\"result\":{\"Ok\":";
+}
+
+std::string encode_response(const Response& response) {
+    std::string out = "{\"version\":" + std::to_string(response.version) + ",\"id\":\"" +
+                      response.id.to_string() + "\",\"result\":{";
+    if (response.result) {
+        out += "\"Ok\":";
+        telemetry::json::append_json(out, *response.result);
+    } else {
+        out += "\"Err\":";
+        append_json(out, response.result.error());
+    }
+    out += "}}";
+    return out;
+}
+
+std::expected<Request, std::string> decode_request(std::string_view body) {
+    static constexpr std::array<std::string_view, 5> fields = {"method", "arguments", "client",
+                                                               "id", "version"};
+    auto value = read_body(body);
+    if (!value) {
+        return std::unexpected(value.error());
+    }
+    auto reader = RecordReader::open(*value, "Request", fields, UnknownKeys::refuse);
+    if (!reader) {
+        return std::unexpected(reader.error());
+    }
+    Request request;
+    const Json* version = reader->find("version");
+    if (version == nullptr) {
+        return std::unexpected(form::missing_field("version").message);
+    }
+    auto number = read_version(*version);
+    if (!number) {
+        return std::unexpected(number.error());
+    }
+    request.version = *number;
+    auto client = reader->required_uuid("client");
+    if (!client) {
+        return std::unexpected(client.error());
+    }
+    request.client = *client;
+    auto id = reader->required_uuid("id");
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    request.id = *id;
+    auto method = reader->required_string("method");
+    if (!method) {
+        return std::unexpected(method.error());
+    }
+    request.method = std::move(*method);
+    if (const Json* arguments = reader->find("arguments")) {
+        request.arguments = *arguments;
+    }
+    return request;
+}
+
+std::expected<Response, std::string> decode_response(std::string_view body) {
+    static constexpr std::array<std::string_view, 3> fields = {"result", "id", "version"};
+    static constexpr std::array<std::string_view, 2> alternatives = {"Ok", "Err"};
+    auto value = read_body(body);
+    if (!value) {
+        return std::unexpected(value.error());
+    }
+    auto reader = RecordReader::open(*value, "Response", fields, UnknownKeys::skip);
+    if (!reader) {
+        return std::unexpected(reader.error());
+    }
+    Response response;
+    const Json* version = reader->find("version");
+    if (version == nullptr) {
+        return std::unexpected(form::missing_field("version").message);
+    }
+    auto number = read_version(*version);
+    if (!number) {
+        return std::unexpected(number.error());
+    }
+    response.version = *number;
+    auto id = reader->required_uuid("id");
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    response.id = *id;
+    const Json* result = reader->find("result");
+    if (result == nullptr) {
+        return std::unexpected(form::missing_field("result").message);
+    }
+    auto variant = form::read_tagged_variant(*result);
+    if (!variant) {
+        return std::unexpected(variant.error().message);
+    }
+    auto index = form::variant_index(variant->tag, alternatives);
+    if (!index) {
+        return std::unexpected(index.error().message);
+    }
+    const Json content = variant->content != nullptr ? *variant->content : Json();
+    if (*index == 0) {
+        response.result = content;
+    } else {
+        auto error = application_error_from_json(content);
+        if (!error) {
+            return std::unexpected(error.error());
+        }
+        response.result = std::unexpected(std::move(*error));
+    }
+    return response;
+}
+
+}  // namespace kelvanor::application

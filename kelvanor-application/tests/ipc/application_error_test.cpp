@@ -1,0 +1,58 @@
+#include "kelvanor-application/application_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using telemetry::json::read_json;
+using telemetry::json::write_json;
+
+TEST(ApplicationErrorTest, WritesOnlyTheKeysItHolds) {
+    EXPECT_EQ(write_json(to_json(ApplicationError::make(ErrorCode::busy, "Wait."))),
+              R"({"code":"busy","message":"Wait."})");
+
+    ApplicationError emptied = ApplicationError::make(ErrorCode::internal, "x");
+    emptied.details["a"] = 1;
+    emptied.details.clear();
+    EXPECT_EQ(write_json(to_json(emptied)), R"({"code":"internal","message":"x"})");
+
+    EXPECT_EQ(write_json(to_json(ApplicationError::revision_conflict(7, 9))),
+              R"({"code":"conflict","message":"The object changed; inspect it before retrying.",)"
+              R"("details":{"actual_revision":9,"expected_revision":7}})");
+
+    auto full = ApplicationError::retry_later(ErrorCode::busy, "Later.", 250);
+    full.details["z"] = true;
+    full.details["b"] = "x";
+    EXPECT_EQ(
+        write_json(to_json(full)),
+        R"({"code":"busy","message":"Later.","retry_after_ms":250,"details":{"b":"x","z":true}})");
+}
+
+TEST(ApplicationErrorTest, ReadsFreeKeyOrderAndRefusesMalformedRecords) {
+    auto read = [](const char* text) { return application_error_from_json(*read_json(text)); };
+    auto error = read(R"({"message":"m","extra":1,"code":"not_found"})");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, ErrorCode::not_found);
+    EXPECT_EQ(error->message, "m");
+    EXPECT_FALSE(error->retry_after_ms);
+
+    EXPECT_EQ(read(R"({"code":"busy"})").error(), "missing field `message`");
+    EXPECT_EQ(read(R"({"code":"Busy","message":"m"})").error().substr(0, 25),
+              "unknown variant `Busy`, e");
+    EXPECT_FALSE(read(R"({"code":"busy","message":"m","details":[]})").has_value());
+    EXPECT_FALSE(read(R"({"code":"busy","message":"m","retry_after_ms":null})")->retry_after_ms);
+}
+
+TEST(ApplicationErrorTest, LargestRetryHintSurvivesARoundTrip) {
+    auto error = ApplicationError::retry_later(ErrorCode::busy, "m", UINT64_MAX);
+    auto back = application_error_from_json(*read_json(write_json(to_json(error))));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, error);
+}
+
+}  // namespace
+}  // namespace kelvanor::application

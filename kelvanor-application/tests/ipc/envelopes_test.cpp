@@ -1,0 +1,86 @@
+#include "kelvanor-application/ipc/envelopes.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+constexpr const char* client_text = "11111111-2222-4333-8444-555555555555";
+constexpr const char* id_text = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee";
+
+TEST(UuidTest, WritesLowerCaseAndReadsTheForms) {
+    const Uuid id = *parse_uuid("AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE");
+    EXPECT_EQ(id.to_string(), id_text);
+    EXPECT_EQ(*parse_uuid("aaaaaaaabbbb4ccc8dddeeeeeeeeeeee"), id);
+    EXPECT_EQ(parse_uuid("abc").error(), "invalid length: found 3");
+    EXPECT_EQ(parse_uuid("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeeg").error(),
+              "invalid character: found `g` at 36");
+    EXPECT_EQ(parse_uuid("aaaaaaaa-bbbbb-ccc-8ddd-eeeeeeeeeeee").error(),
+              "invalid group length in group 1: expected 4, found 5");
+    const Uuid random = Uuid::random_v4();
+    EXPECT_EQ(random.to_string()[14], '4');
+    EXPECT_NE(random, Uuid::random_v4());
+}
+
+TEST(EnvelopeTest, RequestReadsItsFiveKeysOnly) {
+    const std::string base = std::string(R"({"version":1,"client":")") + client_text +
+                             R"(","id":")" + id_text + R"(","method":"feature.execute")";
+    auto request = decode_request(base + "}");
+    ASSERT_TRUE(request.has_value()) << request.error();
+    EXPECT_TRUE(request->arguments.is_null());
+    EXPECT_EQ(request->client.to_string(), client_text);
+
+    EXPECT_EQ(decode_request(base + R"(,"extra":1})").error(),
+              "unknown field `extra`, expected one of `method`, `arguments`, `client`, `id`, "
+              "`version`");
+    EXPECT_FALSE(decode_request(base + R"(,"id":")" + id_text + "\"}").has_value());
+    EXPECT_EQ(decode_request(R"({"client":"x"})").error(), "missing field `version`");
+    EXPECT_EQ(decode_request(R"({"version":4294967296})").error(),
+              "invalid value: integer `4294967296`, expected u32");
+    // Any 32-bit version decodes; admission refuses it later with an answer.
+    EXPECT_EQ(decode_request(std::string(base).replace(11, 1, "7") + "}")->version, 7u);
+}
+
+TEST(EnvelopeTest, RequestWritesItsKeysInContractOrder) {
+    Request request{"capabilities.list", nullptr, *parse_uuid(client_text), *parse_uuid(id_text),
+                    1};
+    EXPECT_EQ(telemetry::json::write_json(to_json(request)),
+              std::string(R"({"version":1,"client":")") + client_text + R"(","id":")" + id_text +
+                  R"(","method":"capabilities.list","arguments":null})");
+}
+
+TEST(EnvelopeTest, ResponseAlternativesAreCaseSensitive) {
+    const std::string head = std::string(R"({"version":1,"id":")") + id_text + R"(","extra":0,)";
+    auto ok = decode_response(head + R"("result":{"Ok":[1]}})");
+    ASSERT_TRUE(ok.has_value()) << ok.error();
+    EXPECT_EQ(*ok->result, Json::array({1}));
+    auto err = decode_response(
+        head + R"("result":{"Err":{"code":"busy","message":"m","retry_after_ms":250}}})");
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->result.error().retry_after_ms, 250u);
+    EXPECT_FALSE(decode_response(head + R"("result":{"ok":1}})").has_value());
+    EXPECT_FALSE(decode_response(head + R"("result":{"Ok":1,"Err":2}})").has_value());
+}
+
+TEST(EnvelopeTest, RawSuccessEnvelopeMatchesTheWrittenResponse) {
+    const Uuid id = *parse_uuid(id_text);
+    const Json value = {{"a", 1}, {"b", {true, nullptr}}};
+    const std::string raw = raw_success_prefix(id) + telemetry::json::write_json(value) +
+                            std::string(raw_success_suffix);
+    EXPECT_EQ(raw, encode_response(Response{value, id, 1}));
+}
+
+TEST(BoundedEncodingTest, AcceptsExactlyTheLimit) {
+    const Json text = std::string(8, 'x');  // "xxxxxxxx" is 10 bytes
+    EXPECT_TRUE(encode_result_within_limit(text, 10).has_value());
+    auto over = encode_result_within_limit(text, 9);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error().code, ErrorCode::limit_exceeded);
+    EXPECT_EQ(over.error().message, response_limit_message);
+}
+
+}  // namespace
+}  // namespace kelvanor::application

@@ -1,0 +1,116 @@
+#include "kelvanor-application/ipc/frame_io.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <asio/write.hpp>
+
+#include "support/run_task.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run_task;
+using testing::stream_pair;
+
+std::string header(std::uint32_t length) {
+    return {static_cast<char>(length), static_cast<char>(length >> 8),
+            static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
+}
+
+void send_raw(IpcStream& stream, const std::string& bytes) {
+    ASSERT_EQ(::write(stream.native_handle(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+}
+
+TEST(FrameIoTest, LengthLimitsAreCheckedBeforeTheBody) {
+    struct Case {
+        std::uint32_t length;
+        bool accepted;
+    };
+    constexpr std::size_t limit = 1'048'576;
+    for (const Case c : {Case{0, false}, Case{limit, true}, Case{limit + 1, false}}) {
+        asio::io_context io;
+        auto [reader, writer] = stream_pair(io);
+        std::string frame = header(c.length);
+        if (c.accepted) {
+            frame += std::string(c.length, ' ');
+        }
+        // The refused lengths send no body: the read must not wait for one.
+        std::thread sender([&] { send_raw(writer, frame); });
+        auto body = run_task(io, read_ipc_frame_with_deadline(reader, limit, 2s));
+        sender.join();
+        EXPECT_EQ(body.has_value(), c.accepted) << c.length;
+        if (!c.accepted) {
+            EXPECT_EQ(body.error().code, ErrorCode::limit_exceeded);
+            EXPECT_EQ(body.error().message, frame_limit_message);
+        }
+    }
+}
+
+TEST(FrameIoTest, StreamEndingInsideTheHeaderIsUnavailable) {
+    asio::io_context io;
+    auto [reader, writer] = stream_pair(io);
+    send_raw(writer, std::string("\x05\x00", 2));
+    writer.close();
+    auto body = run_task(io, read_ipc_frame_with_deadline(reader, 100, 2s));
+    ASSERT_FALSE(body.has_value());
+    EXPECT_EQ(body.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(body.error().message, "unexpected end of file");
+}
+
+TEST(FrameIoTest, StalledPeerMeetsTheReadDeadline) {
+    asio::io_context io;
+    auto [reader, writer] = stream_pair(io);
+    send_raw(writer, header(10) + "{\"a\"");
+    const auto start = std::chrono::steady_clock::now();
+    auto body = run_task(io, read_ipc_frame_with_deadline(reader, 100, 50ms));
+    ASSERT_FALSE(body.has_value());
+    EXPECT_EQ(body.error().code, ErrorCode::busy);
+    EXPECT_EQ(body.error().retry_after_ms, 250u);
+    EXPECT_EQ(body.error().message, read_deadline_message);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+}
+
+TEST(FrameIoTest, InvalidRequestBodyIsInvalidArguments) {
+    asio::io_context io;
+    auto [reader, writer] = stream_pair(io);
+    send_raw(writer, header(2) + "{]");
+    auto request = run_task(io, read_request_frame(reader, 2s));
+    ASSERT_FALSE(request.has_value());
+    EXPECT_EQ(request.error().code, ErrorCode::invalid_arguments);
+}
+
+TEST(FrameIoTest, FrameFromPartsReadsBackWhole) {
+    asio::io_context io;
+    auto [reader, writer] = stream_pair(io);
+    const std::string body(100'000, 'x');
+    const std::string prefix = "[\"", suffix = "\"]";
+    const auto total = static_cast<std::uint32_t>(prefix.size() + body.size() + suffix.size());
+    auto pipeline = [&]() -> Task<std::expected<std::string, ApplicationError>> {
+        auto written = co_await write_ipc_frame_parts(writer, total, prefix, body, suffix);
+        EXPECT_TRUE(written.has_value());
+        co_return co_await read_ipc_frame(reader, 1'000'000);
+    };
+    // Reader and writer share one thread: the socket buffer must take the frame.
+    int size = 1 << 20;
+    ::setsockopt(writer.native_handle(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    ::setsockopt(reader.native_handle(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    auto read = run_task(io, pipeline());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, prefix + body + suffix);
+}
+
+TEST(FrameIoTest, ConsumerThatNeverReadsMeetsTheWriteDeadline) {
+    asio::io_context io;
+    auto [reader, writer] = stream_pair(io);
+    const std::string body(8'000'000, 'x');
+    auto written = run_task(io, write_ipc_frame_with_deadline(writer, body));
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().code, ErrorCode::busy);
+    EXPECT_EQ(written.error().message, write_deadline_message);
+}
+
+}  // namespace
+}  // namespace kelvanor::application
