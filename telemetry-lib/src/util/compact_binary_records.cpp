@@ -166,4 +166,72 @@ Decoded<SourceUnits> read_source_units(Reader& in) {
     return units;
 }
 
+void write_channel_values(Writer& out, const ChannelValues& values) {
+    const bool is_float = values.is_float();
+    out.variant(is_float ? 1 : 0);
+    out.length(values.size());
+    for (std::uint64_t i = 0; i < values.size(); ++i) {
+        const bool present = values.is_present(i);
+        out.optional_tag(present);
+        if (!present)
+            continue;
+        if (is_float) {
+            out.f64(values.float_at(i));
+        } else {
+            out.i64(values.int_at(i));
+        }
+    }
+}
+
+namespace {
+
+// Reads count optional elements straight into a dense column and its presence
+// bitmap. Space grows with the bytes actually read, never with the count alone.
+template <typename T, typename ReadElement>
+Decoded<ChannelValues> read_column(Reader& in, std::uint64_t count, ReadElement read_element,
+                                   ChannelValues (*make)(std::vector<T>, PresentSamples)) {
+    std::vector<T> dense;
+    std::vector<std::uint64_t> words;
+    dense.reserve(Reader::reserve_hint(count, sizeof(T)));
+    words.reserve(Reader::reserve_hint(count / 64 + 1, sizeof(std::uint64_t)));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto present = in.optional_tag();
+        if (!present)
+            return std::unexpected(present.error());
+        if (i % 64 == 0)
+            words.push_back(0);
+        if (!*present) {
+            dense.push_back(T{});
+            continue;
+        }
+        const auto value = read_element(in);
+        if (!value)
+            return std::unexpected(value.error());
+        dense.push_back(*value);
+        words.back() |= std::uint64_t{1} << (i % 64);
+    }
+    return make(std::move(dense), PresentSamples::from_bitmap(std::move(words), count));
+}
+
+}  // namespace
+
+Decoded<ChannelValues> read_channel_values(Reader& in) {
+    const auto kind = in.variant(2);
+    if (!kind)
+        return std::unexpected(kind.error());
+    const auto count = in.length();
+    if (!count)
+        return std::unexpected(count.error());
+    if (*kind == 1) {
+        return read_column<double>(
+            in, *count, [](Reader& r) { return r.f64(); },
+            static_cast<ChannelValues (*)(std::vector<double>, PresentSamples)>(
+                &ChannelValues::floats));
+    }
+    return read_column<std::int64_t>(
+        in, *count, [](Reader& r) { return r.i64(); },
+        static_cast<ChannelValues (*)(std::vector<std::int64_t>, PresentSamples)>(
+            &ChannelValues::ints));
+}
+
 }  // namespace kelvanor::telemetry::compact_binary

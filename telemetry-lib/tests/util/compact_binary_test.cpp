@@ -258,5 +258,35 @@ TEST(CompactBinaryRecords, UnitsNamesAndSourceUnitsRoundTrip) {
     EXPECT_FALSE(read_labeled_channel(labeled));
 }
 
+TEST(CompactBinaryRecords, ChannelValuesColumns) {
+    const auto floats = ChannelValues::from_optional_floats({1.5, std::nullopt, -2.0});
+    const Bytes float_bytes = encode([&](Writer& w) { write_channel_values(w, floats); });
+    EXPECT_EQ(float_bytes.size(), 1u + 1u + 9u + 1u + 9u);
+    Reader float_reader(float_bytes, Profile::unbounded());
+    EXPECT_EQ(read_channel_values(float_reader), floats);
+
+    std::vector<std::optional<std::int64_t>> many(200, std::nullopt);
+    many[0] = -1;
+    many[130] = 1 << 20;
+    const auto ints = ChannelValues::from_optional_ints(many);
+    const Bytes int_bytes = encode([&](Writer& w) { write_channel_values(w, ints); });
+    EXPECT_EQ(int_bytes[0], 0);
+    Reader int_reader(int_bytes, Profile::unbounded());
+    const auto decoded = read_channel_values(int_reader);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->optional_int(0), -1);
+    EXPECT_EQ(decoded->optional_int(130), 1 << 20);
+    EXPECT_EQ(decoded->optional_int(1), std::nullopt);
+    EXPECT_EQ(decoded->size(), 200u);
+
+    const Bytes point_kind = {2, 0};
+    Reader point_reader(point_kind, Profile::unbounded());
+    EXPECT_EQ(read_channel_values(point_reader).error().kind, FaultKind::InvalidEnumIndex);
+    // A forged count fails at the end of the bytes, not at allocation.
+    const Bytes forged = {1, 0xFD, 0, 0, 0, 0, 0, 0, 0, 0x10, 1};
+    Reader forged_reader(forged, Profile::unbounded());
+    EXPECT_EQ(read_channel_values(forged_reader).error().kind, FaultKind::UnexpectedEnd);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::compact_binary

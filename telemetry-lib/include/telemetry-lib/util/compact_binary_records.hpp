@@ -1,6 +1,7 @@
 #pragma once
 
 #include "telemetry-lib/telemetry_files/channel_name.hpp"
+#include "telemetry-lib/telemetry_files/channel_values.hpp"
 #include "telemetry-lib/telemetry_files/labeled_channel.hpp"
 #include "telemetry-lib/telemetry_files/source_units.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_event.hpp"
@@ -43,5 +44,10 @@ Decoded<TelemetryEvent> read_telemetry_event(Reader& in);
 // Optional time unit, then the channel units as a map in key order.
 void write_source_units(Writer& out, const SourceUnits& units);
 Decoded<SourceUnits> read_source_units(Reader& in);
+
+// A channel column: variant 0 Int (a sequence of optional signed 64-bit
+// integers) or variant 1 Float (a sequence of optional 64-bit floats).
+void write_channel_values(Writer& out, const ChannelValues& values);
+Decoded<ChannelValues> read_channel_values(Reader& in);
 
 }  // namespace kelvanor::telemetry::compact_binary
