@@ -1,0 +1,195 @@
+#include "xls_workbook.hpp"
+
+#include <freexl.h>
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace kelvanor::telemetry {
+namespace {
+
+// More cells than this in one sheet are refused before they are read.
+constexpr std::uint64_t max_cells = std::uint64_t{1} << 27;
+
+std::string plain_number(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string freexl_error_text(int code) {
+    switch (code) {
+        case FREEXL_FILE_NOT_FOUND:
+            return "the file does not exist or cannot be read";
+        case FREEXL_INSUFFICIENT_MEMORY:
+            return "out of memory";
+        case FREEXL_INVALID_CFBF_HEADER:
+        case FREEXL_CFBF_INVALID_SIGNATURE:
+            return "not a compound document (.xls) file";
+        case FREEXL_CFBF_READ_ERROR:
+        case FREEXL_CFBF_SEEK_ERROR:
+            return "the file could not be read";
+        case FREEXL_CFBF_INVALID_SECTOR_SIZE:
+        case FREEXL_CFBF_EMPTY_FAT_CHAIN:
+        case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
+        case FREEXL_INVALID_MINI_STREAM:
+        case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
+            return "the compound document is damaged";
+        case FREEXL_BIFF_INVALID_BOF:
+        case FREEXL_BIFF_INVALID_SST:
+        case FREEXL_BIFF_ILLEGAL_SST_INDEX:
+            return "the workbook stream is damaged";
+        case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+            return "the file holds no workbook";
+        case FREEXL_INVALID_CHARACTER:
+        case FREEXL_UNSUPPORTED_CHARSET:
+            return "the workbook uses an unsupported character set";
+        case FREEXL_ILLEGAL_RK_VALUE:
+            return "the workbook holds an invalid number";
+        case FREEXL_CRAFTED_FILE:
+            return "the workbook is severely corrupted";
+        default:
+            return fmt::format("spreadsheet reader error {}", code);
+    }
+}
+
+std::string WorkbookCell::as_text() const {
+    switch (kind) {
+        case Kind::Empty:
+            return {};
+        case Kind::Int:
+            return std::to_string(int_value);
+        case Kind::Float:
+            return plain_number(float_value);
+        case Kind::Text:
+        case Kind::DateTime:
+            return text;
+    }
+    return {};
+}
+
+std::string WorkbookCell::diagnostic() const {
+    switch (kind) {
+        case Kind::Empty:
+            return "Empty";
+        case Kind::Int:
+            return fmt::format("Int({})", int_value);
+        case Kind::Float:
+            return fmt::format("Float({})", plain_number(float_value));
+        case Kind::Text:
+            return fmt::format("String({})", quoted(text));
+        case Kind::DateTime:
+            return fmt::format("DateTime({})", quoted(text));
+    }
+    return {};
+}
+
+std::expected<XlsWorkbook, std::string> XlsWorkbook::open(const std::string& path) {
+    XlsWorkbook workbook;
+    int code = freexl_open(path.c_str(), &workbook.handle_);
+    if (code != FREEXL_OK) {
+        return std::unexpected(freexl_error_text(code));
+    }
+    unsigned int count = 0;
+    code = freexl_get_info(workbook.handle_, FREEXL_BIFF_SHEET_COUNT, &count);
+    if (code != FREEXL_OK) {
+        return std::unexpected(freexl_error_text(code));
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        code = freexl_get_worksheet_name(workbook.handle_, static_cast<unsigned short>(i), &name);
+        if (code != FREEXL_OK) {
+            return std::unexpected(freexl_error_text(code));
+        }
+        workbook.names_.emplace_back(name != nullptr ? name : "");
+    }
+    return workbook;
+}
+
+XlsWorkbook::XlsWorkbook(XlsWorkbook&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), names_(std::move(other.names_)) {}
+
+XlsWorkbook::~XlsWorkbook() {
+    if (handle_ != nullptr) {
+        freexl_close(handle_);
+    }
+}
+
+std::expected<WorkbookRows, std::string> XlsWorkbook::read_sheet(std::size_t index) const {
+    int code = freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index));
+    if (code != FREEXL_OK) {
+        return std::unexpected(freexl_error_text(code));
+    }
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    code = freexl_worksheet_dimensions(handle_, &rows, &columns);
+    if (code != FREEXL_OK) {
+        return std::unexpected(freexl_error_text(code));
+    }
+    WorkbookRows range;
+    if (rows == 0 || columns == 0) {
+        return range;
+    }
+    if (static_cast<std::uint64_t>(rows) * columns > max_cells) {
+        return std::unexpected("the sheet is too large");
+    }
+    range.resize(rows, std::vector<WorkbookCell>(columns));
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue value;
+            code = freexl_get_cell_value(handle_, r, c, &value);
+            if (code != FREEXL_OK) {
+                return std::unexpected(freexl_error_text(code));
+            }
+            WorkbookCell& cell = range[r][c];
+            switch (value.type) {
+                case FREEXL_CELL_INT:
+                    cell.kind = WorkbookCell::Kind::Int;
+                    cell.int_value = value.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.kind = WorkbookCell::Kind::Float;
+                    cell.float_value = value.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell.kind = WorkbookCell::Kind::Text;
+                    cell.text = value.value.text_value != nullptr ? value.value.text_value : "";
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    cell.kind = WorkbookCell::Kind::DateTime;
+                    cell.text = value.value.text_value != nullptr ? value.value.text_value : "";
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return range;
+}
+
+}  // namespace kelvanor::telemetry

@@ -1,0 +1,55 @@
+#pragma once
+
+// An .xls workbook read through libfreexl: sheet names and each sheet's used
+// range as rows of typed cells. The library reports numbers, texts and dates;
+// it has no boolean or error cells of its own.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace kelvanor::telemetry {
+
+struct WorkbookCell {
+    enum class Kind : std::uint8_t { Empty, Int, Float, Text, DateTime };
+    Kind kind = Kind::Empty;
+    std::int64_t int_value = 0;
+    double float_value = 0.0;
+    std::string text;  // Text and DateTime
+
+    bool is_number() const { return kind == Kind::Int || kind == Kind::Float; }
+    double number() const {
+        return kind == Kind::Int ? static_cast<double>(int_value) : float_value;
+    }
+    // The cell as text: numbers in plain decimal form, empty cells empty.
+    std::string as_text() const;
+    // Its kind and value: Empty, Int(5), Float(1.5), String("abc"), DateTime("...").
+    std::string diagnostic() const;
+};
+
+using WorkbookRows = std::vector<std::vector<WorkbookCell>>;
+
+class XlsWorkbook {
+  public:
+    // Failures carry a text that says what went wrong.
+    static std::expected<XlsWorkbook, std::string> open(const std::string& path);
+
+    XlsWorkbook(XlsWorkbook&& other) noexcept;
+    XlsWorkbook& operator=(XlsWorkbook&&) = delete;
+    ~XlsWorkbook();
+
+    const std::vector<std::string>& sheet_names() const { return names_; }
+    // The used range of a sheet (rows of equal length; none for an empty sheet).
+    std::expected<WorkbookRows, std::string> read_sheet(std::size_t index) const;
+
+  private:
+    XlsWorkbook() = default;
+    const void* handle_ = nullptr;
+    std::vector<std::string> names_;
+};
+
+// The text of a libfreexl result code.
+std::string freexl_error_text(int code);
+
+}  // namespace kelvanor::telemetry
