@@ -104,7 +104,14 @@ struct FlexLayout::Line {
 
 Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent, bool full,
                          int ignore_size_axis) {
+    // A node whose size is imposed in both axes needs no sizing; only a full layout places its
+    // children.
+    if (!full && known[0] && known[1])
+        return {*known[0], *known[1]};
     Node& node = nodes_[id];
+    // The containing size matters only to a node with fractions of its own.
+    if (!node.style.uses_parent_size)
+        parent = {};
     CacheEntry key{{known[0], known[1]},
                    {available[0], available[1]},
                    {parent[0], parent[1]},
@@ -120,8 +127,8 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
         if (node.laid_out && matches(*node.laid_out))
             return node.laid_out->result;
     } else {
-        for (const auto& e : node.cache)
-            if (matches(e))
+        for (std::size_t i = 0; i < node.cache_size; ++i)
+            if (const CacheEntry& e = node.cache[i]; matches(e))
                 return e.result;
     }
     Size result = compute_uncached(node, known, available, parent, full, ignore_size_axis);
@@ -131,9 +138,11 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
         node.laid_out = key;
         node.size = result;
     } else {
-        if (node.cache.size() >= 6)
-            node.cache.erase(node.cache.begin());
-        node.cache.push_back(key);
+        // A small ring: the newest inputs replace the oldest.
+        node.cache[node.cache_next] = key;
+        node.cache_next = static_cast<std::uint8_t>((node.cache_next + 1) % node.cache.size());
+        if (node.cache_size < node.cache.size())
+            ++node.cache_size;
     }
     return result;
 }
@@ -302,9 +311,11 @@ Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known par
             item.basis = main == 0 ? content.width : content.height;
             item.content_basis = true;
         }
-        // The automatic minimum of an item sized from its content is found only when it would
-        // shrink below that content (see the freeze loop); otherwise it is computed here.
-        if (item.min_is_auto && !item.content_basis) {
+        // The automatic minimum is never above a basis taken from the content or the specified
+        // size, so for those it is found only if the item would shrink (see the freeze loop).
+        // An explicit flex basis may lie below it: then it is needed now.
+        bool explicit_basis = !cs.basis.is_auto();
+        if (item.min_is_auto && explicit_basis) {
             item.min_main = automatic_min_main(item, main, inner);
             item.min_is_auto = false;
         }

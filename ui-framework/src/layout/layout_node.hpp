@@ -54,6 +54,8 @@ struct NodeStyle {
     // A scroll or clip container in an axis has no content-based minimum size in it.
     bool clips_x = false;
     bool clips_y = false;
+    // Whether any of the node's own lengths is a fraction of its containing block.
+    bool uses_parent_size = false;
 };
 
 struct CacheEntry {
@@ -72,7 +74,9 @@ struct Node {
     Point location;
     Size size;
     // Size-only computations seen this frame, and the inputs of the last full layout.
-    std::vector<CacheEntry> cache;
+    std::array<CacheEntry, 4> cache;
+    std::uint8_t cache_size = 0;
+    std::uint8_t cache_next = 0;
     std::optional<CacheEntry> laid_out;
 };
 

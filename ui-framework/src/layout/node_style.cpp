@@ -52,6 +52,11 @@ NodeStyle node_style_from(const Style& s, float rem) {
     n.basis = dim(s.flex_basis, rem);
     n.clips_x = s.overflow.x != Overflow::visible;
     n.clips_y = s.overflow.y != Overflow::visible;
+    auto fraction = [](const Dim& d) { return d.kind == Dim::Kind::fraction; };
+    n.uses_parent_size = fraction(n.width) || fraction(n.height) || fraction(n.min_width) ||
+                         fraction(n.min_height) || fraction(n.max_width) || fraction(n.max_height);
+    for (const Dim& d : n.padding)
+        n.uses_parent_size |= fraction(d);
     return n;
 }
 

@@ -114,27 +114,28 @@ bool is_polyline(const Path& path) {
 }
 
 // A wide stroke is drawn in short runs: the rasteriser's cost for one long wide path grows much
-// faster than its length. Runs overlap by one point so joins stay closed.
-void stroke_polyline_in_runs(QPainter& p, const Path& path, QPen pen, bool dashed) {
-    constexpr std::size_t run = 32;
-    const auto& cmds = path.commands();
+// faster than its length. Runs share their end points so the line stays closed.
+void stroke_polyline_in_runs(QPainter& p, const std::vector<PathCommand>& cmds, QPen pen,
+                             bool dashed) {
+    constexpr std::size_t run = 16;
     QPolygonF poly;
     poly.reserve(run + 1);
     qreal travelled = 0;
     qreal base_offset = pen.dashOffset();
+    p.setPen(pen);
     for (std::size_t start = 0; start + 1 < cmds.size(); start += run) {
         std::size_t end = std::min(cmds.size() - 1, start + run);
         poly.clear();
         for (std::size_t i = start; i <= end; ++i)
             poly.append(QPointF(cmds[i].p.x, cmds[i].p.y));
-        if (dashed)
+        if (dashed) {
             pen.setDashOffset(base_offset + travelled / pen.widthF());
-        p.setPen(pen);
-        p.drawPolyline(poly);
-        if (dashed)
+            p.setPen(pen);
             for (std::size_t i = start; i < end; ++i)
                 travelled +=
                     std::hypot(cmds[i + 1].p.x - cmds[i].p.x, cmds[i + 1].p.y - cmds[i].p.y);
+        }
+        p.drawPolyline(poly);
     }
 }
 
@@ -147,22 +148,28 @@ void paint_path(QPainter& p, const PathPrimitive& path, float scale) {
         return;
     }
     QPen pen = make_pen(path);
-    bool wide = path.stroke->width * scale > 1.0f;
-    if (is_polyline(path.path)) {
-        if (wide) {
-            stroke_polyline_in_runs(p, path.path, pen, !path.stroke->dashes.empty());
-            return;
-        }
-        const auto& cmds = path.path.commands();
-        QPolygonF poly;
-        poly.reserve(static_cast<qsizetype>(cmds.size()));
-        for (const auto& c : cmds)
-            poly.append(QPointF(c.p.x, c.p.y));
-        p.setPen(pen);
-        p.drawPolyline(poly);
+    const auto& cmds = path.path.commands();
+    bool dashed = !path.stroke->dashes.empty();
+    if (!is_polyline(path.path)) {
+        p.strokePath(to_qpath(path.path), pen);
         return;
     }
-    p.strokePath(to_qpath(path.path), pen);
+    if (path.stroke->width * scale > 1.0f) {
+        stroke_polyline_in_runs(p, cmds, pen, dashed);
+        return;
+    }
+    QPolygonF poly;
+    poly.reserve(static_cast<qsizetype>(cmds.size()));
+    for (const auto& c : cmds)
+        poly.append(QPointF(c.p.x, c.p.y));
+    // A line no wider than a device pixel goes to the rasteriser's cosmetic stroker, which
+    // draws it directly instead of filling an outline.
+    if (!dashed) {
+        pen.setWidthF(path.stroke->width * scale);
+        pen.setCosmetic(true);
+    }
+    p.setPen(pen);
+    p.drawPolyline(poly);
 }
 
 void paint_text(QPainter& p, const TextPrimitive& t) {

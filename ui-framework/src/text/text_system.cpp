@@ -178,7 +178,12 @@ struct TextSystem::Impl {
         std::shared_ptr<const ShapedLineData> data;
         std::uint64_t frame = 0;
     };
+    struct Wrapped {
+        std::vector<WrappedLine> lines;
+        std::uint64_t frame = 0;
+    };
     std::unordered_map<std::string, Entry> cache;
+    std::unordered_map<std::string, Wrapped> wrapped;
     std::uint64_t frame = 0;
 };
 
@@ -239,9 +244,19 @@ std::vector<WrappedLine> TextSystem::shape_text(std::string_view text, Pixels fo
             para_runs.push_back(covered.back());
             para_runs.back().len = 0;
         }
-        if (!wrap_width || para.empty()) {
-            out.push_back({para_start, shape_line(para, font_size, para_runs)});
+        ShapedLine whole = shape_line(para, font_size, para_runs);
+        std::string wrap_key;
+        if (wrap_width && !para.empty() && whole.width() > *wrap_width)
+            wrap_key = cache_key(para, font_size, para_runs) + '\x01' + std::to_string(*wrap_width);
+        auto cached = wrap_key.empty() ? impl_->wrapped.end() : impl_->wrapped.find(wrap_key);
+        if (wrap_key.empty()) {
+            out.push_back({para_start, std::move(whole)});
+        } else if (cached != impl_->wrapped.end()) {
+            cached->second.frame = impl_->frame;
+            for (const WrappedLine& line : cached->second.lines)
+                out.push_back({para_start + line.start, line.line});
         } else {
+            std::size_t first_line = out.size();
             // Break points come from a layout of the whole paragraph; each line is then shaped
             // on its own so that it paints and measures exactly like a single line.
             QString qtext = QString::fromUtf8(para.data(), static_cast<qsizetype>(para.size()));
@@ -285,6 +300,12 @@ std::vector<WrappedLine> TextSystem::shape_text(std::string_view text, Pixels fo
                 out.push_back({para_start + a, shape_line(piece, font_size,
                                                           slice_runs(para_runs, a, piece.size()))});
             }
+            // Kept by paragraph and width: a wrapped paragraph is broken once, not every frame.
+            Impl::Wrapped entry;
+            entry.frame = impl_->frame;
+            for (std::size_t i = first_line; i < out.size(); ++i)
+                entry.lines.push_back({out[i].start - para_start, out[i].line});
+            impl_->wrapped.emplace(std::move(wrap_key), std::move(entry));
         }
         if (nl == std::string_view::npos)
             break;
@@ -321,6 +342,7 @@ Pixels TextSystem::em_advance(const Font& font, Pixels font_size) {
 void TextSystem::end_frame() {
     ++impl_->frame;
     std::erase_if(impl_->cache, [&](const auto& e) { return e.second.frame + 2 < impl_->frame; });
+    std::erase_if(impl_->wrapped, [&](const auto& e) { return e.second.frame + 2 < impl_->frame; });
 }
 
 std::size_t TextSystem::cached_line_count() const {
