@@ -27,36 +27,19 @@ struct IndexNeighbours {
     double t = 0.0;
 };
 
-std::optional<IndexNeighbours> index_neighbours(std::optional<std::uint64_t> lower,
-                                                std::optional<std::uint64_t> upper, double x) {
-    if (upper) {
+std::optional<IndexNeighbours> index_neighbours(const PresentBracket& around, double x) {
+    if (around.has_upper) {
         double t = 0.0;
-        if (lower && *lower != *upper) {
-            t = (x - static_cast<double>(*lower)) /
-                (static_cast<double>(*upper) - static_cast<double>(*lower));
+        if (around.has_lower && around.lower != around.upper) {
+            t = (x - static_cast<double>(around.lower)) /
+                (static_cast<double>(around.upper) - static_cast<double>(around.lower));
         }
-        return IndexNeighbours{lower.value_or(*upper), *upper, t};
+        return IndexNeighbours{around.has_lower ? around.lower : around.upper, around.upper, t};
     }
-    if (!lower) {
+    if (!around.has_lower) {
         return std::nullopt;
     }
-    return IndexNeighbours{*lower, *lower, 0.0};
-}
-
-// Present samples of a set inside [start, floor(x)] and [ceil(x), end).
-std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>> bracket(
-    const PresentSamples& present, const SegmentBounds& segment, double x) {
-    const auto floor_x = static_cast<std::uint64_t>(std::floor(x));
-    const auto ceil_x = static_cast<std::uint64_t>(std::ceil(x));
-    auto lower = present.last_at_or_before(floor_x);
-    if (lower && *lower < segment.start) {
-        lower.reset();
-    }
-    auto upper = present.first_at_or_after(ceil_x);
-    if (upper && *upper >= segment.end) {
-        upper.reset();
-    }
-    return {lower, upper};
+    return IndexNeighbours{around.lower, around.lower, 0.0};
 }
 
 std::optional<double> role_value_at(const TelemetryFileState& state, LabeledChannel role, double x,
@@ -74,8 +57,7 @@ std::optional<double> role_value_at(const TelemetryFileState& state, LabeledChan
         return std::nullopt;
     }
     const ChannelValues& values = (*state.channels)[*k].values;
-    const auto [lower, upper] = bracket(values.present(), *segment, x);
-    const auto pair = index_neighbours(lower, upper, x);
+    const auto pair = index_neighbours(bracket_in_segment(values.present(), *segment, x), x);
     if (!pair) {
         return std::nullopt;
     }
@@ -227,9 +209,16 @@ std::optional<Point> TelemetryFile::position_at_index(double x) const {
     const PresentSamples& other = lat_smaller ? lon_set : lat_set;
     const auto floor_x = static_cast<std::uint64_t>(std::floor(x));
     const auto ceil_x = static_cast<std::uint64_t>(std::ceil(x));
-    const auto lower = common_before(small, other, floor_x, segment->start);
-    const auto upper = common_after(small, other, ceil_x, segment->end);
-    const auto pair = index_neighbours(lower, upper, x);
+    PresentBracket around;
+    if (const auto lower = common_before(small, other, floor_x, segment->start)) {
+        around.has_lower = true;
+        around.lower = *lower;
+    }
+    if (const auto upper = common_after(small, other, ceil_x, segment->end)) {
+        around.has_upper = true;
+        around.upper = *upper;
+    }
+    const auto pair = index_neighbours(around, x);
     if (!pair) {
         return std::nullopt;
     }

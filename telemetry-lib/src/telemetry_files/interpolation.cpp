@@ -60,22 +60,11 @@ std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& stat
     if (!segment || channel >= state.channels->size()) {
         return std::nullopt;
     }
-    const PresentSamples& present = state.present_samples(channel);
-    const auto floor_x = static_cast<std::uint64_t>(std::floor(x));
-    const auto ceil_x = static_cast<std::uint64_t>(std::ceil(x));
-
-    std::optional<std::uint64_t> lower = present.last_at_or_before(floor_x);
-    if (lower && *lower < segment->start) {
-        lower.reset();
+    const PresentBracket around = bracket_in_segment(state.present_samples(channel), *segment, x);
+    if (around.has_lower && around.has_upper && around.lower == around.upper) {
+        return NeighbourSamples{around.lower, around.upper, 0.0};
     }
-    std::optional<std::uint64_t> upper = present.first_at_or_after(ceil_x);
-    if (upper && *upper >= segment->end) {
-        upper.reset();
-    }
-    if (lower && upper && *lower == *upper) {
-        return NeighbourSamples{*lower, *upper, 0.0};
-    }
-    if (!lower && !upper) {
+    if (!around.has_lower && !around.has_upper) {
         return std::nullopt;
     }
 
@@ -83,27 +72,43 @@ std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& stat
     const auto& t = *state.timestamps;
     const double tx = time_for_weighting(t, x);
 
-    if (lower && upper) {
-        const double t_lower = t[*lower];
-        const double t_upper = t[*upper];
+    if (around.has_lower && around.has_upper) {
+        const double t_lower = t[around.lower];
+        const double t_upper = t[around.upper];
         if (estimate.gap_threshold && std::abs(t_upper - t_lower) > *estimate.gap_threshold) {
-            return std::nullopt;
+            return std::nullopt;  // the two values lie across a gap
         }
         double fraction;
         if (std::isfinite(t_lower) && std::isfinite(t_upper) && std::isfinite(tx) &&
             t_upper > t_lower) {
             fraction = std::clamp((tx - t_lower) / (t_upper - t_lower), 0.0, 1.0);
         } else {
-            fraction = (x - static_cast<double>(*lower)) /
-                       (static_cast<double>(*upper) - static_cast<double>(*lower));
+            fraction = (x - static_cast<double>(around.lower)) /
+                       (static_cast<double>(around.upper) - static_cast<double>(around.lower));
         }
-        return NeighbourSamples{*lower, *upper, fraction};
+        return NeighbourSamples{around.lower, around.upper, fraction};
     }
-    const std::uint64_t only = lower ? *lower : *upper;
+    const std::uint64_t only = around.has_lower ? around.lower : around.upper;
     if (estimate.gap_threshold && std::abs(tx - t[only]) > *estimate.gap_threshold) {
         return std::nullopt;
     }
     return NeighbourSamples{only, only, 0.0};
+}
+
+PresentBracket bracket_in_segment(const PresentSamples& present, const SegmentBounds& segment,
+                                  double x) {
+    PresentBracket around;
+    const auto floor_x = static_cast<std::uint64_t>(std::floor(x));
+    const auto ceil_x = static_cast<std::uint64_t>(std::ceil(x));
+    if (const auto lower = present.last_at_or_before(floor_x); lower && *lower >= segment.start) {
+        around.has_lower = true;
+        around.lower = *lower;
+    }
+    if (const auto upper = present.first_at_or_after(ceil_x); upper && *upper < segment.end) {
+        around.has_upper = true;
+        around.upper = *upper;
+    }
+    return around;
 }
 
 double lerp_clamped(double a, double b, double t) {

@@ -19,6 +19,18 @@ struct SegmentBounds {
 // the first of the next.
 std::optional<SegmentBounds> segment_bounds(const TelemetryFileState& state, double x);
 
+// The nearest present samples of a set around x inside one segment: the
+// largest in [start, floor(x)] and the smallest in [ceil(x), end).
+struct PresentBracket {
+    bool has_lower = false;
+    bool has_upper = false;
+    std::uint64_t lower = 0;
+    std::uint64_t upper = 0;
+};
+
+PresentBracket bracket_in_segment(const PresentSamples& present, const SegmentBounds& segment,
+                                  double x);
+
 // The two present samples of a channel around x and the fraction between them.
 struct NeighbourSamples {
     std::uint64_t lower = 0;
