@@ -19,11 +19,14 @@ constexpr const char* kHostFunctionMetatable = "kelvanor.host_function";
 // Loop iterations and function entries between two readings of the clock.
 constexpr lua_Number kPollBudget = 1000;
 
-// Counts the bytes a state holds and refuses what would pass its limit.
+// Counts the bytes a state holds and refuses what would pass its limit; the
+// VM's own allocator does the work.
 struct MemoryBudget {
     std::size_t used = 0;
     std::size_t limit = std::numeric_limits<std::size_t>::max();
     bool refused = false;
+    lua_Alloc inner = nullptr;
+    void* inner_ud = nullptr;
 };
 
 void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
@@ -31,14 +34,13 @@ void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     std::size_t old = ptr ? osize : 0;
     if (nsize == 0) {
         budget->used -= old;
-        std::free(ptr);
-        return nullptr;
+        return budget->inner(budget->inner_ud, ptr, osize, 0);
     }
     if (nsize > old && nsize - old > budget->limit - std::min(budget->used, budget->limit)) {
         budget->refused = true;
         return nullptr;
     }
-    void* block = std::realloc(ptr, nsize);
+    void* block = budget->inner(budget->inner_ud, ptr, osize, nsize);
     if (!block) {
         budget->refused = true;
         return nullptr;
@@ -145,8 +147,12 @@ struct ScriptEngine::Impl {
     script_modules::ScriptModules modules;
 
     ~Impl() {
-        if (L)
-            lua_close(L);
+        if (!L)
+            return;
+        // The VM releases its own allocator's arena only when that allocator
+        // is the state's allocator at close.
+        lua_setallocf(L, budget.inner, budget.inner_ud);
+        lua_close(L);
     }
 
     // The poll that lowered code calls at loop back-edges and function
@@ -353,6 +359,35 @@ void ScriptEngine::make_read_only(int index) {
     lua_call(L, 1, 0);
 }
 
+void ScriptEngine::wrap_read_only() {
+    lua_State* L = impl_->L;
+    lua_createtable(L, 0, 0);  // the table scripts see
+    lua_createtable(L, 0, 2);  // its metatable: contents and the read-only mark
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "__index");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.readonly_error);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_replace(L, -2);
+}
+
+std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_shape(
+    const std::vector<std::string>& field_names) {
+    lua_State* L = impl_->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.record_maker);
+    lua_createtable(L, static_cast<int>(field_names.size()), 0);
+    for (std::size_t i = 0; i < field_names.size(); ++i) {
+        lua_pushlstring(L, field_names[i].data(), field_names[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    if (lua_pcall(L, 1, 2, 0) != 0) {
+        return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
+    }
+    LuaRef call(L, luaL_ref(L, LUA_REGISTRYINDEX));
+    LuaRef build(L, luaL_ref(L, LUA_REGISTRYINDEX));
+    return RecordShape{std::move(build), std::move(call)};
+}
+
 void ScriptEngine::push_host_function(HostFunction function) {
     lua_State* L = impl_->L;
     void* storage = lua_newuserdata(L, sizeof(HostFunction));
@@ -388,10 +423,14 @@ std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
         return std::unexpected(ScriptError::cancelled());
     auto impl = std::make_unique<ScriptEngine::Impl>();
     impl->modules = modules;
-    impl->L = lua_newstate(budget_alloc, &impl->budget);
+    impl->L = luaL_newstate();
     if (!impl->L)
         return std::unexpected(ScriptError::memory_limit());
     lua_State* L = impl->L;
+    impl->budget.inner = lua_getallocf(L, &impl->budget.inner_ud);
+    impl->budget.used = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 +
+                        static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
+    lua_setallocf(L, budget_alloc, &impl->budget);
 
     luaL_newmetatable(L, kHostFunctionMetatable);
     lua_pushcfunction(L, host_function_gc);

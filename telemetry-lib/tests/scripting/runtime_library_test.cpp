@@ -73,7 +73,7 @@ TEST(LuauBaseLibrary, TostringTypeofAndFriends) {
          "16, 12, nil, 2"},
         {"return select('#', 1, nil, 3), select(2, 'a', 'b', 'c')", "3, b, c"},
         {"return rawlen({1, 2}), rawlen('abc'), rawequal('a', 'a')", "2, 3, true"},
-        {"return _VERSION", "Luau"},
+        {"return _VERSION", "Luau 0.728"},
         {"return type(collectgarbage('count')), gcinfo() >= 0", "number, true"},
         {"x = 5 return _G.x, _G == _G._G", "5, true"},
         {"local f = loadstring('local a, b = ... return a + b') return f(2, 3)", "5"},

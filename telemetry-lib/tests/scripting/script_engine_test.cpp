@@ -178,21 +178,73 @@ TEST(ScriptEngine, HostFunctionsRaiseScriptErrors) {
 TEST(ScriptEngine, HostBuiltReadOnlyTables) {
     auto engine = make_engine();
     lua_State* L = engine->state();
+    for (bool wrapped : {false, true}) {
+        ASSERT_TRUE(
+            engine
+                ->load_chunk("local s = ... local ok = pcall(function() s.speed = 1 end) "
+                             "local n = 0 for k, v in s do n += 1 end "
+                             "return s.speed * 3.6, ok, table.isfrozen(s), s.speed, n, "
+                             "rawget(s, 'speed'), getmetatable(s), pcall(rawset, s, 'x', 1)",
+                             "sample")
+                .has_value());
+        lua_newtable(L);
+        lua_pushnumber(L, 10);
+        lua_setfield(L, -2, "speed");
+        if (wrapped) {
+            engine->wrap_read_only();
+        } else {
+            engine->make_read_only(-1);
+        }
+        ASSERT_TRUE(engine->call(1, 8).has_value());
+        EXPECT_DOUBLE_EQ(lua_tonumber(L, -8), 36);
+        EXPECT_FALSE(lua_toboolean(L, -7));
+        EXPECT_TRUE(lua_toboolean(L, -6));
+        EXPECT_DOUBLE_EQ(lua_tonumber(L, -5), 10);
+        EXPECT_DOUBLE_EQ(lua_tonumber(L, -4), 1);
+        EXPECT_DOUBLE_EQ(lua_tonumber(L, -3), 10);
+        EXPECT_TRUE(lua_isnil(L, -2));
+        EXPECT_FALSE(lua_toboolean(L, -1));
+        lua_pop(L, 8);
+    }
+}
+
+TEST(ScriptEngine, HostBuiltRecordsAreReadOnly) {
+    auto engine = make_engine();
+    lua_State* L = engine->state();
+    auto shape = engine->make_record_shape({"speed", "time", "odd name]] .. x"});
+    ASSERT_TRUE(shape.has_value());
     ASSERT_TRUE(engine
-                    ->load_chunk("local s = ... local ok = pcall(function() s.speed = 1 end) "
-                                 "return s.speed * 3.6, ok, table.isfrozen(s), s.speed",
-                                 "sample")
+                    ->load_chunk("local r = ... return `{r.speed} {r.time} {r['odd name]] .. x']}`",
+                                 "records")
                     .has_value());
-    lua_newtable(L);
+    shape->call.push();
+    lua_pushvalue(L, -2);
+    lua_remove(L, -3);
     lua_pushnumber(L, 10);
-    lua_setfield(L, -2, "speed");
-    engine->make_read_only(-1);
-    ASSERT_TRUE(engine->call(1, 4).has_value());
-    EXPECT_DOUBLE_EQ(lua_tonumber(L, -4), 36);
-    EXPECT_FALSE(lua_toboolean(L, -3));
-    EXPECT_TRUE(lua_toboolean(L, -2));
-    EXPECT_DOUBLE_EQ(lua_tonumber(L, -1), 10);
-    lua_pop(L, 4);
+    lua_pushnumber(L, 0.5);
+    lua_pushliteral(L, "odd");
+    ASSERT_TRUE(engine->call(4, 1).has_value());
+    // `call` passed the record to the chunk and returned its result.
+    EXPECT_STREQ(lua_tostring(L, -1), "10 0.5 odd");
+    lua_pop(L, 1);
+
+    ASSERT_TRUE(
+        engine->load_chunk("local build, f = ... return f(build(1, 2, 'x'))", "again").has_value());
+    shape->build.push();
+    ASSERT_TRUE(engine
+                    ->load_chunk(R"(local r = ...
+local ok1 = pcall(function() r.speed = 1 end)
+local n = 0 for k in pairs(r) do n += 1 end
+return tostring(r.speed) .. ',' .. tostring(r.time) .. ',' .. tostring(r.unknown) .. ',' ..
+  tostring(ok1) .. ',' .. tostring(pcall(rawset, r, 'speed', 1)) .. ',' .. n .. ',' ..
+  tostring(table.isfrozen(r)) .. ',' .. tostring(rawget(r, 'time')) .. ',' ..
+  tostring(getmetatable(r)) .. ',' .. tostring(#r) .. ',' .. tostring(table.clone(r).speed) .. ',' ..
+  tostring(pcall(table.freeze, r)))",
+                                 "inspect")
+                    .has_value());
+    ASSERT_TRUE(engine->call(2, 1).has_value());
+    EXPECT_STREQ(lua_tostring(L, -1), "1,2,nil,false,false,3,true,2,nil,0,1,false");
+    lua_pop(L, 1);
 }
 
 TEST(ScriptEngine, FreshDeadlinePerCall) {

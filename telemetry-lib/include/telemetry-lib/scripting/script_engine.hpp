@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvanor-script-modules/script_modules.hpp"
 #include "telemetry-lib/execution_clock.hpp"
@@ -90,6 +91,22 @@ class ScriptEngine {
 
     // Makes the table at `index` read-only in place (table.freeze).
     void make_read_only(int index);
+
+    // Replaces the table on the stack top, which the host has just filled, by
+    // a read-only table with those contents; the filled table itself stays out
+    // of the script's reach. Cheaper than make_read_only for per-sample records.
+    void wrap_read_only();
+
+    // Read-only records of fixed fields, the cheapest way to hand a script one
+    // sample per call. `build` takes the n field values and returns a record;
+    // `call` takes a function and the n values and returns what the function
+    // returns for the record. At most 180 fields.
+    struct RecordShape {
+        LuaRef build;
+        LuaRef call;
+    };
+    std::expected<RecordShape, ScriptError> make_record_shape(
+        const std::vector<std::string>& field_names);
 
     // Pushes a C++ function as a script function.
     void push_host_function(HostFunction function);

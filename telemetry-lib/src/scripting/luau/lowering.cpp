@@ -15,14 +15,17 @@ namespace {
 // Binds the runtime helpers to locals of the chunk. Runs on line 1, in front of
 // the user's first line.
 constexpr std::string_view kPrologue =
-    "local __k_h = ... ; local __k_enter, __k_check, __k_len, __k_iter, __k_cat, __k_idiv, "
-    "__k_tostr, __k_select, __k_callm = __k_h.enter, __k_h.check, __k_h.len, __k_h.iter, "
-    "__k_h.cat, __k_h.idiv, __k_h.tostr, __k_h.select, __k_h.callm ; local __k_c = __k_enter() ;";
+    "local __k_h = ... ; local __k_enter, __k_check, __k_band, __k_len, __k_iter, __k_cat, "
+    "__k_idiv, __k_tostr, __k_select, __k_callm = __k_h.enter, __k_h.check, __k_h.band, "
+    "__k_h.len, __k_h.iter, __k_h.cat, __k_h.idiv, __k_h.tostr, __k_h.select, __k_h.callm ; "
+    "local __k_c = __k_enter() ;";
 
-// Counts down a function-local budget; the runtime's check reads the clock and
-// the cancellation flag, and raises once either limit has passed.
+// Every 1024th pass of a loop calls the runtime's check, which reads the clock
+// and the cancellation flag and raises once either limit has passed. The
+// counter is a function-local integer (the bit operation keeps it one in
+// compiled code), so a poll costs three machine instructions.
 constexpr std::string_view kLoopPoll =
-    "__k_c = __k_c - 1 if __k_c < 0 then __k_c = __k_check() end ;";
+    "__k_c = __k_band(__k_c + 1, 1023) if __k_c == 0 then __k_check() end ;";
 constexpr std::string_view kEntryPoll = "local __k_c = __k_enter() ;";
 
 // LuaJIT reserves this word; Luau does not.

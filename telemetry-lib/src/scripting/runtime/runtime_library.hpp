@@ -13,6 +13,8 @@ struct RuntimeRefs {
     int helpers = LUA_NOREF;         // the table that lowered chunks take as first argument
     int freeze = LUA_NOREF;          // table.freeze
     int freeze_globals = LUA_NOREF;
+    int readonly_error = LUA_NOREF;  // __newindex of frozen tables; marks them
+    int record_maker = LUA_NOREF;    // field names -> build and call functions
 };
 
 // The engine's own functions that the library calls: the poll that raises

@@ -17,15 +17,31 @@ local bit, S, T, M, O, C = raw.bit, raw.string, raw.table, raw.math, raw.os, raw
 local floor, sub, byte, char, plain_find, raw_gmatch = M.floor, S.sub, S.byte, S.char, S.find, S.gmatch
 local luau_tostring, numtext = host.tostring, host.numtext
 
-local CONTENTS = {}  -- private key: in a frozen table's metatable, the table's contents
+-- A frozen table is empty; its metatable holds the contents under __index and
+-- this function under __newindex, which marks the table as frozen.
 local ORIGINAL = {}  -- private key: in a frozen table's metatable, the metatable it had before
 
 local function readonly_error() error("attempt to modify a readonly table", 2) end
 
+-- Host-built records are frozen tables too, cheaper to make: their values sit
+-- in the record itself under private keys, and a metatable shared by every
+-- record of the same fields maps names to those keys.
+local SHAPE = {}  -- private key: in a record metatable, field name -> private key
+
+local function record_contents(t, shape)
+  local c = {}
+  for name, key in next, shape do c[name] = rawget(t, key) end
+  return c
+end
+
 -- The contents of a frozen table; nil for every other value.
 local function contents_of(t)
   local m = getmetatable(t)
-  if type(m) == "table" then return rawget(m, CONTENTS) end
+  if type(m) == "table" and rawget(m, "__newindex") == readonly_error then
+    local shape = rawget(m, SHAPE)
+    if shape then return record_contents(t, shape) end
+    return rawget(m, "__index")
+  end
   return nil
 end
 
@@ -74,8 +90,6 @@ local function freeze(t)
   end
   m.__index = store
   m.__newindex = readonly_error
-  m.__metatable = m
-  m[CONTENTS] = store
   m[ORIGINAL] = real
   debug_setmetatable(t, m)
   return t
@@ -87,9 +101,8 @@ local function isfrozen(t)
 end
 
 local function luau_getmetatable(x)
-  local m = getmetatable(x)
-  if type(m) == "table" and rawget(m, CONTENTS) ~= nil then return rawget(m, ORIGINAL) end
-  return m
+  if contents_of(x) then return rawget(getmetatable(x), ORIGINAL) end
+  return getmetatable(x)
 end
 
 local function luau_setmetatable(t, m)
@@ -143,8 +156,7 @@ local function len(x)
     if type(m) == "table" then
       local f = rawget(m, "__len")
       if f then return f(x) end
-      local c = rawget(m, CONTENTS)
-      if c then return #c end
+      if rawget(m, "__newindex") == readonly_error then return #contents_of(x) end
     end
   end
   return #x
@@ -192,18 +204,18 @@ local function callm(object, name, ...) return object[name](object, ...) end
 
 local poll = host.poll
 local entries = 0
-local LOOP_BUDGET = 1000
 -- Called at every function entry; reads the clock every thousand entries.
 -- Once the run is out of time, poll raises and `entries` stays negative, so
--- every later entry raises again.
+-- every later entry raises again. Returns the start of the function's loop
+-- counter.
 local function enter()
   entries = entries - 1
   if entries < 0 then entries = poll() end
-  return LOOP_BUDGET
+  return 1
 end
 
-local H = {enter = enter, check = poll, len = len, iter = iter, cat = cat, idiv = idiv,
-           tostr = tostr, select = select, callm = callm}
+local H = {enter = enter, check = poll, band = bit.band, len = len, iter = iter, cat = cat,
+           idiv = idiv, tostr = tostr, select = select, callm = callm}
 -- A chunk as a function of the script's own arguments.
 function H.bind(chunk) return function(...) return chunk(H, ...) end end
 
@@ -693,7 +705,7 @@ local G = {
   collectgarbage = luau_collectgarbage,
   gcinfo = function() return floor(raw.collectgarbage("count")) end,
   loadstring = luau_loadstring,
-  _VERSION = "Luau",
+  _VERSION = "Luau 0.728",
   bit32 = freeze(bit32), utf8 = freeze(utf8), table = freeze(luau_table), math = freeze(luau_math),
   os = freeze(luau_os), debug = freeze(luau_debug), coroutine = freeze(luau_coroutine),
   buffer = freeze(host.buffer), string = freeze(luau_string),
@@ -709,7 +721,41 @@ local function freeze_globals()
   return freeze(G)
 end
 
-return G, H, freeze_globals, freeze
+-- Record makers for host-built samples: for a list of field names, a function
+-- build(v1, ..., vn) -> record and a function call(f, v1, ..., vn) -> f(record).
+-- The code is generated from the field count alone; names never enter it.
+local MAX_RECORD_FIELDS = 180
+local raw_loadstring, concat = raw.loadstring, T.concat
+local function record_maker(names)
+  local n = #names
+  if n > MAX_RECORD_FIELDS then error("a record holds at most " .. MAX_RECORD_FIELDS .. " fields", 2) end
+  local keys, shape = {}, {}
+  for i = 1, n do
+    keys[i] = {}
+    shape[names[i]] = keys[i]
+  end
+  local m = {
+    __index = function(t, k)
+      local key = shape[k]
+      if key then return rawget(t, key) end
+      return nil
+    end,
+    __newindex = readonly_error,
+    [SHAPE] = shape,
+  }
+  local params, fields = {}, {}
+  for i = 1, n do
+    params[i] = "v" .. i
+    fields[i] = "[K[" .. i .. "]] = v" .. i
+  end
+  local p, f = concat(params, ", "), concat(fields, ", ")
+  local code = "local setmetatable, M, K = ... " ..
+    "return function(" .. p .. ") return setmetatable({" .. f .. "}, M) end, " ..
+    "function(callback" .. (n > 0 and ", " or "") .. p .. ") return callback(setmetatable({" .. f .. "}, M)) end"
+  return raw_loadstring(code, "=record")(setmetatable, m, keys)
+end
+
+return G, H, freeze_globals, freeze, readonly_error, record_maker
 )lua";
 
 }  // namespace kelvanor::telemetry::scripting::runtime

@@ -1,0 +1,73 @@
+// A per-sample math channel: one callback per row with a read-only sample
+// table built by the host, as a streaming session feeds a script.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include "telemetry-lib/scripting/script_engine.hpp"
+
+namespace {
+
+using namespace kelvanor::telemetry::scripting;
+
+constexpr const char* kScript = R"luau(
+local function on_sample(sample: {speed: number, time: number}): number?
+    return sample.speed * 3.6
+end
+return { name = "Speed (km/h)", kind = "math", on_sample = on_sample }
+)luau";
+
+void BM_MathChannelPerRow(benchmark::State& state) {
+    auto engine = create_engine({256ull << 20, std::chrono::hours(1)}, {});
+    if (!engine) {
+        state.SkipWithError(engine.error().fmt().c_str());
+        return;
+    }
+    ScriptEngine& e = **engine;
+    lua_State* L = e.state();
+    auto declaration = e.run_declaration_chunk(kScript, "telemetry-script");
+    if (!declaration) {
+        state.SkipWithError(declaration.error().fmt().c_str());
+        return;
+    }
+    declaration->push();
+    lua_getfield(L, -1, "on_sample");
+    int on_sample = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+
+    // One read-only record per row, built and passed by the record shape's caller.
+    auto shape = e.make_record_shape({"speed", "time"});
+    if (!shape) {
+        state.SkipWithError(shape.error().fmt().c_str());
+        return;
+    }
+    shape->call.push();
+    int call = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    const std::int64_t rows = state.range(0);
+    double checksum = 0;
+    for (auto _ : state) {
+        for (std::int64_t row = 0; row < rows; ++row) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, call);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, on_sample);
+            lua_pushnumber(L, static_cast<double>(row % 300));
+            lua_pushnumber(L, static_cast<double>(row) * 0.01);
+            if (!e.call(3, 1)) {
+                state.SkipWithError("callback failed");
+                return;
+            }
+            checksum += lua_tonumber(L, -1);
+            lua_pop(L, 1);
+        }
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["ns_per_row"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * rows),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MathChannelPerRow)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
