@@ -9,6 +9,7 @@
 #include "render/qt_convert.hpp"
 #include "render/shadow_blur.hpp"
 #include "render/svg_renderer.hpp"
+#include "render/thin_plot_line.hpp"
 #include "text/shaped_line_data.hpp"
 
 namespace kui::detail {
@@ -117,7 +118,7 @@ bool is_polyline(const Path& path) {
 // faster than its length. Runs share their end points so the line stays closed.
 void stroke_polyline_in_runs(QPainter& p, const std::vector<PathCommand>& cmds, QPen pen,
                              bool dashed) {
-    constexpr std::size_t run = 16;
+    constexpr std::size_t run = 64;
     QPolygonF poly;
     poly.reserve(run + 1);
     qreal travelled = 0;
@@ -139,7 +140,26 @@ void stroke_polyline_in_runs(QPainter& p, const std::vector<PathCommand>& cmds, 
     }
 }
 
-void paint_path(QPainter& p, const PathPrimitive& path, float scale) {
+// The clip in device pixels, and whether it is exactly that rectangle (no rounded corners).
+struct DeviceClip {
+    QRectF rect;
+    bool exact = true;
+};
+
+bool paint_plot_line_fast(QPainter& p, const PathPrimitive& path, float scale,
+                          const DeviceClip& clip) {
+    const StrokeStyle& st = *path.stroke;
+    if (!path.antialias || !st.dashes.empty() || st.width * scale > 1.0f || !clip.exact)
+        return false;
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    return paint_thin_plot_line(*static_cast<QImage*>(device), p.transform(), clip.rect,
+                                path.path.commands(), path.color, st.width * scale,
+                                static_cast<float>(p.opacity()));
+}
+
+void paint_path(QPainter& p, const PathPrimitive& path, float scale, const DeviceClip& clip) {
     p.setRenderHint(QPainter::Antialiasing, path.antialias);
     if (!path.stroke) {
         QPainterPath qp = to_qpath(path.path);
@@ -158,6 +178,8 @@ void paint_path(QPainter& p, const PathPrimitive& path, float scale) {
         stroke_polyline_in_runs(p, cmds, pen, dashed);
         return;
     }
+    if (paint_plot_line_fast(p, path, scale, clip))
+        return;
     QPolygonF poly;
     poly.reserve(static_cast<qsizetype>(cmds.size()));
     for (const auto& c : cmds)
@@ -242,6 +264,9 @@ void paint_layer(QPainter& p, const LayerPrimitive& layer, float scale, RenderCa
 
 void paint_scene(QPainter& painter, const Scene& scene, float scale, RenderCaches& caches,
                  SvgRenderer& svgs) {
+    std::vector<DeviceClip> clips{{QRectF(0, 0, painter.device() ? painter.device()->width() : 1e6,
+                                          painter.device() ? painter.device()->height() : 1e6),
+                                   true}};
     for (const Primitive& item : scene.items()) {
         std::visit(
             [&](const auto& prim) {
@@ -253,7 +278,7 @@ void paint_scene(QPainter& painter, const Scene& scene, float scale, RenderCache
                     painter.setRenderHint(QPainter::Antialiasing);
                     paint_shadow(painter, prim, scale, caches);
                 } else if constexpr (std::is_same_v<T, PathPrimitive>) {
-                    paint_path(painter, prim, scale);
+                    paint_path(painter, prim, scale, clips.back());
                 } else if constexpr (std::is_same_v<T, TextPrimitive>) {
                     paint_text(painter, prim);
                 } else if constexpr (std::is_same_v<T, SvgPrimitive>) {
@@ -262,6 +287,9 @@ void paint_scene(QPainter& painter, const Scene& scene, float scale, RenderCache
                     paint_image(painter, prim);
                 } else if constexpr (std::is_same_v<T, PushClip>) {
                     painter.save();
+                    clips.push_back({clips.back().rect.intersected(
+                                         painter.transform().mapRect(to_qrect(prim.bounds))),
+                                     clips.back().exact && no_radii(prim.radii)});
                     if (no_radii(prim.radii)) {
                         painter.setClipRect(to_qrect(prim.bounds), Qt::IntersectClip);
                     } else {
@@ -270,9 +298,12 @@ void paint_scene(QPainter& painter, const Scene& scene, float scale, RenderCache
                     }
                 } else if constexpr (std::is_same_v<T, PushOpacity>) {
                     painter.save();
+                    clips.push_back(clips.back());
                     painter.setOpacity(painter.opacity() * prim.opacity);
                 } else if constexpr (std::is_same_v<T, PopClip> || std::is_same_v<T, PopOpacity>) {
                     painter.restore();
+                    if (clips.size() > 1)
+                        clips.pop_back();
                 } else if constexpr (std::is_same_v<T, LayerPrimitive>) {
                     paint_layer(painter, prim, scale, caches, svgs);
                 }

@@ -150,3 +150,39 @@ TEST(Render, CachedLayersAreReusedWhileTheirKeyHolds) {
     (void)w.capture_frame(t.app());
     EXPECT_EQ(rasterised, 2);
 }
+
+TEST(Render, ThinPlotLinesAreAntialiasedAndClipped) {
+    TestApp t;
+    WindowOptions options;
+    options.size = {200, 100};
+    auto h = t.app().open_window(options, [](Window&, App& app) {
+        return to_any_view(app.new_entity_with(Frame{[](Window&, App&) {
+            return into_any(div().size_full().bg(white()).child(
+                div().w(px(100)).h(px(100)).overflow_hidden().child(
+                    canvas([](Bounds, Window& w, App&) {
+                        StrokeStyle thin;
+                        thin.width = 1;
+                        // A level line at y = 20.5 through 2,000 points (most in one column
+                        // each), and a rising line that leaves the clip at x = 100.
+                        std::vector<Point> level, rising;
+                        for (int i = 0; i < 2000; ++i)
+                            level.push_back({200.f * i / 1999, 20.5f});
+                        for (int i = 0; i <= 200; ++i)
+                            rising.push_back({float(i), 90 - i * 0.25f});
+                        w.paint_stroke(Path::polyline(level), black(), thin);
+                        w.paint_stroke(Path::polyline(rising), black(), thin);
+                    }).size_full())));
+        }}));
+    });
+    FrameImage f = t.app().find_window(*h)->capture_frame(t.app());
+    expect_rgb(f, 50, 20, 0, 0, 0, "level line centred on a pixel row");
+    expect_rgb(f, 50, 18, 1, 1, 1, "above the level line");
+    expect_rgb(f, 150, 20, 1, 1, 1, "level line outside the clip");
+    Rgba on_rise = f.pixel(40, 79);  // y = 90 - 40.5 * 0.25 = 79.9, in pixel row 79
+    EXPECT_LT(on_rise.r, 0.5f);
+    // y = 87.4 at x = 10.5: the line's pixel of height spreads over rows 86 and 87.
+    Rgba shared_a = f.pixel(10, 86), shared_b = f.pixel(10, 87);
+    EXPECT_LT(shared_a.r, 0.9f);
+    EXPECT_LT(shared_b.r, 0.9f);
+    EXPECT_GT(shared_a.r + shared_b.r, 0.6f) << "one pixel of ink shared by two rows";
+}
