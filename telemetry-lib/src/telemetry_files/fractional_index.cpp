@@ -239,10 +239,11 @@ SampleValue TelemetryFile::channel_row_value_at(std::size_t row, double x) const
 std::vector<SampleValue> TelemetryFile::channel_row_values_at(const std::vector<std::size_t>& rows,
                                                               double x) const {
     auto guard = storage_.read();
+    const FractionalPosition position = place_fraction(guard.state(), x);
     std::vector<SampleValue> values;
     values.reserve(rows.size());
     for (std::size_t row : rows) {
-        values.push_back(guard->value_at(x, row));
+        values.push_back(guard->value_at(position, row));
     }
     return values;
 }

@@ -54,9 +54,20 @@ double time_for_weighting(const std::vector<double>& t, double x) {
 
 }  // namespace
 
+FractionalPosition place_fraction(const TelemetryFileState& state, double x) {
+    return {x, segment_bounds(state, x), time_for_weighting(*state.timestamps, x)};
+}
+
 std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& state, double x,
                                                   std::size_t channel) {
-    const auto segment = segment_bounds(state, x);
+    return neighbour_samples(state, place_fraction(state, x), channel);
+}
+
+std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& state,
+                                                  const FractionalPosition& position,
+                                                  std::size_t channel) {
+    const auto& segment = position.segment;
+    const double x = position.x;
     if (!segment || channel >= state.channels->size()) {
         return std::nullopt;
     }
@@ -70,7 +81,7 @@ std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& stat
 
     const SamplingEstimate estimate = state.sampling_estimate(channel);
     const auto& t = *state.timestamps;
-    const double tx = time_for_weighting(t, x);
+    const double tx = position.time;
 
     if (around.has_lower && around.has_upper) {
         const double t_lower = t[around.lower];

@@ -46,11 +46,16 @@ SamplingEstimate TelemetryFileState::sampling_estimate(std::size_t channel) cons
 }
 
 SampleValue TelemetryFileState::value_at(double x, std::size_t channel) const {
+    return value_at(place_fraction(*this, x), channel);
+}
+
+SampleValue TelemetryFileState::value_at(const FractionalPosition& position,
+                                         std::size_t channel) const {
     if (channel >= channels->size()) {
         fail_invariant("channel row is outside the channel list");
     }
     const ChannelValues& values = (*channels)[channel].values;
-    const auto neighbours = neighbour_samples(*this, x, channel);
+    const auto neighbours = neighbour_samples(*this, position, channel);
     if (!neighbours) {
         return SampleValue::absent(values.kind());
     }

@@ -39,10 +39,23 @@ struct NeighbourSamples {
     friend bool operator==(const NeighbourSamples&, const NeighbourSamples&) = default;
 };
 
+// A fractional index placed in the file once, for reading many channels there:
+// its segment (when it has one) and the time at x used to weight neighbours.
+struct FractionalPosition {
+    double x = 0.0;
+    std::optional<SegmentBounds> segment;
+    double time = 0.0;  // not-a-number when x is no valid index
+};
+
+FractionalPosition place_fraction(const TelemetryFileState& state, double x);
+
 // The present samples of channel k that carry its value at x, weighted by time,
 // inside x's segment and never across a gap longer than the channel's gap
 // threshold. Nothing when the channel has no value there.
 std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& state, double x,
+                                                  std::size_t channel);
+std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& state,
+                                                  const FractionalPosition& position,
                                                   std::size_t channel);
 
 // a + (b - a) t, clamped to the range between a and b.

@@ -23,6 +23,8 @@
 
 namespace kelvanor::telemetry {
 
+struct FractionalPosition;
+
 using TelemetryRevision = std::uint64_t;
 using Metadata = std::map<std::string, std::string>;
 
@@ -90,6 +92,8 @@ struct TelemetryFileState {
     // segment and never across a gap of the channel (integers take the nearer
     // sample). A channel position outside the list is a programming error.
     SampleValue value_at(double x, std::size_t channel) const;
+    // The same at a position placed once for many channels.
+    SampleValue value_at(const FractionalPosition& position, std::size_t channel) const;
 
     // timestamps[b] - timestamps[a]; nothing when a discontinuity lies in
     // [a + 1, b] or either index is out of range.
