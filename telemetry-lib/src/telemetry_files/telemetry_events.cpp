@@ -4,6 +4,8 @@
 #include <functional>
 #include <limits>
 
+#include "telemetry-lib/telemetry_files/shared_value.hpp"
+
 namespace kelvanor::telemetry {
 namespace {
 
@@ -33,9 +35,9 @@ void walk_in_order(const EventIntervalTree& node, std::vector<EventHandle>& outp
 }  // namespace
 
 TelemetryEvents::TelemetryEvents()
-    : order_(std::make_shared<const Chunks>()),
-      identities_(std::make_shared<const Buckets>()),
-      types_(std::make_shared<const EventTypeSet>()) {}
+    : order_(share_value(Chunks{})),
+      identities_(share_value(Buckets{})),
+      types_(share_value(EventTypeSet{})) {}
 
 std::expected<std::vector<EventHandle>, std::string> TelemetryEvents::insert(
     const TelemetryEvent& event) {
@@ -69,9 +71,7 @@ std::expected<std::vector<EventHandle>, std::string> TelemetryEvents::insert_man
 
 void TelemetryEvents::add(EventHandle event) {
     if (!types_->contains(event->event_type)) {
-        auto types = std::make_shared<EventTypeSet>(*types_);
-        types->insert(event->event_type);
-        types_ = std::move(types);
+        make_unique_value(types_).insert(event->event_type);
     }
     tree_ = EventIntervalNode::insert(tree_, event);
     add_identity(event);
@@ -79,29 +79,26 @@ void TelemetryEvents::add(EventHandle event) {
     ++count_;
 }
 
+// Structures still shared with another copy are copied before the change
+// (only the touched chunk or bucket); within one batch they are then owned and
+// changed in place.
 void TelemetryEvents::append_in_order(EventHandle event) {
-    auto chunks = std::make_shared<Chunks>(*order_);
-    if (chunks->empty() || chunks->back()->size() == chunk_size) {
-        auto chunk = std::make_shared<Chunk>();
-        chunk->reserve(chunk_size);
-        chunk->push_back(std::move(event));
-        chunks->push_back(std::move(chunk));
+    Chunks& chunks = make_unique_value(order_);
+    if (chunks.empty() || chunks.back()->size() == chunk_size) {
+        Chunk chunk;
+        chunk.reserve(chunk_size);
+        chunk.push_back(std::move(event));
+        chunks.push_back(share_value(std::move(chunk)));
     } else {
-        auto chunk = std::make_shared<Chunk>(*chunks->back());
-        chunk->push_back(std::move(event));
-        chunks->back() = std::move(chunk);
+        make_unique_value(chunks.back()).push_back(std::move(event));
     }
-    order_ = std::move(chunks);
 }
 
 void TelemetryEvents::add_identity(EventHandle event) {
-    auto buckets = std::make_shared<Buckets>(*identities_);
-    auto& slot = (*buckets)[bucket_of(event->id, bucket_count)];
-    auto bucket = slot ? std::make_shared<Bucket>(*slot) : std::make_shared<Bucket>();
-    auto place = std::lower_bound(bucket->begin(), bucket->end(), event->id, id_less);
-    bucket->insert(place, std::move(event));
-    slot = std::move(bucket);
-    identities_ = std::move(buckets);
+    Buckets& buckets = make_unique_value(identities_);
+    Bucket& bucket = make_unique_value(buckets[bucket_of(event->id, bucket_count)]);
+    auto place = std::lower_bound(bucket.begin(), bucket.end(), event->id, id_less);
+    bucket.insert(place, std::move(event));
 }
 
 EventHandle TelemetryEvents::find(const std::string& id) const {

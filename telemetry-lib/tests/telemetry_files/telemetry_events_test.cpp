@@ -90,7 +90,11 @@ TEST(TelemetryEvents, InsertSkipsIdenticalAndRefusesConflictingBatches) {
     ASSERT_TRUE(added);
     EXPECT_EQ(ids(*added), std::vector<std::string>{"d"});
     EXPECT_EQ(events.size(), 2u);
-    EXPECT_EQ(before.size(), 1u);  // copies are unchanged by later inserts
+    // Copies are unchanged by later inserts.
+    EXPECT_EQ(before.size(), 1u);
+    EXPECT_FALSE(before.find("d"));
+    EXPECT_EQ(before.page(0, 10).size(), 1u);
+    EXPECT_EQ(before.by_time().size(), 1u);
 }
 
 TEST(TelemetryEvents, WindowQueriesAreClosedAndOrderedByTimeThenIdentity) {
