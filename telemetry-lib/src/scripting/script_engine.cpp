@@ -33,7 +33,7 @@ void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     auto* budget = static_cast<MemoryBudget*>(ud);
     std::size_t old = ptr ? osize : 0;
     if (nsize == 0) {
-        budget->used -= old;
+        budget->used -= std::min(old, budget->used);
         return budget->inner(budget->inner_ud, ptr, osize, 0);
     }
     if (nsize > old && nsize - old > budget->limit - std::min(budget->used, budget->limit)) {
@@ -45,7 +45,7 @@ void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
         budget->refused = true;
         return nullptr;
     }
-    budget->used = budget->used - old + nsize;
+    budget->used = budget->used - std::min(old, budget->used) + nsize;
     return block;
 }
 
@@ -149,6 +149,9 @@ struct ScriptEngine::Impl {
     ~Impl() {
         if (!L)
             return;
+        // Finalizers that scripts attached run during close; they stop at
+        // their first poll instead of holding the owner's thread.
+        interrupt = EngineInterrupt::TimeLimit;
         // The VM releases its own allocator's arena only when that allocator
         // is the state's allocator at close.
         lua_setallocf(L, budget.inner, budget.inner_ud);

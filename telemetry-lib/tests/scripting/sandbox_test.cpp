@@ -91,6 +91,27 @@ TEST(ScriptSandbox, RunawayLoopsStopAtTheTimeLimitEvenInsidePcall) {
     }
 }
 
+TEST(ScriptSandbox, RunawayRecursionIsAnErrorNotACrash) {
+    EXPECT_EQ(run_snippet("local function f(n) return 1 + f(n + 1) end return f(1)").substr(0, 23),
+              "runtime error (line 1):");
+    EXPECT_EQ(run_snippet("local t = setmetatable({}, {__index = function(t, k) return t[k] end}) "
+                          "return t.x")
+                  .substr(0, 14),
+              "runtime error ");
+    EXPECT_EQ(
+        run_snippet("local depth = 0 local function f() depth += 1 local ok = pcall(f) return ok "
+                    "end f() return depth > 100"),
+        "true");
+}
+
+TEST(ScriptSandbox, FinalizersCannotHoldTheEngineAtClose) {
+    EXPECT_EQ(
+        run_snippet("local p = newproxy(true) getmetatable(p).__gc = function() while true do end "
+                    "end return 1",
+                    {64ull << 20, std::chrono::hours(1)}),
+        "1");
+}
+
 TEST(ScriptSandbox, ForgedInterruptTextsStayRuntimeErrors) {
     EXPECT_EQ(run_snippet("error('script exceeded the time limit', 0)"),
               "runtime error: script exceeded the time limit");
