@@ -73,6 +73,8 @@ class Window {
     void set_title(SharedString title);
     // A platform window resized (or a test changing the viewport).
     void resize(Size size);
+    // The platform reports the screen's device pixels per logical pixel.
+    void set_scale_factor(float scale);
 
     // ---- frames ----
     void set_root(AnyView root) { root_ = std::move(root); }

@@ -26,6 +26,7 @@ class PlatformWindow final : public QWindow {
         switch (e->type()) {
             case QEvent::Expose:
             case QEvent::UpdateRequest:
+                w.set_scale_factor(static_cast<float>(devicePixelRatio()));
                 w.refresh();
                 owner_.app.draw_windows();
                 return true;
@@ -33,6 +34,8 @@ class PlatformWindow final : public QWindow {
                 auto* r = static_cast<QResizeEvent*>(e);
                 w.resize({static_cast<Pixels>(r->size().width()),
                           static_cast<Pixels>(r->size().height())});
+                w.set_scale_factor(static_cast<float>(devicePixelRatio()));
+                owner_.app.draw_windows();
                 return true;
             }
             case QEvent::MouseMove: {

@@ -46,6 +46,13 @@ void Window::set_title(SharedString title) {
     platform_->set_title(title_.str());
 }
 
+void Window::set_scale_factor(float scale) {
+    if (scale <= 0 || scale == scale_)
+        return;
+    scale_ = scale;
+    refresh();
+}
+
 void Window::resize(Size size) {
     if (size == viewport_)
         return;

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "elements/support.hpp"
+
+using namespace kui;
+using kui::testing::open;
+
+namespace {
+
+// A custom element: a measured leaf that reports its phases and paints a bar.
+class Gauge final : public Element {
+  public:
+    Gauge(float value, std::vector<std::string>* log) : value_(value), log_(log) {}
+    std::optional<ElementId> element_id() const override { return ElementId("gauge"); }
+    LayoutId request_layout(Window& window, App&) override {
+        log_->push_back("layout");
+        Style style;
+        style.flex_grow = 1;
+        return window.request_measured_layout(
+            style, [](SizeOf<std::optional<Pixels>> known, SizeOf<AvailableSpace>) {
+                return Size{known.width.value_or(50), 8};
+            });
+    }
+    void prepaint(Bounds bounds, Window& window, App&) override {
+        log_->push_back("prepaint " + window.current_global_id().to_string());
+        hitbox_ = window.insert_hitbox(bounds);
+    }
+    void paint(Bounds bounds, Window& window, App&) override {
+        log_->push_back("paint");
+        Bounds bar = bounds;
+        bar.size.width *= value_;
+        window.fill(bar, window.is_hovered(hitbox_) ? rgb(0xff0000) : rgb(0x0000ff));
+    }
+
+  private:
+    float value_;
+    std::vector<std::string>* log_;
+    Hitbox hitbox_;
+};
+
+// A component: a value consumed by its render when the frame lays it out.
+struct Labelled {
+    SharedString label;
+    float value;
+    std::vector<std::string>* log;
+    AnyElement render(Window&, App&) && {
+        return into_any(div().id(label).flex().w(px(200)).child(Gauge(value, log)));
+    }
+};
+
+}  // namespace
+
+TEST(CustomElements, RunTheirPhasesInOrderUnderTheirIds) {
+    TestApp t;
+    std::vector<std::string> log;
+    auto h = open(t, {300, 100}, [&](Window&, App&) {
+        return into_any(div().id("panel").child(Labelled{"speed", 0.25f, &log}));
+    });
+    t.draw(h);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "layout");
+    EXPECT_EQ(log[1].substr(0, 9), "prepaint ");
+    EXPECT_NE(log[1].find("panel/speed/gauge"), std::string::npos) << log[1];
+    EXPECT_EQ(log[2], "paint");
+    auto quads = t.window(h).scene().all<QuadPrimitive>();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(quads[1]->bounds, (Bounds{{0, 0}, {50, 8}}));  // a quarter of the 200 px it grew to
+    EXPECT_EQ(*quads[1]->background, rgb(0x0000ff));
+    t.simulate_mouse_move(h, {150, 4});  // over the gauge, beyond its bar
+    EXPECT_EQ(*t.window(h).scene().all<QuadPrimitive>()[1]->background, rgb(0xff0000));
+}
