@@ -194,16 +194,9 @@ TEST(FromStreamParts, GrowingFileKeepsFirstSampleOfEachDistance) {
         channels.push_back(
             {ChannelValues::empty(ChannelType::Float), named(name), CanonicalUnit::None});
     }
-    auto file = TelemetryFile::from_stream_parts(
-        TelemetryStreamParts{.display_name = std::nullopt,
-                             .start_time = std::nullopt,
-                             .finish_point = std::nullopt,
-                             .source = TelemetrySource::Other,
-                             .metadata = {},
-                             .is_exact = false,
-                             .has_video = false,
-                             .mandatory_channel_names = MandatoryChannelNames::for_system("t"),
-                             .channels = std::move(channels)});
+    auto parts = TelemetryStreamParts::with_names(MandatoryChannelNames::for_system("t"));
+    parts.channels = std::move(channels);
+    auto file = TelemetryFile::from_stream_parts(std::move(parts));
     ASSERT_TRUE(file);
     EXPECT_FALSE(file->first_sample_at_distance(0.0, 100.0));
     const auto snapshot = file->try_snapshot();

@@ -30,6 +30,23 @@ struct TelemetrySamples {
     Metadata metadata;
     bool is_exact = false;
     TelemetrySource source = TelemetrySource::Other;
+
+    // Everything empty but the role names (no samples, channels, name, start
+    // time, video or finish point; not exact; source Other), to fill in field
+    // by field.
+    static TelemetrySamples with_names(MandatoryChannelNames names) {
+        return TelemetrySamples{.display_name = std::nullopt,
+                                .start_time = std::nullopt,
+                                .timestamps = {},
+                                .channels = {},
+                                .mandatory_channel_names = std::move(names),
+                                .video_files = {},
+                                .video_positions = std::nullopt,
+                                .finish_point = std::nullopt,
+                                .metadata = {},
+                                .is_exact = false,
+                                .source = TelemetrySource::Other};
+    }
 };
 
 // An empty file for a source whose samples arrive later; every channel's
@@ -44,6 +61,18 @@ struct TelemetryStreamParts {
     bool has_video = false;
     MandatoryChannelNames mandatory_channel_names;
     std::vector<TelemetryChannel> channels;
+
+    static TelemetryStreamParts with_names(MandatoryChannelNames names) {
+        return TelemetryStreamParts{.display_name = std::nullopt,
+                                    .start_time = std::nullopt,
+                                    .finish_point = std::nullopt,
+                                    .source = TelemetrySource::Other,
+                                    .metadata = {},
+                                    .is_exact = false,
+                                    .has_video = false,
+                                    .mandatory_channel_names = std::move(names),
+                                    .channels = {}};
+    }
 };
 
 // Why reader output could not become a telemetry file (damaged or inconsistent
