@@ -95,11 +95,30 @@ TEST(LuauLowering, KeepsEveryStatementOnItsSourceLine) {
 }
 
 TEST(LuauLowering, RuntimeErrorsNameTheUsersLine) {
-    EXPECT_EQ(
-        testing::run_snippet("local a = 1\n\nlocal t = {\n  x = 1,\n}\nreturn t.y.z\n"),
-        "runtime error (line 6): [string \"snippet\"]:6: attempt to index field 'y' (a nil value)");
-    EXPECT_EQ(testing::run_snippet("local s = `a\n`"),
-              "compile error (line 1): :1: Unfinished string");
+    struct Case {
+        const char* source;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"local a = 1\n\nlocal t = {\n  x = 1,\n}\nreturn t.y.z\n",
+         "runtime error (line 6): [string \"snippet\"]:6: attempt to index field 'y' (a nil "
+         "value)"},
+        {"local t = nil\nreturn #t",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to get length of a nil value"},
+        {"local t = nil\nreturn 1 // t",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to perform arithmetic (idiv) on "
+         "number and nil"},
+        {"local t = nil\nreturn 'a' .. t",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to concatenate string with nil"},
+        {"local x = {}\nx ..= 1",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to concatenate table with "
+         "number"},
+        {"return #buffer.create(2)",
+         "runtime error (line 1): [string \"snippet\"]:1: attempt to get length of a buffer value"},
+        {"local s = `a\n`", "compile error (line 1): :1: Unfinished string"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(testing::run_snippet(c.source), c.expected) << c.source;
     EXPECT_EQ(testing::run_snippet("local x = 1\nx += nil\n").substr(0, 23),
               "runtime error (line 2):");
 }

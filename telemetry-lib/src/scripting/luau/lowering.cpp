@@ -219,7 +219,7 @@ class Lowering {
                     put("local function");
                     put(identifier(s.names[0]));
                 }
-                function_parts(*s.function, !hoisted);
+                function_parts(*s.function);
                 break;
             case StmtKind::Return:
                 return_statement(s);
@@ -341,13 +341,13 @@ class Lowering {
 
     void combine(const std::string& op, const std::string& current, const Expr& value) {
         if (op == "..") {
-            put("__k_cat(" + current + ",");
+            put("(__k_cat(" + current + ",");
             expr(value);
-            put(")");
+            put("))");
         } else if (op == "//") {
-            put("__k_idiv(" + current + ",");
+            put("(__k_idiv(" + current + ",");
             expr(value);
-            put(")");
+            put("))");
         } else {
             put("(" + current + " " + op + " (");
             expr(value);
@@ -457,11 +457,11 @@ class Lowering {
 
     void function_expression(const FunctionBody& f) {
         put("function");
-        function_parts(f, true);
+        function_parts(f);
     }
 
-    void function_parts(const FunctionBody& f, bool with_parens) {
-        (void)with_parens;
+    // Parameters, entry poll, body and `end` of a function.
+    void function_parts(const FunctionBody& f) {
         put("(");
         name_list(f.params);
         if (f.vararg)
@@ -562,9 +562,9 @@ class Lowering {
                 break;
             case ExprKind::Unary:
                 if (e.text == "#") {
-                    put("__k_len(");
+                    put("(__k_len(");
                     expr(*e.a);
-                    put(")");
+                    put("))");
                 } else {
                     put("(" + e.text);
                     expr(*e.a);
@@ -588,13 +588,15 @@ class Lowering {
         }
     }
 
+    // Helper calls stand in parentheses: never a tail call, so an error they
+    // raise names the script's line.
     void binary(const Expr& e) {
         if (e.text == ".." || e.text == "//") {
-            put(e.text == ".." ? "__k_cat(" : "__k_idiv(");
+            put(e.text == ".." ? "(__k_cat(" : "(__k_idiv(");
             expr(*e.a);
             put(",");
             expr(*e.b);
-            put(")");
+            put("))");
             return;
         }
         put("(");

@@ -907,11 +907,9 @@ class Parser {
         return false;
     }
 
+    // A type, or a variadic pack "...T".
     void parse_type_or_pack() {
-        if (accept_symbol("...")) {
-            parse_type();
-            return;
-        }
+        accept_symbol("...");
         parse_type();
     }
 

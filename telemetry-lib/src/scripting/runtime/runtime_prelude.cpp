@@ -151,15 +151,20 @@ end
 -- Helpers that lowered chunks call ------------------------------------------
 
 local function len(x)
-  if type(x) == "table" then
+  local t = type(x)
+  if t == "string" then return #x end
+  if t == "table" then
     local m = getmetatable(x)
     if type(m) == "table" then
       local f = rawget(m, "__len")
       if f then return f(x) end
       if rawget(m, "__newindex") == readonly_error then return #contents_of(x) end
     end
+    return #x
   end
-  return #x
+  local f = metamethod(x, "__len")
+  if f then return f(x) end
+  error("attempt to get length of a " .. typeof(x) .. " value", 2)
 end
 
 local function iter(a, b, c)
