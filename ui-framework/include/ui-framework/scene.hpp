@@ -69,12 +69,15 @@ struct PushClip {
     Corners<Pixels> radii;
 };
 struct PopClip {};
-struct PushOpacity {
-    float opacity = 1;
-};
-struct PopOpacity {};
-
 class Scene;
+
+// Content painted as one layer and then blended at `opacity`, so overlapping parts of it do not
+// show through each other. `bounds` limits the layer (the group's box with its shadows).
+struct OpacityGroup {
+    float opacity = 1;
+    Bounds bounds;
+    std::shared_ptr<Scene> content;
+};
 
 // Heavy content painted once into an image and blitted while its key stays the same.
 struct LayerPrimitive {
@@ -86,7 +89,7 @@ struct LayerPrimitive {
 
 using Primitive =
     std::variant<QuadPrimitive, ShadowPrimitive, PathPrimitive, TextPrimitive, SvgPrimitive,
-                 ImagePrimitive, PushClip, PopClip, PushOpacity, PopOpacity, LayerPrimitive>;
+                 ImagePrimitive, PushClip, PopClip, OpacityGroup, LayerPrimitive>;
 
 class Scene {
   public:

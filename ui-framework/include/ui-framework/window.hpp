@@ -135,7 +135,9 @@ class Window {
     void push_content_mask(Bounds bounds, Corners<Pixels> radii = {});
     void pop_content_mask();
     Bounds content_mask() const { return masks_.back(); }
-    void push_opacity(float opacity);
+    // Paints what follows, until pop_opacity, as one layer blended at `opacity`; `bounds` is the
+    // most the layer covers.
+    void push_opacity(float opacity, Bounds bounds);
     void pop_opacity();
 
     // ---- hitboxes, hover, cursor ----
@@ -228,6 +230,11 @@ class Window {
     std::vector<Bounds> masks_;
     Scene scene_;
     Scene* target_scene_ = &scene_;
+    struct OpenGroup {
+        OpacityGroup group;
+        Scene* outer;
+    };
+    std::vector<OpenGroup> groups_open_;
     std::vector<Deferred> deferred_;
     std::vector<Hitbox> hitboxes_;
     std::vector<std::uint64_t> hovered_;

@@ -1,5 +1,8 @@
 #include "ui-framework/div.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui-framework/window.hpp"
 
 namespace kui {
@@ -89,8 +92,16 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     if (style.mouse_cursor && hitbox_)
         window.set_cursor_style(*style.mouse_cursor, *hitbox_);
     bool faded = style.opacity && *style.opacity < 1;
-    if (faded)
-        window.push_opacity(*style.opacity);
+    if (faded) {
+        // The layer covers the box and what its shadows add around it.
+        Pixels reach = 0;
+        for (const BoxShadow& sh : style.box_shadows)
+            reach = std::max(reach, sh.blur_radius * 1.5f + sh.spread_radius +
+                                        std::max(std::abs(sh.offset.x), std::abs(sh.offset.y)));
+        window.push_opacity(*style.opacity,
+                            {bounds.origin - Point{reach, reach},
+                             {bounds.size.width + 2 * reach, bounds.size.height + 2 * reach}});
+    }
     paint_box(style, bounds, window);
     bool clips = style.overflow.x != Overflow::visible || style.overflow.y != Overflow::visible;
     if (clips)

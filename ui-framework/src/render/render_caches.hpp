@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kui::detail {
 
@@ -17,6 +18,9 @@ struct RenderCaches {
     std::unordered_map<std::string, QImage> shadows;
     std::unordered_map<std::uint64_t, CachedLayer> layers;
     std::uint64_t frame = 0;
+    // Scratch images for opacity groups, one per nesting depth, reused between frames.
+    std::vector<QImage> group_layers;
+    std::size_t group_depth = 0;
 
     // Drops layers that the last frame did not use, and bounds the shadow cache.
     void end_frame();

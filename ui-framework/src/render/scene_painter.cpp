@@ -260,13 +260,57 @@ void paint_layer(QPainter& p, const LayerPrimitive& layer, float scale, RenderCa
         p.drawImage(to_qrect(layer.bounds), entry.image);
 }
 
-}  // namespace
+void paint_items(QPainter& painter, const Scene& scene, float scale, RenderCaches& caches,
+                 SvgRenderer& svgs, DeviceClip clip);
 
-void paint_scene(QPainter& painter, const Scene& scene, float scale, RenderCaches& caches,
-                 SvgRenderer& svgs) {
-    std::vector<DeviceClip> clips{{QRectF(0, 0, painter.device() ? painter.device()->width() : 1e6,
-                                          painter.device() ? painter.device()->height() : 1e6),
-                                   true}};
+void paint_opacity_group(QPainter& p, const OpacityGroup& group, float scale,
+                         const DeviceClip& clip, RenderCaches& caches, SvgRenderer& svgs) {
+    if (!group.content || group.opacity <= 0)
+        return;
+    std::size_t drawn = 0;
+    for (const Primitive& item : group.content->items())
+        drawn += !std::holds_alternative<PushClip>(item) && !std::holds_alternative<PopClip>(item);
+    if (drawn <= 1) {
+        // One primitive cannot overlap itself: the painter's opacity gives the same result.
+        p.save();
+        p.setOpacity(p.opacity() * group.opacity);
+        paint_items(p, *group.content, scale, caches, svgs, clip);
+        p.restore();
+        return;
+    }
+    QRect area =
+        p.transform().mapRect(to_qrect(group.bounds)).intersected(clip.rect).toAlignedRect();
+    if (area.isEmpty())
+        return;
+    std::size_t depth = caches.group_depth++;
+    if (caches.group_layers.size() <= depth)
+        caches.group_layers.resize(depth + 1);
+    QImage& layer = caches.group_layers[depth];
+    if (layer.width() < area.width() || layer.height() < area.height())
+        layer =
+            QImage(std::max(layer.width(), area.width()), std::max(layer.height(), area.height()),
+                   QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setClipRect(QRect(QPoint(0, 0), area.size()));
+        lp.setTransform(p.transform() * QTransform::fromTranslate(-area.x(), -area.y()));
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setRenderHint(QPainter::TextAntialiasing);
+        paint_items(lp, *group.content, scale, caches, svgs,
+                    {QRectF(QPointF(0, 0), QSizeF(area.size())), true});
+    }
+    --caches.group_depth;
+    p.save();
+    p.resetTransform();
+    p.setOpacity(p.opacity() * group.opacity);
+    p.drawImage(area.topLeft(), layer, QRect(QPoint(0, 0), area.size()));
+    p.restore();
+}
+
+void paint_items(QPainter& painter, const Scene& scene, float scale, RenderCaches& caches,
+                 SvgRenderer& svgs, DeviceClip clip) {
+    std::vector<DeviceClip> clips{clip};
     for (const Primitive& item : scene.items()) {
         std::visit(
             [&](const auto& prim) {
@@ -296,20 +340,28 @@ void paint_scene(QPainter& painter, const Scene& scene, float scale, RenderCache
                         painter.setClipPath(rounded_rect(to_qrect(prim.bounds), prim.radii),
                                             Qt::IntersectClip);
                     }
-                } else if constexpr (std::is_same_v<T, PushOpacity>) {
-                    painter.save();
-                    clips.push_back(clips.back());
-                    painter.setOpacity(painter.opacity() * prim.opacity);
-                } else if constexpr (std::is_same_v<T, PopClip> || std::is_same_v<T, PopOpacity>) {
+                } else if constexpr (std::is_same_v<T, PopClip>) {
                     painter.restore();
                     if (clips.size() > 1)
                         clips.pop_back();
+                } else if constexpr (std::is_same_v<T, OpacityGroup>) {
+                    paint_opacity_group(painter, prim, scale, clips.back(), caches, svgs);
                 } else if constexpr (std::is_same_v<T, LayerPrimitive>) {
                     paint_layer(painter, prim, scale, caches, svgs);
                 }
             },
             item);
     }
+}
+
+}  // namespace
+
+void paint_scene(QPainter& painter, const Scene& scene, float scale, RenderCaches& caches,
+                 SvgRenderer& svgs) {
+    QPaintDevice* device = painter.device();
+    paint_items(
+        painter, scene, scale, caches, svgs,
+        {QRectF(0, 0, device ? device->width() : 1e6, device ? device->height() : 1e6), true});
 }
 
 void RenderCaches::end_frame() {

@@ -66,6 +66,7 @@ void Window::begin_frame() {
     layout_.clear();
     scene_.clear();
     target_scene_ = &scene_;
+    groups_open_.clear();
     hitboxes_.clear();
     deferred_.clear();
     groups_.clear();
@@ -182,11 +183,19 @@ void Window::pop_content_mask() {
         masks_.pop_back();
     target_scene_->push(PopClip{});
 }
-void Window::push_opacity(float opacity) {
-    target_scene_->push(PushOpacity{std::clamp(opacity, 0.f, 1.f)});
+void Window::push_opacity(float opacity, Bounds bounds) {
+    OpacityGroup group{std::clamp(opacity, 0.f, 1.f), bounds, std::make_shared<Scene>()};
+    groups_open_.push_back({group, target_scene_});
+    target_scene_ = group.content.get();
 }
+
 void Window::pop_opacity() {
-    target_scene_->push(PopOpacity{});
+    if (groups_open_.empty())
+        return;
+    OpenGroup open = std::move(groups_open_.back());
+    groups_open_.pop_back();
+    target_scene_ = open.outer;
+    target_scene_->push(std::move(open.group));
 }
 
 // ---- hitboxes ----

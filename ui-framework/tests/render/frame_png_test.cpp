@@ -186,3 +186,30 @@ TEST(Render, ThinPlotLinesAreAntialiasedAndClipped) {
     EXPECT_LT(shared_b.r, 0.9f);
     EXPECT_GT(shared_a.r + shared_b.r, 0.6f) << "one pixel of ink shared by two rows";
 }
+
+TEST(Render, OpacityAppliesToAGroupAsOneLayer) {
+    TestApp t;
+    WindowOptions options;
+    options.size = {100, 50};
+    auto h = t.app().open_window(options, [](Window&, App& app) {
+        return to_any_view(app.new_entity_with(Frame{[](Window&, App&) {
+            // Two overlapping boxes in a half-transparent parent: where they overlap only the
+            // top one shows, at half strength, as if the group were one picture.
+            return into_any(div().size_full().bg(white()).child(
+                div()
+                    .w(px(60))
+                    .h(px(40))
+                    .opacity(0.5f)
+                    .relative_position()
+                    .child(div().absolute().left(px(0)).top(px(0)).w(px(40)).h(px(40)).bg(
+                        rgb(0xff0000)))
+                    .child(div().absolute().left(px(20)).top(px(0)).w(px(40)).h(px(40)).bg(
+                        rgb(0x0000ff)))));
+        }}));
+    });
+    FrameImage f = t.app().find_window(*h)->capture_frame(t.app());
+    expect_rgb(f, 10, 20, 1, 0.5f, 0.5f, "red alone");
+    expect_rgb(f, 30, 20, 0.5f, 0.5f, 1, "overlap shows only the top box");
+    expect_rgb(f, 50, 20, 0.5f, 0.5f, 1, "blue alone");
+    expect_rgb(f, 80, 20, 1, 1, 1, "outside");
+}
