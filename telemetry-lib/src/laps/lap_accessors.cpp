@@ -124,19 +124,13 @@ SamplePositions Lap::sample_positions(LapAxis axis, double from, double to) cons
         }
         const double limit = projection->last_read_position() + 1e-6;
         const SharedEntryLog& reverse = projection->reverse;
-        const std::size_t up = reverse.lower_bound(from);
-        if (up >= reverse.size() || reverse[up].value > limit) {
+        const auto up = projection->reverse_at_or_above(from, limit);
+        const auto down = projection->reverse_at_or_below(to, limit);
+        if (!up || !down) {
             return SamplePositions::run(0.0, 0);
         }
-        std::size_t down = reverse.upper_bound(to);
-        while (down > 0 && reverse[down - 1].value > limit) {
-            --down;
-        }
-        if (down == 0) {
-            return SamplePositions::run(0.0, 0);
-        }
-        return window(round_to_sample(reverse[up].value - lead),
-                      round_to_sample(reverse[down - 1].value - lead));
+        return window(round_to_sample(reverse[*up].value - lead),
+                      round_to_sample(reverse[*down].value - lead));
     }
 
     std::optional<std::uint64_t> u;

@@ -280,30 +280,45 @@ std::optional<double> Projection::forward_lookup(double p) const {
     return previous.value * (1.0 - f) + next.value * f;
 }
 
+std::optional<std::size_t> Projection::reverse_at_or_above(double key, double limit) const {
+    // Entries past the lap's end (a copy shares its map with a longer lap)
+    // are passed over.
+    for (std::size_t i = reverse.lower_bound(key); i < reverse.size(); ++i) {
+        if (reverse[i].value <= limit) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Projection::reverse_at_or_below(double key, double limit) const {
+    for (std::size_t i = reverse.upper_bound(key); i > 0; --i) {
+        if (reverse[i - 1].value <= limit) {
+            return i - 1;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<double> Projection::reverse_lookup(double d) const {
     if (!(d >= -1e-6) || !has_read_samples()) {
         return std::nullopt;
     }
     const double limit = last_read_position() + 1e-6;
     const double key = std::max(d, 0.0);
-    // Lap positions grow with track distance, so entries beyond the lap's last
-    // read position form the tail of the map.
-    const std::size_t above = reverse.lower_bound(key);
-    if (above >= reverse.size() || reverse[above].value > limit) {
+    const auto above = reverse_at_or_above(key, limit);
+    if (!above) {
         return std::nullopt;
     }
-    const MapEntry& next = reverse[above];
+    const MapEntry& next = reverse[*above];
     if (next.value < 1e-6) {
         return 0.0;
     }
-    const std::size_t upto = reverse.upper_bound(key);
-    if (upto == 0) {
+    const auto below = reverse_at_or_below(key, limit);
+    if (!below) {
         return std::nullopt;
     }
-    const MapEntry& previous = reverse[upto - 1];
-    if (previous.value > limit) {
-        return std::nullopt;
-    }
+    const MapEntry& previous = reverse[*below];
     if (std::abs(next.key - previous.key) < 1e-6) {
         return previous.value;
     }

@@ -74,6 +74,10 @@ struct Projection {
     // Lap position of the last sample read (only meaningful with has_read_samples).
     double last_read_position() const;
     double lap_position_of(std::uint64_t sample) const;
+    // The first reverse entry from `key` upwards (resp. the last at or below
+    // it) whose lap position is within `limit`.
+    std::optional<std::size_t> reverse_at_or_above(double key, double limit) const;
+    std::optional<std::size_t> reverse_at_or_below(double key, double limit) const;
 
   private:
     void record(double lap_position, double distance);
