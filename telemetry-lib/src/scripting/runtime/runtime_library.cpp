@@ -20,6 +20,40 @@ int buffer_check(lua_State* L) {
     return 1;
 }
 
+int append_bytes(lua_State*, const void* data, std::size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+    return 0;
+}
+
+// Parsing the library source costs more than the rest of a state's setup, so
+// it is compiled once per process and every state loads the VM's bytecode of
+// it. The bytecode comes from our own constant source, never from a script.
+const std::string& prelude_bytecode() {
+    static const std::string bytes = [] {
+        std::string out;
+        lua_State* L = luaL_newstate();
+        if (L &&
+            luaL_loadbuffer(L, kRuntimePrelude, std::char_traits<char>::length(kRuntimePrelude),
+                            "=runtime") == 0) {
+            if (lua_dump(L, append_bytes, &out) != 0)
+                out.clear();
+        }
+        if (L)
+            lua_close(L);
+        return out;
+    }();
+    return bytes;
+}
+
+int load_prelude(lua_State* L) {
+    const std::string& bytecode = prelude_bytecode();
+    if (!bytecode.empty()) {
+        return luaL_loadbufferx(L, bytecode.data(), bytecode.size(), "=runtime", "b");
+    }
+    return luaL_loadbuffer(L, kRuntimePrelude, std::char_traits<char>::length(kRuntimePrelude),
+                           "=runtime");
+}
+
 void open_library(lua_State* L, lua_CFunction open, const char* name) {
     lua_pushcfunction(L, open);
     lua_pushstring(L, name);
@@ -74,9 +108,11 @@ std::expected<RuntimeRefs, std::string> install_runtime(lua_State* L, const Runt
     open_library(L, luaopen_bit, LUA_BITLIBNAME);
     // Opening the jit library is what switches the compiler on; scripts never see it.
     open_library(L, luaopen_jit, LUA_JITLIBNAME);
+    // Setting up runs once; compiling its loops would cost more than it saves.
+    // The engine switches the compiler on when the state is ready.
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
 
-    if (luaL_loadbuffer(L, kRuntimePrelude, std::char_traits<char>::length(kRuntimePrelude),
-                        "=runtime") != 0) {
+    if (load_prelude(L) != 0) {
         std::string message = lua_tostring(L, -1);
         lua_pop(L, 1);
         return std::unexpected(message);
