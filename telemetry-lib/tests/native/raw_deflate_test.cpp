@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
 
 namespace kelvanor::telemetry::kln {
@@ -123,6 +124,84 @@ TEST(RawDeflate, FailingSinkStopsTheStream) {
     }
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error(), "No space left on device");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::kln
+
+namespace kelvanor::telemetry::kln {
+namespace {
+
+std::vector<std::uint8_t> with_index(
+    const std::vector<std::uint8_t>& data, std::size_t block,
+    std::vector<ParallelDeflater::BlockSizes>* sizes_out = nullptr) {
+    MemorySink sink;
+    ParallelDeflater deflater(sink, 4, block);
+    EXPECT_TRUE(deflater.write(data).has_value());
+    EXPECT_TRUE(deflater.finish().has_value());
+    if (sizes_out) {
+        *sizes_out = deflater.block_sizes();
+    }
+    const auto index = encode_block_index(deflater.block_sizes());
+    sink.bytes().insert(sink.bytes().end(), index.begin(), index.end());
+    return sink.bytes();
+}
+
+bool same(const InflatedBytes& inflated, const std::vector<std::uint8_t>& data) {
+    return inflated.bytes().size() == data.size() &&
+           std::equal(data.begin(), data.end(), inflated.bytes().begin());
+}
+
+TEST(BlockIndex, ParallelInflateMatchesTheStream) {
+    const auto data = mixed_data(1'000'000);
+    std::vector<ParallelDeflater::BlockSizes> sizes;
+    const auto region = with_index(data, 65'536, &sizes);
+    const auto index = find_block_index(region);
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(index->compressed.size(), sizes.size());
+    auto inflated = inflate_region(region, 1 << 24);
+    ASSERT_TRUE(inflated.has_value());
+    EXPECT_TRUE(same(*inflated, data));
+}
+
+TEST(BlockIndex, WrongIndexFallsBackToTheWholeStream) {
+    const auto data = mixed_data(300'000);
+    std::vector<ParallelDeflater::BlockSizes> sizes;
+    auto region = with_index(data, 65'536, &sizes);
+    // A wrong uncompressed size: the blocks no longer match, the stream decides.
+    sizes[1].uncompressed += 1;
+    sizes[2].uncompressed -= 1;
+    const auto stream_size = region.size() - encode_block_index(sizes).size();
+    std::vector<std::uint8_t> tampered(region.begin(),
+                                       region.begin() + static_cast<long>(stream_size));
+    const auto bad_index = encode_block_index(sizes);
+    tampered.insert(tampered.end(), bad_index.begin(), bad_index.end());
+    auto inflated = inflate_region(tampered, 1 << 24);
+    ASSERT_TRUE(inflated.has_value());
+    EXPECT_TRUE(same(*inflated, data));
+
+    // One stream compressed as a whole (blocks refer back across any cut) with
+    // an index cutting it in two.
+    MemorySink whole;
+    {
+        ParallelDeflater deflater(whole, 1, 1 << 24);
+        (void)deflater.write(data);
+        (void)deflater.finish();
+    }
+    std::vector<std::uint8_t> forged = whole.bytes();
+    const std::uint64_t half = forged.size() / 2;
+    const std::vector<ParallelDeflater::BlockSizes> cut = {{half, 150'000},
+                                                           {forged.size() - half, 150'000}};
+    const auto forged_index = encode_block_index(cut);
+    forged.insert(forged.end(), forged_index.begin(), forged_index.end());
+    inflated = inflate_region(forged, 1 << 24);
+    ASSERT_TRUE(inflated.has_value());
+    EXPECT_TRUE(same(*inflated, data));
+    // Oversized claims are never reserved beyond the caller's cap.
+    EXPECT_FALSE(inflate_blocks_in_parallel(whole.bytes(),
+                                            std::vector<std::uint64_t>{whole.bytes().size()},
+                                            std::vector<std::uint64_t>{1ull << 40}, 1 << 24)
+                     .has_value());
 }
 
 }  // namespace

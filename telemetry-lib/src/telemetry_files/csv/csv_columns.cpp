@@ -61,7 +61,60 @@ std::optional<std::string> utf8_fault(const CsvPosition& at,
     return std::nullopt;
 }
 
+// The same survey for text without quotes or carriage returns, where every
+// line is one record: fields are counted by commas, no field is built.
+std::expected<Survey, CsvError> survey_simple(std::string_view text) {
+    Survey out;
+    std::uint64_t line = 1;
+    std::uint64_t record = 0;
+    std::size_t at = 0;
+    std::size_t expected = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view row = text.substr(at, end - at);
+        if (!row.empty()) {
+            const std::size_t fields =
+                static_cast<std::size_t>(std::count(row.begin(), row.end(), ',')) + 1;
+            const CsvPosition position{record, line, at};
+            if (record == 0) {
+                CsvTokenizer tokenizer(row);
+                std::vector<std::string_view> header;
+                tokenizer.next(header);
+                out.header.assign(header.begin(), header.end());
+                expected = fields;
+            } else {
+                if (out.rows % rows_per_chunk == 0) {
+                    out.chunks.push_back({position, out.rows, 0});
+                }
+                if (fields != expected) {
+                    return std::unexpected(
+                        CsvError::parse(field_count_message(position, fields, expected)));
+                }
+                ++out.rows;
+                ++out.chunks.back().rows;
+            }
+            ++record;
+        }
+        at = end + 1;
+        ++line;
+    }
+    if (record == 0) {
+        return std::unexpected(CsvError::of(CsvError::Kind::NoHeaderRow));
+    }
+    if (out.rows == 0) {
+        return std::unexpected(CsvError::of(CsvError::Kind::NoRows));
+    }
+    return out;
+}
+
 std::expected<Survey, CsvError> survey(std::string_view text) {
+    if (text.find('"') == std::string_view::npos && text.find('\r') == std::string_view::npos &&
+        valid_utf8_prefix(text) == text.size()) {
+        return survey_simple(text);
+    }
     Survey out;
     CsvTokenizer tokenizer(text);
     std::vector<std::string_view> fields;

@@ -1,5 +1,7 @@
 #include "telemetry_files/csv/csv_tokenizer.hpp"
 
+#include <cstring>
+
 namespace kelvanor::telemetry::csv {
 
 CsvTokenizer::CsvTokenizer(std::string_view text, CsvPosition start)
@@ -102,6 +104,15 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char b = p[i];
         if (b < 0x80) {
             ++i;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "telemetry-lib/util/compact_binary_records.hpp"
+#include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/native_content.hpp"
 #include "telemetry_files/kln/payload_reader.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
@@ -215,7 +216,10 @@ std::expected<void, std::string> write_native_payload(
     if (!out.ok()) {
         return out.result();
     }
-    return deflater.finish();
+    if (auto finished = deflater.finish(); !finished) {
+        return finished;
+    }
+    return sink.write(encode_block_index(deflater.block_sizes()));
 }
 
 std::expected<void, std::string> write_native_payload(

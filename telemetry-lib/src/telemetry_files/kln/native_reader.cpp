@@ -7,6 +7,7 @@
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry_files/csv/csv_tokenizer.hpp"
 #include "telemetry_files/kln/binary_file.hpp"
+#include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/native_payload_writer.hpp"
 #include "telemetry_files/kln/payload_reader.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
@@ -244,7 +245,7 @@ std::expected<TelemetryFile, NativeFileError> read_native_file(const std::filesy
     // An empty stream inflates to an empty payload.
     std::optional<kln::InflatedBytes> inflated;
     if (!compressed.bytes().empty()) {
-        auto result = kln::inflate_raw(compressed.bytes(), max_native_payload_bytes);
+        auto result = kln::inflate_region(compressed.bytes(), max_native_payload_bytes);
         if (!result) {
             if (result.error() == kln::InflateFailure::TooLarge) {
                 return std::unexpected(NativeFileError::invalid_file_format());

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -78,6 +79,104 @@ std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::ui
         default:
             return std::unexpected(InflateFailure::Corrupt);
     }
+}
+
+std::optional<InflatedBytes> InflatedBytes::reserve(std::size_t size) {
+    void* memory = mmap(nullptr, std::max<std::size_t>(size, 1), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) {
+        return std::nullopt;
+    }
+    InflatedBytes out;
+    out.data_ = static_cast<std::uint8_t*>(memory);
+    out.reserved_ = std::max<std::size_t>(size, 1);
+    return out;
+}
+
+namespace {
+
+// Inflates one block from a fresh state into exactly its slot.
+bool inflate_block(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t out_size,
+                   bool last) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK) {
+        return false;
+    }
+    stream.next_in = const_cast<Bytef*>(in.data());
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(out_size);
+    const int status = inflate(&stream, Z_SYNC_FLUSH);
+    const bool exact = stream.avail_in == 0 && stream.avail_out == 0;
+    // A block that ends the stream early, or the last one not ending it, does
+    // not match its size; nor does one that wants more output.
+    bool ok = exact && (last ? status == Z_STREAM_END : status == Z_OK || status == Z_BUF_ERROR);
+    if (ok && !last) {
+        std::uint8_t probe = 0;
+        stream.next_out = &probe;
+        stream.avail_out = 1;
+        ok = inflate(&stream, Z_SYNC_FLUSH) == Z_BUF_ERROR && stream.avail_out == 1;
+    }
+    inflateEnd(&stream);
+    return ok;
+}
+
+}  // namespace
+
+std::optional<InflatedBytes> inflate_blocks_in_parallel(
+    std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> compressed_sizes,
+    std::span<const std::uint64_t> uncompressed_sizes, std::size_t max_output) {
+    const std::size_t count = compressed_sizes.size();
+    if (count == 0 || uncompressed_sizes.size() != count) {
+        return std::nullopt;
+    }
+    std::vector<std::size_t> in_at(count);
+    std::vector<std::size_t> out_at(count);
+    std::uint64_t in_total = 0;
+    std::uint64_t out_total = 0;
+    constexpr std::uint64_t block_limit = UINT32_MAX;  // one zlib call per block
+    for (std::size_t i = 0; i < count; ++i) {
+        if (compressed_sizes[i] > block_limit || uncompressed_sizes[i] > block_limit) {
+            return std::nullopt;
+        }
+        in_at[i] = in_total;
+        out_at[i] = out_total;
+        in_total += compressed_sizes[i];
+        out_total += uncompressed_sizes[i];
+        if (in_total > compressed.size() || out_total > max_output) {
+            return std::nullopt;
+        }
+    }
+    auto out = InflatedBytes::reserve(out_total);
+    if (!out) {
+        return std::nullopt;
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count && !failed; i = next++) {
+            const auto in = compressed.subspan(in_at[i], compressed_sizes[i]);
+            if (!inflate_block(in, out->data_ + out_at[i], uncompressed_sizes[i], i + 1 == count)) {
+                failed = true;
+            }
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    if (failed || in_total != compressed.size()) {
+        return std::nullopt;
+    }
+    out->size_ = out_total;
+    out->consumed_ = in_total;
+    return out;
 }
 
 // ---- deflating ----
@@ -172,6 +271,7 @@ std::expected<void, std::string> ParallelDeflater::emit_oldest() {
         work_done_.wait(lock, [block] { return block->done; });
     }
     auto written = sink_.write(block->output);
+    sizes_.push_back({block->output.size(), block->input.size()});
     block->busy = false;
     block->input.clear();
     --in_flight_;

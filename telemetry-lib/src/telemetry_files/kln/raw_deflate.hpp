@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -24,6 +25,10 @@ enum class InflateFailure {
 class InflatedBytes;
 std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t> compressed,
                                                          std::size_t max_output);
+
+std::optional<InflatedBytes> inflate_blocks_in_parallel(
+    std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> compressed_sizes,
+    std::span<const std::uint64_t> uncompressed_sizes, std::size_t max_output);
 
 // Inflated bytes held in a reserved address range whose pages are committed only
 // as the decompressor writes them, so the reservation can be generous.
@@ -43,6 +48,11 @@ class InflatedBytes {
   private:
     friend std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t>,
                                                                     std::size_t);
+    friend std::optional<InflatedBytes> inflate_blocks_in_parallel(std::span<const std::uint8_t>,
+                                                                   std::span<const std::uint64_t>,
+                                                                   std::span<const std::uint64_t>,
+                                                                   std::size_t);
+    static std::optional<InflatedBytes> reserve(std::size_t size);
     void release();
 
     std::uint8_t* data_ = nullptr;
@@ -58,6 +68,15 @@ inline constexpr std::size_t max_deflate_ratio = 1032;
 // the end of the stream are ignored. At most max_output bytes are produced.
 std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t> compressed,
                                                          std::size_t max_output);
+
+// Inflates a stream made of independently compressed blocks on several
+// threads, given each block's compressed and uncompressed size. Nothing when
+// the sizes do not describe the stream exactly (each block must inflate on its
+// own to exactly its size, only the last one ending the stream); the caller
+// then inflates the stream as a whole.
+std::optional<InflatedBytes> inflate_blocks_in_parallel(
+    std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> compressed_sizes,
+    std::span<const std::uint64_t> uncompressed_sizes, std::size_t max_output);
 
 // Compresses one raw DEFLATE stream at the fastest level into a sink. The input
 // is cut into blocks that worker threads compress independently; every block but
@@ -75,6 +94,13 @@ class ParallelDeflater {
     std::expected<void, std::string> write(std::span<const std::uint8_t> bytes);
     // Ends the stream and hands every remaining block to the sink.
     std::expected<void, std::string> finish();
+
+    // Compressed and uncompressed size of every block written, in order.
+    struct BlockSizes {
+        std::uint64_t compressed = 0;
+        std::uint64_t uncompressed = 0;
+    };
+    const std::vector<BlockSizes>& block_sizes() const { return sizes_; }
 
   private:
     struct Block {
@@ -96,6 +122,7 @@ class ParallelDeflater {
     std::size_t oldest_ = 0;   // next block to write out
     std::size_t in_flight_ = 0;
     bool finished_ = false;
+    std::vector<BlockSizes> sizes_;
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
