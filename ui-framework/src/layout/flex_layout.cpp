@@ -58,10 +58,6 @@ AvailableSpace shrink_available(AvailableSpace a, float by) {
     return a;
 }
 
-bool same(const AvailableSpace& a, const AvailableSpace& b) {
-    return a.kind == b.kind && (a.kind != AvailableSpace::Kind::definite || a.value == b.value);
-}
-
 // Padding (fractions of the containing width, as on the web) plus border, per side.
 std::array<float, 4> padding_border(const NodeStyle& s, std::optional<float> parent_width) {
     std::array<float, 4> pb{};
@@ -102,6 +98,9 @@ struct FlexLayout::Line {
     float cross_pos = 0;
 };
 
+FlexLayout::FlexLayout(std::vector<Node>& nodes) : nodes_(nodes) {}
+FlexLayout::~FlexLayout() = default;
+
 Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent, bool full,
                          int ignore_size_axis) {
     // A node whose size is imposed in both axes needs no sizing; only a full layout places its
@@ -112,20 +111,19 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
     // The containing size matters only to a node with fractions of its own.
     if (!node.style.uses_parent_size)
         parent = {};
-    CacheEntry key{{known[0], known[1]},
-                   {available[0], available[1]},
-                   {parent[0], parent[1]},
-                   ignore_size_axis,
-                   {}};
-    auto matches = [&](const CacheEntry& e) {
-        return e.known == key.known && e.parent == key.parent &&
-               e.ignore_size_axis == key.ignore_size_axis &&
-               same(e.available.width, key.available.width) &&
-               same(e.available.height, key.available.height);
+    auto space = [](const AvailableSpace& a) {
+        return a.is_definite()                               ? a.value
+               : a.kind == AvailableSpace::Kind::min_content ? -1.f
+                                                             : -2.f;
     };
+    CacheEntry key{{known[0].value_or(CacheEntry::none), known[1].value_or(CacheEntry::none),
+                    space(available[0]), space(available[1]), parent[0].value_or(CacheEntry::none),
+                    parent[1].value_or(CacheEntry::none), static_cast<float>(ignore_size_axis)},
+                   {}};
+    auto matches = [&](const CacheEntry& e) { return e.inputs == key.inputs; };
     if (full) {
-        if (node.laid_out && matches(*node.laid_out))
-            return node.laid_out->result;
+        if (node.has_laid_out && matches(node.laid_out))
+            return node.laid_out.result;
     } else {
         for (std::size_t i = 0; i < node.cache_size; ++i)
             if (const CacheEntry& e = node.cache[i]; matches(e))
@@ -136,6 +134,7 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
     key.result = result;
     if (full) {
         node.laid_out = key;
+        node.has_laid_out = true;
         node.size = result;
     } else {
         // A small ring: the newest inputs replace the oldest.
@@ -259,8 +258,16 @@ Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known par
     const float cross_gap = gap_axis[cross];
 
     // 1. Items and their hypothetical main sizes.
-    std::vector<Item> items;
-    items.reserve(node.children.size());
+    struct Depth {
+        std::size_t& depth;
+        ~Depth() { --depth; }
+    } depth{++depth_};
+    if (item_pool_.size() < depth_) {
+        item_pool_.resize(depth_);
+        line_pool_.resize(depth_);
+    }
+    std::vector<Item>& items = item_pool_[depth_ - 1];
+    items.clear();
     for (LayoutId child_id : node.children) {
         Node& child = nodes_[child_id];
         if (child.style.absolute || child.style.display_none)
@@ -324,7 +331,8 @@ Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known par
     }
 
     // 2. Lines.
-    std::vector<Line> lines;
+    std::vector<Line>& lines = line_pool_[depth_ - 1];
+    lines.clear();
     bool single_line = s.wrap == FlexWrap::no_wrap;
     float line_limit = inner[main] ? *inner[main]
                        : inner_avail[main].is_definite()

@@ -2,6 +2,7 @@
 // The flexbox algorithm over the engine's nodes.
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -15,7 +16,8 @@ using Avail = std::array<AvailableSpace, 2>;
 
 class FlexLayout {
   public:
-    explicit FlexLayout(std::vector<Node>& nodes) : nodes_(nodes) {}
+    explicit FlexLayout(std::vector<Node>& nodes);
+    ~FlexLayout();
 
     // Returns the node's border-box size. `known`: sizes imposed by the parent (border box);
     // `available`: space for the border box; `parent`: the containing block's size, against
@@ -37,6 +39,11 @@ class FlexLayout {
     float automatic_min_main(Item& item, int main, Known inner);
 
     std::vector<Node>& nodes_;
+    // Scratch lists per depth of nesting, kept across nodes to spare allocations. A deque, so
+    // growing it for a deeper level leaves the lists of the levels above in place.
+    std::deque<std::vector<Item>> item_pool_;
+    std::deque<std::vector<Line>> line_pool_;
+    std::size_t depth_ = 0;
 };
 
 }  // namespace kui::layout

@@ -58,11 +58,11 @@ struct NodeStyle {
     bool uses_parent_size = false;
 };
 
+// The inputs of one computation, packed so that comparing two is a few float compares: an
+// absent size is `none`, min- and max-content space are -1 and -2.
 struct CacheEntry {
-    SizeOf<std::optional<float>> known;
-    SizeOf<AvailableSpace> available;
-    SizeOf<std::optional<float>> parent;
-    int ignore_size_axis = -1;
+    static constexpr float none = -1e30f;
+    std::array<float, 7> inputs{};
     Size result;
 };
 
@@ -74,10 +74,11 @@ struct Node {
     Point location;
     Size size;
     // Size-only computations seen this frame, and the inputs of the last full layout.
-    std::array<CacheEntry, 4> cache;
+    std::array<CacheEntry, 3> cache;
     std::uint8_t cache_size = 0;
     std::uint8_t cache_next = 0;
-    std::optional<CacheEntry> laid_out;
+    bool has_laid_out = false;
+    CacheEntry laid_out;
 };
 
 NodeStyle node_style_from(const Style& style, float rem_size);
