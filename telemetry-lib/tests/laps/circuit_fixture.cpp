@@ -41,9 +41,15 @@ TrackHandle make_circuit_track(const CircuitSpec& spec) {
 OutingBuilder::OutingBuilder(CircuitSpec spec, double rate_hz, double start_angle)
     : spec_(std::move(spec)), step_(1.0 / rate_hz), angle_(start_angle) {}
 
+double OutingBuilder::heading() const {
+    const double h = std::fmod(360.0 - angle_, 360.0);
+    return h < 0.0 ? h + 360.0 : h;
+}
+
 void OutingBuilder::add_sample(std::optional<Point> position) {
     times_.push_back(time_);
     positions_.push_back(position);
+    headings_.push_back(heading());
     time_ += step_;
 }
 
@@ -110,7 +116,7 @@ FileHandle OutingBuilder::build_prefix(std::size_t count) const {
             travelled += d;
             speed[i] = d / (times_[i] - times_[i - 1]);
         }
-        heading[i] = 0.0;
+        heading[i] = headings_[i];
         distance[i] = travelled;
     }
     auto channel = [](std::string name, const std::vector<std::optional<double>>& values,

@@ -55,6 +55,8 @@ class OutingBuilder {
 
   private:
     void add_sample(std::optional<Point> position);
+    // Compass heading of a car driving anticlockwise at the current angle.
+    double heading() const;
 
     CircuitSpec spec_;
     double step_;
@@ -62,6 +64,7 @@ class OutingBuilder {
     double time_ = 0.0;
     std::vector<double> times_;
     std::vector<std::optional<Point>> positions_;
+    std::vector<double> headings_;
     std::set<std::uint64_t> discontinuities_;
 };
 
