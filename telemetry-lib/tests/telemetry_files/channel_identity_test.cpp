@@ -53,3 +53,31 @@ TEST(MandatoryChannelNames, NamesListsFilledSlotsInSlotOrder) {
 
 }  // namespace
 }  // namespace kelvanor::telemetry
+
+#include "telemetry-lib/telemetry_files/date_time.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_source.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+TEST(TelemetrySource, SavedNames) {
+    EXPECT_EQ(telemetry_source_name(TelemetrySource::Kln), "KLN");
+    EXPECT_EQ(telemetry_source_name(TelemetrySource::Other), "Other");
+    EXPECT_EQ(telemetry_source_from_name("LMU"), TelemetrySource::Lmu);
+    EXPECT_FALSE(telemetry_source_from_name("kln"));
+    EXPECT_FALSE(telemetry_source_from_index(7));
+}
+
+TEST(DateTime, CalendarArithmetic) {
+    EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
+    EXPECT_EQ(days_from_civil(2000, 3, 1), 11017);
+    EXPECT_EQ(civil_from_days(11017), (DateTime{2000, 3, 1, 0, 0}));
+    const DateTime leap{2024, 2, 28, 86000, 0};
+    EXPECT_EQ(leap.plus_milliseconds(1000000), (DateTime{2024, 2, 29, 600, 0}));
+    EXPECT_EQ((DateTime{2024, 1, 1, 0, 0}).plus_milliseconds(-1),
+              (DateTime{2023, 12, 31, 86399, 999000000}));
+    EXPECT_LT((DateTime{2024, 1, 1, 5, 0}), (DateTime{2024, 1, 1, 5, 1}));
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
