@@ -49,6 +49,8 @@ TEST(LuauSyntaxErrors, ReadLikeLuauWithTheUsersLines) {
          ":2: Ambiguous syntax: this looks like an argument list for a function call, but could "
          "also be a start of new statement; use ';' to separate statements"},
         {"--[[ open comment", ":1: Unfinished long comment"},
+        {"local function f()\n  return ...\nend",
+         ":2: Cannot use '...' outside of a vararg function"},
         {"local x: = 1", ":1: Expected type when parsing type annotation, got '='"},
         {"local s = \"\x1bLua\"\n\x1b", ":2: Unexpected character '<27>'"},
     };

@@ -63,6 +63,7 @@ class Parser {
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
     int loop_depth_ = 0;
+    std::vector<bool> vararg_functions_{true};  // the chunk itself takes "..."
     int depth_ = 0;
 
     // --- token helpers -------------------------------------------------------
@@ -553,7 +554,9 @@ class Parser {
             parse_return_type();
         int saved_loops = loop_depth_;
         loop_depth_ = 0;
+        vararg_functions_.push_back(f->vararg);
         f->body = parse_block();
+        vararg_functions_.pop_back();
         loop_depth_ = saved_loops;
         expect_match("end", "function", opener);
         return f;
@@ -675,6 +678,9 @@ class Parser {
                 break;
             case TokenKind::Symbol:
                 if (t.text == "...") {
+                    if (!vararg_functions_.back()) {
+                        fail("Cannot use '...' outside of a vararg function");
+                    }
                     next();
                     return make_expr(ExprKind::Vararg, line);
                 }
