@@ -81,7 +81,10 @@ class App {
     }
     template <class G, class F>
     auto update_global(F&& f) {
-        auto keep = globals_.at(std::type_index(typeid(G)));
+        auto it = globals_.find(std::type_index(typeid(G)));
+        if (it == globals_.end())
+            fatal("no global of type " + type_name_of(typeid(G)) + " has been set");
+        auto keep = it->second;  // alive even if f replaces the global
         UpdateScope scope(*this);
         return f(*static_cast<G*>(keep.get()), *this);
     }

@@ -75,6 +75,9 @@ class Window {
     void resize(Size size);
     // The platform reports the screen's device pixels per logical pixel.
     void set_scale_factor(float scale);
+    // The platform reports activation and the maximised state.
+    void set_active(bool active);
+    void set_maximized(bool maximized);
 
     // ---- frames ----
     void set_root(AnyView root) { root_ = std::move(root); }

@@ -1,7 +1,9 @@
 #include "ui-framework/img.hpp"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <cstring>
 
 #include "ui-framework/window.hpp"
@@ -10,10 +12,20 @@ namespace kui {
 
 std::expected<std::shared_ptr<const ImageData>, UiError> decode_image(
     std::span<const std::uint8_t> bytes) {
-    constexpr int max_side = 16384;  // refuse absurd sizes before allocating them
+    // Refused before any pixels are allocated: an image's header may claim any size.
+    constexpr int max_side = 16384;
+    constexpr qint64 max_pixels = 64ll * 1024 * 1024;
+    QByteArray encoded = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize size = reader.size();
+    if (size.isValid() && (size.width() > max_side || size.height() > max_side ||
+                           qint64(size.width()) * size.height() > max_pixels))
+        return std::unexpected(UiError{"the image is too large"});
     QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                            static_cast<int>(bytes.size())))
+    if (!reader.read(&image) || image.isNull())
         return std::unexpected(UiError{"the image could not be decoded"});
     if (image.width() > max_side || image.height() > max_side)
         return std::unexpected(UiError{"the image is too large"});

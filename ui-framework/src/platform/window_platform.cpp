@@ -58,6 +58,15 @@ class PlatformWindow final : public QWindow {
                 owner_.app.draw_windows();
                 return true;
             }
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                w.set_active(e->type() == QEvent::FocusIn);
+                owner_.app.draw_windows();
+                return QWindow::event(e);
+            case QEvent::WindowStateChange:
+                w.set_maximized(windowStates().testFlag(Qt::WindowMaximized));
+                owner_.app.draw_windows();
+                return QWindow::event(e);
             case QEvent::Leave:
                 w.handle_mouse_move({-1e6f, -1e6f});
                 owner_.app.draw_windows();

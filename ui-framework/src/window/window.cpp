@@ -53,6 +53,20 @@ void Window::set_scale_factor(float scale) {
     refresh();
 }
 
+void Window::set_active(bool active) {
+    if (active_ != active) {
+        active_ = active;
+        refresh();
+    }
+}
+
+void Window::set_maximized(bool maximized) {
+    if (maximized_ != maximized) {
+        maximized_ = maximized;
+        refresh();
+    }
+}
+
 void Window::resize(Size size) {
     if (size == viewport_)
         return;

@@ -213,3 +213,19 @@ TEST(Render, OpacityAppliesToAGroupAsOneLayer) {
     expect_rgb(f, 50, 20, 0.5f, 0.5f, 1, "blue alone");
     expect_rgb(f, 80, 20, 1, 1, 1, "outside");
 }
+
+TEST(Render, ImageDecodingRefusesJunkAndHugeHeaders) {
+    TestApp t;
+    const std::uint8_t junk[] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    auto bad = decode_image(junk);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message, "the image could not be decoded");
+    // A PNG whose header claims 100,000 x 100,000 pixels, with an empty data chunk behind it.
+    const std::uint8_t huge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0,    0, 0,    13,
+                                 'I',  'H', 'D', 'R', 0,    1,    0x86, 0xa0, 0,    1, 0x86, 0xa0,
+                                 8,    6,   0,   0,   0,    0xa8, 0x52, 0x0b, 0xc8, 0, 0,    0,
+                                 0,    'I', 'D', 'A', 'T',  0x35, 0xaf, 0x06, 0x1e};
+    auto too_big = decode_image(huge);
+    ASSERT_FALSE(too_big);
+    EXPECT_EQ(too_big.error().message, "the image is too large");
+}
