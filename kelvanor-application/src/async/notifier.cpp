@@ -43,11 +43,17 @@ Task<bool> Notifier::wait(std::uint64_t seen, std::chrono::steady_clock::time_po
         }
         waiters_.push_back(timer);
     }
+    // Leaves the list however the wait ends, including when the event loop
+    // destroys this coroutine while it waits.
+    struct Deregister {
+        Notifier& notifier;
+        const std::shared_ptr<asio::steady_timer>& timer;
+        ~Deregister() {
+            std::lock_guard lock(notifier.mutex_);
+            std::erase(notifier.waiters_, timer);
+        }
+    } deregister{*this, timer};
     co_await timer->async_wait(use_nothrow);
-    {
-        std::lock_guard lock(mutex_);
-        std::erase(waiters_, timer);
-    }
     co_return generation() != seen;
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "kelvanor-application/async/runtime.hpp"
+#include "kelvanor-application/service/application_service.hpp"
+#include "kelvanor-platform/local_endpoint.hpp"
+
+namespace kelvanor::application {
+
+inline constexpr std::chrono::seconds request_deadline{2};
+
+// Serves one connection: one request read within 2 s and 1 MiB, at most one
+// response, then the end. A client that writes again or closes while its
+// request is handled abandons the work; a response that cannot be delivered
+// cancels the command job it names.
+Task<void> serve_ipc_connection(IpcStream stream,
+                                std::shared_ptr<ApplicationServiceContext> service,
+                                std::shared_ptr<const OperationRegistry> registry);
+
+// Accepts connections on the listener one after another, checks that each
+// peer runs as the current user and serves each in a task of its own. Ends
+// when the listener fails or is closed.
+Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service);
+
+}  // namespace kelvanor::application

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/async/runtime.hpp"
+#include "kelvanor-application/ipc/envelopes.hpp"
+#include "kelvanor-platform/local_endpoint.hpp"
+
+namespace kelvanor::application {
+
+inline constexpr std::chrono::seconds connect_deadline{2};
+inline constexpr std::chrono::seconds reply_deadline{30};
+inline constexpr std::chrono::seconds confirmation_reply_deadline{120};
+
+// "kelvanor.application.v1." and the first 32 hex digits of the SHA-256 of the
+// installation identity (user and canonical folder): the same for every
+// program of one user reaching one installation.
+std::expected<std::string, ApplicationError> ipc_endpoint_name(
+    const std::filesystem::path& application_folder);
+
+// The endpoint name followed by ".launch".
+std::string launch_endpoint_name(std::string_view endpoint_name);
+
+// The listener of the IPC endpoint, open to the current user only.
+std::expected<platform::OwnerOnlyListener, ApplicationError> ipc_listener_options(
+    std::string_view endpoint_name);
+
+// The single-instance launch hand-over endpoint; what goes over it belongs to start-up.
+struct LaunchSocket {
+    static std::expected<int, ApplicationError> connect(std::string_view endpoint_name);
+    static std::expected<platform::OwnerOnlyListener, ApplicationError> bind(
+        std::string_view endpoint_name);
+};
+
+// Connects within 2 s: busy "Kelvanor is not accepting connections yet." when
+// nobody accepts in time, unavailable with the system's text otherwise.
+std::expected<IpcStream, ApplicationError> ipc_connect(const asio::any_io_executor& executor,
+                                                       std::string_view endpoint_name);
+
+// One request and its response on a fresh connection, closed afterwards. The
+// service's own error comes back unchanged as the outcome's error.
+Task<Outcome> ipc_call(IpcStream stream, Uuid client, std::string method, Json arguments);
+
+enum class AssistantClientKind { claude_code, codex };
+// The command name of the assistant client program: "claude" or "codex".
+std::string_view assistant_client_program(AssistantClientKind kind);
+
+}  // namespace kelvanor::application

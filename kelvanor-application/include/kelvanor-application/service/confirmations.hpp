@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "kelvanor-application/async/notifier.hpp"
+#include "kelvanor-application/ipc/envelopes.hpp"
+
+namespace kelvanor::application {
+
+// An operation waiting for the user's consent.
+struct PendingConfirmation {
+    Request request;  // the stored request that asked for confirmation
+    std::string prompt;
+    std::chrono::steady_clock::time_point expires_at;
+};
+
+// How long a confirmation stays usable after it was asked for.
+inline constexpr std::chrono::minutes confirmation_lifetime{5};
+
+// Pending confirmations by id, behind one lock held only for a take or an insert.
+class PendingConfirmations {
+  public:
+    Uuid add(PendingConfirmation confirmation);
+    // Removes and returns the entry for this client; see the error texts of
+    // take_pending_confirmation.
+    std::expected<PendingConfirmation, ApplicationError> take(const Uuid& client, const Uuid& id);
+
+  private:
+    std::mutex mutex_;
+    std::map<Uuid, PendingConfirmation> entries_;
+};
+
+// The one-slot answer of a native prompt. The UI side holds the sender;
+// dropping it without an answer declines.
+class NativeAnswer {
+  public:
+    void send(bool confirmed);
+    void close();
+    // The answer, or none when the sender closed or the deadline passed.
+    Task<std::optional<bool>> receive(std::chrono::steady_clock::time_point deadline);
+
+  private:
+    std::mutex mutex_;
+    std::optional<bool> answer_;
+    bool closed_ = false;
+    Notifier changed_;
+};
+
+class NativeAnswerSender {
+  public:
+    explicit NativeAnswerSender(std::shared_ptr<NativeAnswer> answer)
+        : answer_(std::move(answer)) {}
+    NativeAnswerSender(NativeAnswerSender&&) = default;
+    NativeAnswerSender& operator=(NativeAnswerSender&&) = default;
+    ~NativeAnswerSender() {
+        if (answer_) {
+            answer_->close();
+        }
+    }
+    void send(bool confirmed) {
+        answer_->send(confirmed);
+        answer_.reset();
+    }
+
+  private:
+    std::shared_ptr<NativeAnswer> answer_;
+};
+
+// What the UI side takes from the native prompt queue.
+struct NativeConfirmationPrompt {
+    std::string prompt;
+    NativeAnswerSender answer;
+};
+
+}  // namespace kelvanor::application

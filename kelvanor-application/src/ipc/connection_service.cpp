@@ -1,0 +1,151 @@
+#include "kelvanor-application/ipc/connection_service.hpp"
+
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/local/stream_protocol.hpp>
+#include <asio/this_coro.hpp>
+
+#include "kelvanor-application/async/notifier.hpp"
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "kelvanor-application/ipc/frame_io.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+// The race between the handler and a one-byte read from the client. Both
+// sides report into this shared record, which outlives the connection task.
+struct HandlerRace {
+    Notifier changed;
+    bool client_spoke = false;
+    std::optional<Outcome> outcome;
+    asio::cancellation_signal stop_handler;
+    char byte = 0;
+};
+
+// Runs the handler and the one-byte read at once and waits for the first.
+// Empty when the client wrote or closed first: the handler is then cancelled
+// where it stands.
+Task<std::optional<Outcome>> race_handler_against_client(
+    IpcStream& stream, std::shared_ptr<ApplicationServiceContext> service, Request request) {
+    auto race = std::make_shared<HandlerRace>();
+    stream.async_read_some(asio::buffer(&race->byte, 1),
+                           [race](const asio::error_code&, std::size_t) {
+                               race->client_spoke = true;
+                               race->changed.notify_all();
+                           });
+    asio::co_spawn(
+        stream.get_executor(),
+        [race, service, request = std::move(request)]() mutable -> Task<void> {
+            Outcome outcome = co_await handle_application_request(*service, std::move(request));
+            race->outcome.emplace(std::move(outcome));
+            race->changed.notify_all();
+        },
+        asio::bind_cancellation_slot(race->stop_handler.slot(), asio::detached));
+    while (true) {
+        const auto seen = race->changed.generation();
+        // The read is looked at before the handler on every wake-up.
+        if (race->client_spoke) {
+            race->stop_handler.emit(asio::cancellation_type::all);
+            co_return std::nullopt;
+        }
+        if (race->outcome) {
+            asio::error_code ignored;
+            stream.cancel(ignored);  // ends the pending one-byte read
+            co_return std::move(*race->outcome);
+        }
+        co_await race->changed.wait(seen, std::chrono::steady_clock::time_point::max());
+    }
+}
+
+std::optional<Uuid> named_job(const Outcome& outcome) {
+    if (!outcome || !outcome->is_object()) {
+        return std::nullopt;
+    }
+    const auto job = outcome->find("job");
+    if (job == outcome->end() || !job->is_string()) {
+        return std::nullopt;
+    }
+    auto id = parse_uuid(job->get_ref<const std::string&>());
+    return id ? std::optional<Uuid>(*id) : std::nullopt;
+}
+
+Task<void> answer_capabilities(IpcStream& stream, ApplicationServiceContext& service,
+                               const OperationRegistry& registry, const Request& request) {
+    if (auto admitted = admit_ipc_request(service, request); !admitted) {
+        // Named, not a temporary: g++ 12 destroys temporaries of a co_await twice.
+        const Response refusal{std::unexpected(admitted.error()), request.id};
+        co_await write_ipc_response(stream, refusal, response_frame_limit);
+        co_return;
+    }
+    const auto& document = registry.capabilities_json();
+    if (!document) {
+        const Response failure{std::unexpected(document.error()), request.id};
+        co_await write_ipc_response(stream, failure, response_frame_limit);
+        co_return;
+    }
+    const std::string prefix = raw_success_prefix(request.id);
+    const std::uint64_t total = prefix.size() + document->size() + raw_success_suffix.size();
+    if (total > response_frame_limit) {
+        co_return;  // nothing is written; closing tells the client
+    }
+    co_await write_ipc_frame_parts(stream, static_cast<std::uint32_t>(total), prefix, *document,
+                                   raw_success_suffix);
+}
+
+}  // namespace
+
+Task<void> serve_ipc_connection(IpcStream stream,
+                                std::shared_ptr<ApplicationServiceContext> service,
+                                std::shared_ptr<const OperationRegistry> registry) {
+    auto request = co_await read_request_frame(stream, request_deadline);
+    if (!request) {
+        co_return;  // late, oversized or invalid: no answer
+    }
+    const Uuid id = request->id;
+    const Uuid client = request->client;
+    if (request->method == "capabilities.list") {
+        co_await answer_capabilities(stream, *service, *registry, *request);
+        co_return;
+    }
+    auto raced = co_await race_handler_against_client(stream, service, std::move(*request));
+    if (!raced) {
+        co_return;  // the client lost interest; the handler's work is dropped
+    }
+    Outcome outcome = std::move(*raced);
+    const std::optional<Uuid> job = named_job(outcome);
+    const Response response{std::move(outcome), id};
+    auto written = co_await write_ipc_response(stream, response, response_frame_limit);
+    if (!written && job) {
+        (void)cancel_command_job(*service->command_jobs, *job, client);
+    }
+}
+
+Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service) {
+    const auto executor = co_await asio::this_coro::executor;
+    asio::local::stream_protocol::acceptor acceptor(executor);
+    asio::error_code error;
+    acceptor.assign(asio::local::stream_protocol(), listener_fd, error);
+    if (error) {
+        co_return;
+    }
+    while (true) {
+        auto [accept_error, socket] = co_await acceptor.async_accept(use_nothrow);
+        if (accept_error) {
+            if (accept_error == asio::error::operation_aborted ||
+                accept_error == asio::error::bad_descriptor) {
+                co_return;
+            }
+            continue;
+        }
+        const int fd = socket.release();
+        if (!platform::verify_peer_is_current_user(fd)) {
+            ::close(fd);
+            continue;
+        }
+        asio::co_spawn(executor,
+                       serve_ipc_connection(IpcStream(executor, fd), service, service->registry),
+                       asio::detached);
+    }
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,177 @@
+#include "kelvanor-application/service/application_service.hpp"
+
+#include "kelvanor-application/registry/record_reader.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+const Json* member(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+const OperationDescriptor* find_operation(const FeatureDescriptor& feature, std::string_view name) {
+    for (const auto& operation : feature.operations) {
+        if (operation.name == name) {
+            return &operation;
+        }
+    }
+    return nullptr;
+}
+
+ApplicationError user_cancelled() {
+    return ApplicationError::make(ErrorCode::cancelled, "The user cancelled the action.");
+}
+
+}  // namespace
+
+std::shared_ptr<ApplicationServiceContext> ApplicationServiceContext::create(
+    std::shared_ptr<Responsiveness> tracker, std::shared_ptr<const OperationRegistry> registry,
+    std::shared_ptr<Publication> publication, std::shared_ptr<CommandJobRegistry> command_jobs) {
+    auto context = std::make_shared<ApplicationServiceContext>();
+    context->tracker = std::move(tracker);
+    context->registry = std::move(registry);
+    context->publication = std::move(publication);
+    context->command_jobs = std::move(command_jobs);
+    return context;
+}
+
+std::expected<void, ApplicationError> admit_ipc_request(ApplicationServiceContext& context,
+                                                        const Request& request) {
+    if (request.client.is_nil()) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Reserved client identity."));
+    }
+    if (request.version != contract_version) {
+        return std::unexpected(ApplicationError::make(ErrorCode::conflict,
+                                                      "Unsupported application contract version."));
+    }
+    if (!context.tracker->assistant_admitted()) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::disabled, "Assistant access is disabled in Settings > AI assistants."));
+    }
+    return context.rate_limiter.admit(request.client, std::chrono::steady_clock::now());
+}
+
+Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Request request,
+                                      bool confirmed) {
+    const Json* feature_id = member(request.arguments, "feature");
+    if (feature_id == nullptr || !feature_id->is_string()) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Missing feature"));
+    }
+    const Json* operation_name = member(request.arguments, "operation");
+    if (operation_name == nullptr || !operation_name->is_string()) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Missing operation"));
+    }
+    const std::string feature = feature_id->get<std::string>();
+    const std::string operation_text = operation_name->get<std::string>();
+    const Json* given = member(request.arguments, "arguments");
+    Json arguments = given != nullptr ? *given : Json::object();
+
+    auto handler = context.registry->feature_handler(feature);
+    if (!handler) {
+        co_return std::unexpected(handler.error());
+    }
+    auto descriptor = context.registry->feature_descriptor(feature);
+    if (!descriptor) {
+        co_return std::unexpected(descriptor.error());
+    }
+    const OperationDescriptor* operation = find_operation(**descriptor, operation_text);
+    if (operation == nullptr) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::not_found, "Unknown feature operation"));
+    }
+    SnapshotRef snapshot = context.publication->load_current()->current;
+    const std::string document_name = (*handler)->publication_key().value_or(feature);
+    const Json& document = snapshot->document(document_name);
+
+    if (operation->execution == ExecutionClass::published_read) {
+        co_return (*handler)->read_published(operation->name, document, snapshot,
+                                             std::move(arguments));
+    }
+    if (operation->requires_confirmation && !confirmed) {
+        auto prompt = (*handler)->confirmation_prompt(operation->name, arguments);
+        if (!prompt) {
+            co_return std::unexpected(prompt.error());
+        }
+        const Uuid id = context.confirmations.add(PendingConfirmation{
+            request, *prompt, std::chrono::steady_clock::now() + confirmation_lifetime});
+        ApplicationError error = ApplicationError::make(ErrorCode::confirmation_required, *prompt);
+        error.details["confirmation_id"] = id.to_string();
+        co_return std::unexpected(std::move(error));
+    }
+    if (operation->execution == ExecutionClass::background_job) {
+        std::string name = operation->name;
+        co_return co_await (*handler)->run_background(std::move(name), std::move(arguments),
+                                                      request.client, std::move(snapshot));
+    }
+    const Json* revision = member(arguments, "expected_revision");
+    if (revision == nullptr || !revision->is_number_unsigned()) {
+        co_return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                         "Mutations require expected_revision"));
+    }
+    if (!context.commit_runner) {
+        co_return std::unexpected(ApplicationError::make(
+            ErrorCode::unavailable, "Workspace commands are not available in this program."));
+    }
+    const std::uint64_t expected_revision = revision->get<std::uint64_t>();
+    std::shared_ptr<FeatureHandler> shared_handler = *handler;
+    co_return co_await context.commit_runner->run(context, request, shared_handler, *operation,
+                                                  feature, std::move(arguments), expected_revision,
+                                                  std::move(snapshot));
+}
+
+Task<Outcome> handle_application_request(ApplicationServiceContext& context, Request request) {
+    if (auto admitted = admit_ipc_request(context, request); !admitted) {
+        co_return std::unexpected(admitted.error());
+    }
+    const bool native = request.method == "confirmation.native";
+    if (request.method == "feature.execute") {
+        co_return co_await execute_feature_request(context, std::move(request), false);
+    }
+    if (!native && request.method != "confirmation.respond") {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::not_found, "Unknown application request."));
+    }
+    const Json* id_value = member(request.arguments, "id");
+    auto id = id_value != nullptr
+                  ? read_uuid(*id_value)
+                  : std::expected<Uuid, std::string>(std::unexpected("missing field `id`"));
+    if (!id) {
+        co_return std::unexpected(ApplicationError::invalid_arguments(id.error()));
+    }
+    auto pending = context.confirmations.take(request.client, *id);
+    if (!pending) {
+        co_return std::unexpected(pending.error());
+    }
+    if (native) {
+        auto answer = std::make_shared<NativeAnswer>();
+        NativeConfirmationPrompt prompt{pending->prompt, NativeAnswerSender(answer)};
+        if (context.native_prompts.try_push(prompt) != PushResult::pushed) {
+            co_return std::unexpected(ApplicationError::retry_later(
+                ErrorCode::busy, "Too many native confirmation prompts.", ipc_retry_after_ms));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + native_prompt_deadline;
+        const std::optional<bool> confirmed = co_await answer->receive(deadline);
+        if (!confirmed.value_or(false)) {
+            co_return std::unexpected(user_cancelled());
+        }
+    } else {
+        const Json* action = member(request.arguments, "action");
+        if (action == nullptr || !action->is_string() || action->get<std::string>() != "accept") {
+            co_return std::unexpected(user_cancelled());
+        }
+    }
+    if (!context.tracker->assistant_admitted()) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::disabled, "Assistant access was disabled."));
+    }
+    co_return co_await execute_feature_request(context, std::move(pending->request), true);
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,270 @@
+#include "kelvanor-application/state/state_feature.hpp"
+
+#include <array>
+#include <limits>
+
+#include "kelvanor-application/registry/record_reader.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+constexpr std::array<std::string_view, 3> inspect_fields = {"snapshot_id", "allow_older",
+                                                            "features"};
+constexpr std::array<std::string_view, 3> wait_fields = {"after_revision", "timeout_ms",
+                                                         "features"};
+
+ApplicationError access_disabled() {
+    return ApplicationError::make(ErrorCode::disabled, "Assistant access was disabled.");
+}
+
+ApplicationError too_many_contexts() {
+    return ApplicationError::make(ErrorCode::limit_exceeded,
+                                  "Request at most 64 feature contexts.");
+}
+
+std::uint64_t whole_ms_since(MonotonicInstant instant) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now <= instant) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - instant).count());
+}
+
+Json uint_schema() {
+    return Json{{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}};
+}
+
+Json features_schema() {
+    return Json{{"type", {"array", "null"}}, {"items", {{"type", "string"}}}};
+}
+
+SchemaDescription inspect_schema() {
+    return SchemaDescription{
+        "Inspect",
+        Json{{"type", "object"},
+             {"additionalProperties", false},
+             {"properties",
+              {{"snapshot_id", {{"type", {"string", "null"}}, {"format", "uuid"}}},
+               {"allow_older", {{"type", "boolean"}, {"default", false}}},
+               {"features", features_schema()}}}},
+        {}};
+}
+
+SchemaDescription wait_schema() {
+    Json timeout = uint_schema();
+    timeout["default"] = 5000;
+    return SchemaDescription{"Wait",
+                             Json{{"type", "object"},
+                                  {"additionalProperties", false},
+                                  {"properties",
+                                   {{"after_revision", uint_schema()},
+                                    {"timeout_ms", timeout},
+                                    {"features", features_schema()}}},
+                                  {"required", {"after_revision"}}},
+                             {}};
+}
+
+bool add_checked(std::uint64_t& total, std::uint64_t amount) {
+    if (total > std::numeric_limits<std::uint64_t>::max() - amount) {
+        return false;
+    }
+    total += amount;
+    return true;
+}
+
+bool add_document_estimate(std::uint64_t& estimate, const PublishedSnapshot& snapshot,
+                           const std::string& name) {
+    const EncodedSize size = feature_json_size(snapshot, name);
+    if (!size.fits) {
+        return false;
+    }
+    return add_checked(estimate, size.length) && name.size() <= UINT64_MAX / 12 &&
+           add_checked(estimate, 12 * static_cast<std::uint64_t>(name.size())) &&
+           add_checked(estimate, 256);
+}
+
+Json freshness_json(const FreshnessEntry& entry) {
+    Json value = Json::object();
+    value["captured_at_unix_ms"] = entry.captured_at_unix_ms;
+    value["published_at_unix_ms"] = entry.published_at_unix_ms;
+    value["age_ms"] = whole_ms_since(entry.captured_at);
+    value["publication_delay_ms"] = entry.publication_delay_ms;
+    return value;
+}
+
+}  // namespace
+
+std::expected<void, ApplicationError> check_access_and_size(
+    const Responsiveness& tracker, const PublishedSnapshot& selected,
+    const std::optional<std::vector<std::string>>& features) {
+    if (!tracker.assistant_admitted()) {
+        return std::unexpected(access_disabled());
+    }
+    if (features && features->size() > feature_context_limit) {
+        return std::unexpected(too_many_contexts());
+    }
+    std::uint64_t estimate = 1024;
+    bool counted = true;
+    if (features) {
+        for (const auto& name : *features) {
+            counted = counted && add_document_estimate(estimate, selected, name);
+        }
+    } else {
+        for (const auto& [name, document] : selected.documents) {
+            counted = counted && add_document_estimate(estimate, selected, name);
+        }
+    }
+    if (!counted || estimate > metadata_response_limit) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::limit_exceeded,
+            "This metadata response exceeds its size limit. Select fewer features."));
+    }
+    return {};
+}
+
+Outcome metadata_envelope(const PublishedSnapshot& selected, const PublishedSnapshot& latest,
+                          const std::optional<std::vector<std::string>>& features) {
+    // Collected by name, so a repeated name is listed once.
+    std::map<std::string, std::shared_ptr<const Json>, std::less<>> data;
+    if (features) {
+        for (const auto& name : *features) {
+            const auto found = selected.documents.find(name);
+            if (found == selected.documents.end()) {
+                return std::unexpected(ApplicationError::make(
+                    ErrorCode::unavailable, "Feature " + name + " has no state in this snapshot."));
+            }
+            data.emplace(name, found->second);
+        }
+    } else {
+        data.insert(selected.documents.begin(), selected.documents.end());
+    }
+    Json freshness = Json::object();
+    Json documents = Json::object();
+    for (const auto& [name, document] : data) {
+        const auto entry = selected.freshness.find(name);
+        freshness[name] =
+            entry == selected.freshness.end() ? Json(nullptr) : freshness_json(entry->second);
+        documents[name] = *document;
+    }
+    Json envelope = Json::object();
+    envelope["snapshot_id"] = selected.snapshot_id.to_string();
+    envelope["revision"] = selected.revision;
+    envelope["published_at_unix_ms"] = selected.published_at_unix_ms;
+    envelope["age_ms"] = whole_ms_since(selected.published_at);
+    envelope["is_latest"] = selected.snapshot_id == latest.snapshot_id;
+    envelope["latest_revision"] = latest.revision;
+    envelope["source"] = "published_workspace_metadata";
+    envelope["state"] = selected.revision == 0 ? "pending" : "complete";
+    envelope["feature_freshness"] = std::move(freshness);
+    envelope["data"] = std::move(documents);
+    return envelope;
+}
+
+FeatureDescriptor StateFeature::descriptor() const {
+    FeatureDescriptor feature;
+    feature.id = "state";
+    feature.description = "Immutable workspace metadata snapshots";
+    feature.version = 2;
+    auto inspect = register_operation(
+        "inspect",
+        "Read coherent metadata, optionally selecting features or reusing a snapshot id. Up to "
+        "eight revisions are retained for 30 seconds; older revisions require allow_older. "
+        "Contains only currently registered metadata, not telemetry sample arrays. Select only "
+        "the features you need; the full envelope has a size limit.",
+        ExecutionClass::published_read, inspect_schema(), any_value_schema());
+    auto wait = register_operation(
+        "wait_for_change",
+        "Wait up to 10 seconds for a newer metadata revision without polling or touching the UI. "
+        "Timeout returns unchanged. Optionally select returned features; features:[] returns only "
+        "revision/freshness information. Does not extend snapshot retention.",
+        ExecutionClass::background_job, wait_schema(), any_value_schema());
+    wait.read_only = true;
+    feature.operations = {std::move(inspect), std::move(wait)};
+    return feature;
+}
+
+Outcome StateFeature::read(const Json&, Json arguments) const {
+    auto reader =
+        decoded(RecordReader::open(arguments, "Inspect", inspect_fields, UnknownKeys::refuse));
+    if (!reader) {
+        return std::unexpected(reader.error());
+    }
+    auto snapshot_id = decoded(reader->optional_uuid("snapshot_id"));
+    auto allow_older = decoded(reader->bool_or("allow_older", false));
+    auto features = decoded(reader->optional_string_list("features"));
+    if (!snapshot_id || !allow_older || !features) {
+        return std::unexpected(!snapshot_id   ? snapshot_id.error()
+                               : !allow_older ? allow_older.error()
+                                              : features.error());
+    }
+    const auto state = publication_->load_current();
+    SnapshotRef selected = state->current;
+    if (*snapshot_id) {
+        auto resolved = snapshot_for(*state, **snapshot_id, *allow_older);
+        if (!resolved) {
+            return std::unexpected(resolved.error());
+        }
+        selected = *resolved;
+    }
+    if (auto checked = check_access_and_size(*tracker_, *selected, *features); !checked) {
+        return std::unexpected(checked.error());
+    }
+    return metadata_envelope(*selected, *state->current, *features);
+}
+
+Task<Outcome> StateFeature::run_background(std::string operation, Json arguments, Uuid,
+                                           SnapshotRef) const {
+    auto publication = publication_;
+    auto tracker = tracker_;
+    if (operation != "wait_for_change") {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::not_found, "Unknown state operation."));
+    }
+    auto reader = decoded(RecordReader::open(arguments, "Wait", wait_fields, UnknownKeys::refuse));
+    if (!reader) {
+        co_return std::unexpected(reader.error());
+    }
+    auto after = decoded(reader->required_u64("after_revision"));
+    if (!after) {
+        co_return std::unexpected(after.error());
+    }
+    auto timeout_ms = decoded(reader->optional_u64("timeout_ms"));
+    if (!timeout_ms) {
+        co_return std::unexpected(timeout_ms.error());
+    }
+    auto features = decoded(reader->optional_string_list("features"));
+    if (!features) {
+        co_return std::unexpected(features.error());
+    }
+    if (*features && (*features)->size() > feature_context_limit) {
+        co_return std::unexpected(too_many_contexts());
+    }
+    const std::uint64_t ms = timeout_ms->value_or(5000);
+    // Milliseconds past what a duration holds are clearly over the limit.
+    const auto timeout = ms > 1'000'000'000ull
+                             ? std::chrono::nanoseconds::max()
+                             : std::chrono::nanoseconds(std::chrono::milliseconds(ms));
+    auto waited = co_await publication->wait_for_change(*after, timeout);
+    if (!waited) {
+        co_return std::unexpected(waited.error());
+    }
+    if (!tracker->assistant_admitted()) {
+        co_return std::unexpected(access_disabled());
+    }
+    const auto state = publication->load_current();
+    if (!*waited) {
+        Json unchanged = Json::object();
+        unchanged["status"] = "unchanged";
+        unchanged["revision"] = state->current->revision;
+        unchanged["retry_after_ms"] = 500;
+        co_return unchanged;
+    }
+    const SnapshotRef& selected = **waited;
+    if (auto checked = check_access_and_size(*tracker, *selected, *features); !checked) {
+        co_return std::unexpected(checked.error());
+    }
+    co_return metadata_envelope(*selected, *publication->load_current()->current, *features);
+}
+
+}  // namespace kelvanor::application

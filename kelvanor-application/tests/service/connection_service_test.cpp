@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "kelvanor-application/ipc/frame_io.hpp"
+#include "support/test_service.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestService;
+
+Json execute(const char* operation, Json arguments = Json::object()) {
+    return Json{
+        {"feature", "probe"}, {"operation", operation}, {"arguments", std::move(arguments)}};
+}
+
+std::string request_text(const std::string& method, const Json& arguments,
+                         Uuid client = TestService::default_client()) {
+    return telemetry::json::write_json(to_json(new_ipc_request(client, method, arguments)));
+}
+
+TEST(ConnectionServiceTest, ExecutesAFeatureOperationAndReportsUnknownOnes) {
+    TestService service;
+    auto echoed = service.call("feature.execute", execute("echo", Json{{"x", 1}}));
+    ASSERT_TRUE(echoed.has_value()) << echoed.error().message;
+    EXPECT_EQ(*echoed, (Json{{"x", 1}}));
+
+    struct Case {
+        std::string method;
+        Json arguments;
+        ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Feature.execute", execute("echo"), ErrorCode::not_found, "Unknown application request."},
+        {"feature.execute", Json{{"feature", "probe "}, {"operation", "echo"}},
+         ErrorCode::not_found, "Unknown feature probe "},
+        {"feature.execute", execute("nope"), ErrorCode::not_found, "Unknown feature operation"},
+        {"feature.execute", Json{{"operation", "echo"}}, ErrorCode::invalid_arguments,
+         "Missing feature"},
+    };
+    for (const auto& c : cases) {
+        auto outcome = service.call(c.method, c.arguments);
+        ASSERT_FALSE(outcome.has_value()) << c.method;
+        EXPECT_EQ(outcome.error().code, c.code);
+        EXPECT_EQ(outcome.error().message, c.message);
+    }
+}
+
+TEST(ConnectionServiceTest, AdmissionRefusesReservedClientsAndDisabledAccess) {
+    TestService service;
+    auto nil = service.call("capabilities.list", nullptr, Uuid::nil());
+    ASSERT_FALSE(nil.has_value());
+    EXPECT_EQ(nil.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(nil.error().message, "Reserved client identity.");
+
+    service.tracker->set_assistant_access(false);
+    auto disabled = service.call("feature.execute", execute("echo"));
+    ASSERT_FALSE(disabled.has_value());
+    EXPECT_EQ(disabled.error().code, ErrorCode::disabled);
+}
+
+TEST(ConnectionServiceTest, CapabilityListingsShareOneDocumentInIdOrder) {
+    TestService service;
+    auto first = service.call("capabilities.list", nullptr);
+    auto second = service.call("capabilities.list", nullptr);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_EQ(*first, *second);
+    std::vector<std::string> ids;
+    for (const auto& feature : *first) {
+        ids.push_back(feature["id"]);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"commands", "probe", "state"}));
+    // The cached bytes are what the listing carries.
+    EXPECT_EQ(telemetry::json::write_json(*first), *service.registry->capabilities_json());
+}
+
+TEST(ConnectionServiceTest, SilentClientIsDisconnectedWithoutAnAnswer) {
+    TestService service;
+    const int fd = service.connect_raw();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(testing::read_until_closed(fd), "");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 1900ms);
+    EXPECT_LT(waited, 4s);
+    ::close(fd);
+}
+
+TEST(ConnectionServiceTest, InvalidOrOversizedRequestsGetNoAnswer) {
+    TestService service;
+    for (const std::string& body : {std::string("{\"version\":1}"), std::string("not json")}) {
+        const int fd = service.connect_raw();
+        testing::send_frame(fd, body);
+        EXPECT_EQ(testing::read_until_closed(fd), "");
+        ::close(fd);
+    }
+    const int fd = service.connect_raw();
+    const char oversized[4] = {1, 0, 0x10, 0};  // 1 MiB + 1
+    ASSERT_EQ(::write(fd, oversized, 4), 4);
+    EXPECT_EQ(testing::read_until_closed(fd), "");
+    ::close(fd);
+}
+
+TEST(ConnectionServiceTest, ClientThatWritesAgainAbandonsTheWork) {
+    TestService service;
+    const int fd = service.connect_raw();
+    testing::send_frame(fd,
+                        request_text("feature.execute", execute("wait", Json{{"delay_ms", 300}})));
+    while (service.probe->started == 0) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    EXPECT_EQ(testing::read_until_closed(fd), "");
+    ::close(fd);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(service.probe->finished, 0);
+}
+
+TEST(ConnectionServiceTest, UndeliverableResponseCancelsTheJobItNames) {
+    TestService service;
+    // The padding pushes the encoded response past 8 MiB.
+    auto outcome = service.call("feature.execute", execute("job", Json{{"padding", 8'400'000}}));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error().code, ErrorCode::unavailable);  // the service closed without answer
+    ASSERT_EQ(service.probe->jobs.size(), 1u);
+    auto status_of = [&](const Uuid& job) {
+        return service.call("feature.execute", Json{{"feature", "commands"},
+                                                    {"operation", "job_status"},
+                                                    {"arguments", {{"id", job.to_string()}}}});
+    };
+    EXPECT_EQ((*status_of(service.probe->jobs[0]))["state"], "cancelling");
+    // A response that is delivered leaves its job alone.
+    auto small = service.call("feature.execute", execute("job"));
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ((*status_of(service.probe->jobs[1]))["state"], "queued");
+}
+
+TEST(ConnectionServiceTest, ConfirmationIsUsedOnceAndOnlyByItsClient) {
+    TestService service;
+    auto asked = service.call("feature.execute", execute("delete"));
+    ASSERT_FALSE(asked.has_value());
+    EXPECT_EQ(asked.error().code, ErrorCode::confirmation_required);
+    EXPECT_EQ(asked.error().message, "Delete it?");
+    const Json id = asked.error().details.at("confirmation_id");
+
+    const Uuid other = Uuid::random_v4();
+    auto foreign =
+        service.call("confirmation.respond", Json{{"id", id}, {"action", "accept"}}, other);
+    ASSERT_FALSE(foreign.has_value());
+    EXPECT_EQ(foreign.error().message, "Confirmation belongs to another client.");
+
+    auto accepted = service.call("confirmation.respond", Json{{"id", id}, {"action", "accept"}});
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_EQ(*accepted, (Json{{"deleted", true}}));
+
+    auto again = service.call("confirmation.respond", Json{{"id", id}, {"action", "accept"}});
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().code, ErrorCode::conflict);
+    EXPECT_EQ(again.error().message, "Confirmation expired or was already used.");
+
+    auto declined_id =
+        service.call("feature.execute", execute("delete")).error().details.at("confirmation_id");
+    auto declined =
+        service.call("confirmation.respond", Json{{"id", declined_id}, {"action", "Accept"}});
+    ASSERT_FALSE(declined.has_value());
+    EXPECT_EQ(declined.error().code, ErrorCode::cancelled);
+    EXPECT_EQ(declined.error().message, "The user cancelled the action.");
+}
+
+TEST(ConnectionServiceTest, NativeConfirmationWaitsForTheUserAndRefusesANinthPrompt) {
+    TestService service;
+    auto confirmation_id = [&] {
+        return service.call("feature.execute", execute("delete"))
+            .error()
+            .details.at("confirmation_id");
+    };
+    // The UI side: confirm the first prompt it sees.
+    std::thread ui([&] {
+        while (true) {
+            if (auto prompt = service.context->native_prompts.try_pop()) {
+                EXPECT_EQ(prompt->prompt, "Delete it?");
+                prompt->answer.send(true);
+                return;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    auto confirmed = service.call("confirmation.native", Json{{"id", confirmation_id()}});
+    ui.join();
+    ASSERT_TRUE(confirmed.has_value());
+
+    // Eight prompts nobody answers fill the queue.
+    std::vector<std::thread> waiting;
+    for (int i = 0; i < 8; ++i) {
+        waiting.emplace_back([&service, id = confirmation_id()] {
+            (void)service.call("confirmation.native", Json{{"id", id}});
+        });
+    }
+    while (service.context->native_prompts.size() < 8) {
+        std::this_thread::sleep_for(1ms);
+    }
+    auto ninth = service.call("confirmation.native", Json{{"id", confirmation_id()}});
+    ASSERT_FALSE(ninth.has_value());
+    EXPECT_EQ(ninth.error().code, ErrorCode::busy);
+    EXPECT_EQ(ninth.error().retry_after_ms, 250u);
+    // Declining closes each answer: every waiting call ends cancelled.
+    while (auto prompt = service.context->native_prompts.try_pop()) {
+    }
+    for (auto& thread : waiting) {
+        thread.join();
+    }
+}
+
+TEST(ConnectionServiceTest, GlobalRateLimitRefusesTheSixtyFifthBurstRequest) {
+    TestService service;
+    ApplicationServiceContext& context = *service.context;
+    const auto now = std::chrono::steady_clock::now();
+    // Sixty-four clients take the global bucket's 64 tokens at one instant.
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(context.rate_limiter.admit(Uuid::random_v4(), now).has_value()) << i;
+    }
+    auto refused = context.rate_limiter.admit(Uuid::random_v4(), now);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message,
+              "Global request rate exceeded. Batch queries and wait before retrying.");
+}
+
+TEST(ConnectionServiceTest, ClientRateLimitAndClientTable) {
+    RequestRateLimiter limiter;
+    const auto now = std::chrono::steady_clock::now();
+    const Uuid client = Uuid::random_v4();
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_TRUE(limiter.admit(client, now).has_value());
+    }
+    auto refused = limiter.admit(client, now);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message,
+              "Client request rate exceeded. Reuse snapshots and avoid tight polling.");
+
+    RequestRateLimiter table;
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(table.admit(Uuid::random_v4(), now + i * 500ms).has_value());
+    }
+    auto full = table.admit(Uuid::random_v4(), now + 40s);
+    ASSERT_FALSE(full.has_value());
+    EXPECT_EQ(full.error().message, "Too many active clients.");
+    // Clients unseen for 60 s make room.
+    EXPECT_TRUE(table.admit(Uuid::random_v4(), now + 100s).has_value());
+}
+
+}  // namespace
+}  // namespace kelvanor::application
