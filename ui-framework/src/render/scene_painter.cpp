@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/polyline_raster.hpp"
 #include "render/qt_convert.hpp"
 #include "render/shadow_blur.hpp"
 #include "render/svg_renderer.hpp"
-#include "render/thin_plot_line.hpp"
 #include "text/shaped_line_data.hpp"
 
 namespace kui::detail {
@@ -146,17 +146,18 @@ struct DeviceClip {
     bool exact = true;
 };
 
-bool paint_plot_line_fast(QPainter& p, const PathPrimitive& path, float scale,
-                          const DeviceClip& clip) {
+bool paint_polyline_quickly(QPainter& p, const PathPrimitive& path, float scale,
+                            const DeviceClip& clip) {
     const StrokeStyle& st = *path.stroke;
-    if (!path.antialias || !st.dashes.empty() || st.width * scale > 1.0f || !clip.exact)
+    if (!path.antialias || !st.dashes.empty() || st.width * scale > fast_polyline_max_width ||
+        !clip.exact)
         return false;
     QPaintDevice* device = p.device();
     if (!device || device->devType() != QInternal::Image)
         return false;
-    return paint_thin_plot_line(*static_cast<QImage*>(device), p.transform(), clip.rect,
-                                path.path.commands(), path.color, st.width * scale,
-                                static_cast<float>(p.opacity()));
+    return paint_polyline_fast(*static_cast<QImage*>(device), p.transform(), clip.rect,
+                               path.path.commands(), path.color, st.width * scale,
+                               static_cast<float>(p.opacity()));
 }
 
 void paint_path(QPainter& p, const PathPrimitive& path, float scale, const DeviceClip& clip) {
@@ -174,12 +175,12 @@ void paint_path(QPainter& p, const PathPrimitive& path, float scale, const Devic
         p.strokePath(to_qpath(path.path), pen);
         return;
     }
+    if (paint_polyline_quickly(p, path, scale, clip))
+        return;
     if (path.stroke->width * scale > 1.0f) {
         stroke_polyline_in_runs(p, cmds, pen, dashed);
         return;
     }
-    if (paint_plot_line_fast(p, path, scale, clip))
-        return;
     QPolygonF poly;
     poly.reserve(static_cast<qsizetype>(cmds.size()));
     for (const auto& c : cmds)

@@ -229,3 +229,31 @@ TEST(Render, ImageDecodingRefusesJunkAndHugeHeaders) {
     ASSERT_FALSE(too_big);
     EXPECT_EQ(too_big.error().message, "the image is too large");
 }
+
+TEST(Render, WiderAndSteepPolylinesCoverTheirWidth) {
+    TestApp t;
+    WindowOptions options;
+    options.size = {100, 100};
+    auto h = t.app().open_window(options, [](Window&, App& app) {
+        return to_any_view(app.new_entity_with(Frame{[](Window&, App&) {
+            return into_any(div().size_full().bg(white()).child(
+                canvas([](Bounds, Window& w, App&) {
+                    StrokeStyle two;
+                    two.width = 2;
+                    w.paint_stroke(Path().move_to({0, 20}).line_to({50, 20}).line_to({100, 20}),
+                                   black(), two);
+                    StrokeStyle one;
+                    one.width = 1;
+                    // Steep: one pixel wide, straddling columns 59 and 60 at x = 60.
+                    w.paint_stroke(Path().move_to({60, 40}).line_to({60, 90}), black(), one);
+                }).size_full()));
+        }}));
+    });
+    FrameImage f = t.app().find_window(*h)->capture_frame(t.app());
+    expect_rgb(f, 30, 19, 0, 0, 0, "upper row of a 2 px line");
+    expect_rgb(f, 30, 20, 0, 0, 0, "lower row of a 2 px line");
+    expect_rgb(f, 30, 18, 1, 1, 1, "above it");
+    expect_rgb(f, 30, 21, 1, 1, 1, "below it");
+    expect_rgb(f, 59, 60, 0.5f, 0.5f, 0.5f, "left half of a vertical line between pixels");
+    expect_rgb(f, 60, 60, 0.5f, 0.5f, 0.5f, "right half");
+}
