@@ -1,6 +1,7 @@
 #include "importer_columns.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 #include "telemetry-lib/util/utf8.hpp"
 

@@ -2,6 +2,7 @@
 
 // Small helpers the readers share to turn their columns into channel values.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -93,12 +93,33 @@ std::vector<double> as_floats(const IbtColumn& column, std::size_t records) {
 
 // Converts a float column in place; non-finite values become absent.
 ChannelValues converted_floats(std::vector<double> values, ConcreteUnit unit, double sign = 1.0) {
-    for (double& value : values) {
-        if (std::isfinite(value)) {
-            value = sign * unit.to_canonical(value);
-        }
+    const bool identity = unit.to_canonical(1.0) == 1.0 && unit.to_canonical(0.0) == 0.0 &&
+                          unit.to_canonical(-2.5) == -2.5 && sign == 1.0;
+    // Most columns hold only finite values: check them in one pass first.
+    bool all_finite = true;
+    for (double value : values) {
+        all_finite &= std::isfinite(value);
     }
-    return finite_float_values(std::move(values));
+    if (all_finite) {
+        if (!identity) {
+            for (double& value : values) {
+                value = sign * unit.to_canonical(value);
+            }
+        }
+        return ChannelValues::floats(std::move(values));
+    }
+    PresenceBuilder present(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!std::isfinite(values[i])) {
+            values[i] = 0.0;
+            continue;
+        }
+        if (!identity) {
+            values[i] = sign * unit.to_canonical(values[i]);
+        }
+        present.set(i);
+    }
+    return ChannelValues::floats(std::move(values), std::move(present).build());
 }
 
 ChannelValues integer_values(const IbtColumn& column, std::size_t records) {

@@ -141,25 +141,20 @@ std::expected<std::vector<IbtColumn>, IbtReadProblem> IbtFile::read_columns(
     const std::uint64_t available = file_size_ > first ? file_size_ - first : 0;
     const std::size_t total_records = static_cast<std::size_t>(available / record_length);
 
-    struct Reader {
-        std::size_t offset;
-        std::int32_t type_code;
-    };
     std::vector<IbtColumn> columns(variables_.size());
-    std::vector<Reader> readers(variables_.size());
     for (std::size_t v = 0; v < variables_.size(); ++v) {
-        readers[v] = {static_cast<std::size_t>(std::max(variables_[v].offset, 0)),
-                      variables_[v].type_code};
         if (!ibt_value_width(variables_[v].type_code)) {
             continue;
         }
         if (is_ibt_integer_type(variables_[v].type_code)) {
-            columns[v].integers.reserve(total_records);
+            columns[v].integers.resize(total_records);
         } else {
-            columns[v].floats.reserve(total_records);
+            columns[v].floats.resize(total_records);
         }
     }
 
+    const std::size_t records_per_slice =
+        std::max<std::size_t>(1, (std::size_t{32} << 10) / record_length);
     const std::size_t records_per_block =
         std::max<std::size_t>(1, minimum_block_size / record_length + 1);
     std::vector<std::uint8_t> block(records_per_block * record_length);
@@ -172,42 +167,59 @@ std::expected<std::vector<IbtColumn>, IbtReadProblem> IbtFile::read_columns(
             return std::unexpected(got.error());
         }
         std::size_t whole = *got / record_length;
-        for (std::size_t r = 0; r < whole; ++r) {
-            const std::uint8_t* record = block.data() + r * record_length;
-            for (std::size_t v = 0; v < readers.size(); ++v) {
-                const Reader& reader = readers[v];
-                const std::uint8_t* at = record + reader.offset;
-                switch (reader.type_code) {
+        // Variable by variable over small slices of the block: one type
+        // decision per column and slice, while the slice stays in cache.
+        for (std::size_t slice = 0; slice < whole; slice += records_per_slice) {
+            const std::size_t count = std::min(records_per_slice, whole - slice);
+            const std::uint8_t* records = block.data() + slice * record_length;
+            for (std::size_t v = 0; v < variables_.size(); ++v) {
+                const std::uint8_t* at =
+                    records + static_cast<std::size_t>(std::max(variables_[v].offset, 0));
+                // Raw pointers: byte reads may alias a vector's own fields.
+                std::int64_t* integers = columns[v].integers.empty()
+                                             ? nullptr
+                                             : columns[v].integers.data() + done + slice;
+                double* floats =
+                    columns[v].floats.empty() ? nullptr : columns[v].floats.data() + done + slice;
+                switch (variables_[v].type_code) {
                     case 0:
-                        columns[v].integers.push_back(at[0]);
+                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                            integers[r] = at[0];
+                        }
                         break;
                     case 1:
-                        columns[v].integers.push_back(at[0] != 0 ? 1 : 0);
+                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                            integers[r] = at[0] != 0 ? 1 : 0;
+                        }
                         break;
-                    case 2: {
-                        std::int32_t value;
-                        std::memcpy(&value, at, 4);
-                        columns[v].integers.push_back(value);
+                    case 2:
+                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                            std::int32_t value;
+                            std::memcpy(&value, at, 4);
+                            integers[r] = value;
+                        }
                         break;
-                    }
-                    case 3: {
-                        std::uint32_t value;
-                        std::memcpy(&value, at, 4);
-                        columns[v].integers.push_back(value);
+                    case 3:
+                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                            std::uint32_t value;
+                            std::memcpy(&value, at, 4);
+                            integers[r] = value;
+                        }
                         break;
-                    }
-                    case 4: {
-                        float value;
-                        std::memcpy(&value, at, 4);
-                        columns[v].floats.push_back(value);
+                    case 4:
+                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                            float value;
+                            std::memcpy(&value, at, 4);
+                            floats[r] = value;
+                        }
                         break;
-                    }
-                    case 5: {
-                        double value;
-                        std::memcpy(&value, at, 8);
-                        columns[v].floats.push_back(value);
+                    case 5:
+                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                            double value;
+                            std::memcpy(&value, at, 8);
+                            floats[r] = value;
+                        }
                         break;
-                    }
                     default:
                         break;
                 }
@@ -216,6 +228,14 @@ std::expected<std::vector<IbtColumn>, IbtReadProblem> IbtFile::read_columns(
         done += whole;
         if (whole < want) {
             break;  // the file shrank while being read: keep what was whole
+        }
+    }
+    for (IbtColumn& column : columns) {
+        if (!column.floats.empty()) {
+            column.floats.resize(done);
+        }
+        if (!column.integers.empty()) {
+            column.integers.resize(done);
         }
     }
     record_count = done;

@@ -22,20 +22,33 @@ constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double radians_per_degree = 0.017453292519943295;
 constexpr double earth_radius = 6371000.0;
 
-// One channel on the common time base: a value or none at every tick.
+// One channel on the common time base: a value or none at every tick. The
+// presence is a bitmap, so that a long, sparse channel costs 8 bytes a tick.
 struct TickChannel {
     std::string name;
     LmuUnit unit;
     bool is_float = true;
     std::vector<double> floats;
     std::vector<std::int64_t> integers;
-    std::vector<std::uint8_t> present;
+    std::vector<std::uint64_t> words;
+    std::uint64_t count = 0;
 
-    // The values converted to canonical floats.
+    bool present(std::size_t k) const { return (words[k / 64] >> (k % 64)) & 1u; }
+    void set_present(std::size_t k) {
+        words[k / 64] |= std::uint64_t{1} << (k % 64);
+        ++count;
+    }
+    std::size_t size() const { return is_float ? floats.size() : integers.size(); }
+    PresentSamples presence() const {
+        return count == size() ? PresentSamples::all(size())
+                               : PresentSamples::from_bitmap(words, size());
+    }
+
+    // The values converted to canonical floats (absent entries hold 0).
     std::vector<double> canonical() const {
-        std::vector<double> values(present.size(), 0.0);
-        for (std::size_t k = 0; k < present.size(); ++k) {
-            if (present[k]) {
+        std::vector<double> values(size(), 0.0);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (present(k)) {
                 values[k] =
                     unit.to_canonical(is_float ? floats[k] : static_cast<double>(integers[k]));
             }
@@ -184,7 +197,7 @@ TickChannel empty_tick_channel(const LmuChannel& source, std::size_t ticks) {
     } else {
         channel.integers.assign(ticks, 0);
     }
-    channel.present.assign(ticks, 0);
+    channel.words.assign((ticks + 63) / 64, 0);
     return channel;
 }
 
@@ -205,7 +218,7 @@ void place_sampled(const LmuTable& table, const LmuSampled& sampled,
             if (!source.present[i]) {
                 continue;
             }
-            channel.present[index[i]] = 1;
+            channel.set_present(index[i]);
             if (source.is_float) {
                 channel.floats[index[i]] = source.floats[i];
             } else {
@@ -236,7 +249,7 @@ void place_timestamped(const LmuTable& table, const std::vector<double>& times,
                 continue;
             }
             std::size_t r = static_cast<std::size_t>(row_at[k]);
-            channel.present[k] = 1;
+            channel.set_present(k);
             if (source.is_float) {
                 channel.floats[k] = source.floats[r];
             } else {
@@ -464,7 +477,29 @@ ChannelValues canonical_values(const TickChannel& channel, double scale = 1.0) {
     for (double& value : values) {
         value *= scale;
     }
-    return float_values_with_presence(std::move(values), channel.present);
+    return ChannelValues::floats(std::move(values), channel.presence());
+}
+
+// A resampled channel handed over whole: floats converted in place.
+ChannelValues take_values(TickChannel& channel) {
+    if (!channel.is_float) {
+        if (channel.unit.keeps_integers()) {
+            PresentSamples presence = channel.presence();
+            return ChannelValues::ints(std::move(channel.integers), std::move(presence));
+        }
+        std::vector<double> values = channel.canonical();
+        return ChannelValues::floats(std::move(values), channel.presence());
+    }
+    const bool identity = channel.unit.form == LmuUnit::Form::Canonical;
+    if (!identity) {
+        for (std::size_t k = 0; k < channel.floats.size(); ++k) {
+            if (channel.present(k)) {
+                channel.floats[k] = channel.unit.to_canonical(channel.floats[k]);
+            }
+        }
+    }
+    PresentSamples presence = channel.presence();
+    return ChannelValues::floats(std::move(channel.floats), std::move(presence));
 }
 
 }  // namespace
@@ -501,7 +536,7 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
     std::vector<double> lon = longitude->canonical();
     GpsPoints points;
     for (std::size_t k = 0; k < n; ++k) {
-        if (latitude->present[k] && longitude->present[k] &&
+        if (latitude->present(k) && longitude->present(k) &&
             !(std::abs(lat[k]) < 1e-9 && std::abs(lon[k]) < 1e-9)) {
             points.ticks.push_back(k);
             points.positions.emplace_back(lat[k], lon[k]);
@@ -557,14 +592,8 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
             continue;
         }
         CanonicalUnit unit = channel.unit.canonical_unit();
-        if (channel.is_float || !channel.unit.keeps_integers()) {
-            ChannelValues values = canonical_values(channel);
-            add(std::move(channel.name), unit, std::move(values));
-        } else {
-            ChannelValues values =
-                int_values_with_presence(std::move(channel.integers), channel.present);
-            add(std::move(channel.name), unit, std::move(values));
-        }
+        ChannelValues values = take_values(channel);
+        add(std::move(channel.name), unit, std::move(values));
     }
 
     MandatoryChannelNames& names = samples.mandatory_channel_names;

@@ -1,0 +1,77 @@
+// Reading a generated one-hour LMU database: 100 channel tables at 100, 50,
+// 25, 10 and 5 Hz, GPS at 10 Hz, and a lap event table.
+
+#include <benchmark/benchmark.h>
+#include <duckdb.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
+
+namespace {
+
+using namespace kelvanor::telemetry;
+
+void run(duckdb_connection connection, const std::string& sql) {
+    duckdb_result result;
+    if (duckdb_query(connection, sql.c_str(), &result) != DuckDBSuccess) {
+        fprintf(stderr, "%s: %s\n", sql.c_str(), duckdb_result_error(&result));
+    }
+    duckdb_destroy_result(&result);
+}
+
+std::string one_hour_database() {
+    std::string path =
+        (std::filesystem::temp_directory_path() / "kelvanor-bench-hour.duckdb").string();
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    duckdb_database database;
+    duckdb_connection connection;
+    duckdb_open(path.c_str(), &database);
+    duckdb_connect(database, &connection);
+    run(connection,
+        "CREATE TABLE channelsList (channelName VARCHAR, frequency BIGINT, unit VARCHAR)");
+    run(connection, "CREATE TABLE eventsList (eventName VARCHAR, unit VARCHAR)");
+    run(connection, "CREATE TABLE metadata (key VARCHAR, value VARCHAR)");
+    run(connection, "INSERT INTO metadata VALUES ('DriverName', 'Bench')");
+    auto sampled = [&](const std::string& name, int frequency, const std::string& unit,
+                       const std::string& expression) {
+        run(connection, "CREATE TABLE \"" + name + "\" AS SELECT " + expression +
+                            " AS value FROM range(" + std::to_string(3600 * frequency) + ") t(i)");
+        run(connection, "INSERT INTO channelsList VALUES ('" + name + "', " +
+                            std::to_string(frequency) + ", '" + unit + "')");
+    };
+    sampled("GPS Latitude", 10, "deg", "48 + i * 1e-6");
+    sampled("GPS Longitude", 10, "deg", "11 + sin(i / 1000.0) * 1e-3");
+    sampled("Ground Speed", 100, "m/s", "40 + sin(i / 100.0)");
+    const int rates[] = {100, 50, 25, 10, 5};
+    for (int k = 0; k < 97; ++k) {
+        sampled("Channel " + std::to_string(k), rates[k % 5], k % 2 ? "km/h" : "",
+                "CAST(i % 1000 AS DOUBLE) / 10");
+    }
+    run(connection, "CREATE TABLE Lap AS SELECT i * 90.0 AS ts, i AS value FROM range(40) t(i)");
+    run(connection, "INSERT INTO eventsList VALUES ('Lap', '')");
+    duckdb_disconnect(&connection);
+    duckdb_close(&database);
+    return path;
+}
+
+void BM_ReadOneHourLmu(benchmark::State& state) {
+    const std::string path = one_hour_database();
+    for (auto _ : state) {
+        auto file = read_lmu_database(path);
+        if (!file) {
+            state.SkipWithError(file.error().text().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(file->sample_count());
+    }
+}
+BENCHMARK(BM_ReadOneHourLmu)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
