@@ -2,7 +2,9 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "snippet_runner.hpp"
@@ -99,6 +101,27 @@ TEST(CompileCache, LimitsOfTheVmParserAreCompileErrors) {
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().kind, ScriptErrorKind::Compile);
     EXPECT_TRUE(failed.error().line.has_value());
+}
+
+TEST(CompileCache, ThreadsCompileAndRunAtTheSameTime) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 40; ++i) {
+                std::string source =
+                    "return {value = " + std::to_string(i % 10) + " + " + std::to_string(t) + "}";
+                auto engine = create_engine(kStandardScriptLimits, {});
+                if (!engine || !(*engine)->run_declaration_chunk(source, "math-channel")) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_LE(compile_cache_size(), 64u);
 }
 
 TEST(RunDeclarationChunk, ReturnsTheTableOrNamesWhatCameBack) {

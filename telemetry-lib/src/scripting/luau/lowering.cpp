@@ -525,6 +525,7 @@ class Lowering {
                 break;
             case ExprKind::Field:
                 expr(*e.a);
+                out_.at(e.op_line);
                 if (is_lua_only_keyword(e.text)) {
                     put("[\"" + e.text + "\"]");
                 } else {
@@ -533,6 +534,7 @@ class Lowering {
                 break;
             case ExprKind::Index:
                 expr(*e.a);
+                out_.at(e.op_line);
                 put("[");
                 expr(*e.b);
                 put("]");
@@ -555,6 +557,7 @@ class Lowering {
                     put(")");
                 } else {
                     expr(*e.a);
+                    out_.at(e.op_line);
                     put(":" + e.text + "(");
                     expr_list(e.list);
                     put(")");
@@ -594,6 +597,7 @@ class Lowering {
         if (e.text == ".." || e.text == "//") {
             put(e.text == ".." ? "(__k_cat(" : "(__k_idiv(");
             expr(*e.a);
+            out_.at(e.op_line);
             put(",");
             expr(*e.b);
             put("))");
@@ -601,6 +605,7 @@ class Lowering {
         }
         put("(");
         expr(*e.a);
+        out_.at(e.op_line);
         put(e.text);
         expr(*e.b);
         put(")");

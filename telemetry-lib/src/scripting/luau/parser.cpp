@@ -628,7 +628,8 @@ class Parser {
                 break;
             std::uint32_t line = cur().line;
             next();
-            auto bin = make_expr(ExprKind::Binary, line);
+            auto bin = make_expr(ExprKind::Binary, e->line);
+            bin->op_line = line;
             bin->text = std::string(b->op);
             bin->a = std::move(e);
             bin->b = parse_expr(b->right);
@@ -801,21 +802,24 @@ class Parser {
             std::uint32_t line = cur().line;
             if (symbol(".")) {
                 next();
-                auto f = make_expr(ExprKind::Field, line);
+                auto f = make_expr(ExprKind::Field, e->line);
+                f->op_line = line;
                 f->text = expect_name("field name");
                 f->a = std::move(e);
                 e = std::move(f);
             } else if (symbol("[")) {
                 Token opener = cur();
                 next();
-                auto f = make_expr(ExprKind::Index, line);
+                auto f = make_expr(ExprKind::Index, e->line);
+                f->op_line = line;
                 f->a = std::move(e);
                 f->b = parse_expr();
                 expect_match("]", "[", opener);
                 e = std::move(f);
             } else if (symbol(":")) {
                 next();
-                auto m = make_expr(ExprKind::MethodCall, line);
+                auto m = make_expr(ExprKind::MethodCall, e->line);
+                m->op_line = line;
                 m->text = expect_name("method name");
                 m->a = std::move(e);
                 if (!call_arguments_here())

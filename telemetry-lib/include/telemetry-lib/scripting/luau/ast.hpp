@@ -56,6 +56,7 @@ struct TableItem {
 struct Expr {
     ExprKind kind = ExprKind::Nil;
     std::uint32_t line = 0;
+    std::uint32_t op_line = 0;       // Binary, Field, Index, MethodCall: line of the operator
     std::string text;                // name, string bytes, field or method name, operator
     double number = 0;               // Number
     ExprPtr a;                       // object, callee, operand, left side, inner
