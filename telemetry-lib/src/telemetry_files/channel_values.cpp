@@ -1,6 +1,7 @@
 #include "telemetry-lib/telemetry_files/channel_values.hpp"
 
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
+#include "telemetry-lib/telemetry_files/shared_value.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -162,7 +163,7 @@ ChannelValues ChannelValues::copy_inclusive(std::uint64_t first, std::uint64_t l
 }
 
 ChannelValues::Data& ChannelValues::unique_data() {
-    if (data_.use_count() != 1) {
+    if (!is_sole_owner(data_)) {
         data_ = std::make_shared<Data>(*data_);
     }
     return const_cast<Data&>(*data_);

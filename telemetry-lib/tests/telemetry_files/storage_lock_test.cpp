@@ -162,3 +162,65 @@ TEST(StorageHandle, TrySnapshotCopiesSharingColumns) {
 
 }  // namespace
 }  // namespace kelvanor::telemetry
+
+namespace kelvanor::telemetry {
+namespace {
+
+using namespace testing;
+
+TEST(StorageHandle, ReadersSeeConsistentStatesWhileAWriterAppends) {
+    std::vector<TelemetryChannel> channels;
+    for (const char* name : {"speed", "heading", "latitude", "longitude", "distance"}) {
+        channels.push_back(
+            {ChannelValues::empty(ChannelType::Float), named(name), CanonicalUnit::None});
+    }
+    auto parts = TelemetryStreamParts::with_names(MandatoryChannelNames::for_system("t"));
+    parts.channels = std::move(channels);
+    const TelemetryFile file = *TelemetryFile::from_stream_parts(std::move(parts));
+
+    std::atomic<bool> done{false};
+    std::atomic<bool> inconsistent{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 3000; ++i) {
+            auto guard = file.storage().write();
+            TelemetryFileState& state = guard.state();
+            make_unique_value(state.timestamps).push_back(i * 0.01);
+            make_unique_value(state.sample_ids).push_back(static_cast<std::uint64_t>(i));
+            make_unique_value(state.sample_revisions).push_back(1);
+            for (TelemetryChannel& channel : state.channels_for_append()) {
+                channel.values.push_float(static_cast<double>(i));
+            }
+        }
+        done = true;
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!done) {
+                const TelemetryFileState copy = file.state_copy();
+                const std::uint64_t n = copy.sample_count();
+                for (const TelemetryChannel& channel : *copy.channels) {
+                    if (channel.values.size() != n) {
+                        inconsistent = true;
+                    }
+                }
+                if (n > 1 && !copy.value_at(static_cast<double>(n - 1) - 0.5, 4).is_present()) {
+                    inconsistent = true;
+                }
+                if (auto snapshot = file.try_snapshot()) {
+                    (void)snapshot->speed_at_index(0.0);
+                }
+            }
+        });
+    }
+    writer.join();
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    EXPECT_FALSE(inconsistent);
+    EXPECT_EQ(file.sample_count(), 3000u);
+    EXPECT_EQ(file.fractional_index_at_distance(1500.5), 1500.5);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
