@@ -178,6 +178,12 @@ class Window {
     // Paints `draw` into an image cached under `key`; while the key and size stay the same,
     // later frames reuse the image and do not call `draw`.
     void paint_layer(std::uint64_t key, Bounds bounds, const std::function<void()>& draw);
+    // Like paint_layer, but the image is painted on the background pool. `slot` names the layer
+    // (one plot, say) and `key` its inputs: until the image for a new key is ready, the slot's
+    // last image is shown, and the window draws again when the new one arrives. Only shapes and
+    // images are painted in such a layer; text and icons belong above it.
+    void paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds bounds,
+                           const std::function<void()>& draw);
     // Paints `element` after the rest of the frame, above it; higher priorities paint later.
     void defer_draw(AnyElement element, Point offset, int priority);
 
@@ -249,6 +255,8 @@ class Window {
     bool mouse_down_ = false;
     std::vector<GlobalElementId> pressed_;
     std::unique_ptr<detail::WindowPlatform> platform_;
+    // Ends with the window, so results arriving later are dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kui

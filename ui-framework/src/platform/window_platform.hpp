@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "render/render_caches.hpp"
 #include "ui-framework/style.hpp"
@@ -34,9 +35,17 @@ struct WindowPlatform {
     void set_title(const std::string& title);
     float device_scale() const;
 
+    // A layer painted off the UI thread: the key of the image it shows and of the one coming.
+    struct AsyncLayer {
+        std::optional<std::uint64_t> shown;
+        std::optional<std::uint64_t> pending;
+    };
+    bool has_slot_image(std::uint64_t slot) const { return caches.layers.contains(slot); }
+
     Window& window;
     App& app;
     RenderCaches caches;
+    std::unordered_map<std::uint64_t, AsyncLayer> async_layers;
     std::unique_ptr<PlatformWindow> qwindow;
     std::unique_ptr<QBackingStore> store;
 };

@@ -21,6 +21,9 @@ struct RenderCaches {
     // Scratch images for opacity groups, one per nesting depth, reused between frames.
     std::vector<QImage> group_layers;
     std::size_t group_depth = 0;
+    // Off the UI thread only shapes and images are painted: text and icons use objects that
+    // belong to the UI thread.
+    bool ui_thread = true;
 
     // Drops layers that the last frame did not use, and bounds the shadow cache.
     void end_frame();

@@ -325,9 +325,11 @@ void paint_items(QPainter& painter, const Scene& scene, float scale, RenderCache
                 } else if constexpr (std::is_same_v<T, PathPrimitive>) {
                     paint_path(painter, prim, scale, clips.back());
                 } else if constexpr (std::is_same_v<T, TextPrimitive>) {
-                    paint_text(painter, prim);
+                    if (caches.ui_thread)
+                        paint_text(painter, prim);
                 } else if constexpr (std::is_same_v<T, SvgPrimitive>) {
-                    paint_svg(painter, prim, scale, svgs);
+                    if (caches.ui_thread)
+                        paint_svg(painter, prim, scale, svgs);
                 } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
                     paint_image(painter, prim);
                 } else if constexpr (std::is_same_v<T, PushClip>) {

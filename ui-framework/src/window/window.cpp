@@ -1,6 +1,7 @@
 #include "ui-framework/window.hpp"
 
 #include <QImage>
+#include <QPainter>
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstring>
 
 #include "platform/window_platform.hpp"
+#include "render/scene_painter.hpp"
+#include "render/svg_renderer.hpp"
 #include "ui-framework/text_system.hpp"
 
 namespace kui {
@@ -341,6 +344,58 @@ void Window::paint_layer(std::uint64_t key, Bounds b, const std::function<void()
     draw();
     target_scene_ = outer;
     target_scene_->push(LayerPrimitive{key, b, std::move(content)});
+}
+
+void Window::paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds b,
+                               const std::function<void()>& draw) {
+    float scale = platform_->device_scale();
+    QSize device(std::max(1, static_cast<int>(std::ceil(b.size.width * scale))),
+                 std::max(1, static_cast<int>(std::ceil(b.size.height * scale))));
+    auto& state = platform_->async_layers[slot];
+    bool current = state.shown == key && platform_->has_layer(slot, device);
+    if (platform_->has_slot_image(slot))
+        target_scene_->push(LayerPrimitive{slot, b, nullptr});  // current, or the last one
+    if (current || state.pending == key)
+        return;
+    auto content = std::make_shared<Scene>();
+    Scene* outer = target_scene_;
+    target_scene_ = content.get();
+    draw();
+    target_scene_ = outer;
+    state.pending = key;
+    std::weak_ptr<bool> alive = alive_;
+    App& app = app_;
+    WindowHandle handle = handle_;
+    app_.background().run([content, device, scale, b, slot, key, alive, &app, handle] {
+        QImage image(device, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            detail::RenderCaches caches;
+            caches.ui_thread = false;
+            SvgRenderer no_icons;
+            QPainter p(&image);
+            p.scale(scale, scale);
+            p.translate(-b.origin.x, -b.origin.y);
+            p.setRenderHint(QPainter::Antialiasing);
+            detail::paint_scene(p, *content, scale, caches, no_icons);
+        }
+        // The scene goes back with the image, so that what it holds is released on the UI thread.
+        app.foreground().post([image = std::move(image), content, slot, key, alive, &app, handle] {
+            if (alive.expired())
+                return;
+            Window* w = app.find_window(handle);
+            if (!w)
+                return;
+            auto& layer = w->platform_->caches.layers[slot];
+            layer.image = image;
+            layer.frame = w->platform_->caches.frame;
+            auto& state = w->platform_->async_layers[slot];
+            state.shown = key;
+            if (state.pending == key)
+                state.pending.reset();
+            w->refresh();
+        });
+    });
 }
 
 void Window::defer_draw(AnyElement element, Point offset, int priority) {

@@ -257,3 +257,32 @@ TEST(Render, WiderAndSteepPolylinesCoverTheirWidth) {
     expect_rgb(f, 59, 60, 0.5f, 0.5f, 0.5f, "left half of a vertical line between pixels");
     expect_rgb(f, 60, 60, 0.5f, 0.5f, 0.5f, "right half");
 }
+
+TEST(Render, AsyncLayersShowTheLastImageUntilTheNewOneIsReady) {
+    TestApp t;
+    WindowOptions options;
+    options.size = {100, 100};
+    std::uint64_t key = 1;
+    Hsla colour = rgb(0xff0000);
+    auto h = t.app().open_window(options, [&](Window&, App& app) {
+        return to_any_view(app.new_entity_with(Frame{[&](Window&, App&) {
+            return into_any(div().size_full().bg(white()).child(
+                canvas([&](Bounds b, Window& w, App&) {
+                    w.paint_layer_async(7, key, b, [&] { w.fill(b, colour); });
+                }).size_full()));
+        }}));
+    });
+    Window& w = *t.app().find_window(*h);
+    FrameImage first = w.capture_frame(t.app());
+    expect_rgb(first, 50, 50, 1, 1, 1, "nothing yet: the layer is being painted");
+    t.run_until_parked();
+    EXPECT_TRUE(w.needs_draw());
+    expect_rgb(w.capture_frame(t.app()), 50, 50, 1, 0, 0, "the finished layer");
+    key = 2;
+    colour = rgb(0x0000ff);
+    w.refresh();
+    expect_rgb(w.capture_frame(t.app()), 50, 50, 1, 0, 0,
+               "the last image while the new one is painted");
+    t.run_until_parked();
+    expect_rgb(w.capture_frame(t.app()), 50, 50, 0, 0, 1, "the new layer");
+}
