@@ -1,0 +1,40 @@
+#pragma once
+
+#include <asio/thread_pool.hpp>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/async/runtime.hpp"
+
+namespace kelvanor::application {
+
+// The `destination` of an export's arguments: present only as a JSON string.
+std::expected<std::string, ApplicationError> require_export_destination(const Json& arguments);
+
+// A destination checked and readied for writing: the temporary file (created
+// empty, only for us) beside the final file, renamed over it once complete.
+struct PreparedDestination {
+    std::filesystem::path temporary;
+    std::filesystem::path final_path;
+};
+
+// Checks an assistant-given destination and creates its temporary file
+// `.kelvanor-export-<uuid>.partial` in the canonical parent folder. Refused:
+// relative paths, device or network forms, a missing parent folder, a name
+// without the export's own extension (given with its dot, e.g. ".xkln"), and a
+// final component that is a link or a folder. Blocking.
+std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
+    std::string_view destination, std::string_view extension);
+
+// The same on the blocking pool, so the service's tasks never wait on disk.
+Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,
+                                                                            std::string destination,
+                                                                            std::string extension);
+
+// 1 to 256 ASCII letters, digits, underscores or hyphens.
+std::expected<void, ApplicationError> validate_cloud_resource_id(std::string_view id);
+
+}  // namespace kelvanor::application

@@ -1,0 +1,108 @@
+#include "kelvanor-application/assets/download_preparation.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "kelvanor-application/uuid.hpp"
+#include "kelvanor-platform/file_destination.hpp"
+#include "kelvanor-platform/os_error.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+ApplicationError not_saved(std::string_view reason) {
+    return ApplicationError::make(ErrorCode::unavailable,
+                                  "Export could not be saved: " + std::string(reason));
+}
+
+}  // namespace
+
+std::expected<std::string, ApplicationError> require_export_destination(const Json& arguments) {
+    if (arguments.is_object()) {
+        const auto found = arguments.find("destination");
+        if (found != arguments.end() && found->is_string()) {
+            return found->get<std::string>();
+        }
+    }
+    return std::unexpected(
+        ApplicationError::make(ErrorCode::invalid_arguments, "Missing export destination."));
+}
+
+std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
+    std::string_view destination, std::string_view extension) {
+    const std::filesystem::path path(destination);
+    if (!path.is_absolute()) {
+        return std::unexpected(not_saved("Choose an absolute destination."));
+    }
+    if (platform::is_device_or_network_path(path)) {
+        return std::unexpected(not_saved("Choose a file on a local disk, not a device or share."));
+    }
+    if (!path.has_filename() || !path.has_parent_path() || path.parent_path() == path) {
+        return std::unexpected(not_saved("Missing destination directory."));
+    }
+    if (path.extension().string() != extension) {
+        return std::unexpected(not_saved("Use the " + std::string(extension) + " extension."));
+    }
+    std::error_code error;
+    const auto parent = std::filesystem::canonical(path.parent_path(), error);
+    if (error) {
+        if (error == std::errc::no_such_file_or_directory) {
+            return std::unexpected(not_saved("Missing destination directory."));
+        }
+        return std::unexpected(ApplicationError::from_os_error(platform::os_error(error.value())));
+    }
+    struct stat info {};
+    const auto final_path = parent / path.filename();
+    if (::lstat(final_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return std::unexpected(not_saved("The destination is not a plain file."));
+    }
+    const auto temporary =
+        parent / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return std::unexpected(ApplicationError::from_os_error(platform::last_os_error()));
+    }
+    ::close(fd);
+    return PreparedDestination{temporary, final_path};
+}
+
+Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,
+                                                                            std::string destination,
+                                                                            std::string extension) {
+    using Result = std::expected<PreparedDestination, ApplicationError>;
+    auto executor = co_await asio::this_coro::executor;
+    // Hop to the pool, prepare there, and come back to the caller's executor.
+    co_await asio::post(pool, asio::use_awaitable);
+    Result result = [&]() -> Result {
+        try {
+            return prepare_export_destination(destination, extension);
+        } catch (...) {
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::internal, "Download preparation failed."));
+        }
+    }();
+    co_await asio::post(executor, asio::use_awaitable);
+    co_return result;
+}
+
+std::expected<void, ApplicationError> validate_cloud_resource_id(std::string_view id) {
+    bool valid = !id.empty() && id.size() <= 256;
+    for (const char c : id) {
+        valid = valid && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '_' || c == '-');
+    }
+    if (!valid) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments,
+                                   "Use an exact cloud resource ID returned by the catalog."));
+    }
+    return {};
+}
+
+}  // namespace kelvanor::application
