@@ -107,7 +107,11 @@ bool Track::advance_position(TrackPositionState& state, LocalPoint position,
     const std::ptrdiff_t b = within - g.cumulative.begin();
     const std::ptrdiff_t last_segment = static_cast<std::ptrdiff_t>(g.point_count()) - 2;
     const std::ptrdiff_t e = std::min(std::max<std::ptrdiff_t>(b - 1, 0), last_segment);
-    const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(std::floor(std::max(state.fraction, 0.0)));
+    // A state off the outline (never one this tracker made) restarts at its start.
+    if (!(state.fraction >= 0.0 && state.fraction <= static_cast<double>(last_segment + 1))) {
+        state.fraction = 0.0;
+    }
+    const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(std::floor(state.fraction));
 
     std::optional<SegmentProjection> candidate;
     for (std::ptrdiff_t j = s; j <= e; ++j) {

@@ -180,7 +180,8 @@ SegmentProjection TrackGeometry::project_onto_segment(LocalPoint p, std::size_t 
     double t = 0.0;
     if (length_sq > zero_segment) {
         t = ((p.east - a.east) * de + (p.north - a.north) * dn) / length_sq;
-        t = std::clamp(t, 0.0, 1.0);
+        // Coordinates that are not finite place nothing: keep the segment start.
+        t = t >= 0.0 ? std::min(t, 1.0) : 0.0;
     }
     SegmentProjection out;
     out.fraction = static_cast<double>(i) + t;

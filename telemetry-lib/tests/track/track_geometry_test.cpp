@@ -204,6 +204,22 @@ TEST(TrackGeometry, InterpolatesAtFractions) {
     EXPECT_EQ(interpolate_at_fraction(v, -0.0), 0.0);
 }
 
+TEST(TrackGeometry, CoordinatesThatAreNotFiniteNeverStopTheProgram) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Track track(0, 0, {{0, 0}, {nan, 1}, {inf, 0}, {1, 1}},
+                {sector_at(0, 0), sector_at(nan, 0), sector_at(1, inf)}, "bad");
+    EXPECT_TRUE(track.geometry().has_value());
+    (void)track.nearest_track_distance({nan, nan});
+    auto start = track.start_tracking({0.5, 0.5});
+    ASSERT_TRUE(start.has_value());
+    TrackPositionState state = start->state;
+    EXPECT_TRUE(track.advance_position(state, {nan, nan}, nan));
+    state.fraction = nan;
+    EXPECT_TRUE(track.advance_position(state, {0, 0}, 1.0));
+    EXPECT_EQ(track.validate_for_analysis().error(), invalid_coordinates_message);
+}
+
 TEST(TrackGeometryDeathTest, EmptySectorListStops) {
     EXPECT_DEATH(Track(0, 0, {}, {}, "x"), "sectors.is_empty");
 }
