@@ -1,0 +1,171 @@
+#include "telemetry-lib/laps/derived_track_transfer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using testing::CircuitSpec;
+using testing::OutingBuilder;
+
+struct Preparation {
+    TrackHandle track = testing::make_circuit_track(CircuitSpec{});
+    std::vector<DerivedTrackInput> inputs;
+    std::vector<std::vector<LapPtr>> laps;
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("derived-track-" + std::to_string(::getpid()) + ".ktrack"))
+                           .string();
+
+    Preparation() {
+        for (std::uint8_t n = 1; n <= 2; ++n) {
+            OutingBuilder builder(CircuitSpec{}, 10.0);
+            builder.drive(150 + 10 * n, 60.0 - n);
+            const FileHandle file = builder.build();
+            SourceIdentity identity{};
+            identity.fill(n);
+            inputs.push_back(DerivedTrackInput{file, identity, true});
+            std::vector<LapPtr> found;
+            for (Lap& lap : LapDetector::from_track(file, track).detect_all_laps()) {
+                found.push_back(std::make_shared<const Lap>(std::move(lap)));
+            }
+            laps.push_back(std::move(found));
+        }
+    }
+    ~Preparation() { std::filesystem::remove(path); }
+
+    // Writes the archive as the worker would; returns its receipt.
+    DerivedTrackReceipt write() const {
+        auto writer = DerivedTrackWriter::create(path, inputs, track);
+        EXPECT_TRUE(writer);
+        std::vector<std::uint64_t> counts;
+        std::vector<LapPtr> all;
+        for (const auto& source : laps) {
+            std::vector<Lap> plain;
+            for (const LapPtr& lap : source) {
+                plain.push_back(*lap);
+            }
+            const auto messages = encode_native_lap_transfer(plain);
+            for (const auto& message : *messages) {
+                EXPECT_FALSE((*writer)->write_frame(DerivedFrameKind::LapChunk, message));
+            }
+            auto encoder = OptimalEncoder::create(OptimalLap::from_laps(source), source);
+            while (auto chunk = *encoder->next_chunk()) {
+                EXPECT_FALSE((*writer)->write_frame(DerivedFrameKind::OptimalChunk, *chunk));
+            }
+            EXPECT_FALSE((*writer)->write_frame(DerivedFrameKind::SourceEnd, {}));
+            counts.push_back(source.size());
+            all.insert(all.end(), source.begin(), source.end());
+        }
+        auto global = OptimalEncoder::create(OptimalLap::from_laps(all), all);
+        while (auto chunk = *global->next_chunk()) {
+            EXPECT_FALSE((*writer)->write_frame(DerivedFrameKind::GlobalOptimalChunk, *chunk));
+        }
+        EXPECT_FALSE((*writer)->write_frame(DerivedFrameKind::ArchiveEnd, {}));
+        auto receipt = (*writer)->finish(counts);
+        EXPECT_TRUE(receipt);
+        return *receipt;
+    }
+};
+
+std::expected<DerivedTrack, std::string> receive(const Preparation& p, DerivedTrackReceipt receipt,
+                                                 TrackHandle track) {
+    auto receiver = DerivedTrackReceiver::open(p.path, p.inputs, track, std::move(receipt));
+    if (!receiver) {
+        return std::unexpected(receiver.error());
+    }
+    for (int frames = 0; frames < 10000; ++frames) {
+        auto result = (*receiver)->next_frame();
+        if (!result) {
+            const auto again = (*receiver)->next_frame();
+            EXPECT_EQ(again.error(), "Derived track receiver is no longer usable.");
+            return std::unexpected(result.error());
+        }
+        if (auto* done = std::get_if<DerivedTrack>(&*result)) {
+            return std::move(*done);
+        }
+    }
+    return std::unexpected("endless archive");
+}
+
+TEST(DerivedTrackTransfer, RoundTripGivesLapsAndOptimalLaps) {
+    const Preparation p;
+    const DerivedTrackReceipt receipt = p.write();
+    EXPECT_EQ(receipt.bytes, std::filesystem::file_size(p.path));
+    const auto track = receive(p, receipt, p.track);
+    ASSERT_TRUE(track) << track.error();
+    ASSERT_EQ(track->sources.size(), 2u);
+    for (std::size_t s = 0; s < 2; ++s) {
+        EXPECT_EQ(track->sources[s].identity, p.inputs[s].identity);
+        EXPECT_EQ(track->sources[s].laps.size(), p.laps[s].size());
+        ASSERT_TRUE(track->sources[s].optimal);
+    }
+    ASSERT_TRUE(track->global_optimal);
+    // The faster second outing gives every sector of the global optimal lap.
+    for (const LapPtr& piece : track->global_optimal->pieces) {
+        EXPECT_EQ(*piece->file, *p.inputs[1].file);
+    }
+    // The receipt digest may be written in upper case.
+    DerivedTrackReceipt upper = receipt;
+    for (char& c : upper.sha256) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_TRUE(receive(p, upper, p.track));
+}
+
+TEST(DerivedTrackTransfer, RefusesAnythingButTheArchiveItWasMadeFor) {
+    const Preparation p;
+    const DerivedTrackReceipt receipt = p.write();
+
+    DerivedTrackReceipt short_digest = receipt;
+    short_digest.sha256.pop_back();
+    EXPECT_EQ(receive(p, short_digest, p.track).error(), "Invalid derived track receipt.");
+    DerivedTrackReceipt counts = receipt;
+    counts.lap_counts.push_back(1);
+    EXPECT_EQ(receive(p, counts, p.track).error(), "Invalid derived track receipt.");
+
+    // The same outings against an edited track.
+    auto edited = std::make_shared<Track>(*p.track);
+    edited->set_name("Edited Oval");
+    EXPECT_EQ(receive(p, receipt, edited).error(),
+              "Track or immutable source identity changed during transfer.");
+
+    // One more byte at the end, then one payload byte changed.
+    {
+        std::ofstream out(p.path, std::ios::binary | std::ios::app);
+        out.put('\0');
+    }
+    EXPECT_EQ(receive(p, receipt, p.track).error(),
+              "Derived track archive changed or is incomplete.");
+    p.write();
+    std::fstream file(p.path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(-7, std::ios::end);  // inside the last global optimal chunk
+    file.put('\x11');
+    file.close();
+    const auto changed = receive(p, receipt, p.track);
+    ASSERT_FALSE(changed);
+}
+
+TEST(DerivedTrackTransfer, WriterKeepsTheFrameOrder) {
+    const Preparation p;
+    auto writer = DerivedTrackWriter::create(p.path, p.inputs, p.track);
+    ASSERT_TRUE(writer);
+    const std::vector<std::uint8_t> payload{1};
+    EXPECT_EQ((*writer)->write_frame(DerivedFrameKind::SourceEnd, {}),
+              "Invalid derived track frame order.");
+    EXPECT_EQ((*writer)->write_frame(DerivedFrameKind::LapChunk, {}),
+              "Invalid derived track frame size.");
+    EXPECT_FALSE((*writer)->write_frame(DerivedFrameKind::LapChunk, payload));
+    EXPECT_EQ((*writer)->write_frame(DerivedFrameKind::GlobalOptimalChunk, payload),
+              "Invalid derived track frame order.");
+    EXPECT_EQ((*writer)->finish({0, 0}).error(), "Incomplete derived track archive.");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
