@@ -93,6 +93,19 @@ void BM_FromSamplesOneHour200Channels(benchmark::State& state) {
 }
 BENCHMARK(BM_FromSamplesOneHour200Channels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same file with the reader's side included: filling 43.2 M fresh values
+// into columns, then building the file.
+void BM_ColumnsAndFromSamplesOneHour200Channels(benchmark::State& state) {
+    for (auto _ : state) {
+        auto file = TelemetryFile::from_samples(make_samples(hour_at_60_hz));
+        benchmark::DoNotOptimize(file);
+        state.PauseTiming();
+        file = std::unexpected(TelemetryBuildError{});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ColumnsAndFromSamplesOneHour200Channels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 struct ReadFixture {
     std::optional<TelemetryFile> file;
     std::vector<double> positions;
