@@ -70,8 +70,8 @@ class PresentSamples {
     Form form_ = Form::All;
     std::uint64_t length_ = 0;
     std::uint64_t count_ = 0;
-    std::uint64_t first_ = 0;  // smallest present index, when count_ > 0
-    std::uint64_t last_ = 0;   // largest present index, when count_ > 0
+    std::uint64_t first_ = 0;                 // smallest present index, when count_ > 0
+    std::uint64_t last_ = 0;                  // largest present index, when count_ > 0
     std::vector<std::uint64_t> words_;        // Bitmap form
     std::vector<std::uint64_t> block_ranks_;  // Bitmap form: present count before each block
     std::vector<std::uint64_t> sparse_;       // Sparse form
