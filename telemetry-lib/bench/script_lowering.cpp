@@ -1,6 +1,7 @@
 // Lowering a 5,000-line script (lexing, parsing and emitting Lua text).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "telemetry-lib/scripting/luau/lowering.hpp"

@@ -68,7 +68,9 @@ std::string luau_type_name(lua_State* L, int index) {
         case LUA_TTHREAD:
             return "thread";
         case LUA_TUSERDATA:
-            return runtime::is_buffer(L, index) ? "buffer" : "userdata";
+            return runtime::is_buffer(L, index)   ? "buffer"
+                   : runtime::is_vector(L, index) ? "vector"
+                                                  : "userdata";
         default:
             return "other";
     }

@@ -242,6 +242,39 @@ TEST(LuauOsAndDebugLibraries, ReducedSurface) {
     });
 }
 
+TEST(LuauVectorLibrary, ValuesArithmeticAndFunctions) {
+    expect_cases({
+        {"local v = vector.create(1, 2, 3) return v.x, v.Y, v.z, typeof(v), type(v)",
+         "1, 2, 3, vector, vector"},
+        {"return tostring(vector.create(0.1, -2, 1e22)), tostring(vector.create(1, 2))",
+         "0.1, -2, 1e+22, 1, 2, 0"},
+        {"local a, b = vector.create(1, 2, 3), vector.create(4, 5, 6) "
+         "return tostring(a + b), tostring(b - a), tostring(a * 2), tostring(b / a), tostring(-a)",
+         "5, 7, 9, 3, 3, 3, 2, 4, 6, 4, 2.5, 2, -1, -2, -3"},
+        {"return tostring(vector.create(7, -7, 8) // 2), vector.create(1, 2, 3) == "
+         "vector.create(1, 2, 3)",
+         "3, -4, 4, true"},
+        {"return vector.magnitude(vector.create(3, 4, 0)), vector.dot(vector.create(1, 2, 3), "
+         "vector.one)",
+         "5, 6"},
+        {"return tostring(vector.cross(vector.create(1, 0, 0), vector.create(0, 1, 0))), "
+         "tostring(vector.normalize(vector.create(0, 0, 5)))",
+         "0, 0, 1, 0, 0, 1"},
+        {"return tostring(vector.floor(vector.create(1.5, -1.5, 0))), "
+         "tostring(vector.clamp(vector.create(5, -5, 0), vector.zero, vector.one)), "
+         "tostring(vector.max(vector.zero, vector.create(-1, 2, 0)))",
+         "1, -2, 0, 1, 0, 0, 0, 2, 0"},
+        {"return math.abs(vector.angle(vector.create(1, 0, 0), vector.create(0, 1, 0)) - math.pi / "
+         "2) < 1e-6",
+         "true"},
+        {"local v = vector.zero return pcall(function() v.x = 1 end)",
+         "false, [string \"snippet\"]:1: attempt to modify a readonly vector"},
+        {"return pcall(function() return vector.zero.w end)",
+         "false, [string \"snippet\"]:1: attempt to index vector with 'w'"},
+        {"return getmetatable(vector.zero)", "false"},
+    });
+}
+
 TEST(LuauBufferLibrary, LittleEndianReadsAndBounds) {
     expect_cases({
         {"local b = buffer.create(8) buffer.writeu32(b, 0, 0x01020304) "

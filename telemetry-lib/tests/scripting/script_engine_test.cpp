@@ -145,6 +145,7 @@ TEST(RunDeclarationChunk, ReturnsTheTableOrNamesWhatCameBack) {
         {"return 'x'", "invalid script: script must return a table, got string"},
         {"return print", "invalid script: script must return a table, got function"},
         {"return buffer.create(1)", "invalid script: script must return a table, got buffer"},
+        {"return vector.one", "invalid script: script must return a table, got vector"},
         {"return coroutine.create(print)",
          "invalid script: script must return a table, got thread"},
         {"local x = nil\nreturn x.y",

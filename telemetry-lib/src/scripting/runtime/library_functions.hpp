@@ -26,6 +26,10 @@ int pattern_gsub(lua_State* L);
 void push_buffer_library(lua_State* L);
 bool is_buffer(lua_State* L, int idx);
 
+// Registers the vector library as a table on the stack top.
+void push_vector_library(lua_State* L);
+bool is_vector(lua_State* L, int idx);
+
 // math.round: half away from zero, as C's round().
 int luau_math_round(lua_State* L);
 

@@ -30,7 +30,9 @@ void push_luau_tostring(lua_State* L, int idx) {
             lua_pushliteral(L, "nil");
             return;
         default: {
-            const char* type_name = is_buffer(L, idx) ? "buffer" : luaL_typename(L, idx);
+            const char* type_name = is_buffer(L, idx)   ? "buffer"
+                                    : is_vector(L, idx) ? "vector"
+                                                        : luaL_typename(L, idx);
             lua_pushfstring(L, "%s: %p", type_name, lua_topointer(L, idx));
             return;
         }

@@ -15,8 +15,15 @@ int number_text(lua_State* L) {
     return 1;
 }
 
-int buffer_check(lua_State* L) {
-    lua_pushboolean(L, is_buffer(L, 1));
+// The type name of a userdata: "buffer", "vector" or "userdata".
+int userdata_type(lua_State* L) {
+    if (is_buffer(L, 1)) {
+        lua_pushliteral(L, "buffer");
+    } else if (is_vector(L, 1)) {
+        lua_pushliteral(L, "vector");
+    } else {
+        lua_pushliteral(L, "userdata");
+    }
     return 1;
 }
 
@@ -85,7 +92,7 @@ void push_host_table(lua_State* L, const RuntimeHost& host) {
     set_function(L, "print", luau_print);
     set_function(L, "format", luau_string_format);
     set_function(L, "round", luau_math_round);
-    set_function(L, "is_buffer", buffer_check);
+    set_function(L, "userdata_type", userdata_type);
     set_closure(L, "poll", host.poll, host.context);
     set_closure(L, "load", host.load, host.context);
     set_pattern_function(L, "find", pattern_find);
@@ -94,6 +101,8 @@ void push_host_table(lua_State* L, const RuntimeHost& host) {
     set_pattern_function(L, "gsub", pattern_gsub);
     push_buffer_library(L);
     lua_setfield(L, -2, "buffer");
+    push_vector_library(L);
+    lua_setfield(L, -2, "vector");
 }
 
 }  // namespace

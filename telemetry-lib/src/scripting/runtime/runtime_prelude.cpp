@@ -57,9 +57,10 @@ local function typeof(x)
   return t
 end
 
+local userdata_type = host.userdata_type
 local function luau_type(x)
   local t = type(x)
-  if t == "userdata" and host.is_buffer(x) then return "buffer" end
+  if t == "userdata" then return userdata_type(x) end
   return t
 end
 
@@ -713,7 +714,7 @@ local G = {
   _VERSION = "Luau 0.728",
   bit32 = freeze(bit32), utf8 = freeze(utf8), table = freeze(luau_table), math = freeze(luau_math),
   os = freeze(luau_os), debug = freeze(luau_debug), coroutine = freeze(luau_coroutine),
-  buffer = freeze(host.buffer), string = freeze(luau_string),
+  buffer = freeze(host.buffer), vector = freeze(host.vector), string = freeze(luau_string),
 }
 
 -- String methods look up the library's contents directly; the string
