@@ -106,6 +106,25 @@ void BM_ColumnsAndFromSamplesOneHour200Channels(benchmark::State& state) {
 }
 BENCHMARK(BM_ColumnsAndFromSamplesOneHour200Channels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A stream receiver appending an hour of one gappy channel in chunks of 1000.
+void BM_AppendOneHourInChunks(benchmark::State& state) {
+    std::vector<std::optional<double>> chunk(1000);
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        if (i % 8 != 0) {
+            chunk[i] = static_cast<double>(i);
+        }
+    }
+    const ChannelValues piece = ChannelValues::from_optional_floats(chunk);
+    for (auto _ : state) {
+        ChannelValues column = ChannelValues::empty(ChannelType::Float);
+        for (std::size_t appended = 0; appended < hour_at_60_hz; appended += chunk.size()) {
+            column.append(piece);
+        }
+        benchmark::DoNotOptimize(column);
+    }
+}
+BENCHMARK(BM_AppendOneHourInChunks)->Unit(benchmark::kMillisecond);
+
 struct ReadFixture {
     std::optional<TelemetryFile> file;
     std::vector<double> positions;

@@ -326,6 +326,8 @@ void PresentSamples::push_back(bool present) {
     ++length_;
 }
 
+// Grows sample by sample, so that a stream receiver appending chunk after
+// chunk pays only for the new samples.
 void PresentSamples::append(const PresentSamples& other) {
     if (form_ == Form::All && other.form_ == Form::All) {
         length_ += other.length_;
@@ -333,13 +335,20 @@ void PresentSamples::append(const PresentSamples& other) {
         refresh_ends();
         return;
     }
-    const std::uint64_t offset = length_;
-    std::vector<std::uint64_t> combined = indices();
-    combined.reserve(count_ + other.count_);
-    for (std::uint64_t index : other.indices()) {
-        combined.push_back(offset + index);
+    // `other` may be this very set.
+    const std::vector<std::uint64_t> added = other.indices();
+    const std::uint64_t added_length = other.length_;
+    std::uint64_t next = 0;
+    for (std::uint64_t index : added) {
+        for (; next < index; ++next) {
+            push_back(false);
+        }
+        push_back(true);
+        ++next;
     }
-    *this = from_sorted_indices(combined, offset + other.length_);
+    for (; next < added_length; ++next) {
+        push_back(false);
+    }
 }
 
 PresentSamples PresentSamples::slice(std::uint64_t start, std::uint64_t end) const {
