@@ -1,5 +1,7 @@
 #include "unicode_text.hpp"
 
+#include "unicode_lower_table.hpp"
+
 #include <cstdint>
 #include <optional>
 
@@ -71,60 +73,6 @@ bool is_white_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-char32_t lower(char32_t c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c + 32;
-    }
-    if (c < 0x80) {
-        return c;
-    }
-    // Latin-1 capitals, except the multiplication sign.
-    if ((c >= 0xC0 && c <= 0xDE) && c != 0xD7) {
-        return c + 32;
-    }
-    // Latin Extended-A: capitals at even code points, small letters after them,
-    // with the odd-based runs 0x139..0x148 and 0x179..0x17E.
-    if (c >= 0x100 && c <= 0x17F) {
-        if (c == 0x178) {
-            return 0xFF;
-        }
-        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
-            return (c % 2 == 1) ? c + 1 : c;
-        }
-        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) {
-            return c;
-        }
-        return (c % 2 == 0) ? c + 1 : c;
-    }
-    // Greek capitals.
-    if (c == 0x386) {
-        return 0x3AC;
-    }
-    if (c >= 0x388 && c <= 0x38A) {
-        return c + 37;
-    }
-    if (c == 0x38C) {
-        return 0x3CC;
-    }
-    if (c == 0x38E || c == 0x38F) {
-        return c + 63;
-    }
-    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) {
-        return c + 32;
-    }
-    // Cyrillic capitals.
-    if (c >= 0x400 && c <= 0x40F) {
-        return c + 80;
-    }
-    if (c >= 0x410 && c <= 0x42F) {
-        return c + 32;
-    }
-    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) {
-        return (c % 2 == 0) ? c + 1 : c;
-    }
-    return c;
-}
-
 }  // namespace
 
 bool is_all_white_space(std::string_view text) {
@@ -152,7 +100,7 @@ std::string to_lower(std::string_view text) {
             // Capital I with dot above lowers to i followed by a combining dot.
             out.append("i\xCC\x87");
         } else {
-            encode(lower(decoded->code_point), out);
+            encode(lower_case_of(decoded->code_point), out);
         }
         text.remove_prefix(decoded->length);
     }

@@ -9,8 +9,8 @@ namespace kelvanor::telemetry::unicode_text {
 // (also for an empty text). Ill-formed bytes count as non-space.
 bool is_all_white_space(std::string_view text);
 
-// The text with every character mapped to its lower-case form (ASCII, Latin,
-// Greek and Cyrillic letters; others unchanged). Ill-formed bytes are kept.
+// The text with every character mapped to its full lower-case form (the
+// Unicode mappings; U+0130 becomes two characters). Ill-formed bytes are kept.
 std::string to_lower(std::string_view text);
 
 }  // namespace kelvanor::telemetry::unicode_text

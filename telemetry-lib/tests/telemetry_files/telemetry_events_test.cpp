@@ -180,6 +180,11 @@ TEST(EventFilter, MatchesEveryCondition) {
     EXPECT_TRUE(filter.matches(e));
     filter.text = "änderung";
     EXPECT_TRUE(filter.matches(e));
+    // Letters beyond Latin-1 lower-case too (Vietnamese, Armenian, full width).
+    TelemetryEvent other = event("y", 0, std::nullopt, "vòng \u1EC7 \u0561 \uFF41");
+    EventFilter wide;
+    wide.text = "\u1EC6 \u0531 \uFF21";
+    EXPECT_TRUE(wide.matches(other));
     filter.types = {"pit stop"};
     EXPECT_FALSE(filter.matches(e));
     filter.types = {"Pit Stop"};
