@@ -8,6 +8,7 @@
 #include <set>
 
 #include "telemetry-lib/laps/lap_point.hpp"
+#include "telemetry-lib/laps/lap_sample_columns.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -172,12 +173,11 @@ std::expected<FileHandle, std::string> clip_to_file(const LapView& view, std::st
     // Whole samples with a usable lap time; a time that is not finite would
     // break the new file's time order, so such samples are left out.
     const SamplePositions positions = view.all_sample_positions();
-    std::vector<bool> mask(positions.size(), false);
+    const std::vector<bool> mask = present_flags(lap_time_column(view, positions));
     std::vector<Row> rows;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        const double x = positions.at(i);
-        if (finite(view.time_at(x))) {
-            mask[i] = true;
+        if (mask[i]) {
+            const double x = positions.at(i);
             rows.push_back(Row{lap_point_at(view, x), view.locate(x)});
         }
     }
