@@ -78,9 +78,13 @@ class ForegroundExecutor {
     template <class F>
     static auto hold(std::shared_ptr<F> make) -> decltype((*make)()) {
         if constexpr (std::is_void_v<decltype((*make)().await_resume())>) {
-            co_await (*make)();
+            auto task = (*make)();
+            co_await task;
         } else {
-            co_return co_await (*make)();
+            // Awaited as a named value: GCC 12 destroys a temporary awaited inside co_return twice.
+            auto task = (*make)();
+            auto value = co_await task;
+            co_return std::move(value);
         }
     }
 
@@ -160,9 +164,12 @@ class BackgroundExecutor {
     template <class R>
     Task<R> run_and_return(std::function<R()> work) {
         if constexpr (std::is_void_v<R>) {
-            co_await PoolAwaiter<R>{this, std::move(work)};
+            PoolAwaiter<R> awaiter{this, std::move(work)};
+            co_await awaiter;
         } else {
-            co_return co_await PoolAwaiter<R>{this, std::move(work)};
+            PoolAwaiter<R> awaiter{this, std::move(work)};
+            R value = co_await awaiter;
+            co_return std::move(value);
         }
     }
     void submit(std::function<void()> job);

@@ -74,7 +74,7 @@ AnyElement into_any(E&& e) {
 template <class T>
 AnyView to_any_view(const Entity<T>& entity) {
     static_assert(Render<T>, "a view needs render(Window&, Context<T>&)");
-    return AnyView(entity.id(), [entity](Window& window, App& app) {
+    return AnyView(entity, [entity](Window& window, App& app) {
         return app.update(
             entity, [&](T& view, Context<T>& cx) { return into_any(view.render(window, cx)); });
     });

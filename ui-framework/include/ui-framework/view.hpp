@@ -3,6 +3,9 @@
 // AnyView is such an entity with its type erased, as a window's root or a child element.
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <typeindex>
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
@@ -12,16 +15,27 @@ namespace kui {
 class AnyView {
   public:
     AnyView() = default;
-    AnyView(EntityId id, std::function<AnyElement(Window&, App&)> render)
-        : id_(id), render_(std::move(render)) {}
+    template <class T>
+    AnyView(const Entity<T>& entity, std::function<AnyElement(Window&, App&)> render)
+        : id_(entity.id()), type_(typeid(T)), cell_(entity.cell()), render_(std::move(render)) {}
 
     EntityId entity_id() const { return id_; }
+    std::type_index view_type() const { return type_; }
+    // The view's entity, if it is a T.
+    template <class T>
+    std::optional<Entity<T>> downcast() const {
+        if (!cell_ || type_ != std::type_index(typeid(T)))
+            return std::nullopt;
+        return Entity<T>(std::static_pointer_cast<detail::EntityCell<T>>(cell_));
+    }
     bool empty() const { return !render_; }
     // Renders under the entity's lease: the view may not update itself while rendering.
     AnyElement render(Window& window, App& app) const { return render_(window, app); }
 
   private:
     EntityId id_ = 0;
+    std::type_index type_ = std::type_index(typeid(void));
+    std::shared_ptr<void> cell_;
     std::function<AnyElement(Window&, App&)> render_;
 };
 

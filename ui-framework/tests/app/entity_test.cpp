@@ -198,6 +198,12 @@ TEST(Windows, UpdatingAClosedWindowFails) {
         t.open_window<Root>({100, 100}, [](Window&, Context<Root>&) { return Root{}; });
     auto size = t.app().update_window(h, [](Window& w, App&) { return w.viewport_size(); });
     ASSERT_TRUE(size);
+    auto root = t.app().update_window(h, [](Window& w, App&) { return w.root().downcast<Root>(); });
+    ASSERT_TRUE(root && *root);
+    auto wrong =
+        t.app().update_window(h, [](Window& w, App&) { return w.root().downcast<Counter>(); });
+    ASSERT_TRUE(wrong);
+    EXPECT_FALSE(*wrong);
     EXPECT_EQ(*size, (Size{100, 100}));
     t.app().close_window(h);
     auto after = t.app().update_window(h, [](Window& w, App&) { return w.viewport_size(); });

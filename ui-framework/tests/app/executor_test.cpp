@@ -93,11 +93,19 @@ TEST(Tasks, AwaitingANestedTaskAndDroppingTheOuterCancelsBoth) {
         ++inner_done;
         co_return 7;
     };
-    auto outer = app.foreground().spawn([&]() -> Task<int> { co_return co_await inner() * 2; });
+    auto outer = app.foreground().spawn([&]() -> Task<int> {
+        auto task = inner();
+        int v = co_await task;
+        co_return v * 2;
+    });
     t.advance_clock(10ms);
     EXPECT_EQ(outer.result(), 14);
     {
-        auto again = app.foreground().spawn([&]() -> Task<int> { co_return co_await inner(); });
+        auto again = app.foreground().spawn([&]() -> Task<int> {
+            auto task = inner();
+            int v = co_await task;
+            co_return v;
+        });
         t.run_until_parked();
     }
     t.advance_clock(10ms);
