@@ -212,7 +212,7 @@ void LapDetector::start_new_lap(double at, bool at_discontinuity) {
 std::optional<Lap> LapDetector::step() {
     const TelemetryFile& file = *file_;
     const std::uint64_t i = next_index_;
-    const std::uint64_t count = file_reads::sample_count(file);
+    const std::uint64_t count = ahead_ ? ahead_->times.size() : file_reads::sample_count(file);
 
     const bool cut =
         ahead_ ? ahead_->is_discontinuity(file, i) : file_reads::is_discontinuity(file, i);

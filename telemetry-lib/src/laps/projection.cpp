@@ -86,7 +86,16 @@ std::shared_ptr<const SampleReadAhead> SampleReadAhead::of(const TelemetryFile& 
     }
     ahead->times = std::move(*times);
     ahead->positions.resize(count);
-    if (lat && lon && lat->size() == count && lon->size() == count) {
+    if (lat && lon && lat->size() == count && lon->size() == count && lat->is_float() &&
+        lon->is_float()) {
+        const auto a = lat->dense_floats();
+        const auto b = lon->dense_floats();
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (lat->is_present(i) && lon->is_present(i)) {
+                ahead->positions[i] = Point{a[i], b[i]};
+            }
+        }
+    } else if (lat && lon && lat->size() == count && lon->size() == count) {
         for (std::uint64_t i = 0; i < count; ++i) {
             const auto a = lat->value_as_float(i);
             const auto b = lon->value_as_float(i);
