@@ -627,9 +627,9 @@ local function luau_date(format, t)
   local f = format
   if sub(f, 1, 1) == "!" then f = sub(f, 2) end
   if f ~= "*t" then
-    for spec in raw_gmatch(f, "%%(.?)") do
-      if spec == "" or not plain_find(DATE_CONVERSIONS, spec, 1, true) then
-        arg_error(1, "date", "invalid conversion specifier '%" .. spec .. "'")
+    for conversion in raw_gmatch(f, "%%(.?)") do
+      if conversion == "" or not plain_find(DATE_CONVERSIONS, conversion, 1, true) then
+        arg_error(1, "date", "invalid conversion specifier '%" .. conversion .. "'")
       end
     end
   end

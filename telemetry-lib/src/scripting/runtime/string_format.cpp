@@ -12,7 +12,7 @@ namespace kelvanor::telemetry::scripting::runtime {
 namespace {
 
 constexpr const char* kFlags = "-+ #0";
-constexpr std::size_t kMaxSpec = 32;
+constexpr std::size_t kMaxDirective = 32;
 constexpr std::size_t kMaxItem = 512;
 
 void add_quoted(lua_State* L, luaL_Buffer* b, int arg) {
@@ -35,8 +35,8 @@ void add_quoted(lua_State* L, luaL_Buffer* b, int arg) {
     luaL_addchar(b, '"');
 }
 
-// Copies "%[flags][width][.precision]" into spec; returns the conversion char.
-const char* scan_spec(lua_State* L, const char* p, char* spec) {
+// Copies "%[flags][width][.precision]" into directive; returns the conversion char.
+const char* scan_directive(lua_State* L, const char* p, char* directive) {
     const char* start = p;
     while (*p != '\0' && std::strchr(kFlags, *p) != nullptr)
         ++p;
@@ -57,19 +57,19 @@ const char* scan_spec(lua_State* L, const char* p, char* spec) {
     if (std::isdigit(static_cast<unsigned char>(*p))) {
         luaL_error(L, "invalid format (width or precision too long)");
     }
-    spec[0] = '%';
+    directive[0] = '%';
     std::size_t n = static_cast<std::size_t>(p - start) + 1;
-    std::memcpy(spec + 1, start, n);
-    spec[n + 1] = '\0';
+    std::memcpy(directive + 1, start, n);
+    directive[n + 1] = '\0';
     return p;
 }
 
-// Replaces the conversion at the end of spec with the given length modifier
+// Replaces the conversion at the end of directive with the given length modifier
 // and conversion ("lld", ...).
-void set_conversion(char* spec, const char* conversion) {
-    std::size_t len = std::strlen(spec);
-    spec[len - 1] = '\0';
-    std::strcat(spec, conversion);
+void set_conversion(char* directive, const char* conversion) {
+    std::size_t len = std::strlen(directive);
+    directive[len - 1] = '\0';
+    std::strcat(directive, conversion);
 }
 
 long long check_integer(lua_State* L, int arg) {
@@ -108,28 +108,28 @@ int luau_string_format(lua_State* L) {
             luaL_addvalue(&b);
             continue;
         }
-        char spec[kMaxSpec + 8];
+        char directive[kMaxDirective + 8];
         char item[kMaxItem];
-        p = scan_spec(L, p, spec);
+        p = scan_directive(L, p, directive);
         char conversion = *p++;
         int written = 0;
         switch (conversion) {
             case 'c':
-                written =
-                    std::snprintf(item, sizeof item, spec, static_cast<int>(check_integer(L, arg)));
+                written = std::snprintf(item, sizeof item, directive,
+                                        static_cast<int>(check_integer(L, arg)));
                 break;
             case 'd':
             case 'i':
-                set_conversion(spec, "lld");
-                written = std::snprintf(item, sizeof item, spec, check_integer(L, arg));
+                set_conversion(directive, "lld");
+                written = std::snprintf(item, sizeof item, directive, check_integer(L, arg));
                 break;
             case 'o':
             case 'u':
             case 'x':
             case 'X': {
                 char conv[4] = {'l', 'l', conversion, '\0'};
-                set_conversion(spec, conv);
-                written = std::snprintf(item, sizeof item, spec,
+                set_conversion(directive, conv);
+                written = std::snprintf(item, sizeof item, directive,
                                         static_cast<unsigned long long>(check_integer(L, arg)));
                 break;
             }
@@ -140,7 +140,7 @@ int luau_string_format(lua_State* L) {
             case 'G':
             case 'a':
             case 'A':
-                written = std::snprintf(item, sizeof item, spec, luaL_checknumber(L, arg));
+                written = std::snprintf(item, sizeof item, directive, luaL_checknumber(L, arg));
                 break;
             case 'q':
                 add_quoted(L, &b, arg);
@@ -149,16 +149,16 @@ int luau_string_format(lua_State* L) {
                 push_luau_tostring(L, arg);
                 std::size_t len = 0;
                 const char* s = lua_tolstring(L, -1, &len);
-                if (std::strchr(spec, '.') == nullptr && len >= 100) {
+                if (std::strchr(directive, '.') == nullptr && len >= 100) {
                     luaL_addvalue(&b);  // no precision and long: keep it whole
                     continue;
                 }
-                written = std::snprintf(item, sizeof item, spec, s);
+                written = std::snprintf(item, sizeof item, directive, s);
                 lua_pop(L, 1);
                 break;
             }
             default:
-                return luaL_error(L, "invalid conversion '%s' to 'format'", spec);
+                return luaL_error(L, "invalid conversion '%s' to 'format'", directive);
         }
         if (written < 0)
             return luaL_error(L, "invalid format");
