@@ -128,6 +128,9 @@ TEST(ScriptSandbox, MemoryLimitStopsRunawayAllocation) {
     EXPECT_EQ(run_snippet("local ok, e = pcall(function() local t = {} for i = 1, 1e9 do t[i] = "
                           "{} end end) error(e, 0)"),
               "script exceeded the memory limit");
+    // A limit below what the libraries already hold refuses the first chunk.
+    EXPECT_EQ(run_snippet("return 1", {0, std::chrono::seconds(2)}),
+              "script exceeded the memory limit");
     // A script that catches the refusal and carries on is fine.
     EXPECT_EQ(run_snippet("local ok = pcall(string.rep, 'x', 2^30) return ok"), "false");
     EXPECT_EQ(run_snippet("local b = pcall(buffer.create, 2^29) return b"), "false");
