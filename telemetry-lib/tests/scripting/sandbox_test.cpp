@@ -85,6 +85,10 @@ TEST(ScriptSandbox, RunawayLoopsStopAtTheTimeLimitEvenInsidePcall) {
         "local s = string.rep('a', 40) pcall(string.match, s, string.rep('a*', 30) .. 'b')",
         "while true do pcall(error, 'x') end",
         "for k, v in function() return 1 end do end",
+        "xpcall(function() while true do end end, function(e) while true do end end) return 1",
+        "table.sort({3, 2, 1}, function(a, b) while true do end end)",
+        "string.gsub(string.rep('a', 100), 'a', function() while true do end end)",
+        "local s = string.rep('a', 5000) for i = 1, 1e9 do s:find('a*a*a*a*b') end",
     };
     for (const char* loop : loops) {
         EXPECT_EQ(run_snippet(loop, kShortLimits), "script exceeded the time limit") << loop;
