@@ -253,13 +253,13 @@ struct ScriptEngine::Impl {
 
     std::expected<void, ScriptError> protected_call(int nargs, int nresults) {
         budget.refused = false;
+        int base = lua_gettop(L) - nargs - 1;
         int status = lua_pcall(L, nargs, nresults, 0);
         if (status != 0)
             return std::unexpected(to_script_error(failure(status)));
         // A script that caught the interrupt and returned still ran out of time.
         if (auto error = interrupt_error()) {
-            if (nresults != LUA_MULTRET)
-                lua_pop(L, nresults);
+            lua_settop(L, base);
             return std::unexpected(*error);
         }
         return {};

@@ -38,7 +38,8 @@ std::size_t compile_cache_size();
 // C++ state is gone.
 using HostFunction = std::function<std::expected<int, std::string>(lua_State*)>;
 
-// A table or function kept alive in an engine's registry.
+// A table or function kept alive in an engine's registry. It must be dropped
+// before the engine that made it.
 class LuaRef {
   public:
     LuaRef() = default;
@@ -80,7 +81,8 @@ class ScriptEngine {
                                                 std::string_view chunk_name);
 
     // Calls the function below `nargs` arguments on the stack under the
-    // engine's limits; on success the results are on the stack.
+    // engine's limits; on success the results are on the stack, on failure
+    // the function and its arguments are gone.
     std::expected<void, ScriptError> call(int nargs, int nresults);
 
     // Replaces the deadline (none: no time limit) and clears a past interrupt,
