@@ -85,7 +85,6 @@ struct Style {
     std::optional<CursorStyle> mouse_cursor;
     TextStyleRefinement text;
 
-    bool has_visible_box() const;
 };
 
 struct StyleRefinement;

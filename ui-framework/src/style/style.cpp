@@ -56,13 +56,6 @@ void apply(Corners<T>& into, const Corners<std::optional<T>>& r) {
 
 }  // namespace
 
-bool Style::has_visible_box() const {
-    bool border = border_color && !border_color->is_transparent() &&
-                  (border_widths.top.value > 0 || border_widths.right.value > 0 ||
-                   border_widths.bottom.value > 0 || border_widths.left.value > 0);
-    return (background && !background->is_transparent()) || border || !box_shadows.empty();
-}
-
 void StyleRefinement::refine(const StyleRefinement& later) {
     take(display, later.display);
     take(overflow_x, later.overflow_x);
