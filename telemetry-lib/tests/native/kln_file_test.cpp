@@ -249,6 +249,14 @@ TEST(KlnFile, MalformedPayloads) {
         cases.push_back({p.bytes, "IO Error: invalid option<f64> presence flag"});
     }
     {
+        // A fault in an earlier column wins over a later column that runs out.
+        PayloadBuilder p;
+        p.bytes = common_header(4);
+        p.u64(2).name("a", "b").u8(0).u8(1).masked({1, 2}, {1.0, 2.0});
+        p.name("a", "c").u8(0).u8(1).u64(2).u8(1);
+        cases.push_back({p.bytes, "IO Error: invalid option<f64> presence flag"});
+    }
+    {
         // The value bytes run out before the bad flag is looked at.
         PayloadBuilder p;
         p.bytes = common_header(4);

@@ -224,16 +224,28 @@ Read<PayloadCursor::Masked> PayloadCursor::masked(std::size_t width) {
     return Masked{*flags, *payload};
 }
 
+Read<ChannelValues> PayloadCursor::decode_floats(const Masked& column) {
+    auto dense = decode_dense_column<double>(column.flags, column.payload, "f64");
+    if (!dense) {
+        return std::unexpected(invalid_data(dense.error()));
+    }
+    return to_channel_values(std::move(*dense), column.flags.size());
+}
+
+Read<ChannelValues> PayloadCursor::decode_ints(const Masked& column) {
+    auto dense = decode_dense_column<std::int64_t>(column.flags, column.payload, "i64");
+    if (!dense) {
+        return std::unexpected(invalid_data(dense.error()));
+    }
+    return to_channel_values(std::move(*dense), column.flags.size());
+}
+
 Read<ChannelValues> PayloadCursor::masked_floats() {
     auto column = masked(8);
     if (!column) {
         return std::unexpected(column.error());
     }
-    auto dense = decode_dense_column<double>(column->flags, column->payload, "f64");
-    if (!dense) {
-        return std::unexpected(invalid_data(dense.error()));
-    }
-    return to_channel_values(std::move(*dense), column->flags.size());
+    return decode_floats(*column);
 }
 
 Read<ChannelValues> PayloadCursor::masked_ints() {
@@ -241,11 +253,7 @@ Read<ChannelValues> PayloadCursor::masked_ints() {
     if (!column) {
         return std::unexpected(column.error());
     }
-    auto dense = decode_dense_column<std::int64_t>(column->flags, column->payload, "i64");
-    if (!dense) {
-        return std::unexpected(invalid_data(dense.error()));
-    }
-    return to_channel_values(std::move(*dense), column->flags.size());
+    return decode_ints(*column);
 }
 
 Read<std::vector<std::optional<double>>> PayloadCursor::masked_optional_floats() {

@@ -53,13 +53,17 @@ class PayloadCursor {
     // The next n bytes.
     Read<std::span<const std::uint8_t>> take(std::uint64_t n);
 
-  private:
+    // The two runs of a masked column, not yet decoded.
     struct Masked {
         std::span<const std::uint8_t> flags;
         std::span<const std::uint8_t> payload;
     };
     Read<Masked> masked(std::size_t width);
+    // Decodes the runs of a masked column of 8-byte values.
+    static Read<ChannelValues> decode_floats(const Masked& column);
+    static Read<ChannelValues> decode_ints(const Masked& column);
 
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t at_ = 0;
 };

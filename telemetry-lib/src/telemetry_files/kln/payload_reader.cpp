@@ -1,6 +1,9 @@
 #include "telemetry_files/kln/payload_reader.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
@@ -17,38 +20,89 @@ constexpr std::uint64_t max_event_record = 1'048'576;
         return std::unexpected(std::move(var.error())); \
     }
 
-Read<TelemetryChannel> read_channel(PayloadCursor& cursor, bool with_system) {
+// A channel entry read up to its value runs; the values decode later.
+struct PendingChannel {
     TelemetryChannel channel;
+    bool is_int = false;
+    PayloadCursor::Masked values;
+};
+
+Read<PendingChannel> read_channel_entry(PayloadCursor& cursor, bool with_system) {
+    PendingChannel pending;
     std::string system = "kln";
     if (with_system) {
         KLN_TRY(read_system, cursor.string());
         system = std::move(*read_system);
     }
     KLN_TRY(name, cursor.string());
-    channel.name = ChannelName(std::move(system), std::move(*name));
+    pending.channel.name = ChannelName(std::move(system), std::move(*name));
     KLN_TRY(unit, cursor.u8());
     if (*unit > 14) {
         return std::unexpected(invalid_data("invalid canonical unit tag"));
     }
-    channel.unit = static_cast<CanonicalUnit>(*unit);
+    pending.channel.unit = static_cast<CanonicalUnit>(*unit);
     KLN_TRY(kind, cursor.u8());
     if (*kind > 1) {
         return std::unexpected(invalid_data("invalid channel values tag"));
     }
-    KLN_TRY(values, *kind == 0 ? cursor.masked_ints() : cursor.masked_floats());
-    channel.values = std::move(*values);
-    return channel;
+    pending.is_int = *kind == 0;
+    KLN_TRY(values, cursor.masked(8));
+    pending.values = *values;
+    return pending;
 }
 
+// Channel entries are walked in order, their value columns decoded on several
+// threads; the first fault in file order is the one reported.
 Read<std::vector<TelemetryChannel>> read_channels(PayloadCursor& cursor, bool with_system) {
     KLN_TRY(count, cursor.u64());
-    std::vector<TelemetryChannel> channels;
+    std::vector<PendingChannel> pending;
     // Each entry takes at least 26 bytes, which bounds what a count may reserve.
-    channels.reserve(
+    pending.reserve(
         static_cast<std::size_t>(std::min<std::uint64_t>(*count, cursor.remaining() / 26)));
+    std::optional<NativeFileError> entry_fault;
     for (std::uint64_t i = 0; i < *count; ++i) {
-        KLN_TRY(channel, read_channel(cursor, with_system));
-        channels.push_back(std::move(*channel));
+        auto entry = read_channel_entry(cursor, with_system);
+        if (!entry) {
+            entry_fault = entry.error();
+            break;
+        }
+        pending.push_back(std::move(*entry));
+    }
+    std::vector<std::optional<NativeFileError>> faults(pending.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < pending.size(); i = next++) {
+            auto values = pending[i].is_int ? PayloadCursor::decode_ints(pending[i].values)
+                                            : PayloadCursor::decode_floats(pending[i].values);
+            if (values) {
+                pending[i].channel.values = std::move(*values);
+            } else {
+                faults[i] = values.error();
+            }
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(pending.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    for (const auto& fault : faults) {
+        if (fault) {
+            return std::unexpected(*fault);
+        }
+    }
+    if (entry_fault) {
+        return std::unexpected(*entry_fault);
+    }
+    std::vector<TelemetryChannel> channels;
+    channels.reserve(pending.size());
+    for (PendingChannel& p : pending) {
+        channels.push_back(std::move(p.channel));
     }
     return channels;
 }
