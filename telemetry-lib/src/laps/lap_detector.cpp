@@ -260,9 +260,6 @@ std::optional<Lap> LapDetector::step() {
 
     std::optional<double> crossing = find_finish_crossing(g);
 
-    const std::optional<Vec2> direction =
-        unit(finish_frame_.to_local(g.current) - finish_frame_.to_local(g.last));
-
     const bool check_jump = g.dt > 1e-9 && !suppressed && (!crossing || (!out_lap_mode_ && !near));
     if (check_jump && implausible) {
         if (!jump_start_) {
@@ -294,8 +291,10 @@ std::optional<Lap> LapDetector::step() {
     std::optional<Lap> closed;
     if (crossing && !crossing_latched_) {
         const double lap_length = *crossing - lap_start_;
-        if (!track_ && !crossing_direction_ && direction) {
-            crossing_direction_ = direction;
+        if (!track_ && !crossing_direction_) {
+            // The direction of motion at the first crossing defines the line.
+            crossing_direction_ =
+                unit(finish_frame_.to_local(g.current) - finish_frame_.to_local(g.last));
         }
         if (out_lap_mode_ || lap_length >= kMinLapSamples) {
             closed = close_lap_at_crossing(*crossing, i);
