@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <mutex>
 
 namespace kelvanor::telemetry {
 namespace {
@@ -33,6 +32,12 @@ SamplingEstimate estimate_from_kept(std::vector<double>& kept) {
     }
     return {median, std::max(4.0 * median, 0.25)};
 }
+
+// Gives a read hold back at the end of a scope.
+struct ReadRelease {
+    StorageLock& lock;
+    ~ReadRelease() { lock.unlock_read(); }
+};
 
 bool crosses_discontinuity(std::span<const std::uint64_t> discontinuities, std::uint64_t p,
                            std::uint64_t q) {
@@ -105,19 +110,19 @@ SamplingEstimate estimate_channel_sampling(const PresentSamples& present,
 }
 
 ChannelSamplingCache::ChannelSamplingCache(const ChannelSamplingCache& other) {
-    std::shared_lock lock(other.mutex_);
+    other.lock_.lock_read();
     slots_ = other.slots_;
+    other.lock_.unlock_read();
 }
 
 ChannelSamplingCache& ChannelSamplingCache::operator=(const ChannelSamplingCache& other) {
     if (this != &other) {
-        std::vector<std::optional<Slot>> copy;
-        {
-            std::shared_lock lock(other.mutex_);
-            copy = other.slots_;
-        }
-        std::unique_lock lock(mutex_);
+        other.lock_.lock_read();
+        std::vector<std::optional<Slot>> copy = other.slots_;
+        other.lock_.unlock_read();
+        lock_.lock_write();
         slots_ = std::move(copy);
+        lock_.unlock_write();
     }
     return *this;
 }
@@ -139,7 +144,8 @@ SamplingEstimate ChannelSamplingCache::estimate(
     key.last_time_bits = std::bit_cast<std::uint64_t>(timestamps[key.last_index]);
     key.discontinuity_count = discontinuities.size();
     {
-        std::shared_lock lock(mutex_);
+        lock_.lock_read();
+        const ReadRelease release{lock_};
         if (channel < slots_.size() && slots_[channel]) {
             const Slot& stored = *slots_[channel];
             const bool unchanged = stored.first_time_bits == key.first_time_bits &&
@@ -162,21 +168,24 @@ SamplingEstimate ChannelSamplingCache::estimate(
         }
     }
     key.estimate = estimate_channel_sampling(present, timestamps, discontinuities);
-    std::unique_lock lock(mutex_);
+    lock_.lock_write();
     if (slots_.size() <= channel) {
         slots_.resize(channel + 1);
     }
     slots_[channel] = key;
+    lock_.unlock_write();
     return key.estimate;
 }
 
 void ChannelSamplingCache::clear() {
-    std::unique_lock lock(mutex_);
+    lock_.lock_write();
     slots_.clear();
+    lock_.unlock_write();
 }
 
 bool ChannelSamplingCache::is_empty() const {
-    std::shared_lock lock(mutex_);
+    lock_.lock_read();
+    const ReadRelease release{lock_};
     return std::none_of(slots_.begin(), slots_.end(),
                         [](const auto& slot) { return slot.has_value(); });
 }

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <shared_mutex>
 #include <span>
 #include <vector>
 
 #include "telemetry-lib/telemetry_files/present_samples.hpp"
+#include "telemetry-lib/telemetry_files/storage_lock.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -63,7 +63,7 @@ class ChannelSamplingCache {
         std::uint64_t discontinuity_count = 0;
     };
 
-    mutable std::shared_mutex mutex_;
+    mutable StorageLock lock_;
     mutable std::vector<std::optional<Slot>> slots_;
 };
 
