@@ -63,6 +63,21 @@ TEST(IbtSampleValue, WidensAndConvertsByTheElementRule) {
     EXPECT_EQ(ibt_value_as_integer(nan), 0);
 }
 
+TEST(IbtSampleValue, ConvertsAColumnElementByElement) {
+    EXPECT_EQ(ibt_values_to_canonical({}, ConcreteUnit::none()).size(), 0u);
+    std::vector<IbtSampleValue> values = {
+        IbtSampleValue(std::in_place_index<4>, std::numeric_limits<float>::quiet_NaN()),
+        IbtSampleValue(std::in_place_index<5>, 3.6), IbtSampleValue(std::in_place_index<2>, -36),
+        IbtSampleValue(std::in_place_index<5>, std::numeric_limits<double>::infinity())};
+    ChannelValues column =
+        ibt_values_to_canonical(values, ConcreteUnit(SpeedUnit::KilometersPerHour));
+    ASSERT_EQ(column.size(), 4u);
+    EXPECT_FALSE(column.is_present(0));
+    EXPECT_NEAR(*column.optional_float(1), 1.0, 1e-12);
+    EXPECT_NEAR(*column.optional_float(2), -10.0, 1e-12);
+    EXPECT_FALSE(column.is_present(3));
+}
+
 TEST(IbtRecords, ReadsTheRealRecordingColumnByColumn) {
     auto file = IbtFile::open(testdata + "/ibt/amg.ibt");
     ASSERT_TRUE(file);
