@@ -84,7 +84,6 @@ struct Style {
     std::optional<float> opacity;
     std::optional<CursorStyle> mouse_cursor;
     TextStyleRefinement text;
-
 };
 
 struct StyleRefinement;

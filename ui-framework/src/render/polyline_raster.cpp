@@ -8,6 +8,16 @@ namespace kui::detail {
 
 namespace {
 
+// floor and ceil to int without a library call (the baseline x86-64 has no rounding instruction).
+inline int floor_int(float v) {
+    int i = static_cast<int>(v);
+    return i - (static_cast<float>(i) > v);
+}
+inline int ceil_int(float v) {
+    int i = static_cast<int>(v);
+    return i + (static_cast<float>(i) < v);
+}
+
 // Coverage per pixel of the area the line may touch, reused between lines: only the touched
 // rows of each column are visited again, to blend and to clear them.
 struct CoverageGrid {
@@ -42,7 +52,7 @@ struct CoverageGrid {
 template <class Deposit>
 void spread(float centre, float half, Deposit&& deposit) {
     float lo = centre - half, hi = centre + half;
-    for (int p = static_cast<int>(std::floor(lo)); p < static_cast<int>(std::ceil(hi)); ++p) {
+    for (int p = floor_int(lo), end = ceil_int(hi); p < end; ++p) {
         float c = std::min(hi, p + 1.f) - std::max(lo, static_cast<float>(p));
         deposit(p, c);
     }
@@ -62,8 +72,8 @@ void rasterise_segment(CoverageGrid& grid, float x0, float y0, float x1, float y
         float slope = dy / dx;
         float half = width * std::sqrt(1 + slope * slope) / 2;  // the band's vertical extent
         // Pixel centres c + 0.5 in [x0, x1): each column is sampled by one segment only.
-        int first = static_cast<int>(std::ceil(x0 - 0.5f));
-        int last = static_cast<int>(std::ceil(x1 - 0.5f));
+        int first = ceil_int(x0 - 0.5f);
+        int last = ceil_int(x1 - 0.5f);
         first = std::max(first, grid.x0 - 1);
         last = std::min(last, grid.x0 + grid.width + 1);
         for (int c = first; c < last; ++c) {
@@ -79,8 +89,8 @@ void rasterise_segment(CoverageGrid& grid, float x0, float y0, float x1, float y
         }
         float slope = dx / dy;
         float half = width * std::sqrt(1 + slope * slope) / 2;  // the band's horizontal extent
-        int first = static_cast<int>(std::ceil(y0 - 0.5f));
-        int last = static_cast<int>(std::ceil(y1 - 0.5f));
+        int first = ceil_int(y0 - 0.5f);
+        int last = ceil_int(y1 - 0.5f);
         first = std::max(first, grid.y0 - 1);
         last = std::min(last, grid.y0 + grid.height + 1);
         for (int r = first; r < last; ++r) {

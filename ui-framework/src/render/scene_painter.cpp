@@ -248,7 +248,18 @@ void paint_layer(QPainter& p, const LayerPrimitive& layer, float scale, RenderCa
     if (layer.content) {
         QSize size(std::max(1, static_cast<int>(std::ceil(layer.bounds.size.width * scale))),
                    std::max(1, static_cast<int>(std::ceil(layer.bounds.size.height * scale))));
-        entry.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        // A layer whose first primitive fills it with an opaque colour is kept without alpha, so
+        // blitting it is a plain copy rather than a blend.
+        bool opaque = false;
+        if (!layer.content->items().empty())
+            if (auto* q = std::get_if<QuadPrimitive>(&layer.content->items().front()))
+                opaque = q->background && q->background->a >= 1 && no_radii(q->radii) &&
+                         q->bounds.left() <= layer.bounds.left() &&
+                         q->bounds.top() <= layer.bounds.top() &&
+                         q->bounds.right() >= layer.bounds.right() &&
+                         q->bounds.bottom() >= layer.bounds.bottom();
+        entry.image =
+            QImage(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         entry.image.fill(Qt::transparent);
         QPainter lp(&entry.image);
         lp.scale(scale, scale);
