@@ -69,6 +69,9 @@ TEST(LapDetection, ClassifiesLapsAcrossOutings) {
              b.drive(5, kLap, 100, 0).drive(107, kLap);
          },
          {"OutLap", "RegularLap(1)", "InLap", "RegularLap(2)", "InLap"}},
+        {"car that turns back 4 m before the line is not counted",
+         [](OutingBuilder& b) { b.drive(4.9, kLap).drive(5, -kLap).drive(100, kLap); },
+         {"OutLap", "RegularLap(1)", "InLap"}},
         {"outing that never reaches the finish",
          [](OutingBuilder& b) { b.drive(4, kLap); },
          {"OutLap"}},
@@ -83,6 +86,16 @@ TEST(LapDetection, ClassifiesLapsAcrossOutings) {
             EXPECT_LE(lap.start, lap.end) << c.name;
         }
     }
+}
+
+TEST(LapDetection, TurningBackBeforeTheLineLeavesTheOutLapOpen) {
+    OutingBuilder builder(CircuitSpec{}, kRate);
+    builder.drive(4.9, kLap).drive(5, -kLap).drive(100, kLap);
+    const FileHandle file = builder.build();
+    const auto laps = detect_with_track(file);
+    ASSERT_FALSE(laps.empty());
+    // The line is crossed 5 s after driving on again, at 14.9 s.
+    EXPECT_NEAR(file->time_at_index(laps[0].end), 14.9, 0.1);
 }
 
 TEST(LapDetection, RegularLapsHaveCompleteSectorsAndCrossingConfirmation) {
