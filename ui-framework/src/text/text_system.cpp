@@ -80,12 +80,12 @@ std::vector<TextRun> cover(std::span<const TextRun> runs, std::size_t len) {
     for (const TextRun& r : runs) {
         if (at >= len)
             break;
-        TextRun piece = r;
-        piece.len = std::min(r.len, len - at);
-        if (piece.len == 0)
+        TextRun chunk = r;
+        chunk.len = std::min(r.len, len - at);
+        if (chunk.len == 0)
             continue;
-        out.push_back(piece);
-        at += piece.len;
+        out.push_back(chunk);
+        at += chunk.len;
     }
     if (at < len) {
         TextRun rest = runs.empty() ? TextRun{} : runs.back();
@@ -107,9 +107,9 @@ std::vector<TextRun> slice_runs(std::span<const TextRun> runs, std::size_t start
         std::size_t a = std::max(at, start);
         std::size_t b = std::min(at + r.len, start + len);
         if (b > a) {
-            TextRun piece = r;
-            piece.len = b - a;
-            out.push_back(piece);
+            TextRun chunk = r;
+            chunk.len = b - a;
+            out.push_back(chunk);
         }
         at += r.len;
     }
@@ -143,11 +143,11 @@ std::shared_ptr<const ShapedLineData> shape(std::string_view text, float size,
         seg.x = x;
         seg.byte_start = at;
         seg.byte_len = run.len;
-        std::string_view piece = text.substr(at, run.len);
-        seg.utf16_at_byte = utf16_offsets(piece);
+        std::string_view chunk = text.substr(at, run.len);
+        seg.utf16_at_byte = utf16_offsets(chunk);
         seg.font = qfont(run.font, size);
         seg.layout = std::make_unique<QTextLayout>(
-            QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())), seg.font,
+            QString::fromUtf8(chunk.data(), static_cast<qsizetype>(chunk.size())), seg.font,
             const_cast<QPaintDevice*>(detail::text_reference_device()));
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
@@ -291,14 +291,14 @@ std::vector<WrappedLine> TextSystem::shape_text(std::string_view text, Pixels fo
                 QTextLine line = layout.lineAt(i);
                 std::size_t a = byte_for_utf16(offsets, line.textStart());
                 std::size_t b = byte_for_utf16(offsets, line.textStart() + line.textLength());
-                std::string_view piece = para.substr(a, b - a);
+                std::string_view chunk = para.substr(a, b - a);
                 // Spaces at a break hang past the line's end.
-                std::size_t trimmed = piece.find_last_not_of(' ');
+                std::size_t trimmed = chunk.find_last_not_of(' ');
                 std::size_t visible = trimmed == std::string_view::npos ? 0 : trimmed + 1;
                 if (i + 1 < layout.lineCount())
-                    piece = piece.substr(0, visible);
-                out.push_back({para_start + a, shape_line(piece, font_size,
-                                                          slice_runs(para_runs, a, piece.size()))});
+                    chunk = chunk.substr(0, visible);
+                out.push_back({para_start + a, shape_line(chunk, font_size,
+                                                          slice_runs(para_runs, a, chunk.size()))});
             }
             // Kept by paragraph and width: a wrapped paragraph is broken once, not every frame.
             Impl::Wrapped entry;
