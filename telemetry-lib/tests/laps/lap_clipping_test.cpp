@@ -144,9 +144,38 @@ TEST(LapClipping, OptimalLapStartsAndEndsWithFinishMarkers) {
     EXPECT_FALSE(file->metadata().contains(kSourceLapNumberKey));
     const std::uint64_t n = file->sample_count();
     EXPECT_NEAR(static_cast<double>(n), 600.0 + 4.0, 4.0);
+    // The end marker stands on the finish line too, followed by the source
+    // sample after the last piece.
+    EXPECT_DOUBLE_EQ(file->position_at_sample(n - 2)->lat, finish.lat);
+    EXPECT_NE(file->position_at_sample(n - 1)->lat, finish.lat);
     for (std::uint64_t i = 1; i < n; ++i) {
         EXPECT_GE(file->time_at_sample(i), file->time_at_sample(i - 1));
     }
+}
+
+TEST(LapClipping, OptimalPiecesOfOneFileGetTheirOwnEventIdentities) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(200, 60.0);
+    const FileHandle source = builder.build();
+    ASSERT_TRUE(source->insert_event(TelemetryEvent{"session", 0.0, 199.0, "flag", {}, {}}));
+    const TrackHandle track = testing::make_circuit_track(CircuitSpec{});
+    std::vector<LapPtr> laps;
+    for (Lap& lap : LapDetector::from_track(source, track).detect_all_laps()) {
+        laps.push_back(std::make_shared<const Lap>(std::move(lap)));
+    }
+    // Take each sector from another lap so every piece has its own time shift.
+    auto optimal = *OptimalLap::from_laps({laps[1], laps[2], laps[3]});
+    optimal.pieces = {laps[1], laps[2], laps[3]};
+    const FileHandle file = clip(optimal);
+    ASSERT_TRUE(file);
+    const auto events = file->events().by_time();
+    ASSERT_EQ(events.size(), 3u);
+    for (const EventHandle& event : events) {
+        EXPECT_EQ(event->id.rfind("projected:", 0), 0u);
+        EXPECT_EQ(event->id.size(), 74u);
+    }
+    EXPECT_NE(events[0]->id, events[1]->id);
+    EXPECT_NE(events[1]->id, events[2]->id);
 }
 
 }  // namespace
