@@ -204,3 +204,16 @@ TEST(Overlays, AnchorCornersPlaceTheBox) {
         EXPECT_EQ(quads[1]->bounds.origin, c.origin);
     }
 }
+
+TEST(Overlays, DeferredElementsPaintInPriorityOrder) {
+    TestApp t;
+    auto h = open(t, {100, 100}, [](Window&, App&) {
+        return into_any(div()
+                            .size_full()
+                            .child(deferred(div().w(px(10)).h(px(10)).bg(red())).priority(2))
+                            .child(deferred(div().w(px(10)).h(px(10)).bg(green())).priority(1))
+                            .child(div().w(px(10)).h(px(10)).bg(blue())));
+    });
+    t.draw(h);
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{blue(), green(), red()}));
+}

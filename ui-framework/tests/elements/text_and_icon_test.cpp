@@ -149,3 +149,27 @@ TEST(Animation, AnimatorSeesEasedProgressAndFramesStopAtTheEnd) {
     EXPECT_FALSE(t.window(h).needs_draw());
     EXPECT_EQ(seen, (std::vector<float>{0, 0.5f, 1}));
 }
+
+TEST(TextElement, HighlightsRefineRangesOfTheInheritedStyle) {
+    TestApp t;
+    auto h = open(t, {400, 100}, [](Window&, App&) {
+        TextStyleRefinement bold_red;
+        bold_red.font_weight = FontWeight{FontWeight::bold};
+        bold_red.color = rgb(0xcc0000);
+        return into_any(div()
+                            .text_color(rgb(0x222222))
+                            .child(text("Lap 12 best").with_highlights({{4, {}}, {2, bold_red}})));
+    });
+    t.draw(h);
+    auto lines = texts(t.window(h));
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& runs = lines[0]->line.runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].len, 4u);
+    EXPECT_EQ(runs[0].color, rgb(0x222222));
+    EXPECT_EQ(runs[1].len, 2u);
+    EXPECT_EQ(runs[1].color, rgb(0xcc0000));
+    EXPECT_EQ(runs[1].font.weight.value, FontWeight::bold);
+    EXPECT_EQ(runs[2].len, 5u);
+    EXPECT_EQ(runs[2].color, rgb(0x222222));
+}
