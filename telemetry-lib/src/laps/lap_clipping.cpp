@@ -195,7 +195,11 @@ std::expected<FileHandle, std::string> clip_to_file(const LapView& view, std::st
     const auto previous = view.previous_sample();
     const auto previous_time = finite(view.previous_sample_time());
     if (optimal) {
-        if (const auto m = marker_row(view, 0.0, 0.0, 0.0)) {
+        // The marker takes the lap's own time and distance at its start (0 for
+        // an optimal lap itself), so a shifted optimal lap keeps its order.
+        const double time = finite(view.time_at(0.0)).value_or(0.0);
+        const double distance = finite(view.distance_at(0.0)).value_or(0.0);
+        if (const auto m = marker_row(view, 0.0, time, distance)) {
             front.push_back(*m);
         }
         if (!starts_on_sample) {

@@ -153,6 +153,27 @@ TEST(LapClipping, OptimalLapStartsAndEndsWithFinishMarkers) {
     }
 }
 
+TEST(LapClipping, ShiftedOptimalLapKeepsItsTimeOrder) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(200, 60.0);
+    const FileHandle source = builder.build();
+    const TrackHandle track = testing::make_circuit_track(CircuitSpec{});
+    std::vector<LapPtr> laps;
+    for (Lap& lap : LapDetector::from_track(source, track).detect_all_laps()) {
+        laps.push_back(std::make_shared<const Lap>(std::move(lap)));
+    }
+    const auto optimal = OptimalLap::from_laps({laps[1], laps[2]});
+    ASSERT_TRUE(optimal);
+    const FileHandle plain = clip(*optimal);
+    const LapHandle earlier = offset_lap(optimal->share(), LapAxis::Time, -5.0);
+    const FileHandle shifted = clip(*earlier);
+    ASSERT_TRUE(plain && shifted);
+    ASSERT_EQ(plain->sample_count(), shifted->sample_count());
+    for (std::uint64_t i = 0; i < plain->sample_count(); i += 50) {
+        EXPECT_NEAR(plain->time_at_sample(i), shifted->time_at_sample(i), 1e-9);
+    }
+}
+
 TEST(LapClipping, OptimalPiecesOfOneFileGetTheirOwnEventIdentities) {
     OutingBuilder builder(CircuitSpec{}, 10.0);
     builder.drive(200, 60.0);
