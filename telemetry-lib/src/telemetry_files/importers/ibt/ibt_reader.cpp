@@ -91,19 +91,31 @@ std::vector<double> as_floats(const IbtColumn& column, std::size_t records) {
     return values;
 }
 
+// Every unit conversion is affine (a factor and an offset), so a long column
+// is converted with the two numbers instead of one call per value.
+struct AffineConversion {
+    double factor = 1.0;
+    double offset = 0.0;
+
+    static AffineConversion of(ConcreteUnit unit, double sign) {
+        double offset = unit.to_canonical(0.0);
+        return {sign * (unit.to_canonical(1.0) - offset), sign * offset};
+    }
+    bool is_identity() const { return factor == 1.0 && offset == 0.0; }
+};
+
 // Converts a float column in place; non-finite values become absent.
 ChannelValues converted_floats(std::vector<double> values, ConcreteUnit unit, double sign = 1.0) {
-    const bool identity = unit.to_canonical(1.0) == 1.0 && unit.to_canonical(0.0) == 0.0 &&
-                          unit.to_canonical(-2.5) == -2.5 && sign == 1.0;
+    const AffineConversion conversion = AffineConversion::of(unit, sign);
     // Most columns hold only finite values: check them in one pass first.
     bool all_finite = true;
     for (double value : values) {
         all_finite &= std::isfinite(value);
     }
     if (all_finite) {
-        if (!identity) {
+        if (!conversion.is_identity()) {
             for (double& value : values) {
-                value = sign * unit.to_canonical(value);
+                value = value * conversion.factor + conversion.offset;
             }
         }
         return ChannelValues::floats(std::move(values));
@@ -114,9 +126,7 @@ ChannelValues converted_floats(std::vector<double> values, ConcreteUnit unit, do
             values[i] = 0.0;
             continue;
         }
-        if (!identity) {
-            values[i] = sign * unit.to_canonical(values[i]);
-        }
+        values[i] = values[i] * conversion.factor + conversion.offset;
         present.set(i);
     }
     return ChannelValues::floats(std::move(values), std::move(present).build());

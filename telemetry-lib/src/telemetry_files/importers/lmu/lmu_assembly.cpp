@@ -492,10 +492,11 @@ ChannelValues take_values(TickChannel& channel) {
     }
     const bool identity = channel.unit.form == LmuUnit::Form::Canonical;
     if (!identity) {
-        for (std::size_t k = 0; k < channel.floats.size(); ++k) {
-            if (channel.present(k)) {
-                channel.floats[k] = channel.unit.to_canonical(channel.floats[k]);
-            }
+        // Unit conversions are affine: a factor and an offset for the whole column.
+        const double offset = channel.unit.to_canonical(0.0);
+        const double factor = channel.unit.to_canonical(1.0) - offset;
+        for (double& value : channel.floats) {
+            value = value * factor + offset;  // absent entries are never read
         }
     }
     PresentSamples presence = channel.presence();
