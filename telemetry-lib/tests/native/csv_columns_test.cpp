@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
+
 #include <fstream>
 
 #include "telemetry-lib/telemetry_files/csv/csv_header.hpp"
@@ -200,12 +202,13 @@ TEST(CsvColumns, FileDisplayNameAndOpenFailure) {
     EXPECT_EQ(missing.error().kind, CsvError::Kind::Parse);
     EXPECT_NE(missing.error().text().find("No such file"), std::string::npos);
 
-    const auto path = std::filesystem::temp_directory_path() / "kelvanor-csv-name-test.csv";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kelvanor-csv-name-" + std::to_string(::getpid()) + ".csv");
     std::ofstream(path) << "Time,v\n0,1\n";
     const auto read = read_csv_columns_from_file(path);
     std::filesystem::remove(path);
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->display_name, "kelvanor-csv-name-test");
+    EXPECT_EQ(read->display_name, "kelvanor-csv-name-" + std::to_string(::getpid()));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(CsvReader, BuildsFileWithDataChannelsOnly) {
     ASSERT_TRUE(file.has_value()) << file.error().text();
     EXPECT_EQ(file->source(), TelemetrySource::Csv);
     EXPECT_FALSE(file->is_exact());
-    EXPECT_EQ(file->display_name(), "kelvanor-native-Outing Lap");
+    EXPECT_EQ(file->display_name(), "Outing Lap");
     EXPECT_EQ(file->metadata(), (Metadata{{"row_count", "3"}}));
     EXPECT_EQ(file->channels(), (std::vector<ChannelName>{{"csv", "Lap"}, {"csv", "Speed"}}));
     EXPECT_EQ(file->channel_unit({"csv", "Speed"}), CanonicalUnit::Speed);

@@ -383,7 +383,7 @@ TEST(KlnFile, FailedWriteLeavesExistingFile) {
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error().kind, NativeFileError::Kind::IoError);
     // Writing over a folder fails at the rename and leaves no temporary file.
-    const auto folder = std::filesystem::temp_directory_path() / "kelvanor-native-folder";
+    const auto folder = TempPath::folder() / "replace-folder";
     std::filesystem::create_directories(folder / "sub");
     EXPECT_FALSE(write_native_file(sample_file(), folder / "sub").has_value());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);

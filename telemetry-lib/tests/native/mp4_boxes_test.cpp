@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -29,7 +31,8 @@ std::vector<std::uint8_t> uuid_box(std::array<std::uint8_t, 16> id,
 
 class Mp4Boxes : public ::testing::Test {
   protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "kelvanor-mp4-boxes.mp4";
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("kelvanor-mp4-boxes-" + std::to_string(::getpid()) + ".mp4");
     void TearDown() override { std::filesystem::remove(path); }
 
     BinaryFile write(const std::vector<std::vector<std::uint8_t>>& boxes) {

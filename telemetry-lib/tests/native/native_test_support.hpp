@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -89,8 +91,24 @@ inline Bytes kln_file_bytes(const Bytes& payload) {
 
 class TempPath {
   public:
-    explicit TempPath(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / ("kelvanor-native-" + name)) {
+    // Tests run as parallel processes: each gets a folder of its own.
+    static std::filesystem::path folder() {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("kelvanor-native-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        // Removed with everything left in it when the test process ends.
+        struct Remover {
+            std::filesystem::path path;
+            ~Remover() {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+        };
+        static const Remover remover{path};
+        return path;
+    }
+
+    explicit TempPath(const std::string& name) : path_(folder() / name) {
         std::filesystem::remove(path_);
     }
     ~TempPath() { std::filesystem::remove(path_); }

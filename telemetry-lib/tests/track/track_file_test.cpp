@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -200,7 +202,8 @@ TEST(TrackFile, DamagedAndNewerFiles) {
 }
 
 TEST(TrackFile, SavingReplacesWholeFileAndLoadsBack) {
-    const auto path = std::filesystem::temp_directory_path() / "kelvanor-track-save-test.ktrck";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kelvanor-track-save-" + std::to_string(::getpid()) + ".ktrck");
     {
         std::ofstream old(path, std::ios::binary);
         old << std::string(10000, 'x');
