@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kelvanor-application/registry/record_reader.hpp"
 #include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
@@ -108,10 +109,11 @@ std::expected<ApplicationError, std::string> application_error_from_json(const J
     error.message = message->get<std::string>();
     const auto retry = value.find("retry_after_ms");
     if (retry != value.end() && !retry->is_null()) {
-        if (!retry->is_number_unsigned()) {
-            return std::unexpected(form::invalid_type(*retry, "u64").message);
+        auto hint = read_u64(*retry);
+        if (!hint) {
+            return std::unexpected(hint.error());
         }
-        error.retry_after_ms = retry->get<std::uint64_t>();
+        error.retry_after_ms = *hint;
     }
     const auto details = value.find("details");
     if (details != value.end()) {

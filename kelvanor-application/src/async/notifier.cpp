@@ -35,7 +35,9 @@ void Notifier::notify_all() {
 
 Task<bool> Notifier::wait(std::uint64_t seen, std::chrono::steady_clock::time_point deadline) {
     auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
-    timer->expires_at(deadline);
+    // The timer queue handles "never" poorly; a day is as good as never here.
+    timer->expires_at(
+        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::hours(24)));
     {
         std::lock_guard lock(mutex_);
         if (generation() != seen) {

@@ -89,6 +89,9 @@ std::expected<std::uint64_t, std::string> read_u64(const Json& value) {
     if (value.is_number_unsigned()) {
         return value.get<std::uint64_t>();
     }
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    }
     if (value.is_number_integer()) {
         return std::unexpected("invalid value: integer `" +
                                std::to_string(value.get<std::int64_t>()) + "`, expected u64");

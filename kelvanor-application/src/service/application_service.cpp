@@ -111,7 +111,9 @@ Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Reques
                                                       request.client, std::move(snapshot));
     }
     const Json* revision = member(arguments, "expected_revision");
-    if (revision == nullptr || !revision->is_number_unsigned()) {
+    const auto revision_number =
+        revision != nullptr ? read_u64(*revision) : std::expected<std::uint64_t, std::string>();
+    if (revision == nullptr || !revision_number) {
         co_return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                          "Mutations require expected_revision"));
     }
@@ -119,7 +121,7 @@ Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Reques
         co_return std::unexpected(ApplicationError::make(
             ErrorCode::unavailable, "Workspace commands are not available in this program."));
     }
-    const std::uint64_t expected_revision = revision->get<std::uint64_t>();
+    const std::uint64_t expected_revision = *revision_number;
     std::shared_ptr<FeatureHandler> shared_handler = *handler;
     co_return co_await context.commit_runner->run(context, request, shared_handler, *operation,
                                                   feature, std::move(arguments), expected_revision,

@@ -10,12 +10,17 @@
 
 namespace kelvanor::application::testing {
 
-// Runs one coroutine to completion on the context and gives its result.
+// Runs the context until one coroutine completes and gives its result.
 template <typename T>
 T run_task(asio::io_context& io, Task<T> task) {
     std::optional<T> result;
     asio::co_spawn(
-        io, [&]() -> Task<void> { result.emplace(co_await std::move(task)); }, asio::detached);
+        io,
+        [&]() -> Task<void> {
+            result.emplace(co_await std::move(task));
+            io.stop();  // other tasks (a publication, a host) may still be waiting
+        },
+        asio::detached);
     io.restart();
     io.run();
     return std::move(*result);
