@@ -288,21 +288,23 @@ std::optional<Lap> LapDetector::step() {
     jump_start_.reset();
     record_sector_crossings(g);
 
-    std::optional<Lap> closed;
-    if (crossing && !crossing_latched_) {
-        const double lap_length = *crossing - lap_start_;
-        if (!track_ && !crossing_direction_) {
-            // The direction of motion at the first crossing defines the line.
-            crossing_direction_ =
-                unit(finish_frame_.to_local(g.current) - finish_frame_.to_local(g.last));
-        }
-        if (out_lap_mode_ || lap_length >= kMinLapSamples) {
-            closed = close_lap_at_crossing(*crossing, i);
-        }
-        crossing_latched_ = true;
-    }
     previous_sample_ = i;
     ++next_index_;
+    if (!crossing || crossing_latched_) {
+        return std::nullopt;
+    }
+    crossing_latched_ = true;
+    if (!track_ && !crossing_direction_) {
+        // The direction of motion at the first crossing defines the line.
+        crossing_direction_ =
+            unit(finish_frame_.to_local(g.current) - finish_frame_.to_local(g.last));
+    }
+    const double lap_length = *crossing - lap_start_;
+    if (!out_lap_mode_ && lap_length < kMinLapSamples) {
+        return std::nullopt;  // too close to the last crossing
+    }
+    std::optional<Lap> closed = close_lap_at_crossing(*crossing, i);
+    previous_sample_ = i;  // the new lap is in progress from this sample on
     return closed;
 }
 

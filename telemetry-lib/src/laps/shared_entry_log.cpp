@@ -17,6 +17,14 @@ void SharedEntryLog::push_back(MapEntry entry) {
         return;
     }
     auto& chunk = chunks_.back();
+    if (chunk.use_count() == 1) {
+        // No copy shares this chunk (one could only be made from this very
+        // object), so the slot is ours without a compare-and-swap.
+        chunk->claimed.store(slot + 1, std::memory_order_relaxed);
+        chunk->entries[slot] = entry;
+        ++size_;
+        return;
+    }
     std::size_t expected = slot;
     if (!chunk->claimed.compare_exchange_strong(expected, slot + 1)) {
         // Another copy already wrote past our end in this chunk: take our own.
