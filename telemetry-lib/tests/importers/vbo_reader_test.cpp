@@ -125,6 +125,13 @@ TEST(VboReader, ErrorsAndInvalidText) {
     auto invalid = read_vbo_file_checked(path);
     ASSERT_FALSE(invalid);
     EXPECT_EQ(invalid.error().text(), "IO error: stream did not contain valid UTF-8");
+    for (const char* bad : {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "ok \xE2\x82"}) {
+        std::ofstream(path, std::ios::binary) << "[column names]\ntime\n" << bad;
+        EXPECT_FALSE(read_vbo_file_checked(path)) << "overlong, surrogate, too large or cut";
+    }
+    std::ofstream(path, std::ios::binary) << "[channel units]\n\xC2\xB0"
+                                             "C\n[column names]\ntemp\n";
+    EXPECT_TRUE(read_vbo_file_checked(path));
     EXPECT_EQ(read_vbo_file_checked(path + ".missing").error().text(),
               "IO error: No such file or directory");
     EXPECT_EQ(read_vbo_file("[data]\n1\n", "x.vbo").error().text(),

@@ -236,7 +236,11 @@ class Parser {
         if (held_failure_) {
             return std::unexpected(*held_failure_);
         }
-        std::string lower = lower_ascii(line);
+        // Only bracketed lines, the preamble and lap timing need the lower-cased form.
+        std::string lower;
+        if (line.front() == '[' || section_ == Section::None || section_ == Section::LapTiming) {
+            lower = lower_ascii(line);
+        }
         if (auto section = section_of(lower)) {
             section_ = *section;
             video_lines_ = 0;

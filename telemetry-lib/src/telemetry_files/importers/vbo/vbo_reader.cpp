@@ -1,6 +1,7 @@
 #include "telemetry-lib/telemetry_files/importers/vbo/vbo_reader.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -110,6 +111,50 @@ void add_video(const VboDocument& document, std::size_t rows, const std::string&
     samples.video_positions = std::move(references);
 }
 
+// Whether the text is well-formed UTF-8. Logger files are ASCII nearly
+// everywhere, so runs of ASCII are skipped eight bytes at a time and only the
+// other sequences are checked one by one.
+bool is_utf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        std::uint8_t lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+        if (length == 0 || i + length > size) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        std::uint8_t second = bytes[i + 1];
+        // No overlong forms, no surrogates, nothing above U+10FFFF.
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::expected<double, VboError> read_vbo_float_column(std::span<const std::string_view> tokens,
@@ -137,17 +182,20 @@ VboError vbo_invalid_number(std::string_view column, std::string_view token) {
 }
 
 std::expected<TelemetryFile, VboError> read_vbo_file_checked(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return std::unexpected(
             VboError::io(std::error_code(errno, std::generic_category()).message()));
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // One read of the whole file.
+    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in) {
         return std::unexpected(
             VboError::io(std::error_code(errno, std::generic_category()).message()));
     }
-    if (!utf8::is_valid(text)) {
+    if (!is_utf8(text)) {
         return std::unexpected(VboError::io("stream did not contain valid UTF-8"));
     }
     return read_vbo_file(text, path);
