@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
@@ -374,6 +376,11 @@ TEST(KlnFile, ContainerFaults) {
     EXPECT_FALSE(*probe_native_file(path.path()));
     EXPECT_EQ(error_text(read_native_file("/nonexistent/x.kln")).rfind("IO Error: No such file", 0),
               0u);
+    // Not a regular file: refused at once, never waited on.
+    const auto fifo = TempPath::folder() / "pipe.kln";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(error_text(read_native_file(fifo)), "IO Error: Invalid argument");
+    EXPECT_EQ(error_text(read_native_file(TempPath::folder())), "IO Error: Is a directory");
 }
 
 TEST(KlnFile, FailedWriteLeavesExistingFile) {

@@ -15,14 +15,20 @@ IoFailure last_os_failure() {
 }
 
 std::expected<BinaryFile, IoFailure> BinaryFile::open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a pipe with no writer cannot hang the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::unexpected(last_os_failure());
     }
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fstat(fd, &info) != 0) {
+        const IoFailure failure = last_os_failure();
         ::close(fd);
-        return std::unexpected(IoFailure{std::strerror(EISDIR)});
+        return std::unexpected(failure);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::unexpected(IoFailure{std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL)});
     }
     return BinaryFile(fd);
 }
