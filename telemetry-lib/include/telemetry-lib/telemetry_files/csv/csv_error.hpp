@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "telemetry-lib/telemetry_files/telemetry_file_error.hpp"
+
 namespace kelvanor::telemetry {
 
 // Why a CSV telemetry file could not be read. Row numbers count records, the
@@ -41,5 +43,9 @@ struct CsvError {
 
     friend bool operator==(const CsvError&, const CsvError&) = default;
 };
+
+// The CSV error as the file opener reports it: kind Csv, shown after the
+// prefix "CSV error: " with the CSV error's own text.
+TelemetryFileError csv_file_error(CsvError error);
 
 }  // namespace kelvanor::telemetry
