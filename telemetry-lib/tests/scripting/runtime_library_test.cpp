@@ -130,7 +130,32 @@ TEST(LuauStringLibrary, PatternsSplitAndMethods) {
         {"return ('abc'):upper(), ('ABC'):lower(), ('abc'):reverse(), ('abc'):sub(2), "
          "('abc'):byte(1)",
          "ABC, abc, cba, bc, 97"},
-        {"return string.dump, string.pack", "nil, nil"},
+        {"return string.dump", "nil"},
+    });
+}
+
+TEST(LuauStringLibrary, PackAndUnpack) {
+    expect_cases({
+        {"return #string.pack('<i4', 1), string.byte(string.pack('<i4', 258), 1, 4)",
+         "4, 2, 1, 0, 0"},
+        {"return string.byte(string.pack('>I2', 258), 1, 2)", "1, 2"},
+        {"return string.unpack('<i4', string.pack('<i4', -2))", "-2, 5"},
+        {"return string.unpack('<d f', string.pack('<d f', 1.5, 0.25))", "1.5, 0.25, 13"},
+        {"return string.unpack('z s1 c1', string.pack('z s1 c1', 'ab', 'xyz', 'q'))",
+         "ab, xyz, q, 9"},
+        {"return string.packsize('i4 i8 !4 d'), string.packsize('<b h')", "20, 3"},
+        {"return string.unpack('<B', 'abc', 2)", "98, 3"},
+        {"return string.unpack('<i2 x i2', string.pack('<i2 x i2', 1, 2))", "1, 2, 6"},
+        {"return pcall(string.pack, 'i1', 200)",
+         "false, bad argument #2 to '?' (integer overflow)"},
+        {"return pcall(string.pack, 'i4', 1.5)",
+         "false, bad argument #2 to '?' (number has no integer representation)"},
+        {"return pcall(string.unpack, 'i4', 'ab')",
+         "false, bad argument #2 to '?' (data string too short)"},
+        {"return pcall(string.pack, 'i17', 1)", "false, integral size (17) out of limits [1,16]"},
+        {"return pcall(string.pack, 'y', 1)", "false, invalid format option 'y'"},
+        {"return pcall(string.packsize, 's')",
+         "false, bad argument #1 to '?' (variable-size format in packsize)"},
     });
 }
 

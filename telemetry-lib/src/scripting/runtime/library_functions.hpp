@@ -14,6 +14,11 @@ int luau_tostring(lua_State* L);
 int luau_string_format(lua_State* L);
 int luau_print(lua_State* L);
 
+// string.pack, string.unpack and string.packsize.
+int luau_string_pack(lua_State* L);
+int luau_string_unpack(lua_State* L);
+int luau_string_packsize(lua_State* L);
+
 // Pattern functions with a step budget: every few thousand matcher steps they
 // call upvalue 1 (the engine's poll), which raises once the script is out of
 // time or cancelled.

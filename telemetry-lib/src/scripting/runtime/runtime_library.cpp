@@ -91,6 +91,9 @@ void push_host_table(lua_State* L, const RuntimeHost& host) {
     set_function(L, "numtext", number_text);
     set_function(L, "print", luau_print);
     set_function(L, "format", luau_string_format);
+    set_function(L, "pack", luau_string_pack);
+    set_function(L, "unpack", luau_string_unpack);
+    set_function(L, "packsize", luau_string_packsize);
     set_function(L, "round", luau_math_round);
     set_function(L, "userdata_type", userdata_type);
     set_closure(L, "poll", host.poll, host.context);

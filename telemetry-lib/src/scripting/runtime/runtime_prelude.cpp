@@ -595,7 +595,7 @@ local luau_string = {
   byte = S.byte, char = S.char, len = S.len, lower = S.lower, upper = S.upper, rep = S.rep,
   reverse = S.reverse, sub = S.sub,
   find = host.find, match = host.match, gmatch = host.gmatch, gsub = host.gsub,
-  format = host.format,
+  format = host.format, pack = host.pack, unpack = host.unpack, packsize = host.packsize,
 }
 function luau_string.split(s, sep)
   if type(s) ~= "string" then arg_error(1, "split", "string expected, got " .. typeof(s)) end
