@@ -1,0 +1,95 @@
+#include "kelvanor-application/assets/download_preparation.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <asio/io_context.hpp>
+
+#include "support/run_task.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+class DownloadPreparationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvanor-export-test-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    std::filesystem::path root_;
+};
+
+TEST_F(DownloadPreparationTest, CreatesAPrivateTemporaryFileBesideTheDestination) {
+    auto prepared = prepare_export_destination((root_ / "lap.xkln").string(), ".xkln");
+    ASSERT_TRUE(prepared.has_value()) << prepared.error().message;
+    EXPECT_EQ(prepared->temporary.parent_path(), std::filesystem::canonical(root_));
+    EXPECT_TRUE(prepared->temporary.filename().string().starts_with(".kelvanor-export-"));
+    EXPECT_EQ(prepared->temporary.extension(), ".partial");
+    EXPECT_TRUE(std::filesystem::exists(prepared->temporary));
+}
+
+TEST_F(DownloadPreparationTest, RefusesUnsafeOrMalformedDestinations) {
+    std::filesystem::create_symlink("/etc/passwd", root_ / "link.xkln");
+    std::filesystem::create_directory(root_ / "folder.xkln");
+    struct Case {
+        std::string destination;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"lap.xkln", "Export could not be saved: Choose an absolute destination."},
+        {(root_ / "missing" / "lap.xkln").string(),
+         "Export could not be saved: Missing destination directory."},
+        {"/", "Export could not be saved: Missing destination directory."},
+        {(root_ / "lap.csv").string(), "Export could not be saved: Use the .xkln extension."},
+        {"/dev/null.xkln",
+         "Export could not be saved: Choose a file on a local disk, not a device or share."},
+        {"//server/share/lap.xkln",
+         "Export could not be saved: Choose a file on a local disk, not a device or share."},
+        {(root_ / "link.xkln").string(),
+         "Export could not be saved: The destination is not a plain file."},
+        {(root_ / "folder.xkln").string(),
+         "Export could not be saved: The destination is not a plain file."},
+    };
+    for (const auto& c : cases) {
+        auto prepared = prepare_export_destination(c.destination, ".xkln");
+        ASSERT_FALSE(prepared.has_value()) << c.destination;
+        EXPECT_EQ(prepared.error().code, ErrorCode::unavailable);
+        EXPECT_EQ(prepared.error().message, c.message) << c.destination;
+    }
+}
+
+TEST_F(DownloadPreparationTest, PreparesOnTheBlockingPool) {
+    asio::io_context io;
+    asio::thread_pool pool(1);
+    auto prepared =
+        testing::run_task(io, prepare_download(pool, (root_ / "a.xkln").string(), ".xkln"));
+    EXPECT_TRUE(prepared.has_value());
+    auto relative = testing::run_task(io, prepare_download(pool, "a.xkln", ".xkln"));
+    EXPECT_EQ(relative.error().message,
+              "Export could not be saved: Choose an absolute destination.");
+}
+
+TEST(ExportDestinationTest, OnlyAStringDestinationPasses) {
+    EXPECT_EQ(*require_export_destination(Json{{"destination", ""}}), "");
+    for (const Json& arguments :
+         {Json::object(), Json{{"destination", nullptr}}, Json{{"destination", 5}},
+          Json{{"destination", Json::object()}}}) {
+        EXPECT_EQ(require_export_destination(arguments).error().message,
+                  "Missing export destination.");
+    }
+}
+
+TEST(CloudResourceIdTest, AcceptsOnlyCatalogShapedIds) {
+    EXPECT_TRUE(validate_cloud_resource_id(std::string(256, 'a')).has_value());
+    EXPECT_TRUE(validate_cloud_resource_id("Abc_12-x").has_value());
+    for (const std::string& id :
+         {std::string(257, 'a'), std::string(), std::string("a.b"), std::string("a b"),
+          std::string("caf\xc3\xa9"), std::string("a/b")}) {
+        EXPECT_EQ(validate_cloud_resource_id(id).error().message,
+                  "Use an exact cloud resource ID returned by the catalog.");
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::application
