@@ -99,7 +99,26 @@ TEST(LuauLanguage, ConcatenationOfNumbersUsesLuauNumberText) {
         {"return 1 .. ''", "1"},
         {"return 0.1 .. '|' .. 1e100 .. '|' .. -0", "0.1|1e+100|-0"},
         {"return 1/3 .. ''", "0.3333333333333333"},
+        {"local t = setmetatable({}, {__concat = function(a, b) return 'T' .. typeof(a) .. "
+         "typeof(b) end}) "
+         "return 1 .. 'a' .. t, t .. 1 .. 2",
+         "1Tstringtable, Ttablestring"},
+        {"return 'a' .. 1 .. 'b' .. 2.5 .. 'c'", "a1b2.5c"},
     });
+}
+
+TEST(LuauLanguage, LongOperatorChainsStayWithinTheVmNestingLimit) {
+    std::string concat = "local a = 'x' return #(a";
+    for (int i = 1; i < 150; ++i)
+        concat += " .. a";
+    EXPECT_EQ(run_snippet(concat + ")"), "150");
+    std::string sum = "local a = 1 return a";
+    for (int i = 1; i < 3000; ++i)
+        sum += " + a";
+    EXPECT_EQ(run_snippet(sum), "3000");
+    EXPECT_EQ(
+        run_snippet("return 2 ^ 3 ^ 2, -2 ^ 2, not nil == true, 1 - -1, (1 + 2) * 3, 10 - 2 - 3"),
+        "512, -4, true, 2, 9, 5");
 }
 
 TEST(LuauLanguage, GeneralizedIterationSeesThroughFrozenTablesAndIter) {

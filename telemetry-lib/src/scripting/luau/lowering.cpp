@@ -16,8 +16,9 @@ namespace {
 // the user's first line.
 constexpr std::string_view kPrologue =
     "local __k_h = ... ; local __k_enter, __k_check, __k_band, __k_len, __k_iter, __k_cat, "
-    "__k_idiv, __k_tostr, __k_select, __k_callm = __k_h.enter, __k_h.check, __k_h.band, "
-    "__k_h.len, __k_h.iter, __k_h.cat, __k_h.idiv, __k_h.tostr, __k_h.select, __k_h.callm ; "
+    "__k_catn, __k_idiv, __k_tostr, __k_select, __k_callm = __k_h.enter, __k_h.check, "
+    "__k_h.band, __k_h.len, __k_h.iter, __k_h.cat, __k_h.catn, __k_h.idiv, __k_h.tostr, "
+    "__k_h.select, __k_h.callm ; "
     "local __k_c = __k_enter() ;";
 
 // Every 1024th pass of a loop calls the runtime's check, which reads the clock
@@ -27,6 +28,9 @@ constexpr std::string_view kPrologue =
 constexpr std::string_view kLoopPoll =
     "__k_c = __k_band(__k_c + 1, 1023) if __k_c == 0 then __k_check() end ;";
 constexpr std::string_view kEntryPoll = "local __k_c = __k_enter() ;";
+
+// Operands per concatenation helper call; longer chains nest one call per group.
+constexpr std::size_t kConcatGroup = 64;
 
 // LuaJIT reserves this word; Luau does not.
 bool is_lua_only_keyword(std::string_view name) {
@@ -569,9 +573,8 @@ class Lowering {
                     expr(*e.a);
                     put("))");
                 } else {
-                    put("(" + e.text);
+                    put(e.text);
                     expr(*e.a);
-                    put(")");
                 }
                 break;
             case ExprKind::Binary:
@@ -593,9 +596,17 @@ class Lowering {
 
     // Helper calls stand in parentheses: never a tail call, so an error they
     // raise names the script's line.
+    //
+    // Operators keep Luau's precedence, which is Lua's, and the tree mirrors
+    // it, so they need no parentheses of their own (which would count against
+    // the VM's nesting limit on long chains).
     void binary(const Expr& e) {
-        if (e.text == ".." || e.text == "//") {
-            put(e.text == ".." ? "(__k_cat(" : "(__k_idiv(");
+        if (e.text == "..") {
+            concatenation(e);
+            return;
+        }
+        if (e.text == "//") {
+            put("(__k_idiv(");
             expr(*e.a);
             out_.at(e.op_line);
             put(",");
@@ -603,12 +614,48 @@ class Lowering {
             put("))");
             return;
         }
-        put("(");
         expr(*e.a);
         out_.at(e.op_line);
         put(e.text);
         expr(*e.b);
-        put(")");
+    }
+
+    // `a .. b .. c` is one chain (right-associative); long chains become one
+    // helper call per group instead of one nested call per operand.
+    void concatenation(const Expr& e) {
+        std::vector<const Expr*> operands;
+        std::vector<std::uint32_t> op_lines;
+        const Expr* link = &e;
+        while (link->kind == ExprKind::Binary && link->text == "..") {
+            operands.push_back(link->a.get());
+            op_lines.push_back(link->op_line);
+            link = link->b.get();
+        }
+        operands.push_back(link);
+        concatenate_from(operands, op_lines, 0);
+    }
+
+    void concatenate_from(const std::vector<const Expr*>& operands,
+                          const std::vector<std::uint32_t>& op_lines, std::size_t first) {
+        std::size_t count = operands.size() - first;
+        if (count == 1) {
+            expr(*operands[first]);
+            return;
+        }
+        put(count == 2 ? "(__k_cat(" : "(__k_catn(");
+        std::size_t last = std::min(operands.size(), first + kConcatGroup);
+        for (std::size_t i = first; i < last; ++i) {
+            if (i > first) {
+                out_.at(op_lines[i - 1]);
+                put(",");
+            }
+            if (i + 1 == last && last < operands.size()) {
+                concatenate_from(operands, op_lines, i);
+            } else {
+                expr(*operands[i]);
+            }
+        }
+        put("))");
     }
 
     void table(const Expr& e) {

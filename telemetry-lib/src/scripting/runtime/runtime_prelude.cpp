@@ -181,7 +181,7 @@ local function iter(a, b, c)
   return a, b, c
 end
 
-local function cat(a, b)
+local function cat(a, b, level)
   local ta, tb = type(a), type(b)
   if ta == "string" and tb == "string" then return a .. b end
   if (ta == "string" or ta == "number") and (tb == "string" or tb == "number") then
@@ -191,7 +191,30 @@ local function cat(a, b)
   end
   local h = metamethod(a, "__concat") or metamethod(b, "__concat")
   if h then return h(a, b) end
-  error("attempt to concatenate " .. typeof(a) .. " with " .. typeof(b), 2)
+  error("attempt to concatenate " .. typeof(a) .. " with " .. typeof(b), level or 2)
+end
+
+-- A chain a .. b .. c of more than two operands: joined at once when all are
+-- strings or numbers, else folded from the right as the operator would.
+local concat_strings = T.concat
+local function catn(...)
+  local n = select("#", ...)
+  local parts = {...}
+  local plain = true
+  for i = 1, n do
+    local v = parts[i]
+    local t = type(v)
+    if t == "number" then
+      parts[i] = numtext(v)
+    elseif t ~= "string" then
+      plain = false
+      break
+    end
+  end
+  if plain then return concat_strings(parts, "", 1, n) end
+  local acc = select(n, ...)
+  for i = n - 1, 1, -1 do acc = cat((select(i, ...)), acc, 3) end
+  return acc
 end
 
 local function idiv(a, b)
@@ -220,7 +243,7 @@ local function enter()
   return 1
 end
 
-local H = {enter = enter, check = poll, band = bit.band, len = len, iter = iter, cat = cat,
+local H = {enter = enter, check = poll, band = bit.band, len = len, iter = iter, cat = cat, catn = catn,
            idiv = idiv, tostr = tostr, select = select, callm = callm}
 -- A chunk as a function of the script's own arguments.
 function H.bind(chunk) return function(...) return chunk(H, ...) end end
