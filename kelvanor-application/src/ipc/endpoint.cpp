@@ -1,6 +1,10 @@
 #include "kelvanor-application/ipc/endpoint.hpp"
 
+#include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
@@ -80,6 +84,161 @@ Task<Outcome> ipc_call(IpcStream stream, Uuid client, std::string method, Json a
             ErrorCode::conflict, "IPC response identity or contract version does not match."));
     }
     co_return std::move(response->result);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the descriptor is ready or the deadline passes; false at the deadline.
+std::expected<bool, ApplicationError> wait_ready(int fd, short events, Clock::time_point deadline) {
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd entry{fd, events, 0};
+        const int ready =
+            ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return std::unexpected(ApplicationError::from_os_error(platform::last_os_error()));
+        }
+    }
+}
+
+std::expected<void, ApplicationError> write_all_blocking(int fd, std::string_view header,
+                                                         std::string_view body,
+                                                         Clock::time_point deadline) {
+    std::size_t done = 0;
+    const std::size_t total = header.size() + body.size();
+    while (done < total) {
+        iovec parts[2];
+        int count = 0;
+        if (done < header.size()) {
+            parts[count++] = {const_cast<char*>(header.data()) + done, header.size() - done};
+            parts[count++] = {const_cast<char*>(body.data()), body.size()};
+        } else {
+            const std::size_t offset = done - header.size();
+            parts[count++] = {const_cast<char*>(body.data()) + offset, body.size() - offset};
+        }
+        const ssize_t put = ::writev(fd, parts, count);
+        if (put > 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && errno == EAGAIN) {
+            auto ready = wait_ready(fd, POLLOUT, deadline);
+            if (!ready) {
+                return std::unexpected(ready.error());
+            }
+            if (!*ready) {
+                return std::unexpected(ApplicationError::retry_later(
+                    ErrorCode::busy, write_deadline_message, ipc_retry_after_ms));
+            }
+            continue;
+        }
+        return std::unexpected(put == 0
+                                   ? ApplicationError::make(ErrorCode::unavailable, "write zero")
+                                   : ApplicationError::from_os_error(platform::last_os_error()));
+    }
+    return {};
+}
+
+std::expected<void, ApplicationError> read_exact_blocking(int fd, char* buffer, std::size_t size,
+                                                          Clock::time_point deadline) {
+    while (size > 0) {
+        auto ready = wait_ready(fd, POLLIN, deadline);
+        if (!ready) {
+            return std::unexpected(ready.error());
+        }
+        if (!*ready) {
+            return std::unexpected(ApplicationError::retry_later(
+                ErrorCode::busy, read_deadline_message, ipc_retry_after_ms));
+        }
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got > 0) {
+            buffer += got;
+            size -= static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::unavailable, "unexpected end of file"));
+        } else if (errno != EINTR && errno != EAGAIN) {
+            return std::unexpected(ApplicationError::from_os_error(platform::last_os_error()));
+        }
+    }
+    return {};
+}
+
+Outcome call_on_descriptor(int fd, const Uuid& client, std::string_view method, Json arguments) {
+    const Request request = new_ipc_request(client, method, std::move(arguments));
+    auto encoded = encode_result_within_limit(to_json(request), request_frame_limit);
+    if (!encoded) {
+        return std::unexpected(std::move(encoded.error()));
+    }
+    const auto length = static_cast<std::uint32_t>(encoded->size());
+    const char header[4] = {static_cast<char>(length), static_cast<char>(length >> 8),
+                            static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
+    if (auto written = write_all_blocking(fd, std::string_view(header, 4), *encoded,
+                                          Clock::now() + frame_write_deadline);
+        !written) {
+        return std::unexpected(written.error());
+    }
+    const auto deadline =
+        Clock::now() +
+        (method == "confirmation.native" ? confirmation_reply_deadline : reply_deadline);
+    unsigned char reply_header[4];
+    if (auto read = read_exact_blocking(fd, reinterpret_cast<char*>(reply_header), 4, deadline);
+        !read) {
+        return std::unexpected(read.error());
+    }
+    const std::uint32_t reply_length = reply_header[0] | (reply_header[1] << 8) |
+                                       (reply_header[2] << 16) |
+                                       (static_cast<std::uint32_t>(reply_header[3]) << 24);
+    if (reply_length == 0 || reply_length > response_frame_limit) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, frame_limit_message));
+    }
+    std::string body(reply_length, '\0');
+    if (auto read = read_exact_blocking(fd, body.data(), body.size(), deadline); !read) {
+        return std::unexpected(read.error());
+    }
+    auto response = decode_response(body);
+    if (!response) {
+        return std::unexpected(ApplicationError::invalid_arguments(response.error()));
+    }
+    if (response->id != request.id || response->version != contract_version) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict, "IPC response identity or contract version does not match."));
+    }
+    return std::move(response->result);
+}
+
+}  // namespace
+
+Outcome ipc_call_blocking(int fd, const Uuid& client, std::string_view method, Json arguments) {
+    Outcome outcome = call_on_descriptor(fd, client, method, std::move(arguments));
+    ::close(fd);
+    return outcome;
+}
+
+Outcome ipc_connect_and_call(std::string_view endpoint_name, const Uuid& client,
+                             std::string_view method, Json arguments) {
+    auto fd = platform::connect_local_socket(endpoint_name, connect_deadline);
+    if (!fd) {
+        if (fd.error().kind == platform::ConnectFailure::timed_out) {
+            return std::unexpected(ApplicationError::retry_later(
+                ErrorCode::busy, "Kelvanor is not accepting connections yet.", ipc_retry_after_ms));
+        }
+        return std::unexpected(ApplicationError::from_os_error(fd.error().error));
+    }
+    return ipc_call_blocking(*fd, client, method, std::move(arguments));
 }
 
 std::string_view assistant_client_program(AssistantClientKind kind) {

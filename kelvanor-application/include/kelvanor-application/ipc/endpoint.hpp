@@ -46,6 +46,15 @@ std::expected<IpcStream, ApplicationError> ipc_connect(const asio::any_io_execut
 // service's own error comes back unchanged as the outcome's error.
 Task<Outcome> ipc_call(IpcStream stream, Uuid client, std::string method, Json arguments);
 
+// The same call for a program without an event loop (the assistant setup
+// check, the launch hand-over): a blocking connection from connect_local_socket,
+// with the same limits, deadlines and errors. The descriptor is closed.
+Outcome ipc_call_blocking(int fd, const Uuid& client, std::string_view method, Json arguments);
+
+// Connects and calls in one step, blocking.
+Outcome ipc_connect_and_call(std::string_view endpoint_name, const Uuid& client,
+                             std::string_view method, Json arguments);
+
 enum class AssistantClientKind { claude_code, codex };
 // The command name of the assistant client program: "claude" or "codex".
 std::string_view assistant_client_program(AssistantClientKind kind);
