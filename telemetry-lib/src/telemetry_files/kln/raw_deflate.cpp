@@ -228,7 +228,8 @@ ParallelDeflater::~ParallelDeflater() {
 
 void ParallelDeflater::worker_loop() {
     z_stream stream{};
-    deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    // Fastest level, 32 KiB window; the larger hash table is faster at level 1.
+    deflateInit2(&stream, 1, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
     while (true) {
         Block* block = nullptr;
         {
