@@ -197,6 +197,94 @@ void compress_block(z_stream& stream, const std::vector<std::uint8_t>& input,
     output.resize(output.size() - stream.avail_out);
 }
 
+// Turns a complete stream into an inner fragment: clears the final flag of its
+// last block and appends an empty stored block, which ends it byte-aligned like
+// a sync flush. The last block's header is found by inflating block by block.
+bool make_inner_fragment(z_stream& inflater, std::vector<std::uint8_t>& scratch,
+                         std::vector<std::uint8_t>& fragment, std::size_t expected_size) {
+    if (fragment.empty() || inflateReset(&inflater) != Z_OK) {
+        return false;
+    }
+    scratch.resize(expected_size + 1);
+    inflater.next_in = fragment.data();
+    inflater.avail_in = static_cast<uInt>(fragment.size());
+    inflater.next_out = scratch.data();
+    inflater.avail_out = static_cast<uInt>(scratch.size());
+    std::uint64_t last_header = 0;
+    std::optional<std::uint64_t> end;
+    while (true) {
+        const int status = inflate(&inflater, Z_BLOCK);
+        const std::uint64_t position = std::uint64_t{inflater.total_in} * 8 -
+                                       static_cast<std::uint64_t>(inflater.data_type & 63);
+        if (status == Z_STREAM_END) {
+            const bool whole = end.has_value() && inflater.total_out == expected_size &&
+                               inflater.total_in == fragment.size();
+            if (!whole) {
+                return false;
+            }
+            const unsigned used = static_cast<unsigned>(*end % 8);
+            if (used != 0 && (fragment.back() >> used) != 0) {
+                return false;
+            }
+            fragment[last_header / 8] &= static_cast<std::uint8_t>(~(1u << (last_header % 8)));
+            if (used == 0 || used > 5) {
+                fragment.push_back(0);  // room for the stored block's header bits
+            }
+            fragment.insert(fragment.end(), {0x00, 0x00, 0xFF, 0xFF});
+            return true;
+        }
+        if (status != Z_OK || (inflater.avail_in == 0 && !(inflater.data_type & 128))) {
+            return false;
+        }
+        // Stopped between blocks: after the final one the exact end of its last
+        // code is known here (inflate drops the padding bits only afterwards).
+        if (inflater.data_type & 128) {
+            if (inflater.data_type & 64) {
+                end = position;
+            } else {
+                last_header = position;  // the next block's header starts here
+            }
+        }
+    }
+}
+
+// Workers compress with libdeflate at its fastest level; zlib serves when
+// that fails.
+struct BlockCompressor {
+    libdeflate_compressor* fast = libdeflate_alloc_compressor(1);
+    z_stream deflater{};
+    z_stream inflater{};
+    std::vector<std::uint8_t> scratch;
+
+    BlockCompressor() {
+        // Fastest level, 32 KiB window; the larger hash table is faster at level 1.
+        deflateInit2(&deflater, 1, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+        inflateInit2(&inflater, -15);
+    }
+    ~BlockCompressor() {
+        libdeflate_free_compressor(fast);
+        deflateEnd(&deflater);
+        inflateEnd(&inflater);
+    }
+    BlockCompressor(const BlockCompressor&) = delete;
+    BlockCompressor& operator=(const BlockCompressor&) = delete;
+
+    void compress(const std::vector<std::uint8_t>& input, std::vector<std::uint8_t>& output,
+                  bool final) {
+        if (fast != nullptr && !input.empty()) {
+            output.resize(libdeflate_deflate_compress_bound(fast, input.size()) + 8);
+            const std::size_t size = libdeflate_deflate_compress(fast, input.data(), input.size(),
+                                                                 output.data(), output.size());
+            output.resize(size);
+            if (size > 0 &&
+                (final || make_inner_fragment(inflater, scratch, output, input.size()))) {
+                return;
+            }
+        }
+        compress_block(deflater, input, output, final);
+    }
+};
+
 }  // namespace
 
 ParallelDeflater::ParallelDeflater(ByteSink& sink, unsigned threads, std::size_t block_size)
@@ -227,9 +315,7 @@ ParallelDeflater::~ParallelDeflater() {
 }
 
 void ParallelDeflater::worker_loop() {
-    z_stream stream{};
-    // Fastest level, 32 KiB window; the larger hash table is faster at level 1.
-    deflateInit2(&stream, 1, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    BlockCompressor compressor;
     while (true) {
         Block* block = nullptr;
         {
@@ -241,14 +327,13 @@ void ParallelDeflater::worker_loop() {
             block = queue_.front();
             queue_.pop_front();
         }
-        compress_block(stream, block->input, block->output, block->final);
+        compressor.compress(block->input, block->output, block->final);
         {
             std::lock_guard lock(mutex_);
             block->done = true;
         }
         work_done_.notify_all();
     }
-    deflateEnd(&stream);
 }
 
 void ParallelDeflater::submit_current(bool final) {
