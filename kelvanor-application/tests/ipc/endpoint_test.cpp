@@ -1,0 +1,129 @@
+#include "kelvanor-application/ipc/endpoint.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <asio/io_context.hpp>
+#include <filesystem>
+#include <thread>
+
+#include "kelvanor-application/ipc/frame_io.hpp"
+#include "support/run_task.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+TEST(EndpointNameTest, SameInstallationThroughALinkGivesTheSameName) {
+    char pattern[] = "/tmp/kelvanor-name-test-XXXXXX";
+    const std::filesystem::path root = ::mkdtemp(pattern);
+    std::filesystem::create_directory(root / "App");
+    std::filesystem::create_directory(root / "app");
+    std::filesystem::create_directory_symlink(root / "App", root / "link");
+    const auto name = ipc_endpoint_name(root / "App");
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(name->size(), 56u);
+    EXPECT_TRUE(name->starts_with("kelvanor.application.v1."));
+    EXPECT_EQ(*ipc_endpoint_name(root / "link"), *name);
+    // Folder names are case-sensitive here: another letter case is another installation.
+    EXPECT_NE(*ipc_endpoint_name(root / "app"), *name);
+    EXPECT_EQ(ipc_endpoint_name(root / "missing").error().code, ErrorCode::unavailable);
+    EXPECT_EQ(launch_endpoint_name(*name), *name + ".launch");
+    std::filesystem::remove_all(root);
+}
+
+// A peer that answers the request frame it reads with a response built by `answer`.
+template <typename Answer>
+Outcome call_against(Answer answer, std::string method = "feature.execute", Json arguments = {}) {
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+    std::thread peer([fd = fds[1], answer] {
+        unsigned char header[4];
+        if (::read(fd, header, 4) != 4) {
+            ::close(fd);
+            return;
+        }
+        const std::uint32_t length = header[0] | (header[1] << 8) | (header[2] << 16) |
+                                     (static_cast<std::uint32_t>(header[3]) << 24);
+        std::string body(length, '\0');
+        std::size_t got = 0;
+        while (got < length) {
+            got += static_cast<std::size_t>(::read(fd, body.data() + got, length - got));
+        }
+        const Request request = *decode_request(body);
+        const std::string reply = answer(request);
+        const auto size = static_cast<std::uint32_t>(reply.size());
+        const char out[4] = {static_cast<char>(size), static_cast<char>(size >> 8),
+                             static_cast<char>(size >> 16), static_cast<char>(size >> 24)};
+        (void)::write(fd, out, 4);
+        (void)::write(fd, reply.data(), reply.size());
+        ::close(fd);
+    });
+    asio::io_context io;
+    auto outcome = testing::run_task(io, ipc_call(IpcStream(io, fds[0]), Uuid::random_v4(),
+                                                  std::move(method), std::move(arguments)));
+    peer.join();
+    return outcome;
+}
+
+TEST(IpcCallTest, ResponseMustMatchTheRequestIdAndVersion) {
+    auto ok = call_against([](const Request& r) { return encode_response({Json(1), r.id, 1}); });
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(*ok, Json(1));
+    auto version = call_against([](const Request& r) {
+        return encode_response({Json(1), r.id, 2});
+    });
+    EXPECT_EQ(version.error().message, "IPC response identity or contract version does not match.");
+    auto other = call_against([](const Request&) {
+        return encode_response({Json(1), Uuid::random_v4(), 1});
+    });
+    EXPECT_EQ(other.error().code, ErrorCode::conflict);
+}
+
+TEST(IpcCallTest, ServiceErrorsComeBackUnchanged) {
+    auto busy = call_against([](const Request& r) {
+        return encode_response(
+            {std::unexpected(ApplicationError::retry_later(ErrorCode::busy, "Later.", 900)), r.id,
+             1});
+    });
+    ASSERT_FALSE(busy.has_value());
+    EXPECT_EQ(busy.error().retry_after_ms, 900u);
+    EXPECT_EQ(busy.error().message, "Later.");
+    auto closed = call_against([](const Request&) { return std::string(); });
+    EXPECT_EQ(closed.error().code, ErrorCode::limit_exceeded);  // a zero-length frame
+}
+
+TEST(IpcCallTest, OversizedRequestIsRefusedBeforeAnythingIsWritten) {
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+    asio::io_context io;
+    // The envelope around the argument text makes the request just over 1 MiB.
+    auto refused = testing::run_task(io, ipc_call(IpcStream(io, fds[0]), Uuid::random_v4(), "m",
+                                                  Json(std::string(1'048'576, 'x'))));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
+    char byte;
+    // The connection was closed without a byte of the request.
+    EXPECT_EQ(::recv(fds[1], &byte, 1, MSG_DONTWAIT), 0);
+    ::close(fds[1]);
+}
+
+TEST(IpcCallTest, ConnectingToNoServiceIsUnavailable) {
+    char pattern[] = "/tmp/kelvanor-connect-test-XXXXXX";
+    const std::filesystem::path root = ::mkdtemp(pattern);
+    ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    asio::io_context io;
+    auto stream = ipc_connect(io.get_executor(), "kelvanor.application.v1.0000");
+    ASSERT_FALSE(stream.has_value());
+    EXPECT_EQ(stream.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(ipc_connect_and_call("kelvanor.application.v1.0000", Uuid::random_v4(), "m", nullptr)
+                  .error()
+                  .code,
+              ErrorCode::unavailable);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
+}  // namespace kelvanor::application
