@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "telemetry-lib/util/utf8.hpp"
 
@@ -18,6 +19,7 @@ constexpr std::uint8_t marker_u64 = 253;
 
 // Nominal sizes charged against a bounded profile's budget.
 constexpr std::uint64_t cost_byte = 1;
+constexpr std::uint64_t cost_u16 = 2;
 constexpr std::uint64_t cost_u32 = 4;
 constexpr std::uint64_t cost_u64 = 8;
 
@@ -209,6 +211,15 @@ Decoded<std::uint8_t> Reader::u8() {
     return value;
 }
 
+Decoded<std::uint16_t> Reader::u16() {
+    if (auto ok = charge(cost_u16); !ok)
+        return std::unexpected(ok.error());
+    const auto value = varint(marker_u16);
+    if (!value)
+        return std::unexpected(value.error());
+    return static_cast<std::uint16_t>(*value);
+}
+
 Decoded<std::uint32_t> Reader::u32() {
     if (auto ok = charge(cost_u32); !ok)
         return std::unexpected(ok.error());
@@ -253,6 +264,19 @@ Decoded<bool> Reader::boolean() {
 
 Decoded<std::uint64_t> Reader::length() {
     return u64();
+}
+
+Decoded<std::uint64_t> Reader::count(std::size_t min_element_size) {
+    const auto value = length();
+    if (!value)
+        return std::unexpected(value.error());
+    if (source_ != nullptr || min_element_size == 0 || *value <= remaining() / min_element_size)
+        return *value;
+    // The bytes missing for the stated count, saturated where they overflow.
+    const std::uint64_t widest = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t needed =
+        *value > widest / min_element_size ? widest : *value * min_element_size;
+    return std::unexpected(fault(FaultKind::UnexpectedEnd, needed - remaining()));
 }
 
 Decoded<std::vector<std::uint8_t>> Reader::raw(std::size_t size) {

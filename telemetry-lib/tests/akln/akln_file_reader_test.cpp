@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "telemetry_files/akln/akln_compact_codec.hpp"
+#include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry_files/akln/akln_payloads.hpp"
 
 namespace kelvanor::telemetry {
@@ -151,30 +151,30 @@ TEST(AklnFileReader, RefusesBrokenRecordings) {
 // A version-2 (with magic) or legacy (without) header followed by data lines.
 std::vector<std::uint8_t> older_file(bool version_two,
                                      const std::vector<std::vector<std::uint8_t>>& lines) {
-    akln_codec::Writer out;
+    std::vector<std::uint8_t> bytes;
+    compact_binary::Writer out(bytes);
     if (version_two) {
         out.raw(std::vector<std::uint8_t>{'A', 'K', 'L', 'N', 2});
     }
-    out.tag(true);
-    out.string("Old");
+    out.optional_tag(true);
+    out.text("Old");
     MandatoryChannelNames names = MandatoryChannelNames::for_system("akln");
     for (LabeledChannel role : all_labeled_channels) {
         if (is_mandatory(role)) {
             akln_codec::write_channel_name(out, *names.get(role));
         } else if (version_two || static_cast<int>(role) < 10) {
-            out.tag(false);
+            out.optional_tag(false);
         }
     }
-    out.tag(false);
+    out.optional_tag(false);
     akln_codec::write_metadata(out, {});
     out.boolean(true);
     std::vector<AklnChannel> channels = schema();
     channels.pop_back();
-    out.unsigned_value(channels.size());
+    out.length(channels.size());
     for (const AklnChannel& channel : channels) {
         akln_codec::write_channel(out, channel);
     }
-    std::vector<std::uint8_t> bytes = std::move(out.bytes());
     for (const auto& line : lines) {
         bytes.insert(bytes.end(), line.begin(), line.end());
     }
@@ -183,17 +183,18 @@ std::vector<std::uint8_t> older_file(bool version_two,
 
 // time, the leading tag (4 or 0: no video), `floats` float values, then the end tag.
 std::vector<std::uint8_t> line(double time, std::uint8_t leading, int floats, bool end = true) {
-    akln_codec::Writer out;
-    out.float64(time);
-    out.byte(leading);
+    std::vector<std::uint8_t> bytes;
+    compact_binary::Writer out(bytes);
+    out.f64(time);
+    out.u8(leading);
     for (int i = 0; i < floats; ++i) {
-        out.byte(2);
-        out.float64(time);
+        out.u8(2);
+        out.f64(time);
     }
     if (end) {
-        out.byte(4);
+        out.u8(4);
     }
-    return std::move(out.bytes());
+    return bytes;
 }
 
 TEST(AklnFileReader, ReadsOlderLayouts) {

@@ -89,6 +89,54 @@ TEST(CompactBinary, MarkersWiderThanTheFieldAreRefused) {
     }
 }
 
+TEST(CompactBinary, SixteenBitFieldsRefuseWiderMarkers) {
+    const Bytes long_form = {0xFB, 0xFF, 0xFF};
+    EXPECT_EQ(Reader(long_form, Profile::unbounded()).u16(), 65535u);
+    EXPECT_EQ(encode([](Writer& w) { w.u16(65535); }), long_form);
+    EXPECT_EQ(encode([](Writer& w) { w.u16(250); }), Bytes{0xFA});
+    // A wider marker is refused before its bytes are read, even for a small value.
+    const Bytes wider[] = {{0xFC, 3, 0, 0, 0}, {0xFD, 3, 0, 0, 0, 0, 0, 0, 0}, {0xFE}};
+    for (const Bytes& bytes : wider) {
+        Reader reader(bytes, Profile::unbounded());
+        const auto fault = reader.u16().error();
+        EXPECT_EQ(fault.kind, FaultKind::InvalidIntegerMarker);
+        EXPECT_EQ(fault.value, bytes[0]);
+        EXPECT_EQ(reader.consumed(), 1u);
+    }
+    // Two nominal bytes against a budget.
+    const Bytes one = {1};
+    EXPECT_TRUE(Reader(one, Profile{2}).u16());
+    EXPECT_EQ(Reader(one, Profile{1}).u16().error().kind, FaultKind::BudgetExceeded);
+}
+
+TEST(CompactBinary, CountsBeyondTheRestAreRefused) {
+    struct Case {
+        Bytes bytes;
+        std::size_t min_element_size;
+        bool accepted;
+        std::uint64_t missing;  // when refused
+    };
+    const Case cases[] = {
+        {{3, 0, 0, 0, 0, 0, 0}, 2, true, 0},
+        {{3, 0, 0, 0, 0, 0}, 2, false, 1},
+        {{3, 0, 0, 0, 0}, 2, false, 2},
+        {{200}, 0, true, 0},  // elements that may take no bytes
+        {{0}, 8, true, 0},
+        {{0xFD, 0, 0, 0, 0, 0, 0, 0, 0x80}, 4, false, std::numeric_limits<std::uint64_t>::max()},
+    };
+    for (const Case& c : cases) {
+        Reader reader(c.bytes, Profile::unbounded());
+        const auto count = reader.count(c.min_element_size);
+        EXPECT_EQ(count.has_value(), c.accepted) << int(c.bytes[0]);
+        if (!count) {
+            EXPECT_EQ(count.error(), (DecodeFault{FaultKind::UnexpectedEnd, c.missing, 0, {}}));
+        }
+    }
+    const Bytes bad_marker = {0xFE};
+    EXPECT_EQ(Reader(bad_marker, Profile::unbounded()).count(1).error().kind,
+              FaultKind::InvalidIntegerMarker);
+}
+
 TEST(CompactBinary, FixedWidthAndTaggedValues) {
     EXPECT_EQ(encode([](Writer& w) { w.text(""); }), Bytes{0x00});
     EXPECT_EQ(encode([](Writer& w) { w.optional_f64(std::nullopt); }), Bytes{0x00});
@@ -205,6 +253,10 @@ TEST(CompactBinary, StreamProfileReadsExactlyOneValue) {
     EXPECT_EQ(reader.consumed(), 4u);
     EXPECT_EQ(reader.u64(), 70000u);
     EXPECT_EQ(reader.u8().error().kind, FaultKind::UnexpectedEnd);
+
+    // A stream cannot know its rest, so a count is taken as stated.
+    ChunkSource counted(Bytes{9, 1});
+    EXPECT_EQ(Reader(counted).count(4), 9u);
 
     ChunkSource failing(Bytes{5, 'a'}, true);
     Reader broken(failing);

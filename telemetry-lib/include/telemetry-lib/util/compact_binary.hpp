@@ -25,6 +25,7 @@ class Writer {
     explicit Writer(std::vector<std::uint8_t>& out) : out_(out) {}
 
     void u8(std::uint8_t value);
+    void u16(std::uint16_t value) { varint(value); }
     void u32(std::uint32_t value) { varint(value); }
     void u64(std::uint64_t value) { varint(value); }
     void i64(std::int64_t value);
@@ -77,8 +78,8 @@ template <typename T>
 using Decoded = std::expected<T, DecodeFault>;
 
 // Where a buffer reader's bytes may come from and how much it may decode.
-// The budget counts nominal sizes (1 for a byte, boolean or tag; 4 for a 32-bit
-// integer or variant index; 8 for a 64-bit value, length or count; plus the
+// The budget counts nominal sizes (1 for a byte, boolean or tag; 2 for a 16-bit
+// integer; 4 for a 32-bit integer or variant index; 8 for a 64-bit value, length or count; plus the
 // byte length of a text or byte sequence) per top-level value.
 struct Profile {
     std::optional<std::uint64_t> budget;
@@ -106,12 +107,19 @@ class Reader {
     explicit Reader(ByteSource& source);
 
     Decoded<std::uint8_t> u8();
+    // Refuses the 4- and 8-byte markers, which cannot belong to a 16-bit field.
+    Decoded<std::uint16_t> u16();
     Decoded<std::uint32_t> u32();
     Decoded<std::uint64_t> u64();
     Decoded<std::int64_t> i64();
     Decoded<double> f64();
     Decoded<bool> boolean();
     Decoded<std::uint64_t> length();
+    // A sequence's element count, refused as an unexpected end when the rest
+    // of the buffer cannot hold that many elements of at least
+    // `min_element_size` bytes, so that a forged count fails before any element
+    // is read. A stream does not know its rest and takes the count as stated.
+    Decoded<std::uint64_t> count(std::size_t min_element_size);
     Decoded<std::string> text();
     Decoded<std::vector<std::uint8_t>> bytes();
     // True when a value follows.

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <cstring>
 
-#include "akln_compact_codec.hpp"
 #include "akln_payloads.hpp"
+#include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/crc32c.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
@@ -302,14 +302,15 @@ std::expected<std::vector<std::uint8_t>, AklnFrameError> encode_frame(
 
 std::array<std::uint8_t, 32> schema_fingerprint(const MandatoryChannelNames& names,
                                                 const std::vector<AklnChannel>& channels) {
-    akln_codec::Writer out;
-    out.byte(1);
+    std::vector<std::uint8_t> bytes;
+    compact_binary::Writer out(bytes);
+    out.u8(1);
     akln_codec::write_mandatory_names(out, names);
-    out.unsigned_value(channels.size());
+    out.length(channels.size());
     for (const AklnChannel& channel : channels) {
         akln_codec::write_channel(out, channel);
     }
-    return sha256(out.bytes());
+    return sha256(bytes);
 }
 
 }  // namespace kelvanor::telemetry

@@ -1,6 +1,14 @@
 #include "akln_payloads.hpp"
 
+#include <algorithm>
+
+#include "akln_decode_text.hpp"
+
 namespace kelvanor::telemetry::akln_codec {
+
+using compact_binary::Reader;
+using compact_binary::Writer;
+
 namespace {
 
 // Unwraps an expected value or returns its error from the enclosing function.
@@ -11,6 +19,9 @@ namespace {
     }                                                    \
     auto target = std::move(*target##_result)
 
+// Reads one value with the shared codec, its fault in the stream's words.
+#define AKLN_READ(target, expression) AKLN_TRY(target, with_stream_text(expression))
+
 constexpr std::uint32_t gap_reasons = 5;
 constexpr std::uint32_t snapshot_phases = 3;
 constexpr std::uint32_t lap_kinds = 5;
@@ -19,92 +30,100 @@ constexpr std::uint32_t end_reasons = 6;
 
 template <typename T, typename F>
 void write_optional(Writer& out, const std::optional<T>& value, F write) {
-    out.tag(value.has_value());
+    out.optional_tag(value.has_value());
     if (value) {
         write(*value);
     }
 }
 
 void write_boundary(Writer& out, const TimingBoundary& boundary) {
-    out.unsigned_value(boundary.instant_ns);
-    write_optional(out, boundary.boundary_detail, [&](std::uint64_t v) { out.unsigned_value(v); });
+    out.u64(boundary.instant_ns);
+    write_optional(out, boundary.boundary_detail, [&](std::uint64_t v) { out.u64(v); });
 }
 
 void write_sector(Writer& out, const ProducerSectorTiming& sector) {
-    out.unsigned_value(sector.index);
+    out.u32(sector.index);
     write_boundary(out, sector.start);
     write_optional(out, sector.end, [&](const TimingBoundary& b) { write_boundary(out, b); });
-    write_optional(out, sector.time_microseconds, [&](std::uint64_t v) { out.unsigned_value(v); });
+    write_optional(out, sector.time_microseconds, [&](std::uint64_t v) { out.u64(v); });
     out.boolean(sector.complete);
     out.boolean(sector.valid);
 }
 
 void write_lap(Writer& out, const ProducerLapTiming& lap) {
     out.raw(lap.id);
-    out.unsigned_value(lap.revision);
-    out.unsigned_value(lap.kind);
+    out.u64(lap.revision);
+    out.variant(lap.kind);
     write_boundary(out, lap.start);
     write_optional(out, lap.end, [&](const TimingBoundary& b) { write_boundary(out, b); });
-    write_optional(out, lap.lap_time_microseconds, [&](std::uint64_t v) { out.unsigned_value(v); });
-    out.unsigned_value(lap.sectors.size());
+    write_optional(out, lap.lap_time_microseconds, [&](std::uint64_t v) { out.u64(v); });
+    out.length(lap.sectors.size());
     for (const ProducerSectorTiming& sector : lap.sectors) {
         write_sector(out, sector);
     }
 }
 
 void write_laps(Writer& out, const std::vector<ProducerLapTiming>& laps) {
-    out.unsigned_value(laps.size());
+    out.length(laps.size());
     for (const ProducerLapTiming& lap : laps) {
         write_lap(out, lap);
     }
 }
 
 void write_header(Writer& out, const AklnStreamHeader& header) {
-    out.string(header.protocol.name);
-    out.unsigned_value(header.protocol.major);
-    out.unsigned_value(header.protocol.minor);
+    out.text(header.protocol.name);
+    out.u16(header.protocol.major);
+    out.u16(header.protocol.minor);
     out.raw(header.logical_session_id);
     out.raw(header.stream_epoch_id);
     out.raw(header.schema_fingerprint);
-    write_optional(out, header.name, [&](const std::string& s) { out.string(s); });
-    write_optional(out, header.start_time_microseconds,
-                   [&](std::int64_t v) { out.signed_value(v); });
-    out.unsigned_value(header.first_sample_id);
+    write_optional(out, header.name, [&](const std::string& s) { out.text(s); });
+    write_optional(out, header.start_time_microseconds, [&](std::int64_t v) { out.i64(v); });
+    out.u64(header.first_sample_id);
     write_mandatory_names(out, header.mandatory_channel_names);
     write_optional(out, header.finish_point, [&](const AklnPoint& p) {
-        out.float64(p.lat);
-        out.float64(p.lon);
+        out.f64(p.lat);
+        out.f64(p.lon);
     });
     write_metadata(out, header.metadata);
     out.boolean(header.is_exact);
     out.boolean(header.has_video);
-    out.unsigned_value(header.channels.size());
+    out.length(header.channels.size());
     for (const AklnChannel& channel : header.channels) {
         write_channel(out, channel);
     }
 }
 
-std::expected<std::optional<std::uint64_t>, std::string> read_optional_unsigned(Reader& in,
-                                                                                unsigned bits) {
-    AKLN_TRY(present, in.tag());
+// Fills a fixed-size field such as an identifier.
+std::expected<void, std::string> read_fixed(Reader& in, std::span<std::uint8_t> into) {
+    auto bytes = with_stream_text(in.raw(into.size()));
+    if (!bytes) {
+        return std::unexpected(bytes.error());
+    }
+    std::copy(bytes->begin(), bytes->end(), into.begin());
+    return {};
+}
+
+std::expected<std::optional<std::uint64_t>, std::string> read_optional_unsigned(Reader& in) {
+    AKLN_READ(present, in.optional_tag());
     if (!present) {
         return std::optional<std::uint64_t>();
     }
-    AKLN_TRY(value, in.unsigned_value(bits));
+    AKLN_READ(value, in.u64());
     return std::optional<std::uint64_t>(value);
 }
 
 std::expected<TimingBoundary, std::string> read_boundary(Reader& in) {
     TimingBoundary boundary;
-    AKLN_TRY(instant, in.unsigned_value(64));
+    AKLN_READ(instant, in.u64());
     boundary.instant_ns = instant;
-    AKLN_TRY(detail, read_optional_unsigned(in, 64));
+    AKLN_TRY(detail, read_optional_unsigned(in));
     boundary.boundary_detail = detail;
     return boundary;
 }
 
 std::expected<std::optional<TimingBoundary>, std::string> read_optional_boundary(Reader& in) {
-    AKLN_TRY(present, in.tag());
+    AKLN_READ(present, in.optional_tag());
     if (!present) {
         return std::optional<TimingBoundary>();
     }
@@ -114,37 +133,37 @@ std::expected<std::optional<TimingBoundary>, std::string> read_optional_boundary
 
 std::expected<ProducerSectorTiming, std::string> read_sector(Reader& in) {
     ProducerSectorTiming sector;
-    AKLN_TRY(index, in.unsigned_value(32));
+    AKLN_READ(index, in.u32());
     sector.index = static_cast<std::uint32_t>(index);
     AKLN_TRY(start, read_boundary(in));
     sector.start = start;
     AKLN_TRY(end, read_optional_boundary(in));
     sector.end = end;
-    AKLN_TRY(time, read_optional_unsigned(in, 64));
+    AKLN_TRY(time, read_optional_unsigned(in));
     sector.time_microseconds = time;
-    AKLN_TRY(complete, in.boolean());
+    AKLN_READ(complete, in.boolean());
     sector.complete = complete;
-    AKLN_TRY(valid, in.boolean());
+    AKLN_READ(valid, in.boolean());
     sector.valid = valid;
     return sector;
 }
 
 std::expected<ProducerLapTiming, std::string> read_lap(Reader& in) {
     ProducerLapTiming lap;
-    if (auto id = in.raw(lap.id); !id) {
+    if (auto id = read_fixed(in, lap.id); !id) {
         return std::unexpected(id.error());
     }
-    AKLN_TRY(revision, in.unsigned_value(64));
+    AKLN_READ(revision, in.u64());
     lap.revision = revision;
-    AKLN_TRY(kind, in.variant_index(lap_kinds));
+    AKLN_READ(kind, in.variant(lap_kinds));
     lap.kind = kind;
     AKLN_TRY(start, read_boundary(in));
     lap.start = start;
     AKLN_TRY(end, read_optional_boundary(in));
     lap.end = end;
-    AKLN_TRY(time, read_optional_unsigned(in, 64));
+    AKLN_TRY(time, read_optional_unsigned(in));
     lap.lap_time_microseconds = time;
-    AKLN_TRY(count, in.count(4));
+    AKLN_READ(count, in.count(4));
     lap.sectors.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         AKLN_TRY(sector, read_sector(in));
@@ -154,7 +173,7 @@ std::expected<ProducerLapTiming, std::string> read_lap(Reader& in) {
 }
 
 std::expected<std::vector<ProducerLapTiming>, std::string> read_laps(Reader& in) {
-    AKLN_TRY(count, in.count(20));
+    AKLN_READ(count, in.count(20));
     std::vector<ProducerLapTiming> laps;
     laps.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -165,7 +184,7 @@ std::expected<std::vector<ProducerLapTiming>, std::string> read_laps(Reader& in)
 }
 
 std::expected<std::optional<ProducerLapTiming>, std::string> read_optional_lap(Reader& in) {
-    AKLN_TRY(present, in.tag());
+    AKLN_READ(present, in.optional_tag());
     if (!present) {
         return std::optional<ProducerLapTiming>();
     }
@@ -175,27 +194,27 @@ std::expected<std::optional<ProducerLapTiming>, std::string> read_optional_lap(R
 
 std::expected<AklnStreamHeader, std::string> read_header(Reader& in) {
     AklnStreamHeader header;
-    AKLN_TRY(protocol_name, in.string());
+    AKLN_READ(protocol_name, in.text());
     header.protocol.name = std::move(protocol_name);
-    AKLN_TRY(major, in.unsigned_value(16));
+    AKLN_READ(major, in.u16());
     header.protocol.major = static_cast<std::uint16_t>(major);
-    AKLN_TRY(minor, in.unsigned_value(16));
+    AKLN_READ(minor, in.u16());
     header.protocol.minor = static_cast<std::uint16_t>(minor);
     for (std::span<std::uint8_t> field : {std::span<std::uint8_t>(header.logical_session_id),
                                           std::span<std::uint8_t>(header.stream_epoch_id),
                                           std::span<std::uint8_t>(header.schema_fingerprint)}) {
-        if (auto raw = in.raw(field); !raw) {
+        if (auto raw = read_fixed(in, field); !raw) {
             return std::unexpected(raw.error());
         }
     }
     AKLN_TRY(name, read_optional_string(in));
     header.name = std::move(name);
-    AKLN_TRY(has_start, in.tag());
+    AKLN_READ(has_start, in.optional_tag());
     if (has_start) {
-        AKLN_TRY(start, in.signed_value());
+        AKLN_READ(start, in.i64());
         header.start_time_microseconds = start;
     }
-    AKLN_TRY(first, in.unsigned_value(64));
+    AKLN_READ(first, in.u64());
     header.first_sample_id = first;
     AKLN_TRY(names, read_mandatory_names(in));
     header.mandatory_channel_names = std::move(names);
@@ -203,9 +222,9 @@ std::expected<AklnStreamHeader, std::string> read_header(Reader& in) {
     header.finish_point = finish;
     AKLN_TRY(metadata, read_metadata(in));
     header.metadata = std::move(metadata);
-    AKLN_TRY(exact, in.boolean());
+    AKLN_READ(exact, in.boolean());
     header.is_exact = exact;
-    AKLN_TRY(video, in.boolean());
+    AKLN_READ(video, in.boolean());
     header.has_video = video;
     AKLN_TRY(channels, read_channels(in));
     header.channels = std::move(channels);
@@ -220,27 +239,27 @@ std::expected<AklnMessage, std::string> read_message(std::uint8_t kind, Reader& 
         }
         case 3: {
             AklnGap gap;
-            AKLN_TRY(first, in.unsigned_value(64));
-            AKLN_TRY(last, in.unsigned_value(64));
-            AKLN_TRY(reason, in.variant_index(gap_reasons));
+            AKLN_READ(first, in.u64());
+            AKLN_READ(last, in.u64());
+            AKLN_READ(reason, in.variant(gap_reasons));
             gap.first = first;
             gap.last = last;
             gap.reason = reason;
             return AklnMessage(gap);
         }
         case 4: {
-            AKLN_TRY(through, in.unsigned_value(64));
+            AKLN_READ(through, in.u64());
             return AklnMessage(AklnWatermark{through});
         }
         case 5: {
             AklnStateSnapshot snapshot;
-            AKLN_TRY(through, read_optional_unsigned(in, 64));
+            AKLN_TRY(through, read_optional_unsigned(in));
             snapshot.through = through;
-            AKLN_TRY(watermark, read_optional_unsigned(in, 64));
+            AKLN_TRY(watermark, read_optional_unsigned(in));
             snapshot.watermark = watermark;
-            AKLN_TRY(revision, in.unsigned_value(64));
+            AKLN_READ(revision, in.u64());
             snapshot.timing_revision = revision;
-            AKLN_TRY(phase, in.variant_index(snapshot_phases));
+            AKLN_READ(phase, in.variant(snapshot_phases));
             snapshot.phase = phase;
             AKLN_TRY(completed, read_laps(in));
             snapshot.completed_laps = std::move(completed);
@@ -250,9 +269,9 @@ std::expected<AklnMessage, std::string> read_message(std::uint8_t kind, Reader& 
         }
         case 6: {
             AklnTimingDelta delta;
-            AKLN_TRY(through, in.unsigned_value(64));
+            AKLN_READ(through, in.u64());
             delta.through = through;
-            AKLN_TRY(revision, in.unsigned_value(64));
+            AKLN_READ(revision, in.u64());
             delta.timing_revision = revision;
             AKLN_TRY(current, read_optional_lap(in));
             delta.current_lap = std::move(current);
@@ -262,16 +281,16 @@ std::expected<AklnMessage, std::string> read_message(std::uint8_t kind, Reader& 
         }
         case 7: {
             AklnEnd end;
-            AKLN_TRY(through, in.unsigned_value(64));
-            AKLN_TRY(scope, in.variant_index(end_scopes));
-            AKLN_TRY(reason, in.variant_index(end_reasons));
+            AKLN_READ(through, in.u64());
+            AKLN_READ(scope, in.variant(end_scopes));
+            AKLN_READ(reason, in.variant(end_reasons));
             end.through = through;
             end.scope = scope;
             end.reason = reason;
             return AklnMessage(end);
         }
         default: {
-            AKLN_TRY(count, in.count(12));
+            AKLN_READ(count, in.count(12));
             AklnEvents events;
             events.events.reserve(count);
             for (std::uint64_t i = 0; i < count; ++i) {
@@ -286,8 +305,8 @@ std::expected<AklnMessage, std::string> read_message(std::uint8_t kind, Reader& 
 }  // namespace
 
 void write_channel_name(Writer& out, const ChannelName& name) {
-    out.string(name.system);
-    out.string(name.name);
+    out.text(name.system);
+    out.text(name.name);
 }
 
 void write_mandatory_names(Writer& out, const MandatoryChannelNames& names) {
@@ -303,33 +322,33 @@ void write_mandatory_names(Writer& out, const MandatoryChannelNames& names) {
 
 void write_channel(Writer& out, const AklnChannel& channel) {
     write_channel_name(out, channel.name);
-    out.unsigned_value(static_cast<std::uint8_t>(channel.unit));
-    out.unsigned_value(static_cast<std::uint8_t>(channel.channel_type));
+    out.variant(static_cast<std::uint8_t>(channel.unit));
+    out.variant(static_cast<std::uint8_t>(channel.channel_type));
 }
 
 void write_metadata(Writer& out, const AklnMetadata& metadata) {
-    out.unsigned_value(metadata.size());
+    out.length(metadata.size());
     for (const auto& [key, value] : metadata) {
-        out.string(key);
-        out.string(value);
+        out.text(key);
+        out.text(value);
     }
 }
 
 void write_event(Writer& out, const TelemetryEvent& event) {
-    out.string(event.id);
-    out.float64(event.timestamp);
-    write_optional(out, event.end_timestamp, [&](double v) { out.float64(v); });
-    out.string(event.event_type);
-    write_optional(out, event.text, [&](const std::string& s) { out.string(s); });
+    out.text(event.id);
+    out.f64(event.timestamp);
+    write_optional(out, event.end_timestamp, [&](double v) { out.f64(v); });
+    out.text(event.event_type);
+    write_optional(out, event.text, [&](const std::string& s) { out.text(s); });
     write_optional(out, event.value, [&](const EventValue& v) {
-        out.float64(v.value);
-        out.string(v.unit);
+        out.f64(v.value);
+        out.text(v.unit);
     });
 }
 
 std::expected<ChannelName, std::string> read_channel_name(Reader& in) {
-    AKLN_TRY(system, in.string());
-    AKLN_TRY(name, in.string());
+    AKLN_READ(system, in.text());
+    AKLN_READ(name, in.text());
     return ChannelName(std::move(system), std::move(name));
 }
 
@@ -342,7 +361,7 @@ std::expected<MandatoryChannelNames, std::string> read_mandatory_names(Reader& i
     }
     MandatoryChannelNames names(required[0], required[1], required[2], required[3], required[4]);
     for (int i = 0; i < optional_slots; ++i) {
-        AKLN_TRY(present, in.tag());
+        AKLN_READ(present, in.optional_tag());
         if (present) {
             AKLN_TRY(name, read_channel_name(in));
             (void)names.set(all_labeled_channels[5 + static_cast<std::size_t>(i)], std::move(name));
@@ -355,15 +374,15 @@ std::expected<AklnChannel, std::string> read_channel(Reader& in) {
     AklnChannel channel;
     AKLN_TRY(name, read_channel_name(in));
     channel.name = std::move(name);
-    AKLN_TRY(unit, in.variant_index(canonical_unit_count));
+    AKLN_READ(unit, in.variant(canonical_unit_count));
     channel.unit = static_cast<CanonicalUnit>(unit);
-    AKLN_TRY(type, in.variant_index(3));
+    AKLN_READ(type, in.variant(3));
     channel.channel_type = static_cast<ChannelType>(type);
     return channel;
 }
 
 std::expected<std::vector<AklnChannel>, std::string> read_channels(Reader& in) {
-    AKLN_TRY(count, in.count(4));
+    AKLN_READ(count, in.count(4));
     std::vector<AklnChannel> channels;
     channels.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -374,105 +393,106 @@ std::expected<std::vector<AklnChannel>, std::string> read_channels(Reader& in) {
 }
 
 std::expected<AklnMetadata, std::string> read_metadata(Reader& in) {
-    AKLN_TRY(count, in.count(2));
+    AKLN_READ(count, in.count(2));
     AklnMetadata metadata;
     metadata.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
-        AKLN_TRY(key, in.string());
-        AKLN_TRY(value, in.string());
+        AKLN_READ(key, in.text());
+        AKLN_READ(value, in.text());
         metadata.emplace_back(std::move(key), std::move(value));
     }
     return metadata;
 }
 
 std::expected<std::optional<AklnPoint>, std::string> read_optional_point(Reader& in) {
-    AKLN_TRY(present, in.tag());
+    AKLN_READ(present, in.optional_tag());
     if (!present) {
         return std::optional<AklnPoint>();
     }
-    AKLN_TRY(lat, in.float64());
-    AKLN_TRY(lon, in.float64());
+    AKLN_READ(lat, in.f64());
+    AKLN_READ(lon, in.f64());
     return std::optional<AklnPoint>(AklnPoint{lat, lon});
 }
 
 std::expected<std::optional<std::string>, std::string> read_optional_string(Reader& in) {
-    AKLN_TRY(present, in.tag());
+    AKLN_READ(present, in.optional_tag());
     if (!present) {
         return std::optional<std::string>();
     }
-    AKLN_TRY(text, in.string());
+    AKLN_READ(text, in.text());
     return std::optional<std::string>(std::move(text));
 }
 
 std::expected<TelemetryEvent, std::string> read_event(Reader& in) {
     TelemetryEvent event;
-    AKLN_TRY(id, in.string());
+    AKLN_READ(id, in.text());
     event.id = std::move(id);
-    AKLN_TRY(timestamp, in.float64());
+    AKLN_READ(timestamp, in.f64());
     event.timestamp = timestamp;
-    AKLN_TRY(has_end, in.tag());
+    AKLN_READ(has_end, in.optional_tag());
     if (has_end) {
-        AKLN_TRY(end, in.float64());
+        AKLN_READ(end, in.f64());
         event.end_timestamp = end;
     }
-    AKLN_TRY(type, in.string());
+    AKLN_READ(type, in.text());
     event.event_type = std::move(type);
     AKLN_TRY(text, read_optional_string(in));
     event.text = std::move(text);
-    AKLN_TRY(has_value, in.tag());
+    AKLN_READ(has_value, in.optional_tag());
     if (has_value) {
-        AKLN_TRY(value, in.float64());
-        AKLN_TRY(unit, in.string());
+        AKLN_READ(value, in.f64());
+        AKLN_READ(unit, in.text());
         event.value = EventValue{value, std::move(unit)};
     }
     return event;
 }
 
 std::vector<std::uint8_t> encode_payload(const AklnMessage& message) {
-    Writer out;
+    std::vector<std::uint8_t> bytes;
+    Writer out(bytes);
     std::visit(
         [&](const auto& m) {
             using T = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<T, AklnStreamHeader>) {
                 write_header(out, m);
             } else if constexpr (std::is_same_v<T, AklnGap>) {
-                out.unsigned_value(m.first);
-                out.unsigned_value(m.last);
-                out.unsigned_value(m.reason);
+                out.u64(m.first);
+                out.u64(m.last);
+                out.variant(m.reason);
             } else if constexpr (std::is_same_v<T, AklnWatermark>) {
-                out.unsigned_value(m.through);
+                out.u64(m.through);
             } else if constexpr (std::is_same_v<T, AklnStateSnapshot>) {
-                write_optional(out, m.through, [&](std::uint64_t v) { out.unsigned_value(v); });
-                write_optional(out, m.watermark, [&](std::uint64_t v) { out.unsigned_value(v); });
-                out.unsigned_value(m.timing_revision);
-                out.unsigned_value(m.phase);
+                write_optional(out, m.through, [&](std::uint64_t v) { out.u64(v); });
+                write_optional(out, m.watermark, [&](std::uint64_t v) { out.u64(v); });
+                out.u64(m.timing_revision);
+                out.variant(m.phase);
                 write_laps(out, m.completed_laps);
                 write_optional(out, m.current_lap,
                                [&](const ProducerLapTiming& l) { write_lap(out, l); });
             } else if constexpr (std::is_same_v<T, AklnTimingDelta>) {
-                out.unsigned_value(m.through);
-                out.unsigned_value(m.timing_revision);
+                out.u64(m.through);
+                out.u64(m.timing_revision);
                 write_optional(out, m.current_lap,
                                [&](const ProducerLapTiming& l) { write_lap(out, l); });
                 write_laps(out, m.newly_completed);
             } else if constexpr (std::is_same_v<T, AklnEnd>) {
-                out.unsigned_value(m.through);
-                out.unsigned_value(m.scope);
-                out.unsigned_value(m.reason);
+                out.u64(m.through);
+                out.variant(m.scope);
+                out.variant(m.reason);
             } else if constexpr (std::is_same_v<T, AklnEvents>) {
-                out.unsigned_value(m.events.size());
+                out.length(m.events.size());
                 for (const TelemetryEvent& event : m.events) {
                     write_event(out, event);
                 }
             }
         },
         message);
-    return std::move(out.bytes());
+    return bytes;
 }
 
 std::expected<AklnMessage, std::string> decode_payload(std::uint8_t kind,
                                                        std::span<const std::uint8_t> payload) {
-    Reader in(payload);
+    Reader in(payload, compact_binary::Profile::unbounded());
     AKLN_TRY(message, read_message(kind, in));
     if (in.remaining() != 0) {
         return std::unexpected("trailing payload bytes");

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "akln_compact_codec.hpp"
+#include "akln_decode_text.hpp"
 #include "akln_payloads.hpp"
+#include "telemetry-lib/util/compact_binary.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -193,7 +194,8 @@ std::expected<void, RecordingError> RecordingReader::read_older_header() {
         if (!got) {
             return std::unexpected(got.error());
         }
-        akln_codec::Reader in(source_->view().subspan(skip));
+        compact_binary::Reader in(source_->view().subspan(skip),
+                                  compact_binary::Profile::unbounded());
         auto decoded = [&]() -> std::expected<AklnHeader, std::string> {
             AklnHeader header;
             auto name = akln_codec::read_optional_string(in);
@@ -212,7 +214,7 @@ std::expected<void, RecordingError> RecordingReader::read_older_header() {
             if (!metadata)
                 return std::unexpected(metadata.error());
             header.metadata = std::move(*metadata);
-            auto exact = in.boolean();
+            auto exact = akln_codec::with_stream_text(in.boolean());
             if (!exact)
                 return std::unexpected(exact.error());
             header.is_exact = *exact;
@@ -224,7 +226,7 @@ std::expected<void, RecordingError> RecordingReader::read_older_header() {
         }();
         if (decoded) {
             header_ = std::move(*decoded);
-            source_->consume(skip + in.position());
+            source_->consume(skip + in.consumed());
             return {};
         }
         bool ran_out = decoded.error() == "unexpected end of input";
