@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
@@ -251,6 +252,43 @@ TEST(ConnectionServiceTest, ClientRateLimitAndClientTable) {
     EXPECT_EQ(full.error().message, "Too many active clients.");
     // Clients unseen for 60 s make room.
     EXPECT_TRUE(table.admit(Uuid::random_v4(), now + 100s).has_value());
+}
+
+}  // namespace
+}  // namespace kelvanor::application
+
+namespace kelvanor::application {
+namespace {
+
+TEST(StateOverIpcTest, WaitForChangeSeesAPublicationAndClosingAbandonsAWait) {
+    testing::TestService service;
+    std::thread publisher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto update = PublicationUpdate::publish("tracks", Json{{"t", 1}});
+        service.publication->updates().try_push(update);
+    });
+    auto changed = service.call("feature.execute",
+                                Json{{"feature", "state"},
+                                     {"operation", "wait_for_change"},
+                                     {"arguments", {{"after_revision", 0}, {"timeout_ms", 5000}}}});
+    publisher.join();
+    ASSERT_TRUE(changed.has_value()) << changed.error().message;
+    EXPECT_EQ((*changed)["revision"], 1);
+    EXPECT_EQ((*changed)["data"]["tracks"], (Json{{"t", 1}}));
+
+    // A client that closes while its wait runs gets nothing and costs nothing.
+    const int fd = service.connect_raw();
+    testing::send_frame(fd,
+                        telemetry::json::write_json(to_json(new_ipc_request(
+                            TestService::default_client(), "feature.execute",
+                            Json{{"feature", "state"},
+                                 {"operation", "wait_for_change"},
+                                 {"arguments", {{"after_revision", 9}, {"timeout_ms", 10000}}}}))));
+    ::shutdown(fd, SHUT_WR);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(testing::read_until_closed(fd), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ::close(fd);
 }
 
 }  // namespace
