@@ -5,6 +5,7 @@
 
 #include "laps/file_reads.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -19,6 +20,7 @@ bool LapDetector::starts_at_recorded_finish() const {
 }
 
 std::optional<Lap> LapDetector::close_lap_at_crossing(double x, std::uint64_t current_sample) {
+    laps_log().trace("finish crossing detected");
     const std::size_t n = sector_count();
     const std::size_t c = crossings_.size();
     const bool complete =
@@ -31,6 +33,9 @@ std::optional<Lap> LapDetector::close_lap_at_crossing(double x, std::uint64_t cu
         // A lap dropped as too short still uses up its number.
         ++regular_count_;
         type = LapType::regular(regular_count_);
+    } else {
+        laps_log().info(
+            "finish crossing did not complete every sector in order; classifying lap as in-lap");
     }
 
     const bool skip_min = type.kind == LapKind::OutLap && x > lap_start_ + 1.0;
@@ -39,6 +44,7 @@ std::optional<Lap> LapDetector::close_lap_at_crossing(double x, std::uint64_t cu
         if (current_sample < file_reads::sample_count(*file_)) {
             lap->confirmation = current_sample;
         }
+        laps_log().trace("lap built");
         lap_emitted_ = true;
     }
     out_lap_mode_ = false;
@@ -58,7 +64,8 @@ std::optional<Lap> LapDetector::build_lap(const BuildRequest& request) {
         const double t0 = file_reads::time_at_index(file, lap_start_);
         const double t1 = file_reads::time_at_index(file, request.end);
         if (std::isnan(t0) || std::isnan(t1) || t1 <= t0 + kMinLapSeconds) {
-            return std::nullopt;  // too short to be a lap
+            laps_log().trace("lap too short");
+            return std::nullopt;
         }
     }
     LapType type = request.type;

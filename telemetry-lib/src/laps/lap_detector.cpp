@@ -5,6 +5,7 @@
 
 #include "laps/file_reads.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -300,6 +301,8 @@ std::optional<Lap> LapDetector::step() {
             unit(finish_frame_.to_local(g.current) - finish_frame_.to_local(g.last));
     }
     const double lap_length = *crossing - lap_start_;
+    laps_log().trace("crossing_index: {:.2f}, lap_length: {:.2f}, is_out_lap: {}", *crossing,
+                     lap_length, out_lap_mode_);
     if (!out_lap_mode_ && lap_length < kMinLapSamples) {
         return std::nullopt;  // too close to the last crossing
     }
@@ -604,9 +607,12 @@ void LapDetector::record_point_crossing(const StepGeometry& g) {
 
 std::vector<Lap> LapDetector::crank_laps() {
     std::vector<Lap> laps;
+    laps_log().trace("cranking laps");
+    laps_log().trace("i: {}", next_index_);
     read_ahead();
     const std::uint64_t count = file_reads::sample_count(*file_);
     while (next_index_ < count) {
+        laps_log().trace("next_index");
         if (auto lap = step()) {
             laps.push_back(std::move(*lap));
         }

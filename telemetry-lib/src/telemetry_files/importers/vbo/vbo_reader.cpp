@@ -12,6 +12,7 @@
 
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
 #include "vbo_document.hpp"
@@ -41,6 +42,20 @@ VboError to_error(const VboProblem& problem) {
     return VboError::invalid_file_format(problem.value);
 }
 
+// Long sample periods are worth a note: they usually mean a logger set to a
+// low rate or rows lost in the recording.
+void log_long_sample_periods(const std::vector<double>& periods) {
+    constexpr double long_period = 0.1;
+    if (!vbo_log().should_log(spdlog::level::info)) {
+        return;
+    }
+    for (double period : periods) {
+        if (period > long_period) {
+            vbo_log().info("sample period: {}", period);
+        }
+    }
+}
+
 // Times from the sample periods, or, for loggers that write none, from the
 // time of day relative to the first row (a day added at each midnight).
 std::expected<std::vector<double>, VboError> build_times(const VboDocument& document) {
@@ -48,6 +63,9 @@ std::expected<std::vector<double>, VboError> build_times(const VboDocument& docu
     std::vector<double> times(rows, 0.0);
     const bool from_periods = document.has(VboColumn::SamplePeriod);
     double days = 0.0;
+    if (from_periods) {
+        log_long_sample_periods(document.sample_period);
+    }
     for (std::size_t i = 1; i < rows; ++i) {
         if (from_periods) {
             double period = document.sample_period[i];
