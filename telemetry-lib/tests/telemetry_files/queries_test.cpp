@@ -144,6 +144,14 @@ TEST(CanBeExtendedBy, ChecksStartTimesNamesChannelsAndVideo) {
     EXPECT_EQ(check_extension(first.state_copy(), extra.state_copy()).error().text(),
               "Missing channel in file 1: t::x");
     EXPECT_TRUE(TelemetryFile::can_be_extended_by(first, timed_file(std::nullopt, {})));
+
+    // A channel whose value type differs cannot be appended, so the check refuses
+    // the pair up front instead of letting the join fail half-way.
+    const TelemetryFile as_float = build(samples_with({0.0}, {float_channel("gear", {1.0})}));
+    const TelemetryFile as_int = build(samples_with({0.0}, {int_channel("gear", {1})}));
+    EXPECT_FALSE(TelemetryFile::can_be_extended_by(as_float, as_int));
+    EXPECT_EQ(check_extension(as_float.state_copy(), as_int.state_copy()).error().text(),
+              "Type missmatch in channel t::gear");
 }
 
 }  // namespace
