@@ -1,5 +1,10 @@
 #include "kelvanor-application/ipc/connection_service.hpp"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/local/stream_protocol.hpp>
@@ -120,6 +125,37 @@ Task<void> serve_ipc_connection(IpcStream stream,
     }
 }
 
+namespace {
+
+constexpr std::chrono::milliseconds accept_retry_pause{10};
+
+// Takes every connection already waiting on the listener. Accepting on the raw
+// descriptor hands out non-blocking sockets without registering each one with
+// the event loop twice (once as a socket, once as a stream). False when
+// accepting failed with connections perhaps still waiting (out of descriptors,
+// say): the listener then gives no new readiness for them.
+bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& executor,
+                                const std::shared_ptr<ApplicationServiceContext>& service) {
+    while (true) {
+        const int fd = ::accept4(listener_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        if (!platform::verify_peer_is_current_user(fd)) {
+            ::close(fd);
+            continue;
+        }
+        asio::co_spawn(executor,
+                       serve_ipc_connection(IpcStream(executor, fd), service, service->registry),
+                       asio::detached);
+    }
+}
+
+}  // namespace
+
 Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service) {
     const auto executor = co_await asio::this_coro::executor;
     asio::local::stream_protocol::acceptor acceptor(executor);
@@ -129,22 +165,20 @@ Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceConte
         co_return;
     }
     while (true) {
-        auto [accept_error, socket] = co_await acceptor.async_accept(use_nothrow);
-        if (accept_error) {
-            if (accept_error == asio::error::operation_aborted ||
-                accept_error == asio::error::bad_descriptor) {
+        auto [wait_error] = co_await acceptor.async_wait(
+            asio::local::stream_protocol::acceptor::wait_read, use_nothrow);
+        if (wait_error) {
+            if (wait_error == asio::error::operation_aborted ||
+                wait_error == asio::error::bad_descriptor) {
                 co_return;
             }
             continue;
         }
-        const int fd = socket.release();
-        if (!platform::verify_peer_is_current_user(fd)) {
-            ::close(fd);
-            continue;
+        while (!accept_waiting_connections(acceptor.native_handle(), executor, service)) {
+            if (!co_await sleep_for(accept_retry_pause)) {
+                co_return;
+            }
         }
-        asio::co_spawn(executor,
-                       serve_ipc_connection(IpcStream(executor, fd), service, service->registry),
-                       asio::detached);
     }
 }
 

@@ -148,7 +148,9 @@ std::expected<void, OsError> verify_peer_is_current_user(int fd) {
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
         return std::unexpected(last_os_error());
     }
-    if (credentials.uid != ::geteuid()) {
+    // The effective user is fixed for the life of the program: asked once.
+    static const uid_t current_user = ::geteuid();
+    if (credentials.uid != current_user) {
         return std::unexpected(os_error(EACCES));
     }
     return {};
