@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "snippet_runner.hpp"
@@ -61,11 +62,42 @@ TEST(LuauSyntaxErrors, ReadLikeLuauWithTheUsersLines) {
     }
 }
 
+std::string repeated(std::string_view text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+// Long operator and suffix chains are loops in the parser but nest the tree
+// as deeply as parentheses do.
 TEST(LuauSyntaxErrors, DeepNestingIsRefusedNotOverflowed) {
-    std::string source = "return " + std::string(5000, '(') + "1" + std::string(5000, ')');
-    auto lowered = luau::lower_luau_source(source);
-    ASSERT_FALSE(lowered.has_value());
-    EXPECT_NE(lowered.error().message.find("recursion depth"), std::string::npos);
+    const int n = 100000;
+    const std::vector<std::string> sources = {
+        "return " + repeated("(", 5000) + "1" + repeated(")", 5000),
+        "return a" + repeated(" + a", n),
+        "return a" + repeated(" and a", n),
+        "return a" + repeated(" < a", n),
+        "return a" + repeated(".b", n),
+        "return a" + repeated("[1]", n),
+        "return f" + repeated("()", n),
+        "return a" + repeated(":m()", n),
+        "return f" + repeated("'s'", n),
+        "a" + repeated(".b", n) + " = 1",
+    };
+    for (const std::string& source : sources) {
+        auto lowered = luau::lower_luau_source(source);
+        ASSERT_FALSE(lowered.has_value()) << source.substr(0, 20);
+        EXPECT_NE(lowered.error().message.find("recursion depth"), std::string::npos)
+            << source.substr(0, 20);
+    }
+}
+
+TEST(LuauSyntaxErrors, LongChainsBelowTheLimitAreAccepted) {
+    EXPECT_EQ(testing::run_snippet("local a = 1 return a" + repeated(" - a", 5000)), "-4999");
+    EXPECT_EQ(
+        testing::run_snippet("local t = {} t.b = t return t" + repeated(".b", 5000) + " == t"),
+        "true");
 }
 
 TEST(LuauLowering, KeepsEveryStatementOnItsSourceLine) {

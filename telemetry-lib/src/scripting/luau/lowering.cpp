@@ -528,26 +528,9 @@ class Lowering {
                 put(identifier(e.text));
                 break;
             case ExprKind::Field:
-                expr(*e.a);
-                out_.at(e.op_line);
-                if (is_lua_only_keyword(e.text)) {
-                    put("[\"" + e.text + "\"]");
-                } else {
-                    put("." + e.text);
-                }
-                break;
             case ExprKind::Index:
-                expr(*e.a);
-                out_.at(e.op_line);
-                put("[");
-                expr(*e.b);
-                put("]");
-                break;
             case ExprKind::Call:
-                expr(*e.a);
-                put("(");
-                expr_list(e.list);
-                put(")");
+                suffix_chain(e);
                 break;
             case ExprKind::MethodCall:
                 if (is_lua_only_keyword(e.text)) {
@@ -560,11 +543,7 @@ class Lowering {
                     }
                     put(")");
                 } else {
-                    expr(*e.a);
-                    out_.at(e.op_line);
-                    put(":" + e.text + "(");
-                    expr_list(e.list);
-                    put(")");
+                    suffix_chain(e);
                 }
                 break;
             case ExprKind::Unary:
@@ -594,6 +573,70 @@ class Lowering {
         }
     }
 
+    static bool is_suffix(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::Field:
+            case ExprKind::Index:
+            case ExprKind::Call:
+                return true;
+            case ExprKind::MethodCall:
+                return !is_lua_only_keyword(e.text);
+            default:
+                return false;
+        }
+    }
+
+    // `a.b[c](d):e()` is written in one loop from its base outwards: long
+    // suffix chains would otherwise recurse once per suffix.
+    void suffix_chain(const Expr& e) {
+        std::vector<const Expr*> chain{&e};
+        const Expr* base = e.a.get();
+        while (is_suffix(*base)) {
+            out_.at(base->line);
+            chain.push_back(base);
+            base = base->a.get();
+        }
+        expr(*base);
+        for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+            suffix(**link);
+        }
+    }
+
+    // The part of a suffix expression after its object.
+    void suffix(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::Field:
+                out_.at(e.op_line);
+                if (is_lua_only_keyword(e.text)) {
+                    put("[\"" + e.text + "\"]");
+                } else {
+                    put("." + e.text);
+                }
+                break;
+            case ExprKind::Index:
+                out_.at(e.op_line);
+                put("[");
+                expr(*e.b);
+                put("]");
+                break;
+            case ExprKind::Call:
+                put("(");
+                expr_list(e.list);
+                put(")");
+                break;
+            default:  // a method call
+                out_.at(e.op_line);
+                put(":" + e.text + "(");
+                expr_list(e.list);
+                put(")");
+                break;
+        }
+    }
+
+    static bool is_plain_binary(const Expr& e) {
+        return e.kind == ExprKind::Binary && e.text != ".." && e.text != "//";
+    }
+
     // Helper calls stand in parentheses: never a tail call, so an error they
     // raise names the script's line.
     //
@@ -614,10 +657,21 @@ class Lowering {
             put("))");
             return;
         }
-        expr(*e.a);
-        out_.at(e.op_line);
-        put(e.text);
-        expr(*e.b);
+        // A left-leaning chain (a + b - c < d ...) is written in one loop:
+        // long sums would otherwise recurse once per operator.
+        std::vector<const Expr*> chain{&e};
+        const Expr* first = e.a.get();
+        while (is_plain_binary(*first)) {
+            out_.at(first->line);
+            chain.push_back(first);
+            first = first->a.get();
+        }
+        expr(*first);
+        for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+            out_.at((*link)->op_line);
+            put((*link)->text);
+            expr(*(*link)->b);
+        }
     }
 
     // `a .. b .. c` is one chain (right-associative); long chains become one

@@ -45,6 +45,10 @@ constexpr std::array<std::string_view, 8> kCompound = {
 
 // Deepest nesting of blocks and expressions before the parser refuses the input.
 constexpr int kMaxDepth = 200;
+// Longest run of operator and suffix links nested in one expression: long sums
+// are ordinary, but every link nests the tree one level deeper for the passes
+// that walk it recursively.
+constexpr int kMaxChainLinks = 10000;
 
 class Parser {
   public:
@@ -65,6 +69,7 @@ class Parser {
     int loop_depth_ = 0;
     std::vector<bool> vararg_functions_{true};  // the chunk itself takes "..."
     int depth_ = 0;
+    int chain_links_ = 0;
 
     // --- token helpers -------------------------------------------------------
 
@@ -162,6 +167,22 @@ class Parser {
                     "compile");
         }
         ~DepthGuard() { --p.depth_; }
+    };
+
+    // Operator and suffix chains are parsed in a loop, but each link nests the
+    // tree one level deeper, and every later pass walks it recursively: links
+    // are counted along the path from the root until their chain is complete.
+    struct ChainDepth {
+        Parser& p;
+        int saved;
+        explicit ChainDepth(Parser& parser) : p(parser), saved(parser.chain_links_) {}
+        void add_link() {
+            if (++p.chain_links_ > kMaxChainLinks)
+                p.fail(
+                    "Exceeded allowed recursion depth; simplify your expression to make the code "
+                    "compile");
+        }
+        ~ChainDepth() { p.chain_links_ = saved; }
     };
 
     // --- blocks and statements ----------------------------------------------
@@ -623,9 +644,11 @@ class Parser {
             while (accept_symbol("::"))
                 parse_type();
         }
+        ChainDepth chain(*this);
         while (const BinaryPriority* b = binary_here()) {
             if (b->left <= limit)
                 break;
+            chain.add_link();
             std::uint32_t line = cur().line;
             next();
             auto bin = make_expr(ExprKind::Binary, e->line);
@@ -798,7 +821,10 @@ class Parser {
     ExprPtr parse_suffixed() {
         DepthGuard guard(*this);
         ExprPtr e = parse_primary();
+        ChainDepth chain(*this);
         while (true) {
+            if (call_arguments_here() || symbol(".") || symbol("[") || symbol(":"))
+                chain.add_link();
             std::uint32_t line = cur().line;
             if (symbol(".")) {
                 next();
