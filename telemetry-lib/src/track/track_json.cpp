@@ -1,15 +1,81 @@
 #include "telemetry-lib/track/track_json.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
-#include "json_text.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+void append_exponent(std::string& out, int exponent) {
+    out += 'e';
+    out += std::to_string(exponent);
+}
+
+// The track form of a number: the shortest text that reads back to the same
+// double, in plain notation while the decimal point stays within 16 digits and
+// as an exponent without sign or padding past that ("1e-7", "1.5e16"). It is
+// not the shared writer's form ("1e-07", "1e+16"): track identities are digested
+// from this text and track JSON is stored and sent as it is, so it must not change.
+void append_track_number(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    // The shortest round-trip digits in scientific form: d.ddde[+-]xx.
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e_at = text.find('e');
+    std::string_view mantissa = text.substr(0, e_at);
+    const int exponent = std::atoi(std::string(text.substr(e_at + 1)).c_str());
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        out += '-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (char c : mantissa) {
+        if (c != '.') {
+            digits += c;
+        }
+    }
+    const int length = static_cast<int>(digits.size());
+    const int kk = exponent + 1;  // position of the decimal point after the first digit
+    const int k = kk - length;    // exponent of the last digit
+    if (k >= 0 && kk <= 16) {
+        out += digits;
+        out.append(static_cast<std::size_t>(k), '0');
+        out += ".0";
+    } else if (kk > 0 && kk <= 16) {
+        out.append(digits, 0, static_cast<std::size_t>(kk));
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(kk));
+    } else if (kk > -5 && kk <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-kk), '0');
+        out += digits;
+    } else if (length == 1) {
+        out += digits;
+        append_exponent(out, kk - 1);
+    } else {
+        out += digits[0];
+        out += '.';
+        out.append(digits, 1);
+        append_exponent(out, kk - 1);
+    }
+}
+
+// Names pass byte for byte, as they always have: the compact form is digested.
+void append_track_string(std::string& out, std::string_view text) {
+    json::append_json_string_verbatim(out, text);
+}
 
 // Writes the track records either compact or indented by two spaces.
 class TrackWriter {
@@ -27,16 +93,16 @@ class TrackWriter {
         key("sectors", false);
         list(t.sectors(), [this](const Sector& s) { sector(s); });
         key("name", false);
-        json_text::append_string(out_, t.name());
+        append_track_string(out_, t.name());
         close('}');
     }
 
     void point(Point p) {
         open('{');
         key("lat", true);
-        json_text::append_number(out_, p.lat);
+        append_track_number(out_, p.lat);
         key("lon", false);
-        json_text::append_number(out_, p.lon);
+        append_track_number(out_, p.lon);
         close('}');
     }
 
@@ -45,7 +111,7 @@ class TrackWriter {
         open('{');
         key("name", true);
         if (s.name) {
-            json_text::append_string(out_, *s.name);
+            append_track_string(out_, *s.name);
         } else {
             out_ += "null";
         }
@@ -85,7 +151,7 @@ class TrackWriter {
     }
     void key(const char* name, bool first) {
         element(first);
-        json_text::append_string(out_, name);
+        append_track_string(out_, name);
         out_ += pretty_ ? ": " : ":";
     }
     void newline() {

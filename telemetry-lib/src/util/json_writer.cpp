@@ -15,7 +15,9 @@ void append_integer(std::string& out, auto value) {
     out.append(buffer, result.ptr);
 }
 
-void append_floating(std::string& out, double value) {
+}  // namespace
+
+void append_json_number(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
         return;
@@ -29,7 +31,7 @@ void append_floating(std::string& out, double value) {
         out += ".0";
 }
 
-void append_escaped(std::string& out, std::string_view text) {
+void append_json_string_verbatim(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     std::size_t run = 0;
@@ -71,13 +73,15 @@ void append_escaped(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void append_string(std::string& out, std::string_view text) {
+void append_json_string(std::string& out, std::string_view text) {
     if (utf8::is_valid(text)) {
-        append_escaped(out, text);
+        append_json_string_verbatim(out, text);
     } else {
-        append_escaped(out, utf8::to_valid_lossy(text));
+        append_json_string_verbatim(out, utf8::to_valid_lossy(text));
     }
 }
+
+namespace {
 
 class Writer {
   public:
@@ -99,10 +103,10 @@ class Writer {
                 append_integer(out_, value.get<std::int64_t>());
                 break;
             case Json::value_t::number_float:
-                append_floating(out_, value.get<double>());
+                append_json_number(out_, value.get<double>());
                 break;
             case Json::value_t::string:
-                append_string(out_, value.get_ref<const std::string&>());
+                append_json_string(out_, value.get_ref<const std::string&>());
                 break;
             case Json::value_t::binary:
                 append_byte_array(out_, value.get_binary());
@@ -149,7 +153,7 @@ class Writer {
                 out_ += ',';
             first = false;
             new_line(level + 1);
-            append_string(out_, key);
+            append_json_string(out_, key);
             out_ += indent_ > 0 ? ": " : ":";
             write(member, level + 1);
         }

@@ -116,5 +116,13 @@ TEST(TrackJson, StringsAreEscaped) {
     EXPECT_EQ(*read->sectors()[0].name, "a\"b\\c\n\x01");
 }
 
+TEST(TrackJson, NamesAreWrittenByteForByte) {
+    // Ill-formed UTF-8 is not repaired: track identities are digested from this text.
+    Track track(0, 0, {}, {{std::string("s\xFF"), {0, 0}}}, "bad\xC3");
+    const auto text = track_to_json(track);
+    EXPECT_NE(text.find("\"s\xFF\""), std::string::npos);
+    EXPECT_NE(text.find("\"name\":\"bad\xC3\"}"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

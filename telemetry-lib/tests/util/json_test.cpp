@@ -196,6 +196,18 @@ TEST(JsonWriter, StringsEscapeOnlyWhatJsonRequires) {
     EXPECT_EQ(write_json(Json("bad\xFF")), "\"bad\xEF\xBF\xBD\"");
 }
 
+TEST(JsonWriter, SingleValuesAppendInTheDocumentForm) {
+    std::string out = "[";
+    for (const double value : {1.0, 1e-7, 1e21, -0.0, std::nan("")}) {
+        append_json_number(out, value);
+        out += ',';
+    }
+    append_json_string(out, "bad\xFF\n");
+    out += ',';
+    append_json_string_verbatim(out, "bad\xFF\n");
+    EXPECT_EQ(out, "[1.0,1e-07,1e+21,-0.0,null,\"bad\xEF\xBF\xBD\\n\",\"bad\xFF\\n\"");
+}
+
 TEST(JsonWriter, RoundTripsThroughTheReader) {
     const std::string text =
         R"({"u":18446744073709551615,"i":-5,"f":2.5,"s":"x\u0000y","a":[true,false,null],"o":{"k":[]}})";

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "telemetry-lib/util/json_value.hpp"
 
@@ -23,6 +24,16 @@ std::string write_json(const Json& value, const WriteOptions& options = {});
 
 // Appends the document to out (same rules as write_json).
 void append_json(std::string& out, const Json& value, const WriteOptions& options = {});
+
+// Appends one floating number in the form write_json uses ("1.0", "1e-07").
+void append_json_number(std::string& out, double value);
+
+// Appends a string literal in the form write_json uses (ill-formed UTF-8 as U+FFFD).
+void append_json_string(std::string& out, std::string_view text);
+
+// Appends a string literal with the same escapes but every other byte kept as
+// it is, ill-formed UTF-8 included, for forms whose exact bytes are digested.
+void append_json_string_verbatim(std::string& out, std::string_view text);
 
 // Appends a byte payload as a compact JSON array of numbers without building a
 // document for it first.
