@@ -8,29 +8,12 @@
 
 #include "telemetry-lib/telemetry_files/csv/csv_header.hpp"
 #include "telemetry-lib/telemetry_files/date_time.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
 // ---- text ----
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 const std::ctype<wchar_t>* unicode_ctype() {
     static const std::ctype<wchar_t>* facet = []() -> const std::ctype<wchar_t>* {
@@ -212,7 +195,8 @@ std::string lowercase_text(std::string_view text) {
         for (std::size_t i = 1; i < length; ++i) {
             c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
         }
-        append_utf8(out, static_cast<char32_t>(ctype->tolower(static_cast<wchar_t>(c))));
+        utf8::append_code_point(out,
+                                static_cast<char32_t>(ctype->tolower(static_cast<wchar_t>(c))));
         at += length;
     }
     return out;

@@ -237,24 +237,6 @@ class Reader {
         return true;
     }
 
-    static void append_code_point(std::string& out, std::uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
     bool read_unicode_escape(std::string& out) {
         const std::size_t start = pos_ - 2;  // at the backslash
         std::uint32_t unit = 0;
@@ -273,7 +255,7 @@ class Reader {
                 return fail_at(start, "unpaired surrogate escape");
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_code_point(out, unit);
+        utf8::append_code_point(out, unit);
         return true;
     }
 

@@ -31,5 +31,14 @@ TEST(Utf8, LossyRepairAndBoundaryTruncation) {
     EXPECT_EQ(truncate_at_boundary("a\xE2\x82\xAC", 4), "a\xE2\x82\xAC");
 }
 
+TEST(Utf8, CodePointsEncodeAtEveryLengthBoundary) {
+    std::string out;
+    for (const char32_t c : {0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x10FFFFu})
+        append_code_point(out, c);
+    EXPECT_EQ(out,
+              "\x7F"
+              "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF");
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::utf8

@@ -13,6 +13,9 @@ bool is_valid(std::string_view bytes);
 // Replaces every ill-formed sequence with U+FFFD, as a lossy decoder would.
 std::string to_valid_lossy(std::string_view bytes);
 
+// Appends the UTF-8 bytes of one code point.
+void append_code_point(std::string& out, char32_t c);
+
 // The longest prefix of at most max_bytes bytes that does not split a character.
 std::string_view truncate_at_boundary(std::string_view text, std::size_t max_bytes);
 

@@ -27,24 +27,6 @@ std::string os_text(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-void append_code_point(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 std::string decode_utf16(std::string_view bytes, bool little_endian) {
     std::string out;
     out.reserve(bytes.size());
@@ -62,19 +44,20 @@ std::string decode_utf16(std::string_view bytes, bool little_endian) {
                 std::uint32_t low = unit_at(i);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     i += 2;
-                    append_code_point(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    utf8::append_code_point(out,
+                                            0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                     continue;
                 }
             }
-            append_code_point(out, 0xFFFD);
+            utf8::append_code_point(out, 0xFFFD);
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            append_code_point(out, 0xFFFD);
+            utf8::append_code_point(out, 0xFFFD);
         } else {
-            append_code_point(out, unit);
+            utf8::append_code_point(out, unit);
         }
     }
     if (i < bytes.size()) {
-        append_code_point(out, 0xFFFD);  // an odd byte at the end
+        utf8::append_code_point(out, 0xFFFD);  // an odd byte at the end
     }
     return out;
 }
@@ -91,9 +74,9 @@ std::string decode_windows_1252(std::string_view bytes) {
         if (byte < 0x80) {
             out += c;
         } else if (byte < 0xA0) {
-            append_code_point(out, high[byte - 0x80]);
+            utf8::append_code_point(out, high[byte - 0x80]);
         } else {
-            append_code_point(out, byte);
+            utf8::append_code_point(out, byte);
         }
     }
     return out;
