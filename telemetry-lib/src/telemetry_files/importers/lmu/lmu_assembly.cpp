@@ -10,6 +10,7 @@
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry_files/importers/great_circle.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
 
 namespace kelvanor::telemetry {
@@ -18,7 +19,6 @@ namespace {
 constexpr const char* system = "lmu";
 constexpr double tick_rate = 400.0;
 constexpr double half_tick = 0.00125;
-constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double radians_per_degree = 0.017453292519943295;
 constexpr double earth_radius = 6371000.0;
 
@@ -269,17 +269,6 @@ const TickChannel* find_channel(const std::vector<TickChannel>& channels, std::s
     return nullptr;
 }
 
-double bearing(double lat1, double lon1, double lat2, double lon2) {
-    double phi1 = lat1 * radians_per_degree;
-    double phi2 = lat2 * radians_per_degree;
-    double delta = (lon2 - lon1) * radians_per_degree;
-    double theta = std::atan2(
-        std::sin(delta) * std::cos(phi2),
-        std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(delta));
-    double degrees = std::fmod(theta * degrees_per_radian, 360.0);
-    return degrees < 0.0 ? degrees + 360.0 : degrees;
-}
-
 double haversine(double lat1, double lon1, double lat2, double lon2) {
     double phi1 = lat1 * radians_per_degree;
     double phi2 = lat2 * radians_per_degree;
@@ -301,7 +290,7 @@ std::vector<double> point_headings(const GpsPoints& points) {
         auto [lat1, lon1] = points.positions[j == 0 ? 0 : j - 1];
         auto [lat2, lon2] = points.positions[std::min(j + 1, n - 1)];
         if (haversine(lat1, lon1, lat2, lon2) >= 0.1) {
-            known[j] = bearing(lat1, lon1, lat2, lon2);
+            known[j] = initial_bearing_degrees(lat1, lon1, lat2, lon2);
         }
     }
     std::vector<double> headings(n, 0.0);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "telemetry_files/importers/importer_text.hpp"
+
 namespace kelvanor::telemetry {
 namespace {
 
@@ -14,19 +16,6 @@ std::string upper_ascii(std::string_view text) {
         }
     }
     return upper;
-}
-
-std::string_view trim(std::string_view text) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 }  // namespace
@@ -69,7 +58,7 @@ LmuUnit LmuUnit::from_text(std::string_view text, bool is_boolean) {
     if (is_boolean) {
         return unit;  // Canonical(None)
     }
-    std::string_view trimmed = trim(text);
+    std::string_view trimmed = trim_ascii_space(text);
     if (trimmed == "Pa") {
         unit.form = Form::Pascal;
         return unit;

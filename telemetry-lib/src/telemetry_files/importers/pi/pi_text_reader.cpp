@@ -12,7 +12,9 @@
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "telemetry-lib/util/utf8.hpp"
+#include "telemetry_files/importers/great_circle.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
+#include "telemetry_files/importers/importer_text.hpp"
 #include "telemetry_files/importers/vbo/vbo_number.hpp"
 
 namespace kelvanor::telemetry {
@@ -20,8 +22,6 @@ namespace {
 
 constexpr const char* system = "pi";
 constexpr std::string_view identifier = "PiToolboxVersionedASCIIDataSet";
-constexpr double radians_per_degree = 0.017453292519943295;
-constexpr double degrees_per_radian = 57.29577951308232;
 
 std::string os_text(int error) {
     return std::error_code(error, std::generic_category()).message();
@@ -82,30 +82,6 @@ std::string decode_windows_1252(std::string_view bytes) {
     return out;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 std::vector<std::string_view> split_tabs(std::string_view line) {
     std::vector<std::string_view> fields;
     std::size_t start = 0;
@@ -145,8 +121,8 @@ std::pair<std::string, std::optional<std::string>> split_header(std::string_view
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
         return {std::string(header), std::nullopt};
     }
-    std::string_view unit = trim(header.substr(open + 1, close - open - 1));
-    return {std::string(trim(header.substr(0, open))),
+    std::string_view unit = trim_ascii_space(header.substr(open + 1, close - open - 1));
+    return {std::string(trim_ascii_space(header.substr(0, open))),
             unit.empty() ? std::nullopt : std::optional<std::string>(unit)};
 }
 
@@ -162,22 +138,11 @@ bool contains_any(const std::string& text, std::initializer_list<std::string_vie
 const PiTextChannel* first_matching(const std::vector<PiTextChannel>& channels,
                                     std::initializer_list<std::string_view> parts) {
     for (const PiTextChannel& channel : channels) {
-        if (contains_any(lower(channel.name), parts)) {
+        if (contains_any(lower_ascii(channel.name), parts)) {
             return &channel;
         }
     }
     return nullptr;
-}
-
-double initial_bearing(double lat1, double lon1, double lat2, double lon2) {
-    double phi1 = lat1 * radians_per_degree;
-    double phi2 = lat2 * radians_per_degree;
-    double delta = (lon2 - lon1) * radians_per_degree;
-    double theta = std::atan2(
-        std::sin(delta) * std::cos(phi2),
-        std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(delta));
-    double degrees = std::fmod(theta * degrees_per_radian, 360.0);
-    return degrees < 0.0 ? degrees + 360.0 : degrees;
 }
 
 }  // namespace
@@ -208,8 +173,8 @@ PiTextExport parse_pi_text(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        std::string_view line =
-            trim(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+        std::string_view line = trim_ascii_space(
+            text.substr(start, end == std::string_view::npos ? text.npos : end - start));
         start = end == std::string_view::npos ? text.size() + 1 : end + 1;
         if (line.empty()) {
             continue;
@@ -255,7 +220,7 @@ PiTextExport parse_pi_text(std::string_view text) {
                 if (line.size() > 4 && line.starts_with("Time\t")) {
                     finish();
                     if (fields.size() >= 2) {
-                        auto [name, unit] = split_header(trim(fields[1]));
+                        auto [name, unit] = split_header(trim_ascii_space(fields[1]));
                         open = PiTextChannel{std::move(name), std::move(unit), {}};
                     }
                     break;
@@ -304,7 +269,7 @@ std::expected<TelemetryFile, PiError> PiTextExport::into_telemetry_file(PiTextEx
     }
     const PiTextChannel* time = nullptr;
     for (const PiTextChannel& channel : channels) {
-        if (lower(channel.name) == "time") {
+        if (lower_ascii(channel.name) == "time") {
             time = &channel;
             break;
         }
@@ -350,7 +315,7 @@ std::expected<TelemetryFile, PiError> PiTextExport::into_telemetry_file(PiTextEx
     if (speed != nullptr) {
         speeds = resample_onto(speed->samples, base);
         if (!speed->unit) {
-            if (lower(speed->name).find("kph") != std::string::npos) {
+            if (lower_ascii(speed->name).find("kph") != std::string::npos) {
                 for (double& value : speeds) {
                     value /= 3.6;
                 }
@@ -375,7 +340,7 @@ std::expected<TelemetryFile, PiError> PiTextExport::into_telemetry_file(PiTextEx
         }
     } else {
         for (std::size_t k = 1; k < n; ++k) {
-            headings[k] = initial_bearing(lat[k - 1], lon[k - 1], lat[k], lon[k]);
+            headings[k] = initial_bearing_degrees(lat[k - 1], lon[k - 1], lat[k], lon[k]);
         }
     }
     std::vector<double> distance = cumulative_haversine_distance(positions);
@@ -393,7 +358,7 @@ std::expected<TelemetryFile, PiError> PiTextExport::into_telemetry_file(PiTextEx
     add("heading", CanonicalUnit::Angle, std::move(headings));
     add("distance", CanonicalUnit::Distance, std::move(distance));
     for (const PiTextChannel& channel : channels) {
-        if (contains_any(lower(channel.name),
+        if (contains_any(lower_ascii(channel.name),
                          {"time", "lat", "latitude", "lon", "longitude", "gps_lat", "gps_lon",
                           "speed", "velocity", "gps_speed", "heading", "yaw", "direction"})) {
             continue;
@@ -423,8 +388,8 @@ std::expected<TelemetryFile, PiError> PiTextExport::into_telemetry_file(PiTextEx
         samples.metadata["event_count"] = std::to_string(text_export.events.size());
     }
     for (const PiTextEvent& event : text_export.events) {
-        if (lower(event.texts[0]).find("finish") != std::string::npos ||
-            lower(event.texts[3]).find("finish") != std::string::npos) {
+        if (lower_ascii(event.texts[0]).find("finish") != std::string::npos ||
+            lower_ascii(event.texts[3]).find("finish") != std::string::npos) {
             samples.finish_point = Point{positions.back().first, positions.back().second};
             break;
         }

@@ -10,23 +10,11 @@
 #include "pi_workbook_sheets.hpp"
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
+#include "telemetry_files/importers/importer_text.hpp"
 #include "xls_workbook.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
-
-std::string_view trim(std::string_view text) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::string cell_text(const WorkbookRows& rows, std::size_t row, std::size_t column) {
     if (row >= rows.size() || column >= rows[row].size()) {
@@ -55,7 +43,7 @@ std::optional<std::string> event_cell_text(const std::map<std::string, std::size
         return std::nullopt;
     }
     std::string text = row[found->second].as_text();
-    if (trim(text).empty()) {
+    if (trim_ascii_space(text).empty()) {
         return std::nullopt;
     }
     return text;
@@ -68,7 +56,7 @@ std::expected<TelemetryEvents, PiError> read_pi_workbook_events(const WorkbookRo
     }
     std::map<std::string, std::size_t> columns;
     for (std::size_t c = 0; c < event_data[0].size(); ++c) {
-        std::string header(trim(event_data[0][c].as_text()));
+        std::string header(trim_ascii_space(event_data[0][c].as_text()));
         if (header == "Time" || header == "Name" || header == "Message" || header == "Category" ||
             header == "Source") {
             if (!columns.emplace(header, c).second) {
@@ -89,7 +77,7 @@ std::expected<TelemetryEvents, PiError> read_pi_workbook_events(const WorkbookRo
         const std::uint64_t number = i + 1;
         bool blank = true;
         for (const WorkbookCell& cell : row) {
-            blank = blank && trim(cell.as_text()).empty();
+            blank = blank && trim_ascii_space(cell.as_text()).empty();
         }
         if (blank) {
             continue;
@@ -140,7 +128,7 @@ std::expected<TelemetryFile, PiError> read_pi_workbook_channels(
     const std::vector<WorkbookCell>& header = channel_data[0];
     std::optional<std::size_t> time_column;
     for (std::size_t c = 0; c < header.size(); ++c) {
-        if (trim(header[c].as_text()) == "Time") {
+        if (trim_ascii_space(header[c].as_text()) == "Time") {
             if (time_column) {
                 return std::unexpected(PiError::multiple_time_columns());
             }

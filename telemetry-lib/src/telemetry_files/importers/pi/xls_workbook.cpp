@@ -8,23 +8,13 @@
 
 #include <fmt/format.h>
 
+#include "telemetry_files/importers/importer_text.hpp"
+
 namespace kelvanor::telemetry {
 namespace {
 
 // More cells than this in one sheet are refused before they are read.
 constexpr std::uint64_t max_cells = std::uint64_t{1} << 27;
-
-std::string plain_number(double value) {
-    if (std::isnan(value)) {
-        return "NaN";
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
-    }
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
-}
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";
@@ -82,7 +72,7 @@ std::string WorkbookCell::as_text() const {
         case Kind::Int:
             return std::to_string(int_value);
         case Kind::Float:
-            return plain_number(float_value);
+            return plain_number_text(float_value);
         case Kind::Text:
         case Kind::DateTime:
             return text;
@@ -97,7 +87,7 @@ std::string WorkbookCell::diagnostic() const {
         case Kind::Int:
             return fmt::format("Int({})", int_value);
         case Kind::Float:
-            return fmt::format("Float({})", plain_number(float_value));
+            return fmt::format("Float({})", plain_number_text(float_value));
         case Kind::Text:
             return fmt::format("String({})", quoted(text));
         case Kind::DateTime:

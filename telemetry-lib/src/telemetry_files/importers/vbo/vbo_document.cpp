@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "telemetry_files/importers/importer_text.hpp"
 #include "vbo_number.hpp"
 
 namespace kelvanor::telemetry {
@@ -46,39 +47,15 @@ const std::array<ColumnAliases, vbo_column_count>& column_aliases() {
     return table;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 void split_tokens(std::string_view line, std::vector<std::string_view>& tokens) {
     tokens.clear();
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && is_space(line[i])) {
+        while (i < line.size() && is_ascii_space(line[i])) {
             ++i;
         }
         std::size_t start = i;
-        while (i < line.size() && !is_space(line[i])) {
+        while (i < line.size() && !is_ascii_space(line[i])) {
             ++i;
         }
         if (i > start) {
@@ -151,8 +128,8 @@ std::optional<VboDateTime> parse_creation(std::string_view rest) {
     std::size_t start = 0;
     while (true) {
         std::size_t at = rest.find('@', start);
-        pieces.push_back(
-            trim(rest.substr(start, at == std::string_view::npos ? rest.npos : at - start)));
+        pieces.push_back(trim_ascii_space(
+            rest.substr(start, at == std::string_view::npos ? rest.npos : at - start)));
         if (at == std::string_view::npos) {
             break;
         }
@@ -182,7 +159,7 @@ std::optional<VboDateTime> parse_creation(std::string_view rest) {
 }
 
 std::optional<std::string> unit_text(std::string_view line) {
-    std::string_view text = trim(line);
+    std::string_view text = trim_ascii_space(line);
     if (text.empty() || lower_ascii(text) == "(null)") {
         return std::nullopt;
     }
@@ -213,7 +190,7 @@ class Parser {
             std::size_t end = text.find('\n', start);
             std::string_view line =
                 text.substr(start, end == std::string_view::npos ? text.npos : end - start);
-            if (auto failed = take_line(trim(line)); !failed) {
+            if (auto failed = take_line(trim_ascii_space(line)); !failed) {
                 return std::unexpected(failed.error());
             }
             if (end == std::string_view::npos) {
@@ -463,18 +440,6 @@ std::string_view vbo_column_name(VboColumn column) {
         "sample_period", "solution_type", "avifile_index", "avi_sync_time",
     };
     return names[static_cast<std::size_t>(column)];
-}
-
-std::string plain_number_text(double value) {
-    if (std::isnan(value)) {
-        return "NaN";
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
-    }
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
 }
 
 std::expected<VboDocument, VboProblem> parse_vbo_text(std::string_view text) {

@@ -81,7 +81,4 @@ struct VboDocument {
 // reported only when another non-empty line follows it.
 std::expected<VboDocument, VboProblem> parse_vbo_text(std::string_view text);
 
-// Plain decimal text of a number as messages show it (no exponent).
-std::string plain_number_text(double value);
-
 }  // namespace kelvanor::telemetry
