@@ -78,6 +78,7 @@ TEST(LuauSyntaxErrors, DeepNestingIsRefusedNotOverflowed) {
         "return a" + repeated(" + a", n),
         "return a" + repeated(" and a", n),
         "return a" + repeated(" < a", n),
+        "return a" + repeated(" // a", n),
         "return a" + repeated(".b", n),
         "return a" + repeated("[1]", n),
         "return f" + repeated("()", n),
@@ -95,6 +96,8 @@ TEST(LuauSyntaxErrors, DeepNestingIsRefusedNotOverflowed) {
 
 TEST(LuauSyntaxErrors, LongChainsBelowTheLimitAreAccepted) {
     EXPECT_EQ(testing::run_snippet("local a = 1 return a" + repeated(" - a", 5000)), "-4999");
+    EXPECT_EQ(testing::run_snippet("local a = 1 return 9" + repeated(" // a", 50)), "9");
+    EXPECT_EQ(testing::run_snippet("return 100 // 3 // 2 + 7 // 2 * 3 - 1, -7 // 2"), "24, -4");
     EXPECT_EQ(
         testing::run_snippet("local t = {} t.b = t return t" + repeated(".b", 5000) + " == t"),
         "true");

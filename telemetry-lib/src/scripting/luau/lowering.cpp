@@ -633,8 +633,9 @@ class Lowering {
         }
     }
 
-    static bool is_plain_binary(const Expr& e) {
-        return e.kind == ExprKind::Binary && e.text != ".." && e.text != "//";
+    // Concatenation is right-associative and written by its own rule.
+    static bool is_left_chain_link(const Expr& e) {
+        return e.kind == ExprKind::Binary && e.text != "..";
     }
 
     // Helper calls stand in parentheses: never a tail call, so an error they
@@ -648,29 +649,31 @@ class Lowering {
             concatenation(e);
             return;
         }
-        if (e.text == "//") {
-            put("(__k_idiv(");
-            expr(*e.a);
-            out_.at(e.op_line);
-            put(",");
-            expr(*e.b);
-            put("))");
-            return;
-        }
-        // A left-leaning chain (a + b - c < d ...) is written in one loop:
+        // A left-leaning chain (a + b // c - d ...) is written in one loop:
         // long sums would otherwise recurse once per operator.
         std::vector<const Expr*> chain{&e};
+        if (e.text == "//")
+            put("(__k_idiv(");
         const Expr* first = e.a.get();
-        while (is_plain_binary(*first)) {
+        while (is_left_chain_link(*first)) {
             out_.at(first->line);
+            if (first->text == "//")
+                put("(__k_idiv(");
             chain.push_back(first);
             first = first->a.get();
         }
         expr(*first);
         for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
-            out_.at((*link)->op_line);
-            put((*link)->text);
-            expr(*(*link)->b);
+            const Expr& op = **link;
+            out_.at(op.op_line);
+            if (op.text == "//") {
+                put(",");
+                expr(*op.b);
+                put("))");
+            } else {
+                put(op.text);
+                expr(*op.b);
+            }
         }
     }
 
