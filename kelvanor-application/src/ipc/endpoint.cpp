@@ -4,7 +4,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
@@ -89,6 +91,9 @@ Task<Outcome> ipc_call(IpcStream stream, Uuid client, std::string method, Json a
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Enough for the whole of a typical small reply in one read.
+constexpr std::size_t first_read_size = 16'384;
 
 // Waits until the descriptor is ready or the deadline passes; false at the deadline.
 std::expected<bool, ApplicationError> wait_ready(int fd, short events, Clock::time_point deadline) {
@@ -176,6 +181,51 @@ std::expected<void, ApplicationError> read_exact_blocking(int fd, char* buffer, 
     return {};
 }
 
+// Reads one response frame. A small reply arrives whole, so the first read
+// takes the length and as much of the body as is there; the rest, if any, is
+// read straight into the body.
+std::expected<std::string, ApplicationError> read_reply_blocking(int fd,
+                                                                 Clock::time_point deadline) {
+    char first[first_read_size];
+    std::size_t got = 0;
+    while (got < 4) {
+        auto ready = wait_ready(fd, POLLIN, deadline);
+        if (!ready) {
+            return std::unexpected(ready.error());
+        }
+        if (!*ready) {
+            return std::unexpected(ApplicationError::retry_later(
+                ErrorCode::busy, read_deadline_message, ipc_retry_after_ms));
+        }
+        const ssize_t n = ::read(fd, first + got, sizeof first - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::unavailable, "unexpected end of file"));
+        } else if (errno != EINTR && errno != EAGAIN) {
+            return std::unexpected(ApplicationError::from_os_error(platform::last_os_error()));
+        }
+    }
+    const auto* header = reinterpret_cast<const unsigned char*>(first);
+    const std::uint32_t length = header[0] | (header[1] << 8) | (header[2] << 16) |
+                                 (static_cast<std::uint32_t>(header[3]) << 24);
+    if (length == 0 || length > response_frame_limit) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, frame_limit_message));
+    }
+    // Bytes past this frame cannot come from a well-behaved service; they are
+    // ignored, as the connection is closed after the reply anyway.
+    const std::size_t already = std::min<std::size_t>(got - 4, length);
+    std::string body(length, '\0');
+    std::memcpy(body.data(), first + 4, already);
+    if (auto rest = read_exact_blocking(fd, body.data() + already, length - already, deadline);
+        !rest) {
+        return std::unexpected(rest.error());
+    }
+    return body;
+}
+
 Outcome call_on_descriptor(int fd, const Uuid& client, std::string_view method, Json arguments) {
     const Request request = new_ipc_request(client, method, std::move(arguments));
     auto encoded = encode_result_within_limit(to_json(request), request_frame_limit);
@@ -193,23 +243,11 @@ Outcome call_on_descriptor(int fd, const Uuid& client, std::string_view method, 
     const auto deadline =
         Clock::now() +
         (method == "confirmation.native" ? confirmation_reply_deadline : reply_deadline);
-    unsigned char reply_header[4];
-    if (auto read = read_exact_blocking(fd, reinterpret_cast<char*>(reply_header), 4, deadline);
-        !read) {
-        return std::unexpected(read.error());
+    auto body = read_reply_blocking(fd, deadline);
+    if (!body) {
+        return std::unexpected(body.error());
     }
-    const std::uint32_t reply_length = reply_header[0] | (reply_header[1] << 8) |
-                                       (reply_header[2] << 16) |
-                                       (static_cast<std::uint32_t>(reply_header[3]) << 24);
-    if (reply_length == 0 || reply_length > response_frame_limit) {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::limit_exceeded, frame_limit_message));
-    }
-    std::string body(reply_length, '\0');
-    if (auto read = read_exact_blocking(fd, body.data(), body.size(), deadline); !read) {
-        return std::unexpected(read.error());
-    }
-    auto response = decode_response(body);
+    auto response = decode_response(*body);
     if (!response) {
         return std::unexpected(ApplicationError::invalid_arguments(response.error()));
     }
