@@ -1,9 +1,16 @@
 #include "kelvanor-application/ipc/frame_io.hpp"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
 #include <array>
 #include <asio/buffer.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
+#include <cerrno>
+#include <cstring>
+#include <span>
 
 #include "deadline_guard.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
@@ -12,6 +19,9 @@ namespace kelvanor::application {
 namespace {
 
 constexpr std::size_t piece_size = 32'768;
+
+// Enough for the whole of a typical request in one read.
+constexpr std::size_t first_read_size = 16'384;
 
 ApplicationError stream_error(const asio::error_code& error) {
     if (error == asio::error::eof) {
@@ -35,27 +45,44 @@ std::array<unsigned char, 4> length_bytes(std::uint32_t length) {
             static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
 }
 
+std::uint32_t frame_length(const std::array<unsigned char, 4>& header) {
+    return static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
+           (static_cast<std::uint32_t>(header[2]) << 16) |
+           (static_cast<std::uint32_t>(header[3]) << 24);
+}
+
+// Reads one frame; `already` holds bytes of it that were received before.
 Task<std::expected<std::string, ApplicationError>> read_frame_body(IpcStream& stream,
                                                                    std::size_t limit,
-                                                                   const DeadlineGuard* guard) {
+                                                                   const DeadlineGuard* guard,
+                                                                   std::string_view already) {
     std::array<unsigned char, 4> header{};
-    auto [header_error, header_size] =
-        co_await asio::async_read(stream, asio::buffer(header), use_nothrow);
-    if (header_error) {
-        co_return std::unexpected(
-            guard != nullptr && guard->expired() ? read_timeout() : stream_error(header_error));
+    const std::size_t known = std::min<std::size_t>(already.size(), header.size());
+    std::memcpy(header.data(), already.data(), known);
+    if (known < header.size()) {
+        auto [header_error, header_size] = co_await asio::async_read(
+            stream, asio::buffer(header.data() + known, header.size() - known), use_nothrow);
+        if (header_error) {
+            co_return std::unexpected(
+                guard != nullptr && guard->expired() ? read_timeout() : stream_error(header_error));
+        }
     }
-    const std::uint32_t length = static_cast<std::uint32_t>(header[0]) |
-                                 (static_cast<std::uint32_t>(header[1]) << 8) |
-                                 (static_cast<std::uint32_t>(header[2]) << 16) |
-                                 (static_cast<std::uint32_t>(header[3]) << 24);
+    const std::uint32_t length = frame_length(header);
     if (length == 0 || length > limit) {
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, frame_limit_message));
     }
+    // Bytes past this frame are not ours to interpret; the caller closes the
+    // connection after one frame either way.
+    const std::string_view received =
+        already.substr(known, std::min<std::size_t>(already.size() - known, length));
     std::string body(length, '\0');
-    auto [body_error, body_size] =
-        co_await asio::async_read(stream, asio::buffer(body), use_nothrow);
+    std::memcpy(body.data(), received.data(), received.size());
+    if (received.size() == length) {
+        co_return body;
+    }
+    auto [body_error, body_size] = co_await asio::async_read(
+        stream, asio::buffer(body.data() + received.size(), length - received.size()), use_nothrow);
     if (body_error) {
         co_return std::unexpected(guard != nullptr && guard->expired() ? read_timeout()
                                                                        : stream_error(body_error));
@@ -63,17 +90,86 @@ Task<std::expected<std::string, ApplicationError>> read_frame_body(IpcStream& st
     co_return body;
 }
 
+// Takes what a socket already holds, without waiting. A request usually
+// arrives whole before the service gets to it, so no deadline timer needs to
+// be armed for it. Empty for anything but received bytes (nothing there yet,
+// a stream that is not a socket, an error the waiting read will report).
+std::size_t receive_waiting_bytes(IpcStream& stream, std::span<char> buffer) {
+    while (true) {
+        const ssize_t got =
+            ::recv(stream.native_handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got > 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return 0;
+    }
+}
+
+// Writes what the socket takes at once, without waiting; the count written,
+// or an error other than "would block" or "not a socket".
+std::expected<std::size_t, asio::error_code> send_without_waiting(IpcStream& stream,
+                                                                  std::string_view header,
+                                                                  std::string_view body) {
+    iovec parts[2] = {{const_cast<char*>(header.data()), header.size()},
+                      {const_cast<char*>(body.data()), body.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    while (true) {
+        const ssize_t sent =
+            ::sendmsg(stream.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) {
+            return static_cast<std::size_t>(sent);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTSOCK) {
+            return 0;
+        }
+        return std::unexpected(asio::error_code(errno, asio::system_category()));
+    }
+}
+
+Task<std::expected<void, ApplicationError>> write_remaining(IpcStream& stream,
+                                                            std::string_view header,
+                                                            std::string_view body) {
+    const std::array<asio::const_buffer, 2> buffers = {asio::buffer(header.data(), header.size()),
+                                                       asio::buffer(body.data(), body.size())};
+    auto [error, written] = co_await asio::async_write(stream, buffers, use_nothrow);
+    if (error) {
+        co_return std::unexpected(stream_error(error));
+    }
+    co_return std::expected<void, ApplicationError>();
+}
+
 }  // namespace
 
 Task<std::expected<std::string, ApplicationError>> read_ipc_frame(IpcStream& stream,
                                                                   std::size_t limit) {
-    co_return co_await read_frame_body(stream, limit, nullptr);
+    co_return co_await read_frame_body(stream, limit, nullptr, {});
 }
 
 Task<std::expected<std::string, ApplicationError>> read_ipc_frame_with_deadline(
     IpcStream& stream, std::size_t limit, std::chrono::nanoseconds deadline) {
-    DeadlineGuard guard(stream, deadline);
-    co_return co_await read_frame_body(stream, limit, &guard);
+    const auto started = std::chrono::steady_clock::now();
+    std::array<char, first_read_size> first;
+    const std::size_t got = receive_waiting_bytes(stream, first);
+    const std::string_view already(first.data(), got);
+    if (got >= 4) {
+        std::array<unsigned char, 4> header{};
+        std::memcpy(header.data(), already.data(), header.size());
+        const std::uint32_t length = frame_length(header);
+        if (length == 0 || length > limit || already.size() - 4 >= length) {
+            co_return co_await read_frame_body(stream, limit, nullptr, already);
+        }
+    }
+    // The time spent above counts against the deadline.
+    DeadlineGuard guard(stream, deadline - (std::chrono::steady_clock::now() - started));
+    co_return co_await read_frame_body(stream, limit, &guard, already);
 }
 
 Task<std::expected<Request, ApplicationError>> read_request_frame(
@@ -116,8 +212,20 @@ Task<std::expected<void, ApplicationError>> write_ipc_frame(IpcStream& stream,
 
 Task<std::expected<void, ApplicationError>> write_ipc_frame_with_deadline(IpcStream& stream,
                                                                           std::string_view body) {
+    const auto header = length_bytes(static_cast<std::uint32_t>(body.size()));
+    const std::string_view header_text(reinterpret_cast<const char*>(header.data()), header.size());
+    // Most frames fit the socket's buffer whole: then no deadline timer is armed.
+    auto sent = send_without_waiting(stream, header_text, body);
+    if (!sent) {
+        co_return std::unexpected(stream_error(sent.error()));
+    }
+    if (*sent == header.size() + body.size()) {
+        co_return std::expected<void, ApplicationError>();
+    }
     DeadlineGuard guard(stream, frame_write_deadline);
-    auto written = co_await write_ipc_frame(stream, body);
+    const std::size_t header_done = std::min(*sent, header.size());
+    auto written = co_await write_remaining(stream, header_text.substr(header_done),
+                                            body.substr(*sent - header_done));
     if (!written && guard.expired()) {
         co_return std::unexpected(write_timeout());
     }

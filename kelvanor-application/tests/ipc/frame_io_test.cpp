@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <asio/write.hpp>
+#include <thread>
 
 #include "support/run_task.hpp"
 
@@ -80,6 +81,54 @@ TEST(FrameIoTest, InvalidRequestBodyIsInvalidArguments) {
     auto request = run_task(io, read_request_frame(reader, 2s));
     ASSERT_FALSE(request.has_value());
     EXPECT_EQ(request.error().code, ErrorCode::invalid_arguments);
+}
+
+// A frame may be partly in the socket when the read starts and the rest come
+// later: inside the header, inside the body, or beyond the first read.
+TEST(FrameIoTest, FrameArrivingInTwoPiecesReadsBackWhole) {
+    const std::string body(20'000, 'b');
+    const std::string frame = header(static_cast<std::uint32_t>(body.size())) + body;
+    for (const std::size_t split : {std::size_t{1}, std::size_t{4}, std::size_t{10},
+                                    std::size_t{16'384}, std::size_t{16'390}}) {
+        asio::io_context io;
+        auto [reader, writer] = stream_pair(io);
+        send_raw(writer, frame.substr(0, split));
+        std::thread sender([&] {
+            std::this_thread::sleep_for(20ms);
+            send_raw(writer, frame.substr(split));
+        });
+        auto read = run_task(io, read_ipc_frame_with_deadline(reader, 100'000, 2s));
+        sender.join();
+        ASSERT_TRUE(read.has_value()) << split;
+        EXPECT_EQ(*read, body) << split;
+    }
+}
+
+// A small frame goes out in one write; a large one fills the socket buffer
+// and is finished while the peer reads.
+TEST(FrameIoTest, WrittenFrameReachesThePeerWhole) {
+    for (const std::size_t size : {std::size_t{8}, std::size_t{3'000'000}}) {
+        asio::io_context io;
+        auto [reader, writer] = stream_pair(io);
+        const std::string body(size, 'w');
+        std::string received;
+        std::thread peer([&, fd = reader.native_handle()] {
+            char buffer[65'536];
+            while (received.size() < size + 4) {
+                const ssize_t got = ::read(fd, buffer, sizeof buffer);
+                if (got <= 0 && errno != EAGAIN) {
+                    break;
+                }
+                if (got > 0) {
+                    received.append(buffer, static_cast<std::size_t>(got));
+                }
+            }
+        });
+        auto written = run_task(io, write_ipc_frame_with_deadline(writer, body));
+        peer.join();
+        ASSERT_TRUE(written.has_value()) << size;
+        EXPECT_EQ(received, header(static_cast<std::uint32_t>(size)) + body) << size;
+    }
 }
 
 TEST(FrameIoTest, FrameFromPartsReadsBackWhole) {
