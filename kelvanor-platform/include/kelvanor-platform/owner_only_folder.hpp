@@ -14,9 +14,17 @@ namespace kelvanor::platform {
 std::expected<std::filesystem::path, OsError> ensure_owner_only_folder(
     const std::filesystem::path& folder);
 
+// The same checks for a folder that must already exist.
+std::expected<std::filesystem::path, OsError> check_owner_only_folder(
+    const std::filesystem::path& folder);
+
 // The folder that holds this user's local endpoints: `$XDG_RUNTIME_DIR/kelvanor`
 // when that variable names an absolute path, else `<TMPDIR or /tmp>/kelvanor-<uid>`.
 // Both pass ensure_owner_only_folder before they are returned.
 std::expected<std::filesystem::path, OsError> endpoint_folder();
+
+// The endpoint folder by the same rules, without creating it: what a client
+// uses, since only a listener has a reason to make the folder.
+std::expected<std::filesystem::path, OsError> existing_endpoint_folder();
 
 }  // namespace kelvanor::platform

@@ -96,15 +96,25 @@ int OwnerOnlyListener::release_fd() {
     return std::exchange(fd_, -1);
 }
 
-std::expected<std::filesystem::path, OsError> endpoint_socket_path(std::string_view endpoint_name) {
+namespace {
+
+std::expected<std::filesystem::path, OsError> socket_path_in(
+    std::string_view endpoint_name,
+    std::expected<std::filesystem::path, OsError> (*find_folder)()) {
     if (!is_plain_endpoint_name(endpoint_name)) {
         return std::unexpected(os_error(EINVAL));
     }
-    auto folder = endpoint_folder();
+    auto folder = find_folder();
     if (!folder) {
         return std::unexpected(folder.error());
     }
     return *folder / std::string(endpoint_name);
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, OsError> endpoint_socket_path(std::string_view endpoint_name) {
+    return socket_path_in(endpoint_name, endpoint_folder);
 }
 
 std::expected<OwnerOnlyListener, OsError> create_owner_only_listener(
@@ -159,7 +169,7 @@ std::expected<void, OsError> verify_peer_is_current_user(int fd) {
 std::expected<int, ConnectError> connect_local_socket(std::string_view endpoint_name,
                                                       std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto path = endpoint_socket_path(endpoint_name);
+    auto path = socket_path_in(endpoint_name, existing_endpoint_folder);
     if (!path) {
         return std::unexpected(ConnectError{ConnectFailure::os_error, path.error()});
     }

@@ -47,6 +47,24 @@ TEST_F(OwnerOnlyFolderTest, RefusesFoldersOthersCouldReach) {
     EXPECT_FALSE(ensure_owner_only_folder(file).has_value());
 }
 
+TEST_F(OwnerOnlyFolderTest, ClientLookupNeverCreatesTheFolder) {
+    const auto runtime = root_ / "runtime";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("TMPDIR", root_.c_str(), 1);
+    auto missing = existing_endpoint_folder();
+    const bool runtime_made = std::filesystem::exists(runtime / "kelvanor");
+    auto created = endpoint_folder();
+    auto found = existing_endpoint_folder();
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("TMPDIR");
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_FALSE(runtime_made);
+    ASSERT_TRUE(created.has_value());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, runtime / "kelvanor");
+}
+
 TEST_F(OwnerOnlyFolderTest, EndpointFolderFallsBackWhenRuntimeFolderIsUnsafe) {
     const auto runtime = root_ / "runtime";
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
