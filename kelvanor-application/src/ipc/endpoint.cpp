@@ -1,6 +1,8 @@
 #include "kelvanor-application/ipc/endpoint.hpp"
 
 #include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -95,6 +97,9 @@ using Clock = std::chrono::steady_clock;
 // Enough for the whole of a typical small reply in one read.
 constexpr std::size_t first_read_size = 16'384;
 
+// How long a blocking call looks for its reply before it sleeps.
+constexpr std::chrono::microseconds reply_spin{60};
+
 // Waits until the descriptor is ready or the deadline passes; false at the deadline.
 std::expected<bool, ApplicationError> wait_ready(int fd, short events, Clock::time_point deadline) {
     while (true) {
@@ -181,13 +186,33 @@ std::expected<void, ApplicationError> read_exact_blocking(int fd, char* buffer, 
     return {};
 }
 
+// A small request is answered within tens of microseconds, less than it
+// takes to put this thread to sleep and wake it again. So the reply is looked
+// for without sleeping for a short while first; the count of bytes received
+// then, or 0 (nothing yet, or an error that the waiting read reports).
+std::size_t receive_soon(int fd, char* buffer, std::size_t size) {
+    const auto until = Clock::now() + reply_spin;
+    do {
+        const ssize_t got = ::recv(fd, buffer, size, MSG_DONTWAIT);
+        if (got > 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return 0;
+        }
+        // Leaves the processor to the service when both share it.
+        ::sched_yield();
+    } while (Clock::now() < until);
+    return 0;
+}
+
 // Reads one response frame. A small reply arrives whole, so the first read
 // takes the length and as much of the body as is there; the rest, if any, is
 // read straight into the body.
 std::expected<std::string, ApplicationError> read_reply_blocking(int fd,
                                                                  Clock::time_point deadline) {
     char first[first_read_size];
-    std::size_t got = 0;
+    std::size_t got = receive_soon(fd, first, sizeof first);
     while (got < 4) {
         auto ready = wait_ready(fd, POLLIN, deadline);
         if (!ready) {

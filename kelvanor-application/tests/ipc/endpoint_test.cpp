@@ -33,12 +33,11 @@ TEST(EndpointNameTest, SameInstallationThroughALinkGivesTheSameName) {
     std::filesystem::remove_all(root);
 }
 
-// A peer that answers the request frame it reads with a response built by `answer`.
+// A peer that answers the request frame it reads with a response built by
+// `answer`, waiting `pause` between the length and the body of its reply.
 template <typename Answer>
-Outcome call_against(Answer answer, std::string method = "feature.execute", Json arguments = {}) {
-    int fds[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-    std::thread peer([fd = fds[1], answer] {
+std::thread start_peer(int fd, Answer answer, std::chrono::milliseconds pause = {}) {
+    return std::thread([fd, answer, pause] {
         unsigned char header[4];
         if (::read(fd, header, 4) != 4) {
             ::close(fd);
@@ -57,14 +56,54 @@ Outcome call_against(Answer answer, std::string method = "feature.execute", Json
         const char out[4] = {static_cast<char>(size), static_cast<char>(size >> 8),
                              static_cast<char>(size >> 16), static_cast<char>(size >> 24)};
         (void)::write(fd, out, 4);
-        (void)::write(fd, reply.data(), reply.size());
+        std::this_thread::sleep_for(pause);
+        std::size_t sent = 0;
+        while (sent < reply.size()) {
+            const ssize_t put = ::write(fd, reply.data() + sent, reply.size() - sent);
+            if (put <= 0) {
+                break;
+            }
+            sent += static_cast<std::size_t>(put);
+        }
         ::close(fd);
     });
+}
+
+template <typename Answer>
+Outcome call_against(Answer answer, std::string method = "feature.execute", Json arguments = {}) {
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+    std::thread peer = start_peer(fds[1], answer);
     asio::io_context io;
     auto outcome = testing::run_task(io, ipc_call(IpcStream(io, fds[0]), Uuid::random_v4(),
                                                   std::move(method), std::move(arguments)));
     peer.join();
     return outcome;
+}
+
+// The blocking call gets replies that arrive at once, late, in two pieces, or
+// larger than its first read.
+TEST(IpcCallTest, BlockingCallReadsRepliesWhateverTheirPace) {
+    struct Case {
+        std::size_t text_size;
+        std::chrono::milliseconds pause;
+    };
+    for (const Case c : {Case{1, {}}, Case{1, std::chrono::milliseconds(30)}, Case{100'000, {}},
+                         Case{100'000, std::chrono::milliseconds(30)}}) {
+        int fds[2];
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+        const std::string text(c.text_size, 't');
+        std::thread peer = start_peer(
+            fds[1],
+            [text](const Request& r) {
+                return encode_response({Json(text), r.id, 1});
+            },
+            c.pause);
+        auto outcome = ipc_call_blocking(fds[0], Uuid::random_v4(), "feature.execute", nullptr);
+        peer.join();
+        ASSERT_TRUE(outcome.has_value()) << c.text_size << " " << c.pause.count();
+        EXPECT_EQ(*outcome, Json(text));
+    }
 }
 
 TEST(IpcCallTest, ResponseMustMatchTheRequestIdAndVersion) {
