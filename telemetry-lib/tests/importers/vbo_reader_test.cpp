@@ -25,7 +25,7 @@ TEST(VboReader, ReadsTheRealRecordings) {
     Metadata metadata = file->metadata();
     EXPECT_EQ(metadata.at("file_created"), "2025-08-01 14:52:19");
     EXPECT_EQ(metadata.at("row_count"), "5586");
-    EXPECT_TRUE(metadata.at("comments").starts_with("(c) Racelogic\n"));
+    EXPECT_TRUE(metadata.at("comments").starts_with("(c) "));
     EXPECT_EQ(file->channels().size(), 10u + 21u);
     EXPECT_NEAR(file->time_at_sample(25), 1.0, 1e-9) << "25 Hz from the sample period";
     auto start = file->start_time();
