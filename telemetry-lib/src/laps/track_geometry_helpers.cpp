@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "telemetry-lib/track/track_geometry.hpp"
 
 namespace kelvanor::telemetry {
@@ -74,23 +76,25 @@ std::vector<PointRun> threshold_runs(const std::vector<double>& distances,
     auto below = [&](std::size_t k) { return smoothed[k] && *smoothed[k] < threshold; };
 
     std::vector<PointRun> runs;
-    std::optional<std::size_t> start;
+    bool in_run = false;
+    std::size_t start = 0;
     auto close = [&](std::size_t end) {
-        if (d[end] - d[*start] >= min_length) {
-            runs.push_back(PointRun{*start, end});
+        if (d[end] - d[start] >= min_length) {
+            runs.push_back(PointRun{start, end});
         }
-        start.reset();
+        in_run = false;
     };
     for (std::size_t k = 0; k < n; ++k) {
-        if (!start) {
+        if (!in_run) {
             if (below(k)) {
+                in_run = true;
                 start = k;
             }
         } else if (!below(k)) {
             close(k);
         }
     }
-    if (start) {
+    if (in_run) {
         close(n - 1);
     }
     return runs;
@@ -125,7 +129,7 @@ std::vector<Sector> auto_sectors(const Track& track,
             chosen = k;
         }
         if (distances[chosen] - last_placed >= min_spacing) {
-            sectors.push_back(Sector{"S" + std::to_string(sectors.size() + 1), points[chosen]});
+            sectors.push_back(Sector{fmt::format("S{}", sectors.size() + 1), points[chosen]});
             last_placed = distances[chosen];
         }
     }
