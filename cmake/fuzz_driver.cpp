@@ -44,13 +44,16 @@ Bytes mutate(const Bytes& seed, const std::vector<Bytes>& corpus, std::mt19937_6
         const std::size_t n = out.size();
         switch (rng() % 7) {
             case 0:
-                if (n) out[rng() % n] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+                if (n)
+                    out[rng() % n] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
                 break;
             case 1:
-                if (n) out[rng() % n] = static_cast<std::uint8_t>(rng());
+                if (n)
+                    out[rng() % n] = static_cast<std::uint8_t>(rng());
                 break;
             case 2:
-                if (n) out.resize(rng() % n);
+                if (n)
+                    out.resize(rng() % n);
                 break;
             case 3: {
                 const std::size_t at = n ? rng() % (n + 1) : 0;
@@ -60,14 +63,16 @@ Bytes mutate(const Bytes& seed, const std::vector<Bytes>& corpus, std::mt19937_6
             }
             case 4: {  // interesting values in place
                 static const std::uint8_t values[] = {0x00, 0xFF, 0x7F, 0x80, 0x01, 0xFE};
-                if (n) out[rng() % n] = values[rng() % sizeof values];
+                if (n)
+                    out[rng() % n] = values[rng() % sizeof values];
                 break;
             }
             case 5: {  // splice a piece of another seed
                 const Bytes& other = corpus[rng() % corpus.size()];
                 if (!other.empty() && n) {
                     const std::size_t from = rng() % other.size();
-                    const std::size_t len = 1 + rng() % std::min<std::size_t>(64, other.size() - from);
+                    const std::size_t len =
+                        1 + rng() % std::min<std::size_t>(64, other.size() - from);
                     const std::size_t at = rng() % n;
                     for (std::size_t k = 0; k < len && at + k < out.size(); ++k)
                         out[at + k] = other[from + k];
@@ -100,7 +105,8 @@ int main(int argc, char** argv) {
             corpus.push_back(read_file(argv[i]));
         }
     }
-    if (corpus.empty()) corpus.push_back({});
+    if (corpus.empty())
+        corpus.push_back({});
     __sanitizer_set_death_callback(save_current);
     std::mt19937_64 rng(12345);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -7,27 +7,35 @@ namespace {
 std::size_t sequence_length(std::string_view bytes, std::size_t i) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char lead = at(i);
-    if (lead < 0x80) return 1;
+    if (lead < 0x80)
+        return 1;
     std::size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
     } else {
         return 0;
     }
-    if (i + length > bytes.size()) return 0;
+    if (i + length > bytes.size())
+        return 0;
     const unsigned char second = at(i + 1);
-    if (second < low || second > high) return 0;
+    if (second < low || second > high)
+        return 0;
     for (std::size_t k = 2; k < length; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80) return 0;
+        if ((at(i + k) & 0xC0) != 0x80)
+            return 0;
     }
     return length;
 }
@@ -37,7 +45,8 @@ std::size_t sequence_length(std::string_view bytes, std::size_t i) {
 bool is_valid(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t length = sequence_length(bytes, i);
-        if (length == 0) return false;
+        if (length == 0)
+            return false;
         i += length;
     }
     return true;
@@ -60,9 +69,11 @@ std::string to_valid_lossy(std::string_view bytes) {
 }
 
 std::string_view truncate_at_boundary(std::string_view text, std::size_t max_bytes) {
-    if (text.size() <= max_bytes) return text;
+    if (text.size() <= max_bytes)
+        return text;
     std::size_t end = max_bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
     return text.substr(0, end);
 }
 

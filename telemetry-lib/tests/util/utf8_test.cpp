@@ -13,16 +13,17 @@ TEST(Utf8, ValidityOfSequences) {
     const Case cases[] = {
         {"", true},
         {"plain ascii", true},
-        {"\xC3\xA9", true},            // é
-        {"\xE2\x82\xAC", true},        // €
-        {"\xF0\x9F\x8F\x81", true},    // chequered flag
-        {"\xC0\xAF", false},           // overlong
-        {"\xED\xA0\x80", false},       // surrogate
-        {"\xF4\x90\x80\x80", false},   // above U+10FFFF
-        {"\xE2\x82", false},           // truncated
-        {"\x80", false},               // lone continuation
+        {"\xC3\xA9", true},           // é
+        {"\xE2\x82\xAC", true},       // €
+        {"\xF0\x9F\x8F\x81", true},   // chequered flag
+        {"\xC0\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xE2\x82", false},          // truncated
+        {"\x80", false},              // lone continuation
     };
-    for (const auto& c : cases) EXPECT_EQ(is_valid(c.bytes), c.valid) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(is_valid(c.bytes), c.valid) << c.bytes;
 }
 
 TEST(Utf8, LossyRepairAndBoundaryTruncation) {
