@@ -33,6 +33,15 @@ std::expected<std::uint32_t, std::string> read_version(const Json& value) {
     return static_cast<std::uint32_t>(*number);
 }
 
+// The envelope's required "version" field.
+std::expected<std::uint32_t, std::string> read_version_field(const RecordReader& reader) {
+    const Json* version = reader.find("version");
+    if (version == nullptr) {
+        return std::unexpected(form::missing_field("version").message);
+    }
+    return read_version(*version);
+}
+
 }  // namespace
 
 Request new_ipc_request(const Uuid& client, std::string_view method, Json arguments) {
@@ -81,11 +90,7 @@ std::expected<Request, std::string> decode_request(std::string_view body) {
         return std::unexpected(reader.error());
     }
     Request request;
-    const Json* version = reader->find("version");
-    if (version == nullptr) {
-        return std::unexpected(form::missing_field("version").message);
-    }
-    auto number = read_version(*version);
+    auto number = read_version_field(*reader);
     if (!number) {
         return std::unexpected(number.error());
     }
@@ -123,11 +128,7 @@ std::expected<Response, std::string> decode_response(std::string_view body) {
         return std::unexpected(reader.error());
     }
     Response response;
-    const Json* version = reader->find("version");
-    if (version == nullptr) {
-        return std::unexpected(form::missing_field("version").message);
-    }
-    auto number = read_version(*version);
+    auto number = read_version_field(*reader);
     if (!number) {
         return std::unexpected(number.error());
     }
