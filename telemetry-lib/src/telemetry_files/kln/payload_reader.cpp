@@ -353,6 +353,22 @@ std::uint8_t source_tag(TelemetrySource source) {
     }
 }
 
+// The fields every payload version ends its common part with: finish point,
+// video times, metadata, exactness and source.
+Read<void> read_payload_tail(PayloadCursor& cursor, NativeContent& content) {
+    KLN_TRY(finish, cursor.optional_point());
+    content.finish_point = *finish;
+    KLN_TRY(video, read_video_times(cursor));
+    content.video_times = std::move(*video);
+    KLN_TRY(metadata, read_metadata(cursor));
+    content.metadata = std::move(*metadata);
+    KLN_TRY(exact, cursor.boolean());
+    content.is_exact = *exact;
+    KLN_TRY(source, read_source(cursor));
+    content.source = *source;
+    return {};
+}
+
 Read<NativeContent> read_common_payload(PayloadCursor& cursor, std::uint8_t version) {
     NativeContent content;
     KLN_TRY(display_name, cursor.optional_string());
@@ -365,16 +381,7 @@ Read<NativeContent> read_common_payload(PayloadCursor& cursor, std::uint8_t vers
     content.channels = std::move(*channels);
     KLN_TRY(names, read_mandatory_names(cursor, version));
     content.mandatory_names = std::move(*names);
-    KLN_TRY(finish, cursor.optional_point());
-    content.finish_point = *finish;
-    KLN_TRY(video, read_video_times(cursor));
-    content.video_times = std::move(*video);
-    KLN_TRY(metadata, read_metadata(cursor));
-    content.metadata = std::move(*metadata);
-    KLN_TRY(exact, cursor.boolean());
-    content.is_exact = *exact;
-    KLN_TRY(source, read_source(cursor));
-    content.source = *source;
+    KLN_TRY(tail, read_payload_tail(cursor, content));
     if (version >= 4) {
         KLN_TRY(events, read_events(cursor));
         content.events = std::move(*events);
@@ -396,16 +403,7 @@ Read<NativeContent> read_version1_payload(PayloadCursor& cursor) {
     KLN_TRY(distance, cursor.masked_floats());
     KLN_TRY(channels, read_channels(cursor, false));
     content.channels = std::move(*channels);
-    KLN_TRY(finish, cursor.optional_point());
-    content.finish_point = *finish;
-    KLN_TRY(video, read_video_times(cursor));
-    content.video_times = std::move(*video);
-    KLN_TRY(metadata, read_metadata(cursor));
-    content.metadata = std::move(*metadata);
-    KLN_TRY(exact, cursor.boolean());
-    content.is_exact = *exact;
-    KLN_TRY(source, read_source(cursor));
-    content.source = *source;
+    KLN_TRY(tail, read_payload_tail(cursor, content));
     add_standard_channels(content, *positions, std::move(*speed), std::move(*heading),
                           std::move(*distance));
     return content;
