@@ -14,6 +14,7 @@
 
 #include "deadline_guard.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -40,15 +41,12 @@ ApplicationError write_timeout() {
                                          ipc_retry_after_ms);
 }
 
-std::array<unsigned char, 4> length_bytes(std::uint32_t length) {
-    return {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-            static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
+std::array<std::uint8_t, 4> length_bytes(std::uint32_t length) {
+    return telemetry::little_endian::u32_bytes(length);
 }
 
 std::uint32_t frame_length(const std::array<unsigned char, 4>& header) {
-    return static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
-           (static_cast<std::uint32_t>(header[2]) << 16) |
-           (static_cast<std::uint32_t>(header[3]) << 24);
+    return telemetry::little_endian::load_u32(header.data());
 }
 
 // Reads one frame; `already` holds bytes of it that were received before.
