@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -21,21 +22,60 @@ namespace {
 // sides report into this shared record, which outlives the connection task.
 struct HandlerRace {
     Notifier changed;
+    bool read_finished = false;
     bool client_spoke = false;
     std::optional<Outcome> outcome;
     asio::cancellation_signal stop_handler;
     char byte = 0;
 };
 
+// Whether the client has already sent more after its request, closed its end
+// or broken the stream: each ends its interest in the answer. Looks without
+// taking anything and without waiting; a stream that is not a socket cannot
+// tell and counts as still listening.
+bool client_spoke_again(IpcStream& stream) {
+    char byte = 0;
+    while (true) {
+        const ssize_t got = ::recv(stream.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got >= 0) {
+            return true;  // a byte, or the end of the stream
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        return errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTSOCK;
+    }
+}
+
+// Waits until `done` holds, looking again at every notification of the race.
+Task<void> wait_for(HandlerRace& race, const std::function<bool()>& done) {
+    while (true) {
+        const auto seen = race.changed.generation();
+        if (done()) {
+            co_return;
+        }
+        co_await race.changed.wait(seen, std::chrono::steady_clock::time_point::max());
+    }
+}
+
+// How the race ended: no outcome when the client wrote or closed first (the
+// handler is then cancelled where it stands); an outcome, and whether the
+// client spoke in the same turn as the handler finished.
+struct RaceResult {
+    std::optional<Outcome> outcome;
+    bool client_left = false;
+};
+
 // Runs the handler and the one-byte read at once and waits for the first.
-// Empty when the client wrote or closed first: the handler is then cancelled
-// where it stands.
-Task<std::optional<Outcome>> race_handler_against_client(
-    IpcStream& stream, std::shared_ptr<ApplicationServiceContext> service, Request request) {
+Task<RaceResult> race_handler_against_client(IpcStream& stream,
+                                             std::shared_ptr<ApplicationServiceContext> service,
+                                             Request request) {
     auto race = std::make_shared<HandlerRace>();
     stream.async_read_some(asio::buffer(&race->byte, 1),
-                           [race](const asio::error_code&, std::size_t) {
-                               race->client_spoke = true;
+                           [race](const asio::error_code& error, std::size_t) {
+                               race->read_finished = true;
+                               // Only this task cancels the read, once the handler is done.
+                               race->client_spoke = error != asio::error::operation_aborted;
                                race->changed.notify_all();
                            });
     asio::co_spawn(
@@ -46,20 +86,22 @@ Task<std::optional<Outcome>> race_handler_against_client(
             race->changed.notify_all();
         },
         asio::bind_cancellation_slot(race->stop_handler.slot(), asio::detached));
-    while (true) {
-        const auto seen = race->changed.generation();
-        // The read is looked at before the handler on every wake-up.
-        if (race->client_spoke) {
-            race->stop_handler.emit(asio::cancellation_type::all);
-            co_return std::nullopt;
-        }
-        if (race->outcome) {
-            asio::error_code ignored;
-            stream.cancel(ignored);  // ends the pending one-byte read
-            co_return std::move(*race->outcome);
-        }
-        co_await race->changed.wait(seen, std::chrono::steady_clock::time_point::max());
+    // The read is looked at before the handler on every wake-up.
+    const std::function<bool()> either_side = [&race] {
+        return race->client_spoke || race->outcome.has_value();
+    };
+    co_await wait_for(*race, either_side);
+    if (race->client_spoke) {
+        race->stop_handler.emit(asio::cancellation_type::all);
+        co_return RaceResult{.outcome = std::nullopt, .client_left = true};
     }
+    // The read may have finished in the same turn as the handler, its news not
+    // yet delivered: stop it and wait for its word before trusting the outcome.
+    asio::error_code ignored;
+    stream.cancel(ignored);
+    const std::function<bool()> read_finished = [&race] { return race->read_finished; };
+    co_await wait_for(*race, read_finished);
+    co_return RaceResult{.outcome = std::move(race->outcome), .client_left = race->client_spoke};
 }
 
 std::optional<Uuid> named_job(const Outcome& outcome) {
@@ -79,13 +121,20 @@ Task<void> answer_capabilities(IpcStream& stream, ApplicationServiceContext& ser
     if (auto admitted = admit_ipc_request(service, request); !admitted) {
         // Named, not a temporary: g++ 12 destroys temporaries of a co_await twice.
         const Response refusal{std::unexpected(admitted.error()), request.id};
-        co_await write_ipc_response(stream, refusal, response_frame_limit);
+        if (!client_spoke_again(stream)) {
+            co_await write_ipc_response(stream, refusal, response_frame_limit);
+        }
         co_return;
     }
     const auto& document = registry.capabilities_json();
     if (!document) {
         const Response failure{std::unexpected(document.error()), request.id};
-        co_await write_ipc_response(stream, failure, response_frame_limit);
+        if (!client_spoke_again(stream)) {
+            co_await write_ipc_response(stream, failure, response_frame_limit);
+        }
+        co_return;
+    }
+    if (client_spoke_again(stream)) {
         co_return;
     }
     const std::string prefix = raw_success_prefix(request.id);
@@ -106,6 +155,11 @@ Task<void> serve_ipc_connection(IpcStream stream,
     if (!request) {
         co_return;  // late, oversized or invalid: no answer
     }
+    // Only one request is served per connection: anything after it, even in
+    // the same write, ends the client's interest before any work starts.
+    if (client_spoke_again(stream)) {
+        co_return;
+    }
     const Uuid id = request->id;
     const Uuid client = request->client;
     if (request->method == "capabilities.list") {
@@ -113,14 +167,19 @@ Task<void> serve_ipc_connection(IpcStream stream,
         co_return;
     }
     auto raced = co_await race_handler_against_client(stream, service, std::move(*request));
-    if (!raced) {
+    if (!raced.outcome) {
         co_return;  // the client lost interest; the handler's work is dropped
     }
-    Outcome outcome = std::move(*raced);
-    const std::optional<Uuid> job = named_job(outcome);
-    const Response response{std::move(outcome), id};
-    auto written = co_await write_ipc_response(stream, response, response_frame_limit);
-    if (!written && job) {
+    const std::optional<Uuid> job = named_job(*raced.outcome);
+    const Response response{std::move(*raced.outcome), id};
+    // A client that spoke after the handler finished, but before its answer
+    // went out, gets none: an answer not delivered, like one that fails below.
+    bool delivered = false;
+    if (!raced.client_left && !client_spoke_again(stream)) {
+        auto written = co_await write_ipc_response(stream, response, response_frame_limit);
+        delivered = written.has_value();
+    }
+    if (!delivered && job) {
         (void)cancel_command_job(*service->command_jobs, *job, client);
     }
 }
