@@ -177,6 +177,41 @@ TEST(ConnectionServiceTest, AnythingSentWithTheRequestEndsInterestInTheAnswer) {
     EXPECT_EQ(service.probe->started, 0);
 }
 
+// Raw request text can hold a key twice where the client library cannot.
+TEST(ConnectionServiceTest, KeyGivenTwiceInsideArgumentsIsAnsweredAfterAdmission) {
+    struct Case {
+        Uuid client;
+        std::string method;
+        ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {TestService::default_client(), "feature.execute", ErrorCode::invalid_arguments,
+         "duplicate field `x`"},
+        {TestService::default_client(), "confirmation.respond", ErrorCode::invalid_arguments,
+         "duplicate field `x`"},
+        {Uuid::nil(), "feature.execute", ErrorCode::invalid_arguments, "Reserved client identity."},
+        {TestService::default_client(), "feature.other", ErrorCode::not_found,
+         "Unknown application request."},
+    };
+    TestService service;
+    for (const Case& c : cases) {
+        // The marker is replaced after encoding by an object that repeats `x`.
+        std::string text = request_text(c.method, execute("echo", "@"), c.client);
+        text.replace(text.find("\"@\""), 3, R"({"x":1,"x":2})");
+        const int fd = service.connect_raw();
+        testing::send_frame(fd, text);
+        const std::string answer = testing::read_until_closed(fd);
+        ::close(fd);
+        ASSERT_GT(answer.size(), 4u) << c.method;
+        auto response = decode_response(answer.substr(4));
+        ASSERT_TRUE(response.has_value()) << response.error();
+        ASSERT_FALSE(response->result.has_value()) << c.method;
+        EXPECT_EQ(response->result.error().code, c.code) << c.method;
+        EXPECT_EQ(response->result.error().message, c.message) << c.method;
+    }
+}
+
 TEST(ConnectionServiceTest, UndeliverableResponseCancelsTheJobItNames) {
     TestService service;
     // The padding pushes the encoded response past 8 MiB.
