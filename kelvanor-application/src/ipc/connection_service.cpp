@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -18,15 +17,13 @@
 namespace kelvanor::application {
 namespace {
 
-// The race between the handler and a one-byte read from the client. Both
-// sides report into this shared record, which outlives the connection task.
+// The race between the handler and the client. Both sides report into this
+// shared record, which outlives the connection task.
 struct HandlerRace {
     Notifier changed;
-    bool read_finished = false;
     bool client_spoke = false;
     std::optional<Outcome> outcome;
     asio::cancellation_signal stop_handler;
-    char byte = 0;
 };
 
 // Whether the client has already sent more after its request, closed its end
@@ -47,37 +44,21 @@ bool client_spoke_again(IpcStream& stream) {
     }
 }
 
-// Waits until `done` holds, looking again at every notification of the race.
-Task<void> wait_for(HandlerRace& race, const std::function<bool()>& done) {
-    while (true) {
-        const auto seen = race.changed.generation();
-        if (done()) {
-            co_return;
-        }
-        co_await race.changed.wait(seen, std::chrono::steady_clock::time_point::max());
-    }
-}
-
-// How the race ended: no outcome when the client wrote or closed first (the
-// handler is then cancelled where it stands); an outcome, and whether the
-// client spoke in the same turn as the handler finished.
-struct RaceResult {
-    std::optional<Outcome> outcome;
-    bool client_left = false;
-};
-
-// Runs the handler and the one-byte read at once and waits for the first.
-Task<RaceResult> race_handler_against_client(IpcStream& stream,
-                                             std::shared_ptr<ApplicationServiceContext> service,
-                                             Request request) {
+// Runs the handler while watching the client, and waits for the first of
+// the two. Empty when the client wrote, closed or failed first: the handler is
+// then cancelled where it stands. The client side waits for the stream to
+// become readable rather than reading, so a byte that arrives in the same turn
+// as the handler's outcome stays in the stream for the check before writing.
+Task<std::optional<Outcome>> race_handler_against_client(
+    IpcStream& stream, std::shared_ptr<ApplicationServiceContext> service, Request request) {
     auto race = std::make_shared<HandlerRace>();
-    stream.async_read_some(asio::buffer(&race->byte, 1),
-                           [race](const asio::error_code& error, std::size_t) {
-                               race->read_finished = true;
-                               // Only this task cancels the read, once the handler is done.
-                               race->client_spoke = error != asio::error::operation_aborted;
-                               race->changed.notify_all();
-                           });
+    stream.async_wait(IpcStream::wait_read, [race](const asio::error_code& error) {
+        // Only this task cancels the wait, once the handler is done.
+        if (error != asio::error::operation_aborted) {
+            race->client_spoke = true;
+            race->changed.notify_all();
+        }
+    });
     asio::co_spawn(
         stream.get_executor(),
         [race, service, request = std::move(request)]() mutable -> Task<void> {
@@ -86,22 +67,20 @@ Task<RaceResult> race_handler_against_client(IpcStream& stream,
             race->changed.notify_all();
         },
         asio::bind_cancellation_slot(race->stop_handler.slot(), asio::detached));
-    // The read is looked at before the handler on every wake-up.
-    const std::function<bool()> either_side = [&race] {
-        return race->client_spoke || race->outcome.has_value();
-    };
-    co_await wait_for(*race, either_side);
-    if (race->client_spoke) {
-        race->stop_handler.emit(asio::cancellation_type::all);
-        co_return RaceResult{.outcome = std::nullopt, .client_left = true};
+    while (true) {
+        const auto seen = race->changed.generation();
+        // The client is looked at before the handler on every wake-up.
+        if (race->client_spoke) {
+            race->stop_handler.emit(asio::cancellation_type::all);
+            co_return std::nullopt;
+        }
+        if (race->outcome) {
+            asio::error_code ignored;
+            stream.cancel(ignored);  // ends the pending wait
+            co_return std::move(*race->outcome);
+        }
+        co_await race->changed.wait(seen, std::chrono::steady_clock::time_point::max());
     }
-    // The read may have finished in the same turn as the handler, its news not
-    // yet delivered: stop it and wait for its word before trusting the outcome.
-    asio::error_code ignored;
-    stream.cancel(ignored);
-    const std::function<bool()> read_finished = [&race] { return race->read_finished; };
-    co_await wait_for(*race, read_finished);
-    co_return RaceResult{.outcome = std::move(race->outcome), .client_left = race->client_spoke};
 }
 
 std::optional<Uuid> named_job(const Outcome& outcome) {
@@ -167,15 +146,15 @@ Task<void> serve_ipc_connection(IpcStream stream,
         co_return;
     }
     auto raced = co_await race_handler_against_client(stream, service, std::move(*request));
-    if (!raced.outcome) {
+    if (!raced) {
         co_return;  // the client lost interest; the handler's work is dropped
     }
-    const std::optional<Uuid> job = named_job(*raced.outcome);
-    const Response response{std::move(*raced.outcome), id};
+    const std::optional<Uuid> job = named_job(*raced);
+    const Response response{std::move(*raced), id};
     // A client that spoke after the handler finished, but before its answer
     // went out, gets none: an answer not delivered, like one that fails below.
     bool delivered = false;
-    if (!raced.client_left && !client_spoke_again(stream)) {
+    if (!client_spoke_again(stream)) {
         auto written = co_await write_ipc_response(stream, response, response_frame_limit);
         delivered = written.has_value();
     }
