@@ -42,8 +42,8 @@ std::expected<void, Failure> serve(std::shared_ptr<McpServer> server, int input_
     }
     auto transport = std::make_shared<BoundedTransport>(std::make_unique<DeadlineWriter>(*output));
     auto router = std::make_shared<RequestRouter>(server);
-    server->peer = std::make_shared<PeerHandle>();
-    auto loop = ServiceLoop::create(transport, router, server->peer, CancelSignal::make());
+    auto loop = ServiceLoop::create(transport, router, std::make_shared<PeerHandle>(),
+                                    CancelSignal::make());
     InputPump pump(input_fd, *transport,
                    InputEvents{.message =
                                    [loop](McpMessage message, bool over_capacity) {

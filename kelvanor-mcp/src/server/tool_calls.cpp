@@ -33,8 +33,8 @@ class CallPermit {
     bool held_;
 };
 
-bool declares_form_elicitation(const McpServer& server) {
-    const auto client = server.peer ? server.peer->client_params() : std::nullopt;
+bool declares_form_elicitation(const RequestContext& context) {
+    const auto client = context.peer ? context.peer->client_params() : std::nullopt;
     if (!client) {
         return false;
     }
@@ -59,7 +59,7 @@ std::string_view elicitation_action(const PeerReply& reply) {
 Outcome confirm_pending_operation(McpServer& server, const ApplicationError& error,
                                   const RequestContext& context) {
     const Json id = error.details.at("confirmation_id");
-    if (!declares_form_elicitation(server)) {
+    if (!declares_form_elicitation(context)) {
         return start_or_attach_application(server, "confirmation.native", Json{{"id", id}},
                                            context.cancel);
     }

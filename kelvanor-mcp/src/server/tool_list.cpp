@@ -135,6 +135,9 @@ std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestCon
 }
 
 void announce_tool_list_change(const RequestContext& context) {
+    if (!context.peer) {
+        return;  // no client connection to tell
+    }
     if (!uses_current_revision(context)) {
         (void)context.peer->notify("notifications/tools/list_changed", Json());
         return;

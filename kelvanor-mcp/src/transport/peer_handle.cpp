@@ -51,6 +51,8 @@ std::optional<std::string> PeerHandle::negotiated_revision() const {
 
 namespace {
 
+constexpr std::chrono::seconds notification_wait_limit{5};
+
 PeerReply transport_error(std::string text) {
     return PeerReply{PeerReply::Kind::transport_error, Json(), std::move(text)};
 }
@@ -119,7 +121,9 @@ PeerReply PeerHandle::notify(std::string_view method, Json params) {
     if (!queue(ServerMessage{make_notification(method, std::move(params)), slot})) {
         return transport_error("MCP connection closed");
     }
-    auto reply = slot->wait_until(std::chrono::steady_clock::time_point::max(), {});
+    // The send itself gives up after 2 s; this wait only guards against a loop
+    // that is gone.
+    auto reply = slot->wait_until(std::chrono::steady_clock::now() + notification_wait_limit, {});
     return reply ? *reply : transport_error("MCP connection closed");
 }
 

@@ -13,7 +13,6 @@
 
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-mcp/transport/cancel_signal.hpp"
-#include "kelvanor-mcp/transport/peer_handle.hpp"
 
 namespace kelvanor::mcp {
 
@@ -56,9 +55,6 @@ struct McpServer {
     StartPermit start_permit;
     // Written and read only while the start permit is held; never cleared.
     std::optional<std::chrono::steady_clock::time_point> last_failed_start;
-
-    // The connection with the client, once serving has started.
-    std::shared_ptr<PeerHandle> peer;
 };
 
 }  // namespace kelvanor::mcp
