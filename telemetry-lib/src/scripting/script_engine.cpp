@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "scripting/runtime/error_position.hpp"
 #include "scripting/runtime/library_functions.hpp"
 #include "scripting/runtime/runtime_library.hpp"
 #include "telemetry-lib/scripting/cancel_flag.hpp"
@@ -216,9 +217,12 @@ struct ScriptEngine::Impl {
 
     VmFailure failure(int status) {
         VmFailure f;
-        f.kind = status == LUA_ERRMEM      ? VmFailure::Kind::Memory
-                 : status == LUA_ERRSYNTAX ? VmFailure::Kind::Syntax
-                                           : VmFailure::Kind::Runtime;
+        // A handler that could not allocate while the limit was reached
+        // fails with its own error; the limit is the cause.
+        bool handler_out_of_memory = status == LUA_ERRERR && budget.refused;
+        f.kind = status == LUA_ERRMEM || handler_out_of_memory ? VmFailure::Kind::Memory
+                 : status == LUA_ERRSYNTAX                     ? VmFailure::Kind::Syntax
+                                                               : VmFailure::Kind::Runtime;
         f.message = take_error_text(L);
         f.interrupt = interrupt;
         f.allocation_refused = budget.refused;
@@ -254,9 +258,15 @@ struct ScriptEngine::Impl {
     std::expected<void, ScriptError> protected_call(int nargs, int nresults) {
         budget.refused = false;
         int base = lua_gettop(L) - nargs - 1;
-        int status = lua_pcall(L, nargs, nresults, 0);
-        if (status != 0)
-            return std::unexpected(to_script_error(failure(status)));
+        lua_pushcfunction(L, runtime::locate_library_error);
+        lua_insert(L, base + 1);
+        int status = lua_pcall(L, nargs, nresults, base + 1);
+        if (status != 0) {
+            ScriptError error = to_script_error(failure(status));
+            lua_settop(L, base);
+            return std::unexpected(error);
+        }
+        lua_remove(L, base + 1);
         // A script that caught the interrupt and returned still ran out of time.
         if (auto error = interrupt_error()) {
             lua_settop(L, base);

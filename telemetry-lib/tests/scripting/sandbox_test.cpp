@@ -108,6 +108,35 @@ TEST(ScriptSandbox, RunawayRecursionIsAnErrorNotACrash) {
         "true");
 }
 
+TEST(ScriptSandbox, RecursionThroughLibraryCallbacksStopsBeforeTheNativeStackRunsOut) {
+    const std::vector<const char*> recursions = {
+        "local function f() return (string.gsub('a', 'a', f)) end f()",
+        "local t t = setmetatable({}, {__index = function() return (string.gsub('a', 'a', t)) "
+        "end}) string.gsub('a', 'a', t)",
+        "local function f() coroutine.wrap(f)() end f()",
+        "local function f() local ok, e = coroutine.resume(coroutine.create(f)) "
+        "if not ok then error(e, 0) end end f()",
+        "local function f() table.sort({2, 1}, function(a, b) f() return a < b end) end f()",
+        "local mt = {} mt.__lt = function(a, b) table.sort({setmetatable({}, mt), "
+        "setmetatable({}, mt)}) return false end "
+        "table.sort({setmetatable({}, mt), setmetatable({}, mt)})",
+        "local mt = {} mt.__tostring = function() return tostring(setmetatable({}, mt)) end "
+        "tostring(setmetatable({}, mt))",
+        "local mt = {} mt.__tostring = function() return string.format('%*', "
+        "setmetatable({}, mt)) end print(setmetatable({}, mt))",
+    };
+    for (const char* recursion : recursions) {
+        EXPECT_EQ(run_snippet(recursion), "runtime error: C stack overflow") << recursion;
+    }
+    // Errors that leave a callback early give their nesting back, and nesting
+    // below the limit runs.
+    EXPECT_EQ(run_snippet("for i = 1, 500 do pcall(table.sort, {2, 1}, function() error('x') end) "
+                          "pcall(string.gsub, 'a', 'a', function() error('y') end) end "
+                          "local function f(d) if d > 0 then string.gsub('a', 'a', function() "
+                          "f(d - 1) end) end end f(150) return 'ok'"),
+              "ok");
+}
+
 TEST(ScriptSandbox, FinalizersCannotHoldTheEngineAtClose) {
     EXPECT_EQ(
         run_snippet("local p = newproxy(true) getmetatable(p).__gc = function() while true do end "

@@ -161,6 +161,43 @@ TEST(RunDeclarationChunk, ReturnsTheTableOrNamesWhatCameBack) {
     }
 }
 
+TEST(ScriptErrors, NameTheScriptsLineNeverTheLibrarysOwn) {
+    struct Case {
+        const char* source;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"local t = setmetatable({}, {__len = function(t) return #t end})\nreturn #t",
+         "runtime error (line 1): [string \"snippet\"]:1: stack overflow"},
+        {"local mt = {}\nmt.__concat = function(a, b) return a .. b end\n"
+         "return setmetatable({}, mt) .. 'x'",
+         "runtime error (line 2): [string \"snippet\"]:2: stack overflow"},
+        // Out of stack even for the handler that finds the line: no line, but
+        // no internal name either.
+        {"local mt = {}\nmt.__idiv = function(a, b) return a // b end\n"
+         "return setmetatable({}, mt) // 1",
+         "runtime error: stack overflow"},
+        {"local t = setmetatable({}, {__len = 5})\nreturn #t",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to call a number value"},
+        {"for k in setmetatable({}, {__iter = 1}) do end",
+         "runtime error (line 1): [string \"snippet\"]:1: attempt to call a number value"},
+        {"local a = {}\na.b.c += 1",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to index a nil value"},
+        {"local goto = nil\nreturn goto.x",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to index local 'goto' (a nil "
+         "value)"},
+        {"\nmath.clamp('x', 1, 2)",
+         "runtime error (line 2): [string \"snippet\"]:2: invalid argument #1 to 'clamp' (number "
+         "expected, got string)"},
+        {"return pcall(bit32.extract, 1, -1)",
+         "false, invalid argument #2 to 'extract' (field cannot be negative)"},
+        {"return pcall(table.freeze, table.freeze({}))",
+         "false, invalid argument #1 to 'freeze' (table is already frozen)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(testing::run_snippet(c.source), c.text) << c.source;
+}
+
 TEST(ScriptEngine, GlobalsLandInTheScriptsOwnTable) {
     auto engine = make_engine();
     ASSERT_TRUE(

@@ -39,7 +39,7 @@ bool is_lua_only_keyword(std::string_view name) {
 
 std::string identifier(const std::string& name) {
     if (name.starts_with(kInternalPrefix) || is_lua_only_keyword(name))
-        return "__k_u_" + name;
+        return std::string(kRenamedPrefix) + name;
     return name;
 }
 
@@ -196,7 +196,7 @@ class Lowering {
                 put("for");
                 put(identifier(s.names[0]));
                 put("=");
-                expr_list(s.values);
+                for_bounds(s.values);
                 put("do");
                 loop_body(s.blocks[0]);
                 end_at(s.blocks[0]);
@@ -482,6 +482,29 @@ class Lowering {
     }
 
     // --- expressions ---------------------------------------------------------
+
+    // The VM runs a loop with a zero step as an ascending one, forever; a
+    // zero step counts as descending here, so `for i = 1, 10, 0` runs zero
+    // times. The runtime's step() turns 0 into -0, which the VM takes as
+    // descending; a step written as a nonzero number needs no call.
+    void for_bounds(const ExprList& values) {
+        if (values.size() < 3 || is_nonzero_number(*values[2])) {
+            expr_list(values);
+            return;
+        }
+        expr(*values[0]);
+        put(",");
+        expr(*values[1]);
+        put(", __k_h.step(");
+        expr(*values[2]);
+        put(")");
+    }
+
+    static bool is_nonzero_number(const Expr& e) {
+        if (e.kind == ExprKind::Unary && e.text == "-" && e.a)
+            return is_nonzero_number(*e.a);
+        return e.kind == ExprKind::Number && e.number != 0 && !std::isnan(e.number);
+    }
 
     void expr_list(const ExprList& list) {
         for (std::size_t i = 0; i < list.size(); ++i) {
