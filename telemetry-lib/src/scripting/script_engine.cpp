@@ -215,6 +215,30 @@ struct ScriptEngine::Impl {
         return 1;
     }
 
+    // The VM collects only as it allocates and never retries a refused
+    // allocation after collecting, so the garbage of a run that hit the limit
+    // would hold the memory and refuse the next run's first allocation.
+    void collect_after_refusal() {
+        if (!budget.refused)
+            return;
+        // The collection itself allocates (it shrinks the string table into
+        // a new array, smaller than what the state holds), which the limit
+        // would refuse at the cap and so stop the collection; it runs with
+        // twice the limit, which also bounds what finalizers allocate then.
+        // Protected: finalizers run during the collection.
+        std::size_t limit = budget.limit;
+        budget.limit = limit + std::min(limit, std::numeric_limits<std::size_t>::max() - limit);
+        if (lua_cpcall(L, collect_garbage, nullptr) != 0)
+            lua_pop(L, 1);  // a finalizer's error; the collection is done
+        budget.limit = limit;
+        budget.refused = false;
+    }
+
+    static int collect_garbage(lua_State* L) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        return 0;
+    }
+
     VmFailure failure(int status) {
         VmFailure f;
         // A handler that could not allocate while the limit was reached
@@ -226,6 +250,7 @@ struct ScriptEngine::Impl {
         f.message = take_error_text(L);
         f.interrupt = interrupt;
         f.allocation_refused = budget.refused;
+        collect_after_refusal();
         return f;
     }
 
@@ -267,6 +292,8 @@ struct ScriptEngine::Impl {
             return std::unexpected(error);
         }
         lua_remove(L, base + 1);
+        // The script caught a refusal and carried on.
+        collect_after_refusal();
         // A script that caught the interrupt and returned still ran out of time.
         if (auto error = interrupt_error()) {
             lua_settop(L, base);

@@ -169,6 +169,27 @@ TEST(ScriptSandbox, MemoryLimitStopsRunawayAllocation) {
     EXPECT_EQ(run_snippet("local b = pcall(buffer.create, 2^29) return b"), "false");
 }
 
+TEST(ScriptSandbox, EngineRunsAgainAfterAMemoryLimitError) {
+    constexpr std::uint64_t kLimit = 16ull << 20;
+    const std::vector<const char*> bombs = {
+        "local t = {} for i = 1, 1e9 do t[i] = {} end",
+        "local t = {} for i = 1, 1e9 do t[i] = coroutine.create(print) end",
+        "local t = {} for i = 1, 1e9 do t[i] = {{}, {}, 'x' .. i} end",
+        "local t = {} pcall(function() for i = 1, 1e9 do t[i] = {} end end) "
+        "for i = 1, 1e9 do t[#t + 1] = {} end",
+    };
+    for (const char* bomb : bombs) {
+        auto engine = create_engine({kLimit, std::chrono::seconds(20)}, {});
+        ASSERT_TRUE(engine.has_value());
+        auto bombed = (*engine)->run_declaration_chunk(bomb, "bomb");
+        ASSERT_FALSE(bombed.has_value()) << bomb;
+        EXPECT_EQ(bombed.error(), ScriptError::memory_limit()) << bomb;
+        EXPECT_LT((*engine)->memory_in_use(), kLimit / 2) << bomb;
+        EXPECT_TRUE((*engine)->run_declaration_chunk("return {x = {1, 2, 3}}", "after").has_value())
+            << bomb;
+    }
+}
+
 TEST(ScriptSandbox, CancellationFlagStopsARunningScript) {
     auto flag = std::make_shared<std::atomic<bool>>(false);
     CancelFlag previous = swap_thread_cancel_flag(flag);
