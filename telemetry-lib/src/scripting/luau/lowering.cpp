@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scripting/luau/name_mentions.hpp"
 #include "telemetry-lib/scripting/luau/lexer.hpp"
 #include "telemetry-lib/scripting/luau/lua_emitter.hpp"
 #include "telemetry-lib/scripting/luau/parser.hpp"
@@ -65,35 +66,6 @@ std::string number_literal(double value) {
     char buf[64];
     auto result = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, result.ptr);
-}
-
-bool expr_mentions(const Expr& e, const std::string& name);
-
-bool list_mentions(const ExprList& list, const std::string& name) {
-    for (const auto& item : list) {
-        if (item && expr_mentions(*item, name))
-            return true;
-    }
-    return false;
-}
-
-// Conservative: a function expression counts as a mention.
-bool expr_mentions(const Expr& e, const std::string& name) {
-    if (e.kind == ExprKind::Name)
-        return e.text == name;
-    if (e.kind == ExprKind::Function)
-        return true;
-    if (e.a && expr_mentions(*e.a, name))
-        return true;
-    if (e.b && expr_mentions(*e.b, name))
-        return true;
-    for (const auto& item : e.items) {
-        if (item.key && expr_mentions(*item.key, name))
-            return true;
-        if (item.value && expr_mentions(*item.value, name))
-            return true;
-    }
-    return list_mentions(e.list, name);
 }
 
 bool block_has_continue(const Block& block);
@@ -251,7 +223,7 @@ class Lowering {
             const std::string name = identifier(s.names[0]);
             if (hoisted) {
                 assign_if(name, *s.values[0]);
-            } else if (!expr_mentions(*s.values[0], s.names[0])) {
+            } else if (!mentions(*s.values[0], s.names[0])) {
                 put("local " + name + " ;");
                 assign_if(name, *s.values[0]);
             } else {
