@@ -852,7 +852,17 @@ local function freeze_globals()
 end
 
 -- Record makers for host-built samples: for a list of field names, a function
--- build(v1, ..., vn) -> record and a function call(f, v1, ..., vn) -> f(record).
+-- build(v1, ..., vn) -> record, a function call(f, v1, ..., vn) -> f(record)
+-- and a function rows(f, count, out, p1, ..., pn) that does what call does
+-- for each row r = 1..count, in order (polls are the script function's own,
+-- as with call); it stores the first result of row r in out[r] and the
+-- number of rows that completed in out.n. Field i of row r is element r - 1
+-- of the host's array of doubles at light userdata p_i, which holds at least
+-- count values: the host checks that before the call. The arrays are read
+-- through the VM's C data access, which compiles to plain loads; neither it
+-- nor any pointer reaches a script, which only sees each record's numbers.
+local double_array, ffi_cast = host.ffi.typeof("const double *"), host.ffi.cast
+local function read_doubles(p) return ffi_cast(double_array, p) end
 -- The code is generated from the field count alone; names never enter it.
 local MAX_RECORD_FIELDS = 180
 local raw_loadstring, concat = raw.loadstring, T.concat
@@ -873,16 +883,24 @@ local function record_maker(names)
     __newindex = readonly_error,
     [SHAPE] = shape,
   }
-  local params, fields = {}, {}
+  local params, fields, columns, arrays, row_fields = {}, {}, {}, {}, {}
   for i = 1, n do
     params[i] = "v" .. i
     fields[i] = "[K[" .. i .. "]] = v" .. i
+    columns[i] = "p" .. i
+    arrays[i] = "read(p" .. i .. ")"
+    row_fields[i] = "[K[" .. i .. "]] = p" .. i .. "[r - 1]"
   end
   local p, f = concat(params, ", "), concat(fields, ", ")
-  local code = "local setmetatable, M, K = ... " ..
+  local sep = n > 0 and ", " or ""
+  local code = "local setmetatable, M, K, read = ... " ..
     "return function(" .. p .. ") return setmetatable({" .. f .. "}, M) end, " ..
-    "function(callback" .. (n > 0 and ", " or "") .. p .. ") return callback(setmetatable({" .. f .. "}, M)) end"
-  return raw_loadstring(code, "=record")(setmetatable, m, keys)
+    "function(callback" .. sep .. p .. ") return callback(setmetatable({" .. f .. "}, M)) end, " ..
+    "function(callback, count, out" .. sep .. concat(columns, ", ") .. ") " ..
+    (n > 0 and (concat(columns, ", ") .. " = " .. concat(arrays, ", ") .. " ") or "") ..
+    "out.n = 0 for r = 1, count do " ..
+    "out[r] = callback(setmetatable({" .. concat(row_fields, ", ") .. "}, M)) out.n = r end end"
+  return raw_loadstring(code, "=record")(setmetatable, m, keys, read_doubles)
 end
 
 return G, H, freeze_globals, freeze, readonly_error, record_maker
