@@ -84,9 +84,8 @@ local function arg_error(n, fname, message)
 end
 
 -- tonumber without binary literals, which exist only in source text.
-local raw_find = S.find
 local function luau_tonumber(x, base)
-  if base == nil and type(x) == "string" and raw_find(x, "^%s*[-+]?0[bB]") then return nil end
+  if base == nil and type(x) == "string" and plain_find(x, "^%s*[-+]?0[bB]") then return nil end
   return tonumber(x, base)
 end
 
@@ -851,6 +850,9 @@ local function freeze_globals()
   return freeze(G)
 end
 
+local double_array, ffi_cast = host.ffi.typeof("const double *"), host.ffi.cast
+local function read_doubles(p) return ffi_cast(double_array, p) end
+
 -- Record makers for host-built samples: for a list of field names, a function
 -- build(v1, ..., vn) -> record, a function call(f, v1, ..., vn) -> f(record)
 -- and a function rows(f, count, out, p1, ..., pn) that does what call does
@@ -861,8 +863,6 @@ end
 -- count values: the host checks that before the call. The arrays are read
 -- through the VM's C data access, which compiles to plain loads; neither it
 -- nor any pointer reaches a script, which only sees each record's numbers.
-local double_array, ffi_cast = host.ffi.typeof("const double *"), host.ffi.cast
-local function read_doubles(p) return ffi_cast(double_array, p) end
 -- The code is generated from the field count alone; names never enter it.
 local MAX_RECORD_FIELDS = 180
 local raw_loadstring, concat = raw.loadstring, T.concat
