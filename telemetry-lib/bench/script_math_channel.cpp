@@ -1,5 +1,7 @@
 // A per-sample math channel: one callback per row with a read-only sample
-// table built by the host, as a streaming session feeds a script.
+// table built by the host. Three ways to run the rows: one protected call per
+// row, as a streaming session feeds a script; blocks of rows in one protected
+// call each; and the loop written in the script itself, the floor for both.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
