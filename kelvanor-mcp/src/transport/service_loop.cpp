@@ -1,9 +1,6 @@
 #include "kelvanor-mcp/transport/service_loop.hpp"
 
 #include <array>
-#include <thread>
-
-#include "kelvanor-platform/thread_name.hpp"
 
 namespace kelvanor::mcp {
 namespace {
@@ -249,9 +246,8 @@ void ServiceLoop::handle_request(McpMessage request, bool over_capacity) {
         std::lock_guard lock(mutex_);
         ++request_tasks_;
     }
-    std::thread([self = shared_from_this(), request = std::move(request),
-                 context = std::move(context)]() mutable {
-        platform::set_current_thread_name("mcp-request");
+    request_tasks_pool_.run([self = shared_from_this(), request = std::move(request),
+                             context = std::move(context)]() mutable {
         auto answer = self->handler_->handle_request(request, context);
         if (answer) {
             self->push_answer(answer_of(context.id, std::move(*answer)));
@@ -259,7 +255,7 @@ void ServiceLoop::handle_request(McpMessage request, bool over_capacity) {
         std::lock_guard lock(self->mutex_);
         --self->request_tasks_;
         self->changed_.notify_all();
-    }).detach();
+    });
 }
 
 void ServiceLoop::push_answer(McpMessage answer) {
@@ -373,15 +369,14 @@ void ServiceLoop::start_response_send(McpMessage answer) {
         std::lock_guard lock(mutex_);
         ++response_sends_;
     }
-    std::thread([self = shared_from_this(), answer = std::move(answer)] {
-        platform::set_current_thread_name("mcp-send");
+    send_tasks_pool_.run([self = shared_from_this(), answer = std::move(answer)] {
         // A failed write has closed the transport, which ends the input.
         (void)self->transport_->send_message(answer);
         std::lock_guard lock(self->mutex_);
         --self->response_sends_;
         ++self->response_sends_done_;
         self->changed_.notify_all();
-    }).detach();
+    });
 }
 
 void ServiceLoop::handle_server_message(ServerMessage message) {
@@ -408,8 +403,7 @@ void ServiceLoop::start_server_send(ServerMessage message, bool is_request) {
         std::lock_guard lock(mutex_);
         ++server_sends_;
     }
-    std::thread([self = shared_from_this(), message = std::move(message), is_request] {
-        platform::set_current_thread_name("mcp-send");
+    send_tasks_pool_.run([self = shared_from_this(), message = std::move(message), is_request] {
         bool abnormal = false;
         try {
             auto sent = self->transport_->send_message(message.message);
@@ -428,7 +422,7 @@ void ServiceLoop::start_server_send(ServerMessage message, bool is_request) {
         --self->server_sends_;
         self->server_sends_done_.push_back(abnormal);
         self->changed_.notify_all();
-    }).detach();
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "kelvanor-mcp/transport/bounded_transport.hpp"
 #include "kelvanor-mcp/transport/peer_handle.hpp"
 #include "kelvanor-mcp/transport/request_handler.hpp"
+#include "kelvanor-mcp/transport/worker_pool.hpp"
 
 namespace kelvanor::mcp {
 
@@ -105,6 +106,10 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     std::map<RequestId, std::shared_ptr<CancelSignal>> request_cancellations_;
     std::map<RequestId, std::shared_ptr<ReplySlot>> pending_server_requests_;
     std::minstd_rand random_{std::random_device{}()};
+
+    // Request tasks and send tasks run on threads of their own.
+    WorkerPool request_tasks_pool_{"mcp-request"};
+    WorkerPool send_tasks_pool_{"mcp-send"};
 };
 
 }  // namespace kelvanor::mcp
