@@ -36,6 +36,7 @@ struct IbtVariables {
     std::optional<std::size_t> lateral_accel;
     std::optional<std::size_t> longitudinal_accel;
     std::optional<std::size_t> vertical_accel;
+    std::optional<std::size_t> rpm;
 };
 
 std::expected<IbtVariables, IbtError> resolve_variables(
@@ -76,7 +77,16 @@ std::expected<IbtVariables, IbtError> resolve_variables(
     resolved.lateral_accel = find_ibt_variable(variables, "LatAccel");
     resolved.longitudinal_accel = find_ibt_variable(variables, "LongAccel");
     resolved.vertical_accel = find_ibt_variable(variables, "VertAccel");
+    resolved.rpm = find_ibt_variable(variables, "RPM");
     return resolved;
+}
+
+// The unit of a variable's unit text. The simulator writes "%" over values
+// that are already fractions from 0 to 1, so a percentage is kept as read.
+ConcreteUnit ibt_unit(std::string_view text) {
+    ConcreteUnit unit = ConcreteUnit::parse(text);
+    return unit.kind() == CanonicalUnit::Percentage ? ConcreteUnit(PercentageUnit::UnitFraction)
+                                                    : unit;
 }
 
 // A variable's values as floats, whatever its type (unknown types read 0).
@@ -236,7 +246,7 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
     }
     std::vector<IbtColumn>& columns = *read;
     auto floats_of = [&](std::size_t index) { return as_floats(columns[index], records); };
-    auto unit_of = [&](std::size_t index) { return ConcreteUnit::parse(variables[index].unit); };
+    auto unit_of = [&](std::size_t index) { return ibt_unit(variables[index].unit); };
 
     std::optional<std::vector<double>> session_time;
     if (v.session_time) {
@@ -312,6 +322,9 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
         }
         if (v.vertical_accel == index) {
             (void)names.set(LabeledChannel::VerticalG, ChannelName(system, name));
+        }
+        if (v.rpm == index && unit.kind() == CanonicalUnit::Rpm) {
+            (void)names.set(LabeledChannel::Rpm, ChannelName(system, name));
         }
     }
 
