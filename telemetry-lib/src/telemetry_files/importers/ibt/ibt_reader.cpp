@@ -8,13 +8,13 @@
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_variable_lookup.hpp"
+#include "telemetry-lib/util/geo_constants.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
 constexpr const char* system = "ibt";
-constexpr double degrees_per_radian = 57.29577951308232;
 
 IbtError to_error(const IbtReadProblem& problem) {
     return problem.kind == IbtReadProblem::Kind::Io ? IbtError::io(problem.text)
