@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry_files/importers/great_circle.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -495,13 +497,20 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
     std::vector<double> times = build_time_base(tables, ticks);
     const std::size_t n = ticks.size();
 
-    std::vector<TickChannel> placed;
-    for (const LmuTable& table : tables) {
+    // Each table is placed on its own: the channels of an hour are hundreds of
+    // megabytes of fresh memory, filled fastest side by side.
+    std::vector<std::vector<TickChannel>> placed_by_table(tables.size());
+    run_parallel(tables.size(), [&](std::size_t t) {
+        const LmuTable& table = tables[t];
         if (const auto* sampled = std::get_if<LmuSampled>(&table.timing)) {
-            place_sampled(table, *sampled, ticks, placed);
+            place_sampled(table, *sampled, ticks, placed_by_table[t]);
         } else {
-            place_timestamped(table, times, placed);
+            place_timestamped(table, times, placed_by_table[t]);
         }
+    });
+    std::vector<TickChannel> placed;
+    for (std::vector<TickChannel>& channels : placed_by_table) {
+        std::move(channels.begin(), channels.end(), std::back_inserter(placed));
     }
 
     const TickChannel* latitude = find_channel(placed, "GPS Latitude");
