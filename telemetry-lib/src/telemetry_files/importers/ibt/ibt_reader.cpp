@@ -10,6 +10,7 @@
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_variable_lookup.hpp"
 #include "telemetry-lib/util/geo_constants.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -301,9 +302,20 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
             mapped.insert(*optional);
         }
     }
+    auto is_extra = [&](std::size_t index) {
+        return !mapped.contains(index) && ibt_value_width(variables[index].type_code);
+    };
+    // The extra float columns are converted on all cores: in an hour's
+    // recording they are hundreds of columns of a few megabytes each.
+    std::vector<std::optional<ChannelValues>> converted(variables.size());
+    run_parallel(variables.size(), [&](std::size_t index) {
+        if (is_extra(index) && !is_ibt_integer_type(variables[index].type_code)) {
+            converted[index] = converted_floats(std::move(columns[index].floats), unit_of(index));
+        }
+    });
     for (std::size_t index = 0; index < variables.size(); ++index) {
         const IbtVariableHeader& variable = variables[index];
-        if (mapped.contains(index) || !ibt_value_width(variable.type_code)) {
+        if (!is_extra(index)) {
             continue;
         }
         std::string name =
@@ -315,7 +327,7 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
         if (is_ibt_integer_type(variable.type_code)) {
             add(name, unit.kind(), ChannelValues::ints(std::move(columns[index].integers)));
         } else {
-            add(name, unit.kind(), converted_floats(std::move(columns[index].floats), unit));
+            add(name, unit.kind(), std::move(*converted[index]));
         }
         if (v.longitudinal_accel == index) {
             (void)names.set(LabeledChannel::LongitudinalG, ChannelName(system, name));
