@@ -93,11 +93,8 @@ std::optional<InflatedBytes> InflatedBytes::reserve(std::size_t size) {
     return out;
 }
 
-namespace {
-
-// Inflates one block from a fresh state into exactly its slot.
-bool inflate_block(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t out_size,
-                   bool last) {
+bool inflate_block_exactly(std::span<const std::uint8_t> in, std::uint8_t* out,
+                           std::size_t out_size, bool last) {
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK) {
         return false;
@@ -120,8 +117,6 @@ bool inflate_block(std::span<const std::uint8_t> in, std::uint8_t* out, std::siz
     inflateEnd(&stream);
     return ok;
 }
-
-}  // namespace
 
 std::optional<InflatedBytes> inflate_blocks_in_parallel(
     std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> compressed_sizes,
@@ -156,7 +151,8 @@ std::optional<InflatedBytes> inflate_blocks_in_parallel(
     auto work = [&] {
         for (std::size_t i = next++; i < count && !failed; i = next++) {
             const auto in = compressed.subspan(in_at[i], compressed_sizes[i]);
-            if (!inflate_block(in, out->data_ + out_at[i], uncompressed_sizes[i], i + 1 == count)) {
+            if (!inflate_block_exactly(in, out->data_ + out_at[i], uncompressed_sizes[i],
+                                       i + 1 == count)) {
                 failed = true;
             }
         }

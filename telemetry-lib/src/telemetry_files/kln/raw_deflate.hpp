@@ -78,6 +78,12 @@ std::optional<InflatedBytes> inflate_blocks_in_parallel(
     std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> compressed_sizes,
     std::span<const std::uint64_t> uncompressed_sizes, std::size_t max_output);
 
+// Inflates one block of a stream written by ParallelDeflater from a fresh
+// state into exactly out_size bytes at out: true only when the block takes all
+// of `in`, fills the output exactly and ends the stream only when it is the last.
+bool inflate_block_exactly(std::span<const std::uint8_t> in, std::uint8_t* out,
+                           std::size_t out_size, bool last);
+
 // Compresses one raw DEFLATE stream at the fastest level into a sink. The input
 // is cut into blocks that worker threads compress independently; every block but
 // the last ends with a sync flush (byte-aligned, not final), so the concatenated
