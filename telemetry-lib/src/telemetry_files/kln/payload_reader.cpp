@@ -53,7 +53,7 @@ Read<PendingChannel> read_channel_entry(PayloadCursor& cursor, bool with_system)
 // Value columns are decoded in batches of about this many payload bytes. A
 // streamed payload gives each batch's bytes back before the next one is read,
 // which bounds what is held beside the decoded columns.
-constexpr std::size_t decode_batch_bytes = std::size_t{32} << 20;
+constexpr std::size_t decode_batch_bytes = std::size_t{16} << 20;
 
 // Decodes the value columns of a batch of entries side by side and appends
 // the channels in order; the first fault in file order is the one reported.

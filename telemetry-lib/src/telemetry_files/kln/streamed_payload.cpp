@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-
-#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry::kln {
 namespace {
+
+// Workers inflate at most this many payload bytes beyond what the reader has
+// given back (more only when the reader itself waits for them): the window
+// that peak memory holds beside the decoded columns.
+constexpr std::size_t lookahead_bytes = std::size_t{96} << 20;
 
 std::size_t page_size() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -66,63 +68,104 @@ std::unique_ptr<StreamedPayload> StreamedPayload::open(std::span<const std::uint
     payload->size_ = static_cast<std::size_t>(out_total);
     payload->stream_ = region.first(index->stream_size);
     payload->index_ = std::move(*index);
+    payload->done_.assign(count, 0);
+    payload->start_workers();
     return payload;
 }
 
 StreamedPayload::~StreamedPayload() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
     if (data_ != nullptr) {
         ::munmap(data_, reserved_);
     }
 }
 
-bool StreamedPayload::make_readable(std::size_t end) {
-    while (!failed_ && inflated_ < out_at_.size() && out_at_[inflated_] < end) {
-        inflate_next_blocks(end);
+// Half the cores inflate: the reader decodes batches on all of them at the
+// same time, and both mostly wait for fresh pages.
+void StreamedPayload::start_workers() {
+    const std::size_t threads = std::max<std::size_t>(
+        1, std::min<std::size_t>(out_at_.size(), std::thread::hardware_concurrency() / 2));
+    for (std::size_t t = 0; t < threads; ++t) {
+        workers_.emplace_back([this] { inflate_blocks(); });
     }
-    return !failed_ && end <= size_;
 }
 
-// Inflates the blocks up to the one holding byte end - 1, and at least one
-// block per core, side by side.
-void StreamedPayload::inflate_next_blocks(std::size_t end) {
+// A block may be inflated once it lies within the window ahead of what the
+// reader gave back, or the reader waits for it.
+bool StreamedPayload::may_start(std::size_t block) const {
+    return out_at_[block] < std::max(released_until_ + lookahead_bytes, wanted_end_);
+}
+
+void StreamedPayload::inflate_blocks() {
     const std::size_t count = out_at_.size();
-    std::size_t last = inflated_;
-    while (last + 1 < count && out_at_[last + 1] < end) {
-        ++last;
-    }
-    const std::size_t until =
-        std::min(count, std::max(last + 1, inflated_ + parallel_worker_count(count)));
-    std::atomic<bool> failed{false};
-    const std::size_t first = inflated_;
-    run_parallel(until - first, [&](std::size_t k) {
-        const std::size_t b = first + k;
-        const auto in = stream_.subspan(in_at_[b], index_.compressed[b]);
-        if (!inflate_block_exactly(in, data_ + out_at_[b], index_.uncompressed[b],
-                                   b + 1 == count)) {
-            failed = true;
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [&] {
+            return stopping_ || failed_ || next_block_ >= count || may_start(next_block_);
+        });
+        if (stopping_ || failed_ || next_block_ >= count) {
+            return;
         }
-    });
-    failed_ = failed;
-    inflated_ = until;
-    release_compressed(until);
+        const std::size_t b = next_block_++;
+        lock.unlock();
+        const auto in = stream_.subspan(in_at_[b], index_.compressed[b]);
+        const bool ok =
+            inflate_block_exactly(in, data_ + out_at_[b], index_.uncompressed[b], b + 1 == count);
+        lock.lock();
+        failed_ = failed_ || !ok;
+        done_[b] = 1;
+        while (ready_ < count && done_[ready_]) {
+            ++ready_;
+        }
+        changed_.notify_all();
+    }
 }
 
-void StreamedPayload::release_compressed(std::size_t blocks) {
-    const std::size_t end =
-        blocks < in_at_.size() ? in_at_[blocks] : static_cast<std::size_t>(stream_.size());
-    give_back(stream_.data() + compressed_released_, stream_.data() + end);
-    compressed_released_ = end;
+bool StreamedPayload::make_readable(std::size_t end) {
+    if (end > size_) {
+        return false;
+    }
+    std::unique_lock lock(mutex_);
+    if (end > wanted_end_) {
+        wanted_end_ = end;
+        changed_.notify_all();
+    }
+    changed_.wait(lock,
+                  [&] { return failed_ || ready_ == out_at_.size() || out_at_[ready_] >= end; });
+    return !failed_;
+}
+
+// Called under the mutex: the compressed bytes of the blocks inflated without
+// a gap are not needed again.
+void StreamedPayload::release_compressed() {
+    const std::size_t end = ready_ < in_at_.size() ? in_at_[ready_] : stream_.size();
+    if (end > compressed_released_) {
+        give_back(stream_.data() + compressed_released_, stream_.data() + end);
+        compressed_released_ = end;
+    }
 }
 
 void StreamedPayload::release_before(std::size_t offset) {
+    std::lock_guard lock(mutex_);
     // Only bytes that were inflated are given back; the page that holds
     // `offset` stays.
-    const std::size_t inflated_end = inflated_ < out_at_.size() ? out_at_[inflated_] : size_;
+    const std::size_t inflated_end = ready_ < out_at_.size() ? out_at_[ready_] : size_;
     const std::size_t until = std::min(offset, inflated_end) / page_size() * page_size();
     if (until > released_until_) {
         give_back(data_ + released_until_, data_ + until);
         released_until_ = until;
+        changed_.notify_all();
     }
+    // Given back in the same few large steps: each one interrupts every
+    // core that runs a thread of this process.
+    release_compressed();
 }
 
 }  // namespace kelvanor::telemetry::kln
