@@ -38,34 +38,25 @@ std::unique_ptr<StreamedPayload> StreamedPayload::open(std::span<const std::uint
     if (!index) {
         return nullptr;
     }
-    std::unique_ptr<StreamedPayload> payload(new StreamedPayload());
-    const std::size_t count = index->compressed.size();
-    std::uint64_t in_total = 0;
-    std::uint64_t out_total = 0;
-    constexpr std::uint64_t block_limit = UINT32_MAX;  // one zlib call per block
-    for (std::size_t i = 0; i < count; ++i) {
-        if (index->compressed[i] > block_limit || index->uncompressed[i] > block_limit) {
-            return nullptr;
-        }
-        payload->in_at_.push_back(static_cast<std::size_t>(in_total));
-        payload->out_at_.push_back(static_cast<std::size_t>(out_total));
-        in_total += index->compressed[i];
-        out_total += index->uncompressed[i];
-        if (in_total > index->stream_size || out_total > max_output) {
-            return nullptr;
-        }
-    }
-    if (in_total != index->stream_size) {
+    auto offsets =
+        block_offsets(index->stream_size, index->compressed, index->uncompressed, max_output);
+    // Every byte of the stream belongs to a block, as when it is inflated whole.
+    if (!offsets || offsets->in_total != index->stream_size) {
         return nullptr;
     }
-    payload->reserved_ = std::max<std::size_t>(static_cast<std::size_t>(out_total), 1);
+    std::unique_ptr<StreamedPayload> payload(new StreamedPayload());
+    const std::size_t count = index->compressed.size();
+    const std::size_t out_total = offsets->out_total;
+    payload->in_at_ = std::move(offsets->in_at);
+    payload->out_at_ = std::move(offsets->out_at);
+    payload->reserved_ = std::max<std::size_t>(out_total, 1);
     void* memory = ::mmap(nullptr, payload->reserved_, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) {
         return nullptr;
     }
     payload->data_ = static_cast<std::uint8_t*>(memory);
-    payload->size_ = static_cast<std::size_t>(out_total);
+    payload->size_ = out_total;
     payload->stream_ = region.first(index->stream_size);
     payload->index_ = std::move(*index);
     payload->done_.assign(count, 0);
