@@ -127,8 +127,10 @@ constexpr Spelling spellings[] = {
     {"psi", PressureUnit::Psi},
     {"c", TemperatureUnit::Celsius},
     {"celsius", TemperatureUnit::Celsius},
+    {"degc", TemperatureUnit::Celsius},  // a degree sign and C, as loggers write it
     {"f", TemperatureUnit::Fahrenheit},
     {"fahrenheit", TemperatureUnit::Fahrenheit},
+    {"degf", TemperatureUnit::Fahrenheit},
     {"k", TemperatureUnit::Kelvin},
     {"kelvin", TemperatureUnit::Kelvin},
     {"#", CountUnit::Count},
@@ -136,6 +138,7 @@ constexpr Spelling spellings[] = {
     {"counts", CountUnit::Count},
     {"rpm", RpmUnit::RevolutionsPerMinute},
     {"rev/min", RpmUnit::RevolutionsPerMinute},
+    {"revs/min", RpmUnit::RevolutionsPerMinute},
     {"revolutionsperminute", RpmUnit::RevolutionsPerMinute},
     {"%", PercentageUnit::Percent},
     {"pct", PercentageUnit::Percent},
