@@ -1,9 +1,60 @@
-// Absolutely positioned children of a flex container: placed against the container's padding
-// box by their insets; with no inset on an axis they stay at the start of the content box.
+// Absolutely positioned children of a flex container. They are placed against the container's
+// padding box by their insets. With insets on both sides of an axis, auto margins share the
+// space the box leaves between them; with no inset on an axis, the box sits where it would as
+// the container's only flex item (its static position).
 
 #include "layout/flex_layout.hpp"
 
 namespace kui::layout {
+
+namespace {
+
+// The box's margins as styled, auto ones as zero until they are solved for.
+struct AbsoluteMargins {
+    std::array<float, 4> value{};
+    std::array<bool, 4> is_auto{};
+};
+
+AbsoluteMargins absolute_margins(const NodeStyle& cs, float box_width) {
+    AbsoluteMargins m;
+    for (int i = 0; i < 4; ++i) {
+        m.is_auto[i] = cs.margin[i].is_auto();
+        m.value[i] = cs.margin[i].resolve_or_zero(box_width);
+    }
+    return m;
+}
+
+// The offset of the margin box's start between two insets `space` apart. Both margins auto:
+// they take equal shares, except that across (axis 0) a box too wide keeps a zero leading
+// margin, as left-to-right text does; one auto margin takes all that is left.
+float between_insets(const AbsoluteMargins& m, int axis, float space, float size) {
+    float free = space - size - axis_sum(m.value, axis);
+    bool lead_auto = m.is_auto[lead(axis)];
+    bool trail_auto = m.is_auto[trail(axis)];
+    if (lead_auto && trail_auto)
+        return axis == 0 && free < 0 ? 0.f : free / 2;
+    if (lead_auto)
+        return free;
+    return 0;
+}
+
+// The offset of the margin box's start within the content box for a sole item aligned by
+// `justify` (main axis) or `align` (cross axis); `reversed` when that axis starts at its end.
+float sole_item_offset(float free, bool centred, bool at_end, bool reversed) {
+    float offset = centred ? free / 2 : at_end ? free : 0;
+    return reversed ? free - offset : offset;
+}
+
+float size_along(Size container, int axis) {
+    return axis == 0 ? container.width : container.height;
+}
+
+bool justify_centres(JustifyContent j) {
+    return j == JustifyContent::center || j == JustifyContent::space_around ||
+           j == JustifyContent::space_evenly;
+}
+
+}  // namespace
 
 void FlexLayout::layout_absolute(const Container& c, LayoutId child_id, Size container) {
     Node& child = nodes_[child_id];
@@ -12,23 +63,21 @@ void FlexLayout::layout_absolute(const Container& c, LayoutId child_id, Size con
     float box[2] = {container.width - ps.border[left] - ps.border[right],
                     container.height - ps.border[top] - ps.border[bottom]};
     Known box_known{box[0], box[1]};
-    std::array<float, 4> margin{};
-    for (int i = 0; i < 4; ++i)
-        margin[i] = cs.margin[i].resolve_or_zero(box[0]);
+    AbsoluteMargins margin = absolute_margins(cs, box[0]);
+    auto child_pb = padding_border(cs, box[0]);
     Known size{};
     for (int axis = 0; axis < 2; ++axis) {
         auto lo = min_dim(cs, axis).resolve(box[axis]);
         auto hi = max_dim(cs, axis).resolve(box[axis]);
-        if (auto sz = size_dim(cs, axis).resolve(box[axis])) {
-            size[axis] = clamp_size(*sz, lo, hi);
-            continue;
-        }
         auto a = cs.inset[lead(axis)].resolve(box[axis]);
         auto b = cs.inset[trail(axis)].resolve(box[axis]);
-        if (a && b)
+        if (auto sz = size_dim(cs, axis).resolve(box[axis]))
+            size[axis] = clamp_size(*sz, lo, hi);
+        else if (a && b)
             size[axis] = clamp_size(
-                std::max(0.f, box[axis] - *a - *b - margin[lead(axis)] - margin[trail(axis)]), lo,
-                hi);
+                std::max(0.f, box[axis] - *a - *b - axis_sum(margin.value, axis)), lo, hi);
+        if (size[axis])
+            size[axis] = std::max(*size[axis], axis_sum(child_pb, axis));
     }
     if (cs.aspect_ratio && *cs.aspect_ratio > 0) {
         if (size[0] && !size[1])
@@ -44,21 +93,40 @@ void FlexLayout::layout_absolute(const Container& c, LayoutId child_id, Size con
         if (!size[1])
             size[1] = content.height;
     }
-    compute(child_id, size,
-            {AvailableSpace::definite(*size[0]), AvailableSpace::definite(*size[1])}, box_known,
-            true);
-    auto pb = padding_border(ps, std::nullopt);
+    Size laid_out = compute(
+        child_id, size, {AvailableSpace::definite(*size[0]), AvailableSpace::definite(*size[1])},
+        box_known, true);
+    float final_size[2] = {laid_out.width, laid_out.height};
+
     float pos[2];
     for (int axis = 0; axis < 2; ++axis) {
         auto a = cs.inset[lead(axis)].resolve(box[axis]);
         auto b = cs.inset[trail(axis)].resolve(box[axis]);
         float border_lead = ps.border[lead(axis)];
-        if (a) {
-            pos[axis] = border_lead + *a + margin[lead(axis)];
+        float size_px = final_size[axis];
+        if (a && b) {
+            float space = box[axis] - *a - *b;
+            pos[axis] = border_lead + *a + margin.value[lead(axis)] +
+                        between_insets(margin, axis, space, size_px);
+        } else if (a) {
+            pos[axis] = border_lead + *a + margin.value[lead(axis)];
         } else if (b) {
-            pos[axis] = border_lead + box[axis] - *b - margin[trail(axis)] - *size[axis];
+            pos[axis] = border_lead + box[axis] - *b - margin.value[trail(axis)] - size_px;
         } else {
-            pos[axis] = pb[lead(axis)] + margin[lead(axis)];
+            float content = size_along(container, axis) - c.pb_axis[axis];
+            float free = content - size_px - axis_sum(margin.value, axis);
+            float offset;
+            if (axis == c.main) {
+                offset =
+                    sole_item_offset(free, justify_centres(ps.justify),
+                                     ps.justify == JustifyContent::end, is_reverse(ps.direction));
+            } else {
+                AlignItems align = cs.align_self.value_or(ps.align_items);
+                offset =
+                    sole_item_offset(free, align == AlignItems::center, align == AlignItems::end,
+                                     ps.wrap == FlexWrap::wrap_reverse);
+            }
+            pos[axis] = c.pb[lead(axis)] + offset + margin.value[lead(axis)];
         }
     }
     child.location = {pos[0], pos[1]};

@@ -49,9 +49,10 @@ void FlexLayout::hypothetical_cross_sizes(Container& c) {
         auto lo = min_dim(cs, cross).resolve(c.inner[cross]);
         auto hi = max_dim(cs, cross).resolve(c.inner[cross]);
         if (auto styled = size_dim(cs, cross).resolve(c.inner[cross])) {
-            it.cross = clamp_size(*styled, lo, hi);
+            it.cross = it.floor_cross(clamp_size(*styled, lo, hi));
         } else if (cs.aspect_ratio && *cs.aspect_ratio > 0) {
-            it.cross = main == 0 ? it.target / *cs.aspect_ratio : it.target * *cs.aspect_ratio;
+            it.cross = it.floor_cross(main == 0 ? it.target / *cs.aspect_ratio
+                                                : it.target * *cs.aspect_ratio);
         } else {
             Known child_known{};
             child_known[main] = it.target;
@@ -60,8 +61,8 @@ void FlexLayout::hypothetical_cross_sizes(Container& c) {
             child_avail[cross] = shrink_available(c.inner_avail[cross], it.cross_margins(cross));
             bool stretches = it.align == AlignItems::stretch && !it.has_auto_cross_margin(cross);
             if (stretches && c.single_line && c.inner[cross])
-                child_known[cross] =
-                    clamp_size(std::max(0.f, *c.inner[cross] - it.cross_margins(cross)), lo, hi);
+                child_known[cross] = it.floor_cross(
+                    clamp_size(std::max(0.f, *c.inner[cross] - it.cross_margins(cross)), lo, hi));
             Size sz = compute(it.id, child_known, child_avail, c.inner, false);
             it.cross = main == 0 ? sz.height : sz.width;
         }
@@ -146,9 +147,10 @@ void FlexLayout::stretch_items(Container& c) {
             const NodeStyle& cs = it.node->style;
             if (it.align == AlignItems::stretch && size_dim(cs, cross).is_auto() &&
                 !it.has_auto_cross_margin(cross)) {
-                it.cross = clamp_size(std::max(0.f, line.cross - it.cross_margins(cross)),
-                                      min_dim(cs, cross).resolve(c.inner[cross]),
-                                      max_dim(cs, cross).resolve(c.inner[cross]));
+                it.cross =
+                    it.floor_cross(clamp_size(std::max(0.f, line.cross - it.cross_margins(cross)),
+                                              min_dim(cs, cross).resolve(c.inner[cross]),
+                                              max_dim(cs, cross).resolve(c.inner[cross])));
             }
         }
     }

@@ -29,7 +29,8 @@ class FlexLayout {
                  int ignore_size_axis = -1);
 
   private:
-    // One in-flow child while its container is laid out. Main sizes are border-box sizes.
+    // One in-flow child while its container is laid out. Main sizes are border-box sizes, and
+    // no size is below the item's padding plus border in its axis.
     struct Item {
         LayoutId id;
         Node* node;
@@ -47,9 +48,19 @@ class FlexLayout {
         float main_pos = 0;
         float cross_pos = 0;
         AlignItems align = AlignItems::stretch;
+        float pb_main = 0;  // padding plus border along the main axis
+        float pb_cross = 0;
 
         float main_margins(int main) const { return margin[lead(main)] + margin[trail(main)]; }
         float cross_margins(int cross) const { return margin[lead(cross)] + margin[trail(cross)]; }
+        // A main size within the item's minimum and maximum, and never below its padding.
+        float clamp_main(float v) const {
+            return std::max(pb_main, clamp_size(v, min_main, max_main));
+        }
+        float floor_cross(float v) const { return std::max(pb_cross, v); }
+        // Shrinking weighs an item by its content-box basis: padding and border do not
+        // shrink, so they add no weight.
+        float inner_basis() const { return basis - pb_main; }
         bool has_auto_cross_margin(int cross) const {
             return margin_auto[lead(cross)] || margin_auto[trail(cross)];
         }

@@ -43,6 +43,9 @@ FlexLayout::Item FlexLayout::make_item(Container& c, LayoutId child_id) {
     item.min_main = min_dim(cs, main).resolve(c.inner[main]);
     item.max_main = max_dim(cs, main).resolve(c.inner[main]);
     item.min_is_auto = min_dim(cs, main).is_auto() && !(main == 0 ? cs.clips_x : cs.clips_y);
+    auto pb = padding_border(cs, c.inner[0]);
+    item.pb_main = axis_sum(pb, main);
+    item.pb_cross = axis_sum(pb, cross);
 
     auto styled_cross = size_dim(cs, cross).resolve(c.inner[cross]);
     // A stretched item in a container of known cross size is measured at that size, so text
@@ -51,13 +54,15 @@ FlexLayout::Item FlexLayout::make_item(Container& c, LayoutId child_id) {
         item.align == AlignItems::stretch && !styled_cross && !item.has_auto_cross_margin(cross);
     Known child_known{};
     if (styled_cross) {
-        child_known[cross] = styled_cross;
+        child_known[cross] = item.floor_cross(*styled_cross);
     } else if (stretches && c.inner[cross] && c.single_line) {
-        child_known[cross] = clamp_size(std::max(0.f, *c.inner[cross] - item.cross_margins(cross)),
+        child_known[cross] =
+            item.floor_cross(clamp_size(std::max(0.f, *c.inner[cross] - item.cross_margins(cross)),
                                         min_dim(cs, cross).resolve(c.inner[cross]),
-                                        max_dim(cs, cross).resolve(c.inner[cross]));
+                                        max_dim(cs, cross).resolve(c.inner[cross])));
     }
-    item.basis = flex_basis(c, item, child_known);
+    // A basis below the padding leaves an empty content box: the box keeps its padding.
+    item.basis = std::max(item.pb_main, flex_basis(c, item, child_known));
     // The automatic minimum is never above a basis taken from the content or the specified
     // size, so for those it is found only if the item would shrink (see the freeze loop).
     // An explicit flex basis may lie below it: then it is needed now.
@@ -65,7 +70,7 @@ FlexLayout::Item FlexLayout::make_item(Container& c, LayoutId child_id) {
         item.min_main = automatic_min_main(item, main, c.inner);
         item.min_is_auto = false;
     }
-    item.hypothetical = clamp_size(item.basis, item.min_main, item.max_main);
+    item.hypothetical = item.clamp_main(item.basis);
     return item;
 }
 
@@ -185,7 +190,7 @@ void FlexLayout::resolve_flexible_lengths(Container& c, const Line& line) {
                 continue;
             any_unfrozen = true;
             sum_factor += growing ? it.node->style.grow : it.node->style.shrink;
-            sum_scaled += it.node->style.shrink * it.basis;
+            sum_scaled += it.node->style.shrink * it.inner_basis();
         }
         if (!any_unfrozen)
             break;
@@ -203,13 +208,13 @@ void FlexLayout::resolve_flexible_lengths(Container& c, const Line& line) {
             if (growing && sum_factor > 0) {
                 t = it.basis + free * it.node->style.grow / sum_factor;
             } else if (!growing && sum_scaled > 0) {
-                t = it.basis + free * it.node->style.shrink * it.basis / sum_scaled;
+                t = it.basis + free * it.node->style.shrink * it.inner_basis() / sum_scaled;
             }
             if (it.min_is_auto && t < it.hypothetical) {
                 it.min_main = automatic_min_main(it, main, c.inner);
                 it.min_is_auto = false;
             }
-            float clamped = std::max(0.f, clamp_size(t, it.min_main, it.max_main));
+            float clamped = it.clamp_main(t);
             it.violation = clamped - t;
             total_violation += it.violation;
             it.target = clamped;
