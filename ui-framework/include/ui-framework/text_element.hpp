@@ -39,7 +39,6 @@ class Text final : public Element {
     TextStyle style_;
     Pixels font_size_ = 0;
     Pixels line_height_ = 0;
-    std::vector<TextRun> runs_;
     // The text system's shapes of this text, which outlive the element: the next frame's
     // element for the same text measures without wrapping it again.
     std::shared_ptr<detail::TextShapes> shapes_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/text_shapes.hpp"
 #include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
 
@@ -45,8 +46,13 @@ LayoutId Text::request_layout(Window& window, App& app) {
     style_ = window.text_style();
     font_size_ = style_.font_size_px(window.rem_size());
     line_height_ = style_.line_height_px(window.rem_size());
-    runs_ = runs();
-    shapes_ = app.text_system().text_shapes(text_.view(), font_size_, runs_);
+    if (highlights_.empty()) {
+        // One run in the inherited style: no list to build.
+        TextRun whole = run_for(style_, text_.size());
+        shapes_ = app.text_system().text_shapes(text_.view(), font_size_, std::span(&whole, 1));
+    } else {
+        shapes_ = app.text_system().text_shapes(text_.view(), font_size_, runs());
+    }
     wrapped_.reset();
     Style box;
     return window.request_measured_layout(box, [this, &app](SizeOf<std::optional<Pixels>> known,
@@ -67,7 +73,7 @@ LayoutId Text::request_layout(Window& window, App& app) {
         Pixels width = wrapped_->width;
         if (!wraps && ellipsis_text && available.width.kind == AvailableSpace::Kind::min_content) {
             // Cut text may shrink down to its ellipsis.
-            width = app.text_system().shape_line(ellipsis, font_size_, runs_).width();
+            width = app.text_system().shape_line(ellipsis, font_size_, shapes_->runs).width();
         }
         Size size{std::ceil(width * 64) / 64,
                   line_height_ * static_cast<Pixels>(wrapped_->lines.size())};
@@ -88,13 +94,16 @@ void Text::paint(Bounds bounds, Window& window, App& app) {
     }
     Pixels y = bounds.top();
     for (const WrappedLine& wrapped : wrapped_->lines) {
-        ShapedLine line = wrapped.line;
+        const ShapedLine* shown = &wrapped.line;
+        ShapedLine cut_line;
         if (!wraps && style_.overflow == TextOverflow::ellipsis &&
-            line.width() > bounds.size.width + 0.5f) {
-            std::string cut = app.text_system().truncate_line(line.text(), style_.font, font_size_,
-                                                              bounds.size.width);
-            line = app.text_system().shape_line(cut, font_size_, runs_);
+            shown->width() > bounds.size.width + 0.5f) {
+            std::string cut = app.text_system().truncate_line(shown->text(), style_.font,
+                                                              font_size_, bounds.size.width);
+            cut_line = app.text_system().shape_line(cut, font_size_, shapes_->runs);
+            shown = &cut_line;
         }
+        const ShapedLine& line = *shown;
         Pixels x = bounds.left();
         if (style_.align == TextAlign::center)
             x += (bounds.size.width - line.width()) / 2;

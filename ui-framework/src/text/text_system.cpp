@@ -117,8 +117,10 @@ std::vector<TextRun> slice_runs(std::span<const TextRun> runs, std::size_t start
     return out;
 }
 
-std::string cache_key(std::string_view text, float size, std::span<const TextRun> runs) {
-    std::string key(text);
+// What a shaped line depends on: the text, the size, and each run's font and length.
+void write_line_key(std::string& key, std::string_view text, float size,
+                    std::span<const TextRun> runs) {
+    key = text;
     key.push_back('\0');
     key.append(reinterpret_cast<const char*>(&size), sizeof size);
     for (const TextRun& r : runs) {
@@ -129,6 +131,11 @@ std::string cache_key(std::string_view text, float size, std::span<const TextRun
         key.push_back(r.font.style == FontStyle::italic ? 'i' : 'n');
         key.append(reinterpret_cast<const char*>(&r.len), sizeof r.len);
     }
+}
+
+std::string cache_key(std::string_view text, float size, std::span<const TextRun> runs) {
+    std::string key;
+    write_line_key(key, text, size, runs);
     return key;
 }
 
@@ -138,9 +145,11 @@ void append_color(std::string& key, const Hsla& c) {
 }
 
 // A shaped line's key plus what its runs paint with: wrapped lines carry their runs, colours
-// and underlines included, so texts that differ only in those keep apart.
-std::string text_key(std::string_view text, float size, std::span<const TextRun> runs) {
-    std::string key = cache_key(text, size, runs);
+// and underlines included, so texts that differ only in those keep apart. Written into `key`,
+// whose storage is reused from call to call.
+void write_text_key(std::string& key, std::string_view text, float size,
+                    std::span<const TextRun> runs) {
+    write_line_key(key, text, size, runs);
     for (const TextRun& r : runs) {
         append_color(key, r.color);
         key.push_back(r.underline ? 'u' : '-');
@@ -148,7 +157,16 @@ std::string text_key(std::string_view text, float size, std::span<const TextRun>
         if (r.underline_color)
             append_color(key, *r.underline_color);
     }
-    return key;
+}
+
+bool covers_exactly(std::span<const TextRun> runs, std::size_t len) {
+    std::size_t total = 0;
+    for (const TextRun& r : runs) {
+        if (r.len == 0)
+            return false;
+        total += r.len;
+    }
+    return total == len && !runs.empty();
 }
 
 std::shared_ptr<const ShapedLineData> shape(std::string_view text, float size,
@@ -205,6 +223,7 @@ struct TextSystem::Impl {
     std::unordered_map<std::string, Entry> cache;
     std::unordered_map<std::string, Wrapped> wrapped;
     std::unordered_map<std::string, std::shared_ptr<detail::TextShapes>> texts;
+    std::string text_key_scratch;
     std::uint64_t frame = 0;
     std::size_t shape_text_count = 0;
 };
@@ -339,15 +358,22 @@ std::vector<WrappedLine> TextSystem::shape_text(std::string_view text, Pixels fo
 
 std::shared_ptr<detail::TextShapes> TextSystem::text_shapes(std::string_view text, Pixels font_size,
                                                             std::span<const TextRun> runs) {
-    std::vector<TextRun> covered = cover(runs, text.size());
-    std::string key = text_key(text, font_size, covered);
+    // Every element asks once a frame: runs that already cover the text are keyed as they are,
+    // into a reused buffer.
+    std::vector<TextRun> covered;
+    if (!covers_exactly(runs, text.size())) {
+        covered = cover(runs, text.size());
+        runs = covered;
+    }
+    std::string& key = impl_->text_key_scratch;
+    write_text_key(key, text, font_size, runs);
     auto it = impl_->texts.find(key);
     if (it == impl_->texts.end()) {
         auto shapes = std::make_shared<detail::TextShapes>();
         shapes->text = std::string(text);
         shapes->font_size = font_size;
-        shapes->runs = std::move(covered);
-        it = impl_->texts.emplace(std::move(key), std::move(shapes)).first;
+        shapes->runs.assign(runs.begin(), runs.end());
+        it = impl_->texts.emplace(key, std::move(shapes)).first;
     }
     it->second->frame = impl_->frame;
     return it->second;
