@@ -9,12 +9,6 @@ namespace kui::layout {
 
 namespace {
 
-// The box's margins as styled, auto ones as zero until they are solved for.
-struct AbsoluteMargins {
-    std::array<float, 4> value{};
-    std::array<bool, 4> is_auto{};
-};
-
 AbsoluteMargins absolute_margins(const NodeStyle& cs, float box_width) {
     AbsoluteMargins m;
     for (int i = 0; i < 4; ++i) {
@@ -54,16 +48,58 @@ bool justify_centres(JustifyContent j) {
            j == JustifyContent::space_evenly;
 }
 
+// The static position's offset of the margin box within the content box along `axis`, where
+// `free` is what the box leaves of the content box.
+float static_offset(const NodeStyle& ps, const NodeStyle& cs, int axis, float free) {
+    if (axis == (is_row(ps.direction) ? 0 : 1))
+        return sole_item_offset(free, justify_centres(ps.justify),
+                                ps.justify == JustifyContent::end, is_reverse(ps.direction));
+    AlignItems align = cs.align_self.value_or(ps.align_items);
+    return sole_item_offset(free, align == AlignItems::center, align == AlignItems::end,
+                            ps.wrap == FlexWrap::wrap_reverse);
+}
+
 }  // namespace
 
 void FlexLayout::layout_absolute(const Container& c, LayoutId child_id, Size container) {
     Node& child = nodes_[child_id];
     const NodeStyle& cs = child.style;
     const NodeStyle& ps = c.style;
-    float box[2] = {container.width - ps.border[left] - ps.border[right],
-                    container.height - ps.border[top] - ps.border[bottom]};
-    Known box_known{box[0], box[1]};
+    // The padding box, which insets and fractions refer to.
+    std::array<float, 2> box = {container.width - axis_sum(ps.border, 0),
+                                container.height - axis_sum(ps.border, 1)};
     AbsoluteMargins margin = absolute_margins(cs, box[0]);
+    Size size = layout_absolute_size(child_id, box, margin);
+    float size_px[2] = {size.width, size.height};
+    float pos[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        auto a = cs.inset[lead(axis)].resolve(box[axis]);
+        auto b = cs.inset[trail(axis)].resolve(box[axis]);
+        float border_lead = ps.border[lead(axis)];
+        if (a && b) {
+            float space = box[axis] - *a - *b;
+            pos[axis] = border_lead + *a + margin.value[lead(axis)] +
+                        between_insets(margin, axis, space, size_px[axis]);
+        } else if (a) {
+            pos[axis] = border_lead + *a + margin.value[lead(axis)];
+        } else if (b) {
+            pos[axis] = border_lead + box[axis] - *b - margin.value[trail(axis)] - size_px[axis];
+        } else {
+            float content = size_along(container, axis) - c.pb_axis[axis];
+            float free = content - size_px[axis] - axis_sum(margin.value, axis);
+            pos[axis] =
+                c.pb[lead(axis)] + static_offset(ps, cs, axis, free) + margin.value[lead(axis)];
+        }
+    }
+    child.location = {pos[0], pos[1]};
+}
+
+// The size is styled, else spans the insets on both sides, else comes from the content; never
+// below the box's padding and border. Lays the child out at that size.
+Size FlexLayout::layout_absolute_size(LayoutId child_id, std::array<float, 2> box,
+                                      const AbsoluteMargins& margin) {
+    const NodeStyle& cs = nodes_[child_id].style;
+    Known box_known{box[0], box[1]};
     auto child_pb = padding_border(cs, box[0]);
     Known size{};
     for (int axis = 0; axis < 2; ++axis) {
@@ -93,43 +129,9 @@ void FlexLayout::layout_absolute(const Container& c, LayoutId child_id, Size con
         if (!size[1])
             size[1] = content.height;
     }
-    Size laid_out = compute(
-        child_id, size, {AvailableSpace::definite(*size[0]), AvailableSpace::definite(*size[1])},
-        box_known, true);
-    float final_size[2] = {laid_out.width, laid_out.height};
-
-    float pos[2];
-    for (int axis = 0; axis < 2; ++axis) {
-        auto a = cs.inset[lead(axis)].resolve(box[axis]);
-        auto b = cs.inset[trail(axis)].resolve(box[axis]);
-        float border_lead = ps.border[lead(axis)];
-        float size_px = final_size[axis];
-        if (a && b) {
-            float space = box[axis] - *a - *b;
-            pos[axis] = border_lead + *a + margin.value[lead(axis)] +
-                        between_insets(margin, axis, space, size_px);
-        } else if (a) {
-            pos[axis] = border_lead + *a + margin.value[lead(axis)];
-        } else if (b) {
-            pos[axis] = border_lead + box[axis] - *b - margin.value[trail(axis)] - size_px;
-        } else {
-            float content = size_along(container, axis) - c.pb_axis[axis];
-            float free = content - size_px - axis_sum(margin.value, axis);
-            float offset;
-            if (axis == c.main) {
-                offset =
-                    sole_item_offset(free, justify_centres(ps.justify),
-                                     ps.justify == JustifyContent::end, is_reverse(ps.direction));
-            } else {
-                AlignItems align = cs.align_self.value_or(ps.align_items);
-                offset =
-                    sole_item_offset(free, align == AlignItems::center, align == AlignItems::end,
-                                     ps.wrap == FlexWrap::wrap_reverse);
-            }
-            pos[axis] = c.pb[lead(axis)] + offset + margin.value[lead(axis)];
-        }
-    }
-    child.location = {pos[0], pos[1]};
+    return compute(child_id, size,
+                   {AvailableSpace::definite(*size[0]), AvailableSpace::definite(*size[1])},
+                   box_known, true);
 }
 
 }  // namespace kui::layout

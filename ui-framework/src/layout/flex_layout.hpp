@@ -17,6 +17,12 @@ namespace kui::layout {
 using Known = std::array<std::optional<float>, 2>;
 using Avail = std::array<AvailableSpace, 2>;
 
+// An absolutely positioned box's margins as styled, auto ones as zero until solved for.
+struct AbsoluteMargins {
+    std::array<float, 4> value{};
+    std::array<bool, 4> is_auto{};
+};
+
 class FlexLayout {
   public:
     explicit FlexLayout(std::vector<Node>& nodes);
@@ -122,6 +128,8 @@ class FlexLayout {
 
     // Absolutely positioned children (absolute_layout.cpp).
     void layout_absolute(const Container& c, LayoutId child, Size container);
+    Size layout_absolute_size(LayoutId child, std::array<float, 2> box,
+                              const AbsoluteMargins& margin);
 
     std::vector<Node>& nodes_;
     // Scratch lists per depth of nesting, kept across nodes to spare allocations. A deque, so
