@@ -39,6 +39,26 @@ Spread spread(JustifyContent how, float free, std::size_t count) {
     return {};
 }
 
+// Lines spread over the cross axis as items do over the main axis; stretch is handled apart.
+JustifyContent as_justify(AlignContent a) {
+    switch (a) {
+        case AlignContent::end:
+            return JustifyContent::end;
+        case AlignContent::center:
+            return JustifyContent::center;
+        case AlignContent::space_between:
+            return JustifyContent::space_between;
+        case AlignContent::space_around:
+            return JustifyContent::space_around;
+        case AlignContent::space_evenly:
+            return JustifyContent::space_evenly;
+        case AlignContent::start:
+        case AlignContent::stretch:
+            break;
+    }
+    return JustifyContent::start;
+}
+
 }  // namespace
 
 void FlexLayout::hypothetical_cross_sizes(Container& c) {
@@ -104,29 +124,12 @@ void FlexLayout::align_lines(Container& c) {
     float free = c.inner_cross - lines_total;
     Spread lines_spread;
     if (!c.single_line) {
-        switch (c.style.align_content) {
-            case AlignContent::start:
-                break;
-            case AlignContent::end:
-                lines_spread = spread(JustifyContent::end, free, c.lines.size());
-                break;
-            case AlignContent::center:
-                lines_spread = spread(JustifyContent::center, free, c.lines.size());
-                break;
-            case AlignContent::stretch:
-                if (free > 0)
-                    for (Line& line : c.lines)
-                        line.cross += free / static_cast<float>(c.lines.size());
-                break;
-            case AlignContent::space_between:
-                lines_spread = spread(JustifyContent::space_between, free, c.lines.size());
-                break;
-            case AlignContent::space_around:
-                lines_spread = spread(JustifyContent::space_around, free, c.lines.size());
-                break;
-            case AlignContent::space_evenly:
-                lines_spread = spread(JustifyContent::space_evenly, free, c.lines.size());
-                break;
+        if (c.style.align_content == AlignContent::stretch) {
+            if (free > 0)
+                for (Line& line : c.lines)
+                    line.cross += free / static_cast<float>(c.lines.size());
+        } else {
+            lines_spread = spread(as_justify(c.style.align_content), free, c.lines.size());
         }
     }
     float pos = lines_spread.offset;
