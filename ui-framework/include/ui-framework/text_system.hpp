@@ -99,8 +99,8 @@ class TextSystem {
     // The text's lines at `wrap_width` (none: broken only at "\n"). A text is wrapped at most
     // once per width while its shapes are kept; every width at least as wide as the unwrapped
     // text gets the unwrapped lines, as shape_text would.
-    const std::shared_ptr<const WrappedText>& wrapped(detail::TextShapes& shapes,
-                                                      std::optional<Pixels> wrap_width);
+    std::shared_ptr<const WrappedText> wrapped(detail::TextShapes& shapes,
+                                               std::optional<Pixels> wrap_width);
     // How many times shape_text has broken a text into lines, for tests of the caches.
     std::size_t shape_text_count() const;
 

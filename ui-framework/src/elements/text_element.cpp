@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "text/text_shapes.hpp"
 #include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
 
@@ -73,7 +72,7 @@ LayoutId Text::request_layout(Window& window, App& app) {
         Pixels width = wrapped_->width;
         if (!wraps && ellipsis_text && available.width.kind == AvailableSpace::Kind::min_content) {
             // Cut text may shrink down to its ellipsis.
-            width = app.text_system().shape_line(ellipsis, font_size_, shapes_->runs).width();
+            width = app.text_system().shape_line(ellipsis, font_size_, runs()).width();
         }
         Size size{std::ceil(width * 64) / 64,
                   line_height_ * static_cast<Pixels>(wrapped_->lines.size())};
@@ -100,7 +99,7 @@ void Text::paint(Bounds bounds, Window& window, App& app) {
             shown->width() > bounds.size.width + 0.5f) {
             std::string cut = app.text_system().truncate_line(shown->text(), style_.font,
                                                               font_size_, bounds.size.width);
-            cut_line = app.text_system().shape_line(cut, font_size_, shapes_->runs);
+            cut_line = app.text_system().shape_line(cut, font_size_, runs());
             shown = &cut_line;
         }
         const ShapedLine& line = *shown;
