@@ -38,8 +38,8 @@ class FlexLayout {
     // One in-flow child while its container is laid out. Main sizes are border-box sizes, and
     // no size is below the item's padding plus border in its axis.
     struct Item {
-        LayoutId id;
-        Node* node;
+        LayoutId id = 0;
+        Node* node = nullptr;
         std::array<float, 4> margin{};
         std::array<bool, 4> margin_auto{};
         float basis = 0;
@@ -108,7 +108,8 @@ class FlexLayout {
 
     // Main axis (flex_main_axis.cpp).
     void collect_items(Container& c);
-    Item make_item(Container& c, LayoutId child_id);
+    // Fills a new item (value-initialised) for the child.
+    void init_item(Container& c, Item& item, LayoutId child_id);
     float flex_basis(Container& c, Item& item, Known child_known);
     void break_lines(Container& c);
     void resolve_inner_main(Container& c);

@@ -23,16 +23,16 @@ void FlexLayout::collect_items(Container& c) {
         const NodeStyle& cs = nodes_[child_id].style;
         if (cs.absolute || cs.display_none)
             continue;
-        c.items.push_back(make_item(c, child_id));
+        // Filled in place: an item is large, and this runs for every child of every container.
+        init_item(c, c.items.emplace_back(), child_id);
     }
 }
 
-FlexLayout::Item FlexLayout::make_item(Container& c, LayoutId child_id) {
+void FlexLayout::init_item(Container& c, Item& item, LayoutId child_id) {
     const int main = c.main;
     const int cross = c.cross;
     Node& child = nodes_[child_id];
     const NodeStyle& cs = child.style;
-    Item item{};
     item.id = child_id;
     item.node = &child;
     for (int i = 0; i < 4; ++i) {
@@ -71,7 +71,6 @@ FlexLayout::Item FlexLayout::make_item(Container& c, LayoutId child_id) {
         item.min_is_auto = false;
     }
     item.hypothetical = item.clamp_main(item.basis);
-    return item;
 }
 
 // The flex basis, else the specified main size, else one from the aspect ratio, else the
