@@ -54,8 +54,8 @@ class FlexLayout {
         float main_pos = 0;
         float cross_pos = 0;
         AlignItems align = AlignItems::stretch;
-        float pb_main = 0;  // padding plus border along the main axis
-        float pb_cross = 0;
+        float pb_main = 0;   // padding plus border along the main axis
+        float pb_cross = 0;  // and across it
 
         float main_margins(int main) const { return margin[lead(main)] + margin[trail(main)]; }
         float cross_margins(int cross) const { return margin[lead(cross)] + margin[trail(cross)]; }
