@@ -20,6 +20,15 @@ class SealedInputTest : public ::testing::Test {
         io.restart();
         io.run_for(30ms);
     }
+    // Runs the publisher until the condition holds (or 5 s pass), for checks
+    // that a busy machine may take longer than one settle to reach.
+    template <typename Condition>
+    void settle_until(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        do {
+            settle();
+        } while (!condition() && std::chrono::steady_clock::now() < deadline);
+    }
     DeliveryTicket offer(std::size_t size = 10) {
         auto ticket = live.producer.offer(std::vector<std::uint8_t>(size, 1));
         EXPECT_TRUE(ticket.has_value());
@@ -95,14 +104,17 @@ TEST_F(SealedInputTest, BatchesOfThirtyTwoEntriesAndClosingCompletes) {
     for (int i = 0; i < 40; ++i) {
         std::move(offer(1024)).skipped();
     }
-    settle();
+    settle_until([&] {
+        auto published = live.reader.published_boundary(false);
+        return published && (*published)->last_ordinal == 40u;
+    });
     auto boundary = live.reader.published_boundary(false);
     ASSERT_TRUE(boundary.has_value());
     EXPECT_EQ((*boundary)->newest_segment->entries.size(), 8u);
     EXPECT_EQ((*boundary)->newest_segment->previous->entries.size(), 32u);
     EXPECT_FALSE((*boundary)->native_revision.has_value());
     { SealedInputProducer gone = std::move(live.producer); }
-    settle();
+    settle_until([&] { return live.reader.is_complete(); });
     EXPECT_TRUE(live.reader.is_complete());
 }
 
