@@ -10,9 +10,16 @@
 
 namespace kui {
 
+struct TestAppOptions {
+    // Real (Qt) windows, on whatever platform QT_QPA_PLATFORM names (offscreen in the tests),
+    // so Qt's own input events can drive them.
+    bool platform_windows = false;
+};
+
 class TestApp {
   public:
     TestApp();
+    explicit TestApp(TestAppOptions options);
     App& app() { return app_; }
     operator App&() { return app_; }
 

@@ -9,5 +9,7 @@
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/overlay.hpp"
 #include "ui-framework/svg.hpp"
+#include "ui-framework/key_binding.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/uniform_list.hpp"
 #include "ui-framework/window.hpp"

@@ -4,8 +4,11 @@
 
 namespace kui {
 
-TestApp::TestApp()
-    : app_(AppOptions{.headless = true, .manual_clock = true, .background_threads = 2}) {}
+TestApp::TestApp() : TestApp(TestAppOptions{}) {}
+
+TestApp::TestApp(TestAppOptions options)
+    : app_(AppOptions{
+          .headless = !options.platform_windows, .manual_clock = true, .background_threads = 2}) {}
 
 void TestApp::run_until_parked() {
     for (;;) {
