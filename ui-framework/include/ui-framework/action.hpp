@@ -86,6 +86,14 @@ concept ActionFromJson = requires(const nlohmann::json& j) {
 };
 
 template <class A>
+constexpr bool refuses_json() {
+    if constexpr (requires { A::builds_from_json; })
+        return !A::builds_from_json;
+    else
+        return false;
+}
+
+template <class A>
 ActionRegistration action_registration() {
     ActionRegistration r{std::string(A::action_name), std::type_index(typeid(A)), nullptr};
     if constexpr (ActionFromJson<A>) {
@@ -95,7 +103,7 @@ ActionRegistration action_registration() {
                 return std::unexpected(a.error());
             return std::make_unique<A>(std::move(*a));
         };
-    } else if constexpr (requires { A::builds_from_json; } && !A::builds_from_json) {
+    } else if constexpr (refuses_json<A>()) {
         r.build = [](const nlohmann::json&) -> std::expected<std::unique_ptr<Action>, UiError> {
             return std::unexpected(
                 UiError{std::string(A::action_name) + " cannot be built from JSON"});

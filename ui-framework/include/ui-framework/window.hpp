@@ -52,7 +52,7 @@ struct WindowInput;
 template <class E>
 using MouseListener = std::function<void(const E&, DispatchPhase, Window&, App&)>;
 using KeyDownListener = std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)>;
-using ActionListener = std::function<void(const Action&, DispatchPhase, Window&, App&)>;
+using ActionListener = std::function<void(const Action&, Window&, App&)>;
 
 // A window reached from a task: every use goes through its handle, so it fails cleanly once the
 // window has closed.
@@ -270,15 +270,16 @@ class Window {
     // The current node's element tracks the handle (and is a tab stop if the handle is one).
     void track_focus(const FocusHandle& handle);
     void on_key_down(KeyDownListener listener);
-    void on_action(std::type_index action_type, ActionListener listener);
+    // Listens for actions of a type in one phase. In the bubble phase the first listener ends the
+    // dispatch unless it calls propagate().
+    void on_action(std::type_index action_type, ActionListener listener,
+                   DispatchPhase phase = DispatchPhase::bubble);
     template <class A, class F>
     void on_action(F&& f) {
-        on_action(
-            std::type_index(typeid(A)),
-            [f = std::forward<F>(f)](const Action& a, DispatchPhase phase, Window& w, App& app) {
-                if (phase == DispatchPhase::bubble)
-                    f(static_cast<const A&>(a), w, app);
-            });
+        on_action(std::type_index(typeid(A)),
+                  [f = std::forward<F>(f)](const Action& a, Window& w, App& app) {
+                      f(static_cast<const A&>(a), w, app);
+                  });
     }
     // A keystroke from the platform: key listeners, then the best matching key binding, then
     // typed text into the focused input handler. Returns whether anything handled it.

@@ -99,12 +99,7 @@ void Div::register_dispatch_node(Window& window) {
     if (io_.focus)
         window.track_focus(*io_.focus);
     for (auto& a : io_.actions)
-        window.on_action(a.type,
-                         [h = a.handler, want = a.phase](const Action& action, DispatchPhase phase,
-                                                         Window& w, App& app) {
-                             if (phase == want)
-                                 h(action, w, app);
-                         });
+        window.on_action(a.type, a.handler, a.phase);
     for (auto& k : io_.key_down)
         window.on_key_down([h = k.handler, want = k.phase](
                                const KeyDownEvent& e, DispatchPhase phase, Window& w, App& app) {

@@ -20,7 +20,12 @@ struct DispatchNode {
     int parent = -1;
     std::optional<SharedString> context;
     std::optional<FocusId> focus;
-    std::vector<std::pair<std::type_index, ActionListener>> actions;
+    struct ActionEntry {
+        std::type_index type;
+        DispatchPhase phase;
+        ActionListener listener;
+    };
+    std::vector<ActionEntry> actions;
     std::vector<KeyDownListener> key_down;
 };
 

@@ -194,9 +194,9 @@ void Window::on_key_down(KeyDownListener listener) {
     input_->building.nodes[input_->node_stack.back()].key_down.push_back(std::move(listener));
 }
 
-void Window::on_action(std::type_index type, ActionListener listener) {
-    input_->building.nodes[input_->node_stack.back()].actions.emplace_back(type,
-                                                                           std::move(listener));
+void Window::on_action(std::type_index type, ActionListener listener, DispatchPhase phase) {
+    input_->building.nodes[input_->node_stack.back()].actions.push_back(
+        {type, phase, std::move(listener)});
 }
 
 void Window::handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler) {
@@ -242,20 +242,20 @@ bool Window::dispatch_action(const Action& action) {
     std::type_index type = action.type_id();
     input_->stopped = false;
     for (int n : path)
-        for (auto& [t, l] : tree.nodes[n].actions) {
-            if (t != type)
+        for (auto& a : tree.nodes[n].actions) {
+            if (a.type != type || a.phase != DispatchPhase::capture)
                 continue;
-            l(action, DispatchPhase::capture, *this, app_);
+            a.listener(action, *this, app_);
             if (input_->stopped)
                 return true;
         }
     bool handled = false;
     for (auto it = path.rbegin(); it != path.rend(); ++it)
-        for (auto& [t, l] : tree.nodes[*it].actions) {
-            if (t != type)
+        for (auto& a : tree.nodes[*it].actions) {
+            if (a.type != type || a.phase != DispatchPhase::bubble)
                 continue;
             input_->propagate_requested = false;
-            l(action, DispatchPhase::bubble, *this, app_);
+            a.listener(action, *this, app_);
             handled = true;
             if (input_->stopped || !input_->propagate_requested)
                 return true;
