@@ -217,7 +217,8 @@ namespace {
 
 std::vector<int> focus_path_nodes(const detail::WindowInput& input) {
     const detail::DispatchTree& tree = input.rendered;
-    int node = 0;
+    // Without focus, keys go to the outermost element that listens for them (the window's root).
+    int node = tree.nodes.size() > 1 && tree.nodes[1].parent == 0 ? 1 : 0;
     if (auto f = input.focused.upgrade(); f && tree.node_of(f->id()) >= 0)
         node = tree.node_of(f->id());
     return tree.path_to(node);

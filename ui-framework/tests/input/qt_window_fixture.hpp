@@ -52,6 +52,12 @@ struct QtWindowTest {
         QTest::mouseRelease(qwindow(), Qt::LeftButton, {}, at(p));
         settle();
     }
+    // Types ASCII text one key at a time.
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(qwindow(), *c);
+        settle();
+    }
     void key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
         QTest::keyClick(qwindow(), key, mods);
         settle();
