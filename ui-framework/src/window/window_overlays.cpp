@@ -77,8 +77,9 @@ void Window::push_access_node(AccessInfo info, Bounds bounds) {
             siblings += n.parent < 0;
     }
     std::uint64_t parent_key = node.parent >= 0 ? nodes[node.parent].key : 0x9e3779b97f4a7c15ull;
-    node.key = id_path_.path.empty() ? parent_key * 31 + siblings + 1
-                                     : id_path_.hash() ^ (parent_key << 1);
+    // The id path names the element; the place among siblings tells apart elements without
+    // an id of their own under one id.
+    node.key = (id_path_.hash() * 0x100000001b3ull) ^ (parent_key * 31 + siblings + 1);
     int index = static_cast<int>(nodes.size());
     if (node.parent >= 0)
         nodes[node.parent].children.push_back(index);
