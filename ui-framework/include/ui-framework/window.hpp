@@ -322,7 +322,7 @@ class Window {
     void paint_stroke(Path path, Hsla color, StrokeStyle stroke);
     // `origin` is the top-left of the line box; the glyphs sit centred in `line_height`.
     void paint_shaped_line(const ShapedLine& line, Point origin, Pixels line_height);
-    void paint_svg(SharedString path, Bounds bounds, Hsla color);
+    void paint_svg(SharedString path, Bounds bounds, Hsla color, float rotation_radians = 0);
     void paint_image(std::shared_ptr<const ImageData> image, Bounds bounds,
                      Corners<Pixels> radii = {});
     // Paints `draw` into an image cached under `key`; while the key and size stay the same,

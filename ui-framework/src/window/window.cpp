@@ -307,8 +307,8 @@ void Window::paint_shaped_line(const ShapedLine& line, Point origin, Pixels line
     target_scene_->push(TextPrimitive{line, origin, line_height});
 }
 
-void Window::paint_svg(SharedString path, Bounds b, Hsla color) {
-    target_scene_->push(SvgPrimitive{std::move(path), b, color});
+void Window::paint_svg(SharedString path, Bounds b, Hsla color, float rotation_radians) {
+    target_scene_->push(SvgPrimitive{std::move(path), b, color, rotation_radians});
 }
 
 void Window::paint_image(std::shared_ptr<const ImageData> image, Bounds b, Corners<Pixels> radii) {
