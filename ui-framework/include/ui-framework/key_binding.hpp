@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui-framework/action.hpp"
+#include "ui-framework/app.hpp"
 #include "ui-framework/keystroke.hpp"
 #include "ui-framework/shared_string.hpp"
 
@@ -34,6 +35,12 @@ struct KeyBinding {
 // and stops the program.
 KeyBinding key_binding(std::string_view keystroke, const Action& action,
                        std::optional<std::string_view> context = std::nullopt);
+
+// Registers the action type with the app, so it can be built by name (from a key-binding file).
+template <class A>
+void register_action(App& app) {
+    app.actions().add(action_registration<A>());
+}
 
 class Keymap {
   public:
