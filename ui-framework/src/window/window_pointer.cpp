@@ -21,19 +21,26 @@ bool contains_id(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
 
 template <class E>
 void Window::run_mouse_listeners(std::vector<MouseListener<E>>& listeners, const E& event) {
-    // Listeners may register more or reset the frame; run the ones there were at the start.
-    std::vector<MouseListener<E>> run = listeners;
+    // Taken out while they run: a listener that draws a frame replaces them, and then the new
+    // ones are kept.
+    std::vector<MouseListener<E>> run = std::move(listeners);
+    listeners.clear();
     input_->stopped = false;
-    for (auto& l : run) {
-        l(event, DispatchPhase::capture, *this, app_);
-        if (input_->stopped)
-            return;
-    }
-    for (auto it = run.rbegin(); it != run.rend(); ++it) {
-        (*it)(event, DispatchPhase::bubble, *this, app_);
-        if (input_->stopped)
-            return;
-    }
+    auto dispatch = [&] {
+        for (auto& l : run) {
+            l(event, DispatchPhase::capture, *this, app_);
+            if (input_->stopped)
+                return;
+        }
+        for (auto it = run.rbegin(); it != run.rend(); ++it) {
+            (*it)(event, DispatchPhase::bubble, *this, app_);
+            if (input_->stopped)
+                return;
+        }
+    };
+    dispatch();
+    if (listeners.empty())
+        listeners = std::move(run);
 }
 
 bool Window::was_hovered(const Hitbox& h) const {
