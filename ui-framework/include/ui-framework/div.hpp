@@ -181,7 +181,8 @@ class Div : public Element, public Styled<Div> {
     }
 
     // ---- scrolling, tooltip, chrome ----
-    // The element's scroll offset is kept in the handle (otherwise in its keyed state).
+    // The element's scroll offset is kept in the handle, otherwise in its keyed state (an element
+    // with neither an id nor a handle does not keep an offset and so does not scroll).
     Div&& track_scroll(const ScrollHandle& handle) {
         io_.scroll_handle = handle;
         return std::move(*this);

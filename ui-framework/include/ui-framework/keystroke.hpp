@@ -38,8 +38,4 @@ struct KeyDownEvent {
     bool is_held = false;
 };
 
-struct KeyUpEvent {
-    Keystroke keystroke;
-};
-
 }  // namespace kui

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -140,6 +141,11 @@ void WindowPlatform::start_resize(ResizeEdge edge) {
             break;
     }
     (void)qwindow->startSystemResize(edges);  // false when the platform cannot
+}
+
+void WindowPlatform::update_input_method() {
+    if (qwindow && qwindow->isActive())
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImQueryInput);
 }
 
 void WindowPlatform::minimize() {

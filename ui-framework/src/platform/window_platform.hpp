@@ -46,6 +46,8 @@ struct WindowPlatform {
     void set_fullscreen(bool fullscreen);
     // Tells assistive technology that the element with this accessibility key took focus.
     void announce_focus(std::uint64_t access_key);
+    // Tells the input method that the focused text input (or its absence) or caret changed.
+    void update_input_method();
 
     // A layer painted off the UI thread: the key of the image it shows and of the one coming.
     struct AsyncLayer {

@@ -97,13 +97,15 @@ struct WindowInput {
     bool propagate_requested = false;
 
     DispatchTree building;
-    DispatchTree rendered;
+    // Shared, so a dispatch keeps the tree it started with even if a listener draws a frame.
+    std::shared_ptr<const DispatchTree> rendered = std::make_shared<DispatchTree>();
     std::vector<int> node_stack;
 
     WeakFocusHandle focused;
     // Focus ids from the root to the focused element, as the last frame placed them.
     std::vector<FocusId> focus_path;
     WeakFocusHandle focused_before;
+    bool had_input_handler = false;
     std::vector<std::shared_ptr<FocusListener>> focus_listeners;
 
     std::optional<ArmedDrag> armed_drag;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/window_platform.hpp"
 #include "ui-framework/key_binding.hpp"
 #include "ui-framework/window.hpp"
 #include "window/window_input.hpp"
@@ -75,7 +76,7 @@ void Window::blur() {
 }
 
 bool Window::focus_contains(FocusId outer, FocusId inner) const {
-    const detail::DispatchTree& tree = input_->rendered;
+    const detail::DispatchTree& tree = *input_->rendered;
     int outer_node = tree.node_of(outer);
     if (outer_node < 0)
         return false;
@@ -104,7 +105,7 @@ std::vector<FocusHandle> ordered_tab_stops(const detail::DispatchTree& tree) {
 }  // namespace
 
 void Window::focus_next() {
-    std::vector<FocusHandle> stops = ordered_tab_stops(input_->rendered);
+    std::vector<FocusHandle> stops = ordered_tab_stops(*input_->rendered);
     if (stops.empty())
         return;
     auto current = focused();
@@ -113,7 +114,7 @@ void Window::focus_next() {
 }
 
 void Window::focus_prev() {
-    std::vector<FocusHandle> stops = ordered_tab_stops(input_->rendered);
+    std::vector<FocusHandle> stops = ordered_tab_stops(*input_->rendered);
     if (stops.empty())
         return;
     auto current = focused();
@@ -207,7 +208,7 @@ InputHandler* Window::input_handler() const {
     auto f = focused();
     if (!f)
         return nullptr;
-    for (const detail::InputRegistration& r : input_->rendered.input_handlers)
+    for (const detail::InputRegistration& r : input_->rendered->input_handlers)
         if (r.focus == f->id())
             return r.handler.get();
     return nullptr;
@@ -216,7 +217,7 @@ InputHandler* Window::input_handler() const {
 namespace {
 
 std::vector<int> focus_path_nodes(const detail::WindowInput& input) {
-    const detail::DispatchTree& tree = input.rendered;
+    const detail::DispatchTree& tree = *input.rendered;
     // Without focus, keys go to the outermost element that listens for them (the window's root).
     int node = tree.nodes.size() > 1 && tree.nodes[1].parent == 0 ? 1 : 0;
     if (auto f = input.focused.upgrade(); f && tree.node_of(f->id()) >= 0)
@@ -229,16 +230,16 @@ std::vector<int> focus_path_nodes(const detail::WindowInput& input) {
 std::vector<SharedString> Window::context_stack() const {
     std::vector<SharedString> out;
     for (int n : focus_path_nodes(*input_))
-        if (input_->rendered.nodes[n].context)
-            out.push_back(*input_->rendered.nodes[n].context);
+        if (input_->rendered->nodes[n].context)
+            out.push_back(*input_->rendered->nodes[n].context);
     return out;
 }
 
 // ---- dispatch ----
 
 bool Window::dispatch_action(const Action& action) {
-    // A copy: listeners may draw a frame, which rebuilds the tree.
-    detail::DispatchTree tree = input_->rendered;
+    std::shared_ptr<const detail::DispatchTree> held = input_->rendered;
+    const detail::DispatchTree& tree = *held;
     std::vector<int> path = focus_path_nodes(*input_);
     std::type_index type = action.type_id();
     input_->stopped = false;
@@ -265,7 +266,8 @@ bool Window::dispatch_action(const Action& action) {
 }
 
 bool Window::dispatch_keystroke(const KeyDownEvent& event) {
-    detail::DispatchTree tree = input_->rendered;
+    std::shared_ptr<const detail::DispatchTree> held = input_->rendered;
+    const detail::DispatchTree& tree = *held;
     std::vector<int> path = focus_path_nodes(*input_);
     input_->stopped = false;
     for (int n : path)
@@ -309,12 +311,13 @@ bool in_path(const std::vector<FocusId>& path, FocusId id) {
 }  // namespace
 
 void Window::finish_input_frame(App& app) {
-    std::swap(input_->rendered, input_->building);
+    input_->rendered = std::make_shared<const detail::DispatchTree>(std::move(input_->building));
+    input_->building = detail::DispatchTree{};
     std::swap(input_->access_rendered, input_->access_building);
     std::vector<FocusId> path;
     for (int n : focus_path_nodes(*input_))
-        if (input_->rendered.nodes[n].focus)
-            path.push_back(*input_->rendered.nodes[n].focus);
+        if (input_->rendered->nodes[n].focus)
+            path.push_back(*input_->rendered->nodes[n].focus);
     // A focused handle its element did not paint still counts as focused.
     std::optional<FocusHandle> now = focused();
     if (now && !in_path(path, now->id()))
@@ -323,8 +326,15 @@ void Window::finish_input_frame(App& app) {
     input_->focus_path = path;
     WeakFocusHandle was = input_->focused_before;
     input_->focused_before = now ? now->downgrade() : WeakFocusHandle();
+    bool has_input = input_handler() != nullptr;
+    if (before != path || has_input != input_->had_input_handler)
+        platform_->update_input_method();
+    input_->had_input_handler = has_input;
     if (before == path)
         return;
+    for (const AccessNode& node : input_->access_rendered)
+        if (node.info.state.focused)
+            platform_->announce_focus(node.key);
     FocusId now_id = now ? now->id() : FocusId{};
     FocusOutEvent out{was};
     std::vector<std::shared_ptr<detail::FocusListener>> listeners = input_->focus_listeners;

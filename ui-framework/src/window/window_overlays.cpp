@@ -1,6 +1,8 @@
 // What a window paints above its tree after every other element: the view of a drag under way
 // and the tooltip of the hovered element. Also the accessibility nodes elements declare.
 
+#include <algorithm>
+
 #include "ui-framework/window.hpp"
 #include "window/window_input.hpp"
 
@@ -8,11 +10,15 @@ namespace kui {
 
 namespace {
 
-// Lays the view out alone at its own size and paints it with its top-left at `origin`.
+// Lays the view out alone at its own size and paints it with its top-left at `origin`, moved
+// in as far as needed to stay inside the window.
 void paint_floating(const AnyView& view, Point origin, Window& window, App& app) {
     AnyElement element(std::make_unique<ViewElement>(view));
-    element.layout_as_root({AvailableSpace::max_content(), AvailableSpace::max_content()}, window,
-                           app);
+    Size size = element.layout_as_root(
+        {AvailableSpace::max_content(), AvailableSpace::max_content()}, window, app);
+    Size room = window.viewport_size();
+    origin.x = std::max(0.f, std::min(origin.x, room.width - size.width));
+    origin.y = std::max(0.f, std::min(origin.y, room.height - size.height));
     element.prepaint_at(origin, window, app);
     element.paint(window, app);
 }
