@@ -120,6 +120,37 @@ TEST(Windows, TasksReachTheirWindowOnlyWhileItIsOpen) {
     EXPECT_EQ(failed, 1);
 }
 
+struct Source {};
+struct Listener {
+    int heard = 0;
+    Subscription sub;
+};
+
+TEST(Windows, SubscriptionsWithinAWindowSeeItAndEndWithIt) {
+    QtWindowTest f;
+    f.open({100, 100}, [](Window&, App&) { return into_any(div()); });
+    App& app = f.t.app();
+    Entity<Source> source = app.new_entity_with(Source{});
+    WindowHandle seen{};
+    Entity<Listener> listener = app.new_entity<Listener>([&](Context<Listener>& cx) {
+        Listener l;
+        l.sub = cx.subscribe_in<int>(source, f.window(),
+                                     [&](Listener& self, const Entity<Source>&, const int& n,
+                                         Window& w, Context<Listener>&) {
+                                         self.heard += n;
+                                         seen = w.handle();
+                                     });
+        return l;
+    });
+    app.update(source, [](Source&, Context<Source>& cx) { cx.emit(3); });
+    EXPECT_EQ(app.read(listener).heard, 3);
+    EXPECT_EQ(seen, f.handle);
+    f.window().remove_window();
+    f.t.run_until_parked();
+    app.update(source, [](Source&, Context<Source>& cx) { cx.emit(4); });
+    EXPECT_EQ(app.read(listener).heard, 3) << "the window has closed";
+}
+
 // ---- accessibility ----
 
 TEST(Accessibility, RolesStatesValuesAndLabelsReachQtsInterfaces) {
