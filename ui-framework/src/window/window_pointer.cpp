@@ -180,8 +180,7 @@ void Window::dispatch_file_drag_enter(ExternalPaths paths, Point position) {
     drag.payload_type = std::type_index(typeid(ExternalPaths));
     drag.payload = std::make_shared<const ExternalPaths>(std::move(paths));
     input_->drag = std::move(drag);
-    mouse_down_ = true;  // the drop arrives as a release
-    press_position_ = position;
+    // No button is down in this window: the drop arrives as a release that clicks nothing.
     dispatch_mouse_move(MouseMoveEvent{position, MouseButton::left, {}});
     refresh();
 }
@@ -198,8 +197,6 @@ void Window::dispatch_file_drop(Point position) {
 }
 
 void Window::dispatch_file_drag_leave() {
-    mouse_down_ = false;
-    pressed_hitboxes_.clear();
     cancel_drag();
     dispatch_mouse_move(MouseMoveEvent{{-1e6f, -1e6f}, std::nullopt, {}});
 }

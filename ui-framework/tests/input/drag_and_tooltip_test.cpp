@@ -53,6 +53,7 @@ bool painted(Window& w, Hsla color) {
 struct DragWindow : QtWindowTest {
     std::vector<int> dropped_laps;
     std::vector<std::string> dropped_files;
+    int target_clicks = 0;
     void open_drag() {
         open({300, 100}, [this](Window&, App&) {
             return into_any(
@@ -130,6 +131,7 @@ TEST(DragAndDrop, FilesFromTheDesktopDropOnTheTargetUnderThePointer) {
     d.settle();
     EXPECT_EQ(d.dropped_files, (std::vector<std::string>{"/data/session 1.kln"}))
         << "only local files are offered";
+    EXPECT_EQ(d.target_clicks, 0) << "a drop is not a click";
     EXPECT_FALSE(painted(d.window(), file_look()));
 }
 
