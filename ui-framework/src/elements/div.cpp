@@ -124,7 +124,8 @@ void Div::remember_look(LookFlags flags, Window& window) const {
 
 LayoutId Div::request_layout(Window& window, App& app) {
     layout_flags_ = flags_from_last_frame(window);
-    computed_ = refined(Style{}, look_for(layout_flags_));
+    computed_ =
+        layout_flags_ ? refined(Style{}, look_for(layout_flags_)) : refined(Style{}, style_);
     window.push_text_style(computed_.text);
     std::vector<LayoutId> ids;
     ids.reserve(children_.size());
