@@ -61,6 +61,19 @@ void TestApp::simulate_mouse_down(WindowHandle handle, Point position) {
     draw(handle);
 }
 
+bool TestApp::simulate_keystroke(WindowHandle handle, std::string_view keystroke) {
+    auto k = Keystroke::parse(keystroke);
+    if (!k)
+        fatal(k.error().message);
+    bool handled = false;
+    {
+        App::UpdateScope scope(app_);
+        handled = window(handle).dispatch_keystroke(KeyDownEvent{std::move(*k), false});
+    }
+    draw(handle);
+    return handled;
+}
+
 void TestApp::simulate_mouse_up(WindowHandle handle, Point position) {
     window(handle).handle_mouse_up(position);
     draw(handle);

@@ -217,5 +217,23 @@ TEST(KeyBindings, BindingsOfContextsOffTheFocusPathDoNotMatch) {
     EXPECT_EQ(n.log, (std::vector<std::string>{"outer capture cancel", "outer cancel"}));
 }
 
+TEST(KeyBindings, HeadlessTestAppsSendKeystrokesToo) {
+    TestApp t;
+    FocusHandle focus;
+    int cancels = 0;
+    t.app().bind_keys({key_binding("escape", Cancel{}, "Dialog")});
+    auto h = t.open_window<testing::Root>({100, 100}, [&](Window&, Context<testing::Root>&) {
+        return testing::Root{[&](Window&, App&) {
+            return into_any(div().key_context("Dialog").track_focus(focus).on_action<Cancel>(
+                [&](const Cancel&, Window&, App&) { ++cancels; }));
+        }};
+    });
+    t.draw(h);
+    focus.focus(t.window(h));
+    EXPECT_TRUE(t.simulate_keystroke(h, "escape"));
+    EXPECT_FALSE(t.simulate_keystroke(h, "secondary-q"));
+    EXPECT_EQ(cancels, 1);
+}
+
 }  // namespace
 }  // namespace kui
