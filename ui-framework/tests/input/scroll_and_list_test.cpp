@@ -160,5 +160,24 @@ TEST(UniformList, ScrolledToItsEndShowsTheLastRowAtTheBottom) {
     EXPECT_EQ(m.handle.logical_scroll_top_index(), million - 12);
 }
 
+TEST(UniformList, ScrollToItemPlacesTheRowByStrategy) {
+    struct Case {
+        ScrollStrategy strategy;
+        float row_top;  // where row 5000 lands in the 200-pixel view
+    };
+    for (Case c : {Case{ScrollStrategy::top, 0}, Case{ScrollStrategy::center, 90},
+                   Case{ScrollStrategy::bottom, 180}}) {
+        MillionRows m;
+        m.open_list();
+        m.handle.scroll_to_item(5000, c.strategy);
+        m.window().refresh();
+        m.draw();
+        std::size_t first = m.built.back().first;
+        auto row = m.handle.base().bounds_for_item(5000 - first);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->top(), c.row_top);
+    }
+}
+
 }  // namespace
 }  // namespace kui
