@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +30,9 @@ class Window;
 class AnyView;
 class TextSystem;
 class SvgRenderer;
+class ActionRegistry;
+class Keymap;
+struct KeyBinding;
 struct WindowOptions;
 namespace detail {
 struct EventLoop;
@@ -47,6 +52,12 @@ struct AppOptions {
 };
 
 std::string type_name_of(const std::type_info& type);
+
+// What the clipboard holds, as text.
+struct ClipboardItem {
+    std::string text;
+    friend bool operator==(const ClipboardItem&, const ClipboardItem&) = default;
+};
 
 class App {
   public:
@@ -158,6 +169,27 @@ class App {
     SvgRenderer& svg_renderer() { return *svg_renderer_; }
     bool headless() const { return options_.headless; }
 
+    // ---- actions and key bindings ----
+    ActionRegistry& actions() { return *actions_; }
+    const ActionRegistry& actions() const { return *actions_; }
+    Keymap& keymap() { return *keymap_; }
+    // Adds one batch of bindings, in order, after those registered before.
+    void bind_keys(std::vector<KeyBinding> bindings);
+
+    // ---- the platform ----
+    void write_to_clipboard(const ClipboardItem& item);
+    // Nothing when the clipboard holds no text.
+    std::optional<ClipboardItem> read_from_clipboard() const;
+    // Whether the desktop hides scroll bars until they are used (false on Linux, which has no
+    // such setting).
+    bool should_auto_hide_scrollbars() const;
+    // Whether the user asked the desktop for less motion (false on Linux, which has no common
+    // setting).
+    bool prefers_reduced_motion() const;
+    // Opens a web or mail address in the desktop's handler. Only http, https and mailto
+    // addresses are opened; anything else is refused, so outside text cannot start programs.
+    std::expected<void, UiError> open_url(std::string_view url);
+
     // Runs the platform event loop until quit() or the last window closes.
     void run();
     void quit();
@@ -210,6 +242,8 @@ class App {
     std::unique_ptr<TextSystem> text_system_;
     std::unique_ptr<SvgRenderer> svg_renderer_;
     std::unique_ptr<detail::EventLoop> event_loop_;
+    std::unique_ptr<ActionRegistry> actions_;
+    std::unique_ptr<Keymap> keymap_;
     std::shared_ptr<AssetSource> assets_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> globals_;
     std::unordered_map<EntityId, std::vector<std::shared_ptr<Observer>>> observers_;

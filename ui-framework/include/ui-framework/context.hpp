@@ -34,6 +34,20 @@ class Context {
             (void)app.update(weak, [&](T& self, Context<T>& cx) { cb(self, from, event, cx); });
         });
     }
+    // Like subscribe, with the window too: cb(T& self, const Entity<U>& emitter, const E& event,
+    // Window&, Context<T>&); ignored once the window has closed.
+    template <class E, class U, class W, class F>
+    Subscription subscribe_in(const Entity<U>& emitter, W& window, F&& cb) {
+        auto weak = weak_entity();
+        WindowHandle handle = window.handle();
+        return app_.subscribe<E>(emitter, [weak, handle, cb = std::forward<F>(cb)](
+                                              const Entity<U>& from, const E& event, App& app) {
+            (void)app.update_window(handle, [&](W& w, App& a) {
+                (void)a.update(weak,
+                               [&](T& self, Context<T>& cx) { cb(self, from, event, w, cx); });
+            });
+        });
+    }
     // cb(T& self, const Entity<U>& observed, Context<T>&)
     template <class U, class F>
     Subscription observe(const Entity<U>& observed, F&& cb) {

@@ -1,13 +1,17 @@
 #pragma once
-// The container element: a styled flex box with children, hover, active and group-hover looks,
-// and a hitbox when anything about it depends on the mouse.
+// The container element: a styled flex box with children; hover, active, group-hover and
+// drag-over looks (which may change its layout when it has an id); listeners, focus, key context,
+// scrolling, drag and drop, tooltip and accessibility facts; and a hitbox when anything about it
+// depends on the mouse.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "ui-framework/element.hpp"
 #include "ui-framework/hitbox.hpp"
+#include "ui-framework/interactivity.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/style.hpp"
 
@@ -61,6 +65,185 @@ class Div : public Element, public Styled<Div> {
         block_mouse_ = true;
         return std::move(*this);
     }
+    // While a drag with a payload of type T is over the element.
+    template <class T>
+    Div&& drag_over(StyleModifier f) {
+        io_.drag_over.push_back({std::type_index(typeid(T)), f(StyleRefinement{})});
+        return std::move(*this);
+    }
+
+    // ---- pointer ----
+    Div&& on_mouse_down(MouseButton button, MouseHandler<MouseDownEvent> f) {
+        io_.mouse_down.push_back({button, std::move(f)});
+        return std::move(*this);
+    }
+    Div&& on_any_mouse_down(MouseHandler<MouseDownEvent> f) {
+        io_.mouse_down.push_back({std::nullopt, std::move(f)});
+        return std::move(*this);
+    }
+    // Runs in the capture phase, before any element inside sees the press.
+    Div&& capture_any_mouse_down(MouseHandler<MouseDownEvent> f) {
+        io_.capture_mouse_down.push_back(std::move(f));
+        return std::move(*this);
+    }
+    // A press anywhere outside the element.
+    Div&& on_mouse_down_out(MouseHandler<MouseDownEvent> f) {
+        io_.mouse_down_out.push_back(std::move(f));
+        return std::move(*this);
+    }
+    Div&& on_mouse_up(MouseButton button, MouseHandler<MouseUpEvent> f) {
+        io_.mouse_up.push_back({button, std::move(f)});
+        return std::move(*this);
+    }
+    Div&& on_mouse_move(MouseHandler<MouseMoveEvent> f) {
+        io_.mouse_move.push_back(std::move(f));
+        return std::move(*this);
+    }
+    Div&& on_scroll_wheel(MouseHandler<ScrollWheelEvent> f) {
+        io_.scroll_wheel.push_back(std::move(f));
+        return std::move(*this);
+    }
+    Div&& on_pinch(MouseHandler<PinchEvent> f) {
+        io_.pinch.push_back(std::move(f));
+        return std::move(*this);
+    }
+    // A left press and release on the element, or enter or space while its focus handle is
+    // focused (ClickEvent::is_keyboard).
+    Div&& on_click(ClickHandler f) {
+        io_.click.push_back(std::move(f));
+        return std::move(*this);
+    }
+    // When the mouse enters (true) or leaves (false) the element.
+    Div&& on_hover(HoverHandler f) {
+        io_.hover = std::move(f);
+        return std::move(*this);
+    }
+
+    // ---- keys, actions, focus ----
+    Div&& key_context(SharedString context) {
+        io_.key_context = std::move(context);
+        return std::move(*this);
+    }
+    Div&& track_focus(const FocusHandle& handle) {
+        io_.focus = handle;
+        return std::move(*this);
+    }
+    // f(const A&, Window&, App&) in the bubble phase; the action stops here unless f calls
+    // window.propagate().
+    template <class A, class F>
+    Div&& on_action(F&& f) {
+        io_.actions.push_back({std::type_index(typeid(A)),
+                               [f = std::forward<F>(f)](const Action& a, Window& w, App& app) {
+                                   f(static_cast<const A&>(a), w, app);
+                               },
+                               DispatchPhase::bubble});
+        return std::move(*this);
+    }
+    template <class A, class F>
+    Div&& capture_action(F&& f) {
+        io_.actions.push_back({std::type_index(typeid(A)),
+                               [f = std::forward<F>(f)](const Action& a, Window& w, App& app) {
+                                   f(static_cast<const A&>(a), w, app);
+                               },
+                               DispatchPhase::capture});
+        return std::move(*this);
+    }
+    Div&& on_key_down(KeyHandler f) {
+        io_.key_down.push_back({std::move(f), DispatchPhase::bubble});
+        return std::move(*this);
+    }
+    Div&& capture_key_down(KeyHandler f) {
+        io_.key_down.push_back({std::move(f), DispatchPhase::capture});
+        return std::move(*this);
+    }
+
+    // ---- drag and drop ----
+    // Pressing and moving the mouse drags `payload`, shown by the view `build` makes.
+    template <class T, class F>
+    Div&& on_drag(T payload, F&& build) {
+        auto shared = std::make_shared<const T>(std::move(payload));
+        io_.drag = Interactivity::DragSource{
+            std::type_index(typeid(T)), shared,
+            [shared, build = std::forward<F>(build)](Point offset, Window& w, App& app) {
+                return build(*shared, offset, w, app);
+            }};
+        return std::move(*this);
+    }
+    // f(const T&, Window&, App&) when a drag of a T (ExternalPaths for files from the desktop)
+    // is released over the element.
+    template <class T, class F>
+    Div&& on_drop(F&& f) {
+        io_.drops.push_back({std::type_index(typeid(T)),
+                             [f = std::forward<F>(f)](const void* p, Window& w, App& app) {
+                                 f(*static_cast<const T*>(p), w, app);
+                             }});
+        return std::move(*this);
+    }
+
+    // ---- scrolling, tooltip, chrome ----
+    // The element's scroll offset is kept in the handle, otherwise in its keyed state (an element
+    // with neither an id nor a handle does not keep an offset and so does not scroll).
+    Div&& track_scroll(const ScrollHandle& handle) {
+        io_.scroll_handle = handle;
+        return std::move(*this);
+    }
+    Div&& restrict_scroll_to_axis() {
+        io_.restrict_scroll_to_axis = true;
+        return std::move(*this);
+    }
+    // Built when the mouse has rested on the element for a moment (give the element an id).
+    Div&& tooltip(TooltipBuilder build) {
+        io_.tooltip = std::move(build);
+        return std::move(*this);
+    }
+    Div&& window_control_area(WindowControlArea area) {
+        io_.control_area = area;
+        return std::move(*this);
+    }
+
+    // ---- accessibility ----
+    Div&& role(AccessRole role) {
+        access().role = role;
+        return std::move(*this);
+    }
+    Div&& aria_label(SharedString label) {
+        access().label = std::move(label);
+        return std::move(*this);
+    }
+    Div&& aria_selected(bool selected) {
+        access().state.selected = selected;
+        return std::move(*this);
+    }
+    Div&& aria_disabled(bool disabled) {
+        access().state.disabled = disabled;
+        return std::move(*this);
+    }
+    Div&& aria_expanded(bool expanded) {
+        access().state.expanded = expanded;
+        return std::move(*this);
+    }
+    Div&& aria_toggled(Toggled toggled) {
+        access().state.toggled = toggled;
+        return std::move(*this);
+    }
+    Div&& aria_numeric_value(double value) {
+        access().numeric_value = value;
+        return std::move(*this);
+    }
+    Div&& aria_value_range(double min, double max) {
+        access().min_value = min;
+        access().max_value = max;
+        return std::move(*this);
+    }
+    Div&& aria_text_value(SharedString value) {
+        access().text_value = std::move(value);
+        return std::move(*this);
+    }
+    Div&& aria_position_in_set(int position, int size) {
+        access().position_in_set = position;
+        access().size_of_set = size;
+        return std::move(*this);
+    }
 
     std::optional<ElementId> element_id() const override { return id_; }
     LayoutId request_layout(Window& window, App& app) override;
@@ -70,11 +253,32 @@ class Div : public Element, public Styled<Div> {
     // The hitbox of the last prepaint, if the element needed one.
     const std::optional<Hitbox>& hitbox() const { return hitbox_; }
 
+    // Which state looks apply, one bit each: hover, active, then each group look and each
+    // drag-over look in order.
+    using LookFlags = std::uint64_t;
+
   protected:
-    // The look for this frame: the style with every state look that applies.
-    StyleRefinement current_look(Window& window) const;
+    // The look for these state flags: the style with every state look that applies.
+    StyleRefinement look_for(LookFlags flags) const;
+    LookFlags flags_now(Window& window) const;
+    LookFlags flags_from_last_frame(Window& window) const;
+    void remember_look(LookFlags flags, Window& window) const;
     bool needs_hitbox() const;
     void paint_box(const Style& style, Bounds bounds, Window& window) const;
+    AccessInfo& access() {
+        if (!io_.access)
+            io_.access.emplace();
+        return *io_.access;
+    }
+    // ---- scrolling ----
+    bool scrolls() const;
+    ScrollHandle scroll_state(Window& window);
+    void prepaint_scrolled(Bounds bounds, Window& window, App& app);
+    // ---- registration with the window (div_listeners.cpp) ----
+    void register_mouse_listeners(Bounds bounds, Window& window);
+    void register_dispatch_node(Window& window);
+    void register_scroll_listener(Window& window);
+    void register_drag_and_drop(Bounds bounds, Window& window);
 
     std::optional<ElementId> id_;
     StyleRefinement style_;
@@ -88,9 +292,12 @@ class Div : public Element, public Styled<Div> {
     };
     std::vector<GroupLook> group_hover_;
     bool block_mouse_ = false;
+    Interactivity io_;
 
     Style computed_;
+    LookFlags layout_flags_ = 0;
     std::optional<Hitbox> hitbox_;
+    std::optional<ScrollHandle> scroll_;
 };
 
 inline Div div() {

@@ -56,6 +56,8 @@ struct SvgPrimitive {
     SharedString path;
     Bounds bounds;
     Hsla color;
+    // Turned clockwise about the centre of `bounds`.
+    float rotation_radians = 0;
 };
 
 struct ImagePrimitive {

@@ -15,6 +15,12 @@ class Svg final : public Element, public Styled<Svg> {
         return std::move(*this);
     }
     const SharedString& path() const { return path_; }
+    // Turns the icon clockwise about its centre (a spinner animates this).
+    Svg&& rotate(float radians) {
+        rotation_ = radians;
+        return std::move(*this);
+    }
+    float rotation() const { return rotation_; }
 
     LayoutId request_layout(Window& window, App& app) override;
     void paint(Bounds bounds, Window& window, App& app) override;
@@ -22,6 +28,7 @@ class Svg final : public Element, public Styled<Svg> {
   private:
     StyleRefinement style_;
     SharedString path_;
+    float rotation_ = 0;
 };
 
 inline Svg svg() {

@@ -3,6 +3,7 @@
 // explicit control over when queued work runs and when frames are drawn.
 
 #include <functional>
+#include <string_view>
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/into_element.hpp"
@@ -10,9 +11,16 @@
 
 namespace kui {
 
+struct TestAppOptions {
+    // Real (Qt) windows, on whatever platform QT_QPA_PLATFORM names (offscreen in the tests),
+    // so Qt's own input events can drive them.
+    bool platform_windows = false;
+};
+
 class TestApp {
   public:
     TestApp();
+    explicit TestApp(TestAppOptions options);
     App& app() { return app_; }
     operator App&() { return app_; }
 
@@ -40,6 +48,9 @@ class TestApp {
     void simulate_mouse_move(WindowHandle handle, Point position);
     void simulate_mouse_down(WindowHandle handle, Point position);
     void simulate_mouse_up(WindowHandle handle, Point position);
+    // Sends a keystroke written as in key bindings ("secondary-c"; a bad text is a test bug and
+    // stops the program) and draws the frame that follows; returns whether it was handled.
+    bool simulate_keystroke(WindowHandle handle, std::string_view keystroke);
 
   private:
     App app_;

@@ -14,26 +14,26 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/action.hpp"
 #include "ui-framework/app.hpp"
+#include "ui-framework/drag.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/error.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/hitbox.hpp"
+#include "ui-framework/input_events.hpp"
+#include "ui-framework/input_handler.hpp"
+#include "ui-framework/keystroke.hpp"
 #include "ui-framework/layout.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/style.hpp"
+#include "ui-framework/subscription.hpp"
 #include "ui-framework/text_style.hpp"
 #include "ui-framework/view.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kui {
-
-struct WindowOptions {
-    SharedString title = "Kelvanor";
-    Size size{1280, 800};
-    // Device pixels per logical pixel for headless windows; platform windows use their screen's.
-    float scale_factor = 1;
-    Pixels rem_size = 16;
-    Hsla background = white();
-};
 
 // A frame's pixels: premultiplied RGBA, as written to PNG files.
 struct FrameImage {
@@ -46,7 +46,24 @@ struct FrameImage {
 
 namespace detail {
 struct WindowPlatform;
-}
+struct WindowInput;
+}  // namespace detail
+
+template <class E>
+using MouseListener = std::function<void(const E&, DispatchPhase, Window&, App&)>;
+using KeyDownListener = std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)>;
+using ActionListener = std::function<void(const Action&, Window&, App&)>;
+
+// A window reached from a task: every use goes through its handle, so it fails cleanly once the
+// window has closed.
+struct AsyncWindow {
+    App* app = nullptr;
+    WindowHandle handle;
+    template <class F>
+    auto update(F&& f) {
+        return app->update_window(handle, std::forward<F>(f));
+    }
+};
 
 class Window {
   public:
@@ -78,6 +95,33 @@ class Window {
     // The platform reports activation and the maximised state.
     void set_active(bool active);
     void set_maximized(bool maximized);
+    bool is_fullscreen() const { return fullscreen_; }
+    void set_fullscreen(bool fullscreen);
+    WindowDecorations decorations() const { return decorations_; }
+    bool has_transparent_titlebar() const { return transparent_titlebar_; }
+    Tiling tiling() const { return tiling_; }
+    void set_tiling(Tiling tiling);
+    // The strip around a client-decorated window kept for its shadow and resize edges.
+    Pixels client_inset() const { return client_inset_; }
+    void set_client_inset(Pixels inset);
+
+    // ---- requests to the window manager (ignored by headless windows) ----
+    void start_window_move();
+    void start_window_resize(ResizeEdge edge);
+    void minimize();
+    // Maximises a normal window and restores a maximised one.
+    void zoom();
+    void toggle_fullscreen();
+    // Closes the window once the current event has been handled.
+    void remove_window();
+    // Runs `make(AsyncWindow)` as a task on the UI thread; the task reaches the window only
+    // through the AsyncWindow, which fails once the window is closed.
+    template <class F>
+    auto spawn(F make) {
+        AsyncWindow self{&app_, handle_};
+        return app_.foreground().spawn(
+            [self, make = std::move(make)]() mutable { return make(self); });
+    }
 
     // ---- frames ----
     void set_root(AnyView root) { root_ = std::move(root); }
@@ -159,10 +203,116 @@ class Window {
     std::optional<Hitbox> group_hitbox(const SharedString& group) const;
     Point mouse_position() const { return mouse_; }
     bool mouse_pressed() const { return mouse_down_; }
-    // Mouse input from the platform (or a test): updates hover and asks for a frame if it changed.
+    // Whether the hitbox was hovered before the mouse move being dispatched.
+    bool was_hovered(const Hitbox& hitbox) const;
+    // Whether the mouse button went down over the hitbox and is still down.
+    bool is_active(const Hitbox& hitbox) const;
+    // Marks a region of a client-drawn title bar for the platform's hit test.
+    void insert_window_control_area(WindowControlArea area, const Hitbox& hitbox);
+    std::optional<WindowControlArea> window_control_area_at(Point position) const;
+    // Simple mouse input (left button, no modifiers), for tests and tools.
     void handle_mouse_move(Point position);
     void handle_mouse_down(Point position);
     void handle_mouse_up(Point position);
+
+    // ---- pointer listeners: registered while painting, they last until the next frame ----
+    void on_mouse_down(MouseListener<MouseDownEvent> listener);
+    void on_mouse_up(MouseListener<MouseUpEvent> listener);
+    void on_mouse_move(MouseListener<MouseMoveEvent> listener);
+    void on_scroll_wheel(MouseListener<ScrollWheelEvent> listener);
+    void on_pinch(MouseListener<PinchEvent> listener);
+    // Ends the dispatch of the current event after the running listener.
+    void stop_propagation();
+    // Lets an action go on to outer listeners after a bubble listener handled it (actions stop at
+    // the first bubble listener otherwise).
+    void propagate();
+    // Input from the platform (or a test), in window pixels.
+    void dispatch_mouse_down(const MouseDownEvent& event);
+    void dispatch_mouse_up(const MouseUpEvent& event);
+    void dispatch_mouse_move(const MouseMoveEvent& event);
+    void dispatch_scroll_wheel(const ScrollWheelEvent& event);
+    void dispatch_pinch(const PinchEvent& event);
+
+    // ---- drag and drop ----
+    // Arms a drag from the element under the mouse: it starts once the mouse moves a few pixels
+    // with the button held.
+    void arm_drag(ActiveDrag drag, Point press_position);
+    const ActiveDrag* active_drag() const;
+    bool has_active_drag() const { return active_drag() != nullptr; }
+    void cancel_drag();
+    // Files dragged in from the desktop: they enter, move, drop or leave.
+    void dispatch_file_drag_enter(ExternalPaths paths, Point position);
+    void dispatch_file_drag_move(Point position);
+    void dispatch_file_drop(Point position);
+    void dispatch_file_drag_leave();
+
+    // ---- focus ----
+    std::optional<FocusHandle> focused() const;
+    void focus(const FocusHandle& handle);
+    void blur();
+    // Moves focus to the next (previous) tab stop painted last frame, in tab order, wrapping.
+    void focus_next();
+    void focus_prev();
+    // Called after the frame in which focus entered (left) the element tracking `handle`, or
+    // became (stopped being) `handle` itself.
+    Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> cb);
+    Subscription on_focus_out(const FocusHandle& handle,
+                              std::function<void(const FocusOutEvent&, Window&, App&)> cb);
+    Subscription on_focus(const FocusHandle& handle, std::function<void(Window&, App&)> cb);
+    Subscription on_blur(const FocusHandle& handle, std::function<void(Window&, App&)> cb);
+    // Whether `inner`'s element lies inside (or is) `outer`'s, as of the last frame.
+    bool focus_contains(FocusId outer, FocusId inner) const;
+
+    // ---- keys and actions (the dispatch tree, built while painting) ----
+    void push_dispatch_node();
+    void pop_dispatch_node();
+    void set_key_context(SharedString context);
+    // The current node's element tracks the handle (and is a tab stop if the handle is one).
+    void track_focus(const FocusHandle& handle);
+    void on_key_down(KeyDownListener listener);
+    // Listens for actions of a type in one phase. In the bubble phase the first listener ends the
+    // dispatch unless it calls propagate().
+    void on_action(std::type_index action_type, ActionListener listener,
+                   DispatchPhase phase = DispatchPhase::bubble);
+    template <class A, class F>
+    void on_action(F&& f) {
+        on_action(std::type_index(typeid(A)),
+                  [f = std::forward<F>(f)](const Action& a, Window& w, App& app) {
+                      f(static_cast<const A&>(a), w, app);
+                  });
+    }
+    // A keystroke from the platform: key listeners, then the best matching key binding, then
+    // typed text into the focused input handler. Returns whether anything handled it.
+    bool dispatch_keystroke(const KeyDownEvent& event);
+    // Sends the action to the focused element and its ancestors; returns whether one handled it.
+    bool dispatch_action(const Action& action);
+    // The key contexts from the root to the focused element, as of the last frame.
+    std::vector<SharedString> context_stack() const;
+
+    // ---- text input ----
+    // Registers the input handler of the element painting now; used while `handle` has focus.
+    void handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler);
+    // The handler of the focused element, as of the last frame.
+    InputHandler* input_handler() const;
+
+    // ---- tooltips ----
+    // Asks for the tooltip of the hovered element `key`: after the hover delay `build` makes the
+    // view, shown below the mouse until the element is no longer hovered.
+    void request_tooltip(const GlobalElementId& key, std::function<AnyView(Window&, App&)> build);
+
+    // ---- accessibility (built while painting) ----
+    void push_access_node(AccessInfo info, Bounds bounds);
+    void pop_access_node();
+    struct AccessNode {
+        AccessInfo info;
+        Bounds bounds;
+        int parent = -1;
+        std::vector<int> children;
+        // Stable from frame to frame: the element id path, or the place among its siblings.
+        std::uint64_t key = 0;
+    };
+    // The nodes of the last frame; roots have parent -1.
+    const std::vector<AccessNode>& access_nodes() const;
 
     // ---- painting (in window coordinates) ----
     void paint_quad(QuadPrimitive quad);
@@ -172,7 +322,7 @@ class Window {
     void paint_stroke(Path path, Hsla color, StrokeStyle stroke);
     // `origin` is the top-left of the line box; the glyphs sit centred in `line_height`.
     void paint_shaped_line(const ShapedLine& line, Point origin, Pixels line_height);
-    void paint_svg(SharedString path, Bounds bounds, Hsla color);
+    void paint_svg(SharedString path, Bounds bounds, Hsla color, float rotation_radians = 0);
     void paint_image(std::shared_ptr<const ImageData> image, Bounds bounds,
                      Corners<Pixels> radii = {});
     // Paints `draw` into an image cached under `key`; while the key and size stay the same,
@@ -193,6 +343,7 @@ class Window {
 
   private:
     friend struct detail::WindowPlatform;
+    friend struct detail::WindowInput;
     struct StateKey {
         GlobalElementId path;
         std::type_index type;
@@ -213,6 +364,10 @@ class Window {
     void begin_frame();
     void end_frame(App& app);
     void update_hover();
+    void paint_overlays(App& app);
+    void finish_input_frame(App& app);
+    template <class E>
+    void run_mouse_listeners(std::vector<MouseListener<E>>& listeners, const E& event);
     std::vector<std::uint64_t> hovered_at(Point position) const;
     void render_scene_into_image(App& app);
 
@@ -225,6 +380,11 @@ class Window {
     Hsla background_;
     bool active_ = true;
     bool maximized_ = false;
+    bool fullscreen_ = false;
+    bool transparent_titlebar_ = false;
+    WindowDecorations decorations_ = WindowDecorations::server;
+    Tiling tiling_;
+    Pixels client_inset_ = 0;
     bool dirty_ = true;
     bool animation_frame_ = false;
     std::uint64_t frame_ = 0;
@@ -247,6 +407,10 @@ class Window {
     std::vector<Deferred> deferred_;
     std::vector<Hitbox> hitboxes_;
     std::vector<std::uint64_t> hovered_;
+    std::vector<std::uint64_t> hovered_before_;
+    // Hitboxes under the point where the button went down, as of this frame.
+    std::vector<std::uint64_t> pressed_hitboxes_;
+    Point press_position_;
     std::unordered_set<std::uint64_t> layers_used_;
     std::map<SharedString, std::vector<Hitbox>> groups_;
     std::optional<CursorStyle> cursor_;
@@ -254,6 +418,7 @@ class Window {
     Point mouse_{-1e6f, -1e6f};  // nowhere until the first mouse event
     bool mouse_down_ = false;
     std::vector<GlobalElementId> pressed_;
+    std::unique_ptr<detail::WindowInput> input_;
     std::unique_ptr<detail::WindowPlatform> platform_;
     // Ends with the window, so results arriving later are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,5 +1,7 @@
 #include "ui-framework/app.hpp"
 
+#include "ui-framework/key_binding.hpp"
+
 #include "platform/event_loop.hpp"
 #include "platform/qt_app.hpp"
 #include "render/svg_renderer.hpp"
@@ -23,6 +25,8 @@ App::App(AppOptions options) : options_(options) {
     text_system_ = std::make_unique<TextSystem>();
     text_system_->add_builtin_fonts();
     svg_renderer_ = std::make_unique<SvgRenderer>();
+    actions_ = std::make_unique<ActionRegistry>();
+    keymap_ = std::make_unique<Keymap>();
 }
 
 App::~App() {
@@ -83,6 +87,10 @@ void App::draw_windows() {
             w->draw(*this);
         }
     }
+}
+
+void App::bind_keys(std::vector<KeyBinding> bindings) {
+    keymap_->add(std::move(bindings));
 }
 
 void App::run() {

@@ -4,8 +4,11 @@
 
 namespace kui {
 
-TestApp::TestApp()
-    : app_(AppOptions{.headless = true, .manual_clock = true, .background_threads = 2}) {}
+TestApp::TestApp() : TestApp(TestAppOptions{}) {}
+
+TestApp::TestApp(TestAppOptions options)
+    : app_(AppOptions{
+          .headless = !options.platform_windows, .manual_clock = true, .background_threads = 2}) {}
 
 void TestApp::run_until_parked() {
     for (;;) {
@@ -56,6 +59,19 @@ void TestApp::simulate_mouse_move(WindowHandle handle, Point position) {
 void TestApp::simulate_mouse_down(WindowHandle handle, Point position) {
     window(handle).handle_mouse_down(position);
     draw(handle);
+}
+
+bool TestApp::simulate_keystroke(WindowHandle handle, std::string_view keystroke) {
+    auto k = Keystroke::parse(keystroke);
+    if (!k)
+        fatal(k.error().message);
+    bool handled = false;
+    {
+        App::UpdateScope scope(app_);
+        handled = window(handle).dispatch_keystroke(KeyDownEvent{std::move(*k), false});
+    }
+    draw(handle);
+    return handled;
 }
 
 void TestApp::simulate_mouse_up(WindowHandle handle, Point position) {

@@ -19,15 +19,113 @@ Edges<Pixels> borders_px(const Edges<AbsoluteLength>& b, Pixels rem) {
             b.left.to_pixels(rem)};
 }
 
+constexpr Div::LookFlags hover_bit = 1;
+constexpr Div::LookFlags active_bit = 2;
+constexpr int first_group_bit = 2;
+
+// The hitboxes of an element's last frame, kept under its id so the looks that change layout
+// can be chosen before this frame's hitboxes exist.
+struct LastLook {
+    std::optional<Hitbox> own;
+    std::vector<std::optional<Hitbox>> groups;
+};
+
 }  // namespace
 
 bool Div::needs_hitbox() const {
-    return hover_ || active_ || group_ || block_mouse_ || style_.mouse_cursor ||
-           style_.overflow_x == Overflow::scroll || style_.overflow_y == Overflow::scroll;
+    return hover_ || active_ || group_ || block_mouse_ || style_.mouse_cursor || scrolls() ||
+           io_.listens_to_mouse();
+}
+
+bool Div::scrolls() const {
+    return style_.overflow_x == Overflow::scroll || style_.overflow_y == Overflow::scroll;
+}
+
+StyleRefinement Div::look_for(LookFlags flags) const {
+    StyleRefinement look = style_;
+    int bit = first_group_bit;
+    for (const GroupLook& g : group_hover_)
+        if (flags & (LookFlags{1} << bit++))
+            look.refine(g.look);
+    if (hover_ && (flags & hover_bit))
+        look.refine(*hover_);
+    if (active_ && (flags & active_bit))
+        look.refine(*active_);
+    for (const Interactivity::DragLook& d : io_.drag_over)
+        if (flags & (LookFlags{1} << bit++))
+            look.refine(d.look);
+    return look;
+}
+
+namespace {
+
+Div::LookFlags drag_flags(const std::vector<Interactivity::DragLook>& looks, int first_bit,
+                          bool hovered, const Window& window) {
+    Div::LookFlags flags = 0;
+    const ActiveDrag* drag = window.active_drag();
+    int bit = first_bit;
+    for (const Interactivity::DragLook& d : looks) {
+        if (hovered && drag && drag->payload_type == d.type)
+            flags |= Div::LookFlags{1} << bit;
+        ++bit;
+    }
+    return flags;
+}
+
+}  // namespace
+
+Div::LookFlags Div::flags_now(Window& window) const {
+    LookFlags flags = 0;
+    bool hovered = hitbox_ && window.is_hovered(*hitbox_);
+    if (hovered)
+        flags |= hover_bit;
+    if (hitbox_ && window.is_active(*hitbox_))
+        flags |= active_bit;
+    int bit = first_group_bit;
+    for (const GroupLook& g : group_hover_) {
+        auto group = window.group_hitbox(g.group);
+        if (group && window.is_hovered(*group))
+            flags |= LookFlags{1} << bit;
+        ++bit;
+    }
+    return flags | drag_flags(io_.drag_over, bit, hovered, window);
+}
+
+Div::LookFlags Div::flags_from_last_frame(Window& window) const {
+    if (!id_ || (!hover_ && !active_ && group_hover_.empty() && io_.drag_over.empty()))
+        return 0;
+    const LastLook& last =
+        window.element_state<LastLook>(ElementId("look"), [] { return LastLook{}; });
+    LookFlags flags = 0;
+    bool hovered = last.own && window.is_hovered(*last.own);
+    if (hovered)
+        flags |= hover_bit;
+    if (last.own && window.is_active(*last.own))
+        flags |= active_bit;
+    int bit = first_group_bit;
+    for (std::size_t i = 0; i < group_hover_.size(); ++i, ++bit)
+        if (i < last.groups.size() && last.groups[i] && window.is_hovered(*last.groups[i]))
+            flags |= LookFlags{1} << bit;
+    return flags | drag_flags(io_.drag_over, bit, hovered, window);
+}
+
+void Div::remember_look(LookFlags flags, Window& window) const {
+    if (!id_ || (!hover_ && !active_ && group_hover_.empty() && io_.drag_over.empty()))
+        return;
+    LastLook& last = window.element_state<LastLook>(ElementId("look"), [] { return LastLook{}; });
+    last.own = hitbox_;
+    last.groups.clear();
+    for (const GroupLook& g : group_hover_)
+        last.groups.push_back(window.group_hitbox(g.group));
+    // The layout used last frame's hover; when this frame's differs, lay out again.
+    if (flags != layout_flags_)
+        window.refresh();
 }
 
 LayoutId Div::request_layout(Window& window, App& app) {
-    computed_ = refined(Style{}, style_);
+    layout_flags_ = flags_from_last_frame(window);
+    computed_ =
+        layout_flags_ ? refined(Style{}, look_for(layout_flags_)) : refined(Style{}, style_);
     window.push_text_style(computed_.text);
     std::vector<LayoutId> ids;
     ids.reserve(children_.size());
@@ -44,33 +142,62 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     if (needs_hitbox())
         hitbox_ = window.insert_hitbox(
             bounds, block_mouse_ ? HitboxBehavior::block_mouse : HitboxBehavior::normal);
+    if (io_.control_area && hitbox_)
+        window.insert_window_control_area(*io_.control_area, *hitbox_);
     bool clips =
         computed_.overflow.x != Overflow::visible || computed_.overflow.y != Overflow::visible;
     if (clips)
         window.push_content_mask(bounds);
     if (group_ && hitbox_)
         window.push_group_hitbox(*group_, *hitbox_);
-    for (AnyElement& child : children_)
-        child.prepaint(window, app);
+    if (scrolls()) {
+        prepaint_scrolled(bounds, window, app);
+    } else {
+        for (AnyElement& child : children_)
+            child.prepaint(window, app);
+    }
     if (group_ && hitbox_)
         window.pop_group_hitbox(*group_);
     if (clips)
         window.pop_content_mask();
 }
 
-StyleRefinement Div::current_look(Window& window) const {
-    StyleRefinement look = style_;
-    for (const GroupLook& g : group_hover_) {
-        auto group = window.group_hitbox(g.group);
-        if (group && window.is_hovered(*group))
-            look.refine(g.look);
-    }
-    if (hover_ && hitbox_ && window.is_hovered(*hitbox_))
-        look.refine(*hover_);
-    if (active_ && hitbox_ && window.is_pressed(window.current_global_id()))
-        look.refine(*active_);
-    return look;
+// ---- scrolling ----
+
+ScrollHandle Div::scroll_state(Window& window) {
+    if (io_.scroll_handle)
+        return *io_.scroll_handle;
+    if (id_)
+        return window.element_state<ScrollHandle>(ElementId("scroll"),
+                                                  [] { return ScrollHandle(); });
+    return ScrollHandle();  // no id and no handle: nothing keeps the offset between frames
 }
+
+void Div::prepaint_scrolled(Bounds bounds, Window& window, App& app) {
+    ScrollHandle handle = scroll_state(window);
+    detail::ScrollState& state = handle.state();
+    // The content reaches as far as the furthest child (laid out unscrolled).
+    Pixels right = bounds.right(), bottom = bounds.bottom();
+    for (AnyElement& child : children_) {
+        Bounds b = window.layout_bounds(child.layout_id());
+        right = std::max(right, b.right());
+        bottom = std::max(bottom, b.bottom());
+    }
+    state.max_offset = {style_.overflow_x == Overflow::scroll ? right - bounds.right() : 0,
+                        style_.overflow_y == Overflow::scroll ? bottom - bounds.bottom() : 0};
+    state.offset = clamp_scroll_offset(state.offset, state.max_offset);
+    state.bounds = bounds;
+    window.push_element_offset(state.offset);
+    state.child_bounds.clear();
+    for (AnyElement& child : children_) {
+        child.prepaint(window, app);
+        state.child_bounds.push_back(child.bounds());
+    }
+    window.pop_element_offset();
+    scroll_ = handle;
+}
+
+// ---- paint ----
 
 void Div::paint_box(const Style& style, Bounds bounds, Window& window) const {
     Pixels rem = window.rem_size();
@@ -87,8 +214,8 @@ void Div::paint_box(const Style& style, Bounds bounds, Window& window) const {
 void Div::paint(Bounds bounds, Window& window, App& app) {
     if (computed_.display == Display::none)
         return;
-    // State looks change paint only: layout was fixed by the base style this frame.
-    Style style = refined(computed_, current_look(window));
+    LookFlags flags = flags_now(window);
+    Style style = refined(computed_, look_for(flags));
     if (style.mouse_cursor && hitbox_)
         window.set_cursor_style(*style.mouse_cursor, *hitbox_);
     bool faded = style.opacity && *style.opacity < 1;
@@ -103,6 +230,25 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
                              {bounds.size.width + 2 * reach, bounds.size.height + 2 * reach}});
     }
     paint_box(style, bounds, window);
+    bool node = io_.needs_dispatch_node();
+    if (node)
+        register_dispatch_node(window);
+    if (io_.access) {
+        AccessInfo info = *io_.access;
+        if (io_.focus) {
+            info.state.focusable = true;
+            info.state.focused = io_.focus->is_focused(window);
+        }
+        window.push_access_node(std::move(info), bounds);
+    }
+    if (hitbox_) {
+        register_mouse_listeners(bounds, window);
+        register_drag_and_drop(bounds, window);
+        if (scroll_)
+            register_scroll_listener(window);
+        if (io_.tooltip && window.is_hovered(*hitbox_))
+            window.request_tooltip(window.current_global_id(), io_.tooltip);
+    }
     bool clips = style.overflow.x != Overflow::visible || style.overflow.y != Overflow::visible;
     if (clips)
         window.push_content_mask(bounds, radii_px(style.corner_radii, window.rem_size()));
@@ -116,8 +262,13 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     window.pop_text_style();
     if (clips)
         window.pop_content_mask();
+    if (io_.access)
+        window.pop_access_node();
+    if (node)
+        window.pop_dispatch_node();
     if (faded)
         window.pop_opacity();
+    remember_look(flags, window);
 }
 
 }  // namespace kui

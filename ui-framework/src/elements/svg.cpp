@@ -12,7 +12,7 @@ void Svg::paint(Bounds bounds, Window& window, App&) {
     if (path_.empty() || bounds.empty())
         return;
     Hsla color = style_.text.color.value_or(window.text_style().color);
-    window.paint_svg(path_, bounds, color);
+    window.paint_svg(path_, bounds, color, rotation_);
 }
 
 }  // namespace kui

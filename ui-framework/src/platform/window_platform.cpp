@@ -2,11 +2,16 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <cmath>
 
+#include "platform/accessibility_bridge.hpp"
+#include "platform/platform_window.hpp"
 #include "render/qt_convert.hpp"
 #include "render/scene_painter.hpp"
 #include "render/svg_renderer.hpp"
@@ -14,80 +19,25 @@
 
 namespace kui::detail {
 
-class PlatformWindow final : public QWindow {
-  public:
-    PlatformWindow(WindowPlatform& owner) : owner_(owner) {
-        setSurfaceType(QSurface::RasterSurface);
-    }
-
-  protected:
-    bool event(QEvent* e) override {
-        kui::Window& w = owner_.window;
-        switch (e->type()) {
-            case QEvent::Expose:
-            case QEvent::UpdateRequest:
-                w.set_scale_factor(static_cast<float>(devicePixelRatio()));
-                w.refresh();
-                owner_.app.draw_windows();
-                return true;
-            case QEvent::Resize: {
-                auto* r = static_cast<QResizeEvent*>(e);
-                w.resize({static_cast<Pixels>(r->size().width()),
-                          static_cast<Pixels>(r->size().height())});
-                w.set_scale_factor(static_cast<float>(devicePixelRatio()));
-                owner_.app.draw_windows();
-                return true;
-            }
-            case QEvent::MouseMove: {
-                auto* m = static_cast<QMouseEvent*>(e);
-                w.handle_mouse_move({static_cast<Pixels>(m->position().x()),
-                                     static_cast<Pixels>(m->position().y())});
-                owner_.app.draw_windows();
-                return true;
-            }
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease: {
-                auto* m = static_cast<QMouseEvent*>(e);
-                Point p{static_cast<Pixels>(m->position().x()),
-                        static_cast<Pixels>(m->position().y())};
-                if (e->type() == QEvent::MouseButtonPress) {
-                    w.handle_mouse_down(p);
-                } else {
-                    w.handle_mouse_up(p);
-                }
-                owner_.app.draw_windows();
-                return true;
-            }
-            case QEvent::FocusIn:
-            case QEvent::FocusOut:
-                w.set_active(e->type() == QEvent::FocusIn);
-                owner_.app.draw_windows();
-                return QWindow::event(e);
-            case QEvent::WindowStateChange:
-                w.set_maximized(windowStates().testFlag(Qt::WindowMaximized));
-                owner_.app.draw_windows();
-                return QWindow::event(e);
-            case QEvent::Leave:
-                w.handle_mouse_move({-1e6f, -1e6f});
-                owner_.app.draw_windows();
-                return true;
-            case QEvent::Close: {
-                // Closed after this event returns: the QWindow may not be deleted inside it.
-                App& app = owner_.app;
-                WindowHandle h = w.handle();
-                app.foreground().post([&app, h] { app.close_window(h); });
-                return true;
-            }
-            default:
-                return QWindow::event(e);
-        }
-    }
-
-  private:
-    WindowPlatform& owner_;
-};
-
 namespace {
+
+void apply_window_options(QWindow& w, const WindowOptions& options) {
+    if (options.position)
+        w.setPosition(static_cast<int>(options.position->x), static_cast<int>(options.position->y));
+    if (options.minimum_size)
+        w.setMinimumSize(QSize(static_cast<int>(options.minimum_size->width),
+                               static_cast<int>(options.minimum_size->height)));
+    if (options.display) {
+        QList<QScreen*> screens = QGuiApplication::screens();
+        if (options.display->value < static_cast<std::uint32_t>(screens.size()))
+            w.setScreen(screens[static_cast<int>(options.display->value)]);
+    }
+    if (options.decorations == WindowDecorations::client || options.transparent_titlebar)
+        w.setFlag(Qt::FramelessWindowHint, true);
+    // Wayland and X11 group windows by the desktop file name.
+    if (!options.app_id.empty())
+        QGuiApplication::setDesktopFileName(QString::fromStdString(options.app_id));
+}
 
 Qt::CursorShape cursor_shape(CursorStyle c) {
     switch (c) {
@@ -125,20 +75,100 @@ Qt::CursorShape cursor_shape(CursorStyle c) {
 
 }  // namespace
 
-WindowPlatform::WindowPlatform(Window& window, App& app, bool headless) : window(window), app(app) {
-    if (headless)
+WindowPlatform::WindowPlatform(Window& window, App& app, const WindowOptions& options)
+    : window(window), app(app) {
+    if (app.headless())
         return;
+    install_accessibility_factory();
     qwindow = std::make_unique<PlatformWindow>(*this);
     Size size = window.viewport_size();
     qwindow->resize(static_cast<int>(size.width), static_cast<int>(size.height));
     qwindow->setTitle(QString::fromStdString(window.title().str()));
+    apply_window_options(*qwindow, options);
     store = std::make_unique<QBackingStore>(qwindow.get());
     qwindow->show();
 }
 
 WindowPlatform::~WindowPlatform() {
+    release_accessibility(*this);
     store.reset();
     qwindow.reset();
+}
+
+QWindow* WindowPlatform::qwindow_of(Window& window) {
+    return window.platform_->qwindow.get();
+}
+
+void WindowPlatform::set_client_inset(Pixels inset) {
+    // The program draws the inset (shadow and resize strip) inside its own frameless window;
+    // Qt has no portable way to tell the window manager about it.
+    (void)inset;
+}
+
+void WindowPlatform::start_move() {
+    if (qwindow)
+        (void)qwindow->startSystemMove();  // false when the platform cannot: nothing to do then
+}
+
+void WindowPlatform::start_resize(ResizeEdge edge) {
+    if (!qwindow)
+        return;
+    Qt::Edges edges;
+    switch (edge) {
+        case ResizeEdge::top:
+            edges = Qt::TopEdge;
+            break;
+        case ResizeEdge::top_right:
+            edges = Qt::TopEdge | Qt::RightEdge;
+            break;
+        case ResizeEdge::right:
+            edges = Qt::RightEdge;
+            break;
+        case ResizeEdge::bottom_right:
+            edges = Qt::BottomEdge | Qt::RightEdge;
+            break;
+        case ResizeEdge::bottom:
+            edges = Qt::BottomEdge;
+            break;
+        case ResizeEdge::bottom_left:
+            edges = Qt::BottomEdge | Qt::LeftEdge;
+            break;
+        case ResizeEdge::left:
+            edges = Qt::LeftEdge;
+            break;
+        case ResizeEdge::top_left:
+            edges = Qt::TopEdge | Qt::LeftEdge;
+            break;
+    }
+    (void)qwindow->startSystemResize(edges);  // false when the platform cannot
+}
+
+void WindowPlatform::update_input_method() {
+    if (qwindow && qwindow->isActive())
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImQueryInput);
+}
+
+void WindowPlatform::minimize() {
+    if (qwindow)
+        qwindow->showMinimized();
+}
+
+void WindowPlatform::set_maximized(bool maximized) {
+    if (!qwindow)
+        return;
+    if (maximized)
+        qwindow->showMaximized();
+    else
+        qwindow->showNormal();
+}
+
+void WindowPlatform::set_fullscreen(bool fullscreen) {
+    if (!qwindow)
+        return;
+    if (fullscreen)
+        qwindow->showFullScreen();
+    else
+        qwindow->showNormal();
 }
 
 float WindowPlatform::device_scale() const {

@@ -12,6 +12,7 @@
 
 #include "render/render_caches.hpp"
 #include "ui-framework/style.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kui {
 class Window;
@@ -23,8 +24,11 @@ namespace kui::detail {
 class PlatformWindow;
 
 struct WindowPlatform {
-    WindowPlatform(Window& window, App& app, bool headless);
+    WindowPlatform(Window& window, App& app, const WindowOptions& options);
     ~WindowPlatform();
+    // The Qt window of a platform window (nothing for headless ones), for tests and the
+    // accessibility bridge.
+    static QWindow* qwindow_of(Window& window);
 
     // Paints the current scene into a new image of the window's device size.
     QImage render_image();
@@ -34,6 +38,16 @@ struct WindowPlatform {
     void set_cursor(std::optional<CursorStyle> cursor);
     void set_title(const std::string& title);
     float device_scale() const;
+    void set_client_inset(Pixels inset);
+    void start_move();
+    void start_resize(ResizeEdge edge);
+    void minimize();
+    void set_maximized(bool maximized);
+    void set_fullscreen(bool fullscreen);
+    // Tells assistive technology that the element with this accessibility key took focus.
+    void announce_focus(std::uint64_t access_key);
+    // Tells the input method that the focused text input (or its absence) or caret changed.
+    void update_input_method();
 
     // A layer painted off the UI thread: the key of the image it shows and of the one coming.
     struct AsyncLayer {
@@ -48,6 +62,8 @@ struct WindowPlatform {
     std::unordered_map<std::uint64_t, AsyncLayer> async_layers;
     std::unique_ptr<PlatformWindow> qwindow;
     std::unique_ptr<QBackingStore> store;
+    // Accessibility interfaces of the elements, by their stable node key.
+    std::unordered_map<std::uint64_t, unsigned> access_ids;
 };
 
 }  // namespace kui::detail

@@ -238,7 +238,19 @@ void paint_svg(QPainter& p, const SvgPrimitive& s, float scale, SvgRenderer& svg
     QImage image = svgs.render(s.path.str(), size, s.color);
     if (image.isNull())
         return;
+    if (s.rotation_radians == 0) {
+        p.drawImage(to_qrect(s.bounds), image);
+        return;
+    }
+    constexpr float degrees_per_radian = 57.29577951f;
+    Point c = s.bounds.center();
+    p.save();
+    p.translate(c.x, c.y);
+    p.rotate(s.rotation_radians * degrees_per_radian);
+    p.translate(-c.x, -c.y);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(to_qrect(s.bounds), image);
+    p.restore();
 }
 
 void paint_layer(QPainter& p, const LayerPrimitive& layer, float scale, RenderCaches& caches,

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/qt_app.hpp"
+#include "text/font_fallback.hpp"
 #include "text/shaped_line_data.hpp"
 #include "text/text_shapes.hpp"
 
@@ -248,6 +249,7 @@ void TextSystem::add_builtin_fonts() {
     added = true;
     for (auto font : detail::embedded_fonts())
         (void)add_font(font);
+    (void)detail::add_cjk_fallback();  // without it CJK text falls back to whatever is installed
 }
 
 std::vector<std::string> TextSystem::font_families() const {

@@ -12,6 +12,7 @@
 #include "render/scene_painter.hpp"
 #include "render/svg_renderer.hpp"
 #include "ui-framework/text_system.hpp"
+#include "window/window_input.hpp"
 
 namespace kui {
 
@@ -33,7 +34,10 @@ Window::Window(App& app, WindowHandle handle, const WindowOptions& options)
       scale_(options.scale_factor > 0 ? options.scale_factor : 1),
       rem_size_(options.rem_size),
       background_(options.background),
-      platform_(std::make_unique<detail::WindowPlatform>(*this, app, app.headless())) {
+      transparent_titlebar_(options.transparent_titlebar),
+      decorations_(options.decorations),
+      input_(std::make_unique<detail::WindowInput>()),
+      platform_(std::make_unique<detail::WindowPlatform>(*this, app, options)) {
     text_styles_.push_back(TextStyle{});
     masks_.push_back(bounds());
 }
@@ -97,6 +101,7 @@ void Window::begin_frame() {
     states_.clear();
     dirty_ = false;
     animation_frame_ = false;
+    input_->begin_frame();
 }
 
 void Window::draw(App& app) {
@@ -130,9 +135,11 @@ void Window::draw(App& app) {
         root.paint(*this, app);
         for (Deferred& d : later)
             d.element.paint(*this, app);
+        paint_overlays(app);
     } else {
         update_hover();
     }
+    finish_input_frame(app);
     end_frame(app);
 }
 
@@ -240,6 +247,10 @@ std::vector<std::uint64_t> Window::hovered_at(Point p) const {
 
 void Window::update_hover() {
     hovered_ = hovered_at(mouse_);
+    hovered_before_ = hovered_;
+    pressed_hitboxes_.clear();
+    if (mouse_down_)
+        pressed_hitboxes_ = hovered_at(press_position_);
 }
 
 bool Window::is_hovered(const Hitbox& h) const {
@@ -272,32 +283,6 @@ std::optional<Hitbox> Window::group_hitbox(const SharedString& group) const {
     return it->second.back();
 }
 
-void Window::handle_mouse_move(Point p) {
-    mouse_ = p;
-    auto now = hovered_at(p);
-    if (now != hovered_) {
-        hovered_ = std::move(now);
-        refresh();
-    }
-}
-
-void Window::handle_mouse_down(Point p) {
-    handle_mouse_move(p);
-    mouse_down_ = true;
-    pressed_.clear();
-    for (const Hitbox& h : hitboxes_)
-        if (h.owner && std::find(hovered_.begin(), hovered_.end(), h.id) != hovered_.end())
-            pressed_.push_back(*h.owner);
-    refresh();
-}
-
-void Window::handle_mouse_up(Point p) {
-    handle_mouse_move(p);
-    mouse_down_ = false;
-    pressed_.clear();
-    refresh();
-}
-
 // ---- painting ----
 
 void Window::paint_quad(QuadPrimitive quad) {
@@ -322,8 +307,8 @@ void Window::paint_shaped_line(const ShapedLine& line, Point origin, Pixels line
     target_scene_->push(TextPrimitive{line, origin, line_height});
 }
 
-void Window::paint_svg(SharedString path, Bounds b, Hsla color) {
-    target_scene_->push(SvgPrimitive{std::move(path), b, color});
+void Window::paint_svg(SharedString path, Bounds b, Hsla color, float rotation_radians) {
+    target_scene_->push(SvgPrimitive{std::move(path), b, color, rotation_radians});
 }
 
 void Window::paint_image(std::shared_ptr<const ImageData> image, Bounds b, Corners<Pixels> radii) {

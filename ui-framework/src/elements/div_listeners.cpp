@@ -1,0 +1,186 @@
+// How a Div registers its listeners with the window each frame. The listeners outlive the
+// element (they answer events until the next frame), so they hold copies of what they need,
+// never the element itself.
+
+#include <algorithm>
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kui {
+
+namespace {
+
+bool button_matches(const std::optional<MouseButton>& wanted, MouseButton got) {
+    return !wanted || *wanted == got;
+}
+
+bool is_click_key(const Keystroke& k) {
+    return !k.modifiers.any() && (k.key == "enter" || k.key == "space");
+}
+
+}  // namespace
+
+void Div::register_mouse_listeners(Bounds bounds, Window& window) {
+    (void)bounds;
+    Hitbox hitbox = *hitbox_;
+    for (auto& h : io_.mouse_down)
+        window.on_mouse_down(
+            [hitbox, h](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::bubble && button_matches(h.button, e.button) &&
+                    w.is_hovered(hitbox))
+                    h.handler(e, w, app);
+            });
+    for (auto& h : io_.capture_mouse_down)
+        window.on_mouse_down(
+            [hitbox, h](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::capture && w.is_hovered(hitbox))
+                    h(e, w, app);
+            });
+    for (auto& h : io_.mouse_down_out)
+        window.on_mouse_down(
+            [hitbox, h](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::capture && !w.is_hovered(hitbox))
+                    h(e, w, app);
+            });
+    for (auto& h : io_.mouse_up)
+        window.on_mouse_up(
+            [hitbox, h](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::bubble && button_matches(h.button, e.button) &&
+                    w.is_hovered(hitbox))
+                    h.handler(e, w, app);
+            });
+    for (auto& h : io_.mouse_move)
+        window.on_mouse_move(
+            [hitbox, h](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::bubble && w.is_hovered(hitbox))
+                    h(e, w, app);
+            });
+    for (auto& h : io_.scroll_wheel)
+        window.on_scroll_wheel(
+            [hitbox, h](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::bubble && w.is_hovered(hitbox))
+                    h(e, w, app);
+            });
+    for (auto& h : io_.pinch)
+        window.on_pinch([hitbox, h](const PinchEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase == DispatchPhase::bubble && w.is_hovered(hitbox))
+                h(e, w, app);
+        });
+    if (io_.hover) {
+        // Seen in the capture phase, so a listener that stops the move cannot hide a leave.
+        window.on_mouse_move([hitbox, h = io_.hover](const MouseMoveEvent&, DispatchPhase phase,
+                                                     Window& w, App& app) {
+            if (phase != DispatchPhase::capture)
+                return;
+            bool now = w.is_hovered(hitbox);
+            if (now != w.was_hovered(hitbox))
+                h(now, w, app);
+        });
+    }
+    if (!io_.click.empty()) {
+        auto clicks = io_.click;
+        window.on_mouse_up([hitbox, clicks](const MouseUpEvent& e, DispatchPhase phase, Window& w,
+                                            App& app) {
+            if (phase != DispatchPhase::bubble || e.button != MouseButton::left ||
+                !w.is_hovered(hitbox) || !w.is_active(hitbox))
+                return;
+            ClickEvent click{MouseDownEvent{e.button, e.position, e.modifiers, e.click_count}, e};
+            for (auto& c : clicks)
+                c(click, w, app);
+        });
+    }
+}
+
+void Div::register_dispatch_node(Window& window) {
+    window.push_dispatch_node();
+    if (io_.key_context)
+        window.set_key_context(*io_.key_context);
+    if (io_.focus)
+        window.track_focus(*io_.focus);
+    for (auto& a : io_.actions)
+        window.on_action(a.type, a.handler, a.phase);
+    for (auto& k : io_.key_down)
+        window.on_key_down([h = k.handler, want = k.phase](
+                               const KeyDownEvent& e, DispatchPhase phase, Window& w, App& app) {
+            if (phase == want)
+                h(e, w, app);
+        });
+    if (io_.focus && !io_.click.empty()) {
+        auto clicks = io_.click;
+        FocusHandle focus = *io_.focus;
+        window.on_key_down(
+            [clicks, focus](const KeyDownEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase != DispatchPhase::bubble || !is_click_key(e.keystroke) ||
+                    !focus.is_focused(w))
+                    return;
+                for (auto& c : clicks)
+                    c(ClickEvent{}, w, app);
+                w.stop_propagation();
+            });
+    }
+}
+
+void Div::register_scroll_listener(Window& window) {
+    Hitbox hitbox = *hitbox_;
+    ScrollHandle handle = *scroll_;
+    bool scroll_x = style_.overflow_x == Overflow::scroll;
+    bool scroll_y = style_.overflow_y == Overflow::scroll;
+    bool restrict_axis = io_.restrict_scroll_to_axis;
+    window.on_scroll_wheel([=](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
+        if (phase != DispatchPhase::bubble || !w.is_hovered(hitbox))
+            return;
+        Point delta = e.delta.pixel_delta(w.line_height());
+        // A container scrolling one axis takes a wheel turn along the other as its own.
+        if (!restrict_axis && scroll_x && !scroll_y && delta.x == 0)
+            delta.x = delta.y;
+        if (!restrict_axis && scroll_y && !scroll_x && delta.y == 0)
+            delta.y = delta.x;
+        if (!scroll_x)
+            delta.x = 0;
+        if (!scroll_y)
+            delta.y = 0;
+        Point before = handle.offset();
+        Point after = clamp_scroll_offset(before + delta, handle.max_offset());
+        if (after == before)
+            return;  // at the end: an outer container may scroll instead
+        handle.set_offset(after);
+        w.refresh();
+        w.stop_propagation();
+    });
+}
+
+void Div::register_drag_and_drop(Bounds bounds, Window& window) {
+    Hitbox hitbox = *hitbox_;
+    if (io_.drag) {
+        Interactivity::DragSource source = *io_.drag;
+        window.on_mouse_down([hitbox, source, bounds](const MouseDownEvent& e, DispatchPhase phase,
+                                                      Window& w, App& app) {
+            if (phase != DispatchPhase::bubble || e.button != MouseButton::left ||
+                !w.is_hovered(hitbox))
+                return;
+            Point offset = e.position - bounds.origin;
+            ActiveDrag drag{source.type, source.payload, source.build(offset, w, app), offset};
+            w.arm_drag(std::move(drag), e.position);
+        });
+    }
+    if (!io_.drops.empty()) {
+        auto drops = io_.drops;
+        window.on_mouse_up(
+            [hitbox, drops](const MouseUpEvent&, DispatchPhase phase, Window& w, App& app) {
+                const ActiveDrag* drag = w.active_drag();
+                if (phase != DispatchPhase::bubble || !drag || !w.is_hovered(hitbox))
+                    return;
+                for (auto& d : drops) {
+                    if (d.type != drag->payload_type)
+                        continue;
+                    auto payload = drag->payload;  // kept alive through the handler
+                    d.handler(payload.get(), w, app);
+                    w.stop_propagation();
+                    return;
+                }
+            });
+    }
+}
+
+}  // namespace kui

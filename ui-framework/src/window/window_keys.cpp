@@ -1,0 +1,366 @@
+// Keyboard side of a window: focus, the dispatch tree of key contexts, focus handles and action
+// listeners that each frame builds, keystrokes matched to key bindings, actions sent along the
+// focus path, and the focused text input handler.
+
+#include <algorithm>
+
+#include "platform/window_platform.hpp"
+#include "ui-framework/key_binding.hpp"
+#include "ui-framework/window.hpp"
+#include "window/window_input.hpp"
+
+namespace kui {
+
+// ---- focus handles ----
+
+namespace {
+std::uint64_t next_focus_id = 1;
+}
+
+FocusHandle::FocusHandle() : cell_(std::make_shared<detail::FocusCell>()) {
+    cell_->id = FocusId{next_focus_id++};
+}
+
+void FocusHandle::focus(Window& window) const {
+    window.focus(*this);
+}
+
+bool FocusHandle::is_focused(const Window& window) const {
+    auto f = window.focused();
+    return f && f->id() == id();
+}
+
+bool FocusHandle::contains_focused(const Window& window) const {
+    auto f = window.focused();
+    return f && window.focus_contains(id(), f->id());
+}
+
+bool FocusHandle::within_focused(const Window& window) const {
+    auto f = window.focused();
+    return f && window.focus_contains(f->id(), id());
+}
+
+WeakFocusHandle FocusHandle::downgrade() const {
+    WeakFocusHandle w;
+    w.cell_ = cell_;
+    w.id_ = cell_->id;
+    return w;
+}
+
+std::string FocusHandle::display_text() const {
+    return "FocusId(" + std::to_string(id().value) + ")";
+}
+
+std::optional<FocusHandle> WeakFocusHandle::upgrade() const {
+    if (auto cell = cell_.lock())
+        return FocusHandle(std::move(cell));
+    return std::nullopt;
+}
+
+// ---- focus in the window ----
+
+std::optional<FocusHandle> Window::focused() const {
+    return input_->focused.upgrade();
+}
+
+void Window::focus(const FocusHandle& handle) {
+    if (input_->focused.id() == handle.id() && input_->focused.upgrade())
+        return;
+    input_->focused = handle.downgrade();
+    refresh();
+}
+
+void Window::blur() {
+    input_->focused = WeakFocusHandle();
+    refresh();
+}
+
+bool Window::focus_contains(FocusId outer, FocusId inner) const {
+    const detail::DispatchTree& tree = *input_->rendered;
+    int outer_node = tree.node_of(outer);
+    if (outer_node < 0)
+        return false;
+    for (int n = tree.node_of(inner); n >= 0; n = tree.nodes[n].parent)
+        if (n == outer_node)
+            return true;
+    return false;
+}
+
+namespace {
+
+// Tab stops in tab order: by index, then in paint order.
+std::vector<FocusHandle> ordered_tab_stops(const detail::DispatchTree& tree) {
+    std::vector<std::pair<int, FocusHandle>> stops;
+    for (const detail::TabStop& s : tree.tab_stops)
+        if (auto h = s.handle.upgrade())
+            stops.emplace_back(s.tab_index, *h);
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<FocusHandle> out;
+    for (auto& [index, h] : stops)
+        out.push_back(std::move(h));
+    return out;
+}
+
+}  // namespace
+
+void Window::focus_next() {
+    std::vector<FocusHandle> stops = ordered_tab_stops(*input_->rendered);
+    if (stops.empty())
+        return;
+    auto current = focused();
+    auto it = current ? std::find(stops.begin(), stops.end(), *current) : stops.end();
+    focus(it == stops.end() || it + 1 == stops.end() ? stops.front() : *(it + 1));
+}
+
+void Window::focus_prev() {
+    std::vector<FocusHandle> stops = ordered_tab_stops(*input_->rendered);
+    if (stops.empty())
+        return;
+    auto current = focused();
+    auto it = current ? std::find(stops.begin(), stops.end(), *current) : stops.end();
+    focus(it == stops.end() || it == stops.begin() ? stops.back() : *(it - 1));
+}
+
+namespace {
+
+Subscription add_focus_listener(detail::WindowInput& input, detail::FocusListener::Kind kind,
+                                FocusId id,
+                                std::function<void(const FocusOutEvent&, Window&, App&)> fn) {
+    auto listener = std::make_shared<detail::FocusListener>(
+        detail::FocusListener{kind, id, std::move(fn), true});
+    input.focus_listeners.push_back(listener);
+    std::weak_ptr<detail::FocusListener> weak = listener;
+    return Subscription([weak] {
+        if (auto l = weak.lock())
+            l->active = false;
+    });
+}
+
+}  // namespace
+
+Subscription Window::on_focus_in(const FocusHandle& h, std::function<void(Window&, App&)> cb) {
+    return add_focus_listener(
+        *input_, detail::FocusListener::Kind::focus_in, h.id(),
+        [cb = std::move(cb)](const FocusOutEvent&, Window& w, App& a) { cb(w, a); });
+}
+
+Subscription Window::on_focus_out(const FocusHandle& h,
+                                  std::function<void(const FocusOutEvent&, Window&, App&)> cb) {
+    return add_focus_listener(*input_, detail::FocusListener::Kind::focus_out, h.id(),
+                              std::move(cb));
+}
+
+Subscription Window::on_focus(const FocusHandle& h, std::function<void(Window&, App&)> cb) {
+    return add_focus_listener(
+        *input_, detail::FocusListener::Kind::focus, h.id(),
+        [cb = std::move(cb)](const FocusOutEvent&, Window& w, App& a) { cb(w, a); });
+}
+
+Subscription Window::on_blur(const FocusHandle& h, std::function<void(Window&, App&)> cb) {
+    return add_focus_listener(
+        *input_, detail::FocusListener::Kind::blur, h.id(),
+        [cb = std::move(cb)](const FocusOutEvent&, Window& w, App& a) { cb(w, a); });
+}
+
+// ---- the dispatch tree ----
+
+void Window::push_dispatch_node() {
+    detail::DispatchTree& tree = input_->building;
+    detail::DispatchNode node;
+    node.parent = input_->node_stack.back();
+    tree.nodes.push_back(std::move(node));
+    input_->node_stack.push_back(static_cast<int>(tree.nodes.size()) - 1);
+}
+
+void Window::pop_dispatch_node() {
+    if (input_->node_stack.size() > 1)
+        input_->node_stack.pop_back();
+}
+
+void Window::set_key_context(SharedString context) {
+    input_->building.nodes[input_->node_stack.back()].context = std::move(context);
+}
+
+void Window::track_focus(const FocusHandle& handle) {
+    detail::DispatchTree& tree = input_->building;
+    int node = input_->node_stack.back();
+    tree.nodes[node].focus = handle.id();
+    tree.node_of_focus[handle.id().value] = node;
+    if (handle.is_tab_stop())
+        tree.tab_stops.push_back({handle.downgrade(), handle.tab_index_value()});
+}
+
+void Window::on_key_down(KeyDownListener listener) {
+    input_->building.nodes[input_->node_stack.back()].key_down.push_back(std::move(listener));
+}
+
+void Window::on_action(std::type_index type, ActionListener listener, DispatchPhase phase) {
+    input_->building.nodes[input_->node_stack.back()].actions.push_back(
+        {type, phase, std::move(listener)});
+}
+
+void Window::handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler) {
+    input_->building.input_handlers.push_back({handle.id(), std::move(handler)});
+}
+
+InputHandler* Window::input_handler() const {
+    auto f = focused();
+    if (!f)
+        return nullptr;
+    for (const detail::InputRegistration& r : input_->rendered->input_handlers)
+        if (r.focus == f->id())
+            return r.handler.get();
+    return nullptr;
+}
+
+namespace {
+
+std::vector<int> focus_path_nodes(const detail::WindowInput& input) {
+    const detail::DispatchTree& tree = *input.rendered;
+    // Without focus, keys go to the outermost element that listens for them (the window's root).
+    int node = tree.nodes.size() > 1 && tree.nodes[1].parent == 0 ? 1 : 0;
+    if (auto f = input.focused.upgrade(); f && tree.node_of(f->id()) >= 0)
+        node = tree.node_of(f->id());
+    return tree.path_to(node);
+}
+
+}  // namespace
+
+std::vector<SharedString> Window::context_stack() const {
+    std::vector<SharedString> out;
+    for (int n : focus_path_nodes(*input_))
+        if (input_->rendered->nodes[n].context)
+            out.push_back(*input_->rendered->nodes[n].context);
+    return out;
+}
+
+// ---- dispatch ----
+
+bool Window::dispatch_action(const Action& action) {
+    std::shared_ptr<const detail::DispatchTree> held = input_->rendered;
+    const detail::DispatchTree& tree = *held;
+    std::vector<int> path = focus_path_nodes(*input_);
+    std::type_index type = action.type_id();
+    input_->stopped = false;
+    for (int n : path)
+        for (auto& a : tree.nodes[n].actions) {
+            if (a.type != type || a.phase != DispatchPhase::capture)
+                continue;
+            a.listener(action, *this, app_);
+            if (input_->stopped)
+                return true;
+        }
+    bool handled = false;
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        for (auto& a : tree.nodes[*it].actions) {
+            if (a.type != type || a.phase != DispatchPhase::bubble)
+                continue;
+            input_->propagate_requested = false;
+            a.listener(action, *this, app_);
+            handled = true;
+            if (input_->stopped || !input_->propagate_requested)
+                return true;
+        }
+    return handled;
+}
+
+bool Window::dispatch_keystroke(const KeyDownEvent& event) {
+    std::shared_ptr<const detail::DispatchTree> held = input_->rendered;
+    const detail::DispatchTree& tree = *held;
+    std::vector<int> path = focus_path_nodes(*input_);
+    input_->stopped = false;
+    for (int n : path)
+        for (auto& l : tree.nodes[n].key_down) {
+            l(event, DispatchPhase::capture, *this, app_);
+            if (input_->stopped)
+                return true;
+        }
+    std::vector<const SharedString*> contexts;
+    contexts.reserve(path.size());
+    for (int n : path)
+        contexts.push_back(tree.nodes[n].context ? &*tree.nodes[n].context : nullptr);
+    for (const Keymap::Match& m : app_.keymap().matches(event.keystroke, contexts))
+        if (dispatch_action(*m.binding->action))
+            return true;
+    input_->stopped = false;
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        for (auto& l : tree.nodes[*it].key_down) {
+            l(event, DispatchPhase::bubble, *this, app_);
+            if (input_->stopped)
+                return true;
+        }
+    const Modifiers& m = event.keystroke.modifiers;
+    if (event.keystroke.key_char && !m.control && !m.alt && !m.platform) {
+        if (InputHandler* handler = input_handler()) {
+            handler->replace_text_in_range(std::nullopt, *event.keystroke.key_char, *this, app_);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- after each frame ----
+
+namespace {
+
+bool in_path(const std::vector<FocusId>& path, FocusId id) {
+    return std::find(path.begin(), path.end(), id) != path.end();
+}
+
+}  // namespace
+
+void Window::finish_input_frame(App& app) {
+    input_->rendered = std::make_shared<const detail::DispatchTree>(std::move(input_->building));
+    input_->building = detail::DispatchTree{};
+    std::swap(input_->access_rendered, input_->access_building);
+    std::vector<FocusId> path;
+    for (int n : focus_path_nodes(*input_))
+        if (input_->rendered->nodes[n].focus)
+            path.push_back(*input_->rendered->nodes[n].focus);
+    // A focused handle its element did not paint still counts as focused.
+    std::optional<FocusHandle> now = focused();
+    if (now && !in_path(path, now->id()))
+        path.push_back(now->id());
+    std::vector<FocusId> before = std::move(input_->focus_path);
+    input_->focus_path = path;
+    WeakFocusHandle was = input_->focused_before;
+    input_->focused_before = now ? now->downgrade() : WeakFocusHandle();
+    bool has_input = input_handler() != nullptr;
+    if (before != path || has_input != input_->had_input_handler)
+        platform_->update_input_method();
+    input_->had_input_handler = has_input;
+    if (before == path)
+        return;
+    for (const AccessNode& node : input_->access_rendered)
+        if (node.info.state.focused)
+            platform_->announce_focus(node.key);
+    FocusId now_id = now ? now->id() : FocusId{};
+    FocusOutEvent out{was};
+    std::vector<std::shared_ptr<detail::FocusListener>> listeners = input_->focus_listeners;
+    std::erase_if(input_->focus_listeners, [](const auto& l) { return !l->active; });
+    using Kind = detail::FocusListener::Kind;
+    for (auto& l : listeners) {
+        if (!l->active)
+            continue;
+        bool fire = false;
+        switch (l->kind) {
+            case Kind::focus_in:
+                fire = in_path(path, l->id) && !in_path(before, l->id);
+                break;
+            case Kind::focus_out:
+                fire = in_path(before, l->id) && !in_path(path, l->id);
+                break;
+            case Kind::focus:
+                fire = now_id == l->id && was.id() != l->id;
+                break;
+            case Kind::blur:
+                fire = was.id() == l->id && now_id != l->id;
+                break;
+        }
+        if (fire)
+            l->fn(out, *this, app);
+    }
+}
+
+}  // namespace kui

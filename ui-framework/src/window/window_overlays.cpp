@@ -1,0 +1,105 @@
+// What a window paints above its tree after every other element: the view of a drag under way
+// and the tooltip of the hovered element. Also the accessibility nodes elements declare.
+
+#include <algorithm>
+
+#include "ui-framework/window.hpp"
+#include "window/window_input.hpp"
+
+namespace kui {
+
+namespace {
+
+// Lays the view out alone at its own size and paints it with its top-left at `origin`, moved
+// in as far as needed to stay inside the window.
+void paint_floating(const AnyView& view, Point origin, Window& window, App& app) {
+    AnyElement element(std::make_unique<ViewElement>(view));
+    Size size = element.layout_as_root(
+        {AvailableSpace::max_content(), AvailableSpace::max_content()}, window, app);
+    Size room = window.viewport_size();
+    origin.x = std::max(0.f, std::min(origin.x, room.width - size.width));
+    origin.y = std::max(0.f, std::min(origin.y, room.height - size.height));
+    element.prepaint_at(origin, window, app);
+    element.paint(window, app);
+}
+
+}  // namespace
+
+void Window::request_tooltip(const GlobalElementId& key,
+                             std::function<AnyView(Window&, App&)> build) {
+    detail::TooltipState& t = input_->tooltip;
+    t.requested = true;
+    if (t.key == key)
+        return;
+    if (t.timer)
+        app_.foreground().cancel_timer(t.timer);
+    t = detail::TooltipState{};
+    t.key = key;
+    t.requested = true;
+    t.build = std::move(build);
+    std::weak_ptr<bool> alive = alive_;
+    App& app = app_;
+    WindowHandle handle = handle_;
+    GlobalElementId for_key = key;
+    t.timer = app_.foreground().post_after(detail::tooltip_delay, [alive, &app, handle, for_key] {
+        if (alive.expired())
+            return;
+        Window* w = app.find_window(handle);
+        if (!w || w->input_->tooltip.key != for_key)
+            return;
+        w->input_->tooltip.timer = 0;
+        w->input_->tooltip.visible = true;
+        w->input_->tooltip.anchor = w->mouse_position() + detail::tooltip_offset;
+        w->refresh();
+    });
+}
+
+void Window::paint_overlays(App& app) {
+    detail::TooltipState& t = input_->tooltip;
+    if (!t.requested && t.key) {
+        if (t.timer)
+            app_.foreground().cancel_timer(t.timer);
+        t = detail::TooltipState{};
+    }
+    if (t.visible && t.view.empty() && t.build)
+        t.view = t.build(*this, app);
+    if (t.visible && !t.view.empty())
+        paint_floating(t.view, t.anchor, *this, app);
+    if (input_->drag && !input_->drag->view.empty())
+        paint_floating(input_->drag->view, mouse_ - input_->drag->cursor_offset, *this, app);
+}
+
+// ---- accessibility ----
+
+void Window::push_access_node(AccessInfo info, Bounds bounds) {
+    auto& nodes = input_->access_building;
+    AccessNode node{std::move(info), bounds, -1, {}, 0};
+    node.parent = input_->access_stack.empty() ? -1 : input_->access_stack.back();
+    std::size_t siblings = 0;
+    if (node.parent >= 0) {
+        siblings = nodes[node.parent].children.size();
+    } else {
+        for (const AccessNode& n : nodes)
+            siblings += n.parent < 0;
+    }
+    std::uint64_t parent_key = node.parent >= 0 ? nodes[node.parent].key : 0x9e3779b97f4a7c15ull;
+    // The id path names the element; the place among siblings tells apart elements without
+    // an id of their own under one id.
+    node.key = (id_path_.hash() * 0x100000001b3ull) ^ (parent_key * 31 + siblings + 1);
+    int index = static_cast<int>(nodes.size());
+    if (node.parent >= 0)
+        nodes[node.parent].children.push_back(index);
+    nodes.push_back(std::move(node));
+    input_->access_stack.push_back(index);
+}
+
+void Window::pop_access_node() {
+    if (!input_->access_stack.empty())
+        input_->access_stack.pop_back();
+}
+
+const std::vector<Window::AccessNode>& Window::access_nodes() const {
+    return input_->access_rendered;
+}
+
+}  // namespace kui

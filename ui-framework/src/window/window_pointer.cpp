@@ -1,0 +1,217 @@
+// Pointer input of a window: hover, press and the mouse, wheel and pinch listeners of the last
+// frame, run in a capture pass (back to front) and a bubble pass (front to back); in-app drags
+// and files dragged in from the desktop; title-bar control areas.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/window_platform.hpp"
+#include "ui-framework/window.hpp"
+#include "window/window_input.hpp"
+
+namespace kui {
+
+namespace {
+
+bool contains_id(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+template <class E>
+void Window::run_mouse_listeners(std::vector<MouseListener<E>>& listeners, const E& event) {
+    // Taken out while they run: a listener that draws a frame replaces them, and then the new
+    // ones are kept.
+    std::vector<MouseListener<E>> run = std::move(listeners);
+    listeners.clear();
+    input_->stopped = false;
+    auto dispatch = [&] {
+        for (auto& l : run) {
+            l(event, DispatchPhase::capture, *this, app_);
+            if (input_->stopped)
+                return;
+        }
+        for (auto it = run.rbegin(); it != run.rend(); ++it) {
+            (*it)(event, DispatchPhase::bubble, *this, app_);
+            if (input_->stopped)
+                return;
+        }
+    };
+    dispatch();
+    if (listeners.empty())
+        listeners = std::move(run);
+}
+
+bool Window::was_hovered(const Hitbox& h) const {
+    return contains_id(hovered_before_, h.id);
+}
+
+bool Window::is_active(const Hitbox& h) const {
+    return mouse_down_ && contains_id(pressed_hitboxes_, h.id);
+}
+
+void Window::on_mouse_down(MouseListener<MouseDownEvent> l) {
+    input_->mouse_down.push_back(std::move(l));
+}
+void Window::on_mouse_up(MouseListener<MouseUpEvent> l) {
+    input_->mouse_up.push_back(std::move(l));
+}
+void Window::on_mouse_move(MouseListener<MouseMoveEvent> l) {
+    input_->mouse_move.push_back(std::move(l));
+}
+void Window::on_scroll_wheel(MouseListener<ScrollWheelEvent> l) {
+    input_->scroll_wheel.push_back(std::move(l));
+}
+void Window::on_pinch(MouseListener<PinchEvent> l) {
+    input_->pinch.push_back(std::move(l));
+}
+void Window::stop_propagation() {
+    input_->stopped = true;
+}
+void Window::propagate() {
+    input_->propagate_requested = true;
+}
+
+// ---- simple input ----
+
+void Window::handle_mouse_move(Point p) {
+    MouseMoveEvent e{p, std::nullopt, {}};
+    if (mouse_down_)
+        e.pressed_button = MouseButton::left;
+    dispatch_mouse_move(e);
+}
+void Window::handle_mouse_down(Point p) {
+    dispatch_mouse_down(MouseDownEvent{MouseButton::left, p, {}, 1});
+}
+void Window::handle_mouse_up(Point p) {
+    dispatch_mouse_up(MouseUpEvent{MouseButton::left, p, {}, 1});
+}
+
+// ---- dispatch ----
+
+void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
+    hovered_before_ = hovered_;
+    mouse_ = e.position;
+    hovered_ = hovered_at(e.position);
+    if (hovered_ != hovered_before_)
+        refresh();
+    if (input_->armed_drag && e.dragging()) {
+        Point moved = e.position - input_->armed_drag->press;
+        if (std::hypot(moved.x, moved.y) >= detail::drag_threshold_px) {
+            input_->drag = std::move(input_->armed_drag->drag);
+            input_->armed_drag.reset();
+        }
+    }
+    if (input_->drag)
+        refresh();  // the dragged view follows the mouse
+    run_mouse_listeners(input_->mouse_move, e);
+    hovered_before_ = hovered_;
+}
+
+void Window::dispatch_mouse_down(const MouseDownEvent& e) {
+    hovered_before_ = hovered_;
+    mouse_ = e.position;
+    hovered_ = hovered_at(e.position);
+    mouse_down_ = true;
+    press_position_ = e.position;
+    pressed_hitboxes_ = hovered_;
+    pressed_.clear();
+    for (const Hitbox& h : hitboxes_)
+        if (h.owner && contains_id(hovered_, h.id))
+            pressed_.push_back(*h.owner);
+    input_->armed_drag.reset();
+    run_mouse_listeners(input_->mouse_down, e);
+    bool handled = input_->stopped;
+    if (!handled && e.button == MouseButton::left &&
+        window_control_area_at(e.position) == WindowControlArea::drag)
+        start_window_move();
+    refresh();
+}
+
+void Window::dispatch_mouse_up(const MouseUpEvent& e) {
+    hovered_before_ = hovered_;
+    mouse_ = e.position;
+    hovered_ = hovered_at(e.position);
+    run_mouse_listeners(input_->mouse_up, e);
+    mouse_down_ = false;
+    pressed_.clear();
+    pressed_hitboxes_.clear();
+    input_->armed_drag.reset();
+    input_->drag.reset();
+    refresh();
+}
+
+void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {
+    if (e.position != mouse_) {
+        hovered_before_ = hovered_;
+        mouse_ = e.position;
+        hovered_ = hovered_at(e.position);
+        if (hovered_ != hovered_before_)
+            refresh();
+    }
+    run_mouse_listeners(input_->scroll_wheel, e);
+}
+
+void Window::dispatch_pinch(const PinchEvent& e) {
+    run_mouse_listeners(input_->pinch, e);
+}
+
+// ---- drag and drop ----
+
+void Window::arm_drag(ActiveDrag drag, Point press_position) {
+    input_->armed_drag = detail::ArmedDrag{std::move(drag), press_position};
+}
+
+const ActiveDrag* Window::active_drag() const {
+    return input_->drag ? &*input_->drag : nullptr;
+}
+
+void Window::cancel_drag() {
+    input_->armed_drag.reset();
+    if (input_->drag) {
+        input_->drag.reset();
+        refresh();
+    }
+}
+
+void Window::dispatch_file_drag_enter(ExternalPaths paths, Point position) {
+    ActiveDrag drag;
+    drag.payload_type = std::type_index(typeid(ExternalPaths));
+    drag.payload = std::make_shared<const ExternalPaths>(std::move(paths));
+    input_->drag = std::move(drag);
+    // No button is down in this window: the drop arrives as a release that clicks nothing.
+    dispatch_mouse_move(MouseMoveEvent{position, MouseButton::left, {}});
+    refresh();
+}
+
+void Window::dispatch_file_drag_move(Point position) {
+    if (input_->drag)
+        dispatch_mouse_move(MouseMoveEvent{position, MouseButton::left, {}});
+}
+
+void Window::dispatch_file_drop(Point position) {
+    if (!input_->drag)
+        return;
+    dispatch_mouse_up(MouseUpEvent{MouseButton::left, position, {}, 1});
+}
+
+void Window::dispatch_file_drag_leave() {
+    cancel_drag();
+    dispatch_mouse_move(MouseMoveEvent{{-1e6f, -1e6f}, std::nullopt, {}});
+}
+
+// ---- title-bar control areas ----
+
+void Window::insert_window_control_area(WindowControlArea area, const Hitbox& hitbox) {
+    input_->control_areas.emplace_back(area, hitbox);
+}
+
+std::optional<WindowControlArea> Window::window_control_area_at(Point p) const {
+    for (auto it = input_->control_areas.rbegin(); it != input_->control_areas.rend(); ++it)
+        if (it->second.bounds.contains(p) && contains_id(hovered_at(p), it->second.id))
+            return it->first;
+    return std::nullopt;
+}
+
+}  // namespace kui

@@ -1,0 +1,266 @@
+// Focus handles, tab order and focus events; text typed and composed through Qt's input method
+// into a registered input handler; the clipboard.
+
+#include <gtest/gtest.h>
+
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <string>
+#include <vector>
+
+#include "input/qt_window_fixture.hpp"
+
+namespace kui {
+namespace {
+
+using testing::QtWindowTest;
+
+struct Tab : ActionOf<Tab> {
+    static constexpr std::string_view action_name = "root::Tab";
+};
+struct TabPrev : ActionOf<TabPrev> {
+    static constexpr std::string_view action_name = "root::TabPrev";
+};
+
+// Three tab stops, the middle one first in tab order; "tab" and "shift-tab" move focus.
+struct Stops : QtWindowTest {
+    FocusHandle a = FocusHandle().tab_stop(true).tab_index(1);
+    FocusHandle b = FocusHandle().tab_stop(true).tab_index(0);
+    FocusHandle c = FocusHandle().tab_stop(true).tab_index(1);
+    FocusHandle group;
+
+    void open_stops() {
+        t.app().bind_keys(
+            {key_binding("tab", Tab{}, "Root"), key_binding("shift-tab", TabPrev{}, "Root")});
+        open({300, 100}, [this](Window&, App&) {
+            return into_any(
+                div()
+                    .key_context("Root")
+                    .flex()
+                    .on_action<Tab>([](const Tab&, Window& w, App&) { w.focus_next(); })
+                    .on_action<TabPrev>([](const TabPrev&, Window& w, App&) { w.focus_prev(); })
+                    .child(div().size(px(20)).track_focus(a))
+                    .child(div()
+                               .track_focus(group)
+                               .child(div().size(px(20)).track_focus(b))
+                               .child(div().size(px(20)).track_focus(c))));
+        });
+    }
+};
+
+TEST(Focus, TabMovesThroughStopsByIndexThenPaintOrderAndWraps) {
+    Stops s;
+    s.open_stops();
+    std::vector<FocusId> seen;
+    for (int i = 0; i < 4; ++i) {
+        s.key(Qt::Key_Tab);
+        seen.push_back(s.window().focused()->id());
+    }
+    EXPECT_EQ(seen, (std::vector<FocusId>{s.b.id(), s.a.id(), s.c.id(), s.b.id()}));
+    s.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(s.window().focused()->id(), s.c.id());
+}
+
+TEST(Focus, ContainsFocusedFollowsTheElementTree) {
+    Stops s;
+    s.open_stops();
+    s.b.focus(s.window());
+    s.draw();
+    EXPECT_TRUE(s.b.is_focused(s.window()));
+    EXPECT_TRUE(s.group.contains_focused(s.window()));
+    EXPECT_FALSE(s.group.is_focused(s.window()));
+    EXPECT_FALSE(s.a.contains_focused(s.window()));
+    EXPECT_TRUE(s.c.within_focused(s.window()) == false);
+    s.window().blur();
+    s.draw();
+    EXPECT_FALSE(s.group.contains_focused(s.window()));
+}
+
+TEST(Focus, InAndOutEventsFireAfterTheFrameFocusMoved) {
+    Stops s;
+    s.open_stops();
+    std::vector<std::string> log;
+    Window& w = s.window();
+    auto in = w.on_focus_in(s.group, [&](Window&, App&) { log.push_back("group in"); });
+    auto out = w.on_focus_out(s.group, [&](const FocusOutEvent& e, Window&, App&) {
+        log.push_back(e.blurred.id() == s.c.id() ? "group out from c" : "group out");
+    });
+    auto focus = w.on_focus(s.b, [&](Window&, App&) { log.push_back("b focus"); });
+    auto blur = w.on_blur(s.b, [&](Window&, App&) { log.push_back("b blur"); });
+    s.b.focus(w);
+    s.draw();
+    s.c.focus(w);
+    s.draw();
+    s.a.focus(w);
+    s.draw();
+    EXPECT_EQ(log, (std::vector<std::string>{"group in", "b focus", "b blur", "group out from c"}));
+    in.reset();
+    s.b.focus(w);
+    s.draw();
+    EXPECT_EQ(log.back(), "b focus") << "an ended subscription stays quiet";
+}
+
+TEST(Focus, WeakHandlesDoNotKeepFocusAliveAndDisplayTextIsStable) {
+    QtWindowTest f;
+    f.open({50, 50}, [](Window&, App&) { return into_any(div()); });
+    std::optional<FocusHandle> h = FocusHandle();
+    WeakFocusHandle weak = h->downgrade();
+    std::string text = h->display_text();
+    EXPECT_EQ(text, h->display_text());
+    EXPECT_NE(text, FocusHandle().display_text());
+    EXPECT_TRUE(weak.upgrade());
+    f.window().focus(*h);
+    h.reset();
+    EXPECT_FALSE(weak.upgrade());
+    EXPECT_FALSE(f.window().focused()) << "a dropped handle is no longer focused";
+}
+
+// A text field's state: UTF-16 text, selection and marked range.
+struct Field {
+    std::u16string text;
+    Utf16Range selection;
+    std::optional<Utf16Range> marked;
+    std::string utf8() const { return QString::fromStdU16String(text).toStdString(); }
+};
+
+class FieldHandler final : public InputHandler {
+  public:
+    explicit FieldHandler(Field& f) : f_(f) {}
+    std::optional<Utf16Selection> selected_text_range(Window&, App&) override {
+        return Utf16Selection{f_.selection, false};
+    }
+    std::optional<Utf16Range> marked_text_range(Window&, App&) override { return f_.marked; }
+    std::optional<std::string> text_for_range(Utf16Range r, Window&, App&) override {
+        return QString::fromStdU16String(f_.text.substr(r.start, r.length())).toStdString();
+    }
+    void replace_text_in_range(std::optional<Utf16Range> r, std::string_view text, Window& w,
+                               App& a) override {
+        Utf16Range at = replace(r, text);
+        f_.selection = {at.end, at.end};
+        unmark_text(w, a);
+    }
+    void replace_and_mark_text_in_range(std::optional<Utf16Range> r, std::string_view text,
+                                        std::optional<Utf16Range> selected, Window&,
+                                        App&) override {
+        Utf16Range at = replace(r, text);
+        f_.marked = at;
+        f_.selection = selected ? Utf16Range{at.start + selected->start, at.start + selected->end}
+                                : Utf16Range{at.end, at.end};
+    }
+    void unmark_text(Window&, App&) override { f_.marked.reset(); }
+    std::optional<Bounds> bounds_for_range(Utf16Range r, Window&, App&) override {
+        return Bounds{{10.f + 8.f * r.start, 5}, {8.f * r.length(), 16}};
+    }
+    std::optional<std::size_t> character_index_for_point(Point p, Window&, App&) override {
+        return static_cast<std::size_t>((p.x - 10) / 8);
+    }
+
+  private:
+    Utf16Range replace(std::optional<Utf16Range> r, std::string_view text) {
+        Utf16Range range = r ? *r : f_.marked ? *f_.marked : f_.selection;
+        std::u16string with =
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU16String();
+        f_.text.replace(range.start, range.length(), with);
+        return {range.start, range.start + with.size()};
+    }
+    Field& f_;
+};
+
+// A window with one field that registers its handler while painting.
+struct FieldWindow : QtWindowTest {
+    Field field;
+    FocusHandle focus;
+    struct Probe : Element {
+        FieldWindow* owner;
+        LayoutId request_layout(Window& w, App&) override {
+            Style s;
+            s.size = {Length(px(200)), Length(px(30))};
+            return w.request_layout(s, {});
+        }
+        void paint(Bounds, Window& w, App&) override {
+            w.handle_input(owner->focus, std::make_shared<FieldHandler>(owner->field));
+        }
+    };
+    void open_field() {
+        open({300, 100}, [this](Window&, App&) {
+            Probe p;
+            p.owner = this;
+            return into_any(div().track_focus(focus).child(std::move(p)));
+        });
+        focus.focus(window());
+        draw();
+    }
+};
+
+TEST(TextInput, TypedKeysGoToTheFocusedHandlerOnly) {
+    FieldWindow f;
+    f.open_field();
+    f.type("ab");
+    EXPECT_EQ(f.field.utf8(), "ab");
+    f.window().blur();
+    f.draw();
+    f.type("c");
+    EXPECT_EQ(f.field.utf8(), "ab") << "without focus the field gets nothing";
+}
+
+TEST(TextInput, CompositionMarksThePreeditAndCommitReplacesIt) {
+    FieldWindow f;
+    f.open_field();
+    f.type("x");
+    QList<QInputMethodEvent::Attribute> attrs;
+    attrs << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1);
+    QInputMethodEvent preedit("ni", attrs);
+    QCoreApplication::sendEvent(f.qwindow(), &preedit);
+    EXPECT_EQ(f.field.utf8(), "xni");
+    ASSERT_TRUE(f.field.marked);
+    EXPECT_EQ(*f.field.marked, (Utf16Range{1, 3}));
+
+    QInputMethodEvent more("nih", attrs);
+    QCoreApplication::sendEvent(f.qwindow(), &more);
+    EXPECT_EQ(f.field.utf8(), "xnih");
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("你"));
+    QCoreApplication::sendEvent(f.qwindow(), &commit);
+    EXPECT_EQ(f.field.utf8(), "x你");
+    EXPECT_FALSE(f.field.marked);
+    EXPECT_EQ(f.field.selection, (Utf16Range{2, 2})) << "ranges count UTF-16 units";
+}
+
+TEST(TextInput, InputMethodQueriesAreAnsweredFromTheHandler) {
+    FieldWindow f;
+    f.open_field();
+    f.type("abc");
+    QInputMethodQueryEvent q(Qt::ImEnabled | Qt::ImCursorPosition | Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(f.qwindow(), &q);
+    EXPECT_TRUE(q.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(q.value(Qt::ImCursorPosition).toInt(), 3);
+    EXPECT_EQ(q.value(Qt::ImCursorRectangle).toRectF().left(), 10 + 8 * 3);
+    f.window().blur();
+    f.draw();
+    QInputMethodQueryEvent off(Qt::ImEnabled);
+    QCoreApplication::sendEvent(f.qwindow(), &off);
+    EXPECT_FALSE(off.value(Qt::ImEnabled).toBool());
+}
+
+TEST(Clipboard, TextRoundTrips) {
+    TestApp t;
+    t.app().write_to_clipboard({"lap 3: 1:42.317"});
+    auto item = t.app().read_from_clipboard();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, "lap 3: 1:42.317");
+    t.app().write_to_clipboard({"ünïcødé 中文"});
+    EXPECT_EQ(t.app().read_from_clipboard()->text, "ünïcødé 中文");
+}
+
+TEST(Platform, LinuxDefaultsAndAddressesThatAreRefused) {
+    TestApp t;
+    EXPECT_FALSE(t.app().should_auto_hide_scrollbars());
+    EXPECT_FALSE(t.app().prefers_reduced_motion());
+    for (const char* url :
+         {"", "file:///etc/passwd", "javascript:alert(1)", "ht tp://x", "/usr/bin/xterm"})
+        EXPECT_FALSE(t.app().open_url(url)) << url;
+}
+
+}  // namespace
+}  // namespace kui

@@ -1,0 +1,227 @@
+// Pointer input on a real Qt window: capture and bubble order, stopping, clicks from the mouse
+// and from the keyboard, hover enter and leave, presses outside, wheel and pinch.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/qt_window_fixture.hpp"
+
+namespace kui {
+namespace {
+
+using testing::QtWindowTest;
+
+// An outer box (0..200) holding an inner box (50..150), both logging their listeners.
+struct Nested : QtWindowTest {
+    std::vector<std::string> log;
+    bool inner_stops = false;
+    bool inner_stops_capture = false;
+
+    void open_nested() {
+        open({300, 300}, [this](Window&, App&) {
+            auto inner =
+                div()
+                    .id("inner")
+                    .absolute()
+                    .left(px(50))
+                    .top(px(50))
+                    .size(px(100))
+                    .capture_any_mouse_down([this](const MouseDownEvent&, Window& w, App&) {
+                        log.push_back("inner capture");
+                        if (inner_stops_capture)
+                            w.stop_propagation();
+                    })
+                    .on_mouse_down(MouseButton::left,
+                                   [this](const MouseDownEvent&, Window& w, App&) {
+                                       log.push_back("inner bubble");
+                                       if (inner_stops)
+                                           w.stop_propagation();
+                                   });
+            return into_any(
+                div()
+                    .id("outer")
+                    .size(px(200))
+                    .capture_any_mouse_down([this](const MouseDownEvent&, Window&, App&) {
+                        log.push_back("outer capture");
+                    })
+                    .on_mouse_down(MouseButton::left,
+                                   [this](const MouseDownEvent&, Window&, App&) {
+                                       log.push_back("outer bubble");
+                                   })
+                    .child(std::move(inner)));
+        });
+    }
+};
+
+TEST(PointerDispatch, MousePressRunsCaptureOutsideInThenBubbleInsideOut) {
+    Nested n;
+    n.open_nested();
+    n.click({100, 100});
+    EXPECT_EQ(n.log, (std::vector<std::string>{"outer capture", "inner capture", "inner bubble",
+                                               "outer bubble"}));
+}
+
+TEST(PointerDispatch, StoppingPropagationEndsTheDispatchInEitherPhase) {
+    struct Case {
+        const char* name;
+        bool stop_bubble;
+        bool stop_capture;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {"stop in bubble", true, false, {"outer capture", "inner capture", "inner bubble"}},
+        {"stop in capture", false, true, {"outer capture", "inner capture"}},
+    };
+    for (const Case& c : cases) {
+        Nested n;
+        n.inner_stops = c.stop_bubble;
+        n.inner_stops_capture = c.stop_capture;
+        n.open_nested();
+        n.click({100, 100});
+        EXPECT_EQ(n.log, c.expected) << c.name;
+    }
+}
+
+TEST(PointerDispatch, PressOnTheOuterBoxOnlyReachesItsOwnListeners) {
+    Nested n;
+    n.open_nested();
+    n.click({20, 20});
+    EXPECT_EQ(n.log, (std::vector<std::string>{"outer capture", "outer bubble"}));
+}
+
+TEST(PointerDispatch, ClickTellsMouseFromKeyboardAndCountsClicks) {
+    QtWindowTest f;
+    FocusHandle focus = FocusHandle().tab_stop(true);
+    std::vector<ClickEvent> clicks;
+    f.open({200, 200}, [&](Window&, App&) {
+        return into_any(div().id("button").size(px(80)).track_focus(focus).on_click(
+            [&](const ClickEvent& e, Window&, App&) { clicks.push_back(e); }));
+    });
+    f.click({10, 10});
+    f.click({10, 10});
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_FALSE(clicks[0].is_keyboard());
+    EXPECT_EQ(clicks[0].click_count(), 1);
+    EXPECT_EQ(clicks[1].click_count(), 2) << "a second click at once is a double click";
+    EXPECT_EQ(clicks[0].position(), (Point{10, 10}));
+
+    f.window().focus(focus);
+    f.draw();
+    f.key(Qt::Key_Return);
+    f.key(Qt::Key_Space);
+    ASSERT_EQ(clicks.size(), 4u);
+    EXPECT_TRUE(clicks[2].is_keyboard());
+    EXPECT_TRUE(clicks[3].is_keyboard());
+}
+
+TEST(PointerDispatch, ClickNeedsPressAndReleaseOnTheSameElement) {
+    QtWindowTest f;
+    int a = 0, b = 0;
+    f.open({200, 100}, [&](Window&, App&) {
+        return into_any(
+            div()
+                .flex()
+                .child(div().size(px(50)).on_click([&](const ClickEvent&, Window&, App&) { ++a; }))
+                .child(
+                    div().size(px(50)).on_click([&](const ClickEvent&, Window&, App&) { ++b; })));
+    });
+    f.press({10, 10});
+    f.release({60, 10});
+    EXPECT_EQ(a + b, 0);
+    f.press({60, 10});
+    f.release({60, 10});
+    EXPECT_EQ(b, 1);
+}
+
+TEST(PointerDispatch, HoverReportsEnterAndLeaveOnce) {
+    QtWindowTest f;
+    std::vector<bool> seen;
+    f.open({200, 200}, [&](Window&, App&) {
+        return into_any(div().size(px(200)).child(
+            div().size(px(50)).on_hover([&](bool h, Window&, App&) { seen.push_back(h); })));
+    });
+    f.move({10, 10});
+    f.move({20, 20});
+    f.move({100, 100});
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+}
+
+TEST(PointerDispatch, PressOutsideReachesOnlyTheElementsNotUnderTheMouse) {
+    QtWindowTest f;
+    int outside = 0;
+    f.open({200, 200}, [&](Window&, App&) {
+        return into_any(div().size(px(200)).child(div().size(px(50)).on_mouse_down_out(
+            [&](const MouseDownEvent&, Window&, App&) { ++outside; })));
+    });
+    f.click({10, 10});
+    EXPECT_EQ(outside, 0);
+    f.click({150, 150});
+    EXPECT_EQ(outside, 1);
+}
+
+TEST(PointerDispatch, WindowListenersLastOneFrame) {
+    QtWindowTest f;
+    int moves = 0;
+    bool listen = true;
+    struct Probe : Element {
+        std::function<void(Window&)> paint_fn;
+        LayoutId request_layout(Window& w, App&) override { return w.request_layout(Style{}, {}); }
+        void paint(Bounds, Window& w, App&) override { paint_fn(w); }
+    };
+    f.open({100, 100}, [&](Window&, App&) {
+        Probe p;
+        p.paint_fn = [&](Window& w) {
+            if (listen)
+                w.on_mouse_move([&](const MouseMoveEvent&, DispatchPhase phase, Window&, App&) {
+                    if (phase == DispatchPhase::bubble)
+                        ++moves;
+                });
+        };
+        return into_any(std::move(p));
+    });
+    f.move({10, 10});
+    EXPECT_EQ(moves, 1);
+    listen = false;
+    f.window().refresh();
+    f.draw();
+    f.move({20, 20});
+    EXPECT_EQ(moves, 1) << "a frame that did not register the listener drops it";
+}
+
+TEST(PointerDispatch, WheelGivesLinesFromAMouseAndPixelsFromATouchpad) {
+    QtWindowTest f;
+    std::vector<ScrollWheelEvent> wheels;
+    std::vector<PinchEvent> pinches;
+    f.open({100, 100}, [&](Window&, App&) {
+        return into_any(
+            div()
+                .size(px(100))
+                .on_scroll_wheel(
+                    [&](const ScrollWheelEvent& e, Window&, App&) { wheels.push_back(e); })
+                .on_pinch([&](const PinchEvent& e, Window&, App&) { pinches.push_back(e); }));
+    });
+    QPointF at(50, 50);
+    QWheelEvent notch(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.qwindow(), &notch);
+    QWheelEvent pixels(at, at, QPoint(0, -7), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
+                       Qt::ScrollUpdate, false);
+    QCoreApplication::sendEvent(f.qwindow(), &pixels);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                              at, at, at, 0.25, QPointF(), 0);
+    QCoreApplication::sendEvent(f.qwindow(), &pinch);
+    ASSERT_EQ(wheels.size(), 2u);
+    EXPECT_FALSE(wheels[0].delta.precise());
+    EXPECT_LT(wheels[0].delta.delta.y, 0);
+    EXPECT_FLOAT_EQ(wheels[0].delta.pixel_delta(10).y, wheels[0].delta.delta.y * 10);
+    EXPECT_TRUE(wheels[1].delta.precise());
+    EXPECT_EQ(wheels[1].delta.pixel_delta(10), (Point{0, -7}));
+    EXPECT_TRUE(wheels[1].modifiers.shift);
+    ASSERT_EQ(pinches.size(), 1u);
+    EXPECT_FLOAT_EQ(pinches[0].delta, 0.25f);
+}
+
+}  // namespace
+}  // namespace kui

@@ -1,0 +1,220 @@
+// Windows as the window manager sees them (options, several windows, state, title-bar areas,
+// tasks bound to a window) and the accessibility tree assistive technology reads.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QAccessibleValueInterface>
+#include <QGuiApplication>
+
+#include "input/qt_window_fixture.hpp"
+
+namespace kui {
+namespace {
+
+using testing::QtWindowTest;
+using testing::Root;
+
+TEST(Windows, OptionsReachTheQtWindow) {
+    TestApp t{TestAppOptions{.platform_windows = true}};
+    WindowOptions options;
+    options.title = "Outing";
+    options.size = {640, 480};
+    options.minimum_size = Size{320, 200};
+    options.decorations = WindowDecorations::client;
+    options.app_id = "kelvanor-test";
+    auto handle = t.app().open_window(options, [](Window&, App& app) {
+        return to_any_view(
+            app.new_entity_with(Root{[](Window&, App&) { return into_any(div()); }}));
+    });
+    ASSERT_TRUE(handle);
+    Window& w = t.window(*handle);
+    QWindow* q = detail::WindowPlatform::qwindow_of(w);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->minimumSize(), QSize(320, 200));
+    EXPECT_TRUE(q->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(q->title(), "Outing");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "kelvanor-test");
+    EXPECT_EQ(w.decorations(), WindowDecorations::client);
+    EXPECT_EQ(w.viewport_size(), (Size{640, 480}));
+}
+
+TEST(Windows, SeveralWindowsEachDrawAndCloseAlone) {
+    TestApp t{TestAppOptions{.platform_windows = true}};
+    auto make = [&](const char* text) {
+        return t.open_window<Root>({200, 100}, [text](Window&, Context<Root>&) {
+            return Root{[text](Window&, App&) { return into_any(div().child(text)); }};
+        });
+    };
+    WindowHandle a = make("first"), b = make("second");
+    EXPECT_EQ(t.app().windows().size(), 2u);
+    t.app().draw_windows();
+    EXPECT_FALSE(t.window(a).needs_draw());
+    t.app().refresh_windows();
+    EXPECT_TRUE(t.window(a).needs_draw());
+    EXPECT_TRUE(t.window(b).needs_draw());
+    t.window(a).remove_window();
+    t.run_until_parked();
+    EXPECT_EQ(t.app().windows(), (std::vector<WindowHandle>{b}));
+}
+
+TEST(Windows, ZoomAndFullScreenAreReportedBack) {
+    QtWindowTest f;
+    f.open({200, 100}, [](Window&, App&) { return into_any(div()); });
+    f.window().zoom();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.window().is_maximized());
+    f.window().zoom();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.window().is_maximized());
+    f.window().toggle_fullscreen();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.window().is_fullscreen());
+    f.window().set_client_inset(10);
+    f.window().set_tiling({.top = true, .left = true});
+    EXPECT_EQ(f.window().client_inset(), 10);
+    EXPECT_TRUE(f.window().tiling().is_tiled());
+}
+
+TEST(Windows, TitleBarAreasAnswerThePlatformHitTest) {
+    QtWindowTest f;
+    f.open({300, 100}, [](Window&, App&) {
+        return into_any(
+            div()
+                .flex()
+                .w_full()
+                .h(px(30))
+                .window_control_area(WindowControlArea::drag)
+                .child(div().size(px(30)).window_control_area(WindowControlArea::minimize))
+                .child(div().size(px(30)).window_control_area(WindowControlArea::close)));
+    });
+    Window& w = f.window();
+    EXPECT_EQ(w.window_control_area_at({10, 10}), WindowControlArea::minimize);
+    EXPECT_EQ(w.window_control_area_at({40, 10}), WindowControlArea::close);
+    EXPECT_EQ(w.window_control_area_at({200, 10}), WindowControlArea::drag);
+    EXPECT_EQ(w.window_control_area_at({200, 60}), std::nullopt);
+}
+
+Task<void> touch_window_later(AsyncWindow w, ForegroundExecutor& fg, int& reached, int& failed) {
+    co_await fg.timer(std::chrono::milliseconds(10));
+    auto r = w.update([&](Window&, App&) { ++reached; });
+    if (!r)
+        ++failed;
+}
+
+TEST(Windows, TasksReachTheirWindowOnlyWhileItIsOpen) {
+    QtWindowTest f;
+    f.open({100, 100}, [](Window&, App&) { return into_any(div()); });
+    int reached = 0, failed = 0;
+    ForegroundExecutor& fg = f.t.app().foreground();
+    auto first =
+        f.window().spawn([&](AsyncWindow w) { return touch_window_later(w, fg, reached, failed); });
+    f.t.advance_clock(std::chrono::milliseconds(20));
+    EXPECT_EQ(reached, 1);
+    auto second =
+        f.window().spawn([&](AsyncWindow w) { return touch_window_later(w, fg, reached, failed); });
+    f.window().remove_window();
+    f.t.advance_clock(std::chrono::milliseconds(20));
+    EXPECT_EQ(reached, 1);
+    EXPECT_EQ(failed, 1);
+}
+
+struct Source {};
+struct Listener {
+    int heard = 0;
+    Subscription sub;
+};
+
+TEST(Windows, SubscriptionsWithinAWindowSeeItAndEndWithIt) {
+    QtWindowTest f;
+    f.open({100, 100}, [](Window&, App&) { return into_any(div()); });
+    App& app = f.t.app();
+    Entity<Source> source = app.new_entity_with(Source{});
+    WindowHandle seen{};
+    Entity<Listener> listener = app.new_entity<Listener>([&](Context<Listener>& cx) {
+        Listener l;
+        l.sub = cx.subscribe_in<int>(source, f.window(),
+                                     [&](Listener& self, const Entity<Source>&, const int& n,
+                                         Window& w, Context<Listener>&) {
+                                         self.heard += n;
+                                         seen = w.handle();
+                                     });
+        return l;
+    });
+    app.update(source, [](Source&, Context<Source>& cx) { cx.emit(3); });
+    EXPECT_EQ(app.read(listener).heard, 3);
+    EXPECT_EQ(seen, f.handle);
+    f.window().remove_window();
+    f.t.run_until_parked();
+    app.update(source, [](Source&, Context<Source>& cx) { cx.emit(4); });
+    EXPECT_EQ(app.read(listener).heard, 3) << "the window has closed";
+}
+
+// ---- accessibility ----
+
+TEST(Accessibility, RolesStatesValuesAndLabelsReachQtsInterfaces) {
+    QtWindowTest f;
+    FocusHandle ok_focus;
+    f.open({300, 200}, [&](Window&, App&) {
+        Div list = div().id("laps").role(AccessRole::list).aria_label("Laps");
+        for (int i = 1; i <= 3; ++i)
+            list.child(div()
+                           .id(ElementId("lap", static_cast<std::uint64_t>(i)))
+                           .h(px(20))
+                           .role(AccessRole::list_item)
+                           .aria_label(SharedString("Lap " + std::to_string(i)))
+                           .aria_selected(i == 2)
+                           .aria_position_in_set(i, 3));
+        return into_any(div()
+                            .flex_col()
+                            .child(div()
+                                       .size(px(40))
+                                       .role(AccessRole::button)
+                                       .aria_label("OK")
+                                       .track_focus(ok_focus))
+                            .child(div()
+                                       .h(px(20))
+                                       .role(AccessRole::slider)
+                                       .aria_label("Zoom")
+                                       .aria_numeric_value(2.5)
+                                       .aria_value_range(1, 10))
+                            .child(std::move(list)));
+    });
+    ok_focus.focus(f.window());
+    f.draw();
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(f.qwindow());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->role(), QAccessible::Window);
+    ASSERT_EQ(root->childCount(), 3);
+
+    QAccessibleInterface* ok = root->child(0);
+    EXPECT_EQ(ok->role(), QAccessible::Button);
+    EXPECT_EQ(ok->text(QAccessible::Name), "OK");
+    EXPECT_TRUE(ok->state().focused);
+    EXPECT_EQ(ok->parent(), root);
+
+    QAccessibleInterface* zoom = root->child(1);
+    EXPECT_EQ(zoom->role(), QAccessible::Slider);
+    ASSERT_NE(zoom->valueInterface(), nullptr);
+    EXPECT_DOUBLE_EQ(zoom->valueInterface()->currentValue().toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(zoom->valueInterface()->maximumValue().toDouble(), 10);
+
+    QAccessibleInterface* laps = root->child(2);
+    EXPECT_EQ(laps->role(), QAccessible::List);
+    ASSERT_EQ(laps->childCount(), 3);
+    QAccessibleInterface* second = laps->child(1);
+    EXPECT_EQ(second->text(QAccessible::Name), "Lap 2");
+    EXPECT_TRUE(second->state().selected);
+    EXPECT_FALSE(laps->child(0)->state().selected);
+    EXPECT_EQ(second->text(QAccessible::Description), "2 of 3");
+    EXPECT_EQ(laps->indexOfChild(second), 1);
+
+    // The same element keeps its interface from frame to frame.
+    f.window().refresh();
+    f.draw();
+    EXPECT_EQ(root->child(2)->child(1), second);
+}
+
+}  // namespace
+}  // namespace kui
