@@ -91,7 +91,7 @@ TEST(RawPageTransfer, PageIsCutAtTheSampleCountAndCarriesTheWindow) {
     const auto& header = std::get<RawPageHeader>(chunks[0]);
     EXPECT_EQ(header.end, 300u);
     EXPECT_EQ(header.total_rows, 300u);
-    EXPECT_EQ(header.channels[0], (RawChannel{named("oil"), CanonicalUnit::None, false}));
+    EXPECT_EQ(header.channels[0], (RawChannel{named("oil"), CanonicalUnit::Temperature, false}));
     EXPECT_EQ(header.channels[1], (RawChannel{named("gear"), CanonicalUnit::Count, true}));
     const auto& last = std::get<RawRows>(chunks[3]);
     EXPECT_EQ(last.start_row, 258u);

@@ -49,8 +49,8 @@ inline TelemetryFile rich_file(std::size_t rows, int events) {
             video[i] = VideoPosition{0, 10.0 + times[i]};
         }
     }
-    TelemetrySamples samples =
-        samples_with(times, {int_channel("gear", gear), float_channel("oil", oil)});
+    TelemetrySamples samples = samples_with(
+        times, {int_channel("gear", gear), float_channel("oil", oil, CanonicalUnit::Temperature)});
     samples.display_name = "Practice 1";
     samples.start_time = DateTime{2024, 5, 17, 3600, 250'000'000};
     samples.metadata = {{"car", "GT3"}, {"track", "Ring"}};
@@ -73,7 +73,12 @@ inline TelemetryFile rich_file(std::size_t rows, int events) {
     }
     StorageWriteGuard guard = file.storage().write();
     guard->source_units = SourceUnits{TimeUnit::Milliseconds,
-                                      {{named("oil"), ConcreteUnit(TemperatureUnit::Fahrenheit)}}};
+                                      {{named("speed"), SpeedUnit::KilometersPerHour},
+                                       {named("heading"), AngleUnit::Degrees},
+                                       {named("latitude"), AngleUnit::Degrees},
+                                       {named("longitude"), AngleUnit::Degrees},
+                                       {named("distance"), DistanceUnit::Meters},
+                                       {named("oil"), TemperatureUnit::Fahrenheit}}};
     return file;
 }
 

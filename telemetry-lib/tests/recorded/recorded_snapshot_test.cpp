@@ -84,7 +84,7 @@ TEST(RecordedSnapshot, HeaderDescribesTheFile) {
     ASSERT_TRUE(header.configuration.has_value());
     EXPECT_TRUE(header.configuration->requires_import_units);
     EXPECT_EQ(header.configuration->time_unit, TimeUnit::Milliseconds);
-    EXPECT_EQ(header.configuration->channel_units.size(), 1u);
+    EXPECT_EQ(header.configuration->channel_units.size(), 6u);
 
     std::vector<std::uint8_t> bytes;
     compact_binary::Writer out(bytes);
@@ -156,7 +156,7 @@ TEST(RecordedSnapshot, ProjectionKeepsMandatoryAndNamedChannelsOnly) {
     EXPECT_EQ(header.events, 0u);
     EXPECT_FALSE(header.stream.has_video);
     // The oil unit goes with its channel.
-    EXPECT_TRUE(header.configuration->channel_units.empty());
+    EXPECT_EQ(header.configuration->channel_units.size(), 5u);
     EXPECT_EQ(header.stream.schema_fingerprint,
               schema_fingerprint(header.stream.mandatory_channel_names, header.stream.channels));
     EXPECT_EQ(snapshot->header_json()["projection_source_records"], 7u);

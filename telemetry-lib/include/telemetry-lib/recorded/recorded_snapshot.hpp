@@ -39,6 +39,8 @@ class RecordedSnapshot {
 
     const RecordedHeader& header() const { return header_; }
     bool projected() const { return projection_source_records_.has_value(); }
+    // The sample the next Rows chunk starts at (the row count once they are sent).
+    std::uint64_t next_row() const { return next_row_; }
     // Chunks produced from the start, End included.
     std::uint64_t record_count() const;
     // Makes chunk number `boundary` (0-based) the next one; a boundary past
