@@ -1,6 +1,7 @@
 #include "telemetry-lib/recorded/recorded_chunk.hpp"
 
 #include "recorded_decoding.hpp"
+#include "recorded_rows_fast.hpp"
 #include "telemetry-lib/recorded/recorded_limits.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 
@@ -177,6 +178,11 @@ void write_recorded_chunk(Writer& out, const RecordedChunk& chunk) {
 }
 
 std::expected<RecordedChunk, std::string> read_recorded_chunk(std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty() && bytes[0] == 0) {
+        if (auto rows = read_rows_fast(bytes.subspan(1))) {
+            return RecordedChunk(std::move(*rows));
+        }
+    }
     Reader in(bytes, compact_binary::Profile::bounded_1mib());
     RECORDED_TRY(variant, in.variant(chunk_variants));
     std::expected<RecordedChunk, std::string> chunk = RecordedChunk(RecordedEnd{});

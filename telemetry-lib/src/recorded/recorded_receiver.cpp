@@ -14,6 +14,10 @@ namespace kelvanor::telemetry {
 namespace {
 
 constexpr const char* row_dimensions_text = "Invalid recorded row dimensions.";
+// Columns are sized for the announced rows up front only within this many
+// bytes; a larger (or forged) announcement grows as rows actually arrive.
+constexpr std::uint64_t reservation_limit_bytes = std::uint64_t(1) << 30;
+constexpr std::uint64_t per_row_bytes = 8 + 8 + 4;  // timestamp, id, revision
 
 bool names_a_channel(const AklnStreamHeader& stream, const ChannelName& name) {
     return std::any_of(stream.channels.begin(), stream.channels.end(),
@@ -205,6 +209,19 @@ void append_rows(TelemetryFileState& state, RecordedRows& rows) {
     }
 }
 
+void reserve_rows(TelemetryFileState& state, std::uint64_t rows) {
+    const std::uint64_t row_bytes = per_row_bytes + 8 * state.channels->size();
+    if (rows == 0 || rows > reservation_limit_bytes / row_bytes) {
+        return;
+    }
+    for (TelemetryChannel& channel : state.channels_for_append()) {
+        channel.values.reserve(rows);
+    }
+    make_unique_value(state.timestamps).reserve(rows);
+    make_unique_value(state.sample_ids).reserve(rows);
+    make_unique_value(state.sample_revisions).reserve(rows);
+}
+
 }  // namespace
 
 std::expected<StorageHandle, std::string> open_recorded_file(const RecordedHeader& header) {
@@ -236,6 +253,7 @@ std::expected<RecordedReceiver, std::string> RecordedReceiver::begin(RecordedHea
     {
         StorageWriteGuard guard = storage->write();
         guard->input_boundary = 0;
+        reserve_rows(guard.state(), header.rows);
     }
     return RecordedReceiver(std::move(header), std::move(*storage));
 }

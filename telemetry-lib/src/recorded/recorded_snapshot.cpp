@@ -1,8 +1,11 @@
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <set>
 
+#include "recorded_rows_writer.hpp"
 #include "telemetry-lib/recorded/recorded_limits.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
@@ -22,35 +25,6 @@ std::expected<TelemetryFileState, std::string> capture_state(const StorageHandle
         return std::unexpected("Recorded analysis supports at most 512 channels per source.");
     }
     return guard.state();
-}
-
-void write_column_range(Writer& out, const ChannelValues& column, std::uint64_t start,
-                        std::uint64_t end) {
-    const bool is_float = column.is_float();
-    out.variant(is_float ? 1 : 0);
-    out.length(end - start);
-    for (std::uint64_t i = start; i < end; ++i) {
-        const bool present = column.is_present(i);
-        out.optional_tag(present);
-        if (!present) {
-            continue;
-        }
-        if (is_float) {
-            out.f64(column.float_at(i));
-        } else {
-            out.i64(column.int_at(i));
-        }
-    }
-}
-
-void write_gaps(Writer& out, std::span<const std::uint64_t> discontinuities, std::uint64_t start,
-                std::uint64_t end) {
-    const auto first = std::lower_bound(discontinuities.begin(), discontinuities.end(), start);
-    const auto last = std::lower_bound(first, discontinuities.end(), end);
-    out.length(static_cast<std::size_t>(last - first));
-    for (auto it = first; it != last; ++it) {
-        out.u64(*it);
-    }
 }
 
 }  // namespace
@@ -144,36 +118,8 @@ std::expected<void, std::string> RecordedSnapshot::seek(std::uint64_t boundary) 
 }
 
 void RecordedSnapshot::write_rows_chunk(std::vector<std::uint8_t>& bytes, std::uint64_t end) const {
-    Writer out(bytes);
-    out.variant(0);
-    out.u64(next_row_);
-    const std::size_t n = end - next_row_;
-    out.length(n);
-    for (std::uint64_t i = next_row_; i < end; ++i) {
-        out.f64((*state_.timestamps)[i]);
-    }
-    out.length(n);
-    for (std::uint64_t i = next_row_; i < end; ++i) {
-        out.u64((*state_.sample_ids)[i]);
-    }
-    out.length(n);
-    for (std::uint64_t i = next_row_; i < end; ++i) {
-        out.u32((*state_.sample_revisions)[i]);
-    }
-    out.length(projection_.size());
-    for (std::size_t channel : projection_) {
-        write_column_range(out, (*state_.channels)[channel].values, next_row_, end);
-    }
-    write_gaps(out, state_.discontinuity_list(), next_row_, end);
     const bool send_video = header_.stream.has_video && state_.video_positions != nullptr;
-    out.optional_tag(send_video);
-    if (send_video) {
-        out.length(n);
-        for (std::uint64_t i = next_row_; i < end; ++i) {
-            const std::optional<VideoPosition>& position = (*state_.video_positions)[i];
-            out.optional_f64(position ? std::optional<double>(position->time) : std::nullopt);
-        }
-    }
+    write_rows_from_state(bytes, state_, {next_row_, end}, projection_, send_video);
 }
 
 void RecordedSnapshot::write_events_chunk(std::vector<std::uint8_t>& bytes,

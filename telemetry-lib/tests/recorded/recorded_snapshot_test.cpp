@@ -202,3 +202,29 @@ TEST(RecordedSnapshot, EventsRemovedAfterCaptureStillEndThePublication) {
 
 }  // namespace
 }  // namespace kelvanor::telemetry
+
+namespace kelvanor::telemetry {
+namespace {
+
+// The snapshot writes Rows straight from the file; the general chunk writer
+// must give the same bytes for the decoded rows, and the general reader the
+// same rows as the fast one.
+TEST(RecordedSnapshot, RowsBytesAgreeWithTheGeneralChunkWriter) {
+    TelemetryFile file = rich_file(300, 0);
+    {
+        auto guard = file.storage().write();
+        auto& ids = make_unique_value(guard->sample_ids);
+        ids[5] = 70000;          // a two-byte varint
+        ids[6] = 5'000'000'000;  // an eight-byte varint
+    }
+    auto snapshot = RecordedSnapshot::capture(file.storage(), test_identity);
+    ASSERT_TRUE(snapshot.has_value());
+    for (const auto& bytes : all_chunks(*snapshot)) {
+        auto chunk = read_recorded_chunk(bytes);
+        ASSERT_TRUE(chunk.has_value()) << chunk.error();
+        EXPECT_EQ(testing::encode(*chunk), bytes);
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
