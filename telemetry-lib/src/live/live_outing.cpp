@@ -57,6 +57,15 @@ std::expected<LiveOuting, LiveStreamError> LiveOuting::create(const AklnStreamHe
         outing.longitude_channel_ = guard->channel_index(names.longitude());
     }
     outing.next_sample_id_ = header.first_sample_id;
+    outing.file_ =
+        std::make_shared<const TelemetryFile>(TelemetryFile::from_storage(outing.storage_));
+    std::optional<Point> finish;
+    if (header.finish_point) {
+        finish = Point{header.finish_point->lat, header.finish_point->lon};
+    }
+    outing.lap_tracker_ =
+        GapLapTracker::create(outing.storage_, nullptr, finish, outing.producer_laps_);
+    outing.sealed_tracker_ = outing.lap_tracker_;
     return outing;
 }
 
@@ -78,7 +87,7 @@ std::expected<bool, LiveStreamError> LiveOuting::accept_header(const AklnStreamH
     }
     next_sample_id_ = std::max(next_sample_id_, header.first_sample_id);
     header_ = header;
-    ++producer_generation_;
+    ++producer_laps_.generation;
     last_sequence_.reset();
     ended_ = false;
     await_checkpoint();
@@ -94,8 +103,7 @@ void LiveOuting::await_checkpoint() {
 
 LiveFrameOutcome LiveOuting::outcome() const {
     LiveFrameOutcome outcome;
-    outcome.ended = ended_;
-    outcome.closed = closed_;
+    fill_lap_fields(outcome);
     return outcome;
 }
 
@@ -161,6 +169,8 @@ std::expected<LiveFrameOutcome, LiveStreamError> LiveOuting::apply_message(
     if (const auto* delta = std::get_if<AklnTimingDelta>(&message)) {
         LiveFrameOutcome result = outcome();
         result.timing_delta = *delta;
+        apply_producer_timing(
+            producer_laps_.apply_timings(delta->newly_completed, delta->current_lap), result);
         return result;
     }
     if (const auto* end = std::get_if<AklnEnd>(&message)) {
@@ -275,6 +285,8 @@ LiveFrameOutcome LiveOuting::apply_checkpoint(const AklnStateSnapshot& snapshot)
     awaiting_checkpoint_ = false;
     LiveFrameOutcome result = outcome();
     result.state_snapshot = snapshot;
+    apply_producer_timing(
+        producer_laps_.apply_timings(snapshot.completed_laps, snapshot.current_lap), result);
     return result;
 }
 
@@ -282,12 +294,14 @@ std::expected<LiveFrameOutcome, LiveStreamError> LiveOuting::apply_end(const Akl
     if (end.through >= next_sample_id_) {
         return std::unexpected(LiveStreamError::end_unresolved(end.through, next_sample_id_));
     }
+    LiveFrameOutcome result = outcome();
     if (end.scope == session_scope) {
+        finish_laps(result, true);
         closed_ = true;
     }
     watermark_ = std::max(watermark_.value_or(0), end.through);
     ended_ = true;
-    return outcome();
+    return result;
 }
 
 std::expected<LiveFrameOutcome, LiveStreamError> LiveOuting::apply_events(
@@ -304,7 +318,9 @@ std::expected<LiveFrameOutcome, LiveStreamError> LiveOuting::apply_events(
 
 void LiveOuting::after_frame(std::uint64_t sequence, LiveFrameOutcome& result) {
     last_sequence_ = sequence;
-    sealed_count_ = std::max(sealed_count_, mutable_tail_start());
+    if (result.samples) {
+        update_laps_after_samples(result.samples, result);
+    }
     {
         StorageWriteGuard guard = storage_.write();
         if (closed_) {
@@ -321,15 +337,21 @@ void LiveOuting::after_frame(std::uint64_t sequence, LiveFrameOutcome& result) {
             }
         }
     }
-    result.ended = ended_;
-    result.closed = closed_;
+    fill_lap_fields(result);
 }
 
 LiveFrameOutcome LiveOuting::finish() {
-    ended_ = true;
+    if (closed_) {
+        return outcome();
+    }
+    LiveFrameOutcome result;
+    finish_laps(result, false);
     closed_ = true;
     storage_.write()->input_boundary.reset();
-    return outcome();
+    ended_ = true;
+    pending_.clear();
+    fill_lap_fields(result);
+    return result;
 }
 
 LiveSnapshot LiveOuting::snapshot_range(std::uint64_t first, std::uint64_t last) const {

@@ -131,6 +131,10 @@ TEST(LiveSnapshot, ReadersNeverSeeATornOuting) {
 TEST(LiveOuting, RealRecordingStreamedEqualsTheWholeFile) {
     auto source = read_ibt_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
     ASSERT_TRUE(source.has_value());
+    // A finish line where the car passes about a quarter into the recording.
+    const std::optional<Point> finish = source->position_at_sample(1000);
+    ASSERT_TRUE(finish.has_value());
+    source->storage().write()->finish_point = finish;
     const TelemetryFileState whole = source->state_copy();
     const AklnStreamHeader header =
         recorded_header_of(whole, testing::live_header().logical_session_id).stream;
@@ -171,15 +175,15 @@ TEST(LiveOuting, RealRecordingStreamedEqualsTheWholeFile) {
     EXPECT_EQ(*live.channels, *whole.channels);
     EXPECT_FALSE(live.input_boundary.has_value());
 
-    auto live_file = std::make_shared<const TelemetryFile>(TelemetryFile::from_state(live));
     auto whole_file = std::make_shared<const TelemetryFile>(*source);
-    const auto live_laps = whole_file_laps(live_file, nullptr);
     const auto file_laps = whole_file_laps(whole_file, nullptr);
+    const std::vector<LapPtr>& live_laps = outing->laps();
+    ASSERT_GE(file_laps.size(), 2u);
     ASSERT_EQ(live_laps.size(), file_laps.size());
     for (std::size_t i = 0; i < live_laps.size(); ++i) {
-        EXPECT_EQ(live_laps[i].start, file_laps[i].start);
-        EXPECT_EQ(live_laps[i].end, file_laps[i].end);
-        EXPECT_EQ(live_laps[i].duration(), file_laps[i].duration());
+        EXPECT_EQ(live_laps[i]->start, file_laps[i].start) << i;
+        EXPECT_EQ(live_laps[i]->end, file_laps[i].end) << i;
+        EXPECT_EQ(live_laps[i]->kind, file_laps[i].kind) << i;
     }
 }
 

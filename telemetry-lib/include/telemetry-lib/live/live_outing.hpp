@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "telemetry-lib/live/gap_lap_tracker.hpp"
 #include "telemetry-lib/live/live_snapshot.hpp"
 #include "telemetry-lib/live/live_stream_error.hpp"
 #include "telemetry-lib/live/samples_change.hpp"
@@ -14,10 +15,29 @@
 
 namespace kelvanor::telemetry {
 
+// How a frame changed the outing's laps: appended laps or a grown running
+// lap, values of laps from an index on, laps replaced from an index on, or the
+// running lap closed at the end of the session.
+struct LapChange {
+    enum class Kind : std::uint8_t { None, Extended, LapValues, LapsReplaced, Finished };
+    Kind kind = Kind::None;
+    std::uint64_t from = 0;  // LapValues and LapsReplaced
+
+    friend bool operator==(const LapChange&, const LapChange&) = default;
+};
+
+// A lap state prepared off the outing for a change of track.
+struct LiveLapState {
+    std::optional<GapLapTracker> tracker;
+    std::vector<LapPtr> laps;
+    std::uint64_t sealed_lap_count = 0;
+};
+
 // What one applied frame changed, for the views to refresh.
 struct LiveFrameOutcome {
     std::optional<AklnStateSnapshot> state_snapshot;
     std::optional<AklnTimingDelta> timing_delta;
+    LapChange lap_change;
     std::vector<EventHandle> events;
     std::vector<std::uint64_t> discontinuities;
     std::optional<SamplesChange> samples;
@@ -62,6 +82,14 @@ class LiveOuting {
     // Ends the session: the file's input boundary is cleared.
     LiveFrameOutcome finish();
 
+    // Laps against a track's finish line from now on; every lap is found anew.
+    LiveFrameOutcome set_finish_track(TrackHandle track);
+    LiveLapState prepare_lap_state(TrackHandle track) const;
+    LiveFrameOutcome install_lap_state(LiveLapState state);
+    const std::vector<LapPtr>& laps() const { return laps_; }
+    const std::optional<Lap>& current_lap() const { return current_lap_; }
+    const SharedMap<std::uint64_t, GapCrossing>& crossings() const { return crossings_; }
+
     LiveSnapshot snapshot_range(std::uint64_t first, std::uint64_t last) const;
     LiveSnapshot snapshot() const;
     const StorageHandle& storage() const { return storage_; }
@@ -91,6 +119,17 @@ class LiveOuting {
     void merge_gap(std::uint64_t first, std::uint64_t last, bool discontinuity);
     void after_frame(std::uint64_t sequence, LiveFrameOutcome& outcome);
 
+    // Laps.
+    void update_laps_after_samples(const std::optional<SamplesChange>& change,
+                                   LiveFrameOutcome& outcome);
+    void apply_producer_timing(const std::set<std::uint64_t>& instants, LiveFrameOutcome& outcome);
+    void append_tracked_laps();
+    void refresh_running_lap();
+    void seal();
+    void finish_laps(LiveFrameOutcome& outcome, bool from_end);
+    void fill_lap_fields(LiveFrameOutcome& outcome) const;
+    Lap whole_outing_lap(std::uint64_t samples) const;
+
     // Sample batches.
     std::expected<std::optional<SamplesChange>, LiveStreamError> apply_samples(
         const std::vector<AklnSampleRow>& rows);
@@ -109,7 +148,15 @@ class LiveOuting {
     std::map<std::uint64_t, LiveGapRange> gaps_;
     std::uint64_t next_sample_id_ = 0;
     std::uint64_t sealed_count_ = 0;
-    std::uint64_t producer_generation_ = 0;
+    ProducerLapIndex producer_laps_;
+    std::optional<GapLapTracker> lap_tracker_;
+    std::optional<GapLapTracker> sealed_tracker_;
+    std::uint64_t sealed_lap_count_ = 0;
+    std::optional<Lap> current_lap_;
+    std::vector<LapPtr> laps_;
+    SharedMap<std::uint64_t, GapCrossing> crossings_ =
+        std::make_shared<const std::map<std::uint64_t, GapCrossing>>();
+    std::shared_ptr<const TelemetryFile> file_;
     std::size_t distance_channel_ = 0;
     std::optional<std::size_t> latitude_channel_;
     std::optional<std::size_t> longitude_channel_;
