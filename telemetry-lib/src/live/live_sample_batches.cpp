@@ -306,14 +306,17 @@ std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drai
     return change;
 }
 
-std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_corrections(
-    const std::vector<const AklnSampleRow*>& rows) {
-    const std::uint64_t tail = mutable_tail_start();
-    StorageWriteGuard guard = storage_.write();
-    TelemetryFileState& state = guard.state();
-    const std::uint64_t boundary = std::max(sealed_count_, tail);
+// Corrections by position, each checked against the accepted revision and
+// contents and against the mutable tail.
+using Corrections = std::map<std::uint64_t, AklnSampleRow>;
+
+namespace {
+
+std::expected<Corrections, LiveStreamError> record_corrections(
+    const std::vector<const AklnSampleRow*>& rows, const TelemetryFileState& state,
+    std::uint64_t boundary, std::optional<std::uint64_t> watermark) {
     const std::span<const std::uint64_t> ids = *state.sample_ids;
-    std::map<std::uint64_t, AklnSampleRow> recorded;  // by position
+    Corrections recorded;
     for (const AklnSampleRow* row : rows) {
         const auto found = std::lower_bound(ids.begin(), ids.end(), row->id);
         if (found == ids.end() || *found != row->id) {
@@ -332,14 +335,21 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_c
             }
             continue;
         }
-        if ((watermark_ && *watermark_ >= row->id) || position < boundary) {
+        if ((watermark && *watermark >= row->id) || position < boundary) {
             return std::unexpected(LiveStreamError::outside_mutable_tail(row->id));
         }
         recorded.insert_or_assign(position, *row);
     }
-    if (recorded.empty()) {
-        return std::nullopt;
-    }
+    return recorded;
+}
+
+// Times from just before the boundary, and present distances from the
+// boundary, must not decrease with the corrections in place.
+std::expected<void, LiveStreamError> check_corrected_order(const Corrections& recorded,
+                                                           const TelemetryFileState& state,
+                                                           std::uint64_t boundary,
+                                                           std::size_t distance_channel) {
+    const std::span<const std::uint64_t> ids = *state.sample_ids;
     const std::uint64_t n = state.sample_count();
     auto time_at = [&](std::uint64_t i) {
         auto it = recorded.find(i);
@@ -351,11 +361,11 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_c
             return std::unexpected(LiveStreamError::timestamp_not_monotonic(ids[i + 1], next));
         }
     }
-    const ChannelValues& distance = (*state.channels)[distance_channel_].values;
+    const ChannelValues& distance = (*state.channels)[distance_channel].values;
     auto distance_at = [&](std::uint64_t i) -> std::optional<double> {
         auto it = recorded.find(i);
         if (it != recorded.end()) {
-            return float_of(it->second.values[distance_channel_]);
+            return float_of(it->second.values[distance_channel]);
         }
         return distance.optional_float(i);
     };
@@ -373,33 +383,77 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_c
             last_distance = d;
         }
     }
+    return {};
+}
 
+// Columns have no in-place writes: a changed column is rebuilt from the first
+// corrected position on, which lies within the short mutable tail.
+void rebuild_column(ChannelValues& column, std::size_t channel, const Corrections& recorded,
+                    std::uint64_t samples) {
+    const std::uint64_t first = recorded.begin()->first;
+    ChannelValues rebuilt = column.copy_range(0, first);
+    for (std::uint64_t i = first; i < samples; ++i) {
+        auto it = recorded.find(i);
+        if (it != recorded.end()) {
+            push_value(rebuilt, it->second.values[channel]);
+        } else if (column.is_int()) {
+            rebuilt.push_int(column.optional_int(i));
+        } else {
+            rebuilt.push_float(column.optional_float(i));
+        }
+    }
+    column = std::move(rebuilt);
+}
+
+}  // namespace
+
+std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_corrections(
+    const std::vector<const AklnSampleRow*>& rows) {
+    const std::uint64_t tail = mutable_tail_start();
+    StorageWriteGuard guard = storage_.write();
+    TelemetryFileState& state = guard.state();
+    const std::uint64_t boundary = std::max(sealed_count_, tail);
+    auto recorded = record_corrections(rows, state, boundary, watermark_);
+    if (!recorded) {
+        return std::unexpected(recorded.error());
+    }
+    if (recorded->empty()) {
+        return std::nullopt;
+    }
+    if (auto order = check_corrected_order(*recorded, state, boundary, distance_channel_); !order) {
+        return std::unexpected(order.error());
+    }
+    return write_corrections(*recorded, state);
+}
+
+SamplesChange LiveOuting::write_corrections(const Corrections& recorded,
+                                            TelemetryFileState& state) const {
     SamplesChange change;
     change.revision_before = state.revision;
     std::vector<TelemetryChannel>& channels = state.channels_for_change();
     auto& times = make_unique_value(state.timestamps);
     auto& revisions = make_unique_value(state.sample_revisions);
-    const std::uint64_t first_position = recorded.begin()->first;
     std::vector<bool> changed_channels(channels.size(), false);
     for (const auto& [position, row] : recorded) {
         const AklnSampleRow before = stored_row(state, position);
         CorrectedSample corrected{position, {}};
         for (std::size_t c = 0; c < channels.size(); ++c) {
-            if (!same_value(before.values[c], row.values[c])) {
-                corrected.channels.push_back(c);
-                changed_channels[c] = true;
-                std::optional<PositionRange> range;
-                if (auto it = change.channel_ranges.find(c); it != change.channel_ranges.end()) {
-                    range = it->second;
-                }
-                widen(range, position);
-                change.channel_ranges[c] = *range;
-                if (c == distance_channel_) {
-                    widen(change.distance, position);
-                }
-                if (c == latitude_channel_ || c == longitude_channel_) {
-                    widen(change.position, position);
-                }
+            if (same_value(before.values[c], row.values[c])) {
+                continue;
+            }
+            corrected.channels.push_back(c);
+            changed_channels[c] = true;
+            std::optional<PositionRange> range;
+            if (auto it = change.channel_ranges.find(c); it != change.channel_ranges.end()) {
+                range = it->second;
+            }
+            widen(range, position);
+            change.channel_ranges[c] = *range;
+            if (c == distance_channel_) {
+                widen(change.distance, position);
+            }
+            if (c == latitude_channel_ || c == longitude_channel_) {
+                widen(change.position, position);
             }
         }
         if (!same_bits(before.time, row.time)) {
@@ -415,29 +469,14 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_c
         revisions[position] = row.revision;
         change.rows.emplace_back(std::move(corrected));
     }
-    // Columns have no in-place writes: a changed column is rebuilt from the
-    // first corrected position on, which lies within the short mutable tail.
     for (std::size_t c = 0; c < channels.size(); ++c) {
-        if (!changed_channels[c]) {
-            continue;
+        if (changed_channels[c]) {
+            rebuild_column(channels[c].values, c, recorded, state.sample_count());
         }
-        ChannelValues& column = channels[c].values;
-        ChannelValues rebuilt = column.copy_range(0, first_position);
-        for (std::uint64_t i = first_position; i < n; ++i) {
-            auto it = recorded.find(i);
-            if (it != recorded.end()) {
-                push_value(rebuilt, it->second.values[c]);
-            } else if (column.is_int()) {
-                rebuilt.push_int(column.optional_int(i));
-            } else {
-                rebuilt.push_float(column.optional_float(i));
-            }
-        }
-        column = std::move(rebuilt);
     }
     state.revision = grown(state.revision);
     change.revision_after = state.revision;
-    return std::optional<SamplesChange>(std::move(change));
+    return change;
 }
 
 }  // namespace kelvanor::telemetry

@@ -137,6 +137,8 @@ class LiveOuting {
         std::map<std::uint64_t, AklnSampleRow> batch = {});
     std::expected<std::optional<SamplesChange>, LiveStreamError> apply_corrections(
         const std::vector<const AklnSampleRow*>& rows);
+    SamplesChange write_corrections(const std::map<std::uint64_t, AklnSampleRow>& recorded,
+                                    TelemetryFileState& state) const;
     Drained drain(const std::map<std::uint64_t, AklnSampleRow>& batch) const;
     std::expected<SamplesChange, LiveStreamError> append_rows(const Drained& drained);
 
