@@ -169,6 +169,15 @@ ChannelValues::Data& ChannelValues::unique_data() {
     return const_cast<Data&>(*data_);
 }
 
+void ChannelValues::reserve(std::uint64_t capacity) {
+    Data& data = unique_data();
+    if (data.kind == ChannelType::Int) {
+        data.ints.reserve(capacity);
+    } else {
+        data.floats.reserve(capacity);
+    }
+}
+
 bool ChannelValues::append(const ChannelValues& other) {
     if (is_int() && other.is_float()) {
         return false;

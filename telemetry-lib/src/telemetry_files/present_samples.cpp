@@ -335,6 +335,13 @@ void PresentSamples::append(const PresentSamples& other) {
         refresh_ends();
         return;
     }
+    // An empty set (how a streamed column starts) takes the other's form whole.
+    if (length_ == 0) {
+        if (&other != this) {
+            *this = other;
+        }
+        return;
+    }
     // `other` may be this very set.
     const std::vector<std::uint64_t> added = other.indices();
     const std::uint64_t added_length = other.length_;

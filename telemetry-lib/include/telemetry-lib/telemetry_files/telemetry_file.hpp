@@ -71,6 +71,10 @@ class TelemetryFile {
         TelemetryStreamParts parts);
     // A new file around a state (a copy of some state); alive and unlocked.
     static TelemetryFile from_state(TelemetryFileState state);
+    // The file behind an existing storage handle (a stream receiver's result).
+    static TelemetryFile from_storage(StorageHandle storage) {
+        return TelemetryFile(std::move(storage));
+    }
 
     const StorageHandle& storage() const { return storage_; }
 

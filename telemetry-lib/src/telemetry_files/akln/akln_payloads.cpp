@@ -304,6 +304,14 @@ std::expected<AklnMessage, std::string> read_message(std::uint8_t kind, Reader& 
 
 }  // namespace
 
+void write_stream_header(Writer& out, const AklnStreamHeader& header) {
+    write_header(out, header);
+}
+
+std::expected<AklnStreamHeader, std::string> read_stream_header(Reader& in) {
+    return read_header(in);
+}
+
 void write_channel_name(Writer& out, const ChannelName& name) {
     out.text(name.system);
     out.text(name.name);

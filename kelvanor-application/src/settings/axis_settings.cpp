@@ -1,0 +1,78 @@
+#include "kelvanor-application/settings/axis_settings.hpp"
+
+#include <cmath>
+
+namespace kelvanor::application {
+
+namespace {
+
+constexpr std::size_t label_limit_bytes = 256;
+constexpr std::uint32_t palette_size = 256;
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+}  // namespace
+
+bool is_plain_label(std::string_view label) {
+    if (label.size() > label_limit_bytes) {
+        return false;
+    }
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(label[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+        // U+0080 .. U+009F are written C2 80 .. C2 9F.
+        if (byte == 0xC2 && i + 1 < label.size()) {
+            const auto next = static_cast<unsigned char>(label[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::expected<void, ApplicationError> validate_widget_label(std::string_view label) {
+    if (!is_plain_label(label)) {
+        return std::unexpected(
+            invalid("Widget labels must be at most 256 bytes without control characters."));
+    }
+    return {};
+}
+
+std::expected<void, ApplicationError> AxisSettings::validate() const {
+    if (!is_plain_label(label)) {
+        return std::unexpected(
+            invalid("Axis labels must be at most 256 bytes without control characters."));
+    }
+    if (color_index >= palette_size) {
+        return std::unexpected(invalid("Color index exceeds palette capacity."));
+    }
+    if (!std::isfinite(min) || !std::isfinite(max)) {
+        return std::unexpected(invalid("Axis limits must be finite."));
+    }
+    if (!min_auto && !max_auto && !(min < max)) {
+        return std::unexpected(invalid("The maximum must exceed the minimum."));
+    }
+    if (logarithmic && ((!min_auto && min <= 0) || (!max_auto && max <= 0))) {
+        return std::unexpected(invalid("Manual logarithmic limits must be positive."));
+    }
+    return {};
+}
+
+Json AxisSettings::serialize() const {
+    Json object = Json::object();
+    object["label"] = label;
+    object["color_index"] = color_index;
+    object["min"] = min;
+    object["max"] = max;
+    object["min_auto"] = min_auto;
+    object["max_auto"] = max_auto;
+    object["logarithmic"] = logarithmic;
+    return object;
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,53 @@
+#include "kelvanor-application/capture/capture_admission.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace kelvanor::application {
+namespace {
+
+class RunningJobs : public JobActivity {
+  public:
+    bool is_active(const Uuid& job) const override { return running.contains(job); }
+    std::set<Uuid> running;
+};
+
+Uuid job(std::uint8_t n) {
+    Uuid id;
+    id.bytes[0] = n;
+    return id;
+}
+
+TEST(CaptureAdmission, PruningDropsSettledSlotsWhoseJobIsNoLongerActive) {
+    RunningJobs jobs;
+    jobs.running.insert(job(1));
+    CaptureAdmissions table;
+    auto plain = std::make_shared<CaptureSlot>();
+    plain->settle(0, Uuid::nil());
+    auto running = std::make_shared<CaptureSlot>();
+    running->settle(CaptureSlot::job_outcome, job(1));
+    auto underway = std::make_shared<CaptureSlot>();
+    underway->settle(CaptureSlot::job_outcome, job(9));
+    underway->set_state(1);
+    table = {{"a", plain}, {"b", running}, {"c", underway}, {"d", std::make_shared<CaptureSlot>()}};
+
+    prune_capture_admissions(table, jobs);
+    EXPECT_FALSE(table.contains("a"));
+    EXPECT_TRUE(table.contains("b"));
+    EXPECT_TRUE(table.contains("c"));
+    EXPECT_TRUE(table.contains("d"));
+    EXPECT_EQ(plain->outcome_kind(), 0u);  // a requester's share outlives the entry
+
+    jobs.running.clear();
+    prune_capture_admissions(table, jobs);
+    EXPECT_FALSE(table.contains("b"));
+    EXPECT_EQ(table.size(), 2u);
+
+    CaptureAdmissions empty;
+    prune_capture_admissions(empty, jobs);
+    EXPECT_TRUE(empty.empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::application

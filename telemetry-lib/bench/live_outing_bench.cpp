@@ -1,0 +1,107 @@
+// Live outings: decoding and applying Samples frames of 64 rows x 50
+// channels, and taking a snapshot of a one-hour outing while frames arrive.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "telemetry-lib/live/live_outing.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+constexpr std::size_t channel_count = 50;
+constexpr std::size_t rows_per_frame = 64;
+
+AklnStreamHeader bench_header() {
+    AklnStreamHeader header;
+    header.protocol = supported_protocol();
+    header.mandatory_channel_names = MandatoryChannelNames::for_system("b");
+    const char* mandatory[] = {"speed", "heading", "latitude", "longitude", "distance"};
+    for (std::size_t c = 0; c < channel_count; ++c) {
+        const std::string name = c < 5 ? mandatory[c] : "channel " + std::to_string(c);
+        header.channels.push_back(
+            {ChannelName("b", name), CanonicalUnit::None, ChannelType::Float});
+    }
+    header.schema_fingerprint = schema_fingerprint(header.mandatory_channel_names, header.channels);
+    return header;
+}
+
+std::vector<std::uint8_t> frame_bytes(const AklnStreamHeader& header, std::uint64_t first_id,
+                                      std::uint64_t sequence) {
+    AklnSamples samples;
+    for (std::uint64_t id = first_id; id < first_id + rows_per_frame; ++id) {
+        AklnSampleRow row;
+        row.id = id;
+        row.time = static_cast<double>(id) / 60.0;
+        for (std::size_t c = 0; c < channel_count; ++c) {
+            row.values.emplace_back(c == 4 ? static_cast<double>(id)
+                                           : 0.5 * static_cast<double>(c));
+        }
+        samples.rows.push_back(std::move(row));
+    }
+    return encode_frame(samples, sequence, &header.channels).value();
+}
+
+void BM_LiveFramesDecodedAndApplied(benchmark::State& state) {
+    const AklnStreamHeader header = bench_header();
+    constexpr std::uint64_t frames_per_round = 512;
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (std::uint64_t f = 0; f < frames_per_round; ++f) {
+        frames.push_back(frame_bytes(header, f * rows_per_frame, f + 1));
+    }
+    std::uint64_t rows = 0;
+    for (auto _ : state) {
+        auto outing = LiveOuting::create(header).value();
+        for (const auto& bytes : frames) {
+            auto frame = decode_frame(bytes, &header.channels);
+            if (!frame || !outing.apply_frame(*frame)) {
+                state.SkipWithError("frame refused");
+                return;
+            }
+        }
+        rows += frames_per_round * rows_per_frame;
+    }
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LiveFramesDecodedAndApplied)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotOfAnHourWhileFramesArrive(benchmark::State& state) {
+    const AklnStreamHeader header = bench_header();
+    auto outing = LiveOuting::create(header).value();
+    const std::uint64_t hour_frames = 3600 * 60 / rows_per_frame;
+    std::uint64_t sequence = 1;
+    for (; sequence <= hour_frames; ++sequence) {
+        auto frame = decode_frame(frame_bytes(header, (sequence - 1) * rows_per_frame, sequence),
+                                  &header.channels);
+        (void)outing.apply_frame(*frame);  // the frames are well formed
+    }
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> sealed{outing.sealed_count()};
+    const StorageHandle storage = outing.storage();
+    std::thread writer([&] {
+        std::uint64_t s = sequence;
+        while (!done.load()) {
+            auto frame =
+                decode_frame(frame_bytes(header, (s - 1) * rows_per_frame, s), &header.channels);
+            (void)outing.apply_frame(*frame);
+            sealed = outing.sealed_count();
+            ++s;
+        }
+    });
+    for (auto _ : state) {
+        LiveSnapshot snapshot = LiveSnapshot::take(storage, sealed.load(), 0, ~0ull);
+        benchmark::DoNotOptimize(snapshot.end());
+    }
+    done = true;
+    writer.join();
+}
+BENCHMARK(BM_SnapshotOfAnHourWhileFramesArrive)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvanor::telemetry
+
+BENCHMARK_MAIN();

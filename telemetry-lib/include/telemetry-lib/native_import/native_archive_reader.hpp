@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "telemetry-lib/util/sha256.hpp"
+
+namespace kelvanor::telemetry {
+
+inline constexpr std::size_t native_archive_buffer_size = 65536;
+
+// A buffered reader over an open archive file that digests and counts every
+// byte it hands out, whichever way the byte came (from the buffer or, for a
+// large request on an empty buffer, straight from the file). Closes the file
+// when dropped.
+class NativeArchiveReader {
+  public:
+    static std::expected<NativeArchiveReader, std::string> open(const std::filesystem::path& path);
+    // Takes over an open file and a caller-made buffer (of any size above 0).
+    NativeArchiveReader(std::FILE* file, std::vector<std::uint8_t> buffer);
+
+    // Up to into.size() bytes; 0 only at the end of the file.
+    std::expected<std::size_t, std::string> read(std::span<std::uint8_t> into);
+    // Exactly into.size() bytes; an earlier end of file is an error.
+    std::expected<void, std::string> read_exact(std::span<std::uint8_t> into);
+    // Four bytes as an unsigned 32-bit little-endian value.
+    std::expected<std::uint32_t, std::string> read_frame_length();
+
+    std::uint64_t bytes_read() const { return bytes_read_; }
+    // Lower-case hexadecimal digest of every byte handed out so far.
+    std::string digest_hex() const;
+
+  private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    std::expected<std::size_t, std::string> read_file(std::span<std::uint8_t> into);
+    void hand_out(std::span<const std::uint8_t> bytes);
+
+    std::unique_ptr<std::FILE, Closer> file_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
+    Sha256 digest_;
+    std::uint64_t bytes_read_ = 0;
+};
+
+}  // namespace kelvanor::telemetry

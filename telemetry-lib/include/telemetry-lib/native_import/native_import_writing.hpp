@@ -1,0 +1,26 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "telemetry-lib/native_import/native_archive.hpp"
+#include "telemetry-lib/native_import/native_import_header.hpp"
+#include "telemetry-lib/recorded/recorded_snapshot.hpp"
+
+// The sending side of a native import: what the analysis worker writes for a
+// prepared file.
+namespace kelvanor::telemetry {
+
+// The import metadata of a captured file: its recorded header, the file's
+// role bindings, source units and video files.
+NativeImportHeader native_import_header_of(const RecordedHeader& recorded,
+                                           const TelemetryFileState& state);
+
+// Writes every chunk of the snapshot as a Samples frame, each with the video
+// references of the samples it adds when the file keeps video positions.
+// `state` is the file the snapshot was captured from.
+std::expected<void, std::string> write_native_samples(NativeArchiveWriter& writer,
+                                                      RecordedSnapshot& snapshot,
+                                                      const TelemetryFileState& state);
+
+}  // namespace kelvanor::telemetry

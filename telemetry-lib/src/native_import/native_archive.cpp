@@ -1,0 +1,235 @@
+#include "telemetry-lib/native_import/native_archive.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace kelvanor::telemetry {
+
+namespace {
+
+constexpr std::uint64_t samples_payload_limit = 1048576;
+constexpr std::uint64_t lap_payload_limit = 65536;
+constexpr std::uint8_t frame_kind_count = 5;
+constexpr const char* order_or_size_text = "Invalid native archive frame order or size.";
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
+
+std::array<std::uint8_t, 4> little_endian_u32(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+}  // namespace
+
+bool native_frame_length_allowed(NativeArchiveFrameKind kind, std::uint64_t length) {
+    switch (kind) {
+        case NativeArchiveFrameKind::Samples:
+            return length >= 1 && length <= samples_payload_limit;
+        case NativeArchiveFrameKind::End:
+            return length == 0;
+        default:
+            return length >= 1 && length <= lap_payload_limit;
+    }
+}
+
+bool is_sha256_text(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
+// ---- writer ----
+
+NativeArchiveWriter::NativeArchiveWriter(std::filesystem::path path,
+                                         std::filesystem::path temporary, std::FILE* file)
+    : path_(std::move(path)), temporary_(std::move(temporary)), file_(file) {}
+
+NativeArchiveWriter::NativeArchiveWriter(NativeArchiveWriter&& other) noexcept
+    : path_(std::move(other.path_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::exchange(other.file_, nullptr)),
+      digest_(std::move(other.digest_)),
+      bytes_(other.bytes_),
+      running_size_(other.running_size_),
+      previous_(other.previous_) {}
+
+NativeArchiveWriter::~NativeArchiveWriter() {
+    discard();
+}
+
+void NativeArchiveWriter::discard() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+        std::error_code ignored;  // nothing more can be done about a leftover
+        std::filesystem::remove(temporary_, ignored);
+    }
+}
+
+std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
+    std::filesystem::path path, const NativeImportHeader& header) {
+    auto metadata = header.write();
+    if (!metadata) {
+        return std::unexpected(metadata.error());
+    }
+    std::filesystem::path temporary = path;
+    temporary += ".partial";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        return std::unexpected(std::string("Cannot create native import archive: ") +
+                               std::strerror(errno));
+    }
+    NativeArchiveWriter writer(std::move(path), std::move(temporary), file);
+    const auto length = little_endian_u32(static_cast<std::uint32_t>(metadata->size()));
+    for (std::span<const std::uint8_t> part :
+         {std::span<const std::uint8_t>(native_archive_magic),
+          std::span<const std::uint8_t>(length), std::span<const std::uint8_t>(*metadata)}) {
+        if (auto put = writer.put(part); !put) {
+            return std::unexpected(put.error());
+        }
+    }
+    writer.running_size_ = metadata->size() + 13;
+    return writer;
+}
+
+std::expected<void, std::string> NativeArchiveWriter::put(std::span<const std::uint8_t> bytes) {
+    if (file_ == nullptr) {
+        return std::unexpected("Native archive writer is no longer usable.");
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        return std::unexpected(std::string("Cannot write native import archive: ") +
+                               std::strerror(errno));
+    }
+    digest_.update(bytes);
+    bytes_ += bytes.size();
+    return {};
+}
+
+std::expected<void, std::string> NativeArchiveWriter::write_frame(
+    NativeArchiveFrameKind kind, std::span<const std::uint8_t> payload) {
+    if ((previous_ && kind < *previous_) || previous_ == NativeArchiveFrameKind::End ||
+        !native_frame_length_allowed(kind, payload.size())) {
+        return std::unexpected(order_or_size_text);
+    }
+    const std::uint64_t size =
+        saturating_add(running_size_, saturating_add(native_archive_frame_head, payload.size()));
+    if (size > native_archive_byte_limit) {
+        return std::unexpected("Native archive exceeds its byte limit.");
+    }
+    running_size_ = size;
+    const std::uint8_t kind_byte = static_cast<std::uint8_t>(kind);
+    const auto length = little_endian_u32(static_cast<std::uint32_t>(payload.size()));
+    for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(&kind_byte, 1),
+                                               std::span<const std::uint8_t>(length), payload}) {
+        if (auto put = this->put(part); !put) {
+            return put;
+        }
+    }
+    previous_ = kind;
+    return {};
+}
+
+std::expected<NativeArchiveReceipt, std::string> NativeArchiveWriter::finish() {
+    if (previous_ != NativeArchiveFrameKind::End || file_ == nullptr) {
+        return std::unexpected("Native archive is incomplete.");
+    }
+    const bool flushed = std::fflush(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    std::error_code error;
+    if (flushed && closed) {
+        std::filesystem::rename(temporary_, path_, error);
+    }
+    if (!flushed || !closed || error) {
+        std::filesystem::remove(temporary_, error);
+        return std::unexpected("Cannot write native import archive.");
+    }
+    return NativeArchiveReceipt{bytes_, to_hex(digest_.digest())};
+}
+
+// ---- frame reader ----
+
+NativeArchiveFrames::NativeArchiveFrames(NativeArchiveReader reader, NativeImportHeader header,
+                                         std::uint64_t running_size)
+    : reader_(std::move(reader)), header_(std::move(header)), running_size_(running_size) {}
+
+std::expected<NativeArchiveFrames, std::string> NativeArchiveFrames::open(
+    NativeArchiveReader reader) {
+    std::array<std::uint8_t, 9> magic{};
+    if (auto read = reader.read_exact(magic); !read) {
+        return std::unexpected(read.error());
+    }
+    if (magic != native_archive_magic) {
+        return std::unexpected("Unsupported native import archive.");
+    }
+    auto length = reader.read_frame_length();
+    if (!length) {
+        return std::unexpected(length.error());
+    }
+    if (*length > native_import_metadata_limit) {
+        return std::unexpected("Native archive metadata is too large.");
+    }
+    std::vector<std::uint8_t> metadata(*length);
+    if (auto read = reader.read_exact(metadata); !read) {
+        return std::unexpected(read.error());
+    }
+    auto header = NativeImportHeader::read(metadata);
+    if (!header) {
+        return std::unexpected(header.error());
+    }
+    return NativeArchiveFrames(std::move(reader), std::move(*header), *length + 13);
+}
+
+std::expected<NativeArchiveFrame, std::string> NativeArchiveFrames::next(
+    std::string_view past_end_text) {
+    if (busy_) {
+        return std::unexpected("Native archive reader is no longer usable.");
+    }
+    if (ended_) {
+        return std::unexpected(std::string(past_end_text));
+    }
+    busy_ = true;
+    std::uint8_t kind_byte = 0;
+    if (auto read = reader_.read_exact(std::span<std::uint8_t>(&kind_byte, 1)); !read) {
+        return std::unexpected(read.error());
+    }
+    auto length = reader_.read_frame_length();
+    if (!length) {
+        return std::unexpected(length.error());
+    }
+    if (kind_byte >= frame_kind_count) {
+        return std::unexpected("Unknown native archive frame.");
+    }
+    const auto kind = static_cast<NativeArchiveFrameKind>(kind_byte);
+    running_size_ = saturating_add(running_size_, native_archive_frame_head + *length);
+    if (running_size_ > native_archive_byte_limit || !native_frame_length_allowed(kind, *length) ||
+        kind < previous_) {
+        return std::unexpected(order_or_size_text);
+    }
+    NativeArchiveFrame frame{kind, std::vector<std::uint8_t>(*length)};
+    if (auto read = reader_.read_exact(frame.payload); !read) {
+        return std::unexpected(read.error());
+    }
+    previous_ = kind;
+    if (kind == NativeArchiveFrameKind::End) {
+        std::uint8_t extra = 0;
+        auto got = reader_.read(std::span<std::uint8_t>(&extra, 1));
+        if (!got) {
+            return std::unexpected(got.error());
+        }
+        if (*got != 0) {
+            return std::unexpected("Trailing native archive bytes.");
+        }
+        ended_ = true;
+    }
+    busy_ = false;
+    return frame;
+}
+
+}  // namespace kelvanor::telemetry

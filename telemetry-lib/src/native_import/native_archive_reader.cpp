@@ -1,0 +1,97 @@
+#include "telemetry-lib/native_import/native_archive_reader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace kelvanor::telemetry {
+
+std::expected<NativeArchiveReader, std::string> NativeArchiveReader::open(
+    const std::filesystem::path& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::unexpected(std::string("Cannot open native import archive: ") +
+                               std::strerror(errno));
+    }
+    return NativeArchiveReader(file, std::vector<std::uint8_t>(native_archive_buffer_size));
+}
+
+NativeArchiveReader::NativeArchiveReader(std::FILE* file, std::vector<std::uint8_t> buffer)
+    : file_(file), buffer_(std::move(buffer)) {}
+
+std::expected<std::size_t, std::string> NativeArchiveReader::read_file(
+    std::span<std::uint8_t> into) {
+    while (true) {
+        const std::size_t got = std::fread(into.data(), 1, into.size(), file_.get());
+        if (got > 0 || !std::ferror(file_.get())) {
+            return got;
+        }
+        if (errno != EINTR) {
+            return std::unexpected(std::string("Cannot read native import archive: ") +
+                                   std::strerror(errno));
+        }
+        std::clearerr(file_.get());
+    }
+}
+
+void NativeArchiveReader::hand_out(std::span<const std::uint8_t> bytes) {
+    digest_.update(bytes);
+    const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - bytes_read_;
+    bytes_read_ += std::min<std::uint64_t>(room, bytes.size());
+}
+
+std::expected<std::size_t, std::string> NativeArchiveReader::read(std::span<std::uint8_t> into) {
+    if (into.empty()) {
+        return 0;
+    }
+    if (position_ == filled_) {
+        if (into.size() >= buffer_.size()) {
+            auto got = read_file(into);
+            if (got) {
+                hand_out(into.first(*got));
+            }
+            return got;
+        }
+        auto got = read_file(buffer_);
+        if (!got) {
+            return got;
+        }
+        position_ = 0;
+        filled_ = *got;
+    }
+    const std::size_t count = std::min(into.size(), filled_ - position_);
+    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(position_), count, into.begin());
+    position_ += count;
+    hand_out(into.first(count));
+    return count;
+}
+
+std::expected<void, std::string> NativeArchiveReader::read_exact(std::span<std::uint8_t> into) {
+    while (!into.empty()) {
+        auto got = read(into);
+        if (!got) {
+            return std::unexpected(got.error());
+        }
+        if (*got == 0) {
+            return std::unexpected("Native import archive ended unexpectedly.");
+        }
+        into = into.subspan(*got);
+    }
+    return {};
+}
+
+std::expected<std::uint32_t, std::string> NativeArchiveReader::read_frame_length() {
+    std::uint8_t bytes[4];
+    if (auto read = read_exact(bytes); !read) {
+        return std::unexpected(read.error());
+    }
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::string NativeArchiveReader::digest_hex() const {
+    return to_hex(digest_.digest());
+}
+
+}  // namespace kelvanor::telemetry

@@ -1,0 +1,200 @@
+#include "telemetry-lib/recorded/recorded_chunk.hpp"
+
+#include "recorded_decoding.hpp"
+#include "recorded_rows_fast.hpp"
+#include "telemetry-lib/recorded/recorded_limits.hpp"
+#include "telemetry-lib/util/compact_binary_records.hpp"
+
+namespace kelvanor::telemetry {
+
+using compact_binary::Reader;
+using compact_binary::Writer;
+
+namespace {
+
+constexpr std::uint32_t chunk_variants = 3;
+constexpr std::uint32_t column_variants = 2;
+constexpr const char* row_dimensions_text = "Invalid recorded row dimensions.";
+
+void write_rows(Writer& out, const RecordedRows& rows) {
+    out.variant(0);
+    out.u64(rows.start_row);
+    out.length(rows.timestamps.size());
+    for (double t : rows.timestamps) {
+        out.f64(t);
+    }
+    out.length(rows.sample_ids.size());
+    for (std::uint64_t id : rows.sample_ids) {
+        out.u64(id);
+    }
+    out.length(rows.sample_revisions.size());
+    for (std::uint32_t revision : rows.sample_revisions) {
+        out.u32(revision);
+    }
+    out.length(rows.columns.size());
+    for (const ChannelValues& column : rows.columns) {
+        compact_binary::write_channel_values(out, column);
+    }
+    out.length(rows.gaps.size());
+    for (std::uint64_t gap : rows.gaps) {
+        out.u64(gap);
+    }
+    out.optional_tag(rows.video.has_value());
+    if (rows.video) {
+        out.length(rows.video->size());
+        for (const std::optional<double>& time : *rows.video) {
+            out.optional_f64(time);
+        }
+    }
+}
+
+// A per-row list's count, refused past the rows a chunk may carry.
+std::expected<std::uint64_t, std::string> row_count(Reader& in, std::size_t min_element_size) {
+    RECORDED_TRY(count, in.count(min_element_size));
+    if (count > recorded_rows_per_chunk_cap) {
+        return std::unexpected(row_dimensions_text);
+    }
+    return count;
+}
+
+template <typename T, typename Read>
+std::expected<std::vector<T>, std::string> read_row_list(Reader& in, std::size_t min_size,
+                                                         Read read) {
+    RECORDED_TRY(count, row_count(in, min_size));
+    std::vector<T> values;
+    values.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        RECORDED_TRY(value, read(in));
+        values.push_back(static_cast<T>(value));
+    }
+    return values;
+}
+
+// The columns, with their kinds and lengths checked before their elements are
+// read, so that a forged chunk costs no more than its bytes.
+std::expected<std::vector<ChannelValues>, std::string> read_columns(Reader& in) {
+    RECORDED_TRY(count, in.count(2));
+    if (count > recorded_channel_limit) {
+        return std::unexpected(row_dimensions_text);
+    }
+    std::vector<ChannelValues> columns;
+    columns.reserve(count);
+    std::uint64_t values = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        RECORDED_TRY(kind, in.variant(column_variants));
+        RECORDED_TRY(length, row_count(in, 1));
+        values += length;
+        if (values > recorded_values_per_chunk) {
+            return std::unexpected(row_dimensions_text);
+        }
+        ChannelValues column =
+            ChannelValues::empty(kind == 1 ? ChannelType::Float : ChannelType::Int);
+        for (std::uint64_t row = 0; row < length; ++row) {
+            RECORDED_TRY(present, in.optional_tag());
+            if (kind == 1) {
+                std::optional<double> value;
+                if (present) {
+                    RECORDED_TRY(element, in.f64());
+                    value = element;
+                }
+                column.push_float(value);
+            } else {
+                std::optional<std::int64_t> value;
+                if (present) {
+                    RECORDED_TRY(element, in.i64());
+                    value = element;
+                }
+                column.push_int(value);
+            }
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
+std::expected<std::optional<std::vector<std::optional<double>>>, std::string> read_video(
+    Reader& in) {
+    RECORDED_TRY(present, in.optional_tag());
+    if (!present) {
+        return std::nullopt;
+    }
+    RECORDED_TRY(count, row_count(in, 1));
+    std::vector<std::optional<double>> video;
+    video.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        RECORDED_TRY(time, in.optional_f64());
+        video.push_back(time);
+    }
+    return video;
+}
+
+std::expected<RecordedChunk, std::string> read_rows(Reader& in) {
+    RecordedRows rows;
+    RECORDED_TRY(start, in.u64());
+    rows.start_row = start;
+    RECORDED_TRY(timestamps, read_row_list<double>(in, 8, [](Reader& r) { return r.f64(); }));
+    rows.timestamps = std::move(timestamps);
+    RECORDED_TRY(ids, read_row_list<std::uint64_t>(in, 1, [](Reader& r) { return r.u64(); }));
+    rows.sample_ids = std::move(ids);
+    RECORDED_TRY(revisions, read_row_list<std::uint32_t>(in, 1, [](Reader& r) { return r.u32(); }));
+    rows.sample_revisions = std::move(revisions);
+    RECORDED_TRY(columns, read_columns(in));
+    rows.columns = std::move(columns);
+    RECORDED_TRY(gaps, read_row_list<std::uint64_t>(in, 1, [](Reader& r) { return r.u64(); }));
+    rows.gaps = std::move(gaps);
+    RECORDED_TRY(video, read_video(in));
+    rows.video = std::move(video);
+    return RecordedChunk(std::move(rows));
+}
+
+std::expected<RecordedChunk, std::string> read_events(Reader& in) {
+    RECORDED_TRY(count, in.count(2));
+    if (count > recorded_events_per_chunk) {
+        return std::unexpected("Invalid recorded event count.");
+    }
+    RecordedEvents events;
+    events.events.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        RECORDED_TRY(event, compact_binary::read_telemetry_event(in));
+        events.events.push_back(std::move(event));
+    }
+    return RecordedChunk(std::move(events));
+}
+
+}  // namespace
+
+void write_recorded_chunk(Writer& out, const RecordedChunk& chunk) {
+    if (const auto* rows = std::get_if<RecordedRows>(&chunk)) {
+        write_rows(out, *rows);
+    } else if (const auto* events = std::get_if<RecordedEvents>(&chunk)) {
+        out.variant(1);
+        out.length(events->events.size());
+        for (const TelemetryEvent& event : events->events) {
+            compact_binary::write_telemetry_event(out, event);
+        }
+    } else {
+        out.variant(2);
+    }
+}
+
+std::expected<RecordedChunk, std::string> read_recorded_chunk(std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty() && bytes[0] == 0) {
+        if (auto rows = read_rows_fast(bytes.subspan(1))) {
+            return RecordedChunk(std::move(*rows));
+        }
+    }
+    Reader in(bytes, compact_binary::Profile::bounded_1mib());
+    RECORDED_TRY(variant, in.variant(chunk_variants));
+    std::expected<RecordedChunk, std::string> chunk = RecordedChunk(RecordedEnd{});
+    if (variant == 0) {
+        chunk = read_rows(in);
+    } else if (variant == 1) {
+        chunk = read_events(in);
+    }
+    if (chunk && in.remaining() != 0) {
+        return std::unexpected("Trailing recorded chunk bytes.");
+    }
+    return chunk;
+}
+
+}  // namespace kelvanor::telemetry

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "live/live_fixture.hpp"
+#include "telemetry-lib/live/gap_lap_tracker.hpp"
+#include "telemetry_files/small_files.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using testing::frame_of;
+using testing::live_header;
+using testing::live_row;
+using testing::samples_frame;
+
+constexpr double earth_radius_m = 6371000.0;
+constexpr Point centre{43.8, -88.0};
+
+// A point on a circle around `centre`, at an angle counter-clockwise from east.
+Point circle_point(double radius_m, double degrees) {
+    const double a = degrees * std::numbers::pi / 180.0;
+    const double north = radius_m * std::sin(a);
+    const double east = radius_m * std::cos(a);
+    return {centre.lat + north / earth_radius_m * 180.0 / std::numbers::pi,
+            centre.lon + east / (earth_radius_m * std::cos(centre.lat * std::numbers::pi / 180.0)) *
+                             180.0 / std::numbers::pi};
+}
+
+TrackHandle circle_track(double length_m) {
+    const double radius = length_m / (2 * std::numbers::pi);
+    std::vector<Point> outline;
+    for (int k = 0; k < 360; ++k) {
+        outline.push_back(circle_point(radius, k));
+    }
+    outline.push_back(outline.front());
+    const Point finish = outline.front();
+    return std::make_shared<const Track>(finish.lat, finish.lon, outline,
+                                         std::vector<Sector>{{std::nullopt, finish}}, "Circle");
+}
+
+// Two samples of a car standing still at two places of the circle.
+TelemetryFile two_samples(double length_m, double from_degrees, double to_degrees, double t0,
+                          double t1) {
+    const double radius = length_m / (2 * std::numbers::pi);
+    const Point a = circle_point(radius, from_degrees);
+    const Point b = circle_point(radius, to_degrees);
+    TelemetrySamples samples = testing::samples_with({t0, t1});
+    testing::replace_channel(samples, testing::float_channel("latitude", {a.lat, b.lat}));
+    testing::replace_channel(samples, testing::float_channel("longitude", {a.lon, b.lon}));
+    return testing::build(std::move(samples));
+}
+
+TEST(GapCrossing, WrappedGapIsACrossingAtTheInterpolatedTime) {
+    const TrackHandle track = circle_track(2000.0);
+    const TelemetryFile file = two_samples(2000.0, 288.0, 36.0, 10.0, 15.0);
+    const GapCrossing verdict = classify_gap_crossing(file, track.get(), 1, {});
+    ASSERT_EQ(verdict.kind, GapCrossing::Kind::Crossed);
+    EXPECT_NEAR(*verdict.time, 10.0 + 5.0 * 400.0 / 600.0, 0.05);
+}
+
+TEST(GapCrossing, WhatCannotBeJudgedIsUndetermined) {
+    const TrackHandle track = circle_track(2000.0);
+    const struct {
+        const char* name;
+        double length, from, to, t0, t1;
+        std::map<std::uint64_t, std::uint64_t> boundaries;
+        GapCrossing::Kind kind;
+    } cases[] = {
+        {"no crossing", 2000, 90, 120, 10, 12, {}, GapCrossing::Kind::NoCrossing},
+        {"near the line before", 2000, 3, 40, 10, 12, {}, GapCrossing::Kind::Undetermined},
+        {"zero time span", 2000, 90, 120, 10, 10, {}, GapCrossing::Kind::Undetermined},
+        {"too far for the time", 2000, 90, 250, 10, 11, {}, GapCrossing::Kind::Undetermined},
+        {"two producer ends",
+         2000,
+         90,
+         120,
+         10,
+         12,
+         {{10'500'000'000, 1}, {12'000'000'000, 2}},
+         GapCrossing::Kind::Undetermined},
+        {"one end at the start does not count",
+         2000,
+         90,
+         120,
+         10,
+         12,
+         {{10'000'000'000, 1}, {12'000'000'000, 1}},
+         GapCrossing::Kind::NoCrossing},
+        {"short track", 110, 90, 120, 10, 12, {}, GapCrossing::Kind::Undetermined},
+    };
+    for (const auto& c : cases) {
+        const TrackHandle used = c.length == 2000 ? track : circle_track(c.length);
+        const TelemetryFile file = two_samples(c.length, c.from, c.to, c.t0, c.t1);
+        EXPECT_EQ(classify_gap_crossing(file, used.get(), 1, c.boundaries).kind, c.kind) << c.name;
+    }
+    const TelemetryFile file = two_samples(2000, 90, 120, 10, 12);
+    EXPECT_EQ(classify_gap_crossing(file, nullptr, 1, {}).kind, GapCrossing::Kind::Undetermined);
+    EXPECT_EQ(classify_gap_crossing(file, track.get(), 0, {}).kind,
+              GapCrossing::Kind::Undetermined);
+}
+
+ProducerLapTiming timing(std::uint8_t id, std::uint64_t revision, std::uint64_t end_ns) {
+    ProducerLapTiming lap;
+    lap.id[0] = id;
+    lap.revision = revision;
+    lap.end = TimingBoundary{end_ns, std::nullopt};
+    return lap;
+}
+
+TEST(ProducerLapIndex, CountsEndInstantsAndReportsTheOnesThatChange) {
+    ProducerLapIndex index;
+    EXPECT_EQ(index.apply_timings({timing(1, 1, 100), timing(2, 1, 100)}, std::nullopt),
+              (std::set<std::uint64_t>{100}));
+    EXPECT_EQ(index.boundaries->at(100), 2u);
+    EXPECT_TRUE(index.apply_timings({timing(1, 1, 900)}, std::nullopt).empty());
+    EXPECT_TRUE(index.apply_timings({timing(1, 2, 100)}, std::nullopt).empty());
+    EXPECT_EQ(index.apply_timings({}, timing(1, 3, 200)), (std::set<std::uint64_t>{100, 200}));
+    EXPECT_EQ(index.boundaries->at(100), 1u);
+    ProducerLapIndex before = index;
+    ++index.generation;
+    EXPECT_EQ(index.apply_timings({timing(2, 1, 300)}, std::nullopt),
+              (std::set<std::uint64_t>{100, 300}));
+    EXPECT_FALSE(index.boundaries->contains(100));
+    EXPECT_EQ(changed_boundary_instants(before, index), (std::set<std::uint64_t>{100, 300}));
+    EXPECT_EQ(before.boundaries->at(100), 1u);  // the copy kept its entries
+}
+
+TEST(LiveLaps, WithoutAFinishPointTheRunningLapIsTheWholeOuting) {
+    auto outing = LiveOuting::create(live_header()).value();
+    auto first = outing.apply_frame(samples_frame({live_row(0), live_row(1), live_row(2)}, 1));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->lap_change.kind, LapChange::Kind::Extended);
+    ASSERT_TRUE(outing.current_lap().has_value());
+    EXPECT_EQ(outing.current_lap()->end, 2.0);
+    const LiveFrameOutcome finished = outing.finish();
+    EXPECT_EQ(finished.lap_change.kind, LapChange::Kind::Finished);
+    EXPECT_EQ(finished.lap_count, 1u);
+    EXPECT_FALSE(finished.has_current_lap);
+    EXPECT_TRUE(finished.closed);
+    EXPECT_EQ(outing.finish().lap_change.kind, LapChange::Kind::None);
+}
+
+TEST(LiveLaps, CorrectionsRecomputeOnlyWhatTheyTouch) {
+    AklnStreamHeader header = live_header();
+    header.finish_point = AklnPoint{47.0, 14.0};
+    auto outing = LiveOuting::create(header).value();
+    std::vector<AklnSampleRow> rows;
+    for (std::uint64_t id = 0; id < 60; ++id) {
+        rows.push_back(live_row(id));
+    }
+    auto appended = outing.apply_frame(samples_frame(rows, 1));
+    ASSERT_TRUE(appended.has_value());
+    EXPECT_EQ(appended->lap_change.kind, LapChange::Kind::Extended);
+
+    AklnSampleRow gear = live_row(55, 1);
+    gear.values[5] = std::int64_t(4);
+    auto values = outing.apply_frame(samples_frame({gear}, 2));
+    ASSERT_TRUE(values.has_value());
+    EXPECT_EQ(values->lap_change.kind, LapChange::Kind::LapValues);
+
+    AklnSampleRow moved = live_row(56, 1);
+    moved.values[2] = 47.001;
+    auto replaced = outing.apply_frame(samples_frame({moved}, 3));
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_EQ(replaced->lap_change.kind, LapChange::Kind::LapsReplaced);
+
+    auto delta = outing.apply_frame(frame_of(AklnTimingDelta{}, 4));
+    ASSERT_TRUE(delta.has_value());
+    EXPECT_EQ(delta->lap_change.kind, LapChange::Kind::None);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry

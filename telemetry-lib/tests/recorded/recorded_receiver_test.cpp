@@ -1,0 +1,365 @@
+#include "telemetry-lib/recorded/recorded_receiver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "recorded/recorded_fixture.hpp"
+#include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using testing::all_chunks;
+using testing::build;
+using testing::encode;
+using testing::named;
+using testing::rich_file;
+using testing::samples_with;
+using testing::test_identity;
+
+struct Publication {
+    RecordedHeader header;
+    std::vector<std::vector<std::uint8_t>> chunks;
+};
+
+Publication publish(const TelemetryFile& file) {
+    auto snapshot = RecordedSnapshot::capture(file.storage(), test_identity);
+    EXPECT_TRUE(snapshot.has_value());
+    return {snapshot->header(), all_chunks(*snapshot)};
+}
+
+// Everything a publication carries, compared field by field.
+void expect_same_content(const TelemetryFileState& got, const TelemetryFileState& want) {
+    EXPECT_EQ(*got.timestamps, *want.timestamps);
+    EXPECT_EQ(*got.sample_ids, *want.sample_ids);
+    EXPECT_EQ(*got.sample_revisions, *want.sample_revisions);
+    EXPECT_EQ(*got.channels, *want.channels);
+    EXPECT_EQ(*got.discontinuities, *want.discontinuities);
+    EXPECT_EQ(got.display_name, want.display_name);
+    EXPECT_EQ(got.start_time, want.start_time);
+    EXPECT_EQ(got.finish_point, want.finish_point);
+    EXPECT_EQ(*got.metadata, *want.metadata);
+    EXPECT_EQ(got.is_exact, want.is_exact);
+    EXPECT_EQ(got.source, want.source);
+    EXPECT_EQ(got.revision, want.revision);
+    EXPECT_EQ(got.mandatory_channel_names, want.mandatory_channel_names);
+    EXPECT_EQ(got.labeled_assignments, want.labeled_assignments);
+    EXPECT_EQ(got.source_units, want.source_units);
+    EXPECT_FALSE(got.input_boundary.has_value());
+    std::vector<TelemetryEvent> got_events;
+    std::vector<TelemetryEvent> want_events;
+    for (const EventHandle& e : got.events.in_insertion_order()) {
+        got_events.push_back(*e);
+    }
+    for (const EventHandle& e : want.events.in_insertion_order()) {
+        want_events.push_back(*e);
+    }
+    EXPECT_EQ(got_events, want_events);
+    ASSERT_EQ(got.video_positions != nullptr, want.video_positions != nullptr);
+    if (want.video_positions) {
+        // The video file index is not sent; the time in the video is.
+        ASSERT_EQ(got.video_positions->size(), want.video_positions->size());
+        for (std::size_t i = 0; i < want.video_positions->size(); ++i) {
+            const auto& w = (*want.video_positions)[i];
+            const auto& g = (*got.video_positions)[i];
+            ASSERT_EQ(g.has_value(), w.has_value()) << i;
+            if (w) {
+                EXPECT_EQ(g->time, w->time);
+            }
+        }
+    }
+}
+
+std::optional<StorageHandle> receive_all(const Publication& publication) {
+    auto receiver = RecordedReceiver::begin(publication.header);
+    EXPECT_TRUE(receiver.has_value()) << receiver.error();
+    std::optional<StorageHandle> completed;
+    for (const auto& chunk : publication.chunks) {
+        auto applied = receiver->apply_chunk(chunk);
+        EXPECT_TRUE(applied.has_value()) << applied.error();
+        if (applied && *applied) {
+            completed = **applied;
+        }
+    }
+    return completed;
+}
+
+TEST(RecordedReceiver, RebuildsTheSourceValueForValue) {
+    for (std::size_t rows : {0, 1, 127, 128, 129, 300}) {
+        for (int events : {0, 1, 8, 17}) {
+            TelemetryFile file = rich_file(rows, events);
+            Publication publication = publish(file);
+            std::optional<StorageHandle> completed = receive_all(publication);
+            ASSERT_TRUE(completed.has_value()) << rows << " rows, " << events << " events";
+            expect_same_content(completed->read().state(), file.state_copy());
+        }
+    }
+}
+
+TEST(RecordedReceiver, EmptyPublicationIsSealedByItsOnlyChunk) {
+    Publication publication = publish(build(samples_with({})));
+    ASSERT_EQ(publication.chunks.size(), 1u);
+    auto receiver = RecordedReceiver::begin(publication.header);
+    ASSERT_TRUE(receiver.has_value());
+    EXPECT_TRUE(receiver->storage().read()->input_boundary.has_value());
+    auto applied = receiver->apply_chunk(publication.chunks[0]);
+    ASSERT_TRUE(applied.has_value() && applied->has_value());
+    EXPECT_FALSE((*applied)->read()->input_boundary.has_value());
+    EXPECT_EQ(receiver->apply_chunk(publication.chunks[0]).error(),
+              "Invalid recorded chunk boundary.");
+}
+
+TEST(RecordedReceiver, FileStaysLiveAndShowsNoSamplesUntilEnd) {
+    Publication publication = publish(rich_file(200, 0));
+    auto receiver = RecordedReceiver::begin(publication.header);
+    ASSERT_TRUE(receiver.has_value());
+    ASSERT_TRUE(receiver->apply_chunk(publication.chunks[0]).has_value());
+    TelemetryFile view = TelemetryFile::from_state(receiver->storage().read().state());
+    EXPECT_EQ(view.bounded_sample_count().count, 0u);
+}
+
+// The first Rows chunk of a 200-row publication, decoded for editing.
+RecordedRows first_rows(const Publication& publication) {
+    return std::get<RecordedRows>(read_recorded_chunk(publication.chunks[0]).value());
+}
+
+struct RowsCase {
+    const char* name;
+    std::function<void(RecordedRows&)> damage;
+    const char* message;
+};
+
+TEST(RecordedReceiver, RefusedRowsChangeNothingAndTheRightChunkStillApplies) {
+    const Publication publication = publish(rich_file(200, 3));
+    const Publication no_video = [] {
+        TelemetryFile file = rich_file(200, 0);
+        file.storage().write()->video_positions.reset();
+        return publish(file);
+    }();
+    const RowsCase cases[] = {
+        {"skips a row", [](RecordedRows& r) { r.start_row = 1; },
+         "Invalid recorded row dimensions."},
+        {"no rows",
+         [](RecordedRows& r) {
+             r = RecordedRows{};
+             r.video.emplace();
+         },
+         "Invalid recorded row dimensions."},
+        {"one id short", [](RecordedRows& r) { r.sample_ids.pop_back(); },
+         "Invalid recorded row dimensions."},
+        {"column one short",
+         [](RecordedRows& r) { r.columns[6] = r.columns[6].copy_range(0, 127); },
+         "Invalid recorded row dimensions."},
+        {"column missing", [](RecordedRows& r) { r.columns.pop_back(); },
+         "Invalid recorded row dimensions."},
+        {"gap outside", [](RecordedRows& r) { r.gaps.push_back(128); },
+         "Invalid recorded row dimensions."},
+        {"video missing", [](RecordedRows& r) { r.video.reset(); },
+         "Invalid recorded row dimensions."},
+        {"NaN timestamp", [](RecordedRows& r) { r.timestamps[5] = std::nan(""); },
+         "Recorded timestamps must be finite and ordered."},
+        {"infinite timestamp", [](RecordedRows& r) { r.timestamps[127] = INFINITY; },
+         "Recorded timestamps must be finite and ordered."},
+        {"timestamp goes back", [](RecordedRows& r) { r.timestamps[9] = 0.0; },
+         "Recorded timestamps must be finite and ordered."},
+        {"distance goes back",
+         [](RecordedRows& r) {
+             r.columns[4] = ChannelValues::floats(std::vector<double>(128, 5.0));
+             r.columns[4] = [] {
+                 std::vector<double> d(128, 5.0);
+                 d[100] = 4.0;
+                 return ChannelValues::floats(d);
+             }();
+         },
+         "Recorded distance must be finite and ordered."},
+        {"NaN distance",
+         [](RecordedRows& r) {
+             std::vector<double> d(128, 1.0);
+             d[3] = std::nan("");
+             r.columns[4] = ChannelValues::floats(d);
+         },
+         "Recorded distance must be finite and ordered."},
+        {"integer distance",
+         [](RecordedRows& r) {
+             r.columns[4] = ChannelValues::ints(std::vector<std::int64_t>(128));
+         },
+         "Recorded distance must be floating point."},
+        {"late column changes type",
+         [](RecordedRows& r) {
+             r.columns[6] = ChannelValues::ints(std::vector<std::int64_t>(128));
+         },
+         "Recorded channel type changed."},
+    };
+    for (const RowsCase& c : cases) {
+        auto receiver = RecordedReceiver::begin(publication.header);
+        ASSERT_TRUE(receiver.has_value());
+        RecordedRows rows = first_rows(publication);
+        c.damage(rows);
+        EXPECT_EQ(receiver->apply_chunk(encode(rows)).error(), c.message) << c.name;
+        const TelemetryFileState state = receiver->storage().read().state();
+        EXPECT_EQ(state.sample_count(), 0u) << c.name;
+        for (const TelemetryChannel& channel : *state.channels) {
+            EXPECT_EQ(channel.values.size(), 0u) << c.name;
+        }
+        EXPECT_TRUE(receiver->apply_chunk(publication.chunks[0]).has_value()) << c.name;
+    }
+
+    auto receiver = RecordedReceiver::begin(no_video.header);
+    ASSERT_TRUE(receiver.has_value());
+    RecordedRows rows = first_rows(no_video);
+    rows.video = std::vector<std::optional<double>>(128, 1.0);
+    EXPECT_EQ(receiver->apply_chunk(encode(rows)).error(), "Invalid recorded row dimensions.");
+}
+
+TEST(RecordedReceiver, OversizedRowChunksAreRefusedWhileDecoding) {
+    RecordedRows rows;
+    rows.timestamps.assign(129, 0.0);
+    EXPECT_EQ(read_recorded_chunk(encode(rows)).error(), "Invalid recorded row dimensions.");
+    RecordedRows wide;
+    wide.timestamps.assign(33, 0.0);
+    wide.columns.assign(128, ChannelValues::floats(std::vector<double>(33, 1.0)));
+    EXPECT_EQ(read_recorded_chunk(encode(wide)).error(), "Invalid recorded row dimensions.");
+    RecordedEvents events;
+    events.events.assign(9, testing::test_event(1));
+    EXPECT_EQ(read_recorded_chunk(encode(events)).error(), "Invalid recorded event count.");
+}
+
+TEST(RecordedReceiver, ChunksRepeatedOutOfOrderOrDamagedKeepTheLastGoodState) {
+    const Publication publication = publish(rich_file(300, 17));
+    auto receiver = RecordedReceiver::begin(publication.header);
+    ASSERT_TRUE(receiver.has_value());
+    const auto& chunks = publication.chunks;
+    ASSERT_TRUE(receiver->apply_chunk(chunks[0]).has_value());
+    EXPECT_EQ(receiver->apply_chunk(chunks[0]).error(), "Invalid recorded row dimensions.");
+    EXPECT_EQ(receiver->apply_chunk(chunks[2]).error(), "Invalid recorded row dimensions.");
+    std::vector<std::uint8_t> trailing = chunks[1];
+    trailing.push_back(0);
+    EXPECT_EQ(receiver->apply_chunk(trailing).error(), "Trailing recorded chunk bytes.");
+    std::vector<std::uint8_t> cut(chunks[1].begin(), chunks[1].end() - 3);
+    EXPECT_FALSE(receiver->apply_chunk(cut).has_value());
+    std::vector<std::uint8_t> huge(1048577, 2);
+    EXPECT_EQ(receiver->apply_chunk(huge).error(), "Invalid recorded chunk boundary.");
+    EXPECT_EQ(receiver->storage().read()->sample_count(), 128u);
+
+    ASSERT_EQ(chunks.size(), 7u);
+    for (std::size_t i = 1; i < 5; ++i) {
+        ASSERT_TRUE(receiver->apply_chunk(chunks[i]).has_value()) << i;
+    }
+    // One event short of the header.
+    EXPECT_EQ(receiver->apply_chunk(chunks.back()).error(), "Incomplete recorded publication.");
+    RecordedEvents too_many;
+    too_many.events = {testing::test_event(40), testing::test_event(41)};
+    EXPECT_EQ(receiver->apply_chunk(encode(too_many)).error(), "Invalid recorded event count.");
+    ASSERT_TRUE(receiver->apply_chunk(chunks[5]).has_value());
+    auto completed = receiver->apply_chunk(chunks.back());
+    ASSERT_TRUE(completed.has_value() && completed->has_value());
+    EXPECT_EQ(receiver->apply_chunk(chunks.back()).error(), "Invalid recorded chunk boundary.");
+}
+
+TEST(RecordedReceiver, DistanceOrderCarriesAcrossChunks) {
+    const Publication publication = publish(rich_file(200, 0));
+    auto receiver = RecordedReceiver::begin(publication.header);
+    ASSERT_TRUE(receiver.has_value());
+    ASSERT_TRUE(receiver->apply_chunk(publication.chunks[0]).has_value());
+    RecordedRows second =
+        std::get<RecordedRows>(read_recorded_chunk(publication.chunks[1]).value());
+    std::vector<double> d(second.timestamps.size(), 200.0);
+    d[0] = 126.5;  // below the last distance of the first chunk (127)
+    second.columns[4] = ChannelValues::floats(d);
+    EXPECT_EQ(receiver->apply_chunk(encode(second)).error(),
+              "Recorded distance must be finite and ordered.");
+    d[0] = 127.0;  // equal distances are accepted
+    second.columns[4] = ChannelValues::floats(d);
+    EXPECT_TRUE(receiver->apply_chunk(encode(second)).has_value());
+}
+
+struct HeaderCase {
+    const char* name;
+    std::function<void(RecordedHeader&)> damage;
+    const char* message;
+};
+
+TEST(RecordedReceiver, RefusesInconsistentHeaders) {
+    const RecordedHeader good = publish(rich_file(5, 0)).header;
+    const HeaderCase cases[] = {
+        {"format", [](RecordedHeader& h) { h.format = "kelvanor_recorded_v2"; },
+         "Unsupported recorded publication."},
+        {"protocol", [](RecordedHeader& h) { h.stream.protocol.minor = 2; },
+         "unsupported AKLN protocol identity kelvanor-akln 3.2"},
+        {"fingerprint", [](RecordedHeader& h) { h.stream.schema_fingerprint[0] ^= 1; },
+         "header schema fingerprint does not match its channel schema"},
+        {"mapping",
+         [](RecordedHeader& h) {
+             (void)h.stream.mandatory_channel_names.set(LabeledChannel::Gear, named("missing"));
+             h.stream.schema_fingerprint =
+                 schema_fingerprint(h.stream.mandatory_channel_names, h.stream.channels);
+         },
+         "Recorded mapping refers to a missing channel."},
+        {"units without need",
+         [](RecordedHeader& h) { h.configuration->requires_import_units = false; },
+         "Invalid recorded source-unit metadata."},
+        {"assignments disagree",
+         [](RecordedHeader& h) {
+             h.configuration->assignments[LabeledChannel::Gear] =
+                 LabeledChannelAssignment::explicit_choice(named("gear"));
+         },
+         "Recorded assignments disagree with semantic mappings."},
+        {"unknown unit channel",
+         [](RecordedHeader& h) { h.configuration->channel_units[0].first = named("nowhere"); },
+         "Recorded source units refer to an unknown or duplicate channel."},
+        {"duplicate unit channel",
+         [](RecordedHeader& h) {
+             h.configuration->channel_units.push_back(h.configuration->channel_units[0]);
+         },
+         "Recorded source units refer to an unknown or duplicate channel."},
+    };
+    for (const HeaderCase& c : cases) {
+        RecordedHeader header = good;
+        c.damage(header);
+        auto receiver = RecordedReceiver::begin(header);
+        ASSERT_FALSE(receiver.has_value()) << c.name;
+        EXPECT_EQ(receiver.error(), c.message) << c.name;
+    }
+    RecordedHeader header = good;
+    header.configuration.reset();
+    EXPECT_TRUE(RecordedReceiver::begin(header).has_value());
+}
+
+// A reader copying the file while the receiver appends must always see every
+// per-sample list at one common length.
+TEST(RecordedReceiver, ReadersNeverSeeATornState) {
+    const Publication publication = publish(rich_file(3000, 40));
+    auto receiver = RecordedReceiver::begin(publication.header);
+    ASSERT_TRUE(receiver.has_value());
+    const StorageHandle storage = receiver->storage();
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const TelemetryFileState state = storage.read().state();
+            const std::uint64_t n = state.sample_count();
+            bool whole = state.sample_ids->size() == n && state.sample_revisions->size() == n &&
+                         state.video_positions->size() == n;
+            for (const TelemetryChannel& channel : *state.channels) {
+                whole = whole && channel.values.size() == n;
+            }
+            if (!whole) {
+                ++torn;
+            }
+        }
+    });
+    for (const auto& chunk : publication.chunks) {
+        ASSERT_TRUE(receiver->apply_chunk(chunk).has_value());
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_TRUE(receiver->finished());
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
