@@ -239,6 +239,20 @@ UntaggedVariantSpec<V> untagged_struct() {
             }};
 }
 
+// A variant that the program writes (a record, as an object) but never reads
+// and does not publish.
+template <typename V, std::size_t Index>
+UntaggedVariantSpec<V> untagged_write_only() {
+    using Alt = std::variant_alternative_t<Index, V>;
+    return {nullptr,
+            [](const V& value) {
+                Json out = Json::object();
+                write_declared_fields(Alt::spec(), std::get<Index>(value), out);
+                return out;
+            },
+            nullptr};
+}
+
 std::string untagged_failure_text(std::string_view enum_name);
 
 template <typename V>
@@ -248,7 +262,7 @@ struct UntaggedEnum {
         const auto& spec = V::spec();
         const ReadContext buffered{.buffered = true};
         for (const auto& variant : spec.variants) {
-            if (variant.read(value, out.value, buffered)) {
+            if (variant.read != nullptr && variant.read(value, out.value, buffered)) {
                 return {};
             }
         }
@@ -264,7 +278,9 @@ struct UntaggedEnum {
                     const auto& spec = V::spec();
                     Json alternatives = Json::array();
                     for (const auto& variant : spec.variants) {
-                        alternatives.push_back(variant.schema(generator));
+                        if (variant.schema != nullptr) {
+                            alternatives.push_back(variant.schema(generator));
+                        }
                     }
                     Json schema = Json::object();
                     schema["anyOf"] = std::move(alternatives);

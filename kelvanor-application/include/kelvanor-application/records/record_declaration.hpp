@@ -32,6 +32,9 @@ struct FieldOptions {
     bool defaulted = false;  // absent: the record's initial value
     Omit omit = Omit::never;
     std::string_view description = {};
+    // Read and written, but left out of the published schema: a member that
+    // only the program's own callers fill.
+    bool in_schema = true;
 };
 
 template <typename R>
@@ -39,6 +42,7 @@ struct FieldSpec {
     FieldShape shape;
     Omit omit = Omit::never;
     std::string_view description;
+    bool in_schema = true;
     ReadResult (*read)(const Json&, R&, const ReadContext&) = nullptr;
     Json (*write)(const R&) = nullptr;
     bool (*omitted)(const R&) = nullptr;
@@ -105,6 +109,7 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
                                             : Presence::required;
     spec.omit = options.omit;
     spec.description = options.description;
+    spec.in_schema = options.in_schema;
     spec.read = [](const Json& value, R& record, const ReadContext& context) {
         return Kind::read(value, record.*Member, context);
     };
@@ -186,6 +191,9 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
     }
     const R defaults{};
     for (const auto& field : spec.fields) {
+        if (!field.in_schema) {
+            continue;
+        }
         Json property = generator.request_subschema(field.schema_type());
         if (!field.description.empty()) {
             if (property.is_boolean()) {

@@ -1,0 +1,22 @@
+#pragma once
+
+// The module sources a script may load with `require`, in place of the script library.
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kelvanor-application/records/enum_declarations.hpp"
+
+namespace kelvanor::application::records::scripting {
+
+struct ScriptModules {
+    std::optional<std::string> main{};
+    std::map<std::string, std::string, std::less<>> sources{};
+    static const RecordSpec<ScriptModules>& spec();
+};
+
+}  // namespace kelvanor::application::records::scripting
