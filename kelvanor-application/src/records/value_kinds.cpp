@@ -46,7 +46,13 @@ ReadResult read_unsigned(const Json& value, std::uint64_t max, std::string_view 
         return {};
     }
     if (value.is_number_integer()) {
-        return std::unexpected(invalid_value_text(value, expected));  // negative
+        // Documents built in code hold small non-negative numbers as signed.
+        const auto signed_value = value.get<std::int64_t>();
+        if (signed_value < 0 || static_cast<std::uint64_t>(signed_value) > max) {
+            return std::unexpected(invalid_value_text(value, expected));
+        }
+        out = static_cast<std::uint64_t>(signed_value);
+        return {};
     }
     return std::unexpected(invalid_type_text(value, expected));
 }

@@ -223,3 +223,21 @@ TEST(RecordRulesTest, ReadFailureBecomesInvalidArgumentsWithTheMessageUnchanged)
 
 }  // namespace
 }  // namespace kelvanor::application
+
+namespace kelvanor::application {
+namespace {
+
+TEST(RecordRulesTest, NumbersBuiltInCodeReadLikeParsedOnes) {
+    // A document built in code holds a positive literal as a signed integer.
+    const Json built = Json{{"by", 10'001}, {"mode", "time"}};
+    ASSERT_TRUE(built["by"].is_number_integer());
+    const auto read = read_value<Record<rules_fixture::Move>>(built);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->by, 10'001u);
+    EXPECT_EQ(read_value<kinds::U8>(Json(300)).error(),
+              "invalid value: integer `300`, expected u8");
+    EXPECT_EQ(read_value<kinds::U8>(Json(-1)).error(), "invalid value: integer `-1`, expected u8");
+}
+
+}  // namespace
+}  // namespace kelvanor::application
