@@ -42,7 +42,7 @@ const RecordSpec<NoData>& NoData::spec() {
 ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const ReadContext& context,
                           std::size_t& index) {
     std::expected<std::size_t, std::string> found;
-    if (spec.identifier_only || value.is_string()) {
+    if (value.is_string()) {
         found = identifier(value, spec.names);
     } else if (value.is_object()) {
         if (value.size() != 1) {

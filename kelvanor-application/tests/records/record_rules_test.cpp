@@ -91,8 +91,8 @@ TEST(RecordRulesTest, EachReaderMessageComesFromASmallInput) {
     }
     EXPECT_EQ(failure<Record<Nothing>>(R"({"a": 1})"), "unknown field `a`, there are no fields");
     EXPECT_EQ(failure<Record<Nothing>>("null"), "invalid type: null, expected struct Nothing");
-    EXPECT_EQ(failure<UnitEnum<Speed>>("{\"slow\": null}"),
-              "invalid type: map, expected variant identifier");
+    EXPECT_EQ(failure<UnitEnum<Speed>>("[\"slow\"]"),
+              "invalid type: sequence, expected string or map");
     EXPECT_EQ(failure<UnitEnum<Speed>>("\"medium\""),
               "unknown variant `medium`, expected `slow` or `fast`");
 }

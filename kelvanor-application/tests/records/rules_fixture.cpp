@@ -10,10 +10,8 @@ const UnitEnumSpec& unit_enum_spec(Mode) {
 }
 
 const UnitEnumSpec& unit_enum_spec(Speed) {
-    static const UnitEnumSpec spec{.name = "Speed",
-                                   .identity = "fixture::Speed",
-                                   .names = {"slow", "fast"},
-                                   .identifier_only = true};
+    static const UnitEnumSpec spec{
+        .name = "Speed", .identity = "fixture::Speed", .names = {"slow", "fast"}};
     return spec;
 }
 

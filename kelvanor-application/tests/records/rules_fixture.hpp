@@ -9,7 +9,7 @@ namespace kelvanor::application::rules_fixture {
 enum class Mode { time, distance, track_distance };
 const UnitEnumSpec& unit_enum_spec(Mode);
 
-enum class Speed { slow, fast };  // read from a name only
+enum class Speed { slow, fast };
 const UnitEnumSpec& unit_enum_spec(Speed);
 
 struct Sample {

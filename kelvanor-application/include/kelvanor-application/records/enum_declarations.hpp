@@ -22,9 +22,6 @@ struct UnitEnumSpec {
     std::string_view identity = {};
     std::vector<std::string_view> names = {};         // JSON names in declaration order
     std::vector<std::string_view> descriptions = {};  // empty, or one per variant
-    // Read from a JSON string only ("expected variant identifier"), rather than
-    // also from the object form `{"name": null}`.
-    bool identifier_only = false;
     std::string_view description = {};
 };
 
