@@ -1,7 +1,7 @@
 // The field matching behind every declared record: which member or element
 // feeds which field, and the messages for values that have no field or fields
 // that have no value.
-#include "kelvanor-application/registry/record_fields.hpp"
+#include "kelvanor-application/registry/record_reader.hpp"
 
 #include <cstdint>
 #include <vector>

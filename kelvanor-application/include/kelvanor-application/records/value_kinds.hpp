@@ -19,7 +19,7 @@
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
-#include "kelvanor-application/registry/record_fields.hpp"
+#include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-application/uuid.hpp"
 
 namespace kelvanor::application::kinds {
