@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/analysis/input_acknowledgement.hpp"
 #include "kelvanor-application/records/context_links/linked_item.hpp"
 #include "kelvanor-application/records/lap_presentation/patch_application.hpp"
 #include "kelvanor-application/records/layout/geometry_history.hpp"
@@ -269,6 +270,19 @@ TEST(RecordChecksTest, PageEditRecoveryRefusesBadNamesAndWidths) {
     EXPECT_FALSE(workspace::is_valid_page_name("a\x7f"));
     EXPECT_FALSE(workspace::is_valid_page_name("a\xc2\x85"));
     EXPECT_TRUE(workspace::is_valid_page_name("Kurve \xc3\xa9"));
+}
+
+TEST(RecordChecksTest, InputAcknowledgementMustNameTheSourceAndBoundarySent) {
+    const Uuid source = Uuid::random_v4();
+    const Json reply = {
+        {"source", source.to_string()}, {"through", 40}, {"native_revision", nullptr}};
+    EXPECT_TRUE(analysis::check_input_ack(reply, source, 40).has_value());
+    EXPECT_EQ(analysis::check_input_ack(reply, source, 41).error().message,
+              "Raw transfer acknowledged a different page boundary.");
+    EXPECT_EQ(analysis::check_input_ack(reply, Uuid::random_v4(), 40).error().code,
+              ErrorCode::worker_failed);
+    EXPECT_EQ(analysis::check_input_ack(Json{{"source", source.to_string()}}, source, 40).error(),
+              ApplicationError::invalid_arguments("missing field `through`"));
 }
 
 }  // namespace
