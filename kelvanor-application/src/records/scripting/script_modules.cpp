@@ -15,3 +15,15 @@ const RecordSpec<ScriptModules>& ScriptModules::spec() {
 }
 
 }  // namespace kelvanor::application::records::scripting
+
+namespace kelvanor::application::records::scripting {
+
+::kelvanor::script_modules::ScriptModules to_resolver_modules(const ScriptModules& record) {
+    ::kelvanor::script_modules::ModuleSources sources;
+    for (const auto& [path, source] : record.sources) {
+        sources.emplace(path, std::make_shared<const std::string>(source));
+    }
+    return {record.main, std::move(sources)};
+}
+
+}  // namespace kelvanor::application::records::scripting

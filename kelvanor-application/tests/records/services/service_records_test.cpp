@@ -298,6 +298,17 @@ const std::vector<RecordCase>& script_modules_cases() {
     return cases;
 }
 
+TEST(ServiceRecordsTest, ScriptModulesReachTheResolverAsSharedTexts) {
+    const auto record = read_value<Record<scripting::ScriptModules>>(
+        parse_input(R"({"main": "math/a.luau", "sources": {"lib/b.luau": "return 2"}})"));
+    ASSERT_TRUE(record.has_value()) << record.error();
+    const auto modules = scripting::to_resolver_modules(*record);
+    ASSERT_TRUE(modules.main() != nullptr);
+    EXPECT_EQ(*modules.main(), "math/a.luau");
+    EXPECT_TRUE(modules.contains("lib/b.luau"));
+    EXPECT_EQ(*modules.source("lib/b.luau"), "return 2");
+}
+
 TEST(ServiceRecordsTest, ReadAndWriteByTheirTables) {
     expect_record_cases<Record<cursor::Range>>(range_cases());
     expect_record_cases<Record<cursor::Edit>>(cursor_edit_cases());
