@@ -326,6 +326,20 @@ const std::vector<RecordCase>& event_arguments_cases() {
     return cases;
 }
 
+TEST(TelemetryRecordsTest, ResolvedAggregationIsWrittenUnderScriptAndNeverRead) {
+    AggregationArgument resolved{
+        ResolvedAggregation{Json{{"path", "agg.luau"}, {"inputs", Json::object()}}}};
+    EXPECT_EQ(written_text(UntaggedEnum<AggregationArgument>::write(resolved)),
+              R"({"script":{"path":"agg.luau","inputs":{}}})");
+    // Read back, the same object is a script argument with an unknown key, which no variant takes.
+    EXPECT_EQ(read_value<UntaggedEnum<AggregationArgument>>(
+                  UntaggedEnum<AggregationArgument>::write(resolved))
+                  .error(),
+              "data did not match any variant of untagged enum AggregationArgument");
+    const Json schema = root_schema_document<UntaggedEnum<AggregationArgument>>();
+    EXPECT_EQ(schema["anyOf"].size(), 2u);
+}
+
 TEST(TelemetryRecordsTest, ReadAndWriteByTheirTables) {
     expect_record_cases<Record<math::MathDefinition>>(math_definition_cases());
     expect_record_cases<UntaggedEnum<AggregationArgument>>(aggregation_argument_cases());
