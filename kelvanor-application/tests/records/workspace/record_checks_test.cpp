@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/lap_presentation/patch_application.hpp"
 #include "kelvanor-application/records/layout/geometry_history.hpp"
 #include "kelvanor-application/records/navigation/view_recovery.hpp"
+#include "kelvanor-application/records/pages/page_change_recovery.hpp"
 #include "kelvanor-application/records/playback/configure_check.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_navigation/open_editor_check.hpp"
@@ -306,6 +307,35 @@ TEST(RecordChecksTest, NavigationStepAppliesOnlyToTheViewItLeft) {
     state.active_page = id(3);
     EXPECT_EQ(navigation::apply_view_change(state, navigation::exchanged(expand)).error().code,
               ErrorCode::conflict);
+}
+
+TEST(RecordChecksTest, PageCreationIsUndoneAndRedoneOnlyOnTheRecordedPages) {
+    pages::Workspace workspace{.revision = 1, .pages = {}, .active_page = id(1)};
+    workspace.pages.push_back({.id = id(1), .name = "Laps", .settings = {}, .rows = 2});
+    const pages::PageChange created{.page = {.id = id(2), .name = "New", .settings = {}},
+                                    .insert = true,
+                                    .before_order = {id(1)},
+                                    .after_order = {id(1), id(2)},
+                                    .before_active = id(1),
+                                    .after_active = id(2)};
+    const auto redone = pages::apply_page_change(workspace, created);
+    ASSERT_TRUE(redone.has_value()) << redone.error().message;
+    ASSERT_EQ(redone->pages.size(), 2u);
+    EXPECT_EQ(redone->pages[1].name, "New");
+    EXPECT_TRUE(redone->pages[1].empty_configuration);
+    EXPECT_EQ(redone->active_page, std::optional<Uuid>(id(2)));
+    EXPECT_EQ(pages::apply_page_change(*redone, created).error(),
+              ApplicationError::make(
+                  ErrorCode::conflict,
+                  "Page contents, order or selection changed; recovery was not applied."));
+    auto renamed = *redone;
+    renamed.pages[1].name = "Renamed";
+    EXPECT_EQ(pages::apply_page_change(renamed, pages::exchanged(created)).error().code,
+              ErrorCode::conflict);
+    const auto undone = pages::apply_page_change(*redone, pages::exchanged(created));
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    EXPECT_EQ(undone->pages.size(), 1u);
+    EXPECT_EQ(undone->active_page, std::optional<Uuid>(id(1)));
 }
 
 }  // namespace
