@@ -2,43 +2,19 @@
 
 #include <array>
 
-#include "kelvanor-application/registry/record_reader.hpp"
+#include "kelvanor-application/records/command_jobs/command_job_records.hpp"
+#include "kelvanor-application/records/operation_schema_roots.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 
 namespace kelvanor::application {
 namespace {
 
-constexpr std::array<std::string_view, 1> target_fields = {"id"};
-constexpr std::array<std::string_view, 2> wait_fields = {"id", "timeout_ms"};
-
-SchemaDescription target_schema() {
-    return SchemaDescription{
-        "Target",
-        Json{{"type", "object"},
-             {"additionalProperties", false},
-             {"properties", {{"id", {{"type", "string"}, {"format", "uuid"}}}}},
-             {"required", {"id"}}},
-        {}};
-}
-
-SchemaDescription wait_schema() {
-    return SchemaDescription{
-        "Wait",
-        Json{{"type", "object"},
-             {"additionalProperties", false},
-             {"properties",
-              {{"id", {{"type", "string"}, {"format", "uuid"}}},
-               {"timeout_ms", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}}}},
-             {"required", {"id", "timeout_ms"}}},
-        {}};
-}
-
 std::expected<Uuid, ApplicationError> decode_target(const Json& arguments) {
-    auto reader =
-        decoded(RecordReader::open(arguments, "Target", target_fields, UnknownKeys::refuse));
-    if (!reader) {
-        return std::unexpected(reader.error());
+    auto target = decode_arguments<Record<records::command_jobs::Target>>(arguments);
+    if (!target) {
+        return std::unexpected(target.error());
     }
-    return decoded(reader->required_uuid("id"));
+    return target->id;
 }
 
 }  // namespace
@@ -48,24 +24,24 @@ FeatureDescriptor CommandsFeature::descriptor() const {
     feature.id = "commands";
     feature.description = "Progress and cancellation for long workspace commands";
     feature.version = 1;
-    auto wait = register_operation(
-        "wait_for_job",
+    auto wait = register_table_operation(
+        "commands", "wait_for_job",
         "Wait up to ten seconds for a workspace command to complete. Commands queue in arrival "
         "order and are prepared when their turn comes; while the person interacts, cheap UI steps "
         "continue and expensive ones wait briefly. A completed result contains the committed "
         "revision; failed/cancelled commands contain an error. Do not resubmit a pending command.",
-        ExecutionClass::background_job, wait_schema(), any_value_schema());
+        ExecutionClass::background_job);
     wait.read_only = true;
-    auto status = register_operation(
-        "job_status",
+    auto status = register_table_operation(
+        "commands", "job_status",
         "Read command progress without UI work, including queued_ahead. Completed results are "
         "retained for sixty seconds or sixteen commands; reads do not extend retention.",
-        ExecutionClass::published_read, target_schema(), any_value_schema());
-    auto cancel = register_operation(
-        "cancel_job",
+        ExecutionClass::published_read);
+    auto cancel = register_table_operation(
+        "commands", "cancel_job",
         "Cancel this client's command before its atomic visible commit. An already committed "
         "change remains recoverable through history.",
-        ExecutionClass::background_job, target_schema(), any_value_schema());
+        ExecutionClass::background_job);
     feature.operations = {std::move(wait), std::move(status), std::move(cancel)};
     return feature;
 }
@@ -99,27 +75,20 @@ Task<Outcome> CommandsFeature::run_background(std::string operation, Json argume
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown command job operation."));
     }
-    auto reader = decoded(RecordReader::open(arguments, "Wait", wait_fields, UnknownKeys::refuse));
-    if (!reader) {
-        co_return std::unexpected(reader.error());
+    auto wait = decode_arguments<Record<records::command_jobs::Wait>>(arguments);
+    if (!wait) {
+        co_return std::unexpected(wait.error());
     }
-    auto id = decoded(reader->required_uuid("id"));
-    if (!id) {
-        co_return std::unexpected(id.error());
-    }
-    auto timeout_ms = decoded(reader->required_u64("timeout_ms"));
-    if (!timeout_ms) {
-        co_return std::unexpected(timeout_ms.error());
-    }
-    auto job = find_command_job(*jobs, *id);
+    const std::uint64_t timeout_ms = wait->timeout_ms;
+    auto job = find_command_job(*jobs, wait->id);
     if (!job) {
         co_return std::unexpected(job.error());
     }
-    if (*timeout_ms > longest_job_wait_ms) {
+    if (timeout_ms > longest_job_wait_ms) {
         co_return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                          "Wait at most ten seconds at a time."));
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     co_await (*job)->outcome->wait_until(deadline);
     co_return command_job_status(*jobs, **job, *tracker);
 }

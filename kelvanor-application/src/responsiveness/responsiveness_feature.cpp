@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "kelvanor-application/records/operation_schema_roots.hpp"
+
 namespace kelvanor::application {
 namespace {
 
@@ -17,11 +19,11 @@ FeatureDescriptor responsiveness_feature() {
     feature.id = "responsiveness";
     feature.description = "Cooperative assistant admission and CPU timing diagnostics";
     feature.version = 3;
-    feature.operations.push_back(register_operation(
-        "inspect",
+    feature.operations.push_back(register_table_operation(
+        "responsiveness", "inspect",
         "Inspect UI-step pacing during interaction, diagnostic OS readings and bounded CPU timing "
         "samples. This does not measure input-to-present latency.",
-        ExecutionClass::published_read, map_of_any_value_schema(), any_value_schema()));
+        ExecutionClass::published_read));
     return feature;
 }
 

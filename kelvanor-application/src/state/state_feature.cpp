@@ -3,15 +3,12 @@
 #include <array>
 #include <limits>
 
-#include "kelvanor-application/registry/record_reader.hpp"
+#include "kelvanor-application/records/operation_schema_roots.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/state/state_records.hpp"
 
 namespace kelvanor::application {
 namespace {
-
-constexpr std::array<std::string_view, 3> inspect_fields = {"snapshot_id", "allow_older",
-                                                            "features"};
-constexpr std::array<std::string_view, 3> wait_fields = {"after_revision", "timeout_ms",
-                                                         "features"};
 
 ApplicationError access_disabled() {
     return ApplicationError::make(ErrorCode::disabled, "Assistant access was disabled.");
@@ -29,40 +26,6 @@ std::uint64_t whole_ms_since(MonotonicInstant instant) {
     }
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now - instant).count());
-}
-
-Json uint_schema() {
-    return Json{{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}};
-}
-
-Json features_schema() {
-    return Json{{"type", {"array", "null"}}, {"items", {{"type", "string"}}}};
-}
-
-SchemaDescription inspect_schema() {
-    return SchemaDescription{
-        "Inspect",
-        Json{{"type", "object"},
-             {"additionalProperties", false},
-             {"properties",
-              {{"snapshot_id", {{"type", {"string", "null"}}, {"format", "uuid"}}},
-               {"allow_older", {{"type", "boolean"}, {"default", false}}},
-               {"features", features_schema()}}}},
-        {}};
-}
-
-SchemaDescription wait_schema() {
-    Json timeout = uint_schema();
-    timeout["default"] = 5000;
-    return SchemaDescription{"Wait",
-                             Json{{"type", "object"},
-                                  {"additionalProperties", false},
-                                  {"properties",
-                                   {{"after_revision", uint_schema()},
-                                    {"timeout_ms", timeout},
-                                    {"features", features_schema()}}},
-                                  {"required", {"after_revision"}}},
-                             {}};
 }
 
 bool add_checked(std::uint64_t& total, std::uint64_t amount) {
@@ -166,51 +129,43 @@ FeatureDescriptor StateFeature::descriptor() const {
     feature.id = "state";
     feature.description = "Immutable workspace metadata snapshots";
     feature.version = 2;
-    auto inspect = register_operation(
-        "inspect",
+    auto inspect = register_table_operation(
+        "state", "inspect",
         "Read coherent metadata, optionally selecting features or reusing a snapshot id. Up to "
         "eight revisions are retained for 30 seconds; older revisions require allow_older. "
         "Contains only currently registered metadata, not telemetry sample arrays. Select only "
         "the features you need; the full envelope has a size limit.",
-        ExecutionClass::published_read, inspect_schema(), any_value_schema());
-    auto wait = register_operation(
-        "wait_for_change",
+        ExecutionClass::published_read);
+    auto wait = register_table_operation(
+        "state", "wait_for_change",
         "Wait up to 10 seconds for a newer metadata revision without polling or touching the UI. "
         "Timeout returns unchanged. Optionally select returned features; features:[] returns only "
         "revision/freshness information. Does not extend snapshot retention.",
-        ExecutionClass::background_job, wait_schema(), any_value_schema());
+        ExecutionClass::background_job);
     wait.read_only = true;
-    feature.operations = {std::move(inspect), std::move(wait)};
+    feature.operations = {std::move(wait), std::move(inspect)};
     return feature;
 }
 
 Outcome StateFeature::read(const Json&, Json arguments) const {
-    auto reader =
-        decoded(RecordReader::open(arguments, "Inspect", inspect_fields, UnknownKeys::refuse));
-    if (!reader) {
-        return std::unexpected(reader.error());
+    auto inspect = decode_arguments<Record<records::state::Inspect>>(arguments);
+    if (!inspect) {
+        return std::unexpected(inspect.error());
     }
-    auto snapshot_id = decoded(reader->optional_uuid("snapshot_id"));
-    auto allow_older = decoded(reader->bool_or("allow_older", false));
-    auto features = decoded(reader->optional_string_list("features"));
-    if (!snapshot_id || !allow_older || !features) {
-        return std::unexpected(!snapshot_id   ? snapshot_id.error()
-                               : !allow_older ? allow_older.error()
-                                              : features.error());
-    }
+    const auto& features = inspect->features;
     const auto state = publication_->load_current();
     SnapshotRef selected = state->current;
-    if (*snapshot_id) {
-        auto resolved = snapshot_for(*state, **snapshot_id, *allow_older);
+    if (inspect->snapshot_id) {
+        auto resolved = snapshot_for(*state, *inspect->snapshot_id, inspect->allow_older);
         if (!resolved) {
             return std::unexpected(resolved.error());
         }
         selected = *resolved;
     }
-    if (auto checked = check_access_and_size(*tracker_, *selected, *features); !checked) {
+    if (auto checked = check_access_and_size(*tracker_, *selected, features); !checked) {
         return std::unexpected(checked.error());
     }
-    return metadata_envelope(*selected, *state->current, *features);
+    return metadata_envelope(*selected, *state->current, features);
 }
 
 Task<Outcome> StateFeature::run_background(std::string operation, Json arguments, Uuid,
@@ -221,31 +176,20 @@ Task<Outcome> StateFeature::run_background(std::string operation, Json arguments
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown state operation."));
     }
-    auto reader = decoded(RecordReader::open(arguments, "Wait", wait_fields, UnknownKeys::refuse));
-    if (!reader) {
-        co_return std::unexpected(reader.error());
+    auto wait = decode_arguments<Record<records::state::Wait>>(arguments);
+    if (!wait) {
+        co_return std::unexpected(wait.error());
     }
-    auto after = decoded(reader->required_u64("after_revision"));
-    if (!after) {
-        co_return std::unexpected(after.error());
-    }
-    auto timeout_ms = decoded(reader->optional_u64("timeout_ms"));
-    if (!timeout_ms) {
-        co_return std::unexpected(timeout_ms.error());
-    }
-    auto features = decoded(reader->optional_string_list("features"));
-    if (!features) {
-        co_return std::unexpected(features.error());
-    }
-    if (*features && (*features)->size() > feature_context_limit) {
+    const auto& features = wait->features;
+    if (features && features->size() > feature_context_limit) {
         co_return std::unexpected(too_many_contexts());
     }
-    const std::uint64_t ms = timeout_ms->value_or(5000);
+    const std::uint64_t ms = wait->timeout_ms;
     // Milliseconds past what a duration holds are clearly over the limit.
     const auto timeout = ms > 1'000'000'000ull
                              ? std::chrono::nanoseconds::max()
                              : std::chrono::nanoseconds(std::chrono::milliseconds(ms));
-    auto waited = co_await publication->wait_for_change(*after, timeout);
+    auto waited = co_await publication->wait_for_change(wait->after_revision, timeout);
     if (!waited) {
         co_return std::unexpected(waited.error());
     }
@@ -261,10 +205,10 @@ Task<Outcome> StateFeature::run_background(std::string operation, Json arguments
         co_return unchanged;
     }
     const SnapshotRef& selected = **waited;
-    if (auto checked = check_access_and_size(*tracker, *selected, *features); !checked) {
+    if (auto checked = check_access_and_size(*tracker, *selected, features); !checked) {
         co_return std::unexpected(checked.error());
     }
-    co_return metadata_envelope(*selected, *publication->load_current()->current, *features);
+    co_return metadata_envelope(*selected, *publication->load_current()->current, features);
 }
 
 }  // namespace kelvanor::application

@@ -49,6 +49,10 @@ JsonFormError invalid_type(const Json& value, std::string_view expected) {
     return {"invalid type: " + describe(value) + ", expected " + std::string(expected)};
 }
 
+JsonFormError invalid_value(const Json& value, std::string_view expected) {
+    return {"invalid value: " + describe(value) + ", expected " + std::string(expected)};
+}
+
 JsonFormError unknown_variant(std::string_view name, std::span<const std::string_view> expected) {
     return {"unknown variant `" + std::string(name) + "`, " + one_of(expected)};
 }

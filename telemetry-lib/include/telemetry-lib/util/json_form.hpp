@@ -18,6 +18,8 @@ struct JsonFormError {
 
 // "invalid type: integer `5`, expected string or map"
 JsonFormError invalid_type(const Json& value, std::string_view expected);
+// "invalid value: integer `300`, expected u8": the right kind outside the type.
+JsonFormError invalid_value(const Json& value, std::string_view expected);
 // "unknown variant `speed`, expected one of `Speed`, `Heading`"
 JsonFormError unknown_variant(std::string_view name, std::span<const std::string_view> expected);
 // "missing field `system`"

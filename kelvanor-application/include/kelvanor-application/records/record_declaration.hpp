@@ -1,0 +1,245 @@
+#pragma once
+
+// A record declared once, as data: its short type name, identity, whether it
+// refuses unknown keys, and its fields in order (JSON key, value kind, presence,
+// description, when the writer leaves it out). Its reader, writer and schema
+// come from that one declaration:
+//
+//   struct ChannelName { std::string system; std::string name; static const
+//   RecordSpec<ChannelName>& spec(); }; const RecordSpec<ChannelName>& ChannelName::spec() {
+//       static const auto spec = declare_record<ChannelName>(
+//           {.name = "ChannelName", .identity = "kelvanor_application::telemetry::ChannelName"},
+//           {field<&ChannelName::system, kinds::Text>("system"),
+//            field<&ChannelName::name, kinds::Text>("name")});
+//       return spec;
+//   }
+//
+// Defaults are the record's own member initialisers: a defaulted field that is
+// absent keeps the value a value-initialised record holds.
+
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "kelvanor-application/records/value_kinds.hpp"
+
+namespace kelvanor::application {
+
+// When the writer leaves a field out.
+enum class Omit : std::uint8_t { never, when_none, when_empty, when_default };
+
+struct FieldOptions {
+    bool defaulted = false;  // absent: the record's initial value
+    Omit omit = Omit::never;
+    std::string_view description = {};
+    // Read and written, but left out of the published schema: a member that
+    // only the program's own callers fill.
+    bool in_schema = true;
+};
+
+template <typename R>
+struct FieldSpec {
+    FieldShape shape;
+    Omit omit = Omit::never;
+    std::string_view description;
+    bool in_schema = true;
+    ReadResult (*read)(const Json&, R&, const ReadContext&) = nullptr;
+    Json (*write)(const R&) = nullptr;
+    bool (*omitted)(const R&) = nullptr;
+    SchemaType (*schema_type)() = nullptr;
+};
+
+struct RecordHead {
+    std::string_view name = {};
+    std::string_view identity = {};
+    UnknownKeys unknown_keys = UnknownKeys::refuse;
+    std::string_view variant_of = {};  // the enum's name, for a struct variant
+    std::string_view description = {};
+};
+
+template <typename R>
+struct RecordSpec {
+    RecordHead head;
+    std::vector<FieldSpec<R>> fields;
+    std::vector<FieldShape> shapes;
+    std::vector<std::string_view> keys;
+
+    RecordShape shape() const {
+        return {head.name, head.variant_of, head.unknown_keys, shapes, keys};
+    }
+};
+
+namespace detail {
+
+template <typename T>
+struct MemberOf;
+template <typename R, typename T>
+struct MemberOf<T R::*> {
+    using Record = R;
+    using Type = T;
+};
+
+template <typename V>
+bool is_empty_value(const V& value) {
+    if constexpr (requires { value.has_value(); }) {
+        return !value.has_value();
+    } else if constexpr (requires { value.empty(); }) {
+        return value.empty();
+    } else {
+        return false;
+    }
+}
+
+}  // namespace detail
+
+template <auto Member, typename Kind>
+FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string_view key,
+                                                                     FieldOptions options = {}) {
+    using R = typename detail::MemberOf<decltype(Member)>::Record;
+    static_assert(
+        std::is_same_v<typename detail::MemberOf<decltype(Member)>::Type, typename Kind::Value>,
+        "a field's kind must hold the member's type");
+    constexpr bool optional_kind = requires(typename Kind::Value v) {
+        v.has_value();
+    };
+    FieldSpec<R> spec;
+    spec.shape.key = key;
+    spec.shape.presence = options.defaulted ? Presence::defaulted
+                          : optional_kind   ? Presence::optional
+                                            : Presence::required;
+    spec.omit = options.omit;
+    spec.description = options.description;
+    spec.in_schema = options.in_schema;
+    spec.read = [](const Json& value, R& record, const ReadContext& context) {
+        return Kind::read(value, record.*Member, context);
+    };
+    spec.write = [](const R& record) { return Kind::write(record.*Member); };
+    switch (options.omit) {
+        case Omit::never:
+            break;
+        case Omit::when_none:
+        case Omit::when_empty:
+            spec.omitted = [](const R& record) { return detail::is_empty_value(record.*Member); };
+            break;
+        case Omit::when_default:
+            spec.omitted = [](const R& record) {
+                return Kind::write(record.*Member) == Kind::write(R{}.*Member);
+            };
+            break;
+    }
+    spec.schema_type = &Kind::schema_type;
+    return spec;
+}
+
+template <typename R>
+RecordSpec<R> declare_record(RecordHead head, std::vector<FieldSpec<R>> fields) {
+    RecordSpec<R> spec{head, std::move(fields), {}, {}};
+    for (const auto& field : spec.fields) {
+        spec.shapes.push_back(field.shape);
+        spec.keys.push_back(field.shape.key);
+    }
+    return spec;
+}
+
+namespace detail {
+
+template <typename R>
+class RecordSink final : public FieldSink {
+  public:
+    RecordSink(const RecordSpec<R>& spec, R& record, const ReadContext& context)
+        : spec_(spec), record_(record), context_(context) {}
+    ReadResult read_field(std::size_t index, const Json& value) override {
+        return spec_.fields[index].read(value, record_, context_);
+    }
+
+  private:
+    const RecordSpec<R>& spec_;
+    R& record_;
+    const ReadContext& context_;
+};
+
+}  // namespace detail
+
+// Reads the fields of a declared record into `record` (a value-initialised one).
+template <typename R>
+ReadResult read_declared(const FieldSource& source, const RecordSpec<R>& spec, R& record,
+                         const ReadContext& context) {
+    detail::RecordSink<R> sink(spec, record, context);
+    return read_record_fields(source, spec.shape(), context, sink);
+}
+
+// Writes the fields after whatever `out` already holds (an enum's tag).
+template <typename R>
+void write_declared_fields(const RecordSpec<R>& spec, const R& record, Json& out) {
+    for (const auto& field : spec.fields) {
+        if (field.omitted != nullptr && field.omitted(record)) {
+            continue;
+        }
+        out[std::string(field.shape.key)] = field.write(record);
+    }
+}
+
+// The record form of a schema; `refuse_unknown` says whether
+// `additionalProperties` false follows `type` at once.
+template <typename R>
+Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generator,
+                            bool refuse_unknown) {
+    Json schema = Json::object();
+    schema["type"] = "object";
+    if (refuse_unknown) {
+        schema["additionalProperties"] = false;
+    }
+    const R defaults{};
+    for (const auto& field : spec.fields) {
+        if (!field.in_schema) {
+            continue;
+        }
+        Json property = generator.request_subschema(field.schema_type());
+        if (!field.description.empty()) {
+            if (property.is_boolean()) {
+                property = Json::object();
+            }
+            property["description"] = std::string(field.description);
+        }
+        if (field.shape.presence == Presence::defaulted) {
+            if (property.is_boolean()) {
+                property = Json::object();
+            }
+            property["default"] = field.write(defaults);
+        }
+        schema["properties"][std::string(field.shape.key)] = std::move(property);
+        if (field.shape.presence == Presence::required) {
+            schema["required"].push_back(std::string(field.shape.key));
+        }
+    }
+    if (!spec.head.description.empty()) {
+        schema["description"] = std::string(spec.head.description);
+    }
+    return schema;
+}
+
+// The kind of a declared record: `R::spec()` gives its declaration.
+template <typename R>
+struct Record {
+    using Value = R;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        out = R{};
+        return read_declared(FieldSource{value}, R::spec(), out, context);
+    }
+    static Json write(const Value& value) {
+        Json out = Json::object();
+        write_declared_fields(R::spec(), value, out);
+        return out;
+    }
+    static SchemaType schema_type() {
+        const auto& head = R::spec().head;
+        return {std::string(head.name), std::string(head.identity), false,
+                [](SchemaGenerator& generator) {
+                    const auto& spec = R::spec();
+                    return declared_record_schema(spec, generator,
+                                                  spec.head.unknown_keys == UnknownKeys::refuse);
+                }};
+    }
+};
+
+}  // namespace kelvanor::application

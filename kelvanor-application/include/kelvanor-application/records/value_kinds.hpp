@@ -1,0 +1,317 @@
+#pragma once
+
+// The value kinds of record fields. Each kind is a struct of static functions
+// saying how a value of its C++ type is read from JSON (with the readers'
+// messages), written back, and described as a JSON Schema:
+//   using Value;                                           the C++ type
+//   static ReadResult read(const Json&, Value&, const ReadContext&);
+//   static Json write(const Value&);
+//   static SchemaType schema_type();
+// Records and enums are kinds too (record_declaration.hpp, enum_declarations.hpp).
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/schema_generator.hpp"
+#include "kelvanor-application/registry/record_reader.hpp"
+#include "kelvanor-application/uuid.hpp"
+
+namespace kelvanor::application::kinds {
+
+// Readers of the scalar forms, shared by the kinds below.
+ReadResult read_unsigned(const Json& value, std::uint64_t max, std::string_view expected,
+                         std::uint64_t& out);
+ReadResult read_signed(const Json& value, std::int64_t min, std::int64_t max,
+                       std::string_view expected, std::int64_t& out);
+ReadResult read_double(const Json& value, std::string_view expected, double& out);
+ReadResult read_bool(const Json& value, bool& out);
+ReadResult read_text(const Json& value, std::string& out);
+ReadResult read_uuid_text(const Json& value, Uuid& out);
+// A schema object with `type` and, when given, `format` and `minimum` 0.
+Json scalar_schema(std::string_view type, std::string_view format = {}, bool non_negative = false);
+
+template <typename T, std::uint64_t Max, const char* Expected, const char* Name>
+struct UnsignedKind {
+    using Value = T;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+        std::uint64_t wide = 0;
+        auto read = read_unsigned(value, Max, Expected, wide);
+        out = static_cast<T>(wide);
+        return read;
+    }
+    static Json write(const Value& value) { return Json(static_cast<std::uint64_t>(value)); }
+    static SchemaType schema_type() {
+        return {Name, Name, true,
+                [](SchemaGenerator&) { return scalar_schema("integer", Name, true); }};
+    }
+};
+
+inline constexpr char u8_text[] = "u8";
+inline constexpr char u16_text[] = "u16";
+inline constexpr char u32_text[] = "u32";
+inline constexpr char u64_text[] = "u64";
+inline constexpr char usize_text[] = "usize";
+inline constexpr char uint32_name[] = "uint32";
+inline constexpr char uint64_name[] = "uint64";
+inline constexpr char uint_name[] = "uint";
+inline constexpr char uint8_name[] = "uint8";
+inline constexpr char uint16_name[] = "uint16";
+
+using U8 = UnsignedKind<std::uint8_t, 0xff, u8_text, uint8_name>;
+using U16 = UnsignedKind<std::uint16_t, 0xffff, u16_text, uint16_name>;
+using U32 = UnsignedKind<std::uint32_t, 0xffffffffu, u32_text, uint32_name>;
+using U64 = UnsignedKind<std::uint64_t, ~std::uint64_t{0}, u64_text, uint64_name>;
+// The size-or-count integer: unsigned 64 bits, named `usize` in messages.
+using Usize = UnsignedKind<std::uint64_t, ~std::uint64_t{0}, usize_text, uint_name>;
+
+struct I64 {
+    using Value = std::int64_t;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&);
+    static Json write(const Value& value) { return Json(value); }
+    static SchemaType schema_type();
+};
+
+struct F32 {
+    using Value = float;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&);
+    static Json write(const Value& value);
+    static SchemaType schema_type();
+};
+
+struct F64 {
+    using Value = double;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&);
+    static Json write(const Value& value);
+    static SchemaType schema_type();
+};
+
+struct Bool {
+    using Value = bool;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+        return read_bool(value, out);
+    }
+    static Json write(const Value& value) { return Json(value); }
+    static SchemaType schema_type();
+};
+
+struct Text {
+    using Value = std::string;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+        return read_text(value, out);
+    }
+    static Json write(const Value& value) { return Json(value); }
+    static SchemaType schema_type();
+};
+
+struct UuidText {
+    using Value = Uuid;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+        return read_uuid_text(value, out);
+    }
+    static Json write(const Value& value) { return Json(value.to_string()); }
+    static SchemaType schema_type();
+};
+
+// Any JSON value, held unchanged.
+struct AnyValue {
+    using Value = Json;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+        out = value;
+        return {};
+    }
+    static Json write(const Value& value) { return value; }
+    static SchemaType schema_type();
+};
+
+// The payload of a variant without data: nothing.
+struct Unit {
+    static SchemaType schema_type();
+};
+
+template <typename K>
+struct Optional {
+    using Value = std::optional<typename K::Value>;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        if (value.is_null()) {
+            out.reset();
+            return {};
+        }
+        out.emplace();
+        return K::read(value, *out, context);
+    }
+    static Json write(const Value& value) { return value ? K::write(*value) : Json(nullptr); }
+    static SchemaType schema_type() {
+        const SchemaType inner = K::schema_type();
+        return {"Nullable_" + inner.schema_name, "Option<" + inner.identity + ">", true,
+                [](SchemaGenerator& generator) {
+                    return make_nullable(generator.request_subschema(K::schema_type()));
+                }};
+    }
+};
+
+template <typename K>
+struct List {
+    using Value = std::vector<typename K::Value>;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        if (!value.is_array()) {
+            return std::unexpected(invalid_type_text(value, "a sequence"));
+        }
+        out.clear();
+        out.resize(value.size());
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (auto read = K::read(value[i], out[i], context); !read) {
+                return read;
+            }
+        }
+        return {};
+    }
+    static Json write(const Value& value) {
+        Json list = Json::array();
+        for (const auto& element : value) {
+            list.push_back(K::write(element));
+        }
+        return list;
+    }
+    static SchemaType schema_type() {
+        const SchemaType inner = K::schema_type();
+        return {"Array_of_" + inner.schema_name, "[" + inner.identity + "]", true,
+                [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "array";
+                    schema["items"] = generator.request_subschema(K::schema_type());
+                    return schema;
+                }};
+    }
+};
+
+template <typename K, std::size_t N>
+struct FixedArray {
+    using Value = std::array<typename K::Value, N>;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        const std::string expected = "an array of length " + std::to_string(N);
+        if (!value.is_array()) {
+            return std::unexpected(invalid_type_text(value, expected));
+        }
+        if (value.size() > N) {
+            return std::unexpected("invalid length " + std::to_string(value.size()) +
+                                   ", expected fewer elements in array");
+        }
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (auto read = K::read(value[i], out[i], context); !read) {
+                return read;
+            }
+        }
+        if (value.size() < N) {
+            return std::unexpected("invalid length " + std::to_string(value.size()) +
+                                   ", expected " + expected);
+        }
+        return {};
+    }
+    static Json write(const Value& value) {
+        Json list = Json::array();
+        for (const auto& element : value) {
+            list.push_back(K::write(element));
+        }
+        return list;
+    }
+    static SchemaType schema_type() {
+        const SchemaType inner = K::schema_type();
+        const std::string n = std::to_string(N);
+        return {"Array_size_" + n + "_of_" + inner.schema_name,
+                "[" + n + "; " + inner.identity + "]", true, [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "array";
+                    schema["items"] = generator.request_subschema(K::schema_type());
+                    schema["minItems"] = N;
+                    schema["maxItems"] = N;
+                    return schema;
+                }};
+    }
+};
+
+template <typename K1, typename K2>
+struct Pair {
+    using Value = std::pair<typename K1::Value, typename K2::Value>;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        if (!value.is_array()) {
+            return std::unexpected(invalid_type_text(value, "a tuple of size 2"));
+        }
+        if (value.size() > 2) {
+            return std::unexpected("invalid length " + std::to_string(value.size()) +
+                                   ", expected fewer elements in array");
+        }
+        if (value.size() < 1) {
+            return std::unexpected("invalid length 0, expected a tuple of size 2");
+        }
+        if (auto read = K1::read(value[0], out.first, context); !read) {
+            return read;
+        }
+        if (value.size() < 2) {
+            return std::unexpected("invalid length 1, expected a tuple of size 2");
+        }
+        return K2::read(value[1], out.second, context);
+    }
+    static Json write(const Value& value) {
+        return Json::array({K1::write(value.first), K2::write(value.second)});
+    }
+    static SchemaType schema_type() {
+        const SchemaType a = K1::schema_type();
+        const SchemaType b = K2::schema_type();
+        return {"Tuple_of_" + a.schema_name + "_and_" + b.schema_name,
+                "(" + a.identity + "," + b.identity + ")", true, [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "array";
+                    schema["prefixItems"] =
+                        Json::array({generator.request_subschema(K1::schema_type()),
+                                     generator.request_subschema(K2::schema_type())});
+                    schema["minItems"] = 2;
+                    schema["maxItems"] = 2;
+                    return schema;
+                }};
+    }
+};
+
+// A map from text keys; held, and written, in ascending byte order of the key.
+template <typename K>
+struct Map {
+    using Value = std::map<std::string, typename K::Value, std::less<>>;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        if (!value.is_object()) {
+            return std::unexpected(invalid_type_text(value, "a map"));
+        }
+        out.clear();
+        for (const auto& [key, member] : value.items()) {
+            typename K::Value element{};
+            if (auto read = K::read(member, element, context); !read) {
+                return read;
+            }
+            out.insert_or_assign(key, std::move(element));
+        }
+        return {};
+    }
+    static Json write(const Value& value) {
+        Json map = Json::object();
+        for (const auto& [key, element] : value) {
+            map[key] = K::write(element);
+        }
+        return map;
+    }
+    static SchemaType schema_type() {
+        const SchemaType inner = K::schema_type();
+        return {"Map_of_" + inner.schema_name, "Map<" + inner.identity + ">", true,
+                [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "object";
+                    schema["additionalProperties"] = generator.request_subschema(K::schema_type());
+                    return schema;
+                }};
+    }
+};
+
+}  // namespace kelvanor::application::kinds

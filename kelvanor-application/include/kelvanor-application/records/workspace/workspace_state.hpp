@@ -1,0 +1,36 @@
+#pragma once
+
+// The published workspace as the page commands read it back.
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kelvanor-application/records/enum_declarations.hpp"
+#include "kelvanor-application/records/workspace/page_settings.hpp"
+
+namespace kelvanor::application::records::workspace {
+
+struct PageState {
+    Uuid id{};
+    std::string name{};
+    std::uint64_t rows = 0;
+    PageSettings settings{};
+    static const RecordSpec<PageState>& spec();
+};
+
+struct WorkspaceState {
+    std::uint64_t revision = 0;
+    std::vector<PageState> pages{};
+    std::optional<Uuid> active_page{};
+    static const RecordSpec<WorkspaceState>& spec();
+};
+
+struct Empty {
+    static const RecordSpec<Empty>& spec();
+};
+
+}  // namespace kelvanor::application::records::workspace

@@ -1,0 +1,144 @@
+#include "kelvanor-application/records/enum_declarations.hpp"
+
+#include "telemetry-lib/util/json_form.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+std::expected<std::size_t, std::string> variant_named(std::string_view name,
+                                                      std::span<const std::string_view> names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) {
+            return i;
+        }
+    }
+    if (names.empty()) {
+        return std::unexpected("unknown variant `" + std::string(name) +
+                               "`, there are no variants");
+    }
+    return std::unexpected("unknown variant `" + std::string(name) + "`, expected " +
+                           list_of_names(names));
+}
+
+std::expected<std::size_t, std::string> identifier(const Json& value,
+                                                   std::span<const std::string_view> names) {
+    if (!value.is_string()) {
+        return std::unexpected(invalid_type_text(value, "variant identifier"));
+    }
+    return variant_named(value.get_ref<const std::string&>(), names);
+}
+
+bool is_unit_content(const Json& value, const ReadContext& context) {
+    return value.is_null() || (context.buffered && value.is_object() && value.empty());
+}
+
+}  // namespace
+
+const RecordSpec<NoData>& NoData::spec() {
+    static const auto spec = declare_record<NoData>({.name = "NoData", .identity = "NoData"}, {});
+    return spec;
+}
+
+ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const ReadContext& context,
+                          std::size_t& index) {
+    std::expected<std::size_t, std::string> found;
+    if (value.is_string()) {
+        found = identifier(value, spec.names);
+    } else if (value.is_object()) {
+        if (value.size() != 1) {
+            return std::unexpected("invalid value: map, expected map with a single key");
+        }
+        found = variant_named(value.begin().key(), spec.names);
+        if (found && !is_unit_content(value.begin().value(), context)) {
+            return std::unexpected(invalid_type_text(value.begin().value(), "unit"));
+        }
+    } else {
+        return std::unexpected(invalid_type_text(value, "string or map"));
+    }
+    if (!found) {
+        return std::unexpected(found.error());
+    }
+    index = *found;
+    return {};
+}
+
+Json unit_enum_schema(const UnitEnumSpec& spec) {
+    Json schema = Json::object();
+    if (spec.descriptions.empty()) {
+        schema["type"] = "string";
+        schema["enum"] = Json::array();
+        for (const auto name : spec.names) {
+            schema["enum"].push_back(std::string(name));
+        }
+    } else {
+        Json alternatives = Json::array();
+        Json plain = Json::array();
+        for (std::size_t i = 0; i < spec.names.size(); ++i) {
+            if (spec.descriptions[i].empty()) {
+                plain.push_back(std::string(spec.names[i]));
+            }
+        }
+        if (!plain.empty()) {
+            alternatives.push_back(Json{{"type", "string"}, {"enum", std::move(plain)}});
+        }
+        for (std::size_t i = 0; i < spec.names.size(); ++i) {
+            if (!spec.descriptions[i].empty()) {
+                alternatives.push_back(Json{{"type", "string"},
+                                            {"const", std::string(spec.names[i])},
+                                            {"description", std::string(spec.descriptions[i])}});
+            }
+        }
+        schema["oneOf"] = std::move(alternatives);
+    }
+    if (!spec.description.empty()) {
+        schema["description"] = std::string(spec.description);
+    }
+    return schema;
+}
+
+std::expected<std::size_t, std::string> read_variant_tag(const Json& value, const TagShape& shape) {
+    if (value.is_object()) {
+        const auto tag = value.find(shape.tag);
+        if (tag == value.end()) {
+            return std::unexpected(telemetry::json::missing_field(shape.tag).message);
+        }
+        return identifier(*tag, shape.names);
+    }
+    if (value.is_array()) {
+        if (value.empty()) {
+            return std::unexpected(telemetry::json::missing_field(shape.tag).message);
+        }
+        return identifier(value[0], shape.names);
+    }
+    return std::unexpected(
+        invalid_type_text(value, "internally tagged enum " + std::string(shape.enum_name)));
+}
+
+Json tagged_alternative(Json content, std::string_view tag, std::string_view name, bool unit,
+                        bool refuse_unknown, std::string_view description) {
+    content["type"] = "object";
+    content["properties"][std::string(tag)] =
+        Json{{"type", "string"}, {"const", std::string(name)}};
+    Json required = Json::array({std::string(tag)});
+    if (auto existing = content.find("required"); existing != content.end()) {
+        for (const auto& key : *existing) {
+            required.push_back(key);
+        }
+        *existing = std::move(required);
+    } else {
+        content["required"] = std::move(required);
+    }
+    if (unit && refuse_unknown) {
+        content["additionalProperties"] = false;
+    }
+    if (!description.empty()) {
+        content["description"] = std::string(description);
+    }
+    return content;
+}
+
+std::string untagged_failure_text(std::string_view enum_name) {
+    return "data did not match any variant of untagged enum " + std::string(enum_name);
+}
+
+}  // namespace kelvanor::application

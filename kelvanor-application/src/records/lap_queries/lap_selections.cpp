@@ -1,0 +1,132 @@
+#include "kelvanor-application/records/lap_queries/lap_selections.hpp"
+
+namespace kelvanor::application::records::lap_queries {
+
+const UnitEnumSpec& unit_enum_spec(Axis) {
+    static const UnitEnumSpec spec{.name = "Axis",
+                                   .identity = "kelvanor_application::lap_queries::Axis",
+                                   .names = {"time", "distance", "track_distance"}};
+    return spec;
+}
+
+const RecordSpec<PredefinedChannel>& PredefinedChannel::spec() {
+    static const auto spec = declare_record<PredefinedChannel>(
+        {.name = "Predefined",
+         .identity = "kelvanor_application::lap_queries::ChannelSelection::Predefined",
+         .variant_of = "ChannelSelection"},
+        {application::field<&PredefinedChannel::predefined, kinds::Text>("predefined")});
+    return spec;
+}
+
+const RecordSpec<RecordedChannel>& RecordedChannel::spec() {
+    static const auto spec = declare_record<RecordedChannel>(
+        {.name = "Recorded",
+         .identity = "kelvanor_application::lap_queries::ChannelSelection::Recorded",
+         .variant_of = "ChannelSelection"},
+        {application::field<&RecordedChannel::system, kinds::Text>("system"),
+         application::field<&RecordedChannel::name, kinds::Text>("name")});
+    return spec;
+}
+
+const UntaggedEnumSpec<ChannelSelection::Alternatives>& ChannelSelection::spec() {
+    static const UntaggedEnumSpec<Alternatives> spec{
+        .name = "ChannelSelection",
+        .identity = "kelvanor_application::lap_queries::ChannelSelection",
+        .variants = {untagged_struct<Alternatives, 0>(), untagged_struct<Alternatives, 1>()}};
+    return spec;
+}
+
+const RecordSpec<Comparison>& Comparison::spec() {
+    static const auto spec = declare_record<Comparison>(
+        {.name = "Comparison", .identity = "kelvanor_application::lap_queries::Comparison"},
+        {application::field<&Comparison::laps, kinds::List<kinds::UuidText>>("laps"),
+         application::field<&Comparison::reference, kinds::UuidText>("reference")});
+    return spec;
+}
+
+const RecordSpec<Optimal>& Optimal::spec() {
+    static const auto spec = declare_record<Optimal>(
+        {.name = "Optimal", .identity = "kelvanor_application::lap_queries::Optimal"},
+        {application::field<&Optimal::laps, kinds::List<kinds::UuidText>>("laps")});
+    return spec;
+}
+
+const RecordSpec<Channels>& Channels::spec() {
+    static const auto spec = declare_record<Channels>(
+        {.name = "Channels", .identity = "kelvanor_application::lap_queries::Channels"},
+        {application::field<&Channels::laps, kinds::List<kinds::UuidText>>("laps"),
+         application::field<&Channels::reference, kinds::Optional<kinds::UuidText>>("reference"),
+         application::field<&Channels::channels, kinds::List<UntaggedEnum<ChannelSelection>>>(
+             "channels"),
+         application::field<&Channels::axis, UnitEnum<Axis>>("axis"),
+         application::field<&Channels::offset, kinds::Usize>("offset"),
+         application::field<&Channels::limit, kinds::Usize>("limit")});
+    return spec;
+}
+
+const RecordSpec<OptimalSamples>& OptimalSamples::spec() {
+    static const auto spec = declare_record<OptimalSamples>(
+        {.name = "OptimalSamples", .identity = "kelvanor_application::lap_queries::OptimalSamples"},
+        {application::field<&OptimalSamples::channels, kinds::List<UntaggedEnum<ChannelSelection>>>(
+             "channels"),
+         application::field<&OptimalSamples::axis, UnitEnum<Axis>>("axis"),
+         application::field<&OptimalSamples::offset, kinds::Usize>("offset"),
+         application::field<&OptimalSamples::limit, kinds::Usize>("limit"),
+         application::field<&OptimalSamples::reference, kinds::Optional<kinds::UuidText>>(
+             "reference")});
+    return spec;
+}
+
+const RecordSpec<ReferencedChannels>& ReferencedChannels::spec() {
+    static const auto spec = declare_record<ReferencedChannels>(
+        {.name = "Channels",
+         .identity = "kelvanor_application::lap_queries::ReferencedSelection::Channels",
+         .variant_of = "ReferencedSelection"},
+        {application::field<&ReferencedChannels::laps, kinds::List<kinds::UuidText>>("laps"),
+         application::field<&ReferencedChannels::channels,
+                            kinds::List<UntaggedEnum<ChannelSelection>>>("channels"),
+         application::field<&ReferencedChannels::axis, UnitEnum<Axis>>("axis"),
+         application::field<&ReferencedChannels::offset, kinds::Usize>("offset"),
+         application::field<&ReferencedChannels::limit, kinds::Usize>("limit")});
+    return spec;
+}
+
+const RecordSpec<ReferencedCompare>& ReferencedCompare::spec() {
+    static const auto spec = declare_record<ReferencedCompare>(
+        {.name = "Compare",
+         .identity = "kelvanor_application::lap_queries::ReferencedSelection::Compare",
+         .variant_of = "ReferencedSelection"},
+        {application::field<&ReferencedCompare::laps, kinds::List<kinds::UuidText>>("laps")});
+    return spec;
+}
+
+const RecordSpec<ReferencedPreview>& ReferencedPreview::spec() {
+    static const auto spec = declare_record<ReferencedPreview>(
+        {.name = "Preview",
+         .identity = "kelvanor_application::lap_queries::ReferencedSelection::Preview",
+         .variant_of = "ReferencedSelection"},
+        {application::field<&ReferencedPreview::script, kinds::Text>("script"),
+         application::field<&ReferencedPreview::path, kinds::Optional<kinds::Text>>(
+             "path", {.defaulted = true}),
+         application::field<&ReferencedPreview::lap, kinds::Optional<kinds::UuidText>>("lap"),
+         application::field<&ReferencedPreview::overrides,
+                            kinds::Map<UntaggedEnum<script_queries::Binding>>>("overrides",
+                                                                               {.defaulted = true}),
+         application::field<&ReferencedPreview::max_points, kinds::Usize>("max_points"),
+         application::field<&ReferencedPreview::modules, Record<scripting::ScriptModules>>(
+             "modules", {.defaulted = true, .in_schema = false})});
+    return spec;
+}
+
+const TaggedEnumSpec<ReferencedSelection::Alternatives>& ReferencedSelection::spec() {
+    static const auto spec = declare_tagged_enum<Alternatives>(
+        {.name = "ReferencedSelection",
+         .identity = "kelvanor_application::lap_queries::ReferencedSelection",
+         .tag = "query",
+         .variants = {tagged_variant<Alternatives, 0>("channels"),
+                      tagged_variant<Alternatives, 1>("compare"),
+                      tagged_variant<Alternatives, 2>("preview")}});
+    return spec;
+}
+
+}  // namespace kelvanor::application::records::lap_queries

@@ -1,0 +1,29 @@
+#include "kelvanor-application/records/scripting/script_modules.hpp"
+
+namespace kelvanor::application::records::scripting {
+
+const RecordSpec<ScriptModules>& ScriptModules::spec() {
+    static const auto spec = declare_record<ScriptModules>(
+        {.name = "ScriptModules",
+         .identity = "kelvanor_application::scripting::ScriptModules",
+         .unknown_keys = UnknownKeys::skip},
+        {application::field<&ScriptModules::main, kinds::Optional<kinds::Text>>(
+             "main", {.defaulted = true, .omit = Omit::when_none}),
+         application::field<&ScriptModules::sources, kinds::Map<kinds::Text>>(
+             "sources", {.defaulted = true, .omit = Omit::when_empty})});
+    return spec;
+}
+
+}  // namespace kelvanor::application::records::scripting
+
+namespace kelvanor::application::records::scripting {
+
+::kelvanor::script_modules::ScriptModules to_resolver_modules(const ScriptModules& record) {
+    ::kelvanor::script_modules::ModuleSources sources;
+    for (const auto& [path, source] : record.sources) {
+        sources.emplace(path, std::make_shared<const std::string>(source));
+    }
+    return {record.main, std::move(sources)};
+}
+
+}  // namespace kelvanor::application::records::scripting

@@ -1,0 +1,30 @@
+#include "kelvanor-application/records/telemetry/batch_arguments.hpp"
+
+namespace kelvanor::application::records::telemetry {
+
+const RecordSpec<BatchArguments>& BatchArguments::spec() {
+    static const auto spec = declare_record<BatchArguments>(
+        {.name = "BatchArguments", .identity = "kelvanor_application::telemetry::BatchArguments"},
+        {application::field<&BatchArguments::queries, kinds::List<Record<SelectionAnalysis>>>(
+             "queries"),
+         application::field<&BatchArguments::math, kinds::List<Record<math::MathDefinition>>>(
+             "math", {.defaulted = true})});
+    return spec;
+}
+
+const RecordSpec<EventArguments>& EventArguments::spec() {
+    static const auto spec = declare_record<EventArguments>(
+        {.name = "EventArguments", .identity = "kelvanor_application::telemetry::EventArguments"},
+        {application::field<&EventArguments::source, kinds::UuidText>("source"),
+         application::field<&EventArguments::snapshot, kinds::Optional<kinds::UuidText>>(
+             "snapshot"),
+         application::field<&EventArguments::start, kinds::F64>("start"),
+         application::field<&EventArguments::end, kinds::F64>("end"),
+         application::field<&EventArguments::offset, kinds::Usize>("offset"),
+         application::field<&EventArguments::limit, kinds::Usize>("limit"),
+         application::field<&EventArguments::filters, kinds::List<Record<EventFilter>>>(
+             "filters")});
+    return spec;
+}
+
+}  // namespace kelvanor::application::records::telemetry

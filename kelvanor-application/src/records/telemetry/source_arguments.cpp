@@ -1,0 +1,32 @@
+#include "kelvanor-application/records/telemetry/source_arguments.hpp"
+
+namespace kelvanor::application::records::telemetry {
+
+const RecordSpec<SourceArguments>& SourceArguments::spec() {
+    static const auto spec = declare_record<SourceArguments>(
+        {.name = "SourceArguments", .identity = "kelvanor_application::telemetry::SourceArguments"},
+        {application::field<&SourceArguments::source, kinds::UuidText>("source"),
+         application::field<&SourceArguments::snapshot, kinds::Optional<kinds::UuidText>>(
+             "snapshot")});
+    return spec;
+}
+
+const RecordSpec<AggregateArguments>& AggregateArguments::spec() {
+    static const auto spec = declare_record<AggregateArguments>(
+        {.name = "AggregateArguments",
+         .identity = "kelvanor_application::telemetry::AggregateArguments"},
+        {application::field<&AggregateArguments::source, kinds::UuidText>("source"),
+         application::field<&AggregateArguments::snapshot, kinds::Optional<kinds::UuidText>>(
+             "snapshot"),
+         application::field<&AggregateArguments::offset, kinds::Usize>("offset"),
+         application::field<&AggregateArguments::count, kinds::Usize>("count"),
+         application::field<&AggregateArguments::channels, kinds::List<Record<ChannelName>>>(
+             "channels"),
+         application::field<&AggregateArguments::aggregations,
+                            kinds::List<UntaggedEnum<AggregationArgument>>>("aggregations"),
+         application::field<&AggregateArguments::math, kinds::List<Record<math::MathDefinition>>>(
+             "math", {.defaulted = true})});
+    return spec;
+}
+
+}  // namespace kelvanor::application::records::telemetry

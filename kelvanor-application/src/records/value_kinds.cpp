@@ -1,0 +1,176 @@
+#include "kelvanor-application/records/value_kinds.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "telemetry-lib/util/json_value.hpp"
+
+namespace kelvanor::application::kinds {
+namespace {
+
+constexpr std::string_view urn_prefix = "urn:uuid:";
+
+// The accepted UUID spellings around the hyphenated or simple form: braces, or
+// the URN prefix before the hyphenated form.
+std::string_view strip_uuid_wrapping(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '{' && text.back() == '}') {
+        return text.substr(1, text.size() - 2);
+    }
+    if (text.size() == urn_prefix.size() + 36 && text.starts_with(urn_prefix)) {
+        return text.substr(urn_prefix.size());
+    }
+    return text;
+}
+
+}  // namespace
+
+Json scalar_schema(std::string_view type, std::string_view format, bool non_negative) {
+    Json schema = Json::object();
+    schema["type"] = std::string(type);
+    if (!format.empty()) {
+        schema["format"] = std::string(format);
+    }
+    if (non_negative) {
+        schema["minimum"] = 0;
+    }
+    return schema;
+}
+
+ReadResult read_unsigned(const Json& value, std::uint64_t max, std::string_view expected,
+                         std::uint64_t& out) {
+    if (value.is_number_unsigned()) {
+        out = value.get<std::uint64_t>();
+        if (out > max) {
+            return std::unexpected(invalid_value_text(value, expected));
+        }
+        return {};
+    }
+    if (value.is_number_integer()) {
+        // Documents built in code hold small non-negative numbers as signed.
+        const auto signed_value = value.get<std::int64_t>();
+        if (signed_value < 0 || static_cast<std::uint64_t>(signed_value) > max) {
+            return std::unexpected(invalid_value_text(value, expected));
+        }
+        out = static_cast<std::uint64_t>(signed_value);
+        return {};
+    }
+    return std::unexpected(invalid_type_text(value, expected));
+}
+
+ReadResult read_signed(const Json& value, std::int64_t min, std::int64_t max,
+                       std::string_view expected, std::int64_t& out) {
+    if (value.is_number_unsigned()) {
+        const auto wide = value.get<std::uint64_t>();
+        if (wide > static_cast<std::uint64_t>(max)) {
+            return std::unexpected(invalid_value_text(value, expected));
+        }
+        out = static_cast<std::int64_t>(wide);
+        return {};
+    }
+    if (value.is_number_integer()) {
+        out = value.get<std::int64_t>();
+        if (out < min || out > max) {
+            return std::unexpected(invalid_value_text(value, expected));
+        }
+        return {};
+    }
+    return std::unexpected(invalid_type_text(value, expected));
+}
+
+ReadResult read_double(const Json& value, std::string_view expected, double& out) {
+    if (auto number = telemetry::json::as_f64(value)) {
+        out = *number;
+        return {};
+    }
+    return std::unexpected(invalid_type_text(value, expected));
+}
+
+ReadResult read_bool(const Json& value, bool& out) {
+    if (!value.is_boolean()) {
+        return std::unexpected(invalid_type_text(value, "a boolean"));
+    }
+    out = value.get<bool>();
+    return {};
+}
+
+ReadResult read_text(const Json& value, std::string& out) {
+    if (!value.is_string()) {
+        return std::unexpected(invalid_type_text(value, "a string"));
+    }
+    out = value.get_ref<const std::string&>();
+    return {};
+}
+
+ReadResult read_uuid_text(const Json& value, Uuid& out) {
+    if (!value.is_string()) {
+        return std::unexpected(invalid_type_text(value, "a formatted UUID string"));
+    }
+    auto parsed = parse_uuid(strip_uuid_wrapping(value.get_ref<const std::string&>()));
+    if (!parsed) {
+        return std::unexpected("UUID parsing failed: " + parsed.error());
+    }
+    out = *parsed;
+    return {};
+}
+
+ReadResult I64::read(const Json& value, Value& out, const ReadContext&) {
+    return read_signed(value, std::numeric_limits<std::int64_t>::min(),
+                       std::numeric_limits<std::int64_t>::max(), "i64", out);
+}
+
+SchemaType I64::schema_type() {
+    return {"int64", "int64", true,
+            [](SchemaGenerator&) { return scalar_schema("integer", "int64"); }};
+}
+
+ReadResult F32::read(const Json& value, Value& out, const ReadContext&) {
+    double wide = 0;
+    auto read = read_double(value, "f32", wide);
+    out = static_cast<float>(wide);
+    return read;
+}
+
+Json F32::write(const Value& value) {
+    return telemetry::json::f32_number(value);
+}
+
+SchemaType F32::schema_type() {
+    return {"float", "float", true,
+            [](SchemaGenerator&) { return scalar_schema("number", "float"); }};
+}
+
+ReadResult F64::read(const Json& value, Value& out, const ReadContext&) {
+    return read_double(value, "f64", out);
+}
+
+Json F64::write(const Value& value) {
+    return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+SchemaType F64::schema_type() {
+    return {"double", "double", true,
+            [](SchemaGenerator&) { return scalar_schema("number", "double"); }};
+}
+
+SchemaType Bool::schema_type() {
+    return {"boolean", "boolean", true, [](SchemaGenerator&) { return scalar_schema("boolean"); }};
+}
+
+SchemaType Text::schema_type() {
+    return {"string", "string", true, [](SchemaGenerator&) { return scalar_schema("string"); }};
+}
+
+SchemaType UuidText::schema_type() {
+    return {"Uuid", "kelvanor::application::Uuid", true,
+            [](SchemaGenerator&) { return scalar_schema("string", "uuid"); }};
+}
+
+SchemaType AnyValue::schema_type() {
+    return {"AnyValue", "AnyValue", true, [](SchemaGenerator&) { return Json(true); }};
+}
+
+SchemaType Unit::schema_type() {
+    return {"null", "null", true, [](SchemaGenerator&) { return null_schema(); }};
+}
+
+}  // namespace kelvanor::application::kinds

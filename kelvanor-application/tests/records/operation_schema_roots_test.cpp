@@ -1,0 +1,206 @@
+#include "kelvanor-application/records/operation_schema_roots.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "kelvanor-application/records/workspace/page_settings.hpp"
+#include "kelvanor-application/registry/operation_registry.hpp"
+#include "records/schema_check.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using telemetry::json::write_json;
+
+constexpr std::string_view dialect = R"("$schema":"https://json-schema.org/draft/2020-12/schema")";
+
+Json argument_document(std::string_view feature, std::string_view operation) {
+    const auto root = find_operation_schema_root(feature, operation);
+    EXPECT_TRUE(root.has_value()) << feature << "." << operation;
+    return root ? root_schema_document(root->arguments) : Json();
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+TEST(OperationSchemaRootsTest, EveryPublishedDocumentIsValidJsonSchema2020) {
+    std::vector<testing::SchemaCase> cases;
+    std::set<std::string> seen;
+    for (const auto& root : operation_schema_roots()) {
+        for (const auto* type : {&root.arguments, &root.result}) {
+            if (seen.insert(type->identity).second) {
+                cases.push_back({root_schema_document(*type), {}});
+            }
+        }
+    }
+    cases.push_back(
+        {root_schema_document(Record<records::workspace::PageSettings>::schema_type()), {}});
+    const auto verdicts = testing::check_with_validator(cases);
+    ASSERT_EQ(verdicts.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_TRUE(verdicts[i].schema_valid)
+            << cases[i].schema["title"] << ": " << verdicts[i].errors;
+    }
+}
+
+// Written by hand from the records' tables: keyed fields in order, required
+// members, defaults, the nullable pair, the referenced patch.
+TEST(OperationSchemaRootsTest, DocumentsOfThreeRecordsMatchTheirHandWrittenForms) {
+    EXPECT_EQ(write_json(argument_document("commands", "wait_for_job")),
+              std::string(R"({"type":"object","additionalProperties":false,"properties":{)"
+                          R"("id":{"type":"string","format":"uuid"},)"
+                          R"("timeout_ms":{"type":"integer","format":"uint64","minimum":0}},)"
+                          R"("required":["id","timeout_ms"],"title":"Wait",)") +
+                  std::string(dialect) + "}");
+    EXPECT_EQ(
+        write_json(argument_document("cursor", "set_comparison_range")),
+        std::string(
+            R"({"type":"object","additionalProperties":false,"properties":{)"
+            R"("expected_revision":{"type":"integer","format":"uint64","minimum":0},)"
+            R"("range":{"type":["array","null"],"prefixItems":[)"
+            R"({"type":"number","format":"double"},{"type":"number","format":"double"}],)"
+            R"("minItems":2,"maxItems":2}},"required":["expected_revision"],"title":"Range",)") +
+            std::string(dialect) + "}");
+    EXPECT_EQ(
+        write_json(argument_document("pages", "create")),
+        std::string(R"({"type":"object","additionalProperties":false,"properties":{)"
+                    R"("expected_revision":{"type":"integer","format":"uint64","minimum":0},)"
+                    R"("name":{"type":"string"},)"
+                    R"("settings":{"$ref":"#/$defs/PageSettingsPatch","default":{}},)"
+                    R"("activate":{"type":"boolean","default":true}},)"
+                    R"("required":["expected_revision","name"],"title":"Create",)") +
+            std::string(dialect) +
+            R"(,"$defs":{"PageSettingsPatch":{"type":"object","additionalProperties":false,"properties":{)"
+            R"("column_widths_rems":{"type":["array","null"],"items":{"type":"number","format":"float"},)"
+            R"("minItems":3,"maxItems":3,"default":null},)"
+            R"("files_collapsed":{"type":["boolean","null"],"default":null},)"
+            R"("video_collapsed":{"type":["boolean","null"],"default":null},)"
+            R"("show_sectors":{"type":["boolean","null"],"default":null}}}}})");
+    EXPECT_EQ(
+        write_json(argument_document("responsiveness", "inspect")),
+        std::string(R"({"type":"object","additionalProperties":true,"title":"Map_of_AnyValue",)") +
+            std::string(dialect) + "}");
+}
+
+TEST(OperationSchemaRootsTest, ResultDocumentsAreFreeValuesButTheWorkspaceState) {
+    for (const auto& root : operation_schema_roots()) {
+        const Json result = root_schema_document(root.result);
+        if (root.feature == "workspace" && root.operation == "inspect") {
+            EXPECT_EQ(result["title"], "WorkspaceState");
+            EXPECT_EQ(keys_of(result["$defs"]),
+                      (std::vector<std::string>{"PageState", "PageSettings"}));
+            continue;
+        }
+        EXPECT_EQ(write_json(result),
+                  std::string(R"({"title":"AnyValue",)") + std::string(dialect) + "}")
+            << root.feature << "." << root.operation;
+    }
+}
+
+TEST(OperationSchemaRootsTest, SharedArgumentTypesPublishEqualDocumentsAndNamesRepeat) {
+    EXPECT_EQ(argument_document("history", "inspect"), argument_document("history", "redo"));
+    EXPECT_EQ(argument_document("telemetry", "snapshot"),
+              argument_document("telemetry", "channels"));
+    EXPECT_EQ(argument_document("scripts", "read"), argument_document("scripts", "usages"));
+    EXPECT_EQ(argument_document("telemetry", "list_outings")["title"], "Empty");
+    EXPECT_EQ(argument_document("device", "list_outings")["title"], "List");
+    const Json compare = argument_document("telemetry", "compare_laps");
+    const Json optimal = argument_document("telemetry", "optimal_lap");
+    EXPECT_EQ(compare["title"], "LapAnalysisArguments");
+    EXPECT_EQ(optimal["title"], "LapAnalysisArguments");
+    EXPECT_NE(compare, optimal);
+    EXPECT_EQ(keys_of(compare["$defs"]), std::vector<std::string>{"Comparison"});
+}
+
+TEST(OperationSchemaRootsTest, BatchDocumentFilesEachNamedTypeOnceInFirstReachedOrder) {
+    const Json batch = argument_document("telemetry", "query_batch");
+    const auto names = keys_of(batch["$defs"]);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "LapAnalysisArguments");
+    EXPECT_EQ(names[1], "Selection");
+    const Json reference = {{"$ref", "#/$defs/LapAnalysisArguments"}};
+    EXPECT_EQ(batch["properties"]["queries"]["items"], reference);
+    for (const auto& name : {"Comparison", "Optimal", "Channels", "ChannelName", "EventFilter",
+                             "AggregationArgument", "Binding", "MathDefinition", "Interpolation"}) {
+        EXPECT_TRUE(batch["$defs"].contains(name)) << name;
+    }
+    EXPECT_FALSE(batch["$defs"].contains("ScriptModules"));  // not published
+}
+
+TEST(OperationSchemaRootsTest, NamedDefinitionsKeepTheirOwnNamesAndForms) {
+    const Json open = argument_document("settings_navigation", "open");
+    const Json select_tab = argument_document("scripts_window", "select_tab");
+    EXPECT_EQ(keys_of(open["$defs"]), std::vector<std::string>{"Tab"});
+    EXPECT_EQ(keys_of(select_tab["$defs"]), std::vector<std::string>{"Tab"});
+    EXPECT_TRUE(open["$defs"]["Tab"].contains("enum"));
+    EXPECT_TRUE(select_tab["$defs"]["Tab"].contains("oneOf"));
+    EXPECT_EQ(
+        select_tab["$defs"]["Tab"]["oneOf"][0],
+        Json({{"type", "string"}, {"const", "math"}, {"description", "math channel scripts"}}));
+
+    const Json script_export = argument_document("telemetry", "export_script");
+    EXPECT_EQ(write_json(script_export["properties"]["reference"]),
+              R"({"anyOf":[{"$ref":"#/$defs/ReferenceSource"},{"type":"null"}]})");
+    EXPECT_EQ(script_export["$defs"]["ReferenceSource"]["required"], Json({"source", "lap"}));
+
+    const Json edit = argument_document("scripts", "edit");
+    EXPECT_EQ(write_json(edit["properties"]["edits"]),
+              R"({"type":["array","null"],"items":{"$ref":"#/$defs/TextEdit"},"default":null})");
+    EXPECT_TRUE(edit["$defs"].contains("TextEdit"));
+}
+
+TEST(OperationSchemaRootsTest, WorkspaceSettingsComeFromThePageSettingsProperties) {
+    const auto settings = workspace_setting_descriptors();
+    ASSERT_EQ(settings.size(), 4u);
+    EXPECT_EQ(settings[0].id, "column_widths_rems");
+    EXPECT_EQ(settings[0].description, "Files, analysis and video column widths");
+    EXPECT_EQ(settings[0].unit, std::optional<std::string>("rem"));
+    EXPECT_EQ(write_json(settings[0].default_value), "[21.928572,42.857143,21.428572]");
+    EXPECT_EQ(
+        write_json(settings[0].schema),
+        R"({"type":"array","items":{"type":"number","format":"float"},"minItems":3,"maxItems":3})");
+    EXPECT_EQ(settings[3].id, "show_sectors");
+    EXPECT_EQ(settings[3].description, "Show sector boundaries");
+    EXPECT_EQ(settings[3].default_value, Json(true));
+    EXPECT_FALSE(settings[3].unit.has_value());
+    EXPECT_FALSE(settings[3].choices_key.has_value());
+    EXPECT_EQ(settings[1].description, "Collapse files panel");
+    EXPECT_EQ(settings[2].description, "Collapse video panel");
+}
+
+class TableFeature : public FeatureHandler {
+  public:
+    FeatureDescriptor descriptor() const override {
+        FeatureDescriptor feature;
+        feature.id = "commands";
+        feature.description = "d";
+        feature.operations.push_back(register_table_operation("commands", "wait_for_job", "Waits.",
+                                                              ExecutionClass::background_job));
+        return feature;
+    }
+};
+
+TEST(OperationSchemaRootsTest, CapabilitiesPublishTheDocumentsUnchanged) {
+    OperationRegistry registry;
+    ASSERT_TRUE(registry.register_feature(std::make_shared<TableFeature>()).has_value());
+    const auto& text = registry.capabilities_json();
+    ASSERT_TRUE(text.has_value());
+    const auto listed = telemetry::json::read_json(*text);
+    ASSERT_TRUE(listed.has_value());
+    const Json& operation = (*listed)[0]["operations"][0];
+    EXPECT_EQ(write_json(operation["input_schema"]),
+              write_json(argument_document("commands", "wait_for_job")));
+    EXPECT_EQ(operation["output_schema"]["title"], "AnyValue");
+    EXPECT_EQ(operation["read_only"], false);
+}
+
+}  // namespace
+}  // namespace kelvanor::application

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "records/rules_fixture.hpp"
+#include "records/schema_check.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using namespace rules_fixture;
+
+Json parse(std::string_view text) {
+    auto value = telemetry::json::read_json(text, {.refuse_duplicate_keys = false});
+    EXPECT_TRUE(value.has_value()) << text;
+    return value ? *value : Json();
+}
+
+template <typename K>
+std::string failure(std::string_view text) {
+    auto read = read_value<K>(parse(text));
+    return read ? std::string("(read)") : read.error();
+}
+
+constexpr std::string_view id = "\"6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f\"";
+
+std::string with_id(std::string_view text) {
+    std::string out(text);
+    for (auto at = out.find("ID"); at != std::string::npos; at = out.find("ID")) {
+        out.replace(at, 2, id);
+    }
+    return out;
+}
+
+struct MessageCase {
+    const char* what;
+    std::string input;
+    std::string message;
+};
+
+TEST(RecordRulesTest, EachReaderMessageComesFromASmallInput) {
+    const std::vector<MessageCase> cases = {
+        {"wrong kind of value", "7", "invalid type: integer `7`, expected struct Sample"},
+        {"unknown key listed with every key", with_id(R"({"source": ID, "x": 1})"),
+         "unknown field `x`, expected one of `source`, `snapshot`, `offset`, `small`, `gain`, "
+         "`tags`, `flag`, `mode`"},
+        {"first missing required field", with_id(R"({"source": ID})"), "missing field `offset`"},
+        {"empty array", "[]", "invalid length 0, expected struct Sample with 8 elements"},
+        {"optional field is no default in an array", with_id("[ID]"),
+         "invalid length 1, expected struct Sample with 8 elements"},
+        {"one element more than fields", with_id("[ID, null, 1, 2, 3, [], true, \"time\", 9]"),
+         "invalid length 9, expected fewer elements in array"},
+        {"float for an integer", with_id(R"({"source": ID, "offset": 1.0})"),
+         "invalid type: floating point `1.0`, expected usize"},
+        {"negative count", with_id(R"({"source": ID, "offset": -1})"),
+         "invalid value: integer `-1`, expected usize"},
+        {"integer beyond its width", with_id(R"({"source": ID, "offset": 1, "small": 300})"),
+         "invalid value: integer `300`, expected u8"},
+        {"text for a float", with_id(R"({"source": ID, "offset": 1, "small": 1, "gain": "x"})"),
+         "invalid type: string \"x\", expected f32"},
+        {"null for a list",
+         with_id(R"({"source": ID, "offset": 1, "small": 1, "gain": 1, "tags": null})"),
+         "invalid type: null, expected a sequence"},
+        {"number in a text list",
+         with_id(R"({"source": ID, "offset": 1, "small": 1, "gain": 1, "tags": [1]})"),
+         "invalid type: integer `1`, expected a string"},
+        {"not a boolean",
+         with_id(R"({"source": ID, "offset": 1, "small": 1, "gain": 1, "flag": 0})"),
+         "invalid type: integer `0`, expected a boolean"},
+        {"number for a UUID", R"({"source": 5})",
+         "invalid type: integer `5`, expected a formatted UUID string"},
+        {"bad UUID text", R"({"source": "12"})", "UUID parsing failed: invalid length: found 2"},
+        {"UUID groups", R"({"source": "6f1c2a4e-8b3d-4f5a-9c7e1d2b3c4d5e6f"})",
+         "UUID parsing failed: invalid group count: expected 5, found 4"},
+        {"unit enum: number",
+         with_id(R"({"source": ID, "offset": 1, "small": 1, "gain": 1, "mode": 7})"),
+         "invalid type: integer `7`, expected string or map"},
+        {"unit enum: two members",
+         with_id(
+             R"({"source": ID, "offset": 1, "small": 1, "gain": 1, "mode": {"time": null, "distance": null}})"),
+         "invalid value: map, expected map with a single key"},
+        {"unit enum: unknown name",
+         with_id(R"({"source": ID, "offset": 1, "small": 1, "gain": 1, "mode": "lap"})"),
+         "unknown variant `lap`, expected one of `time`, `distance`, `track_distance`"},
+        {"unit enum: data for a unit variant",
+         with_id(R"({"source": ID, "offset": 1, "small": 1, "gain": 1, "mode": {"time": 1}})"),
+         "invalid type: integer `1`, expected unit"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure<Record<Sample>>(c.input), c.message) << c.what;
+    }
+    EXPECT_EQ(failure<Record<Nothing>>(R"({"a": 1})"), "unknown field `a`, there are no fields");
+    EXPECT_EQ(failure<Record<Nothing>>("null"), "invalid type: null, expected struct Nothing");
+    EXPECT_EQ(failure<UnitEnum<Speed>>("[\"slow\"]"),
+              "invalid type: sequence, expected string or map");
+    EXPECT_EQ(failure<UnitEnum<Speed>>("\"medium\""),
+              "unknown variant `medium`, expected `slow` or `fast`");
+}
+
+TEST(RecordRulesTest, KeyedAndPositionalFormsReadTheSameRecord) {
+    const auto keyed = read_value<Record<Sample>>(parse(with_id(
+        R"({"source": ID, "snapshot": null, "offset": 4, "small": 255, "gain": 5, "mode": {"distance": null}})")));
+    const auto positional = read_value<Record<Sample>>(
+        parse(with_id(R"([ID, null, 4, 255, 5, ["all"], true, "distance"])")));
+    ASSERT_TRUE(keyed.has_value()) << keyed.error();
+    ASSERT_TRUE(positional.has_value()) << positional.error();
+    EXPECT_EQ(write_value<Record<Sample>>(*keyed), write_value<Record<Sample>>(*positional));
+    EXPECT_EQ(keyed->gain, 5.0f);  // an integer is read as its float value
+    EXPECT_EQ(keyed->tags, std::vector<std::string>{"all"});
+    EXPECT_TRUE(keyed->flag);
+    EXPECT_EQ(keyed->mode, Mode::distance);
+    EXPECT_FALSE(keyed->snapshot.has_value());
+}
+
+TEST(RecordRulesTest, PositionalFormSettlesTrailingDefaults) {
+    const auto read = read_value<Record<Sample>>(parse(with_id("[ID, null, 4, 1, 0.5]")));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->tags, std::vector<std::string>{"all"});
+    EXPECT_EQ(read->mode, Mode::time);
+}
+
+TEST(RecordRulesTest, ReadBackRecordsSkipUnknownKeysWhateverTheyHold) {
+    const auto read =
+        read_value<Record<Published>>(parse(R"({"later": {"x": [1]}, "revision": 3})"));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->revision, 3u);
+    EXPECT_EQ(telemetry::json::write_json(write_value<Record<Published>>(*read)),
+              R"({"revision":3})");  // no label: left out as declared
+    EXPECT_EQ(failure<Record<Published>>("{}"), "missing field `revision`");
+}
+
+TEST(RecordRulesTest, UuidSpellingsReadAndWriteLowerCaseHyphenated) {
+    const std::string expected = "6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f";
+    for (const std::string text :
+         {"6F1C2A4E-8B3D-4F5A-9C7E-1D2B3C4D5E6F", "6f1c2a4e8b3d4f5a9c7e1d2b3c4d5e6f",
+          "{6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f}",
+          "urn:uuid:6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f"}) {
+        const auto read = read_value<kinds::UuidText>(Json(text));
+        ASSERT_TRUE(read.has_value()) << text << ": " << read.error();
+        EXPECT_EQ(write_value<kinds::UuidText>(*read), Json(expected)) << text;
+    }
+}
+
+TEST(RecordRulesTest, NumbersAreWrittenInTheirShortestForm) {
+    EXPECT_EQ(telemetry::json::write_json(write_value<kinds::F32>(0.1f)), "0.1");
+    EXPECT_EQ(telemetry::json::write_json(write_value<kinds::F64>(2.0)), "2.0");
+    EXPECT_EQ(write_value<kinds::F64>(std::numeric_limits<double>::infinity()), Json(nullptr));
+    EXPECT_EQ(telemetry::json::write_json(write_value<kinds::I64>(-3)), "-3");
+}
+
+TEST(RecordRulesTest, InternallyTaggedEnumReadsByTagFromObjectsAndArrays) {
+    using K = TaggedEnum<Action>;
+    const std::vector<MessageCase> cases = {
+        {"no tag", R"({"by": 1})", "missing field `operation`"},
+        {"empty array", "[]", "missing field `operation`"},
+        {"tag not text", R"({"operation": 1})",
+         "invalid type: integer `1`, expected variant identifier"},
+        {"unknown tag", R"({"operation": "jump"})",
+         "unknown variant `jump`, expected one of `rename`, `move`, `reset`"},
+        {"neither object nor array", "true",
+         "invalid type: boolean `true`, expected internally tagged enum Action"},
+        {"unknown key of a variant", R"({"operation": "move", "by": 1, "name": "x"})",
+         "unknown field `name`, expected `by` or `mode`"},
+        {"short array", R"(["rename"])",
+         "invalid length 0, expected struct variant Action::Rename with 2 elements"},
+        {"long array", R"(["move", 1, "time", 3])",
+         "invalid length 3, expected 2 elements in sequence"},
+        {"unit variant with more elements", R"(["reset", 1])",
+         "invalid length 1, expected 0 elements in sequence"},
+        {"missing variant field", R"({"operation": "move"})", "missing field `by`"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure<K>(c.input), c.message) << c.what;
+    }
+    const auto moved = read_value<K>(parse(R"(["move", 3, {"distance": {}}])"));
+    ASSERT_TRUE(moved.has_value())
+        << moved.error();  // an empty object is a unit value when buffered
+    EXPECT_EQ(std::get<Move>(moved->value).mode, Mode::distance);
+    EXPECT_EQ(telemetry::json::write_json(write_value<K>(*moved)),
+              R"({"operation":"move","by":3,"mode":"distance"})");
+    const auto reset = read_value<K>(parse(R"({"operation": "reset", "anything": [1]})"));
+    ASSERT_TRUE(reset.has_value()) << reset.error();
+    EXPECT_EQ(reset->value.index(), 2u);
+}
+
+TEST(RecordRulesTest, UntaggedEnumTakesTheFirstVariantThatReads) {
+    using K = UntaggedEnum<Argument>;
+    EXPECT_EQ(read_value<K>(Json(5))->value.index(), 0u);
+    EXPECT_EQ(read_value<K>(Json("x"))->value.index(), 1u);
+    EXPECT_EQ(read_value<K>(parse(R"({"named": "n"})"))->value.index(), 2u);
+    for (const char* text : {R"(["n"])", R"({"named": "n", "more": 1})", "null", R"({})"}) {
+        EXPECT_EQ(failure<K>(text), "data did not match any variant of untagged enum Argument")
+            << text;
+    }
+}
+
+TEST(RecordRulesTest, NestedFormsReadAndWriteBack) {
+    const auto tree = read_value<Record<Tree>>(parse(
+        R"({"children": [{"range": [1, 2.5]}], "range": null, "arguments": {"b": 1, "a": "x"}})"));
+    ASSERT_TRUE(tree.has_value()) << tree.error();
+    EXPECT_EQ(
+        telemetry::json::write_json(write_value<Record<Tree>>(*tree)),
+        R"({"children":[{"children":[],"range":[1.0,2.5],"extra":null,"widths":[1.0,2.0,3.0],)"
+        R"("arguments":{}}],"range":null,"extra":null,"widths":[1.0,2.0,3.0],)"
+        R"("arguments":{"a":"x","b":1.0}})");
+    EXPECT_EQ(failure<Record<Tree>>(R"({"range": null, "widths": [1, 2]})"),
+              "invalid length 2, expected an array of length 3");
+    EXPECT_EQ(failure<Record<Tree>>(R"({"range": null, "widths": [1, 2, 3, 4]})"),
+              "invalid length 4, expected fewer elements in array");
+    EXPECT_EQ(failure<Record<Tree>>(R"({"range": null, "arguments": []})"),
+              "invalid type: sequence, expected a map");
+}
+
+TEST(RecordRulesTest, ReadFailureBecomesInvalidArgumentsWithTheMessageUnchanged) {
+    const auto decoded = decode_arguments<Record<Nothing>>(parse(R"({"a": 1})"));
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(decoded.error().message, "unknown field `a`, there are no fields");
+    EXPECT_FALSE(decoded.error().retry_after_ms.has_value());
+    EXPECT_TRUE(decoded.error().details.empty());
+    EXPECT_TRUE(decode_arguments<Record<Nothing>>(parse("[]")).has_value());
+}
+
+}  // namespace
+}  // namespace kelvanor::application
+
+namespace kelvanor::application {
+namespace {
+
+TEST(RecordRulesTest, NumbersBuiltInCodeReadLikeParsedOnes) {
+    // A document built in code holds a positive literal as a signed integer.
+    const Json built = Json{{"by", 10'001}, {"mode", "time"}};
+    ASSERT_TRUE(built["by"].is_number_integer());
+    const auto read = read_value<Record<rules_fixture::Move>>(built);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->by, 10'001u);
+    EXPECT_EQ(read_value<kinds::U8>(Json(300)).error(),
+              "invalid value: integer `300`, expected u8");
+    EXPECT_EQ(read_value<kinds::U8>(Json(-1)).error(), "invalid value: integer `-1`, expected u8");
+}
+
+}  // namespace
+}  // namespace kelvanor::application
