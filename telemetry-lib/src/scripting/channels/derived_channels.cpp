@@ -35,6 +35,9 @@ struct PresentPoints {
 
 PresentPoints collect(const PointSequence& points) {
     PresentPoints present;
+    present.positions.reserve(points.size());
+    present.x.reserve(points.size());
+    present.y.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (!points[i])
             continue;

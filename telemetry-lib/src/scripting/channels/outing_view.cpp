@@ -109,10 +109,14 @@ std::optional<double> FileOutingView::track_distance(std::size_t) const {
     return std::nullopt;
 }
 
+const Column& FileOutingView::distance_column() const {
+    std::call_once(distance_once_, [this] { distance_ = recorded_values(names_.distance()); });
+    return distance_;
+}
+
 std::optional<double> FileOutingView::distance_traveled(std::size_t row) const {
-    if (row >= times_.size())
-        return std::nullopt;
-    return file().mandatory_value_at_sample(MandatoryValueRole::Distance, row);
+    const Column& distance = distance_column();
+    return row < distance.size() ? distance[row] : std::nullopt;
 }
 
 std::optional<double> FileOutingView::elapsed_time(std::size_t row) const {

@@ -101,7 +101,8 @@ class OutputCollector {
         : session_(session), output_(output) {}
 
     std::expected<void, ScriptError> collect() {
-        ScriptOutputs taken = session_.take_outputs();
+        session_.take_outputs_into(taken_);
+        ScriptOutputs& taken = taken_;
         for (const EmittedValue& emitted : taken.values) {
             auto row = row_for_timestamp(output_.sample_times, emitted.timestamp);
             if (!row) {
@@ -122,6 +123,7 @@ class OutputCollector {
   private:
     ScriptSession& session_;
     OutingRunOutput& output_;
+    ScriptOutputs taken_;  // reused between pushes
 };
 
 // Walks the rows: gaps at discontinuities, equal times merged into the later

@@ -8,7 +8,11 @@ namespace kelvanor::telemetry::scripting {
 std::optional<std::size_t> row_for_timestamp(std::span<const double> row_times, double timestamp) {
     if (!std::isfinite(timestamp) || row_times.empty())
         return std::nullopt;
-    auto after = std::lower_bound(row_times.begin(), row_times.end(), timestamp);
+    // Emissions mostly name the newest row: skip the search for them.
+    auto after = timestamp > row_times.back() ? row_times.end()
+                 : timestamp == row_times.back()
+                     ? row_times.end() - 1
+                     : std::lower_bound(row_times.begin(), row_times.end(), timestamp);
     std::optional<std::size_t> best;
     double best_distance = kOutputTimeTolerance;
     auto consider = [&](auto it) {

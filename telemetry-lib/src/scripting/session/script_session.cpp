@@ -497,6 +497,12 @@ ScriptOutputs ScriptSession::take_outputs() {
     return taken;
 }
 
+void ScriptSession::take_outputs_into(ScriptOutputs& taken) {
+    taken.values.clear();
+    taken.events.clear();
+    std::swap(taken, state_->cells.outputs);
+}
+
 std::optional<double> ScriptSession::latest_input_time() const {
     return state_->cells.latest_input_time;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -86,9 +87,14 @@ class FileOutingView final : public OutingView {
     const TelemetryFile& file() const { return parts_.front().file; }
 
   private:
+    const Column& distance_column() const;
+
     std::vector<OutingPart> parts_;
     std::vector<double> times_;
     MandatoryChannelNames names_;
+    // Read on first use: one lock of the file instead of one per row.
+    mutable std::once_flag distance_once_;
+    mutable Column distance_;
 };
 
 }  // namespace kelvanor::telemetry::scripting

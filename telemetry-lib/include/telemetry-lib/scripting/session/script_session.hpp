@@ -77,6 +77,8 @@ class ScriptSession {
     ScriptOutputs& outputs();
     // Moves the buffered emissions out, leaving the buffer empty.
     ScriptOutputs take_outputs();
+    // The same into `taken` (emptied first), keeping both buffers' capacity.
+    void take_outputs_into(ScriptOutputs& taken);
     std::optional<double> latest_input_time() const;
 
     const ScriptMeta& meta() const;
