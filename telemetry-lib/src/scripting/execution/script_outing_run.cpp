@@ -19,11 +19,6 @@ constexpr std::size_t kDeadlineCheckRows = 256;
 // Bytes kept per input row: its time and its output slot.
 constexpr std::uint64_t kOutputBytesPerRow = sizeof(double) * 2 + 1;
 
-struct PreparedInputs {
-    std::map<std::string, double> numbers;
-    std::vector<std::pair<std::string, Column>> channels;  // name order
-};
-
 // Restores the thread's cancellation slot when the run ends.
 class CancelSlot {
   public:
@@ -44,112 +39,172 @@ std::string time_text(double t) {
     return session_detail::shortest_number_text(t);
 }
 
-std::expected<std::optional<Column>, ScriptError> channel_column(const ScriptInputDecl& input,
-                                                                 const OutingRunRequest& request,
-                                                                 const OutingView& part) {
-    std::optional<ScriptArgBinding> bound;
+// The channel a declared channel input reads on this part; nothing for an
+// optional input that cannot be bound.
+std::expected<std::optional<Channel>, ScriptError> resolve_channel(const ScriptInputDecl& input,
+                                                                   const OutingRunRequest& request,
+                                                                   const OutingView& part) {
+    const Channel* explicit_channel = nullptr;
     if (auto it = request.args->find(input.name); it != request.args->end())
-        bound = it->second;
-    const Channel* explicit_channel = bound ? bound->channel() : nullptr;
+        explicit_channel = it->second.channel();
     ResolvedChannelInput resolved = resolve_channel_input(input, explicit_channel, part, false);
-    if (!resolved.result) {
-        if (resolved.optional)
-            return std::nullopt;
-        return std::unexpected(
-            ScriptError::invalid_script(input.name + ": " + resolved.result.error()));
-    }
-    auto column = evaluate_channel(*resolved.result, part, {});
-    if (!column && !resolved.optional) {
-        return std::unexpected(
-            ScriptError::invalid_script(input.name + ": Channel is unavailable in this outing"));
-    }
-    return column;
+    if (resolved.result)
+        return std::optional<Channel>(std::move(*resolved.result));
+    if (resolved.optional)
+        return std::nullopt;
+    return std::unexpected(
+        ScriptError::invalid_script(input.name + ": " + resolved.result.error()));
 }
 
-std::expected<PreparedInputs, ScriptError> prepare_inputs(const ScriptMeta& meta,
-                                                          const OutingRunRequest& request,
-                                                          const OutingView& part) {
-    PreparedInputs prepared;
+std::expected<std::map<std::string, double>, ScriptError> resolve_numbers(
+    const ScriptMeta& meta, const OutingRunRequest& request) {
+    std::map<std::string, double> numbers;
     for (const auto& input : meta.inputs) {
-        if (input.number()) {
-            std::optional<double> explicit_value;
-            if (auto it = request.args->find(input.name);
-                it != request.args->end() && it->second.number()) {
-                explicit_value = *it->second.number();
-            }
-            auto value = resolve_number_input(input, explicit_value, *request.settings);
-            if (!value)
-                return std::unexpected(ScriptError::invalid_script(value.error()));
-            prepared.numbers.emplace(input.name, *value);
+        if (!input.number())
             continue;
+        std::optional<double> explicit_value;
+        if (auto it = request.args->find(input.name);
+            it != request.args->end() && it->second.number()) {
+            explicit_value = *it->second.number();
         }
-        auto column = channel_column(input, request, part);
-        if (!column)
-            return std::unexpected(column.error());
-        if (*column)
-            prepared.channels.emplace_back(input.name, std::move(**column));
+        auto value = resolve_number_input(input, explicit_value, *request.settings);
+        if (!value)
+            return std::unexpected(ScriptError::invalid_script(value.error()));
+        numbers.emplace(input.name, *value);
     }
-    std::sort(prepared.channels.begin(), prepared.channels.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    return prepared;
+    return numbers;
 }
 
-// Takes the session's emissions after a push and places them.
-class OutputCollector {
-  public:
-    OutputCollector(ScriptSession& session, OutingRunOutput& output)
-        : session_(session), output_(output) {}
+ExecutionInstant deadline_after(std::chrono::nanoseconds limit) {
+    ExecutionInstant now = execution_clock_tick(std::chrono::steady_clock::now());
+    return limit > ExecutionInstant::max() - now ? ExecutionInstant::max() : now + limit;
+}
+
+struct InputColumn {
+    std::string name;
+    Channel channel;
+    bool optional = false;
+    Column values;
+};
+
+}  // namespace
+
+struct ScriptRun::State {
+    OutingRunRequest request;
+    CancelFlag cancel;
+    SharedScriptMeta meta;
+    MemoryReservation state_memory;
+    std::vector<MemoryReservation> output_memory;
+    std::unique_ptr<ScriptSession> session;
+    bool inputs_resolved = false;
+    std::vector<InputColumn> inputs;  // name order
+    OutingRunOutput output;
+    std::size_t delivered = 0;
+    std::size_t merged = 0;
+    bool done = false;
+    std::shared_ptr<const OutingRunOutput> final_output;  // once done
+    ScriptSample sample;
+    ScriptOutputs taken;
+
+    std::expected<void, ScriptError> resolve_inputs(const OutingView& part) {
+        for (const auto& input : meta->inputs) {
+            if (!input.channel())
+                continue;
+            auto channel = resolve_channel(input, request, part);
+            if (!channel)
+                return std::unexpected(channel.error());
+            if (*channel)
+                inputs.push_back({input.name, std::move(**channel), input.channel()->optional, {}});
+        }
+        std::sort(inputs.begin(), inputs.end(),
+                  [](const auto& a, const auto& b) { return a.name < b.name; });
+        for (const auto& input : inputs)
+            sample.channels.emplace_back(input.name, std::nullopt);
+        inputs_resolved = true;
+        return {};
+    }
+
+    // The input columns for the rows up to `end`, read again when rows came.
+    std::expected<void, ScriptError> read_inputs(const OutingView& part, std::size_t end) {
+        for (auto& input : inputs) {
+            if (input.values.size() >= end)
+                continue;
+            auto column = evaluate_channel(input.channel, part, {});
+            if (!column && !input.optional) {
+                return std::unexpected(ScriptError::invalid_script(
+                    input.name + ": Channel is unavailable in this outing"));
+            }
+            input.values = column ? std::move(*column) : Column(end);
+        }
+        return {};
+    }
+
+    std::expected<void, ScriptError> reserve_rows(std::size_t rows) {
+        std::size_t covered = output.slots.size();
+        if (rows <= covered)
+            return {};
+        auto more = reserve_script_memory((rows - covered) * kOutputBytesPerRow);
+        if (!more)
+            return std::unexpected(more.error());
+        output_memory.push_back(std::move(*more));
+        output.slots.extend_to(rows);
+        return {};
+    }
 
     std::expected<void, ScriptError> collect() {
-        session_.take_outputs_into(taken_);
-        ScriptOutputs& taken = taken_;
+        session->take_outputs_into(taken);
         for (const EmittedValue& emitted : taken.values) {
-            auto row = row_for_timestamp(output_.sample_times, emitted.timestamp);
+            auto row = row_for_timestamp(output.sample_times, emitted.timestamp);
             if (!row) {
                 return std::unexpected(
                     ScriptError::invalid_script("Math output must use an input sample timestamp"));
             }
-            if (auto recorded = output_.slots.record(*row, emitted.value); !recorded)
+            if (auto recorded = output.slots.record(*row, emitted.value); !recorded)
                 return recorded;
         }
         std::uint64_t count = taken.values.size();
-        session_.refill_native_output(
+        session->refill_native_output(
             count > UINT64_MAX / kEmittedValueCost ? UINT64_MAX : count * kEmittedValueCost);
         for (auto& event : taken.events)
-            output_.events.push_back(std::move(event));
+            output.events.push_back(std::move(event));
         return {};
     }
 
-  private:
-    ScriptSession& session_;
-    OutingRunOutput& output_;
-    ScriptOutputs taken_;  // reused between pushes
-};
-
-// Walks the rows: gaps at discontinuities, equal times merged into the later
-// row, one sample per distinct time.
-class RowFeeder {
-  public:
-    RowFeeder(ScriptSession& session, OutingRunOutput& output, const OutingView& part,
-              const PreparedInputs& inputs, const CancelFlag& cancel, ExecutionInstant deadline)
-        : session_(session),
-          output_(output),
-          collector_(session, output),
-          part_(part),
-          inputs_(inputs),
-          cancel_(cancel),
-          deadline_(deadline) {
-        if (!part.parts().empty())
-            discontinuities_ = part.parts().front().file.discontinuities();
-        for (const auto& [name, column] : inputs.channels)
-            sample_.channels.emplace_back(name, std::nullopt);
+    std::expected<void, ScriptError> check_stop(std::size_t row, ExecutionInstant deadline) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return std::unexpected(ScriptError::cancelled());
+        if (row % kDeadlineCheckRows == 0 &&
+            execution_clock_tick(std::chrono::steady_clock::now()) > deadline) {
+            return std::unexpected(ScriptError::time_limit());
+        }
+        return {};
     }
 
-    std::expected<void, ScriptError> run() {
-        std::span<const double> times = part_.times();
+    std::expected<void, ScriptError> push_row(const OutingView& part, std::size_t r, double t) {
+        output.sample_times.push_back(t);
+        sample.time = t;
+        sample.distance_traveled = part.distance_traveled(r);
+        sample.track_distance = part.track_distance(r);
+        for (std::size_t c = 0; c < inputs.size(); ++c) {
+            const Column& column = inputs[c].values;
+            sample.channels[c].second = r < column.size() ? column[r] : std::nullopt;
+        }
+        if (auto pushed = session->push_sample(sample); !pushed)
+            return pushed;
+        return collect();
+    }
+
+    // Rows delivered..end-1: gaps at discontinuities, equal times merged into
+    // the later row, one sample per distinct time.
+    std::expected<void, ScriptError> feed(const OutingView& part, std::size_t end,
+                                          ExecutionInstant deadline) {
+        std::span<const double> times = part.times();
+        std::vector<std::uint64_t> gaps;
+        if (!part.parts().empty())
+            gaps = part.parts().front().file.discontinuities_in(delivered, end);
         std::size_t next_gap = 0;
-        for (std::size_t r = 0; r < times.size(); ++r) {
-            if (auto stopped = check_stop(r); !stopped)
+        for (std::size_t r = delivered; r < end; ++r) {
+            if (auto stopped = check_stop(r, deadline); !stopped)
                 return stopped;
             double t = times[r];
             if (!std::isfinite(t) || (r > 0 && times[r - 1] > t)) {
@@ -157,66 +212,122 @@ class RowFeeder {
                     "Input row " + std::to_string(r) +
                     " has a non-finite or backwards timestamp (" + time_text(t) + ")."));
             }
-            while (next_gap < discontinuities_.size() && discontinuities_[next_gap] < r)
+            while (next_gap < gaps.size() && gaps[next_gap] < r)
                 ++next_gap;
-            if (next_gap < discontinuities_.size() && discontinuities_[next_gap] == r) {
-                if (auto gap = session_.push_gap(t, "telemetry discontinuity"); !gap)
+            if (next_gap < gaps.size() && gaps[next_gap] == r) {
+                if (auto gap = session->push_gap(t, "telemetry discontinuity"); !gap)
                     return gap;
-                if (auto collected = collector_.collect(); !collected)
+                if (auto collected = collect(); !collected)
                     return collected;
             }
-            if (r + 1 < times.size() && times[r + 1] == t)
+            if (r + 1 < end && times[r + 1] == t) {
+                delivered = r + 1;
+                ++merged;
                 continue;
-            if (auto pushed = push_row(r, t); !pushed)
+            }
+            if (auto pushed = push_row(part, r, t); !pushed)
                 return pushed;
-        }
-        if (auto finished = session_.finish(); !finished)
-            return finished;
-        return collector_.collect();
-    }
-
-  private:
-    std::expected<void, ScriptError> check_stop(std::size_t row) {
-        if (cancel_ && cancel_->load(std::memory_order_relaxed))
-            return std::unexpected(ScriptError::cancelled());
-        if (row % kDeadlineCheckRows == 0 &&
-            execution_clock_tick(std::chrono::steady_clock::now()) > deadline_) {
-            return std::unexpected(ScriptError::time_limit());
+            delivered = r + 1;
         }
         return {};
     }
 
-    std::expected<void, ScriptError> push_row(std::size_t r, double t) {
-        output_.sample_times.push_back(t);
-        sample_.time = t;
-        sample_.distance_traveled = part_.distance_traveled(r);
-        sample_.track_distance = part_.track_distance(r);
-        for (std::size_t c = 0; c < inputs_.channels.size(); ++c) {
-            const Column& column = inputs_.channels[c].second;
-            sample_.channels[c].second = r < column.size() ? column[r] : std::nullopt;
-        }
-        if (auto pushed = session_.push_sample(sample_); !pushed)
-            return pushed;
-        return collector_.collect();
+    std::shared_ptr<const OutingRunOutput> snapshot() const {
+        if (final_output)
+            return final_output;
+        auto copy = std::make_shared<OutingRunOutput>();
+        copy->sample_times = output.sample_times;
+        copy->slots = output.slots;
+        copy->events = output.events;
+        return copy;
     }
-
-    ScriptSession& session_;
-    OutingRunOutput& output_;
-    OutputCollector collector_;
-    const OutingView& part_;
-    const PreparedInputs& inputs_;
-    const CancelFlag& cancel_;
-    ExecutionInstant deadline_;
-    std::vector<std::uint64_t> discontinuities_;
-    ScriptSample sample_;
 };
 
-ExecutionInstant deadline_after(std::chrono::nanoseconds limit) {
-    ExecutionInstant now = execution_clock_tick(std::chrono::steady_clock::now());
-    return limit > ExecutionInstant::max() - now ? ExecutionInstant::max() : now + limit;
+ScriptRun::ScriptRun(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ScriptRun::~ScriptRun() = default;
+ScriptRun::ScriptRun(ScriptRun&&) noexcept = default;
+ScriptRun& ScriptRun::operator=(ScriptRun&&) noexcept = default;
+
+std::expected<ScriptRun, ScriptError> ScriptRun::prepare(const OutingRunRequest& request,
+                                                         const CancelFlag& cancel) {
+    CancelSlot slot(cancel);
+    auto state = std::make_unique<State>();
+    state->request = request;
+    state->cancel = cancel;
+    auto state_memory = reserve_script_memory(request.limits.per_call.memory_limit);
+    if (!state_memory)
+        return std::unexpected(state_memory.error());
+    state->state_memory = std::move(*state_memory);
+    auto meta = parse_script_meta_cached(request.source, request.modules, kDeclarationLimits);
+    if (!meta)
+        return std::unexpected(meta.error());
+    state->meta = *meta;
+    auto numbers = resolve_numbers(**meta, request);
+    if (!numbers)
+        return std::unexpected(numbers.error());
+    auto session = ScriptSession::open(request.source, request.modules, *numbers, request.name,
+                                       request.limits.per_call);
+    if (!session)
+        return std::unexpected(session.error());
+    state->session = std::move(*session);
+    return ScriptRun(std::move(state));
 }
 
-}  // namespace
+std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::execute(
+    const OutingView& part, bool final, std::optional<std::size_t> row_limit) {
+    State& s = *state_;
+    CancelSlot slot(s.cancel);
+    ExecutionInstant deadline = deadline_after(s.request.limits.overall);
+    s.session->set_overall_deadline(deadline);
+    std::span<const double> times = part.times();
+    std::size_t end = final && row_limit ? std::min(*row_limit, times.size()) : times.size();
+    if (end < s.delivered) {
+        return std::unexpected(
+            ScriptError::invalid_script("Captured script input boundary moved backwards."));
+    }
+    if (s.done || (end == s.delivered && !final))
+        return s.snapshot();
+    if (!final) {
+        // A later row may still carry the newest time: hold those rows back.
+        double newest = times[end - 1];
+        while (end > s.delivered && times[end - 1] == newest)
+            --end;
+        if (end == s.delivered)
+            return s.snapshot();
+    }
+    if (!s.inputs_resolved) {
+        if (auto resolved = s.resolve_inputs(part); !resolved)
+            return std::unexpected(resolved.error());
+    }
+    if (auto reserved = s.reserve_rows(end); !reserved)
+        return std::unexpected(reserved.error());
+    if (auto read = s.read_inputs(part, end); !read)
+        return std::unexpected(read.error());
+    if (auto fed = s.feed(part, end, deadline); !fed)
+        return std::unexpected(fed.error());
+    if (final && end == times.size()) {
+        if (auto finished = s.session->finish(); !finished)
+            return std::unexpected(finished.error());
+        if (auto collected = s.collect(); !collected)
+            return std::unexpected(collected.error());
+        s.done = true;
+        // The finished output moves out with the budget bytes it holds.
+        auto finished_output = std::make_shared<OutingRunOutput>(std::move(s.output));
+        finished_output->held = std::move(s.output_memory);
+        s.final_output = std::move(finished_output);
+    }
+    return s.snapshot();
+}
+
+bool ScriptRun::done() const {
+    return state_->done;
+}
+std::size_t ScriptRun::delivered_rows() const {
+    return state_->delivered;
+}
+std::size_t ScriptRun::merged_rows() const {
+    return state_->merged;
+}
 
 OutingRunRequest OutingRunRequest::of_channel(const ScriptedMathChannel& definition,
                                               std::string name) {
@@ -241,34 +352,10 @@ RunOutputValue run_output_at(const OutingRunOutput& output, double local_time) {
 
 std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute_script_on_outing(
     const OutingRunRequest& request, const OutingView& part, const CancelFlag& cancel) {
-    CancelSlot slot(cancel);
-    ExecutionInstant deadline = deadline_after(request.limits.overall);
-    std::size_t rows = part.times().size();
-    auto state_memory = reserve_script_memory(request.limits.per_call.memory_limit);
-    if (!state_memory)
-        return std::unexpected(state_memory.error());
-    auto output_memory = reserve_script_memory(rows * kOutputBytesPerRow);
-    if (!output_memory)
-        return std::unexpected(output_memory.error());
-    auto meta = parse_script_meta_cached(request.source, request.modules, kDeclarationLimits);
-    if (!meta)
-        return std::unexpected(meta.error());
-    auto inputs = prepare_inputs(**meta, request, part);
-    if (!inputs)
-        return std::unexpected(inputs.error());
-    auto session = ScriptSession::open(request.source, request.modules, inputs->numbers,
-                                       request.name, request.limits.per_call);
-    if (!session)
-        return std::unexpected(session.error());
-    (*session)->set_overall_deadline(deadline);
-    auto output = std::make_shared<OutingRunOutput>();
-    output->slots = CapturedOutputSlots(rows);
-    output->sample_times.reserve(rows);
-    RowFeeder feeder(**session, *output, part, *inputs, cancel, deadline);
-    if (auto ran = feeder.run(); !ran)
-        return std::unexpected(ran.error());
-    output->held = std::move(*output_memory);
-    return output;
+    auto run = ScriptRun::prepare(request, cancel);
+    if (!run)
+        return std::unexpected(run.error());
+    return run->execute(part, true);
 }
 
 }  // namespace kelvanor::telemetry::scripting

@@ -42,7 +42,7 @@ struct OutingRunOutput {
     std::vector<double> sample_times;  // ascending
     CapturedOutputSlots slots{0};
     std::vector<TelemetryEvent> events;
-    MemoryReservation held;
+    std::vector<MemoryReservation> held;  // the budget bytes of the kept output
 };
 
 // A value or gap at a time, or the end of what the run delivered.
@@ -52,6 +52,38 @@ using RunOutputValue = std::variant<std::optional<double>, RunOutputEnd>;
 // The run's output at a local time of its part: the value of the sample at
 // that time (within 1e-6), a gap between samples, or the end past the last.
 RunOutputValue run_output_at(const OutingRunOutput& output, double local_time);
+
+// A prepared run of one script over one outing part that may still grow:
+// each execute() feeds the rows that arrived since the last one. Used on one
+// thread at a time.
+class ScriptRun {
+  public:
+    ~ScriptRun();
+    ScriptRun(ScriptRun&&) noexcept;
+    ScriptRun& operator=(ScriptRun&&) noexcept;
+
+    // Reads the declaration, resolves the number inputs and opens the session
+    // (init runs here). Channel inputs are bound at the first execute.
+    static std::expected<ScriptRun, ScriptError> prepare(const OutingRunRequest& request,
+                                                         const CancelFlag& cancel);
+
+    // Feeds the new rows of `part`. Unless `final`, the rows carrying the
+    // newest time are held back (a later row may repeat it); with `final` every
+    // row is fed and on_end runs. `row_limit` caps the rows of a final pass
+    // and may not fall below what was fed. Returns the outputs so far.
+    std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute(
+        const OutingView& part, bool final, std::optional<std::size_t> row_limit = std::nullopt);
+
+    bool done() const;
+    std::size_t delivered_rows() const;
+    std::size_t merged_rows() const;
+
+    struct State;
+
+  private:
+    explicit ScriptRun(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 // Runs the script over every row of one outing part on the calling thread:
 // inputs resolved, one sample per distinct row time (equal times merge into

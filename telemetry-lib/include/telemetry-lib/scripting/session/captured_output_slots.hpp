@@ -22,6 +22,13 @@ class CapturedOutputSlots {
     std::expected<void, ScriptError> record(std::uint64_t index, std::optional<double> value);
 
     std::size_t size() const { return states_.size(); }
+    // Moves the boundary out to `count` slots (a growing input); never inward.
+    void extend_to(std::size_t count) {
+        if (count > states_.size()) {
+            values_.resize(count, 0.0);
+            states_.resize(count, State::Pending);
+        }
+    }
     std::uint64_t settled() const { return settled_; }
     State state(std::size_t index) const { return states_[index]; }
     // The value of a slot that holds one; pending and gap slots read as absent.
