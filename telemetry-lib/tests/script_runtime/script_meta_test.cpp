@@ -212,3 +212,57 @@ TEST(AggregationResultUnits, TextsConversionAndCompactNumbers) {
 
 }  // namespace
 }  // namespace kelvanor::telemetry::scripting
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+TEST(LibraryFiles, ScriptsModulesAndFailuresAreToldApart) {
+    using Kind = LibraryFileKind::Kind;
+    struct Case {
+        const char* path;
+        const char* source;
+        Kind kind;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"lib/helpers.luau", "return { f = function() end }", Kind::Module, ""},
+        {"lib/helpers.luau", "return { on_sample = function() end }", Kind::Module, ""},
+        {"lib/nil.luau", "return nil", Kind::ModuleFailed,
+         "module 'lib/nil.luau' must return a value, such as a table of functions"},
+        {"lib/raise.luau", "error('boom')", Kind::ModuleFailed, "boom"},
+        {"tools.luau", "return { f = function() end }", Kind::Module, ""},
+        {"tools.luau", "return setmetatable({}, { __index = function() return nil end })",
+         Kind::Module, ""},
+        {"empty.luau", "return nil", Kind::ModuleFailed,
+         "a module must return a value, such as a table of functions; a script returns its "
+         "declaration table"},
+        {"bad.luau", "return { kind = 'events' }", Kind::InvalidScript,
+         "script declares no 'name'"},
+        {"broken.luau", "return {", Kind::Failed, "compile error"},
+        {"speed.luau", "return { name = 'library speed', on_sample = function() end }",
+         Kind::Script, ""},
+    };
+    for (const auto& c : cases) {
+        LibraryFileKind kind = read_declaration_or_module(c.path, c.source, {});
+        EXPECT_EQ(kind.kind, c.kind) << c.path << ": " << c.source;
+        if (*c.error) {
+            ASSERT_TRUE(kind.error) << c.source;
+            EXPECT_NE(kind.error->fmt().find(c.error), std::string::npos) << kind.error->fmt();
+        }
+    }
+    EXPECT_TRUE(
+        cached_script_meta("return { name = 'library speed', on_sample = function() end }", {}));
+}
+
+TEST(ScriptMetaReading, InputsAreFoundByExactName) {
+    auto meta = parse_script_meta_cached(
+        "return { name = 'x', on_sample = function() end, inputs = { { name = 'Gain', kind = "
+        "'number' } } }",
+        {});
+    ASSERT_TRUE(meta);
+    EXPECT_TRUE((*meta)->input("Gain"));
+    EXPECT_EQ((*meta)->input("gain"), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting

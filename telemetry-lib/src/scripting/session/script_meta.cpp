@@ -475,6 +475,14 @@ std::expected<ScriptMeta, ScriptError> ScriptMeta::from_table(ScriptEngine& engi
     return meta;
 }
 
+const ScriptInputDecl* ScriptMeta::input(std::string_view input_name) const {
+    for (const auto& declared : inputs) {
+        if (declared.name == input_name)
+            return &declared;
+    }
+    return nullptr;
+}
+
 std::optional<std::string> validate_setting_name(std::string_view name) {
     constexpr std::size_t kMaxSettingNameBytes = 64;
     bool control = false;

@@ -83,6 +83,9 @@ struct ScriptMeta {
     // fault found is the one reported, as an InvalidScript error.
     static std::expected<ScriptMeta, ScriptError> from_table(ScriptEngine& engine, int index);
 
+    // The first input of exactly this name.
+    const ScriptInputDecl* input(std::string_view input_name) const;
+
     friend bool operator==(const ScriptMeta&, const ScriptMeta&) = default;
 };
 using SharedScriptMeta = std::shared_ptr<const ScriptMeta>;
@@ -103,6 +106,26 @@ SharedScriptMeta cached_script_meta(std::string_view source,
                                     const script_modules::ScriptModules& modules);
 
 std::size_t script_meta_cache_size();
+
+// What a file of the script library is.
+struct LibraryFileKind {
+    enum class Kind : std::uint8_t {
+        Script,         // a declaration, now cached
+        InvalidScript,  // a declaration table that is refused
+        Module,         // returns a value that is no declaration, or lives under "lib/"
+        ModuleFailed,   // a module that fails, or a file that returns nothing
+        Failed,         // no engine, or the chunk did not compile or raised an error
+    };
+    Kind kind = Kind::Failed;
+    SharedScriptMeta meta;             // Script
+    std::optional<ScriptError> error;  // InvalidScript, ModuleFailed, Failed
+};
+
+// Tells scripts from modules: files under "lib/" are loaded as modules;
+// others run as "math-channel" and are judged by what they return.
+LibraryFileKind read_declaration_or_module(std::string_view library_path, std::string_view source,
+                                           const script_modules::ScriptModules& modules,
+                                           const ScriptLimits& limits = kDeclarationLimits);
 
 // Nothing when `name` may name a script setting, else the reason it may not.
 std::optional<std::string> validate_setting_name(std::string_view name);
