@@ -1,7 +1,5 @@
 #include "telemetry-lib/scripting/execution/script_evaluation.hpp"
 
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -33,18 +31,8 @@ class WorkerClock {
 }  // namespace
 
 struct ScriptEvaluation::Shared {
-    mutable std::mutex lock;
-    mutable std::condition_variable finished;
-    std::optional<OutingRunResult> result;
+    ExecutionReply reply;
     CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
-
-    void deliver(OutingRunResult outcome) {
-        {
-            std::lock_guard guard(lock);
-            result = std::move(outcome);
-        }
-        finished.notify_all();
-    }
 };
 
 namespace {
@@ -54,7 +42,7 @@ void run_worker(std::shared_ptr<ScriptEvaluation::Shared> shared, OutingRunReque
     platform::set_current_thread_name("telemetry-script");
     WorkerClock clock;
     FileOutingView view(part.file);
-    shared->deliver(execute_script_on_outing(request, view, shared->cancel));
+    shared->reply.deliver(execute_script_on_outing(request, view, shared->cancel));
 }
 
 }  // namespace
@@ -76,7 +64,7 @@ std::shared_ptr<ScriptEvaluation> ScriptEvaluation::start(OutingRunRequest reque
     } catch (const std::system_error& error) {
         module_logger(kOutingLogTarget)
             ->error("Could not start a telemetry script worker: {}", error.what());
-        shared->deliver(std::unexpected(ScriptError::invalid_script("Script worker closed")));
+        shared->reply.deliver(std::unexpected(ScriptError::invalid_script("Script worker closed")));
     }
     return std::shared_ptr<ScriptEvaluation>(new ScriptEvaluation(std::move(name), shared));
 }
@@ -86,24 +74,19 @@ void ScriptEvaluation::cancel() {
 }
 
 bool ScriptEvaluation::done() const {
-    std::lock_guard guard(shared_->lock);
-    return shared_->result.has_value();
+    return shared_->reply.done();
 }
 
 std::optional<OutingRunResult> ScriptEvaluation::result() const {
-    std::lock_guard guard(shared_->lock);
-    return shared_->result;
+    return shared_->reply.result();
 }
 
 OutingRunResult ScriptEvaluation::wait() const {
-    std::unique_lock guard(shared_->lock);
-    shared_->finished.wait(guard, [&] { return shared_->result.has_value(); });
-    return *shared_->result;
+    return shared_->reply.wait();
 }
 
 bool ScriptEvaluation::wait_for(std::chrono::nanoseconds timeout) const {
-    std::unique_lock guard(shared_->lock);
-    return shared_->finished.wait_for(guard, timeout, [&] { return shared_->result.has_value(); });
+    return shared_->reply.wait_for(timeout);
 }
 
 }  // namespace kelvanor::telemetry::scripting

@@ -6,11 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/execution/execution_reply.hpp"
 
 namespace kelvanor::telemetry::scripting {
-
-using OutingRunResult = std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError>;
 
 // One per-outing run on its own "telemetry-script" worker thread. The handle
 // holds the run's cancellation token: dropping the last handle or calling
