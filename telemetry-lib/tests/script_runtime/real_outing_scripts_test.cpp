@@ -1,6 +1,9 @@
 // Scripts as users write them, run over the real logger files in testdata.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -111,6 +114,66 @@ TEST(RealOutingScripts, TheVboRunsGiveAValuePerDistinctTime) {
         EXPECT_EQ(present, column->size()) << name;
         purge_script_math_runs(file);
     }
+}
+
+// Lap numbers and lap times as the script sees them over a VBO run whose
+// recorded finish line is crossed.
+constexpr const char* kLapTimes = R"luau(
+return { name = "Lap time",
+    init = function() return { laps = 0 } end,
+    on_lap = function(state, lap, emit)
+        if lap.lap then
+            assert(lap.previous == nil or lap.lap == lap.previous + 1, "laps are numbered in order")
+            state.laps += 1
+        end
+    end,
+    on_sample = function(state, sample, emit)
+        if sample.lap then assert(sample.lap_time >= 0 and sample.lap_start_time <= sample.time) end
+        emit { timestamp = sample.time, value = sample.lap and sample.lap * 1000 + state.laps }
+    end }
+)luau";
+
+TEST(RealOutingScripts, LapsOfTheVboRunReachTheScript) {
+    TelemetryFile file = open_testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file.finish_point());
+    std::size_t detected = LapDetector::from_points(std::make_shared<const TelemetryFile>(file),
+                                                    *file.finish_point(), {*file.finish_point()})
+                               .detect_all_laps()
+                               .size();
+    ASSERT_GT(detected, 1u);
+    FileOutingView view(file);
+    OutingRunRequest request;
+    request.source = kLapTimes;
+    request.name = "laps";
+    auto output = execute_script_on_outing(request, view, std::make_shared<std::atomic<bool>>());
+    ASSERT_TRUE(output) << output.error().fmt();
+    std::set<int> laps;
+    for (std::size_t i = 0; i < (*output)->sample_times.size(); ++i) {
+        if (auto value = (*output)->slots.value(i))
+            laps.insert(static_cast<int>(*value) / 1000);
+    }
+    // Every detected lap (and the lap in progress at the end) is seen.
+    EXPECT_GE(laps.size(), detected);
+    EXPECT_LE(laps.size(), detected + 1);
+    EXPECT_EQ(*laps.begin(), 1);
+    EXPECT_EQ(*laps.rbegin(), static_cast<int>(laps.size()));
+}
+
+TEST(RealOutingScripts, UnixTimeFollowsTheRecordedStart) {
+    TelemetryFile file = open_testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file.start_time());
+    FileOutingView view(file);
+    OutingRunRequest request;
+    request.source = R"luau(
+return { name = "clock", on_sample = function(state, sample, emit)
+    emit { timestamp = sample.time, value = sample.unix_time }
+end }
+)luau";
+    auto output = execute_script_on_outing(request, view, std::make_shared<std::atomic<bool>>());
+    ASSERT_TRUE(output) << output.error().fmt();
+    // Recorded on 1 August 2025 at 14:52:19.
+    double first = *(*output)->slots.value(0);
+    EXPECT_NEAR(first - view.times().front(), 1754059939.0, 86400.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "scripting/session/lua_values.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 #include "telemetry-lib/scripting/session/output_placement.hpp"
@@ -105,6 +106,78 @@ struct ScriptRun::State {
     std::shared_ptr<const OutingRunOutput> final_output;  // once done
     ScriptSample sample;
     ScriptOutputs taken;
+    // Laps of a math script, found from the outing's own finish point.
+    bool lap_detection_set_up = false;
+    std::optional<LapDetector> detector;
+    std::vector<Lap> laps;
+    std::vector<const Lap*> execution_laps;  // detected, then the lap in progress
+    std::vector<double> lap_start_times;
+    std::optional<Lap> current_lap;
+    std::optional<double> start_unix_seconds;  // of the outing's recorded start
+
+    void read_start_time(const OutingView& part) {
+        if (part.parts().empty())
+            return;
+        if (auto start = part.parts().front().file.start_time()) {
+            using namespace std::chrono;
+            auto day =
+                sys_days(year(start->year) / month(start->month) / std::chrono::day(start->day));
+            start_unix_seconds = static_cast<double>(day.time_since_epoch().count()) * 86400.0 +
+                                 start->seconds_of_day + start->nanoseconds * 1e-9;
+        }
+    }
+
+    void detect_laps(const OutingView& part, std::size_t end) {
+        if (meta->kind != ScriptKind::Math || part.parts().empty())
+            return;
+        const TelemetryFile& file = part.parts().front().file;
+        if (!lap_detection_set_up) {
+            lap_detection_set_up = true;
+            if (auto finish = file.finish_point()) {
+                detector = LapDetector::from_points(std::make_shared<const TelemetryFile>(file),
+                                                    *finish, {*finish});
+            }
+        }
+        if (!detector)
+            return;
+        for (Lap& lap : detector->advance_to(end))
+            laps.push_back(std::move(lap));
+        current_lap = detector->current_lap();
+        execution_laps.clear();
+        lap_start_times.clear();
+        for (const Lap& lap : laps)
+            execution_laps.push_back(&lap);
+        if (current_lap)
+            execution_laps.push_back(&*current_lap);
+        for (const Lap* lap : execution_laps)
+            lap_start_times.push_back(file.time_at_index(lap->start));
+    }
+
+    // The lap holding row r: the first whose end is not before r, when it
+    // has begun by then.
+    std::optional<std::size_t> lap_of_row(std::size_t r) const {
+        double row = static_cast<double>(r);
+        auto it = std::lower_bound(execution_laps.begin(), execution_laps.end(), row,
+                                   [](const Lap* lap, double value) { return lap->end < value; });
+        if (it == execution_laps.end() || (*it)->start > row)
+            return std::nullopt;
+        return static_cast<std::size_t>(it - execution_laps.begin());
+    }
+
+    void fill_lap_fields(std::size_t r, double t) {
+        auto lap = lap_of_row(r);
+        if (!lap) {
+            sample.lap.reset();
+            sample.lap_start_time.reset();
+            sample.lap_time.reset();
+            sample.lap_boundary_verified = false;
+            return;
+        }
+        sample.lap = static_cast<std::uint32_t>(*lap + 1);
+        sample.lap_start_time = lap_start_times[*lap];
+        sample.lap_time = t - lap_start_times[*lap];
+        sample.lap_boundary_verified = execution_laps[*lap]->starts_at_finish;
+    }
 
     std::expected<void, ScriptError> resolve_inputs(const OutingView& part) {
         for (const auto& input : meta->inputs) {
@@ -185,6 +258,9 @@ struct ScriptRun::State {
         sample.time = t;
         sample.distance_traveled = part.distance_traveled(r);
         sample.track_distance = part.track_distance(r);
+        fill_lap_fields(r, t);
+        sample.unix_time =
+            start_unix_seconds ? std::optional(*start_unix_seconds + t) : std::nullopt;
         for (std::size_t c = 0; c < inputs.size(); ++c) {
             const Column& column = inputs[c].values;
             sample.channels[c].second = r < column.size() ? column[r] : std::nullopt;
@@ -296,9 +372,11 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
             return s.snapshot();
     }
     if (!s.inputs_resolved) {
+        s.read_start_time(part);
         if (auto resolved = s.resolve_inputs(part); !resolved)
             return std::unexpected(resolved.error());
     }
+    s.detect_laps(part, end);
     if (auto reserved = s.reserve_rows(end); !reserved)
         return std::unexpected(reserved.error());
     if (auto read = s.read_inputs(part, end); !read)
