@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "fake_outing.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
@@ -67,6 +68,22 @@ TEST(ChannelIdentity, KeyTextsAndLabels) {
     std::string key = scripted.key_text();
     EXPECT_EQ(key.rfind("Math:Power:", 0), 0u);
     EXPECT_EQ(key.size(), std::string("Math:Power:").size() + 16);
+}
+
+TEST(ChannelIdentity, OrderedMapsKeyChannelsByValue) {
+    Channel oil(ChannelName{"Logger", "Oil Temp"});
+    auto scripted = definition_of("return { name = 'Power', on_sample = function() end }");
+    std::map<Channel, int> keyed;
+    keyed[Channel(BaseChannel::Speed)] = 1;
+    keyed[oil] = 2;
+    keyed[MathChannel::smoothed(oil, 0.25)] = 3;
+    keyed[MathChannel::smoothed(oil, 0.5)] = 4;
+    keyed[MathChannel::scripted(scripted)] = 5;
+    keyed[MathChannel::scripted(scripted.with_argument("x", ScriptArgBinding{2.0}))] = 6;
+    EXPECT_EQ(keyed.size(), 6u);
+    // Equal values find the same entry.
+    EXPECT_EQ(keyed.at(MathChannel::smoothed(Channel(ChannelName{"Logger", "Oil Temp"}), 0.25)), 3);
+    EXPECT_EQ(keyed.at(MathChannel::scripted(scripted)), 5);
 }
 
 TEST(ChannelIdentity, WholeIdentifierSearch) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
@@ -227,6 +229,85 @@ std::string Channel::label() const {
     if (const auto* e = extra())
         return e->system + " / " + e->name;
     return display_name();
+}
+
+namespace {
+
+// -1, 0 or 1 in the manner of a three-way comparison.
+template <typename T>
+int compare_values(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int compare_channels(const Channel& a, const Channel& b);
+
+int compare_bindings(const ScriptArgBinding& a, const ScriptArgBinding& b) {
+    if (a.value.index() != b.value.index())
+        return compare_values(a.value.index(), b.value.index());
+    if (const Channel* channel = a.channel())
+        return compare_channels(*channel, *b.channel());
+    return compare_values(*a.number(), *b.number());
+}
+
+int compare_definitions(const ScriptedMathChannel& a, const ScriptedMathChannel& b) {
+    if (int c = compare_values(a.name, b.name))
+        return c;
+    if (int c = compare_values(*a.source, *b.source))
+        return c;
+    if (int c = compare_values(a.source_hash(), b.source_hash()))
+        return c;
+    if (int c = compare_values(
+            std::tie(a.description, a.unit, a.unit_label, a.file_name, a.explicit_numbers),
+            std::tie(b.description, b.unit, b.unit_label, b.file_name, b.explicit_numbers)))
+        return c;
+    if (int c = compare_values(a.args->size(), b.args->size()))
+        return c;
+    for (auto x = a.args->begin(), y = b.args->begin(); x != a.args->end(); ++x, ++y) {
+        if (int c = compare_values(x->first, y->first))
+            return c;
+        if (int c = compare_bindings(x->second, y->second))
+            return c;
+    }
+    auto context_key = [](const InputContexts& contexts) {
+        std::vector<std::tuple<std::string, bool, bool>> key;
+        for (const auto& [name, context] : contexts)
+            key.emplace_back(name, context.optional, context.default_needs_reference);
+        return key;
+    };
+    if (int c = compare_values(context_key(*a.input_context), context_key(*b.input_context)))
+        return c;
+    auto settings_key = [](const ScriptSettings& settings) {
+        std::vector<std::tuple<std::string, double, std::optional<std::string>>> key;
+        for (const auto& [name, value] : settings)
+            key.emplace_back(name, value.value, value.unit);
+        return key;
+    };
+    return compare_values(settings_key(*a.settings), settings_key(*b.settings));
+}
+
+int compare_math(const MathChannel& a, const MathChannel& b) {
+    if (a.value.index() != b.value.index())
+        return compare_values(a.value.index(), b.value.index());
+    if (const auto* smoothed = a.smoothed_channel()) {
+        if (int c = compare_channels(*smoothed->channel, *b.smoothed_channel()->channel))
+            return c;
+        return compare_values(smoothed->parameter, b.smoothed_channel()->parameter);
+    }
+    return compare_definitions(*a.scripted_channel(), *b.scripted_channel());
+}
+
+int compare_channels(const Channel& a, const Channel& b) {
+    if (a.value().index() != b.value().index())
+        return compare_values(a.value().index(), b.value().index());
+    if (const auto* math = a.math())
+        return compare_math(*math, *b.math());
+    return compare_values(a.value(), b.value());
+}
+
+}  // namespace
+
+bool operator<(const Channel& a, const Channel& b) {
+    return compare_channels(a, b) < 0;
 }
 
 std::uint64_t channel_hash(const Channel& channel) {

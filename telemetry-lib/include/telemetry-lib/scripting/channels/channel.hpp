@@ -128,4 +128,8 @@ class Channel {
 // Hash of a channel consistent with equality.
 std::uint64_t channel_hash(const Channel& channel);
 
+// A total order consistent with equality, for ordered maps keyed by channel:
+// by variant, then payload; scripted channels by their whole definition.
+bool operator<(const Channel& a, const Channel& b);
+
 }  // namespace kelvanor::telemetry::scripting
