@@ -92,3 +92,71 @@ return { name = "m",
 
 }  // namespace
 }  // namespace kelvanor::telemetry::scripting
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+TEST(ScriptRunPreview, DeadlineAndInputAllowance) {
+    TelemetryFile file = telemetry::testing::build(telemetry::testing::samples_with(
+        {0, 1, 2}, {telemetry::testing::float_channel("x", {1, 2, 3})}));
+    FileOutingView view(file);
+    auto in_future = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    struct Case {
+        PreviewLimits limits;
+        const char* source;
+        const char* error;  // empty: the pass succeeds
+    };
+    const std::string nested_source =
+        "return { name = 'outer', inputs = { { name = 'inner', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = "
+        "sample.channels.inner }) end }";
+    const std::vector<Case> cases = {
+        {{in_future, 8191}, kCounting, "script exceeded the native input storage limit"},
+        {{in_future, 8192}, kCounting, ""},
+        {{std::chrono::steady_clock::now() - std::chrono::seconds(1), 1 << 20},
+         kCounting,
+         "script exceeded the preview execution limit"},
+        {{std::nullopt, 0}, kCounting, ""},
+    };
+    for (const auto& c : cases) {
+        ScriptRun run = prepared(c.source);
+        auto result = run.execute(view, true, std::nullopt, c.limits);
+        if (*c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().fmt(), c.error);
+        } else {
+            EXPECT_TRUE(result) << result.error().fmt();
+        }
+    }
+    // A channel input that is itself a script costs a value slot per row.
+    auto inner_meta = parse_script_meta_cached(
+        "return { name = 'inner', inputs = { { name = 'x', kind = 'channel', default = { channel "
+        "= 'x' } } }, on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value "
+        "= sample.channels.x + 100 }) end }",
+        {});
+    ASSERT_TRUE(inner_meta);
+    auto inner = ScriptedMathChannel::from_declaration(**inner_meta, "", std::nullopt);
+    inner.source = std::make_shared<const std::string>(
+        "return { name = 'inner', inputs = { { name = 'x', kind = 'channel', default = { channel "
+        "= 'x' } } }, on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value "
+        "= sample.channels.x + 100 }) end }");
+    OutingRunRequest request;
+    request.source = nested_source;
+    request.name = "outer";
+    ScriptArgs args;
+    args.emplace("inner", ScriptArgBinding{MathChannel::scripted(inner)});
+    request.args = std::make_shared<const ScriptArgs>(std::move(args));
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto tight = ScriptRun::prepare(request, cancel);
+    ASSERT_TRUE(tight);
+    EXPECT_EQ(
+        tight->execute(view, true, std::nullopt, {in_future, 8192 + 16384 + 1000}).error().fmt(),
+        "script exceeded the nested script input storage limit");
+    auto roomy = ScriptRun::prepare(request, cancel);
+    auto output = roomy->execute(view, true, std::nullopt, {in_future, 1 << 20});
+    ASSERT_TRUE(output) << output.error().fmt();
+    EXPECT_EQ((*output)->slots.value(2), 103.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting

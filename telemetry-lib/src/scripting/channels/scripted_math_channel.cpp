@@ -60,8 +60,8 @@ ScriptedMathChannel ScriptedMathChannel::from_declaration(const ScriptMeta& decl
     channel.name = declaration.name;
     channel.description = declaration.description;
     channel.unit_label = declaration.unit;
-    if (!is_blank(declaration.unit))
-        channel.unit = declaration.canonical_unit;
+    // A script without a unit declares plain numbers: kind None, not "no unit".
+    channel.unit = declaration.canonical_unit;
     channel.source = std::make_shared<const std::string>(std::move(source));
     channel.file_name = std::move(file_name);
     InputContexts contexts;

@@ -114,6 +114,7 @@ struct ScriptRun::State {
     std::vector<double> lap_start_times;
     std::optional<Lap> current_lap;
     std::optional<double> start_unix_seconds;  // of the outing's recorded start
+    std::optional<std::chrono::steady_clock::time_point> preview_deadline;  // of this pass
 
     void read_start_time(const OutingView& part) {
         if (part.parts().empty())
@@ -246,6 +247,8 @@ struct ScriptRun::State {
     std::expected<void, ScriptError> check_stop(std::size_t row, ExecutionInstant deadline) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return std::unexpected(ScriptError::cancelled());
+        if (preview_deadline && std::chrono::steady_clock::now() > *preview_deadline)
+            return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
         if (row % kDeadlineCheckRows == 0 &&
             execution_clock_tick(std::chrono::steady_clock::now()) > deadline) {
             return std::unexpected(ScriptError::time_limit());
@@ -349,9 +352,43 @@ std::expected<ScriptRun, ScriptError> ScriptRun::prepare(const OutingRunRequest&
     return ScriptRun(std::move(state));
 }
 
+namespace {
+
+bool preview_expired(const PreviewLimits& preview) {
+    return preview.deadline && std::chrono::steady_clock::now() > *preview.deadline;
+}
+
+// Charges a bounded pass's inputs: a fixed part, a part per channel input and
+// a value slot per row for every input that is itself a script.
+std::expected<void, ScriptError> charge_preview_inputs(const PreviewLimits& preview,
+                                                       const std::vector<InputColumn>& inputs,
+                                                       std::size_t rows) {
+    if (!preview.deadline)
+        return {};
+    std::uint64_t needed = kInputStorageBaseBytes + inputs.size() * kInputStoragePerChannelBytes;
+    if (preview.input_storage_bytes < needed)
+        return std::unexpected(run_limit_error(RunLimit::NativeInputStorage));
+    std::uint64_t left = preview.input_storage_bytes - needed;
+    for (const auto& input : inputs) {
+        const MathChannel* math = input.channel.unsmoothed().math();
+        if (!math || !math->scripted_channel())
+            continue;
+        std::uint64_t nested = rows * kNestedInputBytesPerRow;
+        if (left < nested)
+            return std::unexpected(run_limit_error(RunLimit::NestedScriptInputStorage));
+        left -= nested;
+    }
+    return {};
+}
+
+}  // namespace
+
 std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::execute(
-    const OutingView& part, bool final, std::optional<std::size_t> row_limit) {
+    const OutingView& part, bool final, std::optional<std::size_t> row_limit,
+    const PreviewLimits& preview) {
     State& s = *state_;
+    if (preview_expired(preview))
+        return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
     CancelSlot slot(s.cancel);
     ExecutionInstant deadline = deadline_after(s.request.limits.overall);
     s.session->set_overall_deadline(deadline);
@@ -376,6 +413,9 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
         if (auto resolved = s.resolve_inputs(part); !resolved)
             return std::unexpected(resolved.error());
     }
+    if (auto charged = charge_preview_inputs(preview, s.inputs, times.size()); !charged)
+        return std::unexpected(charged.error());
+    s.preview_deadline = preview.deadline;
     s.detect_laps(part, end);
     if (auto reserved = s.reserve_rows(end); !reserved)
         return std::unexpected(reserved.error());
@@ -384,6 +424,8 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     if (auto fed = s.feed(part, end, deadline); !fed)
         return std::unexpected(fed.error());
     if (final && end == times.size()) {
+        if (preview_expired(preview))
+            return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
         if (auto finished = s.session->finish(); !finished)
             return std::unexpected(finished.error());
         if (auto collected = s.collect(); !collected)

@@ -12,6 +12,7 @@
 #include "telemetry-lib/scripting/cancel_flag.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/execution/preview_limits.hpp"
 #include "telemetry-lib/scripting/execution/script_memory_budget.hpp"
 #include "telemetry-lib/scripting/session/captured_output_slots.hpp"
 
@@ -70,9 +71,12 @@ class ScriptRun {
     // Feeds the new rows of `part`. Unless `final`, the rows carrying the
     // newest time are held back (a later row may repeat it); with `final` every
     // row is fed and on_end runs. `row_limit` caps the rows of a final pass
-    // and may not fall below what was fed. Returns the outputs so far.
+    // and may not fall below what was fed. With a preview deadline the pass
+    // stops at it and its inputs are charged to the preview's byte allowance.
+    // Returns the outputs so far.
     std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute(
-        const OutingView& part, bool final, std::optional<std::size_t> row_limit = std::nullopt);
+        const OutingView& part, bool final, std::optional<std::size_t> row_limit = std::nullopt,
+        const PreviewLimits& preview = {});
 
     bool done() const;
     std::size_t delivered_rows() const;
