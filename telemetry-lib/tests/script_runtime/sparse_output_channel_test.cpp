@@ -72,5 +72,18 @@ TEST(SparseOutputChannel, FractionalPositionsOfTheOuting) {
     EXPECT_EQ(sparse.value_at(file, 1.0), 10.0);
 }
 
+TEST(RunOutputCursor, AgreesWithTheSearchingReader) {
+    auto output = outputs({0, 1, 1 + 1.5e-6, 2, 3}, {1.0, 2.0, 3.0, std::nullopt, 5.0});
+    RunOutputCursor cursor(*output);
+    for (double t : {0.0, 5e-7, 0.5, 1.0, 1 + 7e-7, 1 + 1.5e-6, 2.0, 1.0, 3.0, 3 + 2e-6, 2.5}) {
+        auto expected = run_output_at(*output, t);
+        auto got = cursor.at(t);
+        ASSERT_EQ(got.index(), expected.index()) << t;
+        if (const auto* value = std::get_if<std::optional<double>>(&expected)) {
+            EXPECT_EQ(std::get<std::optional<double>>(got), *value) << t;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::scripting

@@ -126,6 +126,8 @@ std::optional<Column> evaluate_scripted(const ScriptedMathChannel& definition,
     }
     Column column;
     column.reserve(outing.times().size());
+    std::uint64_t cursor_storage = 0;
+    std::optional<RunOutputCursor> cursor;
     for (double time : outing.times()) {
         auto at = outing.part_at(time);
         if (!at) {
@@ -133,15 +135,19 @@ std::optional<Column> evaluate_scripted(const ScriptedMathChannel& definition,
             continue;
         }
         std::uint64_t storage = outing.parts()[at->part].storage_identity();
-        auto run = std::find_if(runs.begin(), runs.end(),
-                                [&](const PartRun& r) { return r.storage == storage; });
-        if (run == runs.end()) {
-            column.emplace_back();
-            continue;
+        if (!cursor || storage != cursor_storage) {
+            auto run = std::find_if(runs.begin(), runs.end(),
+                                    [&](const PartRun& r) { return r.storage == storage; });
+            if (run == runs.end()) {
+                column.emplace_back();
+                continue;
+            }
+            if (!run->output)
+                break;
+            cursor.emplace(*run->output);
+            cursor_storage = storage;
         }
-        if (!run->output)
-            break;
-        RunOutputValue value = run_output_at(*run->output, at->local_time);
+        RunOutputValue value = cursor->at(at->local_time);
         if (std::holds_alternative<RunOutputEnd>(value))
             break;
         column.push_back(std::get<std::optional<double>>(value));

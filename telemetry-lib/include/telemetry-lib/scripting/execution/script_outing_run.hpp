@@ -89,6 +89,18 @@ class ScriptRun {
     std::unique_ptr<State> state_;
 };
 
+// run_output_at for times that mostly rise, as a column walks its rows: each
+// lookup starts where the last one ended.
+class RunOutputCursor {
+  public:
+    explicit RunOutputCursor(const OutingRunOutput& output) : output_(&output) {}
+    RunOutputValue at(double local_time);
+
+  private:
+    const OutingRunOutput* output_;
+    std::size_t next_ = 0;
+};
+
 // Runs the script over every row of one outing part on the calling thread:
 // inputs resolved, one sample per distinct row time (equal times merge into
 // the later row), recorded discontinuities as gaps, outputs placed after
