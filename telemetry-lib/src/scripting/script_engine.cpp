@@ -11,6 +11,7 @@
 #include "scripting/runtime/runtime_library.hpp"
 #include "telemetry-lib/scripting/cancel_flag.hpp"
 #include "telemetry-lib/scripting/luau/lowering.hpp"
+#include "telemetry-lib/scripting/modules/module_loading.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -131,10 +132,6 @@ int host_function_trampoline(lua_State* L) {
         return lua_error(L);
     }
     return results;
-}
-
-int placeholder_require(lua_State* L) {
-    return luaL_error(L, "require is not available in this script");
 }
 
 // The most rows one call_rows takes: the VM indexes its tables with ints.
@@ -578,9 +575,12 @@ std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
     lua_setfield(L, LUA_REGISTRYINDEX, kLoadedModulesKey);
 
     lua_rawgeti(L, LUA_REGISTRYINDEX, impl->refs.shared_globals);
-    lua_pushcfunction(L, placeholder_require);
+    lua_pushcfunction(L, script_require);
     lua_setfield(L, -2, "require");
     lua_pop(L, 1);
+    // The slot is made now, before the memory limit applies; filling it later
+    // allocates nothing.
+    register_require_engine(L, nullptr);
 
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
 
@@ -603,7 +603,9 @@ std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
     impl->deadline = saturating_deadline(execution_clock_tick(std::chrono::steady_clock::now()),
                                          limits.time_limit);
     impl->cancel = current_cancel_flag();
-    return std::unique_ptr<ScriptEngine>(new ScriptEngine(std::move(impl)));
+    auto engine = std::unique_ptr<ScriptEngine>(new ScriptEngine(std::move(impl)));
+    register_require_engine(L, engine.get());
+    return engine;
 }
 
 }  // namespace kelvanor::telemetry::scripting

@@ -20,9 +20,13 @@ SamplingEstimate estimate_from_kept(std::vector<double>& kept) {
     if (kept.size() < minimum_differences) {
         return {};
     }
-    std::sort(kept.begin(), kept.end());
+    // The median by selection, not a full sort: a one-hour outing has
+    // hundreds of thousands of differences.
     const std::size_t n = kept.size();
-    const double median = n % 2 == 1 ? kept[n / 2] : (kept[n / 2 - 1] + kept[n / 2]) / 2.0;
+    std::nth_element(kept.begin(), kept.begin() + n / 2, kept.end());
+    const double upper = kept[n / 2];
+    const double median =
+        n % 2 == 1 ? upper : (*std::max_element(kept.begin(), kept.begin() + n / 2) + upper) / 2.0;
     const double low = 0.67 * median;
     const double high = 1.5 * median;
     const auto regular = static_cast<double>(

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "telemetry-lib/units/concrete_unit.hpp"
+#include "telemetry-lib/units/unit_text.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -218,8 +219,10 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(start, end - start);
 }
 
-Normalised normalise(std::string_view text) {
-    Normalised out;
+// Writes the normalised form of a unit text into `out` (anything with
+// append(string_view) and too_long).
+template <typename Out>
+void normalise_into(std::string_view text, Out& out) {
     const std::string_view trimmed = trim_white_space(text);
     for (std::size_t i = 0; i < trimmed.size() && !out.too_long;) {
         const auto decoded = decode_at(trimmed, i);
@@ -250,10 +253,33 @@ Normalised normalise(std::string_view text) {
                 }
         }
     }
+}
+
+Normalised normalise(std::string_view text) {
+    Normalised out;
+    normalise_into(text, out);
     return out;
 }
 
+struct TextSink {
+    std::string text;
+    bool too_long = false;
+    void append(std::string_view piece) { text.append(piece); }
+};
+
 }  // namespace
+
+std::string normalize_unit_text(std::string_view text) {
+    TextSink sink;
+    normalise_into(text, sink);
+    return std::move(sink.text);
+}
+
+std::optional<ConcreteUnit> parse_optional_unit(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    return ConcreteUnit::parse(*text);
+}
 
 ConcreteUnit ConcreteUnit::parse(std::string_view text) {
     const Normalised normalised = normalise(text);

@@ -208,7 +208,7 @@ TEST(ScriptEngine, GlobalsLandInTheScriptsOwnTable) {
     // A fresh engine still has its own require.
     EXPECT_EQ(testing::run_snippet("return typeof(require)"), "function");
     EXPECT_EQ(testing::run_snippet("return pcall(require, './x')"),
-              "false, require is not available in this script");
+              "false, module './x' not found in the script library");
 }
 
 TEST(ScriptEngine, HostFunctionsRaiseScriptErrors) {

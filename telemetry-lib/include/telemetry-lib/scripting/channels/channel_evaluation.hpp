@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "telemetry-lib/scripting/channels/outing_view.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+
+namespace kelvanor::telemetry::scripting {
+
+class ScriptEvaluation;
+
+// The x-axis kind of the view that asks for a channel.
+enum class EvaluationAxis : std::uint8_t { Laptime, Distance, TrackDistance };
+std::string_view evaluation_axis_name(EvaluationAxis axis);
+
+// The reference lap of an outing as reference-dependent channels see it.
+class ReferenceContext {
+  public:
+    virtual ~ReferenceContext() = default;
+    virtual Column delta_t(const OutingView& outing) const = 0;
+    virtual Column time_gain(const OutingView& outing) const = 0;
+    virtual Column lateral_offset(const OutingView& outing) const = 0;
+    // A text that changes whenever the reference values a script run depends
+    // on change (position at time 0, current span, last time, the axis value).
+    virtual std::string key_text(EvaluationAxis axis) const = 0;
+};
+
+struct EvaluationContext {
+    const ReferenceContext* reference = nullptr;
+    EvaluationAxis axis = EvaluationAxis::Laptime;
+    // Waiting callers get the whole column once the run is done; others get
+    // what is ready now (a scripted column ends where the run's output ends).
+    bool wait = true;
+};
+
+// One value or gap per outing row, or nothing when the outing cannot supply
+// the channel.
+std::optional<Column> evaluate_channel(const Channel& channel, const OutingView& outing,
+                                       const EvaluationContext& context = {});
+
+Column evaluate_base_channel(BaseChannel base, const OutingView& outing);
+std::optional<Column> evaluate_computed_channel(ComputedChannel computed, const OutingView& outing,
+                                                const ReferenceContext* reference);
+std::optional<Column> evaluate_math_channel(const MathChannel& math, const OutingView& outing,
+                                            const EvaluationContext& context);
+
+// The run of a scripted channel on one part, shared through the process-wide
+// run cache (at most 64 runs, the oldest evicted first); started on a
+// "telemetry-script" worker when none matches.
+std::expected<std::shared_ptr<ScriptEvaluation>, ScriptError> run_script_math_channel(
+    const ScriptedMathChannel& definition, const OutingPart& part,
+    const ReferenceContext* reference, EvaluationAxis axis);
+
+// Drops every cached run of that storage.
+void purge_script_math_runs(const TelemetryFile& outing);
+std::size_t script_run_cache_size();
+
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kelvanor-script-modules/script_modules.hpp"
+#include "telemetry-lib/scripting/channels/channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+
+namespace kelvanor::telemetry::scripting {
+
+// A script setting as the user typed it. An empty or blank unit is no unit.
+struct SettingValue {
+    double value = 0.0;
+    std::optional<std::string> unit;
+
+    static SettingValue make(double value, std::optional<std::string> unit);
+    friend bool operator==(const SettingValue&, const SettingValue&) = default;
+};
+using ScriptSettings = std::map<std::string, SettingValue, std::less<>>;
+
+// A user's explicit argument for an input: a channel, or a number in the
+// input's canonical unit.
+struct ScriptArgBinding {
+    std::variant<Channel, double> value;
+
+    const Channel* channel() const { return std::get_if<Channel>(&value); }
+    const double* number() const { return std::get_if<double>(&value); }
+    friend bool operator==(const ScriptArgBinding&, const ScriptArgBinding&) = default;
+};
+using ScriptArgs = std::map<std::string, ScriptArgBinding, std::less<>>;
+
+struct InputContext {
+    bool optional = false;
+    bool default_needs_reference = false;
+    friend bool operator==(const InputContext&, const InputContext&) = default;
+};
+using InputContexts = std::map<std::string, InputContext, std::less<>>;
+
+// A script-defined math channel as an immutable value: every change makes a
+// new definition, and definitions compare by value. Copies share their maps
+// and source texts.
+class ScriptedMathChannel {
+  public:
+    std::string name;
+    std::string description;
+    std::optional<CanonicalUnit> unit;
+    std::string unit_label;
+    std::shared_ptr<const std::string> source = std::make_shared<const std::string>();
+    std::optional<std::string> file_name;
+    std::shared_ptr<const ScriptArgs> args = std::make_shared<const ScriptArgs>();
+    std::shared_ptr<const InputContexts> input_context = std::make_shared<const InputContexts>();
+    script_modules::ScriptModules modules;
+    bool explicit_numbers = true;
+    std::shared_ptr<const ScriptSettings> settings = std::make_shared<const ScriptSettings>();
+
+    static ScriptedMathChannel from_declaration(const ScriptMeta& declaration, std::string source,
+                                                std::optional<std::string> file_name);
+    ScriptedMathChannel with_modules(script_modules::ScriptModules modules) const;
+    std::optional<ScriptArgBinding> argument(std::string_view input) const;
+    ScriptedMathChannel with_argument(const std::string& input,
+                                      std::optional<ScriptArgBinding> binding) const;
+    ScriptedMathChannel reset_arguments() const;
+    ScriptedMathChannel with_explicit_numbers(const ScriptMeta& declaration) const;
+    ScriptedMathChannel with_settings(const ScriptMeta& declaration,
+                                      const ScriptSettings& settings) const;
+    // Nothing when the declaration was never parsed; else the required channel
+    // inputs with neither a default nor a channel argument, in declaration order.
+    std::optional<std::vector<std::string>> unbound_required_inputs() const;
+
+    // The declaration cache key of the source with its modules.
+    std::uint64_t source_hash() const;
+    bool requires_reference() const;
+    bool uses_reference() const;
+
+    friend bool operator==(const ScriptedMathChannel& a, const ScriptedMathChannel& b);
+
+  private:
+    // Whether the source or a module names a predefined channel; computed once
+    // per source and modules, shared by the copies that keep both.
+    struct PredefinedScan;
+    std::shared_ptr<PredefinedScan> scan_ = new_scan();
+    static std::shared_ptr<PredefinedScan> new_scan();
+    bool names_predefined() const;
+};
+
+std::shared_ptr<const ScriptSettings> settings_snapshot(const ScriptSettings& settings);
+
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+
+#include "telemetry-lib/scripting/script_error.hpp"
+
+namespace kelvanor::telemetry::scripting {
+
+// One byte budget shared by every script run of the process: each run holds
+// its state's memory limit while it runs and its output while it is kept.
+// When a reservation does not fit, the reclaimer is asked to let go of kept
+// runs (least recently used first) until it fits or nothing is left.
+inline constexpr std::uint64_t kDefaultScriptMemoryBudget = 1ull << 30;
+
+void set_script_memory_budget(std::uint64_t bytes);
+std::uint64_t script_memory_budget();
+std::uint64_t script_memory_in_use();
+
+// Called without any lock held; returns false when it has nothing more to
+// release. One reclaimer per process (the script run cache).
+void set_script_memory_reclaimer(std::function<bool()> reclaimer);
+
+// Bytes held from the budget; given back when dropped.
+class MemoryReservation {
+  public:
+    MemoryReservation() = default;
+    explicit MemoryReservation(std::uint64_t bytes) : bytes_(bytes) {}
+    MemoryReservation(MemoryReservation&& other) noexcept : bytes_(other.bytes_) {
+        other.bytes_ = 0;
+    }
+    MemoryReservation& operator=(MemoryReservation&& other) noexcept;
+    ~MemoryReservation();
+
+    std::uint64_t bytes() const { return bytes_; }
+
+  private:
+    std::uint64_t bytes_ = 0;
+};
+
+// The memory-limit error when the bytes cannot be had even after reclaiming.
+std::expected<MemoryReservation, ScriptError> reserve_script_memory(std::uint64_t bytes);
+
+}  // namespace kelvanor::telemetry::scripting

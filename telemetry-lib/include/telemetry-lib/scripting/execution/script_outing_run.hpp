@@ -1,0 +1,112 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kelvanor-script-modules/script_modules.hpp"
+#include "telemetry-lib/scripting/cancel_flag.hpp"
+#include "telemetry-lib/scripting/channels/outing_view.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/execution/preview_limits.hpp"
+#include "telemetry-lib/scripting/execution/script_memory_budget.hpp"
+#include "telemetry-lib/scripting/session/captured_output_slots.hpp"
+
+namespace kelvanor::telemetry::scripting {
+
+// The limits of every per-outing run: the engine's memory and per-callback
+// time, and a deadline for the whole run measured on the execution clock.
+struct OutingRunLimits {
+    ScriptLimits per_call = kDeclarationLimits;
+    std::chrono::nanoseconds overall = std::chrono::seconds(60);
+};
+
+// What a per-outing run executes: a script with its modules, the user's
+// arguments and the settings its number inputs read.
+struct OutingRunRequest {
+    std::string source;
+    script_modules::ScriptModules modules;
+    std::shared_ptr<const ScriptArgs> args = std::make_shared<const ScriptArgs>();
+    std::shared_ptr<const ScriptSettings> settings = std::make_shared<const ScriptSettings>();
+    std::string name;  // prefix of event identifiers
+    OutingRunLimits limits;
+
+    static OutingRunRequest of_channel(const ScriptedMathChannel& definition, std::string name);
+};
+
+// The output of a run: one slot per distinct input time, and the events.
+struct OutingRunOutput {
+    std::vector<double> sample_times;  // ascending
+    CapturedOutputSlots slots{0};
+    std::vector<TelemetryEvent> events;
+    std::vector<MemoryReservation> held;  // the budget bytes of the kept output
+};
+
+// A value or gap at a time, or the end of what the run delivered.
+struct RunOutputEnd {};
+using RunOutputValue = std::variant<std::optional<double>, RunOutputEnd>;
+
+// The run's output at a local time of its part: the value of the sample at
+// that time (within 1e-6), a gap between samples, or the end past the last.
+RunOutputValue run_output_at(const OutingRunOutput& output, double local_time);
+
+// A prepared run of one script over one outing part that may still grow:
+// each execute() feeds the rows that arrived since the last one. Used on one
+// thread at a time.
+class ScriptRun {
+  public:
+    ~ScriptRun();
+    ScriptRun(ScriptRun&&) noexcept;
+    ScriptRun& operator=(ScriptRun&&) noexcept;
+
+    // Reads the declaration, resolves the number inputs and opens the session
+    // (init runs here). Channel inputs are bound at the first execute.
+    static std::expected<ScriptRun, ScriptError> prepare(const OutingRunRequest& request,
+                                                         const CancelFlag& cancel);
+
+    // Feeds the new rows of `part`. Unless `final`, the rows carrying the
+    // newest time are held back (a later row may repeat it); with `final` every
+    // row is fed and on_end runs. `row_limit` caps the rows of a final pass
+    // and may not fall below what was fed. With a preview deadline the pass
+    // stops at it and its inputs are charged to the preview's byte allowance.
+    // Returns the outputs so far.
+    std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute(
+        const OutingView& part, bool final, std::optional<std::size_t> row_limit = std::nullopt,
+        const PreviewLimits& preview = {});
+
+    bool done() const;
+    std::size_t delivered_rows() const;
+    std::size_t merged_rows() const;
+
+    struct State;
+
+  private:
+    explicit ScriptRun(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// run_output_at for times that mostly rise, as a column walks its rows: each
+// lookup starts where the last one ended.
+class RunOutputCursor {
+  public:
+    explicit RunOutputCursor(const OutingRunOutput& output) : output_(&output) {}
+    RunOutputValue at(double local_time);
+
+  private:
+    const OutingRunOutput* output_;
+    std::size_t next_ = 0;
+};
+
+// Runs the script over every row of one outing part on the calling thread:
+// inputs resolved, one sample per distinct row time (equal times merge into
+// the later row), recorded discontinuities as gaps, outputs placed after
+// every push. Stops with Cancelled when `cancel` is set and with the time
+// limit at the overall deadline.
+std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute_script_on_outing(
+    const OutingRunRequest& request, const OutingView& part, const CancelFlag& cancel);
+
+}  // namespace kelvanor::telemetry::scripting

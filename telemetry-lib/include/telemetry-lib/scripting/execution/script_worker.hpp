@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "telemetry-lib/scripting/execution/execution_reply.hpp"
+
+namespace kelvanor::telemetry::scripting {
+
+// A "telemetry-script" thread that owns one prepared run and answers
+// execution requests in order, for an outing that may grow between them.
+// Requests never block the caller: each returns a reply to look at or wait
+// on. A failed run answers every later request with its error. Dropping the
+// last handle cancels the run and ends the thread.
+class ScriptWorker {
+  public:
+    ~ScriptWorker();
+    ScriptWorker(const ScriptWorker&) = delete;
+    ScriptWorker& operator=(const ScriptWorker&) = delete;
+
+    // Never fails: a thread that cannot start answers every request with
+    // "Script worker closed".
+    static std::shared_ptr<ScriptWorker> start(OutingRunRequest request);
+
+    // Queues a pass over the outing's rows as they are when it runs.
+    std::shared_ptr<const ExecutionReply> execute(TelemetryFile outing, bool final,
+                                                  std::optional<std::size_t> row_limit = {});
+    void cancel();
+
+    struct Queue;
+
+  private:
+    explicit ScriptWorker(std::shared_ptr<Queue> queue);
+    std::shared_ptr<Queue> queue_;
+};
+
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kelvanor-script-modules/script_modules.hpp"
+#include "telemetry-lib/execution_clock.hpp"
+#include "telemetry-lib/scripting/script_engine.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "telemetry-lib/scripting/session/script_outputs.hpp"
+
+namespace kelvanor::telemetry::scripting {
+
+// One sample pushed into a session. `channels` holds the declared input
+// aliases in name order, each with its value in canonical units (absent: the
+// script reads nil).
+struct ScriptSample {
+    std::optional<double> unix_time;
+    std::optional<double> lap_time;
+    std::optional<double> distance_traveled;
+    std::optional<double> track_distance;
+    std::optional<double> lap_start_time;
+    std::optional<double> track_length;
+    std::optional<std::uint32_t> lap;
+    double time = 0.0;
+    std::vector<std::pair<std::string, std::optional<double>>> channels;
+    bool lap_boundary_verified = false;
+};
+
+// Where `sample.predefined` looks its names up. Without one every lookup is nil.
+class PredefinedSource {
+  public:
+    virtual ~PredefinedSource() = default;
+    virtual std::optional<double> value(std::string_view name) = 0;
+};
+
+// One streaming run of a math or events script: samples, gaps and the end are
+// pushed one at a time, and the emissions of each push wait in the outputs
+// until the owner takes them. Single-threaded; owned by its opener.
+class ScriptSession {
+  public:
+    ~ScriptSession();
+    ScriptSession(const ScriptSession&) = delete;
+    ScriptSession& operator=(const ScriptSession&) = delete;
+
+    // Creates the engine, runs the source as "telemetry-script", reads its
+    // declaration, refuses aggregation scripts and calls `init(params)`, whose
+    // result must be a table. `name` prefixes event identifiers.
+    static std::expected<std::unique_ptr<ScriptSession>, ScriptError> open(
+        std::string_view source, const script_modules::ScriptModules& modules,
+        const std::map<std::string, double>& numeric_inputs, std::string name,
+        const ScriptLimits& limits);
+
+    // Refuses a time that is not finite or not later than the latest input
+    // (the session stays usable); calls on_lap on a lap change, then on_sample.
+    std::expected<void, ScriptError> push_sample(const ScriptSample& sample,
+                                                 PredefinedSource* predefined = nullptr);
+    std::expected<void, ScriptError> push_gap(std::optional<double> after, std::string_view reason);
+    // Calls on_end once; a second finish does nothing.
+    std::expected<void, ScriptError> finish();
+
+    // Caps every later per-callback deadline.
+    void set_overall_deadline(ExecutionInstant deadline);
+    // Lowers the native output budget to at most `bytes`.
+    void limit_native_output(std::uint64_t bytes);
+    // Gives back bytes to the budget, saturating.
+    void refill_native_output(std::uint64_t bytes);
+    std::uint64_t native_output_budget() const;
+
+    ScriptOutputs& outputs();
+    // Moves the buffered emissions out, leaving the buffer empty.
+    ScriptOutputs take_outputs();
+    // The same into `taken` (emptied first), keeping both buffers' capacity.
+    void take_outputs_into(ScriptOutputs& taken);
+    std::optional<double> latest_input_time() const;
+
+    const ScriptMeta& meta() const;
+    bool finished() const;
+    bool failed() const;
+    ScriptEngine& engine();
+
+    struct State;
+
+  private:
+    explicit ScriptSession(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,34 @@
+#include "telemetry-lib/scripting/execution/execution_reply.hpp"
+
+namespace kelvanor::telemetry::scripting {
+
+void ExecutionReply::deliver(OutingRunResult result) {
+    {
+        std::lock_guard guard(lock_);
+        result_ = std::move(result);
+    }
+    delivered_.notify_all();
+}
+
+bool ExecutionReply::done() const {
+    std::lock_guard guard(lock_);
+    return result_.has_value();
+}
+
+std::optional<OutingRunResult> ExecutionReply::result() const {
+    std::lock_guard guard(lock_);
+    return result_;
+}
+
+OutingRunResult ExecutionReply::wait() const {
+    std::unique_lock guard(lock_);
+    delivered_.wait(guard, [&] { return result_.has_value(); });
+    return *result_;
+}
+
+bool ExecutionReply::wait_for(std::chrono::nanoseconds timeout) const {
+    std::unique_lock guard(lock_);
+    return delivered_.wait_for(guard, timeout, [&] { return result_.has_value(); });
+}
+
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,131 @@
+#include "telemetry-lib/scripting/execution/script_worker.hpp"
+
+#include <deque>
+#include <system_error>
+#include <thread>
+
+#include "kelvanor-platform/thread_name.hpp"
+#include "telemetry-lib/execution_clock.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+constexpr std::string_view kOutingLogTarget = "telemetry_lib::channels::script::outing";
+
+ScriptError worker_closed() {
+    return ScriptError::invalid_script("Script worker closed");
+}
+
+struct Request {
+    TelemetryFile outing;
+    bool final = false;
+    std::optional<std::size_t> row_limit;
+    std::shared_ptr<ExecutionReply> reply;
+};
+
+}  // namespace
+
+struct ScriptWorker::Queue {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<Request> requests;
+    bool closed = false;
+    bool running = false;
+    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+
+    // The next request, or nothing once closed.
+    std::optional<Request> next() {
+        std::unique_lock guard(lock);
+        arrived.wait(guard, [&] { return closed || !requests.empty(); });
+        if (closed)
+            return std::nullopt;
+        Request request = std::move(requests.front());
+        requests.pop_front();
+        return request;
+    }
+
+    void close() {
+        std::deque<Request> dropped;
+        {
+            std::lock_guard guard(lock);
+            closed = true;
+            dropped.swap(requests);
+        }
+        cancel->store(true, std::memory_order_relaxed);
+        arrived.notify_all();
+        for (auto& request : dropped)
+            request.reply->deliver(std::unexpected(worker_closed()));
+    }
+};
+
+namespace {
+
+void serve(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request) {
+    platform::set_current_thread_name("telemetry-script");
+    bool clock = install_execution_clock([] { return thread_cpu_time(); });
+    auto prepared = ScriptRun::prepare(request, queue->cancel);
+    std::optional<ScriptRun> run;
+    std::optional<ScriptError> failure;
+    if (prepared)
+        run = std::move(*prepared);
+    else
+        failure = prepared.error();
+    while (auto next = queue->next()) {
+        if (failure) {
+            next->reply->deliver(std::unexpected(*failure));
+            continue;
+        }
+        FileOutingView view(next->outing);
+        auto result = run->execute(view, next->final, next->row_limit);
+        if (!result) {
+            failure = result.error();
+            run.reset();
+        }
+        next->reply->deliver(std::move(result));
+    }
+    if (clock)
+        remove_execution_clock();
+}
+
+}  // namespace
+
+ScriptWorker::ScriptWorker(std::shared_ptr<Queue> queue) : queue_(std::move(queue)) {}
+
+ScriptWorker::~ScriptWorker() {
+    queue_->close();
+}
+
+std::shared_ptr<ScriptWorker> ScriptWorker::start(OutingRunRequest request) {
+    auto queue = std::make_shared<Queue>();
+    try {
+        // Detached: the thread keeps the queue alive and ends once it closes.
+        std::thread(serve, queue, std::move(request)).detach();
+        queue->running = true;
+    } catch (const std::system_error& error) {
+        module_logger(kOutingLogTarget)
+            ->error("Could not start a telemetry script worker: {}", error.what());
+    }
+    return std::shared_ptr<ScriptWorker>(new ScriptWorker(std::move(queue)));
+}
+
+std::shared_ptr<const ExecutionReply> ScriptWorker::execute(TelemetryFile outing, bool final,
+                                                            std::optional<std::size_t> row_limit) {
+    auto reply = std::make_shared<ExecutionReply>();
+    {
+        std::lock_guard guard(queue_->lock);
+        if (queue_->running && !queue_->closed) {
+            queue_->requests.push_back({std::move(outing), final, row_limit, reply});
+            queue_->arrived.notify_one();
+            return reply;
+        }
+    }
+    reply->deliver(std::unexpected(worker_closed()));
+    return reply;
+}
+
+void ScriptWorker::cancel() {
+    queue_->cancel->store(true, std::memory_order_relaxed);
+}
+
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "fake_outing.hpp"
+#include "telemetry-lib/scripting/channels/channel.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/predefined_names.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+using testing::FakeOuting;
+
+ScriptedMathChannel definition_of(const std::string& source) {
+    auto meta = parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta) << (meta ? "" : meta.error().fmt());
+    return ScriptedMathChannel::from_declaration(**meta, source, "m.luau");
+}
+
+TEST(ChannelIdentity, PredefinedNamesResolveToTheirChannels) {
+    auto names = MandatoryChannelNames::for_system("Logger");
+    EXPECT_EQ(Channel::from_predefined_name("distance", names), Channel(names.distance()));
+    EXPECT_EQ(Channel::from_predefined_name("Distance", names), std::nullopt);
+    EXPECT_EQ(Channel::from_predefined_name("DISTANCE", names), std::nullopt);
+    EXPECT_EQ(Channel::from_predefined_name("lateral_g", names),
+              Channel(MandatoryChannel::LateralG));
+    EXPECT_EQ(Channel::from_predefined_name("computed_lateral_g", names),
+              Channel(ComputedChannel::LateralG));
+    EXPECT_EQ(Channel(MandatoryChannel::LateralG).display_name(), "Lateral G");
+    EXPECT_EQ(Channel(ComputedChannel::LateralG).display_name(), "Lateral G");
+    for (auto name : kPredefinedNames) {
+        EXPECT_TRUE(is_predefined_name(name));
+        EXPECT_TRUE(Channel::from_predefined_name(name, names)) << name;
+    }
+    EXPECT_FALSE(is_predefined_name("top_speed"));
+}
+
+TEST(ChannelIdentity, SmoothingLayersUnitsAndAmounts) {
+    FakeOuting outing;
+    outing.recorded[{"Logger", "Oil Temp"}] = {CanonicalUnit::Temperature, {}};
+    Channel oil(ChannelName{"Logger", "Oil Temp"});
+    Channel twice = MathChannel::smoothed(MathChannel::smoothed(oil, 0.5), 0.2);
+    EXPECT_EQ(twice.display_name(), "Smoothed Smoothed Oil Temp");
+    EXPECT_EQ(twice.canonical_unit(outing), CanonicalUnit::Temperature);
+    EXPECT_EQ(MathChannel::smoothed(oil, 1.5), MathChannel::smoothed(oil, 1.0));
+    EXPECT_EQ(MathChannel::smoothed(oil, std::nan("")), MathChannel::smoothed(oil, 1.0));
+    EXPECT_EQ(MathChannel::smoothed(oil, -0.2).math()->smoothed_channel()->parameter, 0u);
+    EXPECT_DOUBLE_EQ(MathChannel::smoothed(oil, 1.0).math()->smoothed_channel()->amount(), 1.0);
+    EXPECT_EQ(Channel(ComputedChannel::TimeGain).canonical_unit(outing), CanonicalUnit::None);
+    EXPECT_EQ(Channel(ChannelName{"Logger", "Missing"}).canonical_unit(outing), std::nullopt);
+    EXPECT_EQ(Channel(MandatoryChannel::Rpm).canonical_unit(outing), std::nullopt);
+}
+
+TEST(ChannelIdentity, KeyTextsAndLabels) {
+    EXPECT_EQ(Channel(MandatoryChannel::Rpm).key_text(), "Mandatory:RPM");
+    EXPECT_EQ(Channel(MandatoryChannel::Rpm).label(), "RPM");
+    Channel oil(ChannelName{"Logger", "Oil Temp"});
+    EXPECT_EQ(oil.key_text(), "Logger::Oil Temp");
+    EXPECT_EQ(oil.label(), "Logger / Oil Temp");
+    EXPECT_EQ(MathChannel::smoothed(oil, 0.1).key_text(),
+              MathChannel::smoothed(oil, 0.9).key_text());
+    EXPECT_NE(channel_hash(MathChannel::smoothed(oil, 0.1)),
+              channel_hash(MathChannel::smoothed(oil, 0.9)));
+    auto scripted = MathChannel::scripted(
+        definition_of("return { name = 'Power', on_sample = function() end }"));
+    std::string key = scripted.key_text();
+    EXPECT_EQ(key.rfind("Math:Power:", 0), 0u);
+    EXPECT_EQ(key.size(), std::string("Math:Power:").size() + 16);
+}
+
+TEST(ChannelIdentity, OrderedMapsKeyChannelsByValue) {
+    Channel oil(ChannelName{"Logger", "Oil Temp"});
+    auto scripted = definition_of("return { name = 'Power', on_sample = function() end }");
+    std::map<Channel, int> keyed;
+    keyed[Channel(BaseChannel::Speed)] = 1;
+    keyed[oil] = 2;
+    keyed[MathChannel::smoothed(oil, 0.25)] = 3;
+    keyed[MathChannel::smoothed(oil, 0.5)] = 4;
+    keyed[MathChannel::scripted(scripted)] = 5;
+    keyed[MathChannel::scripted(scripted.with_argument("x", ScriptArgBinding{2.0}))] = 6;
+    EXPECT_EQ(keyed.size(), 6u);
+    // Equal values find the same entry.
+    EXPECT_EQ(keyed.at(MathChannel::smoothed(Channel(ChannelName{"Logger", "Oil Temp"}), 0.25)), 3);
+    EXPECT_EQ(keyed.at(MathChannel::scripted(scripted)), 5);
+}
+
+TEST(ChannelIdentity, WholeIdentifierSearch) {
+    struct Case {
+        const char* text;
+        bool names;
+    };
+    for (Case c : {Case{"local x = sample.predefined.speed", true}, Case{"f(speed)", true},
+                   Case{"top_speed + speed2", false}, Case{"rpm_limit", false}, Case{"t.rpm", true},
+                   Case{"", false}}) {
+        EXPECT_EQ(names_predefined_channel(c.text), c.names) << c.text;
+    }
+}
+
+constexpr const char* kReferenceInputs = R"luau(
+return {
+    name = "gain", on_sample = function() end,
+    inputs = {
+        { name = "gain", kind = "channel", default = { predefined = "time_gain" } },
+        { name = "extra", kind = "channel", optional = true },
+        { name = "level", kind = "number", default = 100 },
+    },
+}
+)luau";
+
+TEST(ScriptedDefinitions, ReferenceNeedFollowsBindingsAndDefaults) {
+    ScriptedMathChannel base = definition_of(kReferenceInputs);
+    EXPECT_TRUE(base.requires_reference());
+    EXPECT_TRUE(base.uses_reference());
+    auto bound = base.with_argument("gain", ScriptArgBinding{Channel(BaseChannel::Speed)});
+    EXPECT_FALSE(bound.requires_reference());
+    // The text still names time_gain in its default, which the text scan counts.
+    EXPECT_TRUE(bound.uses_reference());
+    auto optional_delta =
+        bound.with_argument("extra", ScriptArgBinding{Channel(ComputedChannel::DeltaT)});
+    EXPECT_FALSE(optional_delta.requires_reference());
+    EXPECT_TRUE(optional_delta.uses_reference());
+    // Reading a predefined name in the text uses the reference context, but
+    // requires no reference lap.
+    auto reads_speed = definition_of(
+        "return { name = 's', on_sample = function(s, sample) return sample.predefined.speed end "
+        "}");
+    EXPECT_TRUE(reads_speed.uses_reference());
+    EXPECT_FALSE(reads_speed.requires_reference());
+}
+
+TEST(ScriptedDefinitions, EditingMakesNewValues) {
+    ScriptedMathChannel base = definition_of(kReferenceInputs);
+    auto with_number = base.with_argument("level", ScriptArgBinding{100.0000000000001});
+    with_number.explicit_numbers = false;
+    auto meta = cached_script_meta(kReferenceInputs, {});
+    ASSERT_TRUE(meta);
+    EXPECT_FALSE(with_number.with_explicit_numbers(*meta).argument("level"));
+    auto distinct = base.with_argument("level", ScriptArgBinding{100.001});
+    distinct.explicit_numbers = false;
+    EXPECT_TRUE(distinct.with_explicit_numbers(*meta).argument("level"));
+    EXPECT_NE(base, with_number);
+    EXPECT_EQ(base, with_number.with_argument("level", std::nullopt).with_explicit_numbers(*meta));
+
+    EXPECT_EQ(base.unbound_required_inputs(), std::vector<std::string>{});
+    auto never_parsed = base;
+    never_parsed.source = std::make_shared<const std::string>("return {}");
+    EXPECT_EQ(never_parsed.unbound_required_inputs(), std::nullopt);
+    auto reset = never_parsed.with_argument("level", ScriptArgBinding{3.0}).reset_arguments();
+    EXPECT_TRUE(reset.args->empty());
+    EXPECT_EQ(reset.name, "gain");
+    EXPECT_EQ(*reset.input_context, *base.input_context);
+
+    ScriptSettings settings = {{"Brake threshold", SettingValue::make(3, "bar")},
+                               {"Unused", SettingValue::make(1, "  ")}};
+    auto with_settings =
+        base.with_settings(*parse_script_meta_cached(
+                                "return { name = 'x', on_sample = function() end, inputs = { "
+                                "{ name = 'b', kind = 'number', setting = 'Brake threshold' } } }",
+                                {})
+                                .value(),
+                           settings);
+    ASSERT_EQ(with_settings.settings->size(), 1u);
+    EXPECT_EQ(with_settings.settings->begin()->second.unit, "bar");
+    EXPECT_EQ(settings.at("Unused").unit, std::nullopt);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "fake_outing.hpp"
+#include "telemetry-lib/scripting/channels/derived_channels.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+using testing::FakeOuting;
+
+PointSequence points(std::vector<std::pair<double, double>> xy) {
+    PointSequence out;
+    for (auto [x, y] : xy)
+        out.push_back(CoordinatePoint{x, y});
+    return out;
+}
+
+TEST(SplitAtGaps, TypicalStepsAndThresholds) {
+    std::vector<double> few = {0, 1, 2, 10, 11};
+    EXPECT_EQ(split_at_gaps(few), (std::vector<PointRun>{{0, 3}, {3, 5}}));
+    // 0.01 s steps: the threshold is 0.25 s, so a 0.2 s hole stays in one run.
+    std::vector<double> fine;
+    for (int i = 0; i < 40; ++i)
+        fine.push_back(i * 0.01);
+    fine.push_back(fine.back() + 0.2);
+    EXPECT_EQ(split_at_gaps(fine).size(), 1u);
+    fine.push_back(fine.back() + 0.3);
+    EXPECT_EQ(split_at_gaps(fine).size(), 2u);
+    std::vector<double> flat = {3, 3, 3};
+    EXPECT_EQ(split_at_gaps(flat), (std::vector<PointRun>{{0, 3}}));
+    EXPECT_TRUE(split_at_gaps({}).empty());
+    std::vector<double> one = {5};
+    EXPECT_EQ(split_at_gaps(one), (std::vector<PointRun>{{0, 1}}));
+}
+
+TEST(DifferentiatePoints, ParabolaEndsAndLonePoints) {
+    EXPECT_EQ(differentiate_points(points({{0, 0}, {1, 1}, {2, 4}})), (Column{1, 2, 3}));
+    EXPECT_EQ(differentiate_points(points({{0, 1}, {2, 5}})), (Column{2, 2}));
+    EXPECT_EQ(differentiate_points(points({{0, 1}})), (Column{std::nullopt}));
+    PointSequence with_hole = points({{0, 0}, {1, 1}, {2, 4}});
+    with_hole.insert(with_hole.begin() + 1, std::nullopt);
+    Column derivative = differentiate_points(with_hole);
+    EXPECT_EQ(derivative[1], std::nullopt);
+    EXPECT_EQ(derivative[3], 3.0);
+    Column equal = differentiate_points(points({{0, 0}, {1, 1}, {1, 2}, {2, 3}}));
+    EXPECT_FALSE(std::isfinite(*equal[1]));
+}
+
+TEST(SmoothPoints, WidthFollowsTheAmount) {
+    // A step smoothed: amount 0 (sigma 0.008235) leaves 10 Hz samples untouched,
+    // amount 1 (sigma 0.6588) blends them; an amount of 2 acts as 1.
+    PointSequence step;
+    for (int i = 0; i < 40; ++i)
+        step.push_back(CoordinatePoint{i * 0.1, i < 20 ? 0.0 : 1.0});
+    Column sharp = smooth_points(step, 0.0);
+    EXPECT_DOUBLE_EQ(*sharp[19], 0.0);
+    EXPECT_DOUBLE_EQ(*sharp[20], 1.0);
+    Column wide = smooth_points(step, 1.0);
+    EXPECT_GT(*wide[19], 0.2);
+    EXPECT_LT(*wide[20], 0.8);
+    EXPECT_EQ(smooth_points(step, 2.0), wide);
+}
+
+TEST(DerivedChannels, YawLateralAndHorizontal) {
+    FakeOuting outing;
+    outing.time_column = {0, 1, 2};
+    outing.base[BaseChannel::Heading] = {350, 10, 30};
+    outing.base[BaseChannel::Speed] = {10, 10, 10};
+    EXPECT_EQ(compute_yaw_rate(outing), (Column{20, 20, 20}));
+    Column lateral = compute_lateral_g(outing);
+    EXPECT_NEAR(*lateral[1], 10 * 20 * std::numbers::pi / 180, 1e-12);
+    outing.base[BaseChannel::Heading] = {0, 180, 360};
+    EXPECT_NEAR(*compute_lateral_g(outing)[0], 10 * std::numbers::pi, 1e-12);
+    outing.base[BaseChannel::Speed] = {0, 3, 6};
+    Column horizontal = compute_horizontal_g(outing);
+    double lat = 3 * 180 * std::numbers::pi / 180;
+    EXPECT_NEAR(*horizontal[1], std::sqrt(lat * lat + 9), 1e-9);
+    EXPECT_EQ(smooth_channel(outing, Column{1, 2}, 0.5), std::nullopt);
+    EXPECT_TRUE(smooth_channel(outing, Column{1, 2, 3}, 0.5));
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting

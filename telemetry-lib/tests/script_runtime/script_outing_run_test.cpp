@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
+#include "telemetry-lib/scripting/execution/script_evaluation.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry_files/small_files.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+using telemetry::testing::build;
+using telemetry::testing::float_channel;
+using telemetry::testing::samples_with;
+
+OutingRunRequest request_of(std::string source) {
+    OutingRunRequest request;
+    request.source = std::move(source);
+    request.name = "test";
+    return request;
+}
+
+CancelFlag no_cancel() {
+    return std::make_shared<std::atomic<bool>>(false);
+}
+
+TelemetryFile amg() {
+    auto file = open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
+    if (!file)
+        throw std::runtime_error(file.error().text());
+    return *file;
+}
+
+constexpr const char* kSpeedKmh = R"luau(
+return {
+    name = "Speed (km/h)", unit = "km/h",
+    inputs = { { name = "speed", kind = "channel", default = { predefined = "speed" } } },
+    on_sample = function(state, sample, emit)
+        local v = sample.channels.speed
+        emit({ timestamp = sample.time, value = v and v * 3.6 })
+    end,
+}
+)luau";
+
+TEST(OutingRun, RealOutingGivesOneValuePerRow) {
+    FileOutingView view(amg());
+    auto output = execute_script_on_outing(request_of(kSpeedKmh), view, no_cancel());
+    ASSERT_TRUE(output) << output.error().fmt();
+    ASSERT_EQ((*output)->sample_times.size(), view.times().size());
+    Column speed = view.base_column(BaseChannel::Speed);
+    std::size_t compared = 0;
+    for (std::size_t row = 0; row < view.times().size(); row += 97) {
+        auto value = run_output_at(**output, view.times()[row]);
+        auto got = std::get<std::optional<double>>(value);
+        ASSERT_EQ(got.has_value(), speed[row].has_value());
+        if (got) {
+            EXPECT_NEAR(*got, *speed[row] * 3.6, 1e-9);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 20u);
+    EXPECT_TRUE(
+        std::holds_alternative<RunOutputEnd>(run_output_at(**output, view.times().back() + 1.0)));
+}
+
+TEST(OutingRun, RepeatedTimesMergeAndDiscontinuitiesBecomeGaps) {
+    auto samples = samples_with({0, 1, 2, 2, 3, 4}, {float_channel("x", {1, 2, 3, 4, 5, 6})});
+    TelemetryFile file = build(std::move(samples));
+    file.set_discontinuities({3, 0});
+    FileOutingView view(file);
+    auto output = execute_script_on_outing(request_of(R"luau(
+return { name = "m", inputs = { { name = "x", kind = "channel", default = { channel = "x" } } },
+    init = function() return { gaps = 0 } end,
+    on_gap = function(state, gap, emit) state.gaps += 1 end,
+    on_sample = function(state, sample, emit)
+        emit({ timestamp = sample.time, value = sample.channels.x * 10 + state.gaps })
+    end }
+)luau"),
+                                           view, no_cancel());
+    ASSERT_TRUE(output) << output.error().fmt();
+    EXPECT_EQ((*output)->sample_times, (std::vector<double>{0, 1, 2, 3, 4}));
+    // Row 2 merged into row 3 (same time): the script saw x = 4 there, after
+    // the gap flagged on row 3; the gap on row 0 came before any sample.
+    EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**output, 2)), 42.0);
+    EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**output, 0)), 11.0);
+    EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**output, 4)), 62.0);
+}
+
+TEST(OutingRun, RefusalsOfInputsAndOutputs) {
+    TelemetryFile file = build(samples_with({0, 1, 2}));
+    FileOutingView view(file);
+    struct Case {
+        const char* source;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"return { name = 'm', inputs = { { name = 'c', kind = 'channel' } }, on_sample = "
+         "function() end }",
+         "invalid script: c: Bind channel 'c' or declare a default"},
+        {"return { name = 'm', inputs = { { name = 'd', kind = 'channel', default = { predefined "
+         "= 'delta_t' } } }, on_sample = function() end }",
+         "invalid script: d: A reference lap is required"},
+        {"return { name = 'm', inputs = { { name = 's', kind = 'number', setting = 'Shift' } }, "
+         "on_sample = function() end }",
+         "invalid script: input 's' needs the script setting 'Shift', which is not set"},
+        {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = "
+         "sample.time - 0.5, value = 1 }) end }",
+         "invalid script: Math output must use an input sample timestamp"},
+        {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = -1e9, "
+         "value = 1 }) end }",
+         "invalid script: Math output must use an input sample timestamp"},
+        {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = "
+         "sample.time }) emit({ timestamp = sample.time + 0 * 5e-7, value = 1 }) end }",
+         "invalid script: Math output was already emitted for this timestamp"},
+    };
+    for (const auto& c : cases) {
+        auto output = execute_script_on_outing(request_of(c.source), view, no_cancel());
+        ASSERT_FALSE(output) << c.source;
+        EXPECT_EQ(output.error().fmt(), c.error) << c.source;
+    }
+    // An optional input that cannot be bound is left out: the script reads nil.
+    auto optional = execute_script_on_outing(request_of(R"luau(
+return { name = 'm', inputs = { { name = 'c', kind = 'channel', optional = true } },
+    on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = sample.channels.c or 7 }) end }
+)luau"),
+                                             view, no_cancel());
+    ASSERT_TRUE(optional) << optional.error().fmt();
+    EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**optional, 1)), 7.0);
+}
+
+TEST(OutingRun, BackwardsOrNonFiniteRowTimesAreRefused) {
+    TelemetryFile file = build(samples_with({0, 1, 2}));
+    // A view whose times run backwards at row 2.
+    class Backwards final : public OutingView {
+      public:
+        explicit Backwards(TelemetryFile f) : inner_(std::move(f)) {}
+        std::span<const double> times() const override { return times_; }
+        const std::vector<OutingPart>& parts() const override { return inner_.parts(); }
+        std::optional<PartTime> part_at(double t) const override { return PartTime{0, t}; }
+        bool has_track() const override { return false; }
+        MandatoryChannelNames mandatory_channel_names() const override {
+            return inner_.mandatory_channel_names();
+        }
+        std::optional<ChannelName> mandatory_channel(MandatoryChannel r) const override {
+            return inner_.mandatory_channel(r);
+        }
+        bool records_channel(const ChannelName& n) const override {
+            return inner_.records_channel(n);
+        }
+        std::vector<ChannelName> recorded_channels() const override {
+            return inner_.recorded_channels();
+        }
+        std::optional<CanonicalUnit> mandatory_unit(MandatoryChannel r) const override {
+            return inner_.mandatory_unit(r);
+        }
+        std::optional<CanonicalUnit> channel_unit(const ChannelName& n) const override {
+            return inner_.channel_unit(n);
+        }
+        Column recorded_values(const ChannelName& n) const override {
+            return inner_.recorded_values(n);
+        }
+        std::optional<double> base_value(BaseChannel c, std::size_t r) const override {
+            return inner_.base_value(c, r);
+        }
+        std::optional<double> track_distance(std::size_t) const override { return std::nullopt; }
+        std::optional<double> distance_traveled(std::size_t) const override { return std::nullopt; }
+        std::optional<double> elapsed_time(std::size_t) const override { return std::nullopt; }
+        std::vector<double> times_ = {0, 1, 0.5};
+
+      private:
+        FileOutingView inner_;
+    };
+    Backwards view(file);
+    auto source = "return { name = 'm', on_sample = function() end }";
+    auto backwards = execute_script_on_outing(request_of(source), view, no_cancel());
+    EXPECT_EQ(backwards.error().fmt(),
+              "invalid script: Input row 2 has a non-finite or backwards timestamp (0.5).");
+    view.times_ = {0, 1, std::nan(""), 3, 4, 5, 6, 7};
+    auto not_finite = execute_script_on_outing(request_of(source), view, no_cancel());
+    EXPECT_EQ(not_finite.error().fmt(),
+              "invalid script: Input row 2 has a non-finite or backwards timestamp (NaN).");
+}
+
+std::vector<double> long_times(std::size_t rows) {
+    std::vector<double> times(rows);
+    for (std::size_t i = 0; i < rows; ++i)
+        times[i] = static_cast<double>(i) / 60.0;
+    return times;
+}
+
+constexpr const char* kSlowScript = R"luau(
+return { name = "slow", on_sample = function(state, sample, emit)
+    local x = 0
+    for i = 1, 20000 do x += math.sin(i) end
+    emit({ timestamp = sample.time, value = x })
+end }
+)luau";
+
+TEST(ScriptEvaluationControl, ACancelledRunStopsWithin100Ms) {
+    TelemetryFile file = build(samples_with(long_times(200000)));
+    auto evaluation =
+        ScriptEvaluation::start(request_of(kSlowScript), OutingPart{file, std::nullopt});
+    EXPECT_FALSE(evaluation->wait_for(std::chrono::milliseconds(50)));
+    auto asked = std::chrono::steady_clock::now();
+    evaluation->cancel();
+    ASSERT_TRUE(evaluation->wait_for(std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(100));
+    EXPECT_EQ(evaluation->wait().error(), ScriptError::cancelled());
+}
+
+TEST(ScriptEvaluationControl, TheOverallDeadlineEndsALongRun) {
+    TelemetryFile file = build(samples_with(long_times(200000)));
+    OutingRunRequest request = request_of(kSlowScript);
+    request.limits.overall = std::chrono::milliseconds(50);
+    auto evaluation = ScriptEvaluation::start(request, OutingPart{file, std::nullopt});
+    ASSERT_TRUE(evaluation->wait_for(std::chrono::seconds(10)));
+    EXPECT_EQ(evaluation->wait().error(), ScriptError::time_limit());
+}
+
+TEST(ScriptEvaluationControl, DroppingTheLastHandleCancels) {
+    TelemetryFile file = build(samples_with(long_times(200000)));
+    {
+        auto evaluation =
+            ScriptEvaluation::start(request_of(kSlowScript), OutingPart{file, std::nullopt});
+    }
+    // The worker holds the storage until it stops; it lets go quickly.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (file.storage().use_count() > 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(file.storage().use_count(), 1);
+}
+
+TEST(ScriptMemoryBudget, ARunThatCannotGetMemoryFailsWithTheMemoryLimit) {
+    TelemetryFile file = build(samples_with({0, 1, 2}));
+    FileOutingView view(file);
+    std::uint64_t before = script_memory_budget();
+    set_script_memory_budget(1024);
+    auto output = execute_script_on_outing(request_of(kSpeedKmh), view, no_cancel());
+    set_script_memory_budget(before);
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error(), ScriptError::memory_limit());
+    EXPECT_EQ(script_memory_in_use(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "fake_outing.hpp"
+#include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry_files/small_files.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+using testing::FakeOuting;
+
+constexpr const char* kCounting = R"luau(
+return { name = "count",
+    init = function() return { samples = 0, ends = 0 } end,
+    on_sample = function(state, sample, emit)
+        state.samples += 1
+        emit({ timestamp = sample.time, value = state.samples })
+    end,
+    on_gap = function(state, gap, emit) state.gaps = (state.gaps or 0) + 1 end,
+    on_end = function(state, context, emit)
+        state.ends += 1
+        if state.ends > 1 then error("on_end ran twice") end
+    end }
+)luau";
+
+ScriptRun prepared(const char* source = kCounting) {
+    OutingRunRequest request;
+    request.source = source;
+    request.name = "live";
+    auto run = ScriptRun::prepare(request, std::make_shared<std::atomic<bool>>(false));
+    EXPECT_TRUE(run) << (run ? "" : run.error().fmt());
+    return std::move(*run);
+}
+
+FakeOuting outing_of(std::size_t rows) {
+    FakeOuting outing;
+    for (std::size_t i = 0; i < rows; ++i)
+        outing.time_column.push_back(static_cast<double>(i));
+    return outing;
+}
+
+TEST(ScriptRunGrowth, AGrowingOutingHoldsBackItsNewestRow) {
+    ScriptRun run = prepared();
+    FakeOuting outing = outing_of(10);
+    auto first = run.execute(outing, false);
+    ASSERT_TRUE(first) << first.error().fmt();
+    EXPECT_EQ(run.delivered_rows(), 9u);
+    EXPECT_EQ((*first)->sample_times.size(), 9u);
+    outing = outing_of(15);
+    ASSERT_TRUE(run.execute(outing, false));
+    EXPECT_EQ(run.delivered_rows(), 14u);
+    ASSERT_TRUE(run.execute(outing, false));
+    EXPECT_EQ(run.delivered_rows(), 14u);
+    auto last = run.execute(outing, true);
+    ASSERT_TRUE(last) << last.error().fmt();
+    EXPECT_TRUE(run.done());
+    EXPECT_EQ((*last)->slots.value(14), 15.0);
+    // A done run answers with its output and calls nothing again.
+    auto again = run.execute(outing, true);
+    ASSERT_TRUE(again) << again.error().fmt();
+    EXPECT_EQ(*again, *last);
+}
+
+TEST(ScriptRunGrowth, TheBoundaryCannotMoveBackwards) {
+    ScriptRun run = prepared();
+    FakeOuting outing = outing_of(100);
+    ASSERT_TRUE(run.execute(outing, false, 50));  // no row limit without final
+    EXPECT_EQ(run.delivered_rows(), 99u);
+    auto refused = run.execute(outing, true, 50);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().fmt(),
+              "invalid script: Captured script input boundary moved backwards.");
+}
+
+TEST(ScriptRunGrowth, EqualTimesMergeAndAGapOnAMergedRowStillCalls) {
+    TelemetryFile file =
+        telemetry::testing::build(telemetry::testing::samples_with({0, 1, 2, 3, 4, 4, 5}));
+    file.set_discontinuities({4});
+    FileOutingView view(file);
+    ScriptRun run = prepared(R"luau(
+return { name = "m",
+    init = function() return { gaps = 0 } end,
+    on_gap = function(state) state.gaps += 1 end,
+    on_sample = function(state, sample, emit) emit({ timestamp = sample.time, value = state.gaps }) end }
+)luau");
+    auto output = run.execute(view, true);
+    ASSERT_TRUE(output) << output.error().fmt();
+    EXPECT_EQ(run.merged_rows(), 1u);
+    EXPECT_EQ((*output)->sample_times, (std::vector<double>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ((*output)->slots.value(4), 1.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+TEST(ScriptRunPreview, DeadlineAndInputAllowance) {
+    TelemetryFile file = telemetry::testing::build(telemetry::testing::samples_with(
+        {0, 1, 2}, {telemetry::testing::float_channel("x", {1, 2, 3})}));
+    FileOutingView view(file);
+    auto in_future = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    struct Case {
+        PreviewLimits limits;
+        const char* source;
+        const char* error;  // empty: the pass succeeds
+    };
+    const std::string nested_source =
+        "return { name = 'outer', inputs = { { name = 'inner', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = "
+        "sample.channels.inner }) end }";
+    const std::vector<Case> cases = {
+        {{in_future, 8191}, kCounting, "script exceeded the native input storage limit"},
+        {{in_future, 8192}, kCounting, ""},
+        {{std::chrono::steady_clock::now() - std::chrono::seconds(1), 1 << 20},
+         kCounting,
+         "script exceeded the preview execution limit"},
+        {{std::nullopt, 0}, kCounting, ""},
+    };
+    for (const auto& c : cases) {
+        ScriptRun run = prepared(c.source);
+        auto result = run.execute(view, true, std::nullopt, c.limits);
+        if (*c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().fmt(), c.error);
+        } else {
+            EXPECT_TRUE(result) << result.error().fmt();
+        }
+    }
+    // A channel input that is itself a script costs a value slot per row.
+    auto inner_meta = parse_script_meta_cached(
+        "return { name = 'inner', inputs = { { name = 'x', kind = 'channel', default = { channel "
+        "= 'x' } } }, on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value "
+        "= sample.channels.x + 100 }) end }",
+        {});
+    ASSERT_TRUE(inner_meta);
+    auto inner = ScriptedMathChannel::from_declaration(**inner_meta, "", std::nullopt);
+    inner.source = std::make_shared<const std::string>(
+        "return { name = 'inner', inputs = { { name = 'x', kind = 'channel', default = { channel "
+        "= 'x' } } }, on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value "
+        "= sample.channels.x + 100 }) end }");
+    OutingRunRequest request;
+    request.source = nested_source;
+    request.name = "outer";
+    ScriptArgs args;
+    args.emplace("inner", ScriptArgBinding{MathChannel::scripted(inner)});
+    request.args = std::make_shared<const ScriptArgs>(std::move(args));
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto tight = ScriptRun::prepare(request, cancel);
+    ASSERT_TRUE(tight);
+    EXPECT_EQ(
+        tight->execute(view, true, std::nullopt, {in_future, 8192 + 16384 + 1000}).error().fmt(),
+        "script exceeded the nested script input storage limit");
+    auto roomy = ScriptRun::prepare(request, cancel);
+    auto output = roomy->execute(view, true, std::nullopt, {in_future, 1 << 20});
+    ASSERT_TRUE(output) << output.error().fmt();
+    EXPECT_EQ((*output)->slots.value(2), 103.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting
