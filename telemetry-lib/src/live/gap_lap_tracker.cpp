@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "telemetry-lib/track/track_geometry.hpp"
+#include "telemetry-lib/util/geo_constants.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -15,7 +16,6 @@ constexpr double line_tolerance_m = 30.0;
 constexpr double top_speed_m_per_s = 150.0;
 constexpr double reach_margin_m = 60.0;
 constexpr double slowest_heading_speed = 2.0;
-constexpr double radians_per_degree = 0.017453292519943295;
 constexpr double nanoseconds_per_second = 1e9;
 
 template <typename K, typename V>
@@ -235,6 +235,15 @@ void GapLapTracker::record_verdict(std::uint64_t index) {
 }
 
 std::vector<Lap> GapLapTracker::advance_to(std::uint64_t target) {
+    // While the outing grows its newest sample is not yet its last one, and
+    // the detector treats the last sample of a file as a possible end of lap:
+    // the newest sample waits for the next frame or for the end.
+    const std::uint64_t samples = file_->sample_count();
+    target = std::min(target, samples > 0 ? samples - 1 : 0);
+    return step_to(target);
+}
+
+std::vector<Lap> GapLapTracker::step_to(std::uint64_t target) {
     std::vector<Lap> laps;
     auto collect = [&](std::vector<Lap> more) {
         for (Lap& lap : more) {
@@ -300,7 +309,11 @@ std::optional<std::uint64_t> GapLapTracker::reconcile(ProducerLapIndex index,
 }
 
 std::vector<Lap> GapLapTracker::finish() && {
-    return std::move(detector_).finish();
+    std::vector<Lap> laps = step_to(file_->sample_count());
+    for (Lap& lap : std::move(detector_).finish()) {
+        laps.push_back(std::move(lap));
+    }
+    return laps;
 }
 
 }  // namespace kelvanor::telemetry

@@ -74,12 +74,14 @@ class GapLapTracker {
                                                std::optional<Point> finish_point,
                                                ProducerLapIndex producer_laps);
 
-    // Runs the detector up to `target` samples and returns the laps completed.
+    // Runs the detector up to `target` samples, holding back the outing's
+    // newest sample until more arrive, and returns the laps completed.
     std::vector<Lap> advance_to(std::uint64_t target);
     // Adopts a new index; the number of laps that stay valid after a rewind,
     // or nothing when no verdict changed.
     std::optional<std::uint64_t> reconcile(ProducerLapIndex index,
                                            const std::set<std::uint64_t>& changed);
+    // The outing ended: its last sample is stepped, then the last lap closed.
     std::vector<Lap> finish() &&;
     std::optional<Lap> current_lap() { return detector_.current_lap(); }
 
@@ -89,6 +91,8 @@ class GapLapTracker {
     std::uint64_t laps_emitted() const { return laps_emitted_; }
 
   private:
+    // Steps the detector up to the target, checkpointing at gaps.
+    std::vector<Lap> step_to(std::uint64_t target);
     struct Checkpoint {
         LapDetector detector;
         std::uint64_t laps_before = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "telemetry-lib/telemetry_files/channel_sampling.hpp"
+#include "telemetry-lib/util/geo_constants.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr std::size_t kFewSteps = 16;
 constexpr double kGapStepFactor = 4.0;
 constexpr double kMinGapThreshold = 0.25;
-constexpr double kDegreesToRadians = 0.017453292519943295;
 
 std::optional<double> typical_step(std::vector<double> steps) {
     if (steps.size() >= kFewSteps)
@@ -197,7 +197,7 @@ Column compute_lateral_g(const OutingView& outing) {
     Column out(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (speed[i] && yaw[i])
-            out[i] = *speed[i] * *yaw[i] * kDegreesToRadians;
+            out[i] = *speed[i] * *yaw[i] * radians_per_degree;
     }
     return out;
 }
