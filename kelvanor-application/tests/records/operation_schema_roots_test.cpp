@@ -54,42 +54,55 @@ TEST(OperationSchemaRootsTest, EveryPublishedDocumentIsValidJsonSchema2020) {
 // Written by hand from the records' tables: keyed fields in order, required
 // members, defaults, the nullable pair, the referenced patch.
 TEST(OperationSchemaRootsTest, DocumentsOfThreeRecordsMatchTheirHandWrittenForms) {
-    EXPECT_EQ(write_json(argument_document("commands", "wait_for_job")),
-              std::string(R"({"type":"object","additionalProperties":false,"properties":{)"
-                          R"("id":{"type":"string","format":"uuid"},)"
-                          R"("timeout_ms":{"type":"integer","format":"uint64","minimum":0}},)"
-                          R"("required":["id","timeout_ms"],"title":"Wait",)") +
-                  std::string(dialect) + "}");
+    const std::string schema = std::string(dialect);
+    EXPECT_EQ(
+        write_json(argument_document("commands", "wait_for_job")),
+        R"({"type":"object","additionalProperties":false,"properties":{)"
+        R"("id":{"type":"string","format":"uuid",)"
+        R"("description":"the command job, as the command that started it returned it"},)"
+        R"("timeout_ms":{"type":"integer","format":"uint64","minimum":0,)"
+        R"("description":"how long to wait, in milliseconds; the operation accepts at most 10000"}},)"
+        R"("required":["id","timeout_ms"],"title":"Wait",)" +
+            schema + "}");
     EXPECT_EQ(
         write_json(argument_document("cursor", "set_comparison_range")),
-        std::string(
-            R"({"type":"object","additionalProperties":false,"properties":{)"
-            R"("expected_revision":{"type":"integer","format":"uint64","minimum":0},)"
-            R"("range":{"type":["array","null"],"prefixItems":[)"
-            R"({"type":"number","format":"double"},{"type":"number","format":"double"}],)"
-            R"("minItems":2,"maxItems":2}},"required":["expected_revision"],"title":"Range",)") +
-            std::string(dialect) + "}");
+        R"({"type":"object","additionalProperties":false,"properties":{)"
+        R"("expected_revision":{"type":"integer","format":"uint64","minimum":0,)"
+        R"("description":"the selection revision the command was prepared against"},)"
+        R"("range":{"type":["array","null"],"prefixItems":[)"
+        R"({"type":"number","format":"double"},{"type":"number","format":"double"}],)"
+        R"("minItems":2,"maxItems":2,)"
+        R"("description":"the new comparison range on the current axis; no value clears it"}},)"
+        R"("required":["expected_revision"],"title":"Range",)" +
+            schema + "}");
     EXPECT_EQ(
         write_json(argument_document("pages", "create")),
-        std::string(R"({"type":"object","additionalProperties":false,"properties":{)"
-                    R"("expected_revision":{"type":"integer","format":"uint64","minimum":0},)"
-                    R"("name":{"type":"string"},)"
-                    R"("settings":{"$ref":"#/$defs/PageSettingsPatch","default":{}},)"
-                    R"("activate":{"type":"boolean","default":true}},)"
-                    R"("required":["expected_revision","name"],"title":"Create",)") +
-            std::string(dialect) +
-            R"(,"$defs":{"PageSettingsPatch":{"type":"object","additionalProperties":false,"properties":{)"
-            R"("column_widths_rems":{"type":["array","null"],"items":{"type":"number","format":"float"},)"
-            R"("minItems":3,"maxItems":3,"default":null},)"
-            R"("files_collapsed":{"type":["boolean","null"],"default":null},)"
-            R"("video_collapsed":{"type":["boolean","null"],"default":null},)"
-            R"("show_sectors":{"type":["boolean","null"],"default":null}}}}})");
-    EXPECT_EQ(
-        write_json(argument_document("responsiveness", "inspect")),
-        std::string(R"({"type":"object","additionalProperties":true,"title":"Map_of_AnyValue",)") +
-            std::string(dialect) + "}");
+        R"({"type":"object","additionalProperties":false,"properties":{)"
+        R"("expected_revision":{"type":"integer","format":"uint64","minimum":0,)"
+        R"("description":"the workspace revision against which the page is created"},)"
+        R"("name":{"type":"string","description":"the new page's name; the operation refuses a )"
+        R"(name that is empty, longer than 256 bytes or holds control characters"},)"
+        R"("settings":{"$ref":"#/$defs/PageSettingsPatch",)"
+        R"("description":"page settings applied to the new page","default":{}},)"
+        R"("activate":{"type":"boolean","description":"whether the new page becomes the selected )"
+        R"(page","default":true}},)"
+        R"("required":["expected_revision","name"],"title":"Create",)" +
+            schema +
+            R"(,"$defs":{"PageSettingsPatch":{"type":"object","additionalProperties":false,)"
+            R"("properties":{"column_widths_rems":{"type":["array","null"],)"
+            R"("items":{"type":"number","format":"float"},"minItems":3,"maxItems":3,)"
+            R"("description":"new widths of the three columns (files, analysis, video), in rem",)"
+            R"("default":null},)"
+            R"("files_collapsed":{"type":["boolean","null"],)"
+            R"("description":"new state of the files panel switch","default":null},)"
+            R"("video_collapsed":{"type":["boolean","null"],)"
+            R"("description":"new state of the video panel","default":null},)"
+            R"("show_sectors":{"type":["boolean","null"],)"
+            R"("description":"new state of the sector boundaries","default":null}}}}})");
+    EXPECT_EQ(write_json(argument_document("responsiveness", "inspect")),
+              R"({"type":"object","additionalProperties":true,"title":"Map_of_AnyValue",)" +
+                  schema + "}");
 }
-
 TEST(OperationSchemaRootsTest, ResultDocumentsAreFreeValuesButTheWorkspaceState) {
     for (const auto& root : operation_schema_roots()) {
         const Json result = root_schema_document(root.result);
@@ -148,12 +161,16 @@ TEST(OperationSchemaRootsTest, NamedDefinitionsKeepTheirOwnNamesAndForms) {
 
     const Json script_export = argument_document("telemetry", "export_script");
     EXPECT_EQ(write_json(script_export["properties"]["reference"]),
-              R"({"anyOf":[{"$ref":"#/$defs/ReferenceSource"},{"type":"null"}]})");
+              R"({"anyOf":[{"$ref":"#/$defs/ReferenceSource"},{"type":"null"}],)"
+              R"("description":"an optional sealed reference lap from any loaded outing"})");
     EXPECT_EQ(script_export["$defs"]["ReferenceSource"]["required"], Json({"source", "lap"}));
 
     const Json edit = argument_document("scripts", "edit");
-    EXPECT_EQ(write_json(edit["properties"]["edits"]),
-              R"({"type":["array","null"],"items":{"$ref":"#/$defs/TextEdit"},"default":null})");
+    EXPECT_EQ(
+        write_json(edit["properties"]["edits"]),
+        R"({"type":["array","null"],"items":{"$ref":"#/$defs/TextEdit"},)"
+        R"("description":"exact text replacements applied in order to the current file instead of )"
+        R"(resending it","default":null})");
     EXPECT_TRUE(edit["$defs"].contains("TextEdit"));
 }
 
@@ -166,7 +183,8 @@ TEST(OperationSchemaRootsTest, WorkspaceSettingsComeFromThePageSettingsPropertie
     EXPECT_EQ(write_json(settings[0].default_value), "[21.928572,42.857143,21.428572]");
     EXPECT_EQ(
         write_json(settings[0].schema),
-        R"({"type":"array","items":{"type":"number","format":"float"},"minItems":3,"maxItems":3})");
+        R"({"type":"array","items":{"type":"number","format":"float"},"minItems":3,"maxItems":3,)"
+        R"("description":"widths of three columns in this order: files, analysis, video; in rem"})");
     EXPECT_EQ(settings[3].id, "show_sectors");
     EXPECT_EQ(settings[3].description, "Show sector boundaries");
     EXPECT_EQ(settings[3].default_value, Json(true));

@@ -7,33 +7,58 @@ namespace catalog {
 const RecordSpec<Address>& Address::spec() {
     static const auto spec = declare_record<Address>(
         {.name = "Address", .identity = "kelvanor_application::device::catalog::Address"},
-        {application::field<&Address::rpc_origin, kinds::Text>("rpc_origin"),
-         application::field<&Address::export_origin, kinds::Optional<kinds::Text>>("export_origin"),
+        {application::field<&Address::rpc_origin, kinds::Text>(
+             "rpc_origin", {.description = "the exact direct gRPC-web origin from the device's "
+                                           "connection information; a port is never inferred"}),
+         application::field<&Address::export_origin, kinds::Optional<kinds::Text>>(
+             "export_origin", {.description = "the exact HTTP origin on the same host that serves "
+                                              "the device's outing exports"}),
          application::field<&Address::expected_device_id, kinds::Optional<kinds::Text>>(
-             "expected_device_id")});
+             "expected_device_id",
+             {.description = "when known, the identity of the device; a connection to a different "
+                             "device is refused"})});
     return spec;
 }
 
 const RecordSpec<Inspect>& Inspect::spec() {
     static const auto spec = declare_record<Inspect>(
         {.name = "Inspect", .identity = "kelvanor_application::device::catalog::Inspect"},
-        {application::field<&Inspect::device, Record<Address>>("device"),
-         application::field<&Inspect::outing, kinds::Text>("outing")});
+        {application::field<&Inspect::device, Record<Address>>("device",
+                                                               {.description = "the device"}),
+         application::field<&Inspect::outing, kinds::Text>(
+             "outing",
+             {.description =
+                  "the outing identifier as returned by the device operation `list_outings`"})});
     return spec;
 }
 
 const RecordSpec<List>& List::spec() {
     static const auto spec = declare_record<List>(
         {.name = "List", .identity = "kelvanor_application::device::catalog::List"},
-        {application::field<&List::device, Record<Address>>("device"),
-         application::field<&List::offset, kinds::Usize>("offset", {.defaulted = true}),
-         application::field<&List::limit, kinds::Usize>("limit", {.defaulted = true}),
-         application::field<&List::search, kinds::Optional<kinds::Text>>("search"),
-         application::field<&List::complete, kinds::Optional<kinds::Bool>>("complete"),
-         application::field<&List::start_after, kinds::Optional<kinds::I64>>("start_after"),
-         application::field<&List::start_before, kinds::Optional<kinds::I64>>("start_before"),
+        {application::field<&List::device, Record<Address>>(
+             "device", {.description = "the device: exact gRPC-web origin, optional export origin, "
+                                       "optional expected device id"}),
+         application::field<&List::offset, kinds::Usize>(
+             "offset", {.defaulted = true, .description = "index of the first outing of the page"}),
+         application::field<&List::limit, kinds::Usize>(
+             "limit", {.defaulted = true, .description = "number of outings in the page"}),
+         application::field<&List::search, kinds::Optional<kinds::Text>>(
+             "search", {.description = "case-insensitive substring of the outing's name, track, "
+                                       "tags or outing id; no value: no text filter"}),
+         application::field<&List::complete, kinds::Optional<kinds::Bool>>(
+             "complete",
+             {.description = "completion filter; no value: complete and incomplete outings alike"}),
+         application::field<&List::start_after, kinds::Optional<kinds::I64>>(
+             "start_after",
+             {.description = "inclusive lower bound of the recording start, Unix time in seconds"}),
+         application::field<&List::start_before, kinds::Optional<kinds::I64>>(
+             "start_before",
+             {.description = "inclusive upper bound of the recording start, Unix time in seconds"}),
          application::field<&List::expected_catalog_revision, kinds::Optional<kinds::Text>>(
-             "expected_catalog_revision")});
+             "expected_catalog_revision",
+             {.description = "the catalog revision (a SHA-256 in hexadecimal) returned with the "
+                             "preceding page; when the device's catalog has changed since, the "
+                             "operation answers with a conflict"})});
     return spec;
 }
 
@@ -42,8 +67,10 @@ const RecordSpec<List>& List::spec() {
 const RecordSpec<Download>& Download::spec() {
     static const auto spec = declare_record<Download>(
         {.name = "Download", .identity = "kelvanor_application::device::Download"},
-        {application::field<&Download::link, kinds::Text>("link"),
-         application::field<&Download::destination, kinds::Text>("destination")});
+        {application::field<&Download::link, kinds::Text>(
+             "link", {.description = "the link that names the device outing to download"}),
+         application::field<&Download::destination, kinds::Text>(
+             "destination", {.description = "where the downloaded outing file is written"})});
     return spec;
 }
 

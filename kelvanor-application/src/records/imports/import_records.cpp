@@ -5,11 +5,17 @@ namespace kelvanor::application::records::imports {
 const RecordSpec<InspectFile>& InspectFile::spec() {
     static const auto spec = declare_record<InspectFile>(
         {.name = "InspectFile", .identity = "kelvanor_application::imports::InspectFile"},
-        {application::field<&InspectFile::path, kinds::Text>("path"),
+        {application::field<&InspectFile::path, kinds::Text>(
+             "path", {.description = "path of the telemetry file to inspect"}),
          application::field<&InspectFile::expected_revision, kinds::Optional<kinds::Text>>(
-             "expected_revision"),
-         application::field<&InspectFile::offset, kinds::Usize>("offset", {.defaulted = true}),
-         application::field<&InspectFile::limit, kinds::Usize>("limit", {.defaulted = true})});
+             "expected_revision",
+             {.description = "the file's SHA-256 (hexadecimal) returned by a previous page; "
+                             "required by the operation when `offset` is not zero, so that all "
+                             "pages describe the same file content"}),
+         application::field<&InspectFile::offset, kinds::Usize>(
+             "offset", {.defaulted = true, .description = "index of the first entry of the page"}),
+         application::field<&InspectFile::limit, kinds::Usize>(
+             "limit", {.defaulted = true, .description = "number of entries in the page"})});
     return spec;
 }
 

@@ -6,19 +6,28 @@ const RecordSpec<ReferenceSource>& ReferenceSource::spec() {
     static const auto spec = declare_record<ReferenceSource>(
         {.name = "ReferenceSource",
          .identity = "kelvanor_application::lap_queries::ReferenceSource"},
-        {application::field<&ReferenceSource::source, kinds::UuidText>("source"),
+        {application::field<&ReferenceSource::source, kinds::UuidText>(
+             "source", {.description = "the loaded outing that holds the reference lap"}),
          application::field<&ReferenceSource::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot"),
-         application::field<&ReferenceSource::lap, kinds::UuidText>("lap")});
+             "snapshot",
+             {.description =
+                  "pinned snapshot of that outing; no value captures the current published state"}),
+         application::field<&ReferenceSource::lap, kinds::UuidText>(
+             "lap", {.description = "identity of the reference lap within that outing, as the lap "
+                                    "list reports it"})});
     return spec;
 }
 
 const RecordSpec<OutingLaps>& OutingLaps::spec() {
     static const auto spec = declare_record<OutingLaps>(
         {.name = "OutingLaps", .identity = "kelvanor_application::lap_queries::OutingLaps"},
-        {application::field<&OutingLaps::source, kinds::UuidText>("source"),
-         application::field<&OutingLaps::snapshot, kinds::Optional<kinds::UuidText>>("snapshot"),
-         application::field<&OutingLaps::laps, kinds::List<kinds::UuidText>>("laps")});
+        {application::field<&OutingLaps::source, kinds::UuidText>(
+             "source", {.description = "the loaded outing"}),
+         application::field<&OutingLaps::snapshot, kinds::Optional<kinds::UuidText>>(
+             "snapshot", {.description = "the published snapshot of that outing to use; no value "
+                                         "means its current snapshot"}),
+         application::field<&OutingLaps::laps, kinds::List<kinds::UuidText>>(
+             "laps", {.description = "the source laps taken from this outing, by lap identity"})});
     return spec;
 }
 
@@ -26,15 +35,20 @@ const RecordSpec<ReferencedQuery>& ReferencedQuery::spec() {
     static const auto spec = declare_record<ReferencedQuery>(
         {.name = "ReferencedQuery",
          .identity = "kelvanor_application::lap_queries::ReferencedQuery"},
-        {application::field<&ReferencedQuery::source, kinds::UuidText>("source"),
+        {application::field<&ReferencedQuery::source, kinds::UuidText>(
+             "source", {.description = "the target outing"}),
          application::field<&ReferencedQuery::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot"),
-         application::field<&ReferencedQuery::reference, Record<ReferenceSource>>("reference"),
+             "snapshot", {.description = "pinned snapshot of the target outing; no value captures "
+                                         "the current published state"}),
+         application::field<&ReferencedQuery::reference, Record<ReferenceSource>>(
+             "reference", {.description = "the reference lap"}),
          application::field<&ReferencedQuery::selection, TaggedEnum<ReferencedSelection>>(
-             "selection"),
+             "selection",
+             {.description = "what to do: the query, internally tagged by `query` (`channels`, "
+                             "`compare` or `preview`), with its laps, channels and axis"}),
          application::field<&ReferencedQuery::math,
                             kinds::List<Record<telemetry::math::MathDefinition>>>(
-             "math", {.defaulted = true})});
+             "math", {.defaulted = true, .description = "math channels of this request"})});
     return spec;
 }
 
@@ -43,7 +57,8 @@ const RecordSpec<CombinedOptimal>& CombinedOptimal::spec() {
         {.name = "CombinedOptimal",
          .identity = "kelvanor_application::lap_queries::CombinedOptimal"},
         {application::field<&CombinedOptimal::outings, kinds::List<Record<OutingLaps>>>(
-            "outings")});
+            "outings", {.description = "per loaded outing: its identity, optional snapshot and the "
+                                       "source laps that may contribute sectors"})});
     return spec;
 }
 
@@ -52,9 +67,12 @@ const RecordSpec<CombinedOptimalChannels>& CombinedOptimalChannels::spec() {
         {.name = "CombinedOptimalChannels",
          .identity = "kelvanor_application::lap_queries::CombinedOptimalChannels"},
         {application::field<&CombinedOptimalChannels::outings, kinds::List<Record<OutingLaps>>>(
-             "outings"),
+             "outings",
+             {.description = "the outings and source laps from which the optimal lap is composed"}),
          application::field<&CombinedOptimalChannels::selection, Record<OptimalSamples>>(
-             "selection")});
+             "selection",
+             {.description =
+                  "channels, axis, offset, limit and optional reference lap of the query"})});
     return spec;
 }
 

@@ -23,8 +23,10 @@ const RecordSpec<RecordedChannel>& RecordedChannel::spec() {
         {.name = "Recorded",
          .identity = "kelvanor_application::lap_queries::ChannelSelection::Recorded",
          .variant_of = "ChannelSelection"},
-        {application::field<&RecordedChannel::system, kinds::Text>("system"),
-         application::field<&RecordedChannel::name, kinds::Text>("name")});
+        {application::field<&RecordedChannel::system, kinds::Text>(
+             "system", {.description = "the recording system of the channel"}),
+         application::field<&RecordedChannel::name, kinds::Text>(
+             "name", {.description = "the exact recorded channel name"})});
     return spec;
 }
 
@@ -39,28 +41,36 @@ const UntaggedEnumSpec<ChannelSelection::Alternatives>& ChannelSelection::spec()
 const RecordSpec<Comparison>& Comparison::spec() {
     static const auto spec = declare_record<Comparison>(
         {.name = "Comparison", .identity = "kelvanor_application::lap_queries::Comparison"},
-        {application::field<&Comparison::laps, kinds::List<kinds::UuidText>>("laps"),
-         application::field<&Comparison::reference, kinds::UuidText>("reference")});
+        {application::field<&Comparison::laps, kinds::List<kinds::UuidText>>(
+             "laps", {.description = "the laps to compare, by lap identity"}),
+         application::field<&Comparison::reference, kinds::UuidText>(
+             "reference", {.description = "the reference lap the others are compared against"})});
     return spec;
 }
 
 const RecordSpec<Optimal>& Optimal::spec() {
     static const auto spec = declare_record<Optimal>(
         {.name = "Optimal", .identity = "kelvanor_application::lap_queries::Optimal"},
-        {application::field<&Optimal::laps, kinds::List<kinds::UuidText>>("laps")});
+        {application::field<&Optimal::laps, kinds::List<kinds::UuidText>>(
+            "laps", {.description = "the laps whose sectors build the optimal lap"})});
     return spec;
 }
 
 const RecordSpec<Channels>& Channels::spec() {
     static const auto spec = declare_record<Channels>(
         {.name = "Channels", .identity = "kelvanor_application::lap_queries::Channels"},
-        {application::field<&Channels::laps, kinds::List<kinds::UuidText>>("laps"),
-         application::field<&Channels::reference, kinds::Optional<kinds::UuidText>>("reference"),
+        {application::field<&Channels::laps, kinds::List<kinds::UuidText>>(
+             "laps", {.description = "the selected source laps"}),
+         application::field<&Channels::reference, kinds::Optional<kinds::UuidText>>(
+             "reference", {.description = "sealed reference among the selected source laps"}),
          application::field<&Channels::channels, kinds::List<UntaggedEnum<ChannelSelection>>>(
-             "channels"),
-         application::field<&Channels::axis, UnitEnum<Axis>>("axis"),
-         application::field<&Channels::offset, kinds::Usize>("offset"),
-         application::field<&Channels::limit, kinds::Usize>("limit")});
+             "channels", {.description = "the channels to return"}),
+         application::field<&Channels::axis, UnitEnum<Axis>>(
+             "axis", {.description = "axis of the returned samples"}),
+         application::field<&Channels::offset, kinds::Usize>(
+             "offset", {.description = "first sample row of the page"}),
+         application::field<&Channels::limit, kinds::Usize>(
+             "limit", {.description = "number of sample rows in the page"})});
     return spec;
 }
 
@@ -68,12 +78,15 @@ const RecordSpec<OptimalSamples>& OptimalSamples::spec() {
     static const auto spec = declare_record<OptimalSamples>(
         {.name = "OptimalSamples", .identity = "kelvanor_application::lap_queries::OptimalSamples"},
         {application::field<&OptimalSamples::channels, kinds::List<UntaggedEnum<ChannelSelection>>>(
-             "channels"),
-         application::field<&OptimalSamples::axis, UnitEnum<Axis>>("axis"),
-         application::field<&OptimalSamples::offset, kinds::Usize>("offset"),
-         application::field<&OptimalSamples::limit, kinds::Usize>("limit"),
+             "channels", {.description = "the channels to return"}),
+         application::field<&OptimalSamples::axis, UnitEnum<Axis>>(
+             "axis", {.description = "axis of the returned samples"}),
+         application::field<&OptimalSamples::offset, kinds::Usize>(
+             "offset", {.description = "first sample row of the page"}),
+         application::field<&OptimalSamples::limit, kinds::Usize>(
+             "limit", {.description = "number of sample rows in the page"}),
          application::field<&OptimalSamples::reference, kinds::Optional<kinds::UuidText>>(
-             "reference")});
+             "reference", {.description = "sealed reference lap"})});
     return spec;
 }
 
@@ -82,12 +95,17 @@ const RecordSpec<ReferencedChannels>& ReferencedChannels::spec() {
         {.name = "Channels",
          .identity = "kelvanor_application::lap_queries::ReferencedSelection::Channels",
          .variant_of = "ReferencedSelection"},
-        {application::field<&ReferencedChannels::laps, kinds::List<kinds::UuidText>>("laps"),
+        {application::field<&ReferencedChannels::laps, kinds::List<kinds::UuidText>>(
+             "laps", {.description = "the selected source laps"}),
          application::field<&ReferencedChannels::channels,
-                            kinds::List<UntaggedEnum<ChannelSelection>>>("channels"),
-         application::field<&ReferencedChannels::axis, UnitEnum<Axis>>("axis"),
-         application::field<&ReferencedChannels::offset, kinds::Usize>("offset"),
-         application::field<&ReferencedChannels::limit, kinds::Usize>("limit")});
+                            kinds::List<UntaggedEnum<ChannelSelection>>>(
+             "channels", {.description = "the channels to return"}),
+         application::field<&ReferencedChannels::axis, UnitEnum<Axis>>(
+             "axis", {.description = "axis of the returned samples"}),
+         application::field<&ReferencedChannels::offset, kinds::Usize>(
+             "offset", {.description = "first sample row of the page"}),
+         application::field<&ReferencedChannels::limit, kinds::Usize>(
+             "limit", {.description = "number of sample rows in the page"})});
     return spec;
 }
 
@@ -96,7 +114,8 @@ const RecordSpec<ReferencedCompare>& ReferencedCompare::spec() {
         {.name = "Compare",
          .identity = "kelvanor_application::lap_queries::ReferencedSelection::Compare",
          .variant_of = "ReferencedSelection"},
-        {application::field<&ReferencedCompare::laps, kinds::List<kinds::UuidText>>("laps")});
+        {application::field<&ReferencedCompare::laps, kinds::List<kinds::UuidText>>(
+            "laps", {.description = "the laps whose sectors build the optimal lap"})});
     return spec;
 }
 

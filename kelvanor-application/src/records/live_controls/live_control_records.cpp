@@ -7,11 +7,21 @@ const RecordSpec<Outing>& Outing::spec() {
         {.name = "Outing",
          .identity = "kelvanor_application::live_controls::Outing",
          .unknown_keys = UnknownKeys::skip},
-        {application::field<&Outing::connection, kinds::UuidText>("connection"),
-         application::field<&Outing::state, kinds::Text>("state"),
-         application::field<&Outing::reception_stopped, kinds::Bool>("reception_stopped"),
-         application::field<&Outing::enabled, kinds::Bool>("enabled"),
-         application::field<&Outing::following, kinds::Bool>("following")});
+        {application::field<&Outing::connection, kinds::UuidText>(
+             "connection", {.description = "the live connection that this outing belongs to"}),
+         application::field<&Outing::state, kinds::Text>(
+             "state",
+             {.description = "the connection's state as the live area publishes it: `connecting`, "
+                             "`waiting_for_checkpoint`, `receiving`, `reconnecting`, "
+                             "`disconnected`, `finished`, or `error` (the error text itself is a "
+                             "separate member that this record skips)"}),
+         application::field<&Outing::reception_stopped, kinds::Bool>(
+             "reception_stopped", {.description = "reception has been stopped (the connection was "
+                                                  "disconnected; received telemetry is kept)"}),
+         application::field<&Outing::enabled, kinds::Bool>(
+             "enabled", {.description = "the outing's enabled flag as published"}),
+         application::field<&Outing::following, kinds::Bool>(
+             "following", {.description = "analysis following is on for this connection"})});
     return spec;
 }
 
@@ -20,26 +30,42 @@ const RecordSpec<View>& View::spec() {
         {.name = "View",
          .identity = "kelvanor_application::live_controls::View",
          .unknown_keys = UnknownKeys::skip},
-        {application::field<&View::control_revision, kinds::U64>("control_revision"),
-         application::field<&View::registered_count, kinds::Usize>("registered_count"),
-         application::field<&View::outings, kinds::List<Record<Outing>>>("outings")});
+        {application::field<&View::control_revision, kinds::U64>(
+             "control_revision",
+             {.description = "the live controls' revision, which revision-checked live-control "
+                             "commands must name"}),
+         application::field<&View::registered_count, kinds::Usize>(
+             "registered_count",
+             {.description = "the number of live connections currently registered"}),
+         application::field<&View::outings, kinds::List<Record<Outing>>>(
+             "outings", {.description = "the live outings, one entry per connection"})});
     return spec;
 }
 
 const RecordSpec<SetFollowing>& SetFollowing::spec() {
     static const auto spec = declare_record<SetFollowing>(
         {.name = "SetFollowing", .identity = "kelvanor_application::live_controls::SetFollowing"},
-        {application::field<&SetFollowing::expected_revision, kinds::U64>("expected_revision"),
-         application::field<&SetFollowing::connection, kinds::UuidText>("connection"),
-         application::field<&SetFollowing::following, kinds::Bool>("following")});
+        {application::field<&SetFollowing::expected_revision, kinds::U64>(
+             "expected_revision",
+             {.description = "the live control revision the change was prepared against; a "
+                             "different current revision is a conflict"}),
+         application::field<&SetFollowing::connection, kinds::UuidText>(
+             "connection", {.description = "the live connection"}),
+         application::field<&SetFollowing::following, kinds::Bool>(
+             "following",
+             {.description = "`true` resumes analysis following, `false` pauses it"})});
     return spec;
 }
 
 const RecordSpec<Disconnect>& Disconnect::spec() {
     static const auto spec = declare_record<Disconnect>(
         {.name = "Disconnect", .identity = "kelvanor_application::live_controls::Disconnect"},
-        {application::field<&Disconnect::expected_revision, kinds::U64>("expected_revision"),
-         application::field<&Disconnect::connection, kinds::UuidText>("connection")});
+        {application::field<&Disconnect::expected_revision, kinds::U64>(
+             "expected_revision",
+             {.description = "the live controls' control revision (`control_revision` of "
+                             "`live.inspect`, not its observation revision)"}),
+         application::field<&Disconnect::connection, kinds::UuidText>(
+             "connection", {.description = "the connection to stop, as `connect` returned it"})});
     return spec;
 }
 
@@ -56,16 +82,34 @@ const UnitEnumSpec& unit_enum_spec(TrackContext) {
 const RecordSpec<Connect>& Connect::spec() {
     static const auto spec = declare_record<Connect>(
         {.name = "Connect", .identity = "kelvanor_application::live_controls::connect::Connect"},
-        {application::field<&Connect::expected_revision, kinds::U64>("expected_revision"),
+        {application::field<&Connect::expected_revision, kinds::U64>(
+             "expected_revision",
+             {.description = "the live controls' control revision (`control_revision` of "
+                             "`live.inspect`) against which the connection was prepared"}),
          application::field<&Connect::expected_track_revision, kinds::U64>(
-             "expected_track_revision"),
+             "expected_track_revision",
+             {.description = "the revision of the track list (`tracks.inspect`); the operation "
+                             "checks it again before the outing is attached"}),
          application::field<&Connect::expected_authorization_generation, kinds::U64>(
-             "expected_authorization_generation"),
-         application::field<&Connect::organization_id, kinds::Text>("organization_id"),
-         application::field<&Connect::device_id, kinds::Text>("device_id"),
-         application::field<&Connect::logical_session_id, kinds::Text>("logical_session_id"),
-         application::field<&Connect::track_context, UnitEnum<TrackContext>>("track_context"),
-         application::field<&Connect::following, kinds::Bool>("following")});
+             "expected_authorization_generation",
+             {.description = "the cloud authorization generation (`authorization_generation` of "
+                             "`cloud_catalog.status`)"}),
+         application::field<&Connect::organization_id, kinds::Text>(
+             "organization_id",
+             {.description = "the exact organization identity from the cloud catalog's discovery"}),
+         application::field<&Connect::device_id, kinds::Text>(
+             "device_id", {.description = "the exact device identity from live-device discovery"}),
+         application::field<&Connect::logical_session_id, kinds::Text>(
+             "logical_session_id", {.description = "the exact logical session identity of the live "
+                                                   "stream from live-device discovery"}),
+         application::field<&Connect::track_context, UnitEnum<TrackContext>>(
+             "track_context",
+             {.description = "the lap context that incoming laps get; an explicit choice, so that "
+                             "no track-selection dialog is needed"}),
+         application::field<&Connect::following, kinds::Bool>(
+             "following",
+             {.description =
+                  "whether new incoming laps take the normal follow-live lap selection"})});
     return spec;
 }
 

@@ -6,8 +6,10 @@ const RecordSpec<RecordedChannel>& RecordedChannel::spec() {
     static const auto spec = declare_record<RecordedChannel>(
         {.name = "RecordedChannel",
          .identity = "kelvanor_application::script_queries::RecordedChannel"},
-        {application::field<&RecordedChannel::system, kinds::Text>("system"),
-         application::field<&RecordedChannel::name, kinds::Text>("name")});
+        {application::field<&RecordedChannel::system, kinds::Text>(
+             "system", {.description = "the recording system of the channel"}),
+         application::field<&RecordedChannel::name, kinds::Text>(
+             "name", {.description = "the exact recorded channel name"})});
     return spec;
 }
 

@@ -8,15 +8,15 @@ const RecordSpec<ScriptModules>& ScriptModules::spec() {
          .identity = "kelvanor_application::scripting::ScriptModules",
          .unknown_keys = UnknownKeys::skip},
         {application::field<&ScriptModules::main, kinds::Optional<kinds::Text>>(
-             "main", {.defaulted = true, .omit = Omit::when_none}),
+             "main", {.defaulted = true,
+                      .omit = Omit::when_none,
+                      .description = "the main module, as the script module resolver takes it"}),
          application::field<&ScriptModules::sources, kinds::Map<kinds::Text>>(
-             "sources", {.defaulted = true, .omit = Omit::when_empty})});
+             "sources", {.defaulted = true,
+                         .omit = Omit::when_empty,
+                         .description = "module source text by module name"})});
     return spec;
 }
-
-}  // namespace kelvanor::application::records::scripting
-
-namespace kelvanor::application::records::scripting {
 
 ::kelvanor::script_modules::ScriptModules to_resolver_modules(const ScriptModules& record) {
     ::kelvanor::script_modules::ModuleSources sources;

@@ -42,12 +42,19 @@ const RecordSpec<ScriptAggregationArgument>& ScriptAggregationArgument::spec() {
     static const auto spec = declare_record<ScriptAggregationArgument>(
         {.name = "ScriptAggregationArgument",
          .identity = "kelvanor_application::telemetry::ScriptAggregationArgument"},
-        {application::field<&ScriptAggregationArgument::script, kinds::Text>("script"),
+        {application::field<&ScriptAggregationArgument::script, kinds::Text>(
+             "script", {.description = "library-relative path of a script of kind `aggregation`"}),
          application::field<&ScriptAggregationArgument::script_revision,
-                            kinds::Optional<kinds::Text>>("script_revision", {.defaulted = true}),
+                            kinds::Optional<kinds::Text>>(
+             "script_revision",
+             {.defaulted = true,
+              .description =
+                  "the exact source revision the caller expects; a mismatch is a conflict"}),
          application::field<&ScriptAggregationArgument::arguments,
-                            kinds::Map<UntaggedEnum<AggregationInput>>>("arguments",
-                                                                        {.defaulted = true})});
+                            kinds::Map<UntaggedEnum<AggregationInput>>>(
+             "arguments", {.defaulted = true,
+                           .description = "input values by name; omitted inputs use their declared "
+                                          "defaults, channel inputs their default channel"})});
     return spec;
 }
 

@@ -6,24 +6,35 @@ const RecordSpec<BatchArguments>& BatchArguments::spec() {
     static const auto spec = declare_record<BatchArguments>(
         {.name = "BatchArguments", .identity = "kelvanor_application::telemetry::BatchArguments"},
         {application::field<&BatchArguments::queries, kinds::List<Record<SelectionAnalysis>>>(
-             "queries"),
+             "queries", {.description = "the read-only queries in request order; repeated queries "
+                                        "of one outing share one captured snapshot"}),
          application::field<&BatchArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true})});
+             "math", {.defaulted = true,
+                      .description = "math channels defined for every query of the batch; a query "
+                                     "selects one by the channel name with system `math`"})});
     return spec;
 }
 
 const RecordSpec<EventArguments>& EventArguments::spec() {
     static const auto spec = declare_record<EventArguments>(
         {.name = "EventArguments", .identity = "kelvanor_application::telemetry::EventArguments"},
-        {application::field<&EventArguments::source, kinds::UuidText>("source"),
+        {application::field<&EventArguments::source, kinds::UuidText>(
+             "source", {.description = "the loaded outing source whose recorded events are read"}),
          application::field<&EventArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot"),
-         application::field<&EventArguments::start, kinds::F64>("start"),
-         application::field<&EventArguments::end, kinds::F64>("end"),
-         application::field<&EventArguments::offset, kinds::Usize>("offset"),
-         application::field<&EventArguments::limit, kinds::Usize>("limit"),
+             "snapshot", {.description = "a captured snapshot of that source to read; no value "
+                                         "lets the operation capture one"}),
+         application::field<&EventArguments::start, kinds::F64>(
+             "start", {.description = "start of the time window; an event matches when its time "
+                                      "span overlaps the window, bounds included"}),
+         application::field<&EventArguments::end, kinds::F64>(
+             "end", {.description = "end of the time window"}),
+         application::field<&EventArguments::offset, kinds::Usize>(
+             "offset", {.description = "number of matching events to skip"}),
+         application::field<&EventArguments::limit, kinds::Usize>(
+             "limit", {.description = "maximum number of events returned"}),
          application::field<&EventArguments::filters, kinds::List<Record<EventFilter>>>(
-             "filters")});
+             "filters", {.description = "filters on the native event type, text, value and unit; "
+                                        "an event matches when any filter matches"})});
     return spec;
 }
 

@@ -34,12 +34,21 @@ const RecordSpec<MathDefinition>& MathDefinition::spec() {
     static const auto spec = declare_record<MathDefinition>(
         {.name = "MathDefinition",
          .identity = "kelvanor_application::telemetry::math::MathDefinition"},
-        {application::field<&MathDefinition::name, kinds::Text>("name"),
-         application::field<&MathDefinition::script, kinds::Text>("script"),
+        {application::field<&MathDefinition::name, kinds::Text>(
+             "name", {.description = "the channel name under which the request selects the result, "
+                                     "as `{\"system\":\"math\",\"name\":<name>}`; it takes "
+                                     "precedence over a library script of the same name"}),
+         application::field<&MathDefinition::script, kinds::Text>(
+             "script",
+             {.description = "library-relative path of a math script (a script of kind `math`)"}),
          application::field<&MathDefinition::script_revision, kinds::Optional<kinds::Text>>(
-             "script_revision", {.defaulted = true}),
+             "script_revision",
+             {.defaulted = true,
+              .description =
+                  "the exact source revision the caller expects; a mismatch is a conflict"}),
          application::field<&MathDefinition::arguments, kinds::Map<UntaggedEnum<MathArgument>>>(
-             "arguments", {.defaulted = true})});
+             "arguments",
+             {.defaulted = true, .description = "values for the script's inputs, by input name"})});
     return spec;
 }
 

@@ -7,11 +7,16 @@ const RecordSpec<OptimalExport>& OptimalExport::spec() {
         {.name = "OptimalExport",
          .identity = "kelvanor_application::telemetry::optimal::OptimalExport"},
         {application::field<&OptimalExport::outings, kinds::List<Record<lap_queries::OutingLaps>>>(
-             "outings"),
+             "outings",
+             {.description = "the source outings and their laps that feed the optimal lap"}),
          application::field<&OptimalExport::selection, Record<lap_queries::OptimalSamples>>(
-             "selection"),
-         application::field<&OptimalExport::destination, kinds::Text>("destination"),
-         application::field<&OptimalExport::format, UnitEnum<telemetry::ExportFormat>>("format")});
+             "selection",
+             {.description = "the channels, axis, window (`offset`, `limit`) and optional "
+                             "reference of the optimal-lap samples to export"}),
+         application::field<&OptimalExport::destination, kinds::Text>(
+             "destination", {.description = "the path of the export file to create"}),
+         application::field<&OptimalExport::format, UnitEnum<telemetry::ExportFormat>>(
+             "format", {.description = "the data format of the export"})});
     return spec;
 }
 

@@ -33,7 +33,8 @@ const RecordSpec<LapChannelsSelection>& LapChannelsSelection::spec() {
          .identity = "kelvanor_application::telemetry::Selection::LapChannels",
          .variant_of = "Selection"},
         {application::field<&LapChannelsSelection::selection, Record<lap_queries::Channels>>(
-            "selection")});
+            "selection",
+            {.description = "the laps, reference, channels, axis and sample page to query"})});
     return spec;
 }
 
@@ -43,7 +44,8 @@ const RecordSpec<CompareLapsSelection>& CompareLapsSelection::spec() {
          .identity = "kelvanor_application::telemetry::Selection::CompareLaps",
          .variant_of = "Selection"},
         {application::field<&CompareLapsSelection::selection, Record<lap_queries::Comparison>>(
-            "selection")});
+            "selection",
+            {.description = "the laps, reference, channels, axis and sample page to query"})});
     return spec;
 }
 
@@ -53,7 +55,8 @@ const RecordSpec<OptimalLapSelection>& OptimalLapSelection::spec() {
          .identity = "kelvanor_application::telemetry::Selection::OptimalLap",
          .variant_of = "Selection"},
         {application::field<&OptimalLapSelection::selection, Record<lap_queries::Optimal>>(
-            "selection")});
+            "selection",
+            {.description = "the laps, reference, channels, axis and sample page to query"})});
     return spec;
 }
 

@@ -5,9 +5,10 @@ namespace kelvanor::application::records::telemetry {
 const RecordSpec<SourceArguments>& SourceArguments::spec() {
     static const auto spec = declare_record<SourceArguments>(
         {.name = "SourceArguments", .identity = "kelvanor_application::telemetry::SourceArguments"},
-        {application::field<&SourceArguments::source, kinds::UuidText>("source"),
+        {application::field<&SourceArguments::source, kinds::UuidText>(
+             "source", {.description = "the outing"}),
          application::field<&SourceArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot")});
+             "snapshot", {.description = "the pinned snapshot"})});
     return spec;
 }
 
@@ -15,17 +16,22 @@ const RecordSpec<AggregateArguments>& AggregateArguments::spec() {
     static const auto spec = declare_record<AggregateArguments>(
         {.name = "AggregateArguments",
          .identity = "kelvanor_application::telemetry::AggregateArguments"},
-        {application::field<&AggregateArguments::source, kinds::UuidText>("source"),
+        {application::field<&AggregateArguments::source, kinds::UuidText>(
+             "source", {.description = "the outing"}),
          application::field<&AggregateArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot"),
-         application::field<&AggregateArguments::offset, kinds::Usize>("offset"),
-         application::field<&AggregateArguments::count, kinds::Usize>("count"),
+             "snapshot", {.description = "the pinned snapshot"}),
+         application::field<&AggregateArguments::offset, kinds::Usize>(
+             "offset", {.description = "first recorded sample row of the range to summarise"}),
+         application::field<&AggregateArguments::count, kinds::Usize>(
+             "count", {.description = "number of recorded sample rows in the range"}),
          application::field<&AggregateArguments::channels, kinds::List<Record<ChannelName>>>(
-             "channels"),
+             "channels", {.description = "the channels to summarise (system and name)"}),
          application::field<&AggregateArguments::aggregations,
-                            kinds::List<UntaggedEnum<AggregationArgument>>>("aggregations"),
+                            kinds::List<UntaggedEnum<AggregationArgument>>>(
+             "aggregations", {.description = "the summaries: a built-in aggregation name or a "
+                                             "library aggregation script with its inputs"}),
          application::field<&AggregateArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true})});
+             "math", {.defaulted = true, .description = "math channels of this request"})});
     return spec;
 }
 

@@ -5,19 +5,26 @@ namespace kelvanor::application::records::track_library {
 const RecordSpec<List>& List::spec() {
     static const auto spec = declare_record<List>(
         {.name = "List", .identity = "kelvanor_application::track_library::List"},
-        {application::field<&List::offset, kinds::Usize>("offset", {.defaulted = true}),
-         application::field<&List::limit, kinds::Usize>("limit", {.defaulted = true}),
+        {application::field<&List::offset, kinds::Usize>(
+             "offset", {.defaulted = true, .description = "index of the first result of the page"}),
+         application::field<&List::limit, kinds::Usize>(
+             "limit", {.defaulted = true, .description = "number of results per page"}),
          application::field<&List::expected_revision, kinds::Optional<kinds::Text>>(
-             "expected_revision")});
+             "expected_revision",
+             {.description = "the catalog revision returned with the first page; required by the "
+                             "operation for later pages"})});
     return spec;
 }
 
 const RecordSpec<InspectFile>& InspectFile::spec() {
     static const auto spec = declare_record<InspectFile>(
         {.name = "InspectFile", .identity = "kelvanor_application::track_library::InspectFile"},
-        {application::field<&InspectFile::path, kinds::Text>("path"),
+        {application::field<&InspectFile::path, kinds::Text>(
+             "path", {.description = "the track file to inspect"}),
          application::field<&InspectFile::expected_revision, kinds::Optional<kinds::Text>>(
-             "expected_revision")});
+             "expected_revision",
+             {.description = "the file's SHA-256 from an earlier inspection; a different current "
+                             "content is reported as an external edit"})});
     return spec;
 }
 

@@ -35,8 +35,10 @@ const RecordSpec<ConfigurePage>& ConfigurePage::spec() {
         {.name = "ConfigurePage",
          .identity = "kelvanor_application::workspace::PageAction::ConfigurePage",
          .variant_of = "PageAction"},
-        {application::field<&ConfigurePage::target, kinds::UuidText>("target"),
-         application::field<&ConfigurePage::settings, Record<PageSettingsPatch>>("settings")});
+        {application::field<&ConfigurePage::target, kinds::UuidText>(
+             "target", {.description = "stable id of the page whose settings change"}),
+         application::field<&ConfigurePage::settings, Record<PageSettingsPatch>>(
+             "settings", {.description = "partial patch of the page's settings"})});
     return spec;
 }
 
@@ -55,34 +57,52 @@ const TaggedEnumSpec<PageAction::Alternatives>& PageAction::spec() {
 const RecordSpec<Select>& Select::spec() {
     static const auto spec = declare_record<Select>(
         {.name = "Select", .identity = "kelvanor_application::workspace::Select"},
-        {application::field<&Select::expected_revision, kinds::U64>("expected_revision"),
-         application::field<&Select::target, kinds::UuidText>("target")});
+        {application::field<&Select::expected_revision, kinds::U64>(
+             "expected_revision",
+             {.description = "the workspace revision the selection was prepared against"}),
+         application::field<&Select::target, kinds::UuidText>(
+             "target", {.description = "stable id of the page to select"})});
     return spec;
 }
 
 const RecordSpec<Rename>& Rename::spec() {
     static const auto spec = declare_record<Rename>(
         {.name = "Rename", .identity = "kelvanor_application::workspace::Rename"},
-        {application::field<&Rename::expected_revision, kinds::U64>("expected_revision"),
-         application::field<&Rename::target, kinds::UuidText>("target"),
-         application::field<&Rename::name, kinds::Text>("name")});
+        {application::field<&Rename::expected_revision, kinds::U64>(
+             "expected_revision",
+             {.description = "the workspace revision the caller last saw; a different current "
+                             "revision makes the command a conflict"}),
+         application::field<&Rename::target, kinds::UuidText>(
+             "target", {.description = "the page to rename"}),
+         application::field<&Rename::name, kinds::Text>(
+             "name", {.description = "the new page name (its length and characters are checked by "
+                                     "the operation, not the reader)"})});
     return spec;
 }
 
 const RecordSpec<Configure>& Configure::spec() {
     static const auto spec = declare_record<Configure>(
         {.name = "Configure", .identity = "kelvanor_application::workspace::Configure"},
-        {application::field<&Configure::expected_revision, kinds::U64>("expected_revision"),
-         application::field<&Configure::target, kinds::UuidText>("target"),
-         application::field<&Configure::settings, Record<PageSettingsPatch>>("settings")});
+        {application::field<&Configure::expected_revision, kinds::U64>(
+             "expected_revision",
+             {.description = "the workspace revision the change was prepared against"}),
+         application::field<&Configure::target, kinds::UuidText>(
+             "target", {.description = "stable id of the page to change"}),
+         application::field<&Configure::settings, Record<PageSettingsPatch>>(
+             "settings",
+             {.description = "the partial change: only the settings it gives are changed"})});
     return spec;
 }
 
 const RecordSpec<Batch>& Batch::spec() {
     static const auto spec = declare_record<Batch>(
         {.name = "Batch", .identity = "kelvanor_application::workspace::Batch"},
-        {application::field<&Batch::expected_revision, kinds::U64>("expected_revision"),
-         application::field<&Batch::actions, kinds::List<TaggedEnum<PageAction>>>("actions")});
+        {application::field<&Batch::expected_revision, kinds::U64>(
+             "expected_revision",
+             {.description = "the workspace revision against which the actions were prepared"}),
+         application::field<&Batch::actions, kinds::List<TaggedEnum<PageAction>>>(
+             "actions",
+             {.description = "the page actions, applied in list order as one recovery entry"})});
     return spec;
 }
 

@@ -8,8 +8,12 @@ const RecordSpec<SelectEdit>& SelectEdit::spec() {
          .identity = "kelvanor_application::workspace::PageEdit::Select",
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "PageEdit"},
-        {application::field<&SelectEdit::before, kinds::Optional<kinds::UuidText>>("before"),
-         application::field<&SelectEdit::after, kinds::Optional<kinds::UuidText>>("after")});
+        {application::field<&SelectEdit::before, kinds::Optional<kinds::UuidText>>(
+             "before",
+             {.description =
+                  "the page that was active before the action; no value when no page was active"}),
+         application::field<&SelectEdit::after, kinds::Optional<kinds::UuidText>>(
+             "after", {.description = "the page that is active after the action"})});
     return spec;
 }
 
@@ -19,9 +23,12 @@ const RecordSpec<RenameEdit>& RenameEdit::spec() {
          .identity = "kelvanor_application::workspace::PageEdit::Rename",
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "PageEdit"},
-        {application::field<&RenameEdit::target, kinds::UuidText>("target"),
-         application::field<&RenameEdit::before, kinds::Text>("before"),
-         application::field<&RenameEdit::after, kinds::Text>("after")});
+        {application::field<&RenameEdit::target, kinds::UuidText>(
+             "target", {.description = "stable identity of the page whose name changed"}),
+         application::field<&RenameEdit::before, kinds::Text>(
+             "before", {.description = "the page's name before the action"}),
+         application::field<&RenameEdit::after, kinds::Text>(
+             "after", {.description = "the page's name after the action"})});
     return spec;
 }
 
@@ -31,8 +38,11 @@ const RecordSpec<ReorderEdit>& ReorderEdit::spec() {
          .identity = "kelvanor_application::workspace::PageEdit::Reorder",
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "PageEdit"},
-        {application::field<&ReorderEdit::before, kinds::List<kinds::UuidText>>("before"),
-         application::field<&ReorderEdit::after, kinds::List<kinds::UuidText>>("after")});
+        {application::field<&ReorderEdit::before, kinds::List<kinds::UuidText>>(
+             "before",
+             {.description = "the identities of all pages, in their order before the action"}),
+         application::field<&ReorderEdit::after, kinds::List<kinds::UuidText>>(
+             "after", {.description = "the same identities, in their order after the action"})});
     return spec;
 }
 
@@ -42,9 +52,13 @@ const RecordSpec<ConfigureEdit>& ConfigureEdit::spec() {
          .identity = "kelvanor_application::workspace::PageEdit::Configure",
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "PageEdit"},
-        {application::field<&ConfigureEdit::target, kinds::UuidText>("target"),
-         application::field<&ConfigureEdit::before, Record<PageSettingsPatch>>("before"),
-         application::field<&ConfigureEdit::after, Record<PageSettingsPatch>>("after")});
+        {application::field<&ConfigureEdit::target, kinds::UuidText>(
+             "target", {.description = "stable identity of the page whose settings changed"}),
+         application::field<&ConfigureEdit::before, Record<PageSettingsPatch>>(
+             "before", {.description = "the values before the action of exactly the settings that "
+                                       "the action changed; every other setting has no value"}),
+         application::field<&ConfigureEdit::after, Record<PageSettingsPatch>>(
+             "after", {.description = "the values after the action of the same settings"})});
     return spec;
 }
 

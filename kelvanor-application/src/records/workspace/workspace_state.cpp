@@ -3,14 +3,18 @@
 namespace kelvanor::application::records::workspace {
 
 const RecordSpec<PageState>& PageState::spec() {
-    static const auto spec = declare_record<PageState>(
-        {.name = "PageState",
-         .identity = "kelvanor_application::workspace::PageState",
-         .unknown_keys = UnknownKeys::skip},
-        {application::field<&PageState::id, kinds::UuidText>("id"),
-         application::field<&PageState::name, kinds::Text>("name"),
-         application::field<&PageState::rows, kinds::Usize>("rows"),
-         application::field<&PageState::settings, Record<PageSettings>>("settings")});
+    static const auto spec =
+        declare_record<PageState>({.name = "PageState",
+                                   .identity = "kelvanor_application::workspace::PageState",
+                                   .unknown_keys = UnknownKeys::skip},
+                                  {application::field<&PageState::id, kinds::UuidText>(
+                                       "id", {.description = "the page's persistent identity"}),
+                                   application::field<&PageState::name, kinds::Text>(
+                                       "name", {.description = "the page name"}),
+                                   application::field<&PageState::rows, kinds::Usize>(
+                                       "rows", {.description = "the number of rows on the page"}),
+                                   application::field<&PageState::settings, Record<PageSettings>>(
+                                       "settings", {.description = "the page settings"})});
     return spec;
 }
 
@@ -19,10 +23,12 @@ const RecordSpec<WorkspaceState>& WorkspaceState::spec() {
         {.name = "WorkspaceState",
          .identity = "kelvanor_application::workspace::WorkspaceState",
          .unknown_keys = UnknownKeys::skip},
-        {application::field<&WorkspaceState::revision, kinds::U64>("revision"),
-         application::field<&WorkspaceState::pages, kinds::List<Record<PageState>>>("pages"),
+        {application::field<&WorkspaceState::revision, kinds::U64>(
+             "revision", {.description = "the workspace revision of this publication"}),
+         application::field<&WorkspaceState::pages, kinds::List<Record<PageState>>>(
+             "pages", {.description = "the analysis pages in their order"}),
          application::field<&WorkspaceState::active_page, kinds::Optional<kinds::UuidText>>(
-             "active_page")});
+             "active_page", {.description = "the selected page"})});
     return spec;
 }
 

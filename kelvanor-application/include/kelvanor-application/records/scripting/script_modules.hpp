@@ -20,10 +20,6 @@ struct ScriptModules {
     static const RecordSpec<ScriptModules>& spec();
 };
 
-}  // namespace kelvanor::application::records::scripting
-
-namespace kelvanor::application::records::scripting {
-
 // The modules as the script module resolver takes them: each source becomes a
 // shared immutable text, and the map is shared as a whole.
 ::kelvanor::script_modules::ScriptModules to_resolver_modules(const ScriptModules& record);
