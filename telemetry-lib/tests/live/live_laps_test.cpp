@@ -171,5 +171,35 @@ TEST(LiveLaps, CorrectionsRecomputeOnlyWhatTheyTouch) {
     EXPECT_EQ(delta->lap_change.kind, LapChange::Kind::None);
 }
 
+TEST(LiveFrameOutcome, FoldingKeepsTheStrongerLapChangeAndTheNewerState) {
+    LiveFrameOutcome older;
+    older.lap_change = {LapChange::Kind::LapValues, 4};
+    older.discontinuities = {3};
+    older.gap = AklnGap{1, 2, 0};
+    LiveFrameOutcome newer;
+    newer.lap_change = {LapChange::Kind::Extended, 0};
+    newer.discontinuities = {9};
+    newer.lap_count = 5;
+    newer.closed = true;
+    older.merge(newer, 2);
+    EXPECT_EQ(older.lap_change, (LapChange{LapChange::Kind::LapValues, 2}));
+    EXPECT_EQ(older.discontinuities, (std::vector<std::uint64_t>{3, 9}));
+    EXPECT_EQ(older.gap, (AklnGap{1, 2, 0}));
+    EXPECT_EQ(older.lap_count, 5u);
+    EXPECT_TRUE(older.closed);
+
+    LiveFrameOutcome replaced;
+    replaced.lap_change = {LapChange::Kind::LapsReplaced, 7};
+    older.merge(replaced, 1);
+    EXPECT_EQ(older.lap_change, (LapChange{LapChange::Kind::LapsReplaced, 1}));
+    LiveFrameOutcome quiet;
+    LiveFrameOutcome finished;
+    finished.lap_change.kind = LapChange::Kind::Finished;
+    quiet.merge(finished, 0);
+    EXPECT_EQ(quiet.lap_change.kind, LapChange::Kind::Finished);
+    finished.merge(LiveFrameOutcome{}, 0);
+    EXPECT_EQ(finished.lap_change.kind, LapChange::Kind::Finished);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry
