@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
@@ -40,6 +41,7 @@ TelemetryFile hour_file() {
 void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
     const TelemetryFile file = hour_file();
     double slowest_apply_ms = 0.0;
+    std::vector<double> apply_ms;
     std::size_t chunks = 0;
     for (auto _ : state) {
         auto snapshot = RecordedSnapshot::capture(file.storage(), identity).value();
@@ -49,8 +51,9 @@ void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             auto applied = receiver.apply_chunk(*chunk);
             const auto elapsed = std::chrono::steady_clock::now() - start;
-            slowest_apply_ms = std::max(slowest_apply_ms,
-                                        std::chrono::duration<double, std::milli>(elapsed).count());
+            const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
+            slowest_apply_ms = std::max(slowest_apply_ms, ms);
+            apply_ms.push_back(ms);
             if (!applied) {
                 state.SkipWithError(applied.error().c_str());
                 return;
@@ -61,6 +64,12 @@ void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
     }
     state.counters["chunks"] = static_cast<double>(chunks);
     state.counters["slowest_chunk_ms"] = slowest_apply_ms;
+    // A chunk's decode and application, of which the write lock covers the
+    // application only; the slowest one is mostly the machine's scheduling.
+    std::sort(apply_ms.begin(), apply_ms.end());
+    if (!apply_ms.empty()) {
+        state.counters["p999_chunk_ms"] = apply_ms[apply_ms.size() * 999 / 1000];
+    }
 }
 BENCHMARK(BM_RecordedPublicationRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -31,6 +31,41 @@ std::uint64_t smallest_position(const SamplesChange& change) {
 
 }  // namespace
 
+void LiveFrameOutcome::merge(LiveFrameOutcome newer, std::uint64_t from_lap) {
+    events.insert(events.end(), newer.events.begin(), newer.events.end());
+    discontinuities.insert(discontinuities.end(), newer.discontinuities.begin(),
+                           newer.discontinuities.end());
+    if (samples && newer.samples) {
+        samples->merge(*newer.samples);
+    } else if (newer.samples) {
+        samples = std::move(newer.samples);
+    }
+    using Kind = LapChange::Kind;
+    const auto either = [&](Kind kind) {
+        return lap_change.kind == kind || newer.lap_change.kind == kind;
+    };
+    if (either(Kind::LapsReplaced)) {
+        lap_change = {Kind::LapsReplaced, from_lap};
+    } else if (either(Kind::LapValues)) {
+        lap_change = {Kind::LapValues, from_lap};
+    } else if (newer.lap_change.kind != Kind::None) {
+        lap_change = newer.lap_change;
+    }
+    if (newer.state_snapshot) {
+        state_snapshot = std::move(newer.state_snapshot);
+    }
+    if (newer.timing_delta) {
+        timing_delta = std::move(newer.timing_delta);
+    }
+    if (newer.gap) {
+        gap = newer.gap;
+    }
+    lap_count = newer.lap_count;
+    has_current_lap = newer.has_current_lap;
+    ended = newer.ended;
+    closed = newer.closed;
+}
+
 void LiveOuting::fill_lap_fields(LiveFrameOutcome& outcome) const {
     outcome.lap_count = laps_.size();
     outcome.has_current_lap = current_lap_.has_value();

@@ -77,7 +77,7 @@ std::expected<bool, LiveStreamError> LiveOuting::accept_header(const AklnStreamH
         return std::unexpected(LiveStreamError::stream_ended());
     }
     if (header.logical_session_id != header_.logical_session_id) {
-        return std::unexpected(LiveStreamError::different_logical_session());
+        return std::unexpected(LiveStreamError::session_changed());
     }
     if (header.stream_epoch_id == header_.stream_epoch_id) {
         return std::unexpected(LiveStreamError::second_header());
@@ -118,7 +118,7 @@ std::expected<void, LiveStreamError> LiveOuting::check_sequence(const AklnFrame&
     if (last_sequence_) {
         if (frame.sequence <= *last_sequence_) {
             return std::unexpected(
-                LiveStreamError::stale_sequence(frame.sequence, *last_sequence_));
+                LiveStreamError::sequence_regressed(frame.sequence, *last_sequence_));
         }
         if (frame.sequence - *last_sequence_ > 1 && !checkpoint) {
             return std::unexpected(
@@ -258,7 +258,8 @@ std::optional<std::uint64_t> LiveOuting::first_unresolved(std::uint64_t through)
 std::expected<LiveFrameOutcome, LiveStreamError> LiveOuting::apply_watermark(
     const AklnWatermark& mark) {
     if (auto unresolved = first_unresolved(mark.through)) {
-        return std::unexpected(LiveStreamError::watermark_unresolved(mark.through, *unresolved));
+        return std::unexpected(
+            LiveStreamError::unresolved_below_watermark(mark.through, *unresolved));
     }
     auto change = append_ready_rows();
     if (!change) {
@@ -292,7 +293,8 @@ LiveFrameOutcome LiveOuting::apply_checkpoint(const AklnStateSnapshot& snapshot)
 
 std::expected<LiveFrameOutcome, LiveStreamError> LiveOuting::apply_end(const AklnEnd& end) {
     if (end.through >= next_sample_id_) {
-        return std::unexpected(LiveStreamError::end_unresolved(end.through, next_sample_id_));
+        return std::unexpected(
+            LiveStreamError::unresolved_before_end(end.through, next_sample_id_));
     }
     LiveFrameOutcome result = outcome();
     if (end.scope == session_scope) {

@@ -132,8 +132,8 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_s
     const std::vector<AklnSampleRow>& rows) {
     for (const AklnSampleRow& row : rows) {
         if (row.values.size() != header_.channels.size()) {
-            return std::unexpected(
-                LiveStreamError::value_count(row.id, header_.channels.size(), row.values.size()));
+            return std::unexpected(LiveStreamError::value_count_mismatch(
+                row.id, header_.channels.size(), row.values.size()));
         }
         for (std::size_t c = 0; c < row.values.size(); ++c) {
             if (!fits(row.values[c], header_.channels[c].channel_type)) {
@@ -147,7 +147,7 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_s
         (row.id < next_sample_id_ ? corrections : fresh).push_back(&row);
     }
     if (!corrections.empty() && !fresh.empty()) {
-        return std::unexpected(LiveStreamError::mixed_samples());
+        return std::unexpected(LiveStreamError::mixed_corrections());
     }
     if (!corrections.empty()) {
         return apply_corrections(corrections);

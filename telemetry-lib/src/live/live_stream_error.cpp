@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cmath>
 #include <utility>
 
 namespace kelvanor::telemetry {
@@ -40,6 +42,21 @@ std::string sample_revision(std::uint64_t revision) {
     return fmt::format("SampleRevision({})", revision);
 }
 
+// The shortest decimal text that reads back to the same value, never with an
+// exponent: 12.5, 3, NaN, inf, -inf.
+std::string plain_number(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value < 0 ? "-inf" : "inf";
+    }
+    char buffer[400];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, written.ptr);
+}
+
 }  // namespace
 
 LiveStreamError LiveStreamError::invalid_event(std::string message) {
@@ -61,8 +78,8 @@ LiveStreamError LiveStreamError::fingerprint_mismatch() {
 LiveStreamError LiveStreamError::second_header() {
     return make(Kind::SecondHeader);
 }
-LiveStreamError LiveStreamError::different_logical_session() {
-    return make(Kind::DifferentLogicalSession);
+LiveStreamError LiveStreamError::session_changed() {
+    return make(Kind::SessionChanged);
 }
 LiveStreamError LiveStreamError::schema_changed() {
     return make(Kind::SchemaChanged);
@@ -70,8 +87,8 @@ LiveStreamError LiveStreamError::schema_changed() {
 LiveStreamError LiveStreamError::awaiting_checkpoint() {
     return make(Kind::AwaitingCheckpoint);
 }
-LiveStreamError LiveStreamError::stale_sequence(std::uint64_t received, std::uint64_t last) {
-    return make(Kind::StaleSequence, received, last);
+LiveStreamError LiveStreamError::sequence_regressed(std::uint64_t received, std::uint64_t last) {
+    return make(Kind::SequenceRegressed, received, last);
 }
 LiveStreamError LiveStreamError::sequence_gap(std::uint64_t expected, std::uint64_t received) {
     return make(Kind::SequenceGap, expected, received);
@@ -86,9 +103,9 @@ LiveStreamError LiveStreamError::stale_revision(std::uint64_t id, std::uint32_t 
                                                 std::uint32_t accepted) {
     return make(Kind::StaleRevision, id, revision, accepted);
 }
-LiveStreamError LiveStreamError::value_count(std::uint64_t id, std::uint64_t expected,
-                                             std::uint64_t received) {
-    return make(Kind::ValueCount, id, expected, received);
+LiveStreamError LiveStreamError::value_count_mismatch(std::uint64_t id, std::uint64_t expected,
+                                                      std::uint64_t received) {
+    return make(Kind::ValueCountMismatch, id, expected, received);
 }
 LiveStreamError LiveStreamError::invalid_value(std::uint64_t id, std::uint64_t channel) {
     return make(Kind::InvalidValue, id, channel);
@@ -108,18 +125,18 @@ LiveStreamError LiveStreamError::timestamp_not_monotonic(std::uint64_t id, doubl
 LiveStreamError LiveStreamError::distance_not_monotonic(std::uint64_t id, double distance) {
     return with_value(Kind::DistanceNotMonotonic, id, distance);
 }
-LiveStreamError LiveStreamError::mixed_samples() {
-    return make(Kind::MixedSamples);
+LiveStreamError LiveStreamError::mixed_corrections() {
+    return make(Kind::MixedCorrections);
 }
 LiveStreamError LiveStreamError::invalid_gap_range() {
     return make(Kind::InvalidGapRange);
 }
-LiveStreamError LiveStreamError::end_unresolved(std::uint64_t through, std::uint64_t next) {
-    return make(Kind::EndUnresolved, through, next);
+LiveStreamError LiveStreamError::unresolved_before_end(std::uint64_t through, std::uint64_t next) {
+    return make(Kind::UnresolvedBeforeEnd, through, next);
 }
-LiveStreamError LiveStreamError::watermark_unresolved(std::uint64_t through,
-                                                      std::uint64_t unresolved) {
-    return make(Kind::WatermarkUnresolved, through, unresolved);
+LiveStreamError LiveStreamError::unresolved_below_watermark(std::uint64_t through,
+                                                            std::uint64_t unresolved) {
+    return make(Kind::UnresolvedBelowWatermark, through, unresolved);
 }
 
 std::string LiveStreamError::text() const {
@@ -133,17 +150,17 @@ std::string LiveStreamError::text() const {
                                second);
         case Kind::FingerprintMismatch:
             return "header schema fingerprint does not match its channel schema";
-        case Kind::HeaderNotFirst:
+        case Kind::ExpectedHeader:
             return "expected Header as the first frame";
         case Kind::SecondHeader:
             return "a second Header frame is not allowed";
-        case Kind::DifferentLogicalSession:
+        case Kind::SessionChanged:
             return "the publisher started a different logical session";
         case Kind::SchemaChanged:
             return "the publisher changed the live telemetry schema";
         case Kind::AwaitingCheckpoint:
             return "waiting for a state checkpoint before accepting telemetry";
-        case Kind::StaleSequence:
+        case Kind::SequenceRegressed:
             return fmt::format("frame sequence {} is older than last accepted sequence {}", first,
                                second);
         case Kind::SequenceGap:
@@ -157,7 +174,7 @@ std::string LiveStreamError::text() const {
         case Kind::StaleRevision:
             return fmt::format("sample {} has stale revision {}; accepted revision is {}",
                                sample_id(first), sample_revision(second), sample_revision(third));
-        case Kind::ValueCount:
+        case Kind::ValueCountMismatch:
             return fmt::format("sample {} expected {} values, received {}", sample_id(first),
                                second, third);
         case Kind::InvalidValue:
@@ -171,17 +188,19 @@ std::string LiveStreamError::text() const {
         case Kind::MissingMandatoryChannel:
             return fmt::format("mandatory float channel {} is missing from live schema", detail);
         case Kind::TimestampNotMonotonic:
-            return fmt::format("sample {} timestamp {} is not monotonic", sample_id(first), value);
+            return fmt::format("sample {} timestamp {} is not monotonic", sample_id(first),
+                               plain_number(value));
         case Kind::DistanceNotMonotonic:
-            return fmt::format("sample {} distance {} is not monotonic", sample_id(first), value);
-        case Kind::MixedSamples:
+            return fmt::format("sample {} distance {} is not monotonic", sample_id(first),
+                               plain_number(value));
+        case Kind::MixedCorrections:
             return "a Samples frame cannot mix committed corrections with new sample identities";
         case Kind::InvalidGapRange:
             return "gap has an invalid inclusive range";
-        case Kind::EndUnresolved:
+        case Kind::UnresolvedBeforeEnd:
             return fmt::format("End through {} leaves unresolved samples before {}",
                                sample_id(first), sample_id(second));
-        case Kind::WatermarkUnresolved:
+        case Kind::UnresolvedBelowWatermark:
             return fmt::format(
                 "Watermark through {} leaves unresolved sample {}; send an explicit Gap",
                 sample_id(first), sample_id(second));

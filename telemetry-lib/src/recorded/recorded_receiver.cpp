@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <set>
 
 #include "telemetry-lib/live/stream_header_check.hpp"
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* row_dimensions_text = "Invalid recorded row dimensions.";
 // Columns are sized for the announced rows up front only within this many
 // bytes; a larger (or forged) announcement grows as rows actually arrive.
-constexpr std::uint64_t reservation_limit_bytes = std::uint64_t(1) << 30;
+constexpr std::uint64_t reservation_limit_bytes = std::uint64_t(512) << 20;
 constexpr std::uint64_t per_row_bytes = 8 + 8 + 4;  // timestamp, id, revision
 
 bool names_a_channel(const AklnStreamHeader& stream, const ChannelName& name) {
@@ -214,12 +215,17 @@ void reserve_rows(TelemetryFileState& state, std::uint64_t rows) {
     if (rows == 0 || rows > reservation_limit_bytes / row_bytes) {
         return;
     }
-    for (TelemetryChannel& channel : state.channels_for_append()) {
-        channel.values.reserve(rows);
+    // Only a head start: without the room the columns grow as rows arrive.
+    try {
+        for (TelemetryChannel& channel : state.channels_for_append()) {
+            channel.values.reserve(rows);
+        }
+        make_unique_value(state.timestamps).reserve(rows);
+        make_unique_value(state.sample_ids).reserve(rows);
+        make_unique_value(state.sample_revisions).reserve(rows);
+    } catch (const std::bad_alloc&) {
+        return;
     }
-    make_unique_value(state.timestamps).reserve(rows);
-    make_unique_value(state.sample_ids).reserve(rows);
-    make_unique_value(state.sample_revisions).reserve(rows);
 }
 
 }  // namespace

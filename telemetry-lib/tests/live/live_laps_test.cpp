@@ -171,5 +171,79 @@ TEST(LiveLaps, CorrectionsRecomputeOnlyWhatTheyTouch) {
     EXPECT_EQ(delta->lap_change.kind, LapChange::Kind::None);
 }
 
+// Two laps and a bit around a 2 km circle at 20 m/s, 10 samples a second.
+LiveOuting circling_outing() {
+    const double length = 2000.0;
+    const double radius = length / (2 * std::numbers::pi);
+    auto outing = LiveOuting::create(live_header()).value();
+    std::vector<AklnSampleRow> rows;
+    for (std::uint64_t id = 0; id < 2300; ++id) {
+        const double travelled = 2.0 * static_cast<double>(id) + 100.0;
+        const Point at = circle_point(radius, 360.0 * travelled / length);
+        AklnSampleRow row = live_row(id);
+        row.values[0] = 20.0;
+        row.values[1] = std::fmod(360.0 - 360.0 * travelled / length, 360.0);
+        row.values[2] = at.lat;
+        row.values[3] = at.lon;
+        row.values[4] = travelled;
+        rows.push_back(std::move(row));
+    }
+    std::uint64_t sequence = 1;
+    for (std::size_t i = 0; i < rows.size(); i += 64) {
+        std::vector<AklnSampleRow> part(
+            rows.begin() + static_cast<std::ptrdiff_t>(i),
+            rows.begin() + static_cast<std::ptrdiff_t>(std::min(i + 64, rows.size())));
+        EXPECT_TRUE(outing.apply_frame(samples_frame(part, sequence++)).has_value());
+    }
+    return outing;
+}
+
+TEST(LiveLaps, ChoosingATrackFindsEveryLapAnew) {
+    LiveOuting outing = circling_outing();
+    EXPECT_TRUE(outing.laps().empty());  // neither a track nor a finish point yet
+    const LiveFrameOutcome chosen = outing.set_finish_track(circle_track(2000.0));
+    EXPECT_EQ(chosen.lap_change, (LapChange{LapChange::Kind::LapsReplaced, 0}));
+    EXPECT_EQ(outing.laps().size(), 2u);
+    EXPECT_TRUE(outing.current_lap().has_value());
+
+    LiveLapState state = outing.prepare_lap_state(nullptr);
+    EXPECT_FALSE(state.tracker.has_value());
+    const LiveFrameOutcome installed = outing.install_lap_state(std::move(state));
+    EXPECT_EQ(installed.lap_change, (LapChange{LapChange::Kind::LapsReplaced, 0}));
+    EXPECT_TRUE(outing.laps().empty());
+    ASSERT_TRUE(outing.current_lap().has_value());
+    EXPECT_EQ(outing.current_lap()->end, 2299.0);
+}
+
+TEST(LiveFrameOutcome, FoldingKeepsTheStrongerLapChangeAndTheNewerState) {
+    LiveFrameOutcome older;
+    older.lap_change = {LapChange::Kind::LapValues, 4};
+    older.discontinuities = {3};
+    older.gap = AklnGap{1, 2, 0};
+    LiveFrameOutcome newer;
+    newer.lap_change = {LapChange::Kind::Extended, 0};
+    newer.discontinuities = {9};
+    newer.lap_count = 5;
+    newer.closed = true;
+    older.merge(newer, 2);
+    EXPECT_EQ(older.lap_change, (LapChange{LapChange::Kind::LapValues, 2}));
+    EXPECT_EQ(older.discontinuities, (std::vector<std::uint64_t>{3, 9}));
+    EXPECT_EQ(older.gap, (AklnGap{1, 2, 0}));
+    EXPECT_EQ(older.lap_count, 5u);
+    EXPECT_TRUE(older.closed);
+
+    LiveFrameOutcome replaced;
+    replaced.lap_change = {LapChange::Kind::LapsReplaced, 7};
+    older.merge(replaced, 1);
+    EXPECT_EQ(older.lap_change, (LapChange{LapChange::Kind::LapsReplaced, 1}));
+    LiveFrameOutcome quiet;
+    LiveFrameOutcome finished;
+    finished.lap_change.kind = LapChange::Kind::Finished;
+    quiet.merge(finished, 0);
+    EXPECT_EQ(quiet.lap_change.kind, LapChange::Kind::Finished);
+    finished.merge(LiveFrameOutcome{}, 0);
+    EXPECT_EQ(finished.lap_change.kind, LapChange::Kind::Finished);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

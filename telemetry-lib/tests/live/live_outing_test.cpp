@@ -182,7 +182,7 @@ TEST(LiveOuting, RowsMustFitTheSchemaAndNotMixCorrectionsWithNewSamples) {
     AklnSampleRow nan_distance = live_row(1);
     nan_distance.values[4] = std::nan("");
     EXPECT_EQ(outing.apply_frame(samples_frame({nan_distance}, 2)).error().text(),
-              "sample SampleId(1) distance nan is not monotonic");
+              "sample SampleId(1) distance NaN is not monotonic");
     EXPECT_EQ(file_ids(outing).size(), 1u);
 }
 
@@ -226,6 +226,29 @@ TEST(LiveOuting, CorrectionsChangeOnlyTheMutableTail) {
               "sample SampleId(92) is outside the mutable tail");
 }
 
+TEST(LiveOuting, HeaderAndRowEdgesOfTheProtocol) {
+    AklnStreamHeader header = live_header();
+    header.channels.push_back({ChannelName("u", "gear"), CanonicalUnit::Count, ChannelType::Int});
+    header.protocol.major = 4;
+    header.protocol.minor = 0;
+    header.schema_fingerprint = schema_fingerprint(header.mandatory_channel_names, header.channels);
+    EXPECT_EQ(LiveOuting::create(header).error().text(),
+              "unsupported AKLN protocol identity kelvanor-akln 4.0");
+    header.protocol.major = 3;
+    header.protocol.minor = 1;
+    header.finish_point = AklnPoint{std::nan(""), 14.0};
+    auto outing = LiveOuting::create(header);
+    ASSERT_TRUE(outing.has_value()) << outing.error().text();  // t::gear and u::gear differ
+    EXPECT_EQ(outing->apply_frame(frame_of(header, 1)).error().text(),
+              "a second Header frame is not allowed");
+    AklnSampleRow empty = live_row(0);
+    empty.values.emplace_back(std::int64_t(1));
+    for (auto& value : empty.values) {
+        value = std::monostate{};
+    }
+    EXPECT_TRUE(outing->apply_frame(samples_frame({empty}, 1)).has_value());
+}
+
 TEST(LiveStreamError, EveryKindShowsItsText) {
     const std::pair<LiveStreamError, const char*> cases[] = {
         {LiveStreamError::invalid_event("id is empty"), "invalid telemetry event: id is empty"},
@@ -235,12 +258,11 @@ TEST(LiveStreamError, EveryKindShowsItsText) {
         {LiveStreamError::fingerprint_mismatch(),
          "header schema fingerprint does not match its channel schema"},
         {LiveStreamError::second_header(), "a second Header frame is not allowed"},
-        {LiveStreamError::different_logical_session(),
-         "the publisher started a different logical session"},
+        {LiveStreamError::session_changed(), "the publisher started a different logical session"},
         {LiveStreamError::schema_changed(), "the publisher changed the live telemetry schema"},
         {LiveStreamError::awaiting_checkpoint(),
          "waiting for a state checkpoint before accepting telemetry"},
-        {LiveStreamError::stale_sequence(3, 4),
+        {LiveStreamError::sequence_regressed(3, 4),
          "frame sequence 3 is older than last accepted sequence 4"},
         {LiveStreamError::sequence_gap(5, 9),
          "frame sequence gap: expected 5, received 9; retransmit or resync"},
@@ -251,7 +273,8 @@ TEST(LiveStreamError, EveryKindShowsItsText) {
         {LiveStreamError::stale_revision(2, 1, 3),
          "sample SampleId(2) has stale revision SampleRevision(1); accepted revision is "
          "SampleRevision(3)"},
-        {LiveStreamError::value_count(2, 6, 5), "sample SampleId(2) expected 6 values, received 5"},
+        {LiveStreamError::value_count_mismatch(2, 6, 5),
+         "sample SampleId(2) expected 6 values, received 5"},
         {LiveStreamError::invalid_value(2, 4),
          "sample SampleId(2) has an invalid value for channel 4"},
         {LiveStreamError::point_channel(1),
@@ -263,12 +286,20 @@ TEST(LiveStreamError, EveryKindShowsItsText) {
          "sample SampleId(2) timestamp 1.5 is not monotonic"},
         {LiveStreamError::distance_not_monotonic(2, 3.25),
          "sample SampleId(2) distance 3.25 is not monotonic"},
-        {LiveStreamError::mixed_samples(),
+        {LiveStreamError::distance_not_monotonic(2, 1e21),
+         "sample SampleId(2) distance 1000000000000000000000 is not monotonic"},
+        {LiveStreamError::timestamp_not_monotonic(2, 3.0),
+         "sample SampleId(2) timestamp 3 is not monotonic"},
+        {LiveStreamError::timestamp_not_monotonic(2, -INFINITY),
+         "sample SampleId(2) timestamp -inf is not monotonic"},
+        {LiveStreamError::timestamp_not_monotonic(2, 1e-7),
+         "sample SampleId(2) timestamp 0.0000001 is not monotonic"},
+        {LiveStreamError::mixed_corrections(),
          "a Samples frame cannot mix committed corrections with new sample identities"},
         {LiveStreamError::invalid_gap_range(), "gap has an invalid inclusive range"},
-        {LiveStreamError::end_unresolved(4, 4),
+        {LiveStreamError::unresolved_before_end(4, 4),
          "End through SampleId(4) leaves unresolved samples before SampleId(4)"},
-        {LiveStreamError::watermark_unresolved(9, 5),
+        {LiveStreamError::unresolved_below_watermark(9, 5),
          "Watermark through SampleId(9) leaves unresolved sample SampleId(5); send an explicit "
          "Gap"},
     };

@@ -46,6 +46,11 @@ struct LiveFrameOutcome {
     bool has_current_lap = false;
     bool ended = false;
     bool closed = false;
+
+    // Folds a newer outcome into this one before publishing: lists appended,
+    // sample changes merged, the stronger lap change (with `from_lap`, the
+    // smallest index of the folded outcomes), the newer state otherwise.
+    void merge(LiveFrameOutcome newer, std::uint64_t from_lap);
 };
 
 // A declared-missing range of sample ids, keyed by its first id.

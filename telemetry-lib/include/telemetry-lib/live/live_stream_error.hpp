@@ -14,27 +14,27 @@ struct LiveStreamError {
         StreamEnded,
         UnsupportedProtocol,
         FingerprintMismatch,
-        HeaderNotFirst,
+        ExpectedHeader,
         SecondHeader,
-        DifferentLogicalSession,
+        SessionChanged,
         SchemaChanged,
         AwaitingCheckpoint,
-        StaleSequence,
+        SequenceRegressed,
         SequenceGap,
         OutsideMutableTail,
         RevisionConflict,
         StaleRevision,
-        ValueCount,
+        ValueCountMismatch,
         InvalidValue,
         PointChannel,
         DuplicateChannel,
         MissingMandatoryChannel,
         TimestampNotMonotonic,
         DistanceNotMonotonic,
-        MixedSamples,
+        MixedCorrections,
         InvalidGapRange,
-        EndUnresolved,
-        WatermarkUnresolved,
+        UnresolvedBeforeEnd,
+        UnresolvedBelowWatermark,
     };
 
     Kind kind = Kind::StreamEnded;
@@ -50,27 +50,28 @@ struct LiveStreamError {
                                                 std::uint16_t minor);
     static LiveStreamError fingerprint_mismatch();
     static LiveStreamError second_header();
-    static LiveStreamError different_logical_session();
+    static LiveStreamError session_changed();
     static LiveStreamError schema_changed();
     static LiveStreamError awaiting_checkpoint();
-    static LiveStreamError stale_sequence(std::uint64_t received, std::uint64_t last);
+    static LiveStreamError sequence_regressed(std::uint64_t received, std::uint64_t last);
     static LiveStreamError sequence_gap(std::uint64_t expected, std::uint64_t received);
     static LiveStreamError outside_mutable_tail(std::uint64_t id);
     static LiveStreamError revision_conflict(std::uint64_t id, std::uint32_t revision);
     static LiveStreamError stale_revision(std::uint64_t id, std::uint32_t revision,
                                           std::uint32_t accepted);
-    static LiveStreamError value_count(std::uint64_t id, std::uint64_t expected,
-                                       std::uint64_t received);
+    static LiveStreamError value_count_mismatch(std::uint64_t id, std::uint64_t expected,
+                                                std::uint64_t received);
     static LiveStreamError invalid_value(std::uint64_t id, std::uint64_t channel);
     static LiveStreamError point_channel(std::uint64_t channel);
     static LiveStreamError duplicate_channel(std::string name);
     static LiveStreamError missing_mandatory_channel(std::string name);
     static LiveStreamError timestamp_not_monotonic(std::uint64_t id, double time);
     static LiveStreamError distance_not_monotonic(std::uint64_t id, double distance);
-    static LiveStreamError mixed_samples();
+    static LiveStreamError mixed_corrections();
     static LiveStreamError invalid_gap_range();
-    static LiveStreamError end_unresolved(std::uint64_t through, std::uint64_t next);
-    static LiveStreamError watermark_unresolved(std::uint64_t through, std::uint64_t unresolved);
+    static LiveStreamError unresolved_before_end(std::uint64_t through, std::uint64_t next);
+    static LiveStreamError unresolved_below_watermark(std::uint64_t through,
+                                                      std::uint64_t unresolved);
 
     // The display text, e.g. "frame sequence gap: expected 4, received 6;
     // retransmit or resync". Sample ids show as SampleId(n), revisions as
