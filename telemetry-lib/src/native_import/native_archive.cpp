@@ -1,4 +1,5 @@
 #include "telemetry-lib/native_import/native_archive.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,11 +19,6 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b
                ? std::numeric_limits<std::uint64_t>::max()
                : a + b;
-}
-
-std::array<std::uint8_t, 4> little_endian_u32(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
 }  // namespace
@@ -86,7 +82,7 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
                                std::strerror(errno));
     }
     NativeArchiveWriter writer(std::move(path), std::move(temporary), file);
-    const auto length = little_endian_u32(static_cast<std::uint32_t>(metadata->size()));
+    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata->size()));
     for (std::span<const std::uint8_t> part :
          {std::span<const std::uint8_t>(native_archive_magic),
           std::span<const std::uint8_t>(length), std::span<const std::uint8_t>(*metadata)}) {
@@ -124,7 +120,7 @@ std::expected<void, std::string> NativeArchiveWriter::write_frame(
     }
     running_size_ = size;
     const std::uint8_t kind_byte = static_cast<std::uint8_t>(kind);
-    const auto length = little_endian_u32(static_cast<std::uint32_t>(payload.size()));
+    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(payload.size()));
     for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(&kind_byte, 1),
                                                std::span<const std::uint8_t>(length), payload}) {
         if (auto put = this->put(part); !put) {

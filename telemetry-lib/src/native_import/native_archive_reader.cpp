@@ -1,4 +1,5 @@
 #include "telemetry-lib/native_import/native_archive_reader.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,8 +87,7 @@ std::expected<std::uint32_t, std::string> NativeArchiveReader::read_frame_length
     if (auto read = read_exact(bytes); !read) {
         return std::unexpected(read.error());
     }
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return little_endian::load_u32(bytes);
 }
 
 std::string NativeArchiveReader::digest_hex() const {

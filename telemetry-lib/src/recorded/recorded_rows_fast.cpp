@@ -1,8 +1,7 @@
 #include "recorded_rows_fast.hpp"
 
-#include <cstring>
-
 #include "telemetry-lib/recorded/recorded_limits.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -49,10 +48,7 @@ class Cursor {
             ok_ = false;
             return 0;
         }
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < width; ++i) {
-            value |= std::uint64_t(at_[i]) << (8 * i);
-        }
+        const std::uint64_t value = little_endian::load_bytes(at_, width);
         at_ += width;
         return value;
     }
@@ -61,8 +57,7 @@ class Cursor {
             ok_ = false;
             return 0.0;
         }
-        double value = 0.0;
-        std::memcpy(&value, at_, 8);
+        const double value = little_endian::load_f64(at_);
         at_ += 8;
         return value;
     }

@@ -1,8 +1,8 @@
 #include "recorded_rows_writer.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace kelvanor::telemetry {
 
@@ -32,18 +32,17 @@ class Appender {
             *at_++ = static_cast<std::uint8_t>(value);
         } else if (value <= 0xFFFF) {
             *at_++ = marker_u16;
-            little_endian(value, 2);
+            fixed(value, 2);
         } else if (value <= 0xFFFFFFFF) {
             *at_++ = marker_u32;
-            little_endian(value, 4);
+            fixed(value, 4);
         } else {
             *at_++ = marker_u64;
-            little_endian(value, 8);
+            fixed(value, 8);
         }
     }
     void f64(double value) {
-        static_assert(std::endian::native == std::endian::little);
-        std::memcpy(at_, &value, 8);
+        little_endian::store_bytes(at_, std::bit_cast<std::uint64_t>(value), 8);
         at_ += 8;
     }
     void zig_zag(std::int64_t value) {
@@ -51,10 +50,9 @@ class Appender {
     }
 
   private:
-    void little_endian(std::uint64_t value, int width) {
-        for (int i = 0; i < width; ++i) {
-            *at_++ = static_cast<std::uint8_t>(value >> (8 * i));
-        }
+    void fixed(std::uint64_t value, std::size_t width) {
+        little_endian::store_bytes(at_, value, width);
+        at_ += width;
     }
 
     std::vector<std::uint8_t>& bytes_;
