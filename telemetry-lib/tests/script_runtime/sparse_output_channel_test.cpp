@@ -14,8 +14,9 @@ std::shared_ptr<const OutingRunOutput> outputs(const std::vector<double>& times,
     output->sample_times = times;
     output->slots = CapturedOutputSlots(times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
-        if (i < values.size())
+        if (i < values.size()) {
             EXPECT_TRUE(output->slots.record(i, values[i]));
+        }
     }
     return output;
 }
