@@ -1,11 +1,12 @@
 #include "telemetry-lib/track/track_geometry.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::telemetry {
@@ -111,16 +112,14 @@ double haversine_distance(Point a, Point b) {
 
 double interpolate_at_fraction(std::span<const double> values, double f) {
     if (!std::isfinite(f)) {
-        std::fprintf(stderr, "fractional index is not finite\n");
-        std::abort();
+        fail_invariant("fractional index is not finite");
     }
     const double whole = std::floor(f);
     const std::size_t i = whole < 0.0 ? 0 : static_cast<std::size_t>(whole);
     const bool is_whole = f == whole;
     if (i >= values.size() || (!is_whole && i + 1 >= values.size())) {
-        std::fprintf(stderr, "fractional index %g outside a list of %zu values\n", f,
-                     values.size());
-        std::abort();
+        fail_invariant(
+            fmt::format("fractional index {} outside a list of {} values", f, values.size()));
     }
     if (is_whole) {
         return values[i];

@@ -3,16 +3,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
 std::int32_t read_i32(const std::uint8_t* at) {
-    std::uint32_t raw = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                        static_cast<std::uint32_t>(at[2]) << 16 |
-                        static_cast<std::uint32_t>(at[3]) << 24;
-    return static_cast<std::int32_t>(raw);
+    return static_cast<std::int32_t>(little_endian::load_u32(at));
 }
 
 bool is_white_space(char c) {
