@@ -34,21 +34,72 @@ telemetry::TelemetryFile recording() {
     return *telemetry::TelemetryFile::from_samples(std::move(samples));
 }
 
-struct EmptyJob final : RecordedJob {
-    std::expected<std::optional<std::vector<std::uint8_t>>, ApplicationError> step() override {
-        return std::nullopt;
+struct FixedChunks final : RecordedChunkSource {
+    std::vector<std::expected<std::optional<std::vector<std::uint8_t>>, std::string>> steps;
+    std::size_t at = 0;
+    std::expected<std::optional<std::vector<std::uint8_t>>, std::string> next() override {
+        return at < steps.size() ? steps[at++] : std::optional<std::vector<std::uint8_t>>();
     }
 };
 
-struct RowsSpy final : RecordedRowsProjection {
+std::unique_ptr<RecordedChunkSource> one_chunk_then_failure(std::string failure) {
+    auto source = std::make_unique<FixedChunks>();
+    source->steps = {std::vector<std::uint8_t>{1, 2}, std::unexpected(std::move(failure))};
+    return source;
+}
+
+struct FakeCapture final : RecordedCapture {
+    std::uint64_t chunks = 0;
+    bool record_fails = false;
+    std::uint64_t transfer_chunk_count() const override { return chunks; }
+    std::expected<std::unique_ptr<RecordedChunkSource>, std::string> start_transfer(
+        std::uint64_t through) const override {
+        if (through > 10) {
+            return std::unexpected("Transfer boundary exceeds the completed recording.");
+        }
+        return one_chunk_then_failure("Recorded transfer chunk exceeds its byte limit.");
+    }
+    std::expected<Json, std::string> projection_record() const override {
+        if (record_fails) {
+            return std::unexpected("Transfer boundary exceeds the completed recording.");
+        }
+        return Json::object({{"projection_source_records", Json::array()}});
+    }
+};
+
+// The recorded snapshot as the tests need it: captures of up to 512 channels,
+// projections of known channels, and raw pages inside three rows.
+struct FakeSnapshots final : RecordedSnapshotService {
     mutable std::vector<RecordedRowsRequest> requests;
-    std::expected<std::unique_ptr<RecordedJob>, std::string> prepare(
+    mutable std::vector<std::vector<ChannelName>> projections;
+    bool record_fails = false;
+
+    std::expected<std::shared_ptr<const RecordedCapture>, std::string> capture(
+        const telemetry::TelemetryFile&, const std::array<std::uint8_t, 16>&) const override {
+        auto capture = std::make_shared<FakeCapture>();
+        capture->chunks = 9;
+        return capture;
+    }
+    std::expected<std::shared_ptr<const RecordedCapture>, std::string> capture_projection(
+        const telemetry::TelemetryFile&, const std::array<std::uint8_t, 16>&,
+        const std::vector<ChannelName>& channels) const override {
+        projections.push_back(channels);
+        if (channels.empty()) {
+            return std::unexpected(
+                "Projected recorded dependencies exceed the source channel limit.");
+        }
+        auto capture = std::make_shared<FakeCapture>();
+        capture->chunks = channels.size();
+        capture->record_fails = record_fails;
+        return capture;
+    }
+    std::expected<std::unique_ptr<RecordedChunkSource>, std::string> prepare_raw_projection(
         const telemetry::TelemetryFile&, const RecordedRowsRequest& request) const override {
         requests.push_back(request);
         if (request.offset > 2) {
             return std::unexpected("Raw page offset is outside this snapshot.");
         }
-        return std::make_unique<EmptyJob>();
+        return one_chunk_then_failure("Raw transfer chunk exceeds one MiB.");
     }
 };
 
@@ -62,7 +113,7 @@ std::string channels(int n) {
 }
 
 TEST(RecordedSourcePublication, QueriesAreCheckedBeforeAnyWork) {
-    auto rows = std::make_shared<RowsSpy>();
+    auto rows = std::make_shared<FakeSnapshots>();
     const RecordedSourcePublication publication(recording(), {}, 7, rows);
     EXPECT_EQ(publication.transfer_chunk_count(), 7u);
     struct Case {
@@ -123,7 +174,8 @@ TEST(RecordedSourcePublication, QueriesAreCheckedBeforeAnyWork) {
 }
 
 TEST(RecordedSourcePublication, EventJobsPageTheRecordingsEvents) {
-    const RecordedSourcePublication publication(recording(), {}, 1, std::make_shared<RowsSpy>());
+    const RecordedSourcePublication publication(recording(), {}, 1,
+                                                std::make_shared<FakeSnapshots>());
     auto job = publication.query(
         telemetry::json::Json::parse(R"({"query":"events","start":0,"end":2,"limit":8})"));
     ASSERT_TRUE(job && *job);
@@ -137,6 +189,56 @@ TEST(RecordedSourcePublication, EventJobsPageTheRecordingsEvents) {
         ++chunks;
     }
     EXPECT_GE(chunks, 1);  // at least the header and the end mark
+}
+
+TEST(RecordedSourcePublication, StepFailuresCarryTheirCodes) {
+    const RecordedSourcePublication publication(recording(), {}, 1,
+                                                std::make_shared<FakeSnapshots>());
+    auto rows = publication.query(telemetry::json::Json::parse(
+        R"({"query":"raw","offset":0,"limit":1,"channels":[{"system":"t","name":"speed"}]})"));
+    ASSERT_TRUE(rows && *rows);
+    EXPECT_TRUE((**rows)->step());
+    auto failed = (**rows)->step();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(failed.error().message, "Raw transfer chunk exceeds one MiB.");
+}
+
+TEST(RecordedSourcePublication, TransfersAndProjectionsCaptureTheirChannels) {
+    auto snapshots = std::make_shared<FakeSnapshots>();
+    std::array<std::uint8_t, 16> identity{};
+    identity[0] = 7;
+    const RecordedSourcePublication whole(recording(), identity, 9, snapshots);
+
+    auto job = whole.transfer(10);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE((*job)->step());
+    EXPECT_EQ((*job)->step().error().code, ErrorCode::unavailable);
+    auto late = whole.transfer(11);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(late.error().message, "Transfer boundary exceeds the completed recording.");
+    EXPECT_TRUE(snapshots->projections.empty());  // the whole source, no projection
+
+    const std::vector<ChannelName> picked = {ChannelName("t", "speed"), ChannelName("t", "rpm")};
+    auto projection = whole.project(picked);
+    ASSERT_TRUE(projection);
+    EXPECT_TRUE(projection->record.contains("projection_source_records"));
+    const auto& narrowed = *projection->publication;
+    EXPECT_EQ(narrowed.selection(), picked);
+    EXPECT_EQ(narrowed.source_identity(), identity);
+    EXPECT_EQ(narrowed.transfer_chunk_count(), 2u);
+    EXPECT_EQ(whole.selection(), std::nullopt);  // the original is unchanged
+    ASSERT_TRUE(narrowed.transfer(0));
+    EXPECT_EQ(snapshots->projections.back(), picked);
+
+    auto refused = whole.project({});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::unavailable);
+    snapshots->record_fails = true;
+    auto unbuilt = whole.project(picked);
+    ASSERT_FALSE(unbuilt);
+    EXPECT_EQ(unbuilt.error().code, ErrorCode::internal);
 }
 
 }  // namespace
