@@ -141,5 +141,78 @@ TEST(NativeLapMessage, AtMost128LapsPerTransfer) {
     EXPECT_EQ((*laps)->size(), 128u);
 }
 
+// The messages of laps that each span a whole outing of n samples with n + 2
+// forward projection samples, in chunks of 128: enough accepted bytes to reach
+// the transfer limit. A lap's chunks are the same for every lap.
+struct LongTransfer {
+    testing::CircuitSpec spec;
+    TrackHandle track = testing::make_circuit_track(spec);
+    FileHandle file;
+    Bytes header;
+    std::vector<Bytes> chunks;
+
+    LongTransfer() {
+        testing::OutingBuilder builder(spec, 10.0);
+        builder.drive(820.0, 60.0);
+        file = builder.build();
+        const std::uint64_t n = file->sample_count();
+        const double last = static_cast<double>(n - 1);
+        NativeLapHeader lap{
+            0.0, last, std::nullopt, false, false, {}, LapType::of(LapKind::InLap), std::nullopt};
+        lap.projection = NativeProjectionState{
+            0, n, 0.0, std::nullopt, 0.0, std::nullopt, TrackPositionState{0, 0, 0}, n + 2, 0};
+        header = encode_native_lap_chunk(lap);
+        std::vector<MapEntry> pairs;
+        for (std::uint64_t k = 0; k < n + 2; ++k) {
+            pairs.push_back({last * static_cast<double>(k) / static_cast<double>(n + 1), 1.0});
+            if (pairs.size() == 128 || k == n + 1) {
+                chunks.push_back(encode_native_lap_chunk(NativeForwardChunk{pairs}));
+                pairs.clear();
+            }
+        }
+        chunks.push_back(encode_native_lap_chunk(NativeEndLap{}));
+    }
+
+    // Feeds accepted messages until at most one chunk's worth is left below
+    // `total`, then one filler chunk bringing the total to exactly `total`.
+    std::expected<std::optional<std::vector<Lap>>, std::string> feed_to(std::uint64_t total) const {
+        auto decoder = *NativeLapDecoder::create(file, track);
+        std::uint64_t sent = 0;
+        const std::uint64_t reserve = kNativeLapMessageLimit;
+        while (true) {
+            for (const Bytes* message : lap_messages()) {
+                if (total - sent <= reserve) {
+                    return decoder.push(Bytes(total - sent, 0x00));
+                }
+                auto accepted = decoder.push(*message);
+                if (!accepted) {
+                    return accepted;
+                }
+                sent += message->size();
+            }
+        }
+    }
+
+    std::vector<const Bytes*> lap_messages() const {
+        std::vector<const Bytes*> messages = {&header};
+        for (const Bytes& chunk : chunks) {
+            messages.push_back(&chunk);
+        }
+        return messages;
+    }
+};
+
+TEST(NativeLapMessage, TransferLimitIsInclusive) {
+    const LongTransfer transfer;
+    // The filler is no message; what matters is which check refuses it.
+    auto at_limit = transfer.feed_to(kNativeLapTransferLimit);
+    ASSERT_FALSE(at_limit);
+    EXPECT_NE(at_limit.error(), "Native lap transfer exceeds its byte limit.");
+    EXPECT_EQ(at_limit.error(), "Trailing native lap bytes.");  // a zero header, then zeros
+    auto over = transfer.feed_to(kNativeLapTransferLimit + 1);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "Native lap transfer exceeds its byte limit.");
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry
