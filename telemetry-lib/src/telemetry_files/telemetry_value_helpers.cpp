@@ -15,16 +15,23 @@ constexpr std::uint64_t ms_per_second = 1'000;
 // lap's edge: rounding of times that were computed from the lap's own bounds.
 constexpr double lap_edge_tolerance_s = 1e-6;
 
-// |round(seconds * 1000)| as whole milliseconds, saturating; NaN is 0.
+// |round(seconds * 1000)| as whole milliseconds: rounded to a signed 64-bit
+// count first, saturating at its range, NaN as 0, then without its sign.
 std::uint64_t absolute_milliseconds(double seconds) {
-    const double ms = std::abs(std::round(seconds * 1000.0));
+    constexpr double two_to_63 = 9223372036854775808.0;
+    const double ms = std::round(seconds * 1000.0);
     if (std::isnan(ms)) {
         return 0;
     }
-    if (ms >= 18446744073709551615.0) {
-        return std::numeric_limits<std::uint64_t>::max();
+    if (ms >= two_to_63) {
+        return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     }
-    return static_cast<std::uint64_t>(ms);
+    if (ms <= -two_to_63) {
+        return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+    }
+    const auto signed_ms = static_cast<std::int64_t>(ms);
+    return signed_ms < 0 ? static_cast<std::uint64_t>(-signed_ms)
+                         : static_cast<std::uint64_t>(signed_ms);
 }
 
 double linear_clamped(double a, double b, double t) {
