@@ -20,7 +20,7 @@ TEST(TelemetryValueHelpers, LapTimesShowMinutesFromSixtySeconds) {
         {-3.5, "03.500"},
         {59.9996, "1:00.000"},
         {59.9994, "59.999"},
-        {0.0005, "00.001"},  // halves round away from zero
+        {0.0005, "00.001"},
         {0.0, "00.000"},
         {std::nan(""), "00.000"},
         {3600.0, "60:00.000"},
