@@ -21,8 +21,12 @@ Lap rebase_lap(const Lap& lap, FileHandle file, std::uint64_t offset) {
     moved.file = std::move(file);
     moved.start -= shift;
     moved.end -= shift;
-    if (moved.confirmation) {
+    // A confirmation before the trimmed outing's first sample has no place on
+    // it; subtracting would wrap to a huge index.
+    if (moved.confirmation && *moved.confirmation >= offset) {
         *moved.confirmation -= offset;
+    } else {
+        moved.confirmation.reset();
     }
     for (auto& sector : moved.sector_slots) {
         if (sector) {

@@ -202,6 +202,15 @@ std::vector<std::uint8_t> encode_native_lap_chunk(const NativeLapChunk& chunk) {
     return bytes;
 }
 
+std::expected<std::pair<NativeLapChunk, std::size_t>, std::string> decode_native_lap_message(
+    std::span<const std::uint8_t> bytes) {
+    auto decoded = cb::decode(bytes, cb::Profile::bounded_64kib(), read_chunk);
+    if (!decoded) {
+        return std::unexpected(decoded.error().message());
+    }
+    return std::pair{std::move(decoded->value), decoded->consumed};
+}
+
 std::expected<NativeLapDecoder, std::string> NativeLapDecoder::create(FileHandle file,
                                                                       TrackHandle track) {
     if (!file || !file->try_is_complete() || file->sample_count() == 0) {
@@ -221,14 +230,14 @@ std::expected<std::optional<std::vector<Lap>>, std::string> NativeLapDecoder::pu
     if (message.size() > kNativeLapMessageLimit || total_bytes_ > kNativeLapTransferLimit) {
         return std::unexpected("Native lap transfer exceeds its byte limit.");
     }
-    auto decoded = cb::decode(message, cb::Profile::bounded_64kib(), read_chunk);
+    auto decoded = decode_native_lap_message(message);
     if (!decoded) {
-        return std::unexpected(decoded.error().message());
+        return std::unexpected(decoded.error());
     }
-    if (decoded->consumed != message.size()) {
+    if (decoded->second != message.size()) {
         return std::unexpected("Trailing native lap bytes.");
     }
-    return act(std::move(decoded->value));
+    return act(std::move(decoded->first));
 }
 
 std::expected<std::optional<std::vector<Lap>>, std::string> NativeLapDecoder::act(

@@ -172,7 +172,7 @@ std::vector<std::uint8_t> encode_optimal_message(const OptimalMessage& message) 
     return bytes;
 }
 
-std::expected<std::pair<OptimalMessage, std::size_t>, std::string> decode_optimal_message(
+std::expected<std::pair<OptimalMessage, std::size_t>, std::string> decode_optimal_transfer_message(
     std::span<const std::uint8_t> chunk) {
     auto decoded = cb::decode(chunk, cb::Profile::bounded_64kib(), read_message);
     if (!decoded) {
@@ -194,7 +194,7 @@ std::expected<OptimalFeedResult, std::string> OptimalDecoder::feed(
     if (chunk.size() > kOptimalChunkLimit || fed_bytes_ > kOptimalTransferLimit) {
         return std::unexpected("Optimal transfer exceeds its byte limit.");
     }
-    auto decoded = decode_optimal_message(chunk);
+    auto decoded = decode_optimal_transfer_message(chunk);
     if (!decoded) {
         return std::unexpected(decoded.error());
     }

@@ -180,8 +180,12 @@ Decoded<std::uint64_t> Reader::varint(unsigned widest_marker) {
         return std::unexpected(ok.error());
     if (first < marker_u16)
         return first;
-    if (first > widest_marker)
-        return std::unexpected(fault(FaultKind::InvalidIntegerMarker, first));
+    if (first > widest_marker) {
+        DecodeFault failure = fault(FaultKind::InvalidIntegerMarker, first);
+        if (first <= marker_u64)
+            failure.field_bits = widest_marker == marker_u16 ? 16 : 32;
+        return std::unexpected(failure);
+    }
     const std::size_t width = first == marker_u16 ? 2 : first == marker_u32 ? 4 : 8;
     std::uint8_t payload[8] = {};
     if (auto ok = take(payload, width); !ok)

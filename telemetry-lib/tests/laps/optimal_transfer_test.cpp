@@ -50,7 +50,7 @@ struct Fixture {
     OptimalHeader header() const {
         auto encoder = OptimalEncoder::create(optimal, laps);
         auto first = encoder->next_chunk();
-        auto decoded = decode_optimal_message(**first);
+        auto decoded = decode_optimal_transfer_message(**first);
         return *std::get<OptimalHeaderMessage>(decoded->first).header;
     }
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -54,6 +55,10 @@ using NativeLapChunk = std::variant<NativeLapHeader, NativeForwardChunk, NativeR
                                     NativeEndLap, NativeEndTransfer>;
 
 std::vector<std::uint8_t> encode_native_lap_chunk(const NativeLapChunk& chunk);
+// One message from the front of `bytes` and the number of bytes it took, read
+// with a 64 KiB budget; a decoding fault is returned as the codec's text.
+std::expected<std::pair<NativeLapChunk, std::size_t>, std::string> decode_native_lap_message(
+    std::span<const std::uint8_t> bytes);
 
 // Rebuilds the laps of one file from a native lap transfer, message by
 // message, checking each against the receiving file and its track. Single

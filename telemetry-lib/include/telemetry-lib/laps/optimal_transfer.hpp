@@ -42,7 +42,7 @@ using OptimalMessage = std::variant<OptimalHeaderMessage, OptimalSamplesMessage,
 
 std::vector<std::uint8_t> encode_optimal_message(const OptimalMessage& message);
 // One message from the start of a chunk and the bytes it took.
-std::expected<std::pair<OptimalMessage, std::size_t>, std::string> decode_optimal_message(
+std::expected<std::pair<OptimalMessage, std::size_t>, std::string> decode_optimal_transfer_message(
     std::span<const std::uint8_t> chunk);
 
 // Outcome of feeding one chunk.

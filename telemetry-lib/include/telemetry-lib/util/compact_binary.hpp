@@ -69,6 +69,9 @@ struct DecodeFault {
     std::uint64_t value = 0;
     std::uint64_t variant_count = 0;  // InvalidEnumIndex only
     std::string detail;               // InputOutput: what the source reported
+    // InvalidIntegerMarker: the width in bits of the field that refused a
+    // marker too wide for it; 0 for a marker that is invalid anywhere.
+    unsigned field_bits = 0;
 
     std::string message() const;
     friend bool operator==(const DecodeFault&, const DecodeFault&) = default;

@@ -20,7 +20,7 @@ std::string decode_fault_text(const compact_binary::DecodeFault& fault, unsigned
                 return fmt::format("invalid integer marker {}", fault.value);
             }
             return fmt::format("integer marker {} is too wide for a {}-bit value", fault.value,
-                               integer_bits);
+                               fault.field_bits != 0 ? fault.field_bits : integer_bits);
         case FaultKind::InvalidOptionalTag:
             return fmt::format("invalid option tag {}", fault.value);
         case FaultKind::InvalidBoolean:

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "akln_decode_text.hpp"
+#include "telemetry-lib/telemetry_files/akln/stream_header_binary.hpp"
+#include "telemetry-lib/telemetry_files/channel_identity_binary.hpp"
+#include "telemetry-lib/util/compact_binary_records.hpp"
 
 namespace kelvanor::telemetry::akln_codec {
 
@@ -22,6 +25,8 @@ namespace {
 // Reads one value with the shared codec, its fault in the stream's words.
 #define AKLN_READ(target, expression) AKLN_TRY(target, with_stream_text(expression))
 
+// The older header form has five optional role slots in place of ten.
+constexpr int legacy_optional_slots = 5;
 constexpr std::uint32_t gap_reasons = 5;
 constexpr std::uint32_t snapshot_phases = 3;
 constexpr std::uint32_t lap_kinds = 5;
@@ -71,27 +76,7 @@ void write_laps(Writer& out, const std::vector<ProducerLapTiming>& laps) {
 }
 
 void write_header(Writer& out, const AklnStreamHeader& header) {
-    out.text(header.protocol.name);
-    out.u16(header.protocol.major);
-    out.u16(header.protocol.minor);
-    out.raw(header.logical_session_id);
-    out.raw(header.stream_epoch_id);
-    out.raw(header.schema_fingerprint);
-    write_optional(out, header.name, [&](const std::string& s) { out.text(s); });
-    write_optional(out, header.start_time_microseconds, [&](std::int64_t v) { out.i64(v); });
-    out.u64(header.first_sample_id);
-    write_mandatory_names(out, header.mandatory_channel_names);
-    write_optional(out, header.finish_point, [&](const AklnPoint& p) {
-        out.f64(p.lat);
-        out.f64(p.lon);
-    });
-    write_metadata(out, header.metadata);
-    out.boolean(header.is_exact);
-    out.boolean(header.has_video);
-    out.length(header.channels.size());
-    for (const AklnChannel& channel : header.channels) {
-        write_channel(out, channel);
-    }
+    compact_binary::write_stream_header(out, header);
 }
 
 // Fills a fixed-size field such as an identifier.
@@ -193,42 +178,7 @@ std::expected<std::optional<ProducerLapTiming>, std::string> read_optional_lap(R
 }
 
 std::expected<AklnStreamHeader, std::string> read_header(Reader& in) {
-    AklnStreamHeader header;
-    AKLN_READ(protocol_name, in.text());
-    header.protocol.name = std::move(protocol_name);
-    AKLN_READ(major, in.u16());
-    header.protocol.major = static_cast<std::uint16_t>(major);
-    AKLN_READ(minor, in.u16());
-    header.protocol.minor = static_cast<std::uint16_t>(minor);
-    for (std::span<std::uint8_t> field : {std::span<std::uint8_t>(header.logical_session_id),
-                                          std::span<std::uint8_t>(header.stream_epoch_id),
-                                          std::span<std::uint8_t>(header.schema_fingerprint)}) {
-        if (auto raw = read_fixed(in, field); !raw) {
-            return std::unexpected(raw.error());
-        }
-    }
-    AKLN_TRY(name, read_optional_string(in));
-    header.name = std::move(name);
-    AKLN_READ(has_start, in.optional_tag());
-    if (has_start) {
-        AKLN_READ(start, in.i64());
-        header.start_time_microseconds = start;
-    }
-    AKLN_READ(first, in.u64());
-    header.first_sample_id = first;
-    AKLN_TRY(names, read_mandatory_names(in));
-    header.mandatory_channel_names = std::move(names);
-    AKLN_TRY(finish, read_optional_point(in));
-    header.finish_point = finish;
-    AKLN_TRY(metadata, read_metadata(in));
-    header.metadata = std::move(metadata);
-    AKLN_READ(exact, in.boolean());
-    header.is_exact = exact;
-    AKLN_READ(video, in.boolean());
-    header.has_video = video;
-    AKLN_TRY(channels, read_channels(in));
-    header.channels = std::move(channels);
-    return header;
+    return with_stream_text(compact_binary::read_stream_header(in));
 }
 
 std::expected<AklnMessage, std::string> read_message(std::uint8_t kind, Reader& in) {
@@ -313,33 +263,19 @@ std::expected<AklnStreamHeader, std::string> read_stream_header(Reader& in) {
 }
 
 void write_channel_name(Writer& out, const ChannelName& name) {
-    out.text(name.system);
-    out.text(name.name);
+    compact_binary::write_channel_name(out, name);
 }
 
 void write_mandatory_names(Writer& out, const MandatoryChannelNames& names) {
-    for (LabeledChannel role : all_labeled_channels) {
-        const std::optional<ChannelName>& slot = names.get(role);
-        if (is_mandatory(role)) {
-            write_channel_name(out, *slot);
-        } else {
-            write_optional(out, slot, [&](const ChannelName& n) { write_channel_name(out, n); });
-        }
-    }
+    compact_binary::write_mandatory_channel_names(out, names);
 }
 
 void write_channel(Writer& out, const AklnChannel& channel) {
-    write_channel_name(out, channel.name);
-    out.variant(static_cast<std::uint8_t>(channel.unit));
-    out.variant(static_cast<std::uint8_t>(channel.channel_type));
+    compact_binary::write_akln_channel(out, channel);
 }
 
 void write_metadata(Writer& out, const AklnMetadata& metadata) {
-    out.length(metadata.size());
-    for (const auto& [key, value] : metadata) {
-        out.text(key);
-        out.text(value);
-    }
+    compact_binary::write_metadata(out, metadata);
 }
 
 void write_event(Writer& out, const TelemetryEvent& event) {
@@ -355,44 +291,29 @@ void write_event(Writer& out, const TelemetryEvent& event) {
 }
 
 std::expected<ChannelName, std::string> read_channel_name(Reader& in) {
-    AKLN_READ(system, in.text());
-    AKLN_READ(name, in.text());
-    return ChannelName(std::move(system), std::move(name));
+    return with_stream_text(compact_binary::read_channel_name(in));
 }
 
 std::expected<MandatoryChannelNames, std::string> read_mandatory_names(Reader& in,
                                                                        int optional_slots) {
-    std::vector<ChannelName> required;
-    for (int i = 0; i < 5; ++i) {
-        AKLN_TRY(name, read_channel_name(in));
-        required.push_back(std::move(name));
-    }
-    MandatoryChannelNames names(required[0], required[1], required[2], required[3], required[4]);
-    for (int i = 0; i < optional_slots; ++i) {
-        AKLN_READ(present, in.optional_tag());
-        if (present) {
-            AKLN_TRY(name, read_channel_name(in));
-            (void)names.set(all_labeled_channels[5 + static_cast<std::size_t>(i)], std::move(name));
+    if (optional_slots == legacy_optional_slots) {
+        auto legacy = with_stream_text(compact_binary::read_legacy_mandatory_channel_names(in));
+        if (!legacy) {
+            return std::unexpected(legacy.error());
         }
+        return legacy->to_current();
     }
-    return names;
+    return with_stream_text(compact_binary::read_mandatory_channel_names(in));
 }
 
 std::expected<AklnChannel, std::string> read_channel(Reader& in) {
-    AklnChannel channel;
-    AKLN_TRY(name, read_channel_name(in));
-    channel.name = std::move(name);
-    AKLN_READ(unit, in.variant(canonical_unit_count));
-    channel.unit = static_cast<CanonicalUnit>(unit);
-    AKLN_READ(type, in.variant(3));
-    channel.channel_type = static_cast<ChannelType>(type);
-    return channel;
+    return with_stream_text(compact_binary::read_akln_channel(in));
 }
 
 std::expected<std::vector<AklnChannel>, std::string> read_channels(Reader& in) {
     AKLN_READ(count, in.count(4));
     std::vector<AklnChannel> channels;
-    channels.reserve(count);
+    channels.reserve(Reader::reserve_hint(count, sizeof(AklnChannel)));
     for (std::uint64_t i = 0; i < count; ++i) {
         AKLN_TRY(channel, read_channel(in));
         channels.push_back(std::move(channel));
@@ -401,15 +322,7 @@ std::expected<std::vector<AklnChannel>, std::string> read_channels(Reader& in) {
 }
 
 std::expected<AklnMetadata, std::string> read_metadata(Reader& in) {
-    AKLN_READ(count, in.count(2));
-    AklnMetadata metadata;
-    metadata.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        AKLN_READ(key, in.text());
-        AKLN_READ(value, in.text());
-        metadata.emplace_back(std::move(key), std::move(value));
-    }
-    return metadata;
+    return with_stream_text(compact_binary::read_metadata(in));
 }
 
 std::expected<std::optional<AklnPoint>, std::string> read_optional_point(Reader& in) {
@@ -417,9 +330,11 @@ std::expected<std::optional<AklnPoint>, std::string> read_optional_point(Reader&
     if (!present) {
         return std::optional<AklnPoint>();
     }
-    AKLN_READ(lat, in.f64());
-    AKLN_READ(lon, in.f64());
-    return std::optional<AklnPoint>(AklnPoint{lat, lon});
+    auto point = with_stream_text(compact_binary::read_point(in));
+    if (!point) {
+        return std::unexpected(point.error());
+    }
+    return std::optional<AklnPoint>(*point);
 }
 
 std::expected<std::optional<std::string>, std::string> read_optional_string(Reader& in) {

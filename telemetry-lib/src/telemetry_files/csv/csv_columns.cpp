@@ -1,5 +1,7 @@
 #include "telemetry_files/csv/csv_columns.hpp"
 
+#include "telemetry-lib/telemetry_files/importers/importer_helpers.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -151,22 +153,9 @@ std::expected<Survey, CsvError> survey(std::string_view text) {
     return out;
 }
 
-std::string reduced_name(std::string_view name) {
-    std::string out;
-    for (const char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) && b < 0x80) {
-            out += static_cast<char>(std::tolower(b));
-        }
-    }
-    return out;
-}
-
 std::optional<std::size_t> find_time_column(const std::vector<CsvHeader>& headers) {
     for (std::size_t i = 0; i < headers.size(); ++i) {
-        const std::string reduced = reduced_name(headers[i].name);
-        if (reduced == "time" || reduced == "timestamp" || reduced == "elapsedtime" ||
-            reduced == "sessiontime") {
+        if (is_csv_time_key(csv_column_key(headers[i].name))) {
             return i;
         }
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "lmu_rows.hpp"
+#include "telemetry-lib/telemetry_files/importers/importer_helpers.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -345,11 +346,8 @@ std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path
         }
     }
 
-    auto events =
-        read_list<LmuEventRow>(*session,
-                               "SELECT eventName, unit FROM main." +
-                                   quote_lmu_identifier("eventsList") + " ORDER BY eventName",
-                               next_lmu_event_row);
+    auto events = read_list<LmuEventRow>(
+        *session, lmu_event_list_query(quote_lmu_identifier("eventsList")), next_lmu_event_row);
     if (!events) {
         return std::unexpected(events.error());
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "telemetry-lib/telemetry_files/importers/importer_helpers.hpp"
 #include "telemetry_files/importers/importer_text.hpp"
 #include "vbo_number.hpp"
 
@@ -158,14 +159,6 @@ std::optional<VboDateTime> parse_creation(std::string_view rest) {
     return created;
 }
 
-std::optional<std::string> unit_text(std::string_view line) {
-    std::string_view text = trim_ascii_space(line);
-    if (text.empty() || lower_ascii(text) == "(null)") {
-        return std::nullopt;
-    }
-    return std::string(text);
-}
-
 // The time of day of an HHMMSS.sss value, in seconds; nothing when it is no valid time.
 std::optional<double> time_of_day(double value) {
     if (!std::isfinite(value) || value < 0.0) {
@@ -228,7 +221,7 @@ class Parser {
                 take_preamble(line, lower);
                 return {};
             case Section::ChannelUnits:
-                units_.push_back(unit_text(line));
+                units_.push_back(vbo_unit_text(line));
                 return {};
             case Section::Comments:
                 document_.comments.emplace_back(line);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
+#include "telemetry-lib/telemetry_files/channel_name.hpp"
+
+// The paged queries that the telemetry source registry forwards to a published
+// recording: an events page over a time range, or a page of recorded values
+// ("raw", "plot", "export", "aggregate") from a row offset. This reads and
+// checks the arguments; the recording's own projections produce the pages.
+namespace kelvanor::application {
+
+// The arguments of an events query; every member is required, others are
+// ignored.
+struct RecordedEventRange {
+    double start = 0.0;
+    double end = 0.0;
+    std::uint64_t limit = 0;  // events per page
+
+    friend bool operator==(const RecordedEventRange&, const RecordedEventRange&) = default;
+};
+
+// The arguments of a recorded-values query, also accepted as an array of the
+// five values in this order.
+struct RecordedPage {
+    std::string query;
+    std::uint64_t offset = 0;
+    std::optional<std::uint64_t> limit;  // rows per page for "raw"
+    std::optional<std::uint64_t> count;  // rows for "plot", "export", "aggregate"
+    std::vector<telemetry::ChannelName> channels;
+
+    friend bool operator==(const RecordedPage&, const RecordedPage&) = default;
+};
+
+std::expected<RecordedEventRange, std::string> read_recorded_event_range(const Json& arguments);
+std::expected<RecordedPage, std::string> read_recorded_page(const Json& arguments);
+
+// Rows of the listed channels from a row offset.
+struct RecordedRowsRequest {
+    std::uint64_t offset = 0;
+    std::uint64_t rows = 0;
+    std::vector<telemetry::ChannelName> channels;
+
+    friend bool operator==(const RecordedRowsRequest&, const RecordedRowsRequest&) = default;
+};
+
+using RecordedQueryPlan = std::variant<RecordedEventRange, RecordedRowsRequest>;
+
+// A raw page has 1 to 16 channels, 1 to 4096 rows and at most 32768 values;
+// else "Use 1–16 channels, 1–4096 rows and at most 32768 values.".
+std::optional<std::string> check_raw_page(std::uint64_t rows, std::size_t channels);
+
+// What a query asks of the recording: an events range (when "query" is
+// "events"), the rows of a page, or nothing for a query this recording does not
+// answer (any other text, compared byte for byte). Refusals are
+// `invalid_arguments` with the reader's or the check's message.
+std::expected<std::optional<RecordedQueryPlan>, ApplicationError> plan_recorded_query(
+    const Json& arguments);
+
+}  // namespace kelvanor::application
