@@ -1,7 +1,7 @@
 // Round trips through kelvanor_mcp to the stand-in desktop program: one
 // forwarded tools/call, and tools/list of 164 published operations. The
-// server takes at most 64 messages a second, so requests are paced and only
-// the round trips themselves are timed.
+// server takes at most 64 messages a second, so requests go in bursts of 60
+// per second and only the round trips themselves are timed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -104,14 +104,24 @@ class McpSession {
     std::string buffer_;
 };
 
-constexpr auto pace = std::chrono::milliseconds(20);
+constexpr int burst = 60;
+constexpr auto window = std::chrono::milliseconds(1050);
 
-// Times each round trip alone and reports their median.
+// Times each round trip alone, in bursts within the input limit, and reports their median.
 void run_paced(benchmark::State& state, McpSession& session, const std::string& method_and_params) {
     std::vector<double> seconds;
     int id = 1;
     std::size_t bytes = 0;
+    // The initialize request already counted in the first window.
+    auto window_start = std::chrono::steady_clock::now();
+    int in_window = 1;
     for (auto _ : state) {
+        if (in_window == burst) {
+            std::this_thread::sleep_until(window_start + window);
+            window_start = std::chrono::steady_clock::now();
+            in_window = 0;
+        }
+        ++in_window;
         const auto request =
             R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + "," + method_and_params + "}";
         const auto start = std::chrono::steady_clock::now();
@@ -119,7 +129,6 @@ void run_paced(benchmark::State& state, McpSession& session, const std::string& 
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         seconds.push_back(took.count());
-        std::this_thread::sleep_for(pace);
     }
     std::sort(seconds.begin(), seconds.end());
     state.counters["p50_us"] = seconds[seconds.size() / 2] * 1e6;
@@ -131,10 +140,11 @@ void BM_ToolCallRoundTrip(benchmark::State& state) {
     run_paced(state, session,
               R"("method":"tools/call","params":{"name":"probe__echo","arguments":{"x":1}})");
 }
-BENCHMARK(BM_ToolCallRoundTrip)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ToolCallRoundTrip)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The floor under the forwarded call: the same request straight to the stand-in.
-void BM_DirectIpcRoundTrip(benchmark::State& state) {
+void direct_ipc(benchmark::State& state, const char* method,
+                kelvanor::application::Json arguments) {
     McpSession session;  // starts the stand-in
     const auto endpoint = *kelvanor::application::ipc_endpoint_name(
         std::filesystem::path(KELVANOR_STANDIN_DESK).parent_path());
@@ -143,26 +153,37 @@ void BM_DirectIpcRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto fd = kelvanor::platform::connect_local_socket(endpoint, std::chrono::seconds(2));
-        auto outcome = kelvanor::application::ipc_call_blocking(
-            *fd, client, "feature.execute",
-            kelvanor::application::Json{
-                {"feature", "probe"}, {"operation", "echo"}, {"arguments", {{"x", 1}}}});
+        auto outcome = kelvanor::application::ipc_call_blocking(*fd, client, method, arguments);
         benchmark::DoNotOptimize(outcome);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         seconds.push_back(took.count());
-        std::this_thread::sleep_for(pace);
     }
     std::sort(seconds.begin(), seconds.end());
     state.counters["p50_us"] = seconds[seconds.size() / 2] * 1e6;
 }
+
+void BM_DirectIpcRoundTrip(benchmark::State& state) {
+    direct_ipc(state, "feature.execute",
+               kelvanor::application::Json{
+                   {"feature", "probe"}, {"operation", "echo"}, {"arguments", {{"x", 1}}}});
+}
 BENCHMARK(BM_DirectIpcRoundTrip)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The floor under the listing: capabilities.list straight from the stand-in.
+void BM_DirectCapabilitiesList(benchmark::State& state) {
+    direct_ipc(state, "capabilities.list", kelvanor::application::Json::object());
+}
+BENCHMARK(BM_DirectCapabilitiesList)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ToolListOf164(benchmark::State& state) {
     McpSession session;
     run_paced(state, session, R"("method":"tools/list")");
 }
-BENCHMARK(BM_ToolListOf164)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolListOf164)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
