@@ -202,6 +202,7 @@ std::expected<std::optional<RecordedQueryPlan>, ApplicationError> plan_recorded_
         return std::unexpected(refused(page.error()));
     }
     std::uint64_t rows = 0;
+    RecordedRowsKind kind = RecordedRowsKind::raw_page;
     if (page->query == "raw") {
         if (!page->limit) {
             return std::unexpected(refused("Missing recorded range count."));
@@ -215,11 +216,12 @@ std::expected<std::optional<RecordedQueryPlan>, ApplicationError> plan_recorded_
             return std::unexpected(refused("Missing recorded range count."));
         }
         rows = *page->count;
+        kind = RecordedRowsKind::page_projection;
     } else {
         return std::optional<RecordedQueryPlan>();
     }
     return std::optional<RecordedQueryPlan>(
-        RecordedRowsRequest{page->offset, rows, std::move(page->channels)});
+        RecordedRowsRequest{page->offset, rows, std::move(page->channels), kind});
 }
 
 }  // namespace kelvanor::application

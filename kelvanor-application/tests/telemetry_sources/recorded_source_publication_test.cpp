@@ -170,6 +170,8 @@ TEST(RecordedSourcePublication, QueriesAreCheckedBeforeAnyWork) {
     ASSERT_GE(rows->requests.size(), 3u);
     EXPECT_EQ(rows->requests[0].rows, 4096u);
     EXPECT_EQ(rows->requests[1].rows, 1000000u);
+    EXPECT_EQ(rows->requests[0].kind, RecordedRowsKind::raw_page);
+    EXPECT_EQ(rows->requests[1].kind, RecordedRowsKind::page_projection);
     EXPECT_EQ(rows->requests[2], (RecordedRowsRequest{1, 2, {ChannelName("t", "c0")}}));
 }
 

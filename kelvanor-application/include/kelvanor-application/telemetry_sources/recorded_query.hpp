@@ -42,11 +42,16 @@ struct RecordedPage {
 std::expected<RecordedEventRange, std::string> read_recorded_event_range(const Json& arguments);
 std::expected<RecordedPage, std::string> read_recorded_page(const Json& arguments);
 
+// Which limits the recording holds a page to: a "raw" page is small, the
+// "plot", "export" and "aggregate" pages may be larger.
+enum class RecordedRowsKind : std::uint8_t { raw_page, page_projection };
+
 // Rows of the listed channels from a row offset.
 struct RecordedRowsRequest {
     std::uint64_t offset = 0;
     std::uint64_t rows = 0;
     std::vector<telemetry::ChannelName> channels;
+    RecordedRowsKind kind = RecordedRowsKind::raw_page;
 
     friend bool operator==(const RecordedRowsRequest&, const RecordedRowsRequest&) = default;
 };

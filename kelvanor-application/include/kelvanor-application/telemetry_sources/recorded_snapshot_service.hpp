@@ -51,7 +51,8 @@ class RecordedSnapshotService {
         const telemetry::TelemetryFile& storage,
         const std::array<std::uint8_t, 16>& source_identity,
         const std::vector<telemetry::ChannelName>& channels) const = 0;
-    // Rows of the listed channels from an offset (already checked by the query).
+    // Rows of the listed channels from an offset, held to the limits of the
+    // request's kind.
     virtual std::expected<std::unique_ptr<RecordedChunkSource>, std::string> prepare_raw_projection(
         const telemetry::TelemetryFile& storage, const RecordedRowsRequest& request) const = 0;
 };
