@@ -105,3 +105,29 @@ function(kelvanor_fuzzers)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endforeach()
 endfunction()
+
+# kelvanor_embed_texts(TARGET <target> NAMESPACE <ns> FILES <files...>)
+# Adds to the target a generated source in which each text file is a
+# std::string_view constant named after the file (non-identifier characters as
+# underscores, e.g. kelvanor.d.luau -> kelvanor_d_luau). The source is made
+# again whenever one of the files changes.
+function(kelvanor_embed_texts)
+  cmake_parse_arguments(ARG "" "TARGET;NAMESPACE" "FILES" ${ARGN})
+  set(names "")
+  foreach(file IN LISTS ARG_FILES)
+    get_filename_component(base ${file} NAME)
+    string(MAKE_C_IDENTIFIER "${base}" name)
+    list(APPEND names ${name})
+  endforeach()
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_embedded_texts.cpp)
+  string(REPLACE ";" "\\;" files_arg "${ARG_FILES}")
+  string(REPLACE ";" "\\;" names_arg "${names}")
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DNAMESPACE=${ARG_NAMESPACE}
+            -DFILES=${files_arg} -DNAMES=${names_arg} -P ${CMAKE_SOURCE_DIR}/cmake/embed_texts.cmake
+    DEPENDS ${ARG_FILES} ${CMAKE_SOURCE_DIR}/cmake/embed_texts.cmake
+    COMMENT "Embedding texts into ${ARG_TARGET}"
+    VERBATIM)
+  target_sources(${ARG_TARGET} PRIVATE ${output})
+endfunction()

@@ -3,10 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +86,114 @@ void BM_ReadOneHourIbt(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOneHourIbt)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- the first read in a fresh process ----
+//
+// A warm repetition reuses the heap of the last one; a user opens a file in a
+// process whose heap has never held it. Each iteration below starts this
+// program again in a child process that does one thing and reports how long it
+// took: either read the file with the reader, or only read the same file in
+// large blocks and first-touch as many bytes as the decoded columns hold. The
+// ratio of the two is the reader's cost over the floor of its input and output.
+
+constexpr const char* child_flag = "--fresh-ibt-child";
+
+// Bytes of the decoded columns: eight per record for every variable of a known type.
+std::size_t decoded_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> head(112);
+    in.read(head.data(), 112);
+    const std::int32_t variables = i32_at(head, 24);
+    const std::int32_t table = i32_at(head, 28);
+    const std::size_t length = static_cast<std::size_t>(i32_at(head, 36));
+    const std::size_t first = static_cast<std::size_t>(i32_at(head, 52));
+    std::vector<char> headers(static_cast<std::size_t>(variables) * 144);
+    in.seekg(table);
+    in.read(headers.data(), static_cast<std::streamsize>(headers.size()));
+    std::size_t known = 0;
+    for (std::int32_t v = 0; v < variables; ++v) {
+        const std::int32_t type = i32_at(headers, static_cast<std::size_t>(v) * 144);
+        known += type >= 0 && type <= 5 ? 1 : 0;
+    }
+    const std::size_t records = (std::filesystem::file_size(path) - first) / length;
+    return records * known * 8;
+}
+
+void read_and_touch(const std::string& path, std::size_t bytes) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    std::vector<char> block(std::size_t{1} << 20);
+    std::size_t sum = 0;
+    while (std::size_t got = std::fread(block.data(), 1, block.size(), in)) {
+        sum += static_cast<unsigned char>(block[got - 1]);
+    }
+    std::fclose(in);
+    char* columns = static_cast<char*>(std::malloc(bytes));
+    std::memset(columns, static_cast<int>(sum & 1), bytes);
+    benchmark::DoNotOptimize(columns);
+    std::free(columns);
+}
+
+int run_child(const std::string& mode, const std::string& path, std::size_t bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    if (mode == "read") {
+        auto file = read_ibt_file(path);
+        if (!file) {
+            return 1;
+        }
+        benchmark::DoNotOptimize(file->sample_count());
+    } else {
+        read_and_touch(path, bytes);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.9f\n", took.count());
+    return 0;
+}
+
+// Runs this program as a child in the given mode; its reported seconds.
+std::optional<double> time_in_child(const std::string& mode, const std::string& path,
+                                    std::size_t bytes) {
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " + child_flag + " " +
+                                mode + " '" + path + "' " + std::to_string(bytes);
+    FILE* child = ::popen(command.c_str(), "r");
+    double seconds = 0.0;
+    const bool read = child != nullptr && std::fscanf(child, "%lf", &seconds) == 1;
+    const bool ok = child != nullptr && ::pclose(child) == 0 && read;
+    return ok ? std::optional<double>(seconds) : std::nullopt;
+}
+
+void fresh_process(benchmark::State& state, const std::string& mode) {
+    const std::string path = one_hour_recording();
+    const std::size_t bytes = decoded_bytes(path);
+    for (auto _ : state) {
+        const auto seconds = time_in_child(mode, path, bytes);
+        if (!seconds) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        state.SetIterationTime(*seconds);
+    }
+    state.counters["decoded_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_FreshProcessReadsIbt(benchmark::State& state) {
+    fresh_process(state, "read");
+}
+void BM_FreshProcessOnlyReadsAndTouches(benchmark::State& state) {
+    fresh_process(state, "touch");
+}
+BENCHMARK(BM_FreshProcessReadsIbt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FreshProcessOnlyReadsAndTouches)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == child_flag) {
+        return run_child(argv[2], argv[3], std::stoull(argv[4]));
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,15 @@
 // Native kln write and read of a one-hour, 200-channel, 60 Hz outing.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 
@@ -86,7 +93,75 @@ void BM_ReadHour(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadHour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// ---- peak memory of a read in a fresh process ----
+//
+// Freed pages are reused by later repetitions, so the peak of a read is
+// measured in a child process started for it: the growth of its resident set
+// from before the read to its high-water mark, over the bytes the decoded
+// columns hold (eight per sample for the times and every channel).
+
+constexpr const char* child_flag = "--fresh-kln-child";
+
+std::size_t status_kib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field)) {
+            return std::stoull(line.substr(std::strlen(field)));
+        }
+    }
+    return 0;
+}
+
+int run_child(const std::string& path) {
+    const std::size_t before = status_kib("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    auto read = read_native_file(path);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!read) {
+        return 1;
+    }
+    const std::size_t peak = status_kib("VmHWM:");
+    const double decoded =
+        static_cast<double>(read->sample_count() * (read->channels().size() + 1) * 8);
+    std::printf("%.9f %.6f\n", took.count(), static_cast<double>(peak - before) * 1024.0 / decoded);
+    return 0;
+}
+
+void BM_FreshProcessReadPeak(benchmark::State& state) {
+    const TelemetryFile file = hour_outing(state.range(0) != 0);
+    (void)write_native_file(file, bench_path());
+    double ratio = 0.0;
+    for (auto _ : state) {
+        const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " + child_flag +
+                                    " '" + bench_path().string() + "'";
+        FILE* child = ::popen(command.c_str(), "r");
+        double seconds = 0.0;
+        const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &seconds, &ratio) == 2;
+        if (child == nullptr || ::pclose(child) != 0 || !read) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["peak_per_decoded"] = ratio;
+}
+BENCHMARK(BM_FreshProcessReadPeak)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
 }  // namespace
 }  // namespace kelvanor::telemetry
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == kelvanor::telemetry::child_flag) {
+        return kelvanor::telemetry::run_child(argv[2]);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

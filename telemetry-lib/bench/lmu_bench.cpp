@@ -72,6 +72,47 @@ void BM_ReadOneHourLmu(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOneHourLmu)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The floor the reader is measured against: DuckDB's own unordered scan of
+// the same value columns (cast as the reader casts them), every chunk fetched
+// and nothing converted.
+void BM_DuckDbUnorderedScan(benchmark::State& state) {
+    const std::string path = one_hour_database();
+    for (auto _ : state) {
+        duckdb_database database;
+        duckdb_connection connection;
+        duckdb_config config;
+        duckdb_create_config(&config);
+        duckdb_set_config(config, "access_mode", "READ_ONLY");
+        duckdb_open_ext(path.c_str(), &database, config, nullptr);
+        duckdb_destroy_config(&config);
+        duckdb_connect(database, &connection);
+        std::vector<std::string> tables;
+        duckdb_result list;
+        duckdb_query(connection, "SELECT channelName FROM channelsList", &list);
+        for (idx_t r = 0; r < duckdb_row_count(&list); ++r) {
+            char* name = duckdb_value_varchar(&list, 0, r);
+            tables.push_back(name);
+            duckdb_free(name);
+        }
+        duckdb_destroy_result(&list);
+        std::size_t rows = 0;
+        for (const std::string& table : tables) {
+            duckdb_result result;
+            const std::string sql = "SELECT TRY_CAST(value AS DOUBLE) FROM main.\"" + table + "\"";
+            duckdb_query(connection, sql.c_str(), &result);
+            while (duckdb_data_chunk chunk = duckdb_fetch_chunk(result)) {
+                rows += duckdb_data_chunk_get_size(chunk);
+                duckdb_destroy_data_chunk(&chunk);
+            }
+            duckdb_destroy_result(&result);
+        }
+        benchmark::DoNotOptimize(rows);
+        duckdb_disconnect(&connection);
+        duckdb_close(&database);
+    }
+}
+BENCHMARK(BM_DuckDbUnorderedScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,9 +1,15 @@
 // Building a long file and reading it at fractional positions.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
@@ -68,13 +74,59 @@ TelemetrySamples make_samples(std::size_t n) {
     return samples;
 }
 
-void BM_FromSamplesOneHour200Channels(benchmark::State& state) {
+// The resident memory that building the hour-long file adds, per byte of its
+// dense values and presence bits. Only a fresh heap shows it: once one build
+// has freed its columns, later builds in the same process reuse those pages
+// and seem to cost nothing. So the figure comes from a process of its own.
+constexpr const char* resident_probe_flag = "--resident-per-dense-probe";
+
+double resident_per_dense_of_one_build() {
     const double dense_bytes = static_cast<double>(hour_at_60_hz * channel_count) * 8.0 +
                                static_cast<double>(hour_at_60_hz * channel_count) / 8.0;
-    double worst_ratio = 0.0;
+    const double before = resident_bytes();
+    auto file = TelemetryFile::from_samples(make_samples(hour_at_60_hz));
+    if (!file) {
+        return -1.0;
+    }
+    return (resident_bytes() - before) / dense_bytes;
+}
+
+// Runs this program again with the probe flag and reads the figure it
+// prints; negative when the probe failed.
+double resident_per_dense_in_fresh_process() {
+    int out[2];
+    if (::pipe(out) != 0) {
+        return -1.0;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char program[] = "/proc/self/exe";
+    std::string flag = resident_probe_flag;
+    char* argv[] = {program, flag.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string printed;
+    char buffer[256];
+    ssize_t got;
+    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) {
+        printed.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || printed.empty()) {
+        return -1.0;
+    }
+    return std::stod(printed);
+}
+
+void BM_FromSamplesOneHour200Channels(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        const double before = resident_bytes();
         TelemetrySamples samples = make_samples(hour_at_60_hz);
         state.ResumeTiming();
         auto file = TelemetryFile::from_samples(std::move(samples));
@@ -84,12 +136,16 @@ void BM_FromSamplesOneHour200Channels(benchmark::State& state) {
             state.SkipWithError(file.error().message.c_str());
             break;
         }
-        worst_ratio = std::max(worst_ratio, (resident_bytes() - before) / dense_bytes);
         file = std::unexpected(TelemetryBuildError{});
         state.ResumeTiming();
     }
+    const double ratio = resident_per_dense_in_fresh_process();
+    if (ratio < 0.0) {
+        state.SkipWithError("the fresh-process memory probe failed");
+        return;
+    }
     state.counters["values"] = static_cast<double>(hour_at_60_hz * channel_count);
-    state.counters["resident_per_dense"] = worst_ratio;
+    state.counters["resident_per_dense"] = ratio;
 }
 BENCHMARK(BM_FromSamplesOneHour200Channels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -183,4 +239,16 @@ BENCHMARK(BM_ValueAt16ChannelsOneLockPerValue)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace kelvanor::telemetry
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == kelvanor::telemetry::resident_probe_flag) {
+        std::printf("%.17g\n", kelvanor::telemetry::resident_per_dense_of_one_build());
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

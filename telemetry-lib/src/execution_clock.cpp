@@ -3,10 +3,9 @@
 #include <time.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <utility>
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -26,18 +25,13 @@ struct ExecutionClock {
 
 thread_local ExecutionClock thread_clock;
 
-[[noreturn]] void fatal(const char* message) {
-    std::fprintf(stderr, "fatal: %s\n", message);
-    std::abort();
-}
-
 // Exclusive access to the thread's clock for one call; a nested access from the
 // same thread (a time source that ticks the clock) is a bug.
 class ClockAccess {
   public:
     ClockAccess() {
         if (thread_clock.in_use)
-            fatal("the execution clock is already in use on this thread");
+            fail_invariant("the execution clock is already in use on this thread");
         thread_clock.in_use = true;
     }
     ~ClockAccess() { thread_clock.in_use = false; }
@@ -82,7 +76,7 @@ bool install_execution_clock(ExecutionTimeSource source, ExecutionInstant now) {
         return false;
     ClockAccess clock;
     if (clock->last_wall)
-        fatal("execution clocks cannot be nested");
+        fail_invariant("execution clocks cannot be nested");
     clock->source = std::move(source);
     clock->last_reading = *first;
     clock->current = now;

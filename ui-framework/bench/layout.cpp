@@ -76,7 +76,7 @@ void BM_ElementTreeLayout2000(benchmark::State& state) {
     auto h = t.app().open_window(
         options, [](Window&, App& app) { return to_any_view(app.new_entity_with(Table{})); });
     Window& w = *t.app().find_window(*h);
-    t.draw(*h);  // warms the shaped-line cache, as every frame after the first finds it warm
+    t.draw(*h);  // warms the text caches, as every frame after the first finds them warm
     for (auto _ : state) {
         t.draw(*h);
         benchmark::DoNotOptimize(w.scene().size());

@@ -17,27 +17,48 @@
 namespace kelvanor::application {
 namespace {
 
-// The race between the handler and a one-byte read from the client. Both
-// sides report into this shared record, which outlives the connection task.
+// The race between the handler and the client. Both sides report into this
+// shared record, which outlives the connection task.
 struct HandlerRace {
     Notifier changed;
     bool client_spoke = false;
     std::optional<Outcome> outcome;
     asio::cancellation_signal stop_handler;
-    char byte = 0;
 };
 
-// Runs the handler and the one-byte read at once and waits for the first.
-// Empty when the client wrote or closed first: the handler is then cancelled
-// where it stands.
+// Whether the client has already sent more after its request, closed its end
+// or broken the stream: each ends its interest in the answer. Looks without
+// taking anything and without waiting; a stream that is not a socket cannot
+// tell and counts as still listening.
+bool client_spoke_again(IpcStream& stream) {
+    char byte = 0;
+    while (true) {
+        const ssize_t got = ::recv(stream.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got >= 0) {
+            return true;  // a byte, or the end of the stream
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        return errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTSOCK;
+    }
+}
+
+// Runs the handler while watching the client, and waits for the first of
+// the two. Empty when the client wrote, closed or failed first: the handler is
+// then cancelled where it stands. The client side waits for the stream to
+// become readable rather than reading, so a byte that arrives in the same turn
+// as the handler's outcome stays in the stream for the check before writing.
 Task<std::optional<Outcome>> race_handler_against_client(
     IpcStream& stream, std::shared_ptr<ApplicationServiceContext> service, Request request) {
     auto race = std::make_shared<HandlerRace>();
-    stream.async_read_some(asio::buffer(&race->byte, 1),
-                           [race](const asio::error_code&, std::size_t) {
-                               race->client_spoke = true;
-                               race->changed.notify_all();
-                           });
+    stream.async_wait(IpcStream::wait_read, [race](const asio::error_code& error) {
+        // Only this task cancels the wait, once the handler is done.
+        if (error != asio::error::operation_aborted) {
+            race->client_spoke = true;
+            race->changed.notify_all();
+        }
+    });
     asio::co_spawn(
         stream.get_executor(),
         [race, service, request = std::move(request)]() mutable -> Task<void> {
@@ -48,14 +69,14 @@ Task<std::optional<Outcome>> race_handler_against_client(
         asio::bind_cancellation_slot(race->stop_handler.slot(), asio::detached));
     while (true) {
         const auto seen = race->changed.generation();
-        // The read is looked at before the handler on every wake-up.
+        // The client is looked at before the handler on every wake-up.
         if (race->client_spoke) {
             race->stop_handler.emit(asio::cancellation_type::all);
             co_return std::nullopt;
         }
         if (race->outcome) {
             asio::error_code ignored;
-            stream.cancel(ignored);  // ends the pending one-byte read
+            stream.cancel(ignored);  // ends the pending wait
             co_return std::move(*race->outcome);
         }
         co_await race->changed.wait(seen, std::chrono::steady_clock::time_point::max());
@@ -79,13 +100,20 @@ Task<void> answer_capabilities(IpcStream& stream, ApplicationServiceContext& ser
     if (auto admitted = admit_ipc_request(service, request); !admitted) {
         // Named, not a temporary: g++ 12 destroys temporaries of a co_await twice.
         const Response refusal{std::unexpected(admitted.error()), request.id};
-        co_await write_ipc_response(stream, refusal, response_frame_limit);
+        if (!client_spoke_again(stream)) {
+            co_await write_ipc_response(stream, refusal, response_frame_limit);
+        }
         co_return;
     }
     const auto& document = registry.capabilities_json();
     if (!document) {
         const Response failure{std::unexpected(document.error()), request.id};
-        co_await write_ipc_response(stream, failure, response_frame_limit);
+        if (!client_spoke_again(stream)) {
+            co_await write_ipc_response(stream, failure, response_frame_limit);
+        }
+        co_return;
+    }
+    if (client_spoke_again(stream)) {
         co_return;
     }
     const std::string prefix = raw_success_prefix(request.id);
@@ -106,6 +134,11 @@ Task<void> serve_ipc_connection(IpcStream stream,
     if (!request) {
         co_return;  // late, oversized or invalid: no answer
     }
+    // Only one request is served per connection: anything after it, even in
+    // the same write, ends the client's interest before any work starts.
+    if (client_spoke_again(stream)) {
+        co_return;
+    }
     const Uuid id = request->id;
     const Uuid client = request->client;
     if (request->method == "capabilities.list") {
@@ -116,11 +149,16 @@ Task<void> serve_ipc_connection(IpcStream stream,
     if (!raced) {
         co_return;  // the client lost interest; the handler's work is dropped
     }
-    Outcome outcome = std::move(*raced);
-    const std::optional<Uuid> job = named_job(outcome);
-    const Response response{std::move(outcome), id};
-    auto written = co_await write_ipc_response(stream, response, response_frame_limit);
-    if (!written && job) {
+    const std::optional<Uuid> job = named_job(*raced);
+    const Response response{std::move(*raced), id};
+    // A client that spoke after the handler finished, but before its answer
+    // went out, gets none: an answer not delivered, like one that fails below.
+    bool delivered = false;
+    if (!client_spoke_again(stream)) {
+        auto written = co_await write_ipc_response(stream, response, response_frame_limit);
+        delivered = written.has_value();
+    }
+    if (!delivered && job) {
         (void)cancel_command_job(*service->command_jobs, *job, client);
     }
 }

@@ -13,6 +13,7 @@
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
 #include "kelvanor-platform/user_identity.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::application {
@@ -232,9 +233,8 @@ std::expected<std::string, ApplicationError> read_reply_blocking(int fd,
             return std::unexpected(ApplicationError::from_os_error(platform::last_os_error()));
         }
     }
-    const auto* header = reinterpret_cast<const unsigned char*>(first);
-    const std::uint32_t length = header[0] | (header[1] << 8) | (header[2] << 16) |
-                                 (static_cast<std::uint32_t>(header[3]) << 24);
+    const std::uint32_t length =
+        telemetry::little_endian::load_u32(reinterpret_cast<const std::uint8_t*>(first));
     if (length == 0 || length > response_frame_limit) {
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, frame_limit_message));

@@ -1,6 +1,9 @@
 #include "kelvanor-application/ipc/envelopes.hpp"
 
 #include <array>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
 
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "telemetry-lib/util/json_form.hpp"
@@ -12,12 +15,63 @@ namespace {
 
 namespace form = telemetry::json;
 
+// Envelopes report a key given twice as their record reader does, so the
+// body is read with repeated keys kept and checked below.
 std::expected<Json, std::string> read_body(std::string_view body) {
-    auto value = telemetry::json::read_json(body);
+    auto value = telemetry::json::read_json(
+        body, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
     if (!value) {
         return std::unexpected(value.error().text());
     }
     return std::move(*value);
+}
+
+// Objects with more members than this find repeats through a hash set
+// instead of comparing with every earlier key (most objects are small).
+constexpr std::size_t linear_repeat_search_limit = 16;
+
+std::optional<std::string> repeated_member_key(const Json& object) {
+    const auto& members = object.get_ref<const Json::object_t&>();
+    if (members.size() <= linear_repeat_search_limit) {
+        for (auto later = members.begin(); later != members.end(); ++later) {
+            for (auto earlier = members.begin(); earlier != later; ++earlier) {
+                if (earlier->first == later->first) {
+                    return later->first;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+    std::unordered_set<std::string_view> seen;
+    for (const auto& member : members) {
+        if (!seen.insert(member.first).second) {
+            return member.first;
+        }
+    }
+    return std::nullopt;
+}
+
+// A key that some object inside the value holds twice, the outermost first.
+// Nesting is bounded by the JSON reader's depth limit.
+std::optional<std::string> first_repeated_key(const Json& value) {
+    if (!value.is_array() && !value.is_object()) {
+        return std::nullopt;
+    }
+    if (value.is_object()) {
+        if (auto key = repeated_member_key(value)) {
+            return key;
+        }
+    }
+    for (const Json& element : value) {
+        if (auto key = first_repeated_key(element)) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string repeated_key_text(const std::string& key) {
+    return form::duplicate_field(key).message;
 }
 
 std::expected<std::uint32_t, std::string> read_version(const Json& value) {
@@ -45,8 +99,12 @@ std::expected<std::uint32_t, std::string> read_version_field(const RecordReader&
 }  // namespace
 
 Request new_ipc_request(const Uuid& client, std::string_view method, Json arguments) {
-    return Request{std::string(method), std::move(arguments), client, Uuid::random_v4(),
-                   contract_version};
+    return Request{.method = std::string(method),
+                   .arguments = std::move(arguments),
+                   .client = client,
+                   .id = Uuid::random_v4(),
+                   .version = contract_version,
+                   .arguments_error = std::nullopt};
 }
 
 Json to_json(const Request& request) {
@@ -111,7 +169,13 @@ std::expected<Request, std::string> decode_request(std::string_view body) {
     }
     request.method = std::move(*method);
     if (const Json* arguments = reader->find("arguments")) {
-        request.arguments = *arguments;
+        if (auto key = first_repeated_key(*arguments)) {
+            // The argument record would refuse it in these words; the value
+            // itself goes no further.
+            request.arguments_error = repeated_key_text(*key);
+        } else {
+            request.arguments = *arguments;
+        }
     }
     return request;
 }
@@ -141,6 +205,9 @@ std::expected<Response, std::string> decode_response(std::string_view body) {
     const Json* result = reader->find("result");
     if (result == nullptr) {
         return std::unexpected(form::missing_field("result").message);
+    }
+    if (auto key = first_repeated_key(*result)) {
+        return std::unexpected(repeated_key_text(*key));
     }
     auto variant = form::read_tagged_variant(*result);
     if (!variant) {

@@ -9,19 +9,15 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 #include <cerrno>
-#include <cstring>
-#include <span>
 
 #include "deadline_guard.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::application {
 namespace {
 
 constexpr std::size_t piece_size = 32'768;
-
-// Enough for the whole of a typical request in one read.
-constexpr std::size_t first_read_size = 16'384;
 
 ApplicationError stream_error(const asio::error_code& error) {
     if (error == asio::error::eof) {
@@ -40,64 +36,37 @@ ApplicationError write_timeout() {
                                          ipc_retry_after_ms);
 }
 
-std::array<unsigned char, 4> length_bytes(std::uint32_t length) {
-    return {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-            static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
+std::array<std::uint8_t, 4> length_bytes(std::uint32_t length) {
+    return telemetry::little_endian::u32_bytes(length);
 }
 
-std::uint32_t frame_length(const std::array<unsigned char, 4>& header) {
-    return static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
-           (static_cast<std::uint32_t>(header[2]) << 16) |
-           (static_cast<std::uint32_t>(header[3]) << 24);
-}
+// A frame read so far. The length bytes come first and alone: until they are
+// known to give a valid length, no byte of the body is taken from the stream,
+// and no byte past the frame is ever taken (what follows belongs to the caller,
+// who may read it as the end of the peer's interest).
+struct FrameProgress {
+    std::array<std::uint8_t, 4> header{};
+    std::size_t header_read = 0;
+    std::string body;  // sized once the length is known to be valid
+    std::size_t body_read = 0;
+};
 
-// Reads one frame; `already` holds bytes of it that were received before.
-Task<std::expected<std::string, ApplicationError>> read_frame_body(IpcStream& stream,
-                                                                   std::size_t limit,
-                                                                   const DeadlineGuard* guard,
-                                                                   std::string_view already) {
-    std::array<unsigned char, 4> header{};
-    const std::size_t known = std::min<std::size_t>(already.size(), header.size());
-    std::memcpy(header.data(), already.data(), known);
-    if (known < header.size()) {
-        auto [header_error, header_size] = co_await asio::async_read(
-            stream, asio::buffer(header.data() + known, header.size() - known), use_nothrow);
-        if (header_error) {
-            co_return std::unexpected(
-                guard != nullptr && guard->expired() ? read_timeout() : stream_error(header_error));
-        }
-    }
-    const std::uint32_t length = frame_length(header);
+std::expected<void, ApplicationError> size_body(FrameProgress& frame, std::size_t limit) {
+    const std::uint32_t length = telemetry::little_endian::load_u32(frame.header.data());
     if (length == 0 || length > limit) {
-        co_return std::unexpected(
+        return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, frame_limit_message));
     }
-    // Bytes past this frame are not ours to interpret; the caller closes the
-    // connection after one frame either way.
-    const std::string_view received =
-        already.substr(known, std::min<std::size_t>(already.size() - known, length));
-    std::string body(length, '\0');
-    std::memcpy(body.data(), received.data(), received.size());
-    if (received.size() == length) {
-        co_return body;
-    }
-    auto [body_error, body_size] = co_await asio::async_read(
-        stream, asio::buffer(body.data() + received.size(), length - received.size()), use_nothrow);
-    if (body_error) {
-        co_return std::unexpected(guard != nullptr && guard->expired() ? read_timeout()
-                                                                       : stream_error(body_error));
-    }
-    co_return body;
+    frame.body.assign(length, '\0');
+    return {};
 }
 
-// Takes what a socket already holds, without waiting. A request usually
-// arrives whole before the service gets to it, so no deadline timer needs to
-// be armed for it. Empty for anything but received bytes (nothing there yet,
-// a stream that is not a socket, an error the waiting read will report).
-std::size_t receive_waiting_bytes(IpcStream& stream, std::span<char> buffer) {
+// Takes what a socket already holds, up to the size of the buffer, without
+// waiting. Zero for anything but received bytes (nothing there yet, a stream
+// that is not a socket, an end or error that the waiting read will report).
+std::size_t receive_waiting_bytes(IpcStream& stream, void* into, std::size_t size) {
     while (true) {
-        const ssize_t got =
-            ::recv(stream.native_handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        const ssize_t got = ::recv(stream.native_handle(), into, size, MSG_DONTWAIT);
         if (got > 0) {
             return static_cast<std::size_t>(got);
         }
@@ -106,6 +75,58 @@ std::size_t receive_waiting_bytes(IpcStream& stream, std::span<char> buffer) {
         }
         return 0;
     }
+}
+
+// Moves the frame on with what has already arrived. A request usually arrives
+// whole before the service gets to it, so no deadline timer needs to be armed
+// for it. True when the frame is complete.
+std::expected<bool, ApplicationError> take_waiting_bytes(IpcStream& stream, FrameProgress& frame,
+                                                         std::size_t limit) {
+    frame.header_read += receive_waiting_bytes(stream, frame.header.data() + frame.header_read,
+                                               frame.header.size() - frame.header_read);
+    if (frame.header_read < frame.header.size()) {
+        return false;
+    }
+    if (auto sized = size_body(frame, limit); !sized) {
+        return std::unexpected(std::move(sized.error()));
+    }
+    frame.body_read += receive_waiting_bytes(stream, frame.body.data() + frame.body_read,
+                                             frame.body.size() - frame.body_read);
+    return frame.body_read == frame.body.size();
+}
+
+// Waits for the rest of the frame: the length bytes, then the body.
+Task<std::expected<std::string, ApplicationError>> read_rest_of_frame(IpcStream& stream,
+                                                                      FrameProgress& frame,
+                                                                      std::size_t limit,
+                                                                      const DeadlineGuard* guard) {
+    auto fail = [guard](const asio::error_code& error) {
+        return std::unexpected(guard != nullptr && guard->expired() ? read_timeout()
+                                                                    : stream_error(error));
+    };
+    if (frame.header_read < frame.header.size()) {
+        auto [error, size] =
+            co_await asio::async_read(stream,
+                                      asio::buffer(frame.header.data() + frame.header_read,
+                                                   frame.header.size() - frame.header_read),
+                                      use_nothrow);
+        if (error) {
+            co_return fail(error);
+        }
+        if (auto sized = size_body(frame, limit); !sized) {
+            co_return std::unexpected(std::move(sized.error()));
+        }
+    }
+    if (frame.body_read < frame.body.size()) {
+        auto [error, size] = co_await asio::async_read(
+            stream,
+            asio::buffer(frame.body.data() + frame.body_read, frame.body.size() - frame.body_read),
+            use_nothrow);
+        if (error) {
+            co_return fail(error);
+        }
+    }
+    co_return std::move(frame.body);
 }
 
 // Writes what the socket takes at once, without waiting; the count written,
@@ -150,26 +171,24 @@ Task<std::expected<void, ApplicationError>> write_remaining(IpcStream& stream,
 
 Task<std::expected<std::string, ApplicationError>> read_ipc_frame(IpcStream& stream,
                                                                   std::size_t limit) {
-    co_return co_await read_frame_body(stream, limit, nullptr, {});
+    FrameProgress frame;  // named: g++ 12 destroys temporaries of a co_await twice
+    co_return co_await read_rest_of_frame(stream, frame, limit, nullptr);
 }
 
 Task<std::expected<std::string, ApplicationError>> read_ipc_frame_with_deadline(
     IpcStream& stream, std::size_t limit, std::chrono::nanoseconds deadline) {
     const auto started = std::chrono::steady_clock::now();
-    std::array<char, first_read_size> first;
-    const std::size_t got = receive_waiting_bytes(stream, first);
-    const std::string_view already(first.data(), got);
-    if (got >= 4) {
-        std::array<unsigned char, 4> header{};
-        std::memcpy(header.data(), already.data(), header.size());
-        const std::uint32_t length = frame_length(header);
-        if (length == 0 || length > limit || already.size() - 4 >= length) {
-            co_return co_await read_frame_body(stream, limit, nullptr, already);
-        }
+    FrameProgress frame;
+    auto complete = take_waiting_bytes(stream, frame, limit);
+    if (!complete) {
+        co_return std::unexpected(std::move(complete.error()));
+    }
+    if (*complete) {
+        co_return std::move(frame.body);
     }
     // The time spent above counts against the deadline.
     DeadlineGuard guard(stream, deadline - (std::chrono::steady_clock::now() - started));
-    co_return co_await read_frame_body(stream, limit, &guard, already);
+    co_return co_await read_rest_of_frame(stream, frame, limit, &guard);
 }
 
 Task<std::expected<Request, ApplicationError>> read_request_frame(

@@ -64,6 +64,10 @@ std::expected<RecordReader, std::string> RecordReader::open(
         bool declared = false;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (fields[i] == key) {
+                // Only a value read with its repeated keys kept can hold one twice.
+                if (values[i] != nullptr) {
+                    return std::unexpected(telemetry::json::duplicate_field(key).message);
+                }
                 values[i] = &member;
                 declared = true;
                 break;

@@ -133,12 +133,16 @@ Task<Outcome> handle_application_request(ApplicationServiceContext& context, Req
         co_return std::unexpected(admitted.error());
     }
     const bool native = request.method == "confirmation.native";
-    if (request.method == "feature.execute") {
-        co_return co_await execute_feature_request(context, std::move(request), false);
-    }
-    if (!native && request.method != "confirmation.respond") {
+    if (request.method != "feature.execute" && !native &&
+        request.method != "confirmation.respond") {
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown application request."));
+    }
+    if (request.arguments_error) {
+        co_return std::unexpected(ApplicationError::invalid_arguments(*request.arguments_error));
+    }
+    if (request.method == "feature.execute") {
+        co_return co_await execute_feature_request(context, std::move(request), false);
     }
     const Json* id_value = member(request.arguments, "id");
     auto id = id_value != nullptr

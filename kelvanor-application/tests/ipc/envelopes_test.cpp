@@ -44,9 +44,55 @@ TEST(EnvelopeTest, RequestReadsItsFiveKeysOnly) {
     EXPECT_EQ(decode_request(std::string(base).replace(11, 1, "7") + "}")->version, 7u);
 }
 
+TEST(EnvelopeTest, KeysGivenTwiceAreRefusedInTheRecordReadersWords) {
+    const std::string client = std::string(R"("client":")") + client_text + "\"";
+    const std::string id = std::string(R"("id":")") + id_text + "\"";
+    const std::string head = "{\"version\":1," + client + "," + id + ",\"method\":\"m\"";
+    struct Case {
+        std::string body;
+        std::string error;  // empty: the envelope reads
+        std::string arguments_error;
+    };
+    std::string many = "{";
+    for (int i = 0; i < 20; ++i) {
+        many += "\"k" + std::to_string(i) + "\":0,";
+    }
+    many += "\"k3\":1}";
+    const Case requests[] = {
+        {head + "," + id + "}", "duplicate field `id`", ""},
+        {"{\"version\":1,\"version\":1}", "duplicate field `version`", ""},
+        {head + R"(,"x":1,"x":2})",
+         "unknown field `x`, expected one of `method`, `arguments`, `client`, `id`, `version`", ""},
+        {head + R"(,"arguments":{"a":1,"a":2}})", "", "duplicate field `a`"},
+        {head + R"(,"arguments":{"a":[{"b":1},{"c":1,"d":2,"c":3}]}})", "", "duplicate field `c`"},
+        {head + R"(,"arguments":{"a":{"b":1},"c":{"b":1}}})", "", ""},
+        {head + ",\"arguments\":[" + many + "]}", "", "duplicate field `k3`"},
+    };
+    for (const Case& c : requests) {
+        auto request = decode_request(c.body);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(request.has_value()) << c.body;
+            EXPECT_EQ(request.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(request.has_value()) << request.error();
+        EXPECT_EQ(request->arguments_error.value_or(""), c.arguments_error) << c.body;
+        // Arguments holding a key twice never reach a handler.
+        EXPECT_EQ(request->arguments.is_null(), !c.arguments_error.empty()) << c.body;
+    }
+
+    const std::string response = "{\"version\":1," + id;
+    EXPECT_EQ(decode_response(response + "," + id + R"(,"result":{"Ok":1}})").error(),
+              "duplicate field `id`");
+    EXPECT_EQ(decode_response(response + R"(,"result":{"Ok":{"a":1,"a":2}}})").error(),
+              "duplicate field `a`");
+    // Keys that a response skips may come twice.
+    EXPECT_TRUE(decode_response(response + R"(,"x":1,"x":2,"result":{"Ok":1}})").has_value());
+}
+
 TEST(EnvelopeTest, RequestWritesItsKeysInContractOrder) {
-    Request request{"capabilities.list", nullptr, *parse_uuid(client_text), *parse_uuid(id_text),
-                    1};
+    Request request{"capabilities.list",  nullptr, *parse_uuid(client_text),
+                    *parse_uuid(id_text), 1,       std::nullopt};
     EXPECT_EQ(telemetry::json::write_json(to_json(request)),
               std::string(R"({"version":1,"client":")") + client_text + R"(","id":")" + id_text +
                   R"(","method":"capabilities.list","arguments":null})");

@@ -1,6 +1,7 @@
 #include "kelvanor-application/ipc/frame_io.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <asio/write.hpp>
@@ -47,6 +48,47 @@ TEST(FrameIoTest, LengthLimitsAreCheckedBeforeTheBody) {
             EXPECT_EQ(body.error().code, ErrorCode::limit_exceeded);
             EXPECT_EQ(body.error().message, frame_limit_message);
         }
+    }
+}
+
+// What the socket holds without waiting.
+std::string waiting_bytes(IpcStream& stream) {
+    std::string all;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::recv(stream.native_handle(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+        all.append(buffer, static_cast<std::size_t>(got));
+    }
+    return all;
+}
+
+// A read takes the four length bytes first and nothing of the body until the
+// length is known to be valid; it never takes a byte past its frame.
+TEST(FrameIoTest, ReadTakesNothingBeyondWhatTheLengthAllows) {
+    struct Case {
+        const char* name;
+        std::string sent;  // all there before the read starts
+        bool accepted;
+    };
+    constexpr std::size_t limit = 30'000;
+    const std::string large(20'000, ' ');
+    const std::string tail = "[1,2,3]";
+    const Case cases[] = {
+        {"length 0", header(0) + tail, false},
+        {"length over the limit", header(limit + 1) + std::string(100, ' ') + tail, false},
+        {"small frame", header(2) + "{}" + tail, true},
+        {"frame larger than one socket read", header(20'000) + large + tail, true},
+    };
+    for (const Case& c : cases) {
+        asio::io_context io;
+        auto [reader, writer] = stream_pair(io);
+        int size = 1 << 20;
+        ::setsockopt(writer.native_handle(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        send_raw(writer, c.sent);
+        auto body = run_task(io, read_ipc_frame_with_deadline(reader, limit, 2s));
+        EXPECT_EQ(body.has_value(), c.accepted) << c.name;
+        const std::size_t unread = c.accepted ? 4 + body->size() : 4;
+        EXPECT_EQ(waiting_bytes(reader), c.sent.substr(unread)) << c.name;
     }
 }
 

@@ -4,10 +4,13 @@
 
 #include <thread>
 
+#include "kelvanor-application/ipc/connection_service.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
+#include "support/run_task.hpp"
 #include "support/test_service.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -23,6 +26,13 @@ Json execute(const char* operation, Json arguments = Json::object()) {
 std::string request_text(const std::string& method, const Json& arguments,
                          Uuid client = TestService::default_client()) {
     return telemetry::json::write_json(to_json(new_ipc_request(client, method, arguments)));
+}
+
+// One frame around the body, as the client writes it.
+std::string frame_text(const std::string& body) {
+    const auto length = static_cast<std::uint32_t>(body.size());
+    const auto header = telemetry::little_endian::u32_bytes(length);
+    return std::string(header.begin(), header.end()) + body;
 }
 
 TEST(ConnectionServiceTest, ExecutesAFeatureOperationAndReportsUnknownOnes) {
@@ -120,6 +130,86 @@ TEST(ConnectionServiceTest, ClientThatWritesAgainAbandonsTheWork) {
     ::close(fd);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(service.probe->finished, 0);
+}
+
+// Bytes after the request, already there when the service reads it: the
+// service must not take them for part of the request, nor race them against a
+// handler that answers at once.
+TEST(ConnectionServiceTest, AnythingSentWithTheRequestEndsInterestInTheAnswer) {
+    struct Case {
+        const char* name;
+        std::string method;
+        Json arguments;
+        std::string after;  // sent in the same write as the request
+        bool shut_write_side;
+        bool answered;
+    };
+    const std::string second = request_text("feature.execute", execute("echo"));
+    const Case cases[] = {
+        {"request alone", "feature.execute", execute("echo"), "", false, true},
+        {"a second request", "feature.execute", execute("echo"), frame_text(second), false, false},
+        {"one more byte", "feature.execute", execute("echo"), "x", false, false},
+        {"write side shut", "feature.execute", execute("echo"), "", true, false},
+        {"work not started", "feature.execute", execute("wait", Json{{"delay_ms", 0}}), "x", false,
+         false},
+        {"capability listing", "capabilities.list", nullptr, "x", false, false},
+    };
+    TestService service;
+    for (const Case& c : cases) {
+        asio::io_context io;
+        auto [server, client] = testing::stream_pair(io);
+        const std::string bytes = frame_text(request_text(c.method, c.arguments)) + c.after;
+        ASSERT_EQ(::write(client.native_handle(), bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+        if (c.shut_write_side) {
+            ::shutdown(client.native_handle(), SHUT_WR);
+        }
+        Task<void> serving =
+            serve_ipc_connection(std::move(server), service.context, service.registry);
+        auto served = [&]() -> Task<bool> {
+            co_await std::move(serving);
+            co_return true;
+        };
+        testing::run_task(io, served());
+        EXPECT_EQ(testing::read_until_closed(client.native_handle()).empty(), !c.answered)
+            << c.name;
+    }
+    EXPECT_EQ(service.probe->started, 0);
+}
+
+// Raw request text can hold a key twice where the client library cannot.
+TEST(ConnectionServiceTest, KeyGivenTwiceInsideArgumentsIsAnsweredAfterAdmission) {
+    struct Case {
+        Uuid client;
+        std::string method;
+        ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {TestService::default_client(), "feature.execute", ErrorCode::invalid_arguments,
+         "duplicate field `x`"},
+        {TestService::default_client(), "confirmation.respond", ErrorCode::invalid_arguments,
+         "duplicate field `x`"},
+        {Uuid::nil(), "feature.execute", ErrorCode::invalid_arguments, "Reserved client identity."},
+        {TestService::default_client(), "feature.other", ErrorCode::not_found,
+         "Unknown application request."},
+    };
+    TestService service;
+    for (const Case& c : cases) {
+        // The marker is replaced after encoding by an object that repeats `x`.
+        std::string text = request_text(c.method, execute("echo", "@"), c.client);
+        text.replace(text.find("\"@\""), 3, R"({"x":1,"x":2})");
+        const int fd = service.connect_raw();
+        testing::send_frame(fd, text);
+        const std::string answer = testing::read_until_closed(fd);
+        ::close(fd);
+        ASSERT_GT(answer.size(), 4u) << c.method;
+        auto response = decode_response(answer.substr(4));
+        ASSERT_TRUE(response.has_value()) << response.error();
+        ASSERT_FALSE(response->result.has_value()) << c.method;
+        EXPECT_EQ(response->result.error().code, c.code) << c.method;
+        EXPECT_EQ(response->result.error().message, c.message) << c.method;
+    }
 }
 
 TEST(ConnectionServiceTest, UndeliverableResponseCancelsTheJobItNames) {

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "telemetry-lib/util/compact_binary.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -97,15 +98,8 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::uint32_t read_u32(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-std::array<std::uint8_t, 4> u32_bytes(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-}
+using little_endian::load_u32;
+using little_endian::u32_bytes;
 
 }  // namespace
 
@@ -159,7 +153,7 @@ std::expected<std::unique_ptr<DerivedTrackReceiver>, std::string> DerivedTrackRe
     if (auto ok = receiver->read(length, 4); !ok) {
         return std::unexpected(ok.error());
     }
-    const std::uint32_t header_length = read_u32(length);
+    const std::uint32_t header_length = load_u32(length);
     if (header_length > kDerivedHeaderLimit) {
         return std::unexpected("Derived track header is too large.");
     }
@@ -226,7 +220,7 @@ std::expected<DerivedFrameResult, std::string> DerivedTrackReceiver::next_frame(
         return std::unexpected(ok.error());
     }
     const std::uint8_t kind = head[0];
-    const std::uint32_t length = read_u32(head + 1);
+    const std::uint32_t length = load_u32(head + 1);
     const bool data = kind == 0 || kind == 1 || kind == 3;
     const bool empty = kind == 2 || kind == 4;
     if (length > kDerivedPayloadLimit || (data && length == 0) || (empty && length != 0)) {

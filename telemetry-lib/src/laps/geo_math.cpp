@@ -7,12 +7,8 @@
 
 namespace kelvanor::telemetry {
 
-namespace {
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-}
-
 LocalFrame LocalFrame::around(Point origin) {
-    return LocalFrame{origin, std::cos(origin.lat * kRadiansPerDegree) * metres_per_degree};
+    return LocalFrame{origin, std::cos(origin.lat * radians_per_degree) * metres_per_degree};
 }
 
 SegmentApproach closest_approach(Vec2 a, Vec2 b, Vec2 s) {

@@ -468,29 +468,25 @@ std::optional<double> LapDetector::crossing_along_direction(const StepGeometry& 
     return g.index_at(t);
 }
 
+// The first crossing of a file, before the line's direction is known, is
+// placed as later ones are: where the path crosses the line through the finish
+// point across its direction of motion, which is the foot of the finish point
+// on the step. Taking the entry into the circle instead would start the first
+// timed lap up to 30 m early. A car already inside the circle and moving away
+// has crossed that line by the start of the step; a car standing still has
+// not crossed anything yet.
 std::optional<double> LapDetector::first_crossing(const StepGeometry& g) const {
     const LocalFrame& around_last = g.frame_of_last();
+    const Vec2 movement = around_last.to_local(g.current);
+    if (dot(movement, movement) <= 1e-12) {
+        return std::nullopt;
+    }
     const SegmentApproach approach =
-        closest_approach(Vec2{}, around_last.to_local(g.current), around_last.to_local(finish_));
-    if (approach.distance <= kLineRadius && approach.unclamped_t >= 1e-6 &&
-        approach.unclamped_t <= 0.999999) {
-        return g.index_at(approach.unclamped_t);
+        closest_approach(Vec2{}, movement, around_last.to_local(finish_));
+    if (approach.distance > kLineRadius || approach.unclamped_t > 1.0) {
+        return std::nullopt;
     }
-    const LocalFrame& frame = finish_frame_;
-    const Vec2 l = frame.to_local(g.last);
-    const Vec2 c = frame.to_local(g.current);
-    const Vec2 m = c - l;
-    if (length(l) <= kLineRadius) {
-        return static_cast<double>(g.l);
-    }
-    if (dot(m, m) <= 1e-12) {
-        return length(c) <= kLineRadius ? std::optional<double>(static_cast<double>(g.l))
-                                        : std::nullopt;
-    }
-    if (const auto t = circle_entry(l, m, kLineRadius)) {
-        return g.index_at(*t);
-    }
-    return std::nullopt;
+    return g.index_at(std::max(approach.unclamped_t, 0.0));
 }
 
 std::optional<double> LapDetector::crossing_across_time_gap(const StepGeometry& g) const {

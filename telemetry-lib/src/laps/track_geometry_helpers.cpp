@@ -12,7 +12,6 @@
 namespace kelvanor::telemetry {
 
 namespace {
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kSmoothingWindow = 7.5;
 }  // namespace
 
@@ -146,7 +145,7 @@ std::optional<double> best_fit_rotation(const std::vector<Point>& points) {
     std::optional<int> best;
     double best_ratio = 0.0;
     for (int angle = -89; angle <= 90; ++angle) {
-        const double theta = -angle * kRadiansPerDegree;
+        const double theta = -angle * radians_per_degree;
         double u_min = std::numeric_limits<double>::infinity();
         double u_max = -u_min;
         double v_min = u_min;
@@ -201,7 +200,7 @@ std::optional<std::vector<std::optional<double>>> lateral_offsets(const LapView&
             continue;
         }
         const Vec2 delta = frame.to_local(*here) - frame.to_local(*there);
-        const double psi = (90.0 - *heading) * kRadiansPerDegree;
+        const double psi = (90.0 - *heading) * radians_per_degree;
         offsets.push_back(std::cos(psi) * delta.y - std::sin(psi) * delta.x);
     }
     return offsets;

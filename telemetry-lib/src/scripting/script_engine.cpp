@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "scripting/runtime/error_position.hpp"
 #include "scripting/runtime/library_functions.hpp"
 #include "scripting/runtime/runtime_library.hpp"
 #include "telemetry-lib/scripting/cancel_flag.hpp"
@@ -133,6 +134,49 @@ int host_function_trampoline(lua_State* L) {
     return results;
 }
 
+// The most rows one call_rows takes: the VM indexes its tables with ints.
+constexpr std::size_t kMaxRowsPerCall = 1u << 24;
+
+std::optional<ScriptError> refuse_rows(const ScriptEngine::RecordShape& shape,
+                                       const std::vector<std::span<const double>>& columns,
+                                       std::size_t rows) {
+    if (columns.size() != shape.field_count)
+        return ScriptError::invalid_script("rows need one column per record field");
+    if (rows > kMaxRowsPerCall)
+        return ScriptError::invalid_script("too many rows for one call");
+    for (const auto& column : columns) {
+        if (column.size() < rows)
+            return ScriptError::invalid_script("a column holds fewer values than the rows");
+    }
+    return std::nullopt;
+}
+
+struct RowsRequest {
+    const std::vector<std::span<const double>>* columns;
+    int rows;
+    int results_ref;  // registry slot that keeps the results table past an error
+};
+
+// Runs inside the protected call, so that building the results table can
+// fail like any allocation of a script: takes the shape's rows function and
+// the callback, adds the row count, the results table and the columns'
+// addresses and runs the loop.
+int run_rows(lua_State* L) {
+    const auto* request = static_cast<const RowsRequest*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const auto& columns = *request->columns;
+    if (!lua_checkstack(L, static_cast<int>(columns.size()) + 4))
+        return luaL_error(L, "stack overflow");
+    lua_pushinteger(L, request->rows);
+    lua_createtable(L, request->rows, 1);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, LUA_REGISTRYINDEX, request->results_ref);
+    // refuse_rows checked that every column holds `rows` values.
+    for (const auto& column : columns)
+        lua_pushlightuserdata(L, const_cast<double*>(column.data()));
+    lua_call(L, 3 + static_cast<int>(columns.size()), 0);
+    return 0;
+}
+
 }  // namespace
 
 struct ScriptEngine::Impl {
@@ -140,6 +184,8 @@ struct ScriptEngine::Impl {
     lua_State* L = nullptr;
     runtime::RuntimeRefs refs;
     int user_globals = LUA_NOREF;
+    int rows_results = LUA_NOREF;   // call_rows' results while a call runs
+    int error_handler = LUA_NOREF;  // made once: a call pushes it without allocating
     CancelFlag cancel;
     std::optional<ExecutionInstant> deadline;
     EngineInterrupt interrupt = EngineInterrupt::None;
@@ -211,14 +257,42 @@ struct ScriptEngine::Impl {
         return 1;
     }
 
+    // The VM collects only as it allocates and never retries a refused
+    // allocation after collecting, so the garbage of a run that hit the limit
+    // would hold the memory and refuse the next run's first allocation.
+    void collect_after_refusal() {
+        if (!budget.refused)
+            return;
+        // The collection itself allocates (it shrinks the string table into
+        // a new array, smaller than what the state holds), which the limit
+        // would refuse at the cap and so stop the collection; it runs with
+        // twice the limit, which also bounds what finalizers allocate then.
+        // Protected: finalizers run during the collection.
+        std::size_t limit = budget.limit;
+        budget.limit = limit + std::min(limit, std::numeric_limits<std::size_t>::max() - limit);
+        if (lua_cpcall(L, collect_garbage, nullptr) != 0)
+            lua_pop(L, 1);  // a finalizer's error; the collection is done
+        budget.limit = limit;
+        budget.refused = false;
+    }
+
+    static int collect_garbage(lua_State* L) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        return 0;
+    }
+
     VmFailure failure(int status) {
         VmFailure f;
-        f.kind = status == LUA_ERRMEM      ? VmFailure::Kind::Memory
-                 : status == LUA_ERRSYNTAX ? VmFailure::Kind::Syntax
-                                           : VmFailure::Kind::Runtime;
+        // A handler that could not allocate while the limit was reached
+        // fails with its own error; the limit is the cause.
+        bool handler_out_of_memory = status == LUA_ERRERR && budget.refused;
+        f.kind = status == LUA_ERRMEM || handler_out_of_memory ? VmFailure::Kind::Memory
+                 : status == LUA_ERRSYNTAX                     ? VmFailure::Kind::Syntax
+                                                               : VmFailure::Kind::Runtime;
         f.message = take_error_text(L);
         f.interrupt = interrupt;
         f.allocation_refused = budget.refused;
+        collect_after_refusal();
         return f;
     }
 
@@ -251,9 +325,17 @@ struct ScriptEngine::Impl {
     std::expected<void, ScriptError> protected_call(int nargs, int nresults) {
         budget.refused = false;
         int base = lua_gettop(L) - nargs - 1;
-        int status = lua_pcall(L, nargs, nresults, 0);
-        if (status != 0)
-            return std::unexpected(to_script_error(failure(status)));
+        lua_rawgeti(L, LUA_REGISTRYINDEX, error_handler);
+        lua_insert(L, base + 1);
+        int status = lua_pcall(L, nargs, nresults, base + 1);
+        if (status != 0) {
+            ScriptError error = to_script_error(failure(status));
+            lua_settop(L, base);
+            return std::unexpected(error);
+        }
+        lua_remove(L, base + 1);
+        // The script caught a refusal and carried on.
+        collect_after_refusal();
         // A script that caught the interrupt and returned still ran out of time.
         if (auto error = interrupt_error()) {
             lua_settop(L, base);
@@ -382,12 +464,48 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
         lua_pushlstring(L, field_names[i].data(), field_names[i].size());
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
-    if (lua_pcall(L, 1, 2, 0) != 0) {
+    if (lua_pcall(L, 1, 3, 0) != 0) {
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     }
+    LuaRef rows(L, luaL_ref(L, LUA_REGISTRYINDEX));
     LuaRef call(L, luaL_ref(L, LUA_REGISTRYINDEX));
     LuaRef build(L, luaL_ref(L, LUA_REGISTRYINDEX));
-    return RecordShape{std::move(build), std::move(call)};
+    return RecordShape{.build = std::move(build),
+                       .call = std::move(call),
+                       .rows = std::move(rows),
+                       .field_count = field_names.size()};
+}
+
+ScriptEngine::RowsOutcome ScriptEngine::call_rows(
+    const RecordShape& shape, const LuaRef& function,
+    const std::vector<std::span<const double>>& columns, std::size_t rows) {
+    lua_State* L = impl_->L;
+    if (auto refused = refuse_rows(shape, columns, rows)) {
+        lua_newtable(L);
+        return {.error = std::move(refused)};
+    }
+    RowsRequest request{&columns, static_cast<int>(rows), impl_->rows_results};
+    lua_pushlightuserdata(L, &request);
+    lua_pushcclosure(L, run_rows, 1);
+    shape.rows.push();
+    function.push();
+    auto called = impl_->protected_call(2, 0);
+
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->rows_results);
+    lua_pushboolean(L, 0);  // the slot no longer keeps the results alive
+    lua_rawseti(L, LUA_REGISTRYINDEX, impl_->rows_results);
+    RowsOutcome outcome;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "n");
+        outcome.rows_done = static_cast<std::size_t>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    } else {
+        lua_pop(L, 1);  // refused before the results table existed
+        lua_newtable(L);
+    }
+    if (!called)
+        outcome.error = called.error();
+    return outcome;
 }
 
 void ScriptEngine::push_host_function(HostFunction function) {
@@ -441,6 +559,10 @@ std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
 
     lua_newtable(L);
     impl->user_globals = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushboolean(L, 0);
+    impl->rows_results = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, runtime::locate_library_error);
+    impl->error_handler = luaL_ref(L, LUA_REGISTRYINDEX);
 
     runtime::RuntimeHost host{&ScriptEngine::Impl::poll, &ScriptEngine::Impl::load, impl.get()};
     auto refs = runtime::install_runtime(L, host);

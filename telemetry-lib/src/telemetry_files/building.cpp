@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "telemetry-lib/track/track_geometry.hpp"
+
 namespace kelvanor::telemetry {
 namespace {
 
@@ -186,8 +188,6 @@ std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_stream_p
 
 std::vector<double> cumulative_haversine_distance(
     const std::vector<std::pair<double, double>>& points) {
-    constexpr double radians_per_degree = 0.017453292519943295;
-    constexpr double earth_radius = 6371000.0;
     std::vector<double> result;
     if (points.empty()) {
         return result;
@@ -195,15 +195,9 @@ std::vector<double> cumulative_haversine_distance(
     result.reserve(points.size());
     result.push_back(0.0);
     for (std::size_t i = 1; i < points.size(); ++i) {
-        const double lat_a = points[i - 1].first * radians_per_degree;
-        const double lon_a = points[i - 1].second * radians_per_degree;
-        const double lat_b = points[i].first * radians_per_degree;
-        const double lon_b = points[i].second * radians_per_degree;
-        const double sin_lat = std::sin((lat_a - lat_b) / 2.0);
-        const double sin_lon = std::sin((lon_a - lon_b) / 2.0);
-        const double a = sin_lat * sin_lat + std::cos(lat_b) * std::cos(lat_a) * sin_lon * sin_lon;
-        const double c = 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
-        result.push_back(result.back() + earth_radius * c);
+        const Point a{points[i - 1].first, points[i - 1].second};
+        const Point b{points[i].first, points[i].second};
+        result.push_back(result.back() + haversine_distance(a, b));
     }
     return result;
 }

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "telemetry-lib/telemetry_files/extension_check.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -14,11 +13,6 @@ constexpr std::size_t mandatory_role_count = 5;
 
 LabeledChannel role_at(std::size_t i) {
     return static_cast<LabeledChannel>(i);
-}
-
-[[noreturn]] void broken_invariant(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
 }
 
 // A Float column with every present value passed through convert.
@@ -98,11 +92,11 @@ std::expected<TelemetryFileState, ChannelAssignmentError> assign(TelemetryFileSt
     }
     const auto distance_position = state.channel_index(names.distance());
     if (!distance_position) {
-        broken_invariant("validated distance channel must exist");
+        fail_invariant("validated distance channel must exist");
     }
     const ChannelValues& distance = (*state.channels)[*distance_position].values;
     if (!distance.is_float()) {
-        broken_invariant("validated distance channel must be floating-point");
+        fail_invariant("validated distance channel must be floating-point");
     }
     std::optional<double> previous;
     for (const std::uint64_t i : distance.present().indices()) {
@@ -280,7 +274,7 @@ std::expected<TelemetryFile, ChannelAssignmentError> with_source_units(
     }
     TelemetryEvents rebuilt;
     if (!rebuilt.insert_many(events)) {
-        broken_invariant("unit conversion preserves valid events");
+        fail_invariant("unit conversion preserves valid events");
     }
     state.events = std::move(rebuilt);
     state.source_units = SourceUnits{time_unit, std::move(*chosen)};
@@ -373,7 +367,7 @@ std::expected<TelemetryFile, ExtendError> extended_by(const TelemetryFile& first
             shifted.id = derive_projected_event_id(joined_space, shifted.id);
         }
         if (!events.insert(shifted)) {
-            broken_invariant("valid shifted event");
+            fail_invariant("valid shifted event");
         }
     }
 

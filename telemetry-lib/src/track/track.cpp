@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -19,8 +18,7 @@ constexpr double max_slack_m = 15.0;
 
 void require_sectors(const std::vector<Sector>& sectors) {
     if (sectors.empty()) {
-        std::fprintf(stderr, "assertion failed: !sectors.is_empty()\n");
-        std::abort();
+        fail_invariant("assertion failed: !sectors.is_empty()");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry_files/kln/binary_file.hpp"
 #include "telemetry_files/kln/replacing_file.hpp"
 
@@ -16,22 +17,10 @@ constexpr std::array<std::uint8_t, 8> magic = {'K', 'T', 'R', 'C', 'K', 0x00, 0x
 constexpr std::uint16_t format_version = 1;
 constexpr const char* conversion_error = "out of range integral type conversion attempted";
 
-std::uint16_t read_u16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t read_u32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void write_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void write_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-}
+using little_endian::append_u16;
+using little_endian::append_u32;
+using little_endian::load_u16;
+using little_endian::load_u32;
 
 std::unexpected<TrackReadError> damaged(const char* reason) {
     return std::unexpected(TrackReadError::of(TrackFileError::damaged(reason)));
@@ -182,7 +171,7 @@ std::expected<Track, TrackReadError> track_from_bytes(std::span<const std::uint8
     if (bytes.size() < 10) {
         return damaged("it ends early");
     }
-    const std::uint16_t version = read_u16(bytes.data() + 8);
+    const std::uint16_t version = load_u16(bytes.data() + 8);
     if (version > format_version) {
         return std::unexpected(TrackReadError::of(TrackFileError::newer_version(version)));
     }
@@ -192,7 +181,7 @@ std::expected<Track, TrackReadError> track_from_bytes(std::span<const std::uint8
     if (bytes.size() < 12) {
         return damaged("it ends early");
     }
-    const std::uint16_t count = read_u16(bytes.data() + 10);
+    const std::uint16_t count = load_u16(bytes.data() + 10);
     std::optional<Track> track;
     std::optional<double> rotation;
     std::vector<PreservedSection> preserved;
@@ -201,8 +190,8 @@ std::expected<Track, TrackReadError> track_from_bytes(std::span<const std::uint8
         if (bytes.size() - at < 6) {
             return damaged("it ends early");
         }
-        const std::uint16_t kind = read_u16(bytes.data() + at);
-        const std::uint32_t length = read_u32(bytes.data() + at + 2);
+        const std::uint16_t kind = load_u16(bytes.data() + at);
+        const std::uint32_t length = load_u32(bytes.data() + at + 2);
         at += 6;
         if (bytes.size() - at < length) {
             return damaged("it ends early");
@@ -222,10 +211,8 @@ std::expected<Track, TrackReadError> track_from_bytes(std::span<const std::uint8
             }
             track = std::move(decoded->track);
         } else if (kind == rotation_section_kind) {
-            double value = 0.0;
-            if (length == sizeof value) {
-                std::memcpy(&value, payload.data(), sizeof value);
-            }
+            const double value =
+                length == sizeof(double) ? little_endian::load_f64(payload.data()) : 0.0;
             if (length != sizeof value || !std::isfinite(value)) {
                 return damaged("its rotation is invalid");
             }
@@ -258,18 +245,15 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_track_file(const Tr
         }
     }
     std::vector<std::uint8_t> out(magic.begin(), magic.end());
-    write_u16(out, format_version);
-    write_u16(out, static_cast<std::uint16_t>(count));
+    append_u16(out, format_version);
+    append_u16(out, static_cast<std::uint16_t>(count));
     auto append_section = [&out](std::uint16_t kind, std::span<const std::uint8_t> bytes) {
-        write_u16(out, kind);
-        write_u32(out, static_cast<std::uint32_t>(bytes.size()));
+        append_u16(out, kind);
+        append_u32(out, static_cast<std::uint32_t>(bytes.size()));
         out.insert(out.end(), bytes.begin(), bytes.end());
     };
     append_section(track_section_kind, section);
-    std::array<std::uint8_t, 8> rotation{};
-    const double value = track.rotation();
-    std::memcpy(rotation.data(), &value, sizeof value);
-    append_section(rotation_section_kind, rotation);
+    append_section(rotation_section_kind, little_endian::f64_bytes(track.rotation()));
     for (const PreservedSection& extra : track.preserved_sections()) {
         append_section(extra.kind, extra.bytes);
     }

@@ -1,17 +1,17 @@
 #include "telemetry-lib/track/track_geometry.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
-constexpr double degrees_to_radians = 3.14159265358979323846 / 180.0;
 constexpr double zero_segment = 1e-12;
 constexpr double boundary_tolerance = 1e-6;
 
@@ -82,7 +82,7 @@ std::optional<std::vector<double>> compute_sector_distances(const TrackGeometry&
 }  // namespace
 
 LocalPoint project_to_local_meters(Point point, double lat0, double lon0) {
-    const double cos_lat0 = std::cos(lat0 * degrees_to_radians);
+    const double cos_lat0 = std::cos(lat0 * radians_per_degree);
     return {(point.lon - lon0) * metres_per_degree * cos_lat0,
             (point.lat - lat0) * metres_per_degree};
 }
@@ -91,7 +91,7 @@ std::vector<LocalPoint> project_to_local_meters(std::span<const Point> points, d
                                                 double lon0) {
     std::vector<LocalPoint> out;
     out.reserve(points.size());
-    const double east_scale = metres_per_degree * std::cos(lat0 * degrees_to_radians);
+    const double east_scale = metres_per_degree * std::cos(lat0 * radians_per_degree);
     for (const Point& p : points) {
         out.push_back({(p.lon - lon0) * east_scale, (p.lat - lat0) * metres_per_degree});
     }
@@ -99,10 +99,10 @@ std::vector<LocalPoint> project_to_local_meters(std::span<const Point> points, d
 }
 
 double haversine_distance(Point a, Point b) {
-    const double phi_a = a.lat * degrees_to_radians;
-    const double phi_b = b.lat * degrees_to_radians;
+    const double phi_a = a.lat * radians_per_degree;
+    const double phi_b = b.lat * radians_per_degree;
     const double d_phi = phi_b - phi_a;
-    const double d_lambda = (b.lon - a.lon) * degrees_to_radians;
+    const double d_lambda = (b.lon - a.lon) * radians_per_degree;
     const double s_phi = std::sin(d_phi / 2.0);
     const double s_lambda = std::sin(d_lambda / 2.0);
     const double h = s_phi * s_phi + std::cos(phi_a) * std::cos(phi_b) * s_lambda * s_lambda;
@@ -111,16 +111,14 @@ double haversine_distance(Point a, Point b) {
 
 double interpolate_at_fraction(std::span<const double> values, double f) {
     if (!std::isfinite(f)) {
-        std::fprintf(stderr, "fractional index is not finite\n");
-        std::abort();
+        fail_invariant("fractional index is not finite");
     }
     const double whole = std::floor(f);
     const std::size_t i = whole < 0.0 ? 0 : static_cast<std::size_t>(whole);
     const bool is_whole = f == whole;
     if (i >= values.size() || (!is_whole && i + 1 >= values.size())) {
-        std::fprintf(stderr, "fractional index %g outside a list of %zu values\n", f,
-                     values.size());
-        std::abort();
+        fail_invariant(
+            fmt::format("fractional index {} outside a list of {} values", f, values.size()));
     }
     if (is_whole) {
         return values[i];
@@ -167,7 +165,7 @@ void TrackGeometry::recompute(Track& track) {
     const Point origin = track.finish_point_;
     track.geometry_ = build(track.points_, origin.lat, origin.lon);
     compute_bounds(*track.geometry_, track.bounds_, track.bounds_valid_);
-    track.lon_scale_ = metres_per_degree * std::cos(origin.lat * degrees_to_radians);
+    track.lon_scale_ = metres_per_degree * std::cos(origin.lat * radians_per_degree);
     track.sector_distances_ = compute_sector_distances(*track.geometry_, track.sectors_, origin);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "telemetry-lib/util/geo_constants.hpp"
+
 namespace kelvanor::telemetry {
 namespace {
 
@@ -107,8 +109,6 @@ double time_from_canonical(TimeUnit unit, double x) {
 }
 
 // Angles and angular velocities share their radian factors.
-constexpr double degrees_per_radian = 57.29577951308232;
-constexpr double radians_per_degree = 0.017453292519943295;
 
 double acceleration_to_canonical(AccelerationUnit unit, double x) {
     switch (unit) {

@@ -128,8 +128,10 @@ constexpr Spelling spellings[] = {
     {"psi", PressureUnit::Psi},
     {"c", TemperatureUnit::Celsius},
     {"celsius", TemperatureUnit::Celsius},
+    {"degc", TemperatureUnit::Celsius},  // a degree sign and C, as loggers write it
     {"f", TemperatureUnit::Fahrenheit},
     {"fahrenheit", TemperatureUnit::Fahrenheit},
+    {"degf", TemperatureUnit::Fahrenheit},
     {"k", TemperatureUnit::Kelvin},
     {"kelvin", TemperatureUnit::Kelvin},
     {"#", CountUnit::Count},
@@ -137,6 +139,7 @@ constexpr Spelling spellings[] = {
     {"counts", CountUnit::Count},
     {"rpm", RpmUnit::RevolutionsPerMinute},
     {"rev/min", RpmUnit::RevolutionsPerMinute},
+    {"revs/min", RpmUnit::RevolutionsPerMinute},
     {"revolutionsperminute", RpmUnit::RevolutionsPerMinute},
     {"%", PercentageUnit::Percent},
     {"pct", PercentageUnit::Percent},

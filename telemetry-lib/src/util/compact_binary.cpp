@@ -1,17 +1,14 @@
 #include "telemetry-lib/util/compact_binary.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 
+#include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry::compact_binary {
 namespace {
-
-static_assert(std::endian::native == std::endian::little,
-              "the encoding copies little-endian values as they lie in memory");
 
 constexpr std::uint8_t marker_u16 = 251;
 constexpr std::uint8_t marker_u32 = 252;
@@ -24,13 +21,6 @@ constexpr std::uint64_t cost_u32 = 4;
 constexpr std::uint64_t cost_u64 = 8;
 
 constexpr std::size_t reserve_cap_bytes = 1'048'576;
-
-template <typename T>
-void append_le(std::vector<std::uint8_t>& out, T value) {
-    std::uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
 
 std::uint64_t zig_zag(std::int64_t value) {
     return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
@@ -57,13 +47,13 @@ void Writer::varint(std::uint64_t value) {
         out_.push_back(static_cast<std::uint8_t>(value));
     } else if (value <= 0xFFFF) {
         out_.push_back(marker_u16);
-        append_le(out_, static_cast<std::uint16_t>(value));
+        little_endian::append_u16(out_, static_cast<std::uint16_t>(value));
     } else if (value <= 0xFFFFFFFF) {
         out_.push_back(marker_u32);
-        append_le(out_, static_cast<std::uint32_t>(value));
+        little_endian::append_u32(out_, static_cast<std::uint32_t>(value));
     } else {
         out_.push_back(marker_u64);
-        append_le(out_, value);
+        little_endian::append_u64(out_, value);
     }
 }
 
@@ -72,7 +62,7 @@ void Writer::i64(std::int64_t value) {
 }
 
 void Writer::f64(double value) {
-    append_le(out_, value);
+    little_endian::append_f64(out_, value);
 }
 
 void Writer::boolean(bool value) {
@@ -196,10 +186,7 @@ Decoded<std::uint64_t> Reader::varint(unsigned widest_marker) {
     std::uint8_t payload[8] = {};
     if (auto ok = take(payload, width); !ok)
         return std::unexpected(ok.error());
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i)
-        value |= std::uint64_t(payload[i]) << (8 * i);
-    return value;
+    return little_endian::load_bytes(payload, width);
 }
 
 Decoded<std::uint8_t> Reader::u8() {
@@ -248,9 +235,7 @@ Decoded<double> Reader::f64() {
     std::uint8_t bytes[8];
     if (auto ok = take(bytes, 8); !ok)
         return std::unexpected(ok.error());
-    double value = 0;
-    std::memcpy(&value, bytes, 8);
-    return value;
+    return little_endian::load_f64(bytes);
 }
 
 Decoded<bool> Reader::boolean() {

@@ -169,7 +169,7 @@ class Reader {
             if (existing && options_.refuse_duplicate_keys) {
                 return fail_at(key_start, "duplicate key \"" + key + "\"");
             }
-            if (existing) {
+            if (existing && !options_.keep_duplicate_keys) {
                 members[*existing].second = std::move(value);
             } else {
                 members.emplace_back(std::move(key), std::move(value));

@@ -2,8 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -13,8 +14,7 @@ namespace {
 void require(int ok, const char* what) {
     if (ok == 1)
         return;
-    std::fprintf(stderr, "SHA-256: %s failed\n", what);
-    std::abort();
+    fail_invariant(std::string("SHA-256: ") + what + " failed");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_layout.hpp"
@@ -93,6 +97,43 @@ TEST(IbtRecords, ReadsTheRealRecordingColumnByColumn) {
     auto rpm = find_ibt_variable(file->variables(), "RPM");
     ASSERT_TRUE(rpm);
     EXPECT_NEAR((*columns)[*rpm].floats.at(1001), 991.8974, 1e-4);
+}
+
+// Records are decoded in blocks on several threads: every value of every
+// record, across all block boundaries, must be the one in the file's bytes.
+TEST(IbtRecords, EveryRecordOfEveryBlockHoldsTheFileBytes) {
+    const std::string path = testdata + "/ibt/amg.ibt";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    auto file = IbtFile::open(path);
+    ASSERT_TRUE(file);
+    std::size_t records = 0;
+    auto columns = file->read_columns(records);
+    ASSERT_TRUE(columns);
+    const std::size_t first = static_cast<std::size_t>(file->header().first_record_offset);
+    const std::size_t length = static_cast<std::size_t>(file->header().record_length);
+    std::size_t compared = 0;
+    for (std::size_t v = 0; v < file->variables().size(); ++v) {
+        const IbtVariableHeader& variable = file->variables()[v];
+        for (std::size_t k = 0; k < records; ++k) {
+            const char* at = bytes.data() + first + k * length + variable.offset;
+            if (variable.type_code == 5) {
+                double value;
+                std::memcpy(&value, at, 8);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>((*columns)[v].floats[k]),
+                          std::bit_cast<std::uint64_t>(value))
+                    << variable.name << " at " << k;
+            } else if (variable.type_code == 2) {
+                std::int32_t value;
+                std::memcpy(&value, at, 4);
+                ASSERT_EQ((*columns)[v].integers[k], value) << variable.name << " at " << k;
+            } else {
+                continue;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10u * records);
 }
 
 TEST(IbtRecords, RefusesHeadersThatCannotBeRead) {

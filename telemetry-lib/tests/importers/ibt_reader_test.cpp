@@ -6,6 +6,7 @@
 
 #include "ibt_fixture.hpp"
 #include "lmu_fixture.hpp"
+#include "telemetry_files/importers/ibt/ibt_records.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -50,6 +51,55 @@ TEST(IbtReader, ReadsTheRealRecording) {
     auto valid = read_ibt_file(testdata + "/ibt/valid_test_file.ibt");
     ASSERT_TRUE(valid) << valid.error().text();
     EXPECT_EQ(valid->sample_count(), 390u);
+}
+
+// The channel a variable of amg.ibt becomes: the mapped pedals by their
+// standard name, every other variable by its own.
+std::string channel_for_variable(const std::string& variable) {
+    if (variable == "Throttle" || variable == "Brake" || variable == "Clutch") {
+        std::string lower = variable;
+        lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+        return lower;
+    }
+    return variable;
+}
+
+TEST(IbtReader, PercentChannelsOfTheRealRecordingKeepTheirFractions) {
+    const std::string path = testdata + "/ibt/amg.ibt";
+    auto file = read_ibt_file(path);
+    ASSERT_TRUE(file) << file.error().text();
+    auto raw = IbtFile::open(path);
+    ASSERT_TRUE(raw);
+    std::size_t records = 0;
+    auto columns = raw->read_columns(records);
+    ASSERT_TRUE(columns);
+    std::size_t checked = 0;
+    for (std::size_t v = 0; v < raw->variables().size(); ++v) {
+        const IbtVariableHeader& variable = raw->variables()[v];
+        if (variable.unit != "%" || (*columns)[v].floats.empty()) {
+            continue;
+        }
+        auto values = values_of(*file, "ibt", channel_for_variable(variable.name));
+        ASSERT_TRUE(values) << variable.name;
+        for (std::size_t k = 0; k < records; ++k) {
+            double expected = (*columns)[v].floats[k];
+            if (std::isfinite(expected)) {
+                ASSERT_EQ(values->value_as_float(k), expected) << variable.name << " at " << k;
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 5u) << "Throttle, ThrottleRaw, Brake, BrakeRaw and FuelLevelPct at least";
+    auto fuel = values_of(*file, "ibt", "FuelLevelPct");
+    ASSERT_TRUE(fuel);
+    EXPECT_GT(*fuel->value_as_float(0), 0.1) << "a tank far from empty is not a few thousandths";
+}
+
+TEST(IbtReader, TheRpmChannelTakesTheRpmRole) {
+    auto file = read_ibt_file(testdata + "/ibt/amg.ibt");
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_EQ(file->mandatory_channel_names().get(LabeledChannel::Rpm), ChannelName("ibt", "RPM"));
+    EXPECT_EQ(file->channel_unit(ChannelName("ibt", "RPM")), CanonicalUnit::Rpm);
 }
 
 TEST(IbtReader, RefusesDamagedRecordingsWithClearErrors) {

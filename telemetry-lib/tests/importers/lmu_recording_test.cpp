@@ -145,6 +145,67 @@ TEST(LmuRecording, RefusesForeignAndMissingFiles) {
     EXPECT_EQ(failed.error().kind, LmuError::Kind::Database);
 }
 
+// The values of one column in the table's storage order, as a separate
+// connection reads them with an explicit sort.
+std::vector<double> stored_order(const std::string& path, const std::string& table) {
+    std::vector<double> values;
+    duckdb_database database = nullptr;
+    duckdb_connection connection = nullptr;
+    EXPECT_EQ(duckdb_open(path.c_str(), &database), DuckDBSuccess);
+    EXPECT_EQ(duckdb_connect(database, &connection), DuckDBSuccess);
+    duckdb_result result;
+    const std::string sql = "SELECT value FROM \"" + table + "\" ORDER BY rowid";
+    EXPECT_EQ(duckdb_query(connection, sql.c_str(), &result), DuckDBSuccess);
+    for (idx_t r = 0; r < duckdb_row_count(&result); ++r) {
+        values.push_back(duckdb_value_double(&result, 0, r));
+    }
+    duckdb_destroy_result(&result);
+    duckdb_disconnect(&connection);
+    duckdb_close(&database);
+    return values;
+}
+
+// Sampled tables are read without a sort: rows must still come in the order
+// they were written, over several row groups, several transactions, deleted
+// and updated rows, and with many tables read side by side.
+TEST(LmuRecording, SampledRowsKeepTheirWrittenOrder) {
+    const std::string path = temporary_path("order.duckdb");
+    std::vector<std::string> statements = lmu_lists();
+    constexpr int tables = 24;
+    for (int k = 0; k < tables; ++k) {
+        const std::string name = "\"T" + std::to_string(k) + "\"";
+        const std::string rows = std::to_string(k == 0 ? 400000 : 5000 + 997 * k);
+        // Values are a permutation of the rows: nothing sorted by value.
+        statements.push_back("CREATE TABLE " + name + " (value DOUBLE)");
+        statements.push_back("INSERT INTO " + name + " SELECT " + std::to_string(k) +
+                             " * 1e7 + (i * 7919) % " + rows + " FROM range(" + rows + ") t(i)");
+        statements.push_back("INSERT INTO " + name + " SELECT -(i * 104729 % 1000) FROM range(" +
+                             rows + ") t(i) ORDER BY random()");
+        statements.push_back("DELETE FROM " + name + " WHERE value::BIGINT % 97 = 0");
+        statements.push_back("UPDATE " + name +
+                             " SET value = value + 0.5 WHERE value::BIGINT % 89 = 0");
+        statements.push_back("INSERT INTO channelsList VALUES ('T" + std::to_string(k) +
+                             "', 100, '')");
+    }
+    statements.push_back("CHECKPOINT");
+    statements.push_back("INSERT INTO \"T0\" VALUES (1.25), (-3.5)");  // kept in the log only
+    write_database(path, statements);
+
+    std::vector<std::vector<double>> expected;
+    for (int k = 0; k < tables; ++k) {
+        expected.push_back(stored_order(path, "T" + std::to_string(k)));
+    }
+    auto recording = read_lmu_recording(path);
+    ASSERT_TRUE(recording) << recording.error().text();
+    for (int k = 0; k < tables; ++k) {
+        const LmuTable* table = table_named(*recording, "T" + std::to_string(k));
+        ASSERT_NE(table, nullptr) << k;
+        ASSERT_FALSE(expected[k].empty());
+        EXPECT_TRUE(table->channels[0].floats == expected[k]) << "table T" << k;
+    }
+    EXPECT_GT(expected[0].size(), 3u * 122880u) << "the large table spans row groups";
+}
+
 TEST(LmuRecording, ReportsAFileLockedByTheSimulator) {
     std::string path = temporary_path("locked.duckdb");
     write_database(path, lmu_lists());

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "lmu_fixture.hpp"
+#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -47,6 +48,36 @@ TEST(VboReader, ReadsTheRealRecordings) {
     ASSERT_TRUE(far) << far.error().text();
     EXPECT_NEAR(far->finish_point()->lat, 25.45, 0.01);
     EXPECT_NEAR(far->finish_point()->lon, -80.41, 0.01);
+}
+
+std::string text_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(VboReader, AStartLineWrittenLatitudeFirstIsSwappedOntoItsTrack) {
+    const std::string path = testdata + "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo";
+    auto as_written = read_vbo_file_checked(path);
+    ASSERT_TRUE(as_written) << as_written.error().text();
+    const Point expected = *as_written->finish_point();
+
+    std::string text = text_of(path);
+    const std::string line = "+5279.378270 +2627.874410";
+    const auto at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, line.size(), "+2627.874410 +5279.378270");
+    auto swapped = read_vbo_file(text, path);
+    ASSERT_TRUE(swapped) << swapped.error().text();
+    EXPECT_EQ(swapped->finish_point()->lat, expected.lat);
+    EXPECT_EQ(swapped->finish_point()->lon, expected.lon);
+    auto handle = std::make_shared<const TelemetryFile>(std::move(*swapped));
+    EXPECT_GT(whole_file_laps(handle, nullptr).size(), 1u) << "laps are found on the line";
+
+    // A line far from the track both ways round stays as written (the other
+    // run's line lies on another continent either way).
+    auto far = read_vbo_file_checked(testdata + "/vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    ASSERT_TRUE(far) << far.error().text();
+    EXPECT_NEAR(far->finish_point()->lat, 25.45, 0.01);
 }
 
 TEST(VboReader, WorkedRowAndStandardChannels) {

@@ -171,9 +171,9 @@ TEST(LapDetection, WithoutTrackUsesTheFinishPointAndFirstDirection) {
         ASSERT_EQ(lap.sector_slots.size(), 1u);
         EXPECT_FALSE(lap.projection);
     }
-    // The first crossing of a file is where the car enters the 30 m circle
-    // around the finish; later ones are on the line through it.
-    EXPECT_NEAR(laps[1].duration(), 60.0 + 30.0 / 41.9, 0.1);
+    // The first crossing is on the line through the finish point like the
+    // later ones, not where the car enters the 30 m circle around it.
+    EXPECT_NEAR(laps[1].duration(), 60.0, 0.1);
     EXPECT_NEAR(laps[2].duration(), 60.0, 0.1);
 }
 

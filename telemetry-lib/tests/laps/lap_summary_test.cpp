@@ -81,5 +81,27 @@ TEST(BestTimes, FastestRegularLapAndFastestCompleteSectors) {
     EXPECT_EQ(partial.best_sectors.size(), 4u);
 }
 
+// A sector span whose times cannot be read (here one reaching past its lap) is
+// written as null and takes no part in the best sectors; it never stops the
+// program.
+TEST(LapSummary, SectorWhoseTimesCannotBeReadIsNull) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(100, 60.0);
+    const auto laps = detect(builder);
+    Lap broken = *laps.back();
+    ASSERT_EQ(broken.kind.kind, LapKind::InLap);
+    ASSERT_FALSE(broken.sector_slots.empty());
+    broken.sector_slots[0] = LapSector{broken.start, broken.end + 100.0, SectorStatus::Complete};
+
+    const Summary summary = lap_summary(broken, {}, false, true);
+    ASSERT_TRUE(summary.sectors);
+    ASSERT_FALSE(summary.sectors->empty());
+    EXPECT_FALSE((*summary.sectors)[0]);
+    EXPECT_NE(json::write_json(to_json(summary)).find("\"sectors\":[null"), std::string::npos);
+
+    const BestTimes best = best_times({std::make_shared<const Lap>(broken)}, 1);
+    EXPECT_FALSE(best.best_sectors[0]);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

@@ -146,9 +146,11 @@ Bytes common_payload(std::uint8_t version, const std::string& discontinuities = 
 }
 
 std::expected<TelemetryFile, NativeFileError> read_payload_file(const Bytes& payload,
-                                                                const std::string& name = "p.kln") {
+                                                                const std::string& name = "p.kln",
+                                                                bool with_index = false) {
     TempPath path(name);
-    path.write(native_test::kln_file_bytes(payload));
+    path.write(with_index ? native_test::indexed_kln_file_bytes(payload)
+                          : native_test::kln_file_bytes(payload));
     return read_native_file(path.path());
 }
 
@@ -288,7 +290,93 @@ TEST(KlnFile, MalformedPayloads) {
     }
     for (const Case& c : cases) {
         EXPECT_EQ(error_text(read_payload_file(c.payload)), c.text);
+        // Read block by block through the writer's index: the same answer.
+        EXPECT_EQ(error_text(read_payload_file(c.payload, "p.kln", true)), c.text);
     }
+}
+
+// An outing large enough to span many inflated blocks and several decode
+// batches: float and integer channels, some with absent rows.
+TelemetryFile large_file() {
+    constexpr std::uint64_t n = 150'000;
+    constexpr int extra_channels = 36;
+    std::vector<double> times(n);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        times[i] = static_cast<double>(i) * 0.01;
+    }
+    std::vector<TelemetryChannel> channels;
+    for (const char* role : {"speed", "heading", "latitude", "longitude", "distance"}) {
+        channels.push_back({ChannelValues::floats(times), {"gps", role}, CanonicalUnit::None});
+    }
+    std::uint64_t noise = 99;
+    for (int c = 0; c < extra_channels; ++c) {
+        std::vector<std::optional<double>> floats(n);
+        std::vector<std::optional<std::int64_t>> ints(n);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            noise = noise * 6364136223846793005ULL + 1442695040888963407ULL;
+            const bool absent = c % 3 == 1 && (noise >> 60) == 0;
+            floats[i] = absent ? std::nullopt
+                               : std::optional<double>(static_cast<double>(noise >> 11) * 1e-9);
+            ints[i] = absent ? std::nullopt : std::optional<std::int64_t>(noise >> 40);
+        }
+        channels.push_back({c % 4 == 3 ? ChannelValues::from_optional_ints(ints)
+                                       : ChannelValues::from_optional_floats(floats),
+                            {"car", "c" + std::to_string(c)},
+                            CanonicalUnit::None});
+    }
+    TelemetrySamples samples = native_test::samples_with(MandatoryChannelNames::for_system("gps"));
+    samples.timestamps = std::move(times);
+    samples.channels = std::move(channels);
+    auto file = TelemetryFile::from_samples(std::move(samples));
+    EXPECT_TRUE(file.has_value());
+    return std::move(*file);
+}
+
+// The written block index lets a read inflate and decode block by block;
+// whatever is wrong with the index or a block, the answer is that of the
+// stream read whole.
+TEST(KlnFile, LargeFilesAreReadBlockByBlockWithTheWholeStreamsAnswer) {
+    const TelemetryFile file = large_file();
+    TempPath path("large.kln");
+    ASSERT_TRUE(write_native_file(file, path.path()).has_value());
+    const Bytes written = path.read();
+    auto read = read_native_file(path.path());
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    expect_same_content(file, *read);
+
+    // A forged index (one byte moved between two blocks' compressed sizes):
+    // the blocks no longer match it, the stream itself still holds the file.
+    auto index = kln::find_block_index(std::span(written).subspan(8));
+    ASSERT_TRUE(index.has_value());
+    ASSERT_GT(index->compressed.size(), 20u);
+    std::uint64_t payload_bytes = 0;
+    for (std::uint64_t size : index->uncompressed) {
+        payload_bytes += size;
+    }
+    ASSERT_GT(payload_bytes, 40u << 20) << "several decode batches";
+    std::vector<kln::ParallelDeflater::BlockSizes> sizes;
+    for (std::size_t i = 0; i < index->compressed.size(); ++i) {
+        sizes.push_back({index->compressed[i], index->uncompressed[i]});
+    }
+    sizes[3].compressed -= 1;
+    sizes[4].compressed += 1;
+    Bytes forged(written.begin(), written.begin() + 8 + static_cast<long>(index->stream_size));
+    const Bytes forged_index = kln::encode_block_index(sizes);
+    forged.insert(forged.end(), forged_index.begin(), forged_index.end());
+    path.write(forged);
+    read = read_native_file(path.path());
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    expect_same_content(file, *read);
+
+    // A damaged block far into the stream: the same error as without an index.
+    Bytes damaged = written;
+    damaged[8 + index->stream_size / 2] ^= 0xFF;
+    path.write(damaged);
+    const std::string with_index = error_text(read_native_file(path.path()));
+    damaged.resize(8 + index->stream_size);
+    path.write(damaged);
+    EXPECT_EQ(with_index, error_text(read_native_file(path.path())));
+    EXPECT_NE(with_index, "ok");
 }
 
 Bytes payload_with_events(const std::vector<Bytes>& records) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
 
 namespace kelvanor::telemetry::native_test {
@@ -86,6 +87,21 @@ inline Bytes kln_file_bytes(const Bytes& payload) {
     Bytes out = {'K', 'E', 'L', 'V', 'A', 'N', 'O', 'R'};
     const Bytes compressed = deflate(payload);
     out.insert(out.end(), compressed.begin(), compressed.end());
+    return out;
+}
+
+// A kln file as the writer makes it: blocks of `block_size` bytes compressed
+// independently, with the block index after the stream, so that a reader can
+// inflate and decode it block by block.
+inline Bytes indexed_kln_file_bytes(const Bytes& payload, std::size_t block_size = 4096) {
+    Bytes out = {'K', 'E', 'L', 'V', 'A', 'N', 'O', 'R'};
+    kln::MemorySink sink;
+    kln::ParallelDeflater deflater(sink, 2, block_size);
+    (void)deflater.write(payload);
+    (void)deflater.finish();
+    const Bytes index = kln::encode_block_index(deflater.block_sizes());
+    out.insert(out.end(), sink.bytes().begin(), sink.bytes().end());
+    out.insert(out.end(), index.begin(), index.end());
     return out;
 }
 

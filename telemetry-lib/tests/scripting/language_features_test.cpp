@@ -45,6 +45,9 @@ TEST(LuauLanguage, ContinueSkipsToTheNextIteration) {
         {"local s = 0 local i = 0 while i < 5 do i += 1 if i == 3 then continue end s += i end "
          "return s",
          "12"},
+        {"local i = 0 repeat i += 1 if i < 3 then continue end local y = i "
+         "until (function(y) return y end)(i == 3) return i",
+         "3"},
         {"local s, i = 0, 0 repeat i += 1 if i == 2 then continue end local y = i s += y "
          "until i >= 4 return s",
          "8"},
@@ -74,6 +77,10 @@ TEST(LuauLanguage, IfExpressionsEvaluateOnlyTheChosenBranch) {
         {"local function pick(c) return if c then 'yes' else 'no' end return pick(1), pick(nil)",
          "yes, no"},
         {"local x = 1 local x = if x == 1 then x + 1 else 0 return x", "2"},
+        // A function in the branch sees the earlier x, unless its own parameter hides it.
+        {"local x = 5 do local x = if true then function() return x end else nil return x() end",
+         "5"},
+        {"local x = if true then function(x) return x end else nil return x(4)", "4"},
         {"local function f(...) return (if select('#', ...) > 1 then ... else 'none') end "
          "return f(7, 8), f()",
          "7, none"},

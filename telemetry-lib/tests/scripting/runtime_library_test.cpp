@@ -40,12 +40,21 @@ TEST(LuauNumberText, ShortestDigitsAndLuauNotation) {
         {0.1 + 0.2, "0.30000000000000004"},
         {1.0 / 3, "0.3333333333333333"},
         {123.456, "123.456"},
-        {1e21, "1000000000000000000000"},
+        {1e20, "100000000000000000000"},
+        {1.5e20, "150000000000000000000"},
+        {123456789012345678901.0, "123456789012345680000"},
+        {1e21, "1e+21"},
+        {1.5e21, "1.5e+21"},
+        {-1e21, "-1e+21"},
         {1e22, "1e+22"},
         {1.5e22, "1.5e+22"},
         {1e-5, "0.00001"},
         {1.25e-5, "0.0000125"},
-        {1e-6, "1e-06"},
+        {1e-6, "0.000001"},
+        {1.5e-6, "0.0000015"},
+        {-1e-6, "-0.000001"},
+        {9.99e-7, "9.99e-07"},
+        {1e-7, "1e-07"},
         {1e-100, "1e-100"},
         {2.5e-300, "2.5e-300"},
         {9007199254740993.0, "9007199254740992"},
@@ -89,17 +98,68 @@ TEST(LuauStringLibrary, FormatFollowsLuau) {
     expect_cases({
         {"return string.format('%d|%5.2f|%x|%X|%o', 42, 3.14159, 255, 255, 8)",
          "42| 3.14|ff|FF|10"},
-        {"return string.format('%s %s %s', 1e22, 0.1, nil)", "1e+22 0.1 nil"},
+        {"return string.format('%s %s %s', 1e22, 0.1, 'x')", "1e+22 0.1 x"},
         {"return string.format('%*, %*', 1.5, {1} ~= nil)", "1.5, true"},
         {"return string.format('%q', 'a\"b\\n')", "\"a\\\"b\\\n\""},
         {"return string.format('%5s|%-5s|', 'ab', 'cd')", "   ab|cd   |"},
         {"return string.format('%d', -2^53)", "-9007199254740992"},
         {"return string.format('%%')", "%"},
-        {"return pcall(string.format, '%d', 1.5)",
-         "false, invalid argument #2 to 'format' (number has no integer representation)"},
+        {"return pcall(string.format, '%d', 1.5)", "true, 1"},
         {"return pcall(string.format, '%y', 1)", "false, invalid conversion '%y' to 'format'"},
         {"return pcall(string.format, '%d')", "false, bad argument #2 to '?' (no value)"},
         {"return ('x'):format() == 'x', ('%s'):format('y')", "true, y"},
+    });
+}
+
+// Library edges where LuaJIT's own functions behave otherwise; a script that
+// runs here must give what it gives under Luau.
+TEST(LuauLibraryEdges, BehaveAsLuau) {
+    expect_cases({
+        // Integer conversions truncate toward zero.
+        {"return string.format('%d|%05d|%d|%i', 3.5, 2.5, -3.7, -0.5)", "3|00002|-3|0"},
+        {"return string.format('%x|%X|%o|%u|%c', 255.9, 255.5, 8.5, 3.9, 65.7)", "ff|FF|10|3|A"},
+        {"return string.format('%x', -1)", "ffffffffffffffff"},
+        // "%s" takes strings and numbers only, and keeps every byte.
+        {"return pcall(string.format, '%s', nil)",
+         "false, invalid argument #2 to 'format' (string expected, got nil)"},
+        {"return pcall(string.format, '%s %s', 'a', true)",
+         "false, invalid argument #3 to 'format' (string expected, got boolean)"},
+        {"local s = string.format('%s|', 'a\\0b') return #s, s == 'a\\0b|'", "4, true"},
+        {"return string.format('%q', 2^53), string.format('%q', 0.1)",
+         "\"9007199254740992\", \"0.1\""},
+        // The first argument stays unless a later one is strictly beyond it.
+        {"return math.max(0/0, 1), math.max(1, 0/0), math.min(0/0, 1)", "nan, 1, nan"},
+        {"return math.min(-0, 0), math.min(0, -0), math.max(-0, 0), math.max(0, -0)",
+         "-0, 0, -0, 0"},
+        {"return math.max(1, 5, 3), math.min(4, 2, 3), math.max(2), math.min(3, '1')",
+         "5, 2, 2, 1"},
+        {"return pcall(math.max)",
+         "false, invalid argument #1 to 'max' (number expected, got no value)"},
+        {"return pcall(math.min, 1, {})",
+         "false, invalid argument #2 to 'min' (number expected, got table)"},
+        // A zero step runs an ascending loop zero times.
+        {"local n = 0 for i = 1, 10, 0 do n += 1 end return n", "0"},
+        {"local n, step = 0, 0 for i = 1, 10, step do n += 1 end return n", "0"},
+        {"local n, step = 0, -0 for i = 1, 10, step do n += 1 end return n", "0"},
+        {"local s = '' for i = 3, 1, -1 do s ..= i end for i = 1, 2, 0.5 do s ..= ',' .. i end "
+         "return s",
+         "321,1,1.5,2"},
+        // Binary literals exist only in source text.
+        {"return tonumber('0b101'), tonumber(' 0B1'), tonumber('-0b1'), 0b101", "nil, nil, nil, 5"},
+        {"return tonumber('0x10'), tonumber('101', 2), tonumber(7), tonumber('1e2')",
+         "16, 5, 7, 100"},
+        // Only a position inside the array shifts it.
+        {"local t = {1, 2} table.insert(t, 0, 'z') return t[0], #t, t[1], t[2]", "z, 2, 1, 2"},
+        {"local t = {1, 2} table.insert(t, -1, 'n') return t[-1], #t, t[1]", "n, 2, 1"},
+        {"local t = {1, 2} table.insert(t, 1, 'a') table.insert(t, 4, 'e') "
+         "table.insert(t, 2.9, 'b') return table.concat(t, ',')",
+         "a,b,1,2,e"},
+        {"local t = {1} table.insert(t, 5, 'x') return t[5], t[2], t[1]", "x, nil, 1"},
+        {"return pcall(table.insert, {}, 1, 2, 3)", "false, wrong number of arguments to 'insert'"},
+        {"return string.rep('ab', 3, ','), ('x'):rep(2, '-')", "ababab, xx"},
+        {"local t = table.create(2.5, 'x') return #t, #table.create(0.5, 'y')", "2, 0"},
+        {"return pcall(math.clamp, 1, 0/0, 1)", "false, max must be greater than or equal to min"},
+        {"return pcall(math.clamp, 1, 0, 0/0)", "false, max must be greater than or equal to min"},
     });
 }
 

@@ -108,6 +108,35 @@ TEST(ScriptSandbox, RunawayRecursionIsAnErrorNotACrash) {
         "true");
 }
 
+TEST(ScriptSandbox, RecursionThroughLibraryCallbacksStopsBeforeTheNativeStackRunsOut) {
+    const std::vector<const char*> recursions = {
+        "local function f() return (string.gsub('a', 'a', f)) end f()",
+        "local t t = setmetatable({}, {__index = function() return (string.gsub('a', 'a', t)) "
+        "end}) string.gsub('a', 'a', t)",
+        "local function f() coroutine.wrap(f)() end f()",
+        "local function f() local ok, e = coroutine.resume(coroutine.create(f)) "
+        "if not ok then error(e, 0) end end f()",
+        "local function f() table.sort({2, 1}, function(a, b) f() return a < b end) end f()",
+        "local mt = {} mt.__lt = function(a, b) table.sort({setmetatable({}, mt), "
+        "setmetatable({}, mt)}) return false end "
+        "table.sort({setmetatable({}, mt), setmetatable({}, mt)})",
+        "local mt = {} mt.__tostring = function() return tostring(setmetatable({}, mt)) end "
+        "tostring(setmetatable({}, mt))",
+        "local mt = {} mt.__tostring = function() return string.format('%*', "
+        "setmetatable({}, mt)) end print(setmetatable({}, mt))",
+    };
+    for (const char* recursion : recursions) {
+        EXPECT_EQ(run_snippet(recursion), "runtime error: C stack overflow") << recursion;
+    }
+    // Errors that leave a callback early give their nesting back, and nesting
+    // below the limit runs.
+    EXPECT_EQ(run_snippet("for i = 1, 500 do pcall(table.sort, {2, 1}, function() error('x') end) "
+                          "pcall(string.gsub, 'a', 'a', function() error('y') end) end "
+                          "local function f(d) if d > 0 then string.gsub('a', 'a', function() "
+                          "f(d - 1) end) end end f(150) return 'ok'"),
+              "ok");
+}
+
 TEST(ScriptSandbox, FinalizersCannotHoldTheEngineAtClose) {
     EXPECT_EQ(
         run_snippet("local p = newproxy(true) getmetatable(p).__gc = function() while true do end "
@@ -138,6 +167,27 @@ TEST(ScriptSandbox, MemoryLimitStopsRunawayAllocation) {
     // A script that catches the refusal and carries on is fine.
     EXPECT_EQ(run_snippet("local ok = pcall(string.rep, 'x', 2^30) return ok"), "false");
     EXPECT_EQ(run_snippet("local b = pcall(buffer.create, 2^29) return b"), "false");
+}
+
+TEST(ScriptSandbox, EngineRunsAgainAfterAMemoryLimitError) {
+    constexpr std::uint64_t kLimit = 16ull << 20;
+    const std::vector<const char*> bombs = {
+        "local t = {} for i = 1, 1e9 do t[i] = {} end",
+        "local t = {} for i = 1, 1e9 do t[i] = coroutine.create(print) end",
+        "local t = {} for i = 1, 1e9 do t[i] = {{}, {}, 'x' .. i} end",
+        "local t = {} pcall(function() for i = 1, 1e9 do t[i] = {} end end) "
+        "for i = 1, 1e9 do t[#t + 1] = {} end",
+    };
+    for (const char* bomb : bombs) {
+        auto engine = create_engine({kLimit, std::chrono::seconds(20)}, {});
+        ASSERT_TRUE(engine.has_value());
+        auto bombed = (*engine)->run_declaration_chunk(bomb, "bomb");
+        ASSERT_FALSE(bombed.has_value()) << bomb;
+        EXPECT_EQ(bombed.error(), ScriptError::memory_limit()) << bomb;
+        EXPECT_LT((*engine)->memory_in_use(), kLimit / 2) << bomb;
+        EXPECT_TRUE((*engine)->run_declaration_chunk("return {x = {1, 2, 3}}", "after").has_value())
+            << bomb;
+    }
 }
 
 TEST(ScriptSandbox, CancellationFlagStopsARunningScript) {

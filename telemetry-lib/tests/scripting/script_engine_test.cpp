@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +162,43 @@ TEST(RunDeclarationChunk, ReturnsTheTableOrNamesWhatCameBack) {
     }
 }
 
+TEST(ScriptErrors, NameTheScriptsLineNeverTheLibrarysOwn) {
+    struct Case {
+        const char* source;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"local t = setmetatable({}, {__len = function(t) return #t end})\nreturn #t",
+         "runtime error (line 1): [string \"snippet\"]:1: stack overflow"},
+        {"local mt = {}\nmt.__concat = function(a, b) return a .. b end\n"
+         "return setmetatable({}, mt) .. 'x'",
+         "runtime error (line 2): [string \"snippet\"]:2: stack overflow"},
+        // Out of stack even for the handler that finds the line: no line, but
+        // no internal name either.
+        {"local mt = {}\nmt.__idiv = function(a, b) return a // b end\n"
+         "return setmetatable({}, mt) // 1",
+         "runtime error: stack overflow"},
+        {"local t = setmetatable({}, {__len = 5})\nreturn #t",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to call a number value"},
+        {"for k in setmetatable({}, {__iter = 1}) do end",
+         "runtime error (line 1): [string \"snippet\"]:1: attempt to call a number value"},
+        {"local a = {}\na.b.c += 1",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to index a nil value"},
+        {"local goto = nil\nreturn goto.x",
+         "runtime error (line 2): [string \"snippet\"]:2: attempt to index local 'goto' (a nil "
+         "value)"},
+        {"\nmath.clamp('x', 1, 2)",
+         "runtime error (line 2): [string \"snippet\"]:2: invalid argument #1 to 'clamp' (number "
+         "expected, got string)"},
+        {"return pcall(bit32.extract, 1, -1)",
+         "false, invalid argument #2 to 'extract' (field cannot be negative)"},
+        {"return pcall(table.freeze, table.freeze({}))",
+         "false, invalid argument #1 to 'freeze' (table is already frozen)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(testing::run_snippet(c.source), c.text) << c.source;
+}
+
 TEST(ScriptEngine, GlobalsLandInTheScriptsOwnTable) {
     auto engine = make_engine();
     ASSERT_TRUE(
@@ -269,6 +307,106 @@ return tostring(r.speed) .. ',' .. tostring(r.time) .. ',' .. tostring(r.unknown
     ASSERT_TRUE(engine->call(2, 1).has_value());
     EXPECT_STREQ(lua_tostring(L, -1), "1,2,nil,false,false,3,true,2,nil,0,1,false");
     lua_pop(L, 1);
+}
+
+// A block of rows gives what the shape's `call` gives row by row.
+TEST(ScriptEngine, RowsRunTheFunctionOncePerRowWithItsOwnRecord) {
+    auto engine = make_engine();
+    lua_State* L = engine->state();
+    auto shape = engine->make_record_shape({"speed", "time"});
+    ASSERT_TRUE(shape.has_value());
+    auto declaration = engine->run_declaration_chunk(R"(
+local seen = {}
+local function on_sample(s)
+    seen[#seen + 1] = s
+    if s.speed < 0 then error("negative speed at " .. s.time) end
+    if s.speed == 0 then return nil end
+    return s.speed * 2, 'ignored'
+end
+local function check()
+    local fresh = seen[1] ~= seen[2]
+    local frozen = not pcall(function() seen[1].speed = 5 end)
+    return #seen, fresh, frozen, seen[1].speed, seen[3].time
+end
+return {on_sample = on_sample, check = check}
+)",
+                                                     "rows");
+    ASSERT_TRUE(declaration.has_value());
+    declaration->push();
+    lua_getfield(L, -1, "on_sample");
+    LuaRef on_sample(L, luaL_ref(L, LUA_REGISTRYINDEX));
+
+    std::vector<double> speed = {10, 0, 30, -1, 50};
+    std::vector<double> time = {0.0, 0.5, 1.0, 1.5, 2.0};
+    std::vector<std::span<const double>> columns = {speed, time};
+    auto ran = engine->call_rows(*shape, on_sample, columns, 3);
+    EXPECT_FALSE(ran.error.has_value());
+    EXPECT_EQ(ran.rows_done, 3u);
+    lua_rawgeti(L, -1, 1);
+    lua_rawgeti(L, -2, 2);
+    lua_rawgeti(L, -3, 3);
+    EXPECT_EQ(lua_tonumber(L, -3), 20);
+    EXPECT_TRUE(lua_isnil(L, -2));
+    EXPECT_EQ(lua_tonumber(L, -1), 60);
+    lua_pop(L, 4);
+
+    lua_getfield(L, -1, "check");
+    ASSERT_TRUE(engine->call(0, 5).has_value());
+    EXPECT_EQ(lua_tonumber(L, -5), 3);
+    EXPECT_TRUE(lua_toboolean(L, -4));
+    EXPECT_TRUE(lua_toboolean(L, -3));
+    EXPECT_EQ(lua_tonumber(L, -2), 10);
+    EXPECT_EQ(lua_tonumber(L, -1), 1.0);
+    lua_pop(L, 5);
+
+    // An error stops the block at its row; the rows before it have results.
+    auto failed = engine->call_rows(*shape, on_sample, columns, 5);
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_EQ(failed.error->fmt(),
+              "runtime error (line 5): [string \"rows\"]:5: negative speed at 1.5");
+    EXPECT_EQ(failed.rows_done, 3u);
+    lua_rawgeti(L, -1, 3);
+    EXPECT_EQ(lua_tonumber(L, -1), 60);
+    lua_pop(L, 2);
+
+    struct Refusal {
+        std::vector<std::span<const double>> columns;
+        std::size_t rows;
+        const char* text;
+    };
+    const std::vector<Refusal> refusals = {
+        {{speed}, 1, "invalid script: rows need one column per record field"},
+        {{speed, std::span<const double>(time).first(2)},
+         3,
+         "invalid script: a column holds fewer values than the rows"},
+    };
+    for (const auto& r : refusals) {
+        auto refused = engine->call_rows(*shape, on_sample, r.columns, r.rows);
+        ASSERT_TRUE(refused.error.has_value());
+        EXPECT_EQ(refused.error->fmt(), r.text);
+        EXPECT_EQ(refused.rows_done, 0u);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);  // the declaration
+}
+
+TEST(ScriptEngine, RowsStopAtTheTimeLimit) {
+    auto engine = create_engine({64ull << 20, std::chrono::milliseconds(30)}, {});
+    ASSERT_TRUE(engine.has_value());
+    lua_State* L = (*engine)->state();
+    auto shape = (*engine)->make_record_shape({"x"});
+    auto declaration = (*engine)->run_declaration_chunk(
+        "return {f = function(s) if s.x == 2 then while true do end end return s.x end}", "t");
+    ASSERT_TRUE(shape.has_value() && declaration.has_value());
+    declaration->push();
+    lua_getfield(L, -1, "f");
+    LuaRef f(L, luaL_ref(L, LUA_REGISTRYINDEX));
+    std::vector<double> x = {1, 2, 3};
+    auto outcome = (*engine)->call_rows(*shape, f, {x}, 3);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(*outcome.error, ScriptError::time_limit());
+    EXPECT_EQ(outcome.rows_done, 1u);
+    lua_pop(L, 2);
 }
 
 TEST(ScriptEngine, FreshDeadlinePerCall) {

@@ -43,6 +43,10 @@ TEST(LuauSyntaxErrors, ReadLikeLuauWithTheUsersLines) {
         {"local i = 0 repeat i += 1 if i > 1 then continue end local y = i until y",
          ":1: Local y used in the repeat..until condition is undefined because continue "
          "statement on line 1 jumps over it"},
+        {"local i = 0 repeat i += 1 if i > 1 then continue end local y = i\n"
+         "until (function() return y end)()",
+         ":2: Local y used in the repeat..until condition is undefined because continue "
+         "statement on line 1 jumps over it"},
         {"local s = `a{{1}}`",
          ":1: Double braces are not permitted within interpolated strings; did you mean '\\{'?"},
         {"return 1\nlocal x = 2", ":2: Expected <eof>, got 'local'"},

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "small_files.hpp"
+#include "telemetry-lib/track/track_geometry.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -152,6 +153,13 @@ TEST(CumulativeHaversineDistance, MeasuresAlongThePath) {
     EXPECT_EQ(d[0], 0.0);
     EXPECT_NEAR(d[1], 111195.0, 1.0);
     EXPECT_NEAR(d[2], 2 * d[1], 1e-6);
+
+    // Each step is the one great-circle distance of the library.
+    const std::vector<std::pair<double, double>> path = {
+        {47.219, 14.7647}, {47.21901, 14.76472}, {47.21905, 14.76479}};
+    const auto along = cumulative_haversine_distance(path);
+    EXPECT_EQ(along[2], haversine_distance({47.219, 14.7647}, {47.21901, 14.76472}) +
+                            haversine_distance({47.21901, 14.76472}, {47.21905, 14.76479}));
 }
 
 TEST(PlaceholderChannels, FiveAbsentFloatColumns) {

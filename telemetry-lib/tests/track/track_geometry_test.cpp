@@ -197,6 +197,31 @@ TEST(TrackGeometry, HaversineOfOneDegreeOnEquator) {
     EXPECT_EQ(haversine_distance({10, 10}, {10, 10}), 0.0);
 }
 
+// Lap detection, track files and the LMU headings were measured with this
+// formula before the library had one distance function: the result must stay
+// the same double, in either direction between the points.
+TEST(TrackGeometry, HaversineKeepsItsFormulaToTheLastBit) {
+    const auto reference = [](Point a, Point b) {
+        const double phi_a = a.lat * 0.017453292519943295;
+        const double phi_b = b.lat * 0.017453292519943295;
+        const double s_phi = std::sin((phi_b - phi_a) / 2.0);
+        const double s_lambda = std::sin((b.lon - a.lon) * 0.017453292519943295 / 2.0);
+        const double h = s_phi * s_phi + std::cos(phi_a) * std::cos(phi_b) * s_lambda * s_lambda;
+        return 2.0 * std::atan2(std::sqrt(h), std::sqrt(1.0 - h)) * 6371000.0;
+    };
+    const std::pair<Point, Point> pairs[] = {
+        {{47.219, 14.7647}, {47.21901, 14.76472}},
+        {{43.797906, -87.989637}, {43.797911, -87.989612}},
+        {{-33.86, 151.21}, {51.5, -0.12}},
+        {{0.0, 179.9999}, {0.0, -179.9999}},
+        {{89.9, 0.0}, {-89.9, 180.0}},
+    };
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(haversine_distance(a, b), reference(a, b));
+        EXPECT_EQ(haversine_distance(b, a), haversine_distance(a, b));
+    }
+}
+
 TEST(TrackGeometry, InterpolatesAtFractions) {
     const std::vector<double> v = {0.0, 10.0, 30.0};
     EXPECT_EQ(interpolate_at_fraction(v, 2.0), 30.0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -93,6 +94,24 @@ TEST(JsonReader, DuplicateKeysCanBeAllowedLastWins) {
     EXPECT_EQ(doc->size(), 2u);
     EXPECT_EQ((*doc)["a"], 3);
     EXPECT_EQ(doc->begin().key(), "a");
+}
+
+TEST(JsonReader, DuplicateKeysCanBeKeptForTheCallerToReport) {
+    // Small objects search keys one by one, large ones through an index.
+    for (const int extra_members : {0, 40}) {
+        std::string text = R"({"a":1,)";
+        for (int i = 0; i < extra_members; ++i)
+            text += "\"k" + std::to_string(i) + "\":0,";
+        text += R"("a":3})";
+        const auto doc =
+            read_json(text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+        ASSERT_TRUE(doc) << extra_members;
+        ASSERT_EQ(doc->size(), 2u + static_cast<std::size_t>(extra_members));
+        EXPECT_EQ(doc->begin().key(), "a");
+        EXPECT_EQ(doc->begin().value(), 1);
+        EXPECT_EQ(std::prev(doc->end()).key(), "a");
+        EXPECT_EQ(std::prev(doc->end()).value(), 3);
+    }
 }
 
 TEST(JsonReader, LargeObjectsKeepOrderAndFindDuplicates) {

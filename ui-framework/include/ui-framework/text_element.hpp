@@ -28,7 +28,7 @@ class Text final : public Element {
     void paint(Bounds bounds, Window& window, App& app) override;
 
     // The lines of the last layout, for tests and text hit-testing.
-    const std::vector<WrappedLine>& lines() const { return lines_; }
+    const std::vector<WrappedLine>& lines() const;
 
   private:
     std::vector<TextRun> runs() const;
@@ -39,9 +39,10 @@ class Text final : public Element {
     TextStyle style_;
     Pixels font_size_ = 0;
     Pixels line_height_ = 0;
-    std::vector<WrappedLine> lines_;
-    std::optional<Pixels> shaped_width_;
-    bool shaped_ = false;
+    // The text system's shapes of this text, which outlive the element: the next frame's
+    // element for the same text measures without wrapping it again.
+    std::shared_ptr<detail::TextShapes> shapes_;
+    std::shared_ptr<const WrappedText> wrapped_;
 };
 
 inline Text text(SharedString s) {

@@ -31,7 +31,8 @@ struct TextRun {
 
 namespace detail {
 struct ShapedLineData;
-}
+struct TextShapes;
+}  // namespace detail
 
 class ShapedLine {
   public:
@@ -65,6 +66,12 @@ struct WrappedLine {
     ShapedLine line;
 };
 
+// A text's lines at one wrap width, and the width of the widest.
+struct WrappedText {
+    std::vector<WrappedLine> lines;
+    Pixels width = 0;
+};
+
 class TextSystem {
   public:
     TextSystem();
@@ -84,6 +91,19 @@ class TextSystem {
     std::vector<WrappedLine> shape_text(std::string_view text, Pixels font_size,
                                         std::span<const TextRun> runs,
                                         std::optional<Pixels> wrap_width);
+    // The shapes kept for one text in one look (its runs and font size), found again by every
+    // measure and every later frame that asks for the same text: an element rebuilt each frame
+    // keeps no state of its own. Dropped two frames after its last use, like shaped lines.
+    std::shared_ptr<detail::TextShapes> text_shapes(std::string_view text, Pixels font_size,
+                                                    std::span<const TextRun> runs);
+    // The text's lines at `wrap_width` (none: broken only at "\n"). A text is wrapped at most
+    // once per width while its shapes are kept; every width at least as wide as the unwrapped
+    // text gets the unwrapped lines, as shape_text would.
+    std::shared_ptr<const WrappedText> wrapped(detail::TextShapes& shapes,
+                                               std::optional<Pixels> wrap_width);
+    // How many times shape_text has broken a text into lines, for tests of the caches.
+    std::size_t shape_text_count() const;
+
     // The text cut to fit `width` with "…" at its end; the text itself when it fits.
     std::string truncate_line(std::string_view text, const Font& font, Pixels font_size,
                               Pixels width);

@@ -32,20 +32,27 @@ std::vector<TextRun> Text::runs() const {
     return out;
 }
 
+const std::vector<WrappedLine>& Text::lines() const {
+    static const std::vector<WrappedLine> none;
+    return wrapped_ ? wrapped_->lines : none;
+}
+
 void Text::shape(App& app, std::optional<Pixels> wrap_width) {
-    if (shaped_ && shaped_width_ == wrap_width)
-        return;
-    auto r = runs();
-    lines_ = app.text_system().shape_text(text_.view(), font_size_, r, wrap_width);
-    shaped_width_ = wrap_width;
-    shaped_ = true;
+    wrapped_ = app.text_system().wrapped(*shapes_, wrap_width);
 }
 
 LayoutId Text::request_layout(Window& window, App& app) {
     style_ = window.text_style();
     font_size_ = style_.font_size_px(window.rem_size());
     line_height_ = style_.line_height_px(window.rem_size());
-    shaped_ = false;
+    if (highlights_.empty()) {
+        // One run in the inherited style: no list to build.
+        TextRun whole = run_for(style_, text_.size());
+        shapes_ = app.text_system().text_shapes(text_.view(), font_size_, std::span(&whole, 1));
+    } else {
+        shapes_ = app.text_system().text_shapes(text_.view(), font_size_, runs());
+    }
+    wrapped_.reset();
     Style box;
     return window.request_measured_layout(box, [this, &app](SizeOf<std::optional<Pixels>> known,
                                                             SizeOf<AvailableSpace> available) {
@@ -62,14 +69,13 @@ LayoutId Text::request_layout(Window& window, App& app) {
             }
         }
         shape(app, wrap);
-        Pixels width = 0;
-        for (const auto& line : lines_)
-            width = std::max(width, line.line.width());
+        Pixels width = wrapped_->width;
         if (!wraps && ellipsis_text && available.width.kind == AvailableSpace::Kind::min_content) {
             // Cut text may shrink down to its ellipsis.
             width = app.text_system().shape_line(ellipsis, font_size_, runs()).width();
         }
-        Size size{std::ceil(width * 64) / 64, line_height_ * static_cast<Pixels>(lines_.size())};
+        Size size{std::ceil(width * 64) / 64,
+                  line_height_ * static_cast<Pixels>(wrapped_->lines.size())};
         if (known.width)
             size.width = *known.width;
         if (known.height)
@@ -86,15 +92,17 @@ void Text::paint(Bounds bounds, Window& window, App& app) {
         shape(app, std::nullopt);
     }
     Pixels y = bounds.top();
-    for (const WrappedLine& wrapped : lines_) {
-        ShapedLine line = wrapped.line;
+    for (const WrappedLine& wrapped : wrapped_->lines) {
+        const ShapedLine* shown = &wrapped.line;
+        ShapedLine cut_line;
         if (!wraps && style_.overflow == TextOverflow::ellipsis &&
-            line.width() > bounds.size.width + 0.5f) {
-            std::string cut = app.text_system().truncate_line(line.text(), style_.font, font_size_,
-                                                              bounds.size.width);
-            auto r = runs();
-            line = app.text_system().shape_line(cut, font_size_, r);
+            shown->width() > bounds.size.width + 0.5f) {
+            std::string cut = app.text_system().truncate_line(shown->text(), style_.font,
+                                                              font_size_, bounds.size.width);
+            cut_line = app.text_system().shape_line(cut, font_size_, runs());
+            shown = &cut_line;
         }
+        const ShapedLine& line = *shown;
         Pixels x = bounds.left();
         if (style_.align == TextAlign::center)
             x += (bounds.size.width - line.width()) / 2;

@@ -27,20 +27,19 @@ void LayoutEngine::clear() {
 
 LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children,
                                       Pixels rem_size) {
-    layout::Node node;
+    // Built in place: a node is large, and every element asks for one each frame.
+    layout::Node& node = impl_->nodes.emplace_back();
     node.style = layout::node_style_from(style, rem_size);
     node.children.assign(children.begin(), children.end());
-    impl_->nodes.push_back(std::move(node));
     impl_->origins.emplace_back();
     return static_cast<LayoutId>(impl_->nodes.size() - 1);
 }
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, MeasureFn measure,
                                                Pixels rem_size) {
-    layout::Node node;
+    layout::Node& node = impl_->nodes.emplace_back();
     node.style = layout::node_style_from(style, rem_size);
     node.measure = std::move(measure);
-    impl_->nodes.push_back(std::move(node));
     impl_->origins.emplace_back();
     return static_cast<LayoutId>(impl_->nodes.size() - 1);
 }

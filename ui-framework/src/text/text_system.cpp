@@ -14,6 +14,7 @@
 
 #include "platform/qt_app.hpp"
 #include "text/shaped_line_data.hpp"
+#include "text/text_shapes.hpp"
 
 namespace kui {
 
@@ -116,8 +117,10 @@ std::vector<TextRun> slice_runs(std::span<const TextRun> runs, std::size_t start
     return out;
 }
 
-std::string cache_key(std::string_view text, float size, std::span<const TextRun> runs) {
-    std::string key(text);
+// What a shaped line depends on: the text, the size, and each run's font and length.
+void write_line_key(std::string& key, std::string_view text, float size,
+                    std::span<const TextRun> runs) {
+    key = text;
     key.push_back('\0');
     key.append(reinterpret_cast<const char*>(&size), sizeof size);
     for (const TextRun& r : runs) {
@@ -128,7 +131,42 @@ std::string cache_key(std::string_view text, float size, std::span<const TextRun
         key.push_back(r.font.style == FontStyle::italic ? 'i' : 'n');
         key.append(reinterpret_cast<const char*>(&r.len), sizeof r.len);
     }
+}
+
+std::string cache_key(std::string_view text, float size, std::span<const TextRun> runs) {
+    std::string key;
+    write_line_key(key, text, size, runs);
     return key;
+}
+
+void append_color(std::string& key, const Hsla& c) {
+    for (float v : {c.h, c.s, c.l, c.a})
+        key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// A shaped line's key plus what its runs paint with: wrapped lines carry their runs, colours
+// and underlines included, so texts that differ only in those keep apart. Written into `key`,
+// whose storage is reused from call to call.
+void write_text_key(std::string& key, std::string_view text, float size,
+                    std::span<const TextRun> runs) {
+    write_line_key(key, text, size, runs);
+    for (const TextRun& r : runs) {
+        append_color(key, r.color);
+        key.push_back(r.underline ? 'u' : '-');
+        key.push_back(r.underline_color ? 'c' : '-');
+        if (r.underline_color)
+            append_color(key, *r.underline_color);
+    }
+}
+
+bool covers_exactly(std::span<const TextRun> runs, std::size_t len) {
+    std::size_t total = 0;
+    for (const TextRun& r : runs) {
+        if (r.len == 0)
+            return false;
+        total += r.len;
+    }
+    return total == len && !runs.empty();
 }
 
 std::shared_ptr<const ShapedLineData> shape(std::string_view text, float size,
@@ -184,7 +222,10 @@ struct TextSystem::Impl {
     };
     std::unordered_map<std::string, Entry> cache;
     std::unordered_map<std::string, Wrapped> wrapped;
+    std::unordered_map<std::string, std::shared_ptr<detail::TextShapes>> texts;
+    std::string text_key_scratch;
     std::uint64_t frame = 0;
+    std::size_t shape_text_count = 0;
 };
 
 TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {
@@ -232,6 +273,7 @@ ShapedLine TextSystem::shape_line(std::string_view text, Pixels font_size,
 std::vector<WrappedLine> TextSystem::shape_text(std::string_view text, Pixels font_size,
                                                 std::span<const TextRun> runs,
                                                 std::optional<Pixels> wrap_width) {
+    ++impl_->shape_text_count;
     std::vector<TextRun> covered = cover(runs, text.size());
     std::vector<WrappedLine> out;
     std::size_t para_start = 0;
@@ -314,6 +356,57 @@ std::vector<WrappedLine> TextSystem::shape_text(std::string_view text, Pixels fo
     return out;
 }
 
+std::shared_ptr<detail::TextShapes> TextSystem::text_shapes(std::string_view text, Pixels font_size,
+                                                            std::span<const TextRun> runs) {
+    // Every element asks once a frame: runs that already cover the text are keyed as they are,
+    // into a reused buffer.
+    std::vector<TextRun> covered;
+    if (!covers_exactly(runs, text.size())) {
+        covered = cover(runs, text.size());
+        runs = covered;
+    }
+    std::string& key = impl_->text_key_scratch;
+    write_text_key(key, text, font_size, runs);
+    auto it = impl_->texts.find(key);
+    if (it == impl_->texts.end()) {
+        auto shapes = std::make_shared<detail::TextShapes>();
+        shapes->text = std::string(text);
+        shapes->font_size = font_size;
+        shapes->runs.assign(runs.begin(), runs.end());
+        it = impl_->texts.emplace(key, std::move(shapes)).first;
+    }
+    it->second->frame = impl_->frame;
+    return it->second;
+}
+
+std::shared_ptr<const WrappedText> TextSystem::wrapped(detail::TextShapes& shapes,
+                                                       std::optional<Pixels> wrap_width) {
+    auto wrap = [&](std::optional<Pixels> width) {
+        auto out = std::make_shared<WrappedText>();
+        out->lines = shape_text(shapes.text, shapes.font_size, shapes.runs, width);
+        for (const WrappedLine& line : out->lines)
+            out->width = std::max(out->width, line.line.width());
+        return out;
+    };
+    if (!shapes.unwrapped)
+        shapes.unwrapped = wrap(std::nullopt);
+    // shape_text breaks only a paragraph wider than the width: at or above the widest there is
+    // nothing to break.
+    if (!wrap_width || *wrap_width >= shapes.unwrapped->width)
+        return shapes.unwrapped;
+    for (const detail::TextShapes::Slot& slot : shapes.slots)
+        if (slot.text && slot.wrap_width == *wrap_width)
+            return slot.text;
+    detail::TextShapes::Slot& slot = shapes.slots[shapes.next_slot];
+    shapes.next_slot = static_cast<std::uint8_t>((shapes.next_slot + 1) % shapes.slots.size());
+    slot = {*wrap_width, wrap(wrap_width)};
+    return slot.text;
+}
+
+std::size_t TextSystem::shape_text_count() const {
+    return impl_->shape_text_count;
+}
+
 std::string TextSystem::truncate_line(std::string_view text, const Font& font, Pixels font_size,
                                       Pixels width) {
     QFontMetricsF metrics(qfont(font, font_size), detail::text_reference_device());
@@ -343,6 +436,7 @@ void TextSystem::end_frame() {
     ++impl_->frame;
     std::erase_if(impl_->cache, [&](const auto& e) { return e.second.frame + 2 < impl_->frame; });
     std::erase_if(impl_->wrapped, [&](const auto& e) { return e.second.frame + 2 < impl_->frame; });
+    std::erase_if(impl_->texts, [&](const auto& e) { return e.second->frame + 2 < impl_->frame; });
 }
 
 std::size_t TextSystem::cached_line_count() const {

@@ -173,3 +173,26 @@ TEST(TextElement, HighlightsRefineRangesOfTheInheritedStyle) {
     EXPECT_EQ(runs[2].len, 5u);
     EXPECT_EQ(runs[2].color, rgb(0x222222));
 }
+
+TEST(TextElement, LaterFramesMeasureWithoutWrappingAgain) {
+    TestApp t;
+    // Texts that flex: measured at min-content, max-content and their final widths.
+    auto h = open(t, {300, 200}, [](Window&, App&) {
+        Div row = div().flex_row().w_full().gap(px(4));
+        for (const char* label : {"Brake pressure front left", "Throttle position", "Gear"})
+            row.child(div().flex_1().child(label));
+        return into_any(
+            div().flex_col().size_full().child(std::move(row)).child("Lap 12 of a long race"));
+    });
+    t.draw(h);
+    std::size_t first = t.app().text_system().shape_text_count();
+    auto lines_of_first_frame = texts(t.window(h)).size();
+    t.window(h).refresh();
+    t.draw(h);
+    EXPECT_EQ(t.app().text_system().shape_text_count(), first);
+    EXPECT_EQ(texts(t.window(h)).size(), lines_of_first_frame);
+    // Narrower boxes wrap the texts again.
+    t.window(h).resize({120, 200});
+    t.draw(h);
+    EXPECT_GT(t.app().text_system().shape_text_count(), first);
+}

@@ -268,3 +268,139 @@ TEST(FlexLayout, HiddenNodesTakeNoSpace) {
            node(S().w(px(100)).h(px(10)), {node(S().w(px(40)).hidden()), node(S().w(px(40)))}),
            {B(0, 0, 100, 10), B(0, 0, 0, 0), B(0, 0, 40, 10)}});
 }
+
+TEST(FlexLayout, ShrinkingWeighsTheContentBoxBase) {
+    const Case cases[] = {
+        {"padding does not count in the shrink weight",
+         node(S().w(px(50)).h(px(10)), {node(S().w(px(100)).px(px(20))), node(S().w(px(100)))}),
+         {B(0, 0, 50, 10), B(0, 0, 43.75f, 10), B(43.75f, 0, 6.25f, 10)}},
+        {"a border does not count either",
+         node(S().w(px(50)).h(px(10)),
+              {node(S().w(px(100)).border_l(px(20)).border_r(px(20))), node(S().w(px(100)))}),
+         {B(0, 0, 50, 10), B(0, 0, 43.75f, 10), B(43.75f, 0, 6.25f, 10)}},
+        {"in a column the vertical padding is left out",
+         node(S().flex_col().w(px(10)).h(px(50)),
+              {node(S().h(px(100)).py(px(20))), node(S().h(px(100)))}),
+         {B(0, 0, 10, 50), B(0, 0, 10, 43.75f), B(0, 43.75f, 10, 6.25f)}},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(FlexLayout, BoxesAreNeverSmallerThanTheirPaddingAndBorder) {
+    const Case cases[] = {
+        {"a narrow item is as wide as its padding and its sibling follows it",
+         node(S().items_start(),
+              {node(S().w(px(10)).h(px(10)).p(px(10))), node(S().w(px(30)).h(px(5)))}),
+         {B(0, 0, 50, 20), B(0, 0, 20, 20), B(20, 0, 30, 5)},
+         {AvailableSpace::max_content(), AvailableSpace::max_content()}},
+        {"a border counts like padding",
+         node(S().items_start(), {node(S().w(px(4)).h(px(4)).border(px(5))), node(S().w(px(30)))}),
+         {B(0, 0, 40, 10), B(0, 0, 10, 10), B(10, 0, 30, 0)},
+         {AvailableSpace::max_content(), AvailableSpace::max_content()}},
+        {"a column places the next item below the padding",
+         node(S().flex_col().items_start(),
+              {node(S().w(px(10)).h(px(10)).p(px(10))), node(S().w(px(30)).h(px(5)))}),
+         {B(0, 0, 30, 25), B(0, 0, 20, 20), B(0, 20, 30, 5)},
+         {AvailableSpace::max_content(), AvailableSpace::max_content()}},
+        {"a flex basis below the padding",
+         node(S().w(px(100)).h(px(10)),
+              {node(S().flex_basis(px(0)).px(px(15))), node(S().flex_basis(px(0)).flex_grow(1))}),
+         {B(0, 0, 100, 10), B(0, 0, 30, 10), B(30, 0, 70, 10)}},
+        {"shrinking stops at the padding",
+         node(S().w(px(30)).h(px(10)),
+              {node(S().w(px(100)).px(px(20)).min_w(px(0))), node(S().w(px(100)).min_w(px(0)))}),
+         {B(0, 0, 30, 10), B(0, 0, 40, 10), B(40, 0, 0, 10)}},
+        {"a maximum below the padding still leaves the padding",
+         node(S().w(px(100)).h(px(10)),
+              {node(S().flex_1().max_w(px(5)).px(px(10))), node(S().flex_1())}),
+         {B(0, 0, 100, 10), B(0, 0, 20, 10), B(20, 0, 80, 10)}},
+        {"a cross size below the padding",
+         node(S().w(px(100)).items_start(), {node(S().w(px(10)).h(px(2)).py(px(6)))}),
+         {B(0, 0, 100, 12), B(0, 0, 10, 12)},
+         {AvailableSpace::definite(100), AvailableSpace::max_content()}},
+        {"an absolute box placed from the right",
+         node(S().w(px(100)).h(px(50)),
+              {node(S().absolute().right(px(0)).bottom(px(0)).size(px(10)).p(px(10)))}),
+         {B(0, 0, 100, 50), B(80, 30, 20, 20)}},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(FlexLayout, AbsoluteChildrenWithoutInsetsAlignLikeASoleItem) {
+    auto box = [](StyleRefinement s, StyleRefinement child = S()) {
+        return node(s.w(px(100)).h(px(50)), {node(child.absolute().size(px(10)))});
+    };
+    const Case cases[] = {
+        {"centred",
+         box(S().justify_center().items_center()),
+         {B(0, 0, 100, 50), B(45, 20, 10, 10)}},
+        {"at the end", box(S().justify_end().items_end()), {B(0, 0, 100, 50), B(90, 40, 10, 10)}},
+        {"start and stretch stay at the start",
+         box(S().p(px(5))),
+         {B(0, 0, 100, 50), B(5, 5, 10, 10)}},
+        {"space between acts as start",
+         box(S().justify_between()),
+         {B(0, 0, 100, 50), B(0, 0, 10, 10)}},
+        {"space around centres", box(S().justify_around()), {B(0, 0, 100, 50), B(45, 0, 10, 10)}},
+        {"space evenly centres", box(S().justify_evenly()), {B(0, 0, 100, 50), B(45, 0, 10, 10)}},
+        {"inside the padding",
+         box(S().p(px(5)).justify_end().items_center()),
+         {B(0, 0, 100, 50), B(85, 20, 10, 10)}},
+        {"a reversed row starts at the right",
+         box(S().flex_row_reverse()),
+         {B(0, 0, 100, 50), B(90, 0, 10, 10)}},
+        {"wrap reverse starts the cross axis at its end",
+         box(S().flex_wrap_reverse()),
+         {B(0, 0, 100, 50), B(0, 40, 10, 10)}},
+        {"a column swaps the axes",
+         box(S().flex_col().justify_end().items_center()),
+         {B(0, 0, 100, 50), B(45, 40, 10, 10)}},
+        {"the child's own alignment wins",
+         box(S().items_center(), S().self_end()),
+         {B(0, 0, 100, 50), B(0, 40, 10, 10)}},
+        {"margins move it",
+         box(S().justify_end(), S().mr(px(7)).mt(px(3))),
+         {B(0, 0, 100, 50), B(83, 3, 10, 10)}},
+        {"an inset on one axis keeps the other aligned",
+         box(S().justify_center().items_center(), S().top(px(2))),
+         {B(0, 0, 100, 50), B(45, 2, 10, 10)}},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(FlexLayout, AutoMarginsCentreAnAbsoluteChildBetweenItsInsets) {
+    auto box = [](StyleRefinement child) {
+        return node(S().w(px(200)).h(px(100)), {node(child.absolute())});
+    };
+    const Case cases[] = {
+        {"both axes",
+         box(S().left(px(10)).right(px(10)).top(px(0)).bottom(px(0)).w(px(50)).h(px(20)).m_auto()),
+         {B(0, 0, 200, 100), B(75, 40, 50, 20)}},
+        {"one auto margin takes all the free space",
+         box(S().left(px(10))
+                 .right(px(10))
+                 .top(px(0))
+                 .bottom(px(10))
+                 .size(px(20))
+                 .ml(auto_length())
+                 .mt(auto_length())),
+         {B(0, 0, 200, 100), B(170, 70, 20, 20)}},
+        {"a fixed margin beside an auto one",
+         box(S().left(px(0)).right(px(0)).top(px(0)).w(px(100)).h(px(10)).mx_auto().mr(px(20))),
+         {B(0, 0, 200, 100), B(80, 0, 100, 10)}},
+        {"too wide: the left margin stays zero",
+         box(S().left(px(10)).right(px(10)).top(px(0)).w(px(190)).h(px(10)).mx_auto()),
+         {B(0, 0, 200, 100), B(10, 0, 190, 10)}},
+        {"too tall: the vertical margins still share",
+         box(S().left(px(0)).top(px(10)).bottom(px(10)).w(px(10)).h(px(100)).my_auto()),
+         {B(0, 0, 200, 100), B(0, 0, 10, 100)}},
+        {"an auto size fills the insets, auto margins as zero",
+         box(S().left(px(10)).right(px(10)).top(px(10)).bottom(px(10)).m_auto()),
+         {B(0, 0, 200, 100), B(10, 10, 180, 80)}},
+    };
+    for (const Case& c : cases)
+        check(c);
+}

@@ -138,3 +138,59 @@ TEST(TextSystem, ShapedLinesAreCachedAcrossOneFrame) {
         ts.end_frame();
     EXPECT_EQ(ts.cached_line_count(), 0u);
 }
+
+TEST(TextSystem, TextShapesKeepEachWrapWidthAcrossFrames) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    std::string s = "aaaa bbbb cccc";
+    auto r = run(s.size(), mono());
+    float cell = ts.em_advance(mono(), 10);
+    auto shapes = ts.text_shapes(s, 10, std::span(&r, 1));
+    std::size_t before = ts.shape_text_count();
+    auto narrow = ts.wrapped(*shapes, 9.5f * cell);
+    ASSERT_EQ(narrow->lines.size(), 2u);
+    EXPECT_EQ(narrow->lines[1].line.text(), "cccc");
+    EXPECT_NEAR(narrow->width, 9 * cell, 0.01);
+    // Once for the unwrapped lines, once for the width.
+    EXPECT_EQ(ts.shape_text_count(), before + 2);
+
+    // Widths seen before, no width, and widths the unwrapped text fits in wrap nothing again.
+    ts.end_frame();
+    auto again = ts.text_shapes(s, 10, std::span(&r, 1));
+    EXPECT_EQ(again.get(), shapes.get());
+    EXPECT_EQ(ts.wrapped(*again, 9.5f * cell), narrow);
+    auto whole = ts.wrapped(*again, std::nullopt);
+    EXPECT_EQ(ts.wrapped(*again, 14 * cell), whole);
+    EXPECT_EQ(ts.wrapped(*again, 500), whole);
+    EXPECT_EQ(whole->lines.size(), 1u);
+    EXPECT_EQ(ts.shape_text_count(), before + 2);
+
+    // The oldest of the narrower widths gives way once more widths are asked for.
+    for (float cells : {0.f, 4.5f, 5.5f})
+        ts.wrapped(*again, cells * cell);
+    EXPECT_EQ(ts.shape_text_count(), before + 5);
+    EXPECT_NE(ts.wrapped(*again, 9.5f * cell), narrow);
+    EXPECT_EQ(ts.shape_text_count(), before + 6);
+}
+
+TEST(TextSystem, TextShapesKeepApartWhatPaintsDifferently) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    TextRun black_run = run(5);
+    TextRun red_run = black_run;
+    red_run.color = rgb(0xcc0000);
+    TextRun underlined = black_run;
+    underlined.underline = true;
+    auto a = ts.text_shapes("Speed", 14, std::span(&black_run, 1));
+    auto b = ts.text_shapes("Speed", 14, std::span(&red_run, 1));
+    auto c = ts.text_shapes("Speed", 14, std::span(&underlined, 1));
+    auto d = ts.text_shapes("Speed", 15, std::span(&black_run, 1));
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_NE(a.get(), c.get());
+    EXPECT_NE(a.get(), d.get());
+    EXPECT_EQ(ts.wrapped(*b, std::nullopt)->lines[0].line.runs()[0].color, rgb(0xcc0000));
+    // Unused for more than two frames, the shapes are dropped.
+    for (int i = 0; i < 3; ++i)
+        ts.end_frame();
+    EXPECT_NE(ts.text_shapes("Speed", 14, std::span(&black_run, 1)).get(), a.get());
+}

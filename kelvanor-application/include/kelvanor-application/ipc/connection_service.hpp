@@ -11,8 +11,9 @@ namespace kelvanor::application {
 inline constexpr std::chrono::seconds request_deadline{2};
 
 // Serves one connection: one request read within 2 s and 1 MiB, at most one
-// response, then the end. A client that writes again or closes while its
-// request is handled abandons the work; a response that cannot be delivered
+// response, then the end. A client that sends anything after its request
+// (even in the same write) or closes its end before the response is written
+// gets none and abandons the work; a response that cannot be delivered
 // cancels the command job it names.
 Task<void> serve_ipc_connection(IpcStream stream,
                                 std::shared_ptr<ApplicationServiceContext> service,

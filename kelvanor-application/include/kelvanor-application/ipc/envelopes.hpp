@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ struct Request {
     Uuid client;
     Uuid id;
     std::uint32_t version = contract_version;
+    // Set when the envelope reads but its `arguments` do not: they hold a key
+    // given twice. Such arguments never reach a handler (they are null); the
+    // request is answered with this text as invalid_arguments once admitted.
+    std::optional<std::string> arguments_error;
 };
 
 // The response envelope: the request's id and the method's outcome.
@@ -38,10 +43,12 @@ Json to_json(const Request& request);
 // Written keys: version, id, result ({"Ok": value} or {"Err": error}).
 std::string encode_response(const Response& response);
 
-// Reads a request body: the five keys only, no key twice, `arguments`
-// optional (null). Failures are the reader's text.
+// Reads a request body: the five keys only, no key twice ("duplicate field"),
+// `arguments` optional (null). A key given twice inside `arguments` leaves the
+// request readable, with `arguments_error` set. Failures are the reader's text.
 std::expected<Request, std::string> decode_request(std::string_view body);
-// Reads a response body: three required keys, others skipped.
+// Reads a response body: three required keys, others skipped; a required key
+// given twice, or any key given twice inside `result`, is refused.
 std::expected<Response, std::string> decode_response(std::string_view body);
 
 // `{"version":1,"id":"<id>","result":{"Ok":` : the head of a success envelope

@@ -19,8 +19,10 @@ namespace kelvanor::application {
 enum class UnknownKeys { refuse, skip };
 
 // Reads one record with named fields from a JSON object (keys matched by exact
-// name) or from an array holding the fields in declaration order. Every
-// failure is the decoder's text, as operation callers report it word for word.
+// name) or from an array holding the fields in declaration order. A declared
+// field given twice is refused ("duplicate field"), in an object read with its
+// repeated keys kept. Every failure is the decoder's text, as operation callers
+// report it word for word.
 class RecordReader {
   public:
     static std::expected<RecordReader, std::string> open(const Json& value,

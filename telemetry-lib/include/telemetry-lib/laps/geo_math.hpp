@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "telemetry-lib/track/point.hpp"
+#include "telemetry-lib/util/geo_constants.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -41,10 +42,8 @@ struct LocalFrame {
 
     static LocalFrame around(Point origin);
     Vec2 to_local(Point p) const {
-        return {(p.lon - origin.lon) * east_scale, (p.lat - origin.lat) * kLatitudeMetres};
+        return {(p.lon - origin.lon) * east_scale, (p.lat - origin.lat) * metres_per_degree};
     }
-
-    static constexpr double kLatitudeMetres = 111194.92664455873;
 };
 
 // Closest approach of the segment a->b to the point s.

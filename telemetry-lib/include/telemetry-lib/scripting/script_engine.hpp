@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,13 +103,33 @@ class ScriptEngine {
     // Read-only records of fixed fields, the cheapest way to hand a script one
     // sample per call. `build` takes the n field values and returns a record;
     // `call` takes a function and the n values and returns what the function
-    // returns for the record. At most 180 fields.
+    // returns for the record; `rows` is call_rows' loop. At most 180 fields.
     struct RecordShape {
         LuaRef build;
         LuaRef call;
+        LuaRef rows;
+        std::size_t field_count = 0;
     };
     std::expected<RecordShape, ScriptError> make_record_shape(
         const std::vector<std::string>& field_names);
+
+    // What call_rows did: the rows that ran to completion (their results are
+    // in the results table) and the error that stopped the next one.
+    struct RowsOutcome {
+        std::size_t rows_done = 0;
+        std::optional<ScriptError> error;
+    };
+
+    // Calls `function` once per row, in row order, each time with a new record
+    // of `shape` whose field j holds columns[j][row]: the calls that the
+    // shape's `call` makes row by row, with the same polls and errors, all
+    // inside one protected call. Every column holds `rows` values and there
+    // is one per field. Leaves a results table on the stack, also after an
+    // error: index row + 1 holds the first result of each completed row. The
+    // cost per row is a fraction of a call() per row, so owners pass rows in
+    // blocks (a thousand or so) and read the results between blocks.
+    RowsOutcome call_rows(const RecordShape& shape, const LuaRef& function,
+                          const std::vector<std::span<const double>>& columns, std::size_t rows);
 
     // Pushes a C++ function as a script function.
     void push_host_function(HostFunction function);

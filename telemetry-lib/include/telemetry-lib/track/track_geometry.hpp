@@ -5,14 +5,11 @@
 #include <vector>
 
 #include "telemetry-lib/track/point.hpp"
+#include "telemetry-lib/util/geo_constants.hpp"
 
 namespace kelvanor::telemetry {
 
 class Track;
-
-// Metres per degree of latitude on a sphere of radius 6371000 m.
-inline constexpr double metres_per_degree = 111194.92664455873;
-inline constexpr double earth_radius_m = 6371000.0;
 
 // Where a position lies relative to one outline segment.
 struct SegmentProjection {

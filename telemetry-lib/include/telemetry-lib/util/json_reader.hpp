@@ -10,8 +10,12 @@
 namespace kelvanor::telemetry::json {
 
 struct ReadOptions {
-    // Formats that forbid repeated keys refuse them; otherwise the last one wins.
+    // Formats that forbid repeated keys refuse them; otherwise the last one wins,
     bool refuse_duplicate_keys = true;
+    // or, for readers that report a repeated key in their own words, every
+    // member is kept (the object then holds the key twice; such a value is for
+    // that reader's checks only and never handed on).
+    bool keep_duplicate_keys = false;
     // Arrays and objects nested deeper than this are refused before recursing.
     std::size_t max_depth = 128;
 };

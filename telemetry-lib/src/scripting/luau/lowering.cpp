@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scripting/luau/name_mentions.hpp"
 #include "telemetry-lib/scripting/luau/lexer.hpp"
 #include "telemetry-lib/scripting/luau/lua_emitter.hpp"
 #include "telemetry-lib/scripting/luau/parser.hpp"
@@ -39,7 +40,7 @@ bool is_lua_only_keyword(std::string_view name) {
 
 std::string identifier(const std::string& name) {
     if (name.starts_with(kInternalPrefix) || is_lua_only_keyword(name))
-        return "__k_u_" + name;
+        return std::string(kRenamedPrefix) + name;
     return name;
 }
 
@@ -65,35 +66,6 @@ std::string number_literal(double value) {
     char buf[64];
     auto result = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, result.ptr);
-}
-
-bool expr_mentions(const Expr& e, const std::string& name);
-
-bool list_mentions(const ExprList& list, const std::string& name) {
-    for (const auto& item : list) {
-        if (item && expr_mentions(*item, name))
-            return true;
-    }
-    return false;
-}
-
-// Conservative: a function expression counts as a mention.
-bool expr_mentions(const Expr& e, const std::string& name) {
-    if (e.kind == ExprKind::Name)
-        return e.text == name;
-    if (e.kind == ExprKind::Function)
-        return true;
-    if (e.a && expr_mentions(*e.a, name))
-        return true;
-    if (e.b && expr_mentions(*e.b, name))
-        return true;
-    for (const auto& item : e.items) {
-        if (item.key && expr_mentions(*item.key, name))
-            return true;
-        if (item.value && expr_mentions(*item.value, name))
-            return true;
-    }
-    return list_mentions(e.list, name);
 }
 
 bool block_has_continue(const Block& block);
@@ -196,7 +168,7 @@ class Lowering {
                 put("for");
                 put(identifier(s.names[0]));
                 put("=");
-                expr_list(s.values);
+                for_bounds(s.values);
                 put("do");
                 loop_body(s.blocks[0]);
                 end_at(s.blocks[0]);
@@ -251,7 +223,7 @@ class Lowering {
             const std::string name = identifier(s.names[0]);
             if (hoisted) {
                 assign_if(name, *s.values[0]);
-            } else if (!expr_mentions(*s.values[0], s.names[0])) {
+            } else if (!mentions(*s.values[0], s.names[0])) {
                 put("local " + name + " ;");
                 assign_if(name, *s.values[0]);
             } else {
@@ -482,6 +454,29 @@ class Lowering {
     }
 
     // --- expressions ---------------------------------------------------------
+
+    // The VM runs a loop with a zero step as an ascending one, forever; a
+    // zero step counts as descending here, so `for i = 1, 10, 0` runs zero
+    // times. The runtime's step() turns 0 into -0, which the VM takes as
+    // descending; a step written as a nonzero number needs no call.
+    void for_bounds(const ExprList& values) {
+        if (values.size() < 3 || is_nonzero_number(*values[2])) {
+            expr_list(values);
+            return;
+        }
+        expr(*values[0]);
+        put(",");
+        expr(*values[1]);
+        put(", __k_h.step(");
+        expr(*values[2]);
+        put(")");
+    }
+
+    static bool is_nonzero_number(const Expr& e) {
+        if (e.kind == ExprKind::Unary && e.text == "-" && e.a)
+            return is_nonzero_number(*e.a);
+        return e.kind == ExprKind::Number && e.number != 0 && !std::isnan(e.number);
+    }
 
     void expr_list(const ExprList& list) {
         for (std::size_t i = 0; i < list.size(); ++i) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "scripting/luau/name_mentions.hpp"
+
 namespace kelvanor::telemetry::scripting::luau {
 namespace {
 
@@ -397,26 +399,6 @@ class Parser {
             }
         }
         return std::nullopt;
-    }
-
-    static bool mentions(const Expr& e, const std::string& name) {
-        if (e.kind == ExprKind::Name && e.text == name)
-            return true;
-        if (e.a && mentions(*e.a, name))
-            return true;
-        if (e.b && mentions(*e.b, name))
-            return true;
-        for (const auto& item : e.list) {
-            if (mentions(*item, name))
-                return true;
-        }
-        for (const auto& item : e.items) {
-            if (item.key && mentions(*item.key, name))
-                return true;
-            if (item.value && mentions(*item.value, name))
-                return true;
-        }
-        return false;
     }
 
     std::string parse_binding() {

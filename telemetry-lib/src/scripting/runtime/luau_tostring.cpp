@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "scripting/runtime/c_call_depth.hpp"
 #include "scripting/runtime/library_functions.hpp"
 #include "telemetry-lib/scripting/runtime/number_text.hpp"
 
@@ -8,7 +9,9 @@ namespace kelvanor::telemetry::scripting::runtime {
 
 void push_luau_tostring(lua_State* L, int idx) {
     idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
-    if (luaL_callmeta(L, idx, "__tostring")) {
+    if (luaL_getmetafield(L, idx, "__tostring")) {
+        lua_pushvalue(L, idx);
+        counted_call(L, 1, 1);
         if (!lua_isstring(L, -1) || lua_type(L, -1) == LUA_TNUMBER) {
             luaL_error(L, "'__tostring' must return a string");
         }

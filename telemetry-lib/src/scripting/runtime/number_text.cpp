@@ -8,8 +8,12 @@
 namespace kelvanor::telemetry::scripting {
 namespace {
 
-constexpr int kLowestFixedExponent = -5;
-constexpr int kHighestFixedExponent = 21;
+// Fixed notation while the decimal point sits at most 5 places left of the
+// first digit or at most 21 places right of it: 0.000001 and 1e+21 are the
+// first values outside on either side. In scientific terms the exponents
+// -6 to 20.
+constexpr int kLowestFixedExponent = -6;
+constexpr int kHighestFixedExponent = 20;
 
 }  // namespace
 

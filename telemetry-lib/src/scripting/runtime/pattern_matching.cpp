@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "scripting/runtime/c_call_depth.hpp"
 #include "scripting/runtime/library_functions.hpp"
 
 // The string pattern functions (find, match, gmatch, gsub). Patterns can take
@@ -502,12 +503,12 @@ void add_value(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
         case LUA_TFUNCTION: {
             lua_pushvalue(L, 3);
             int n = push_captures(ms, s, e);
-            lua_call(L, n, 1);
+            counted_call(L, n, 1);
             break;
         }
         case LUA_TTABLE:
             push_one_capture(ms, 0, s, e);
-            lua_gettable(L, 3);
+            counted_gettable(L, 3);
             break;
         default:
             break;

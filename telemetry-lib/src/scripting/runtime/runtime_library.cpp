@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "scripting/runtime/c_call_depth.hpp"
 #include "scripting/runtime/library_functions.hpp"
 #include "scripting/runtime/runtime_prelude.hpp"
 #include "telemetry-lib/scripting/runtime/number_text.hpp"
@@ -96,6 +97,7 @@ void push_host_table(lua_State* L, const RuntimeHost& host) {
     set_function(L, "packsize", luau_string_packsize);
     set_function(L, "round", luau_math_round);
     set_function(L, "userdata_type", userdata_type);
+    set_function(L, "counted", counted_call_function);
     set_closure(L, "poll", host.poll, host.context);
     set_closure(L, "load", host.load, host.context);
     set_pattern_function(L, "find", pattern_find);
@@ -106,11 +108,17 @@ void push_host_table(lua_State* L, const RuntimeHost& host) {
     lua_setfield(L, -2, "buffer");
     push_vector_library(L);
     lua_setfield(L, -2, "vector");
+    // For reading host arrays in the record maker's row loop only; the
+    // library keeps it out of every script's reach, as it does debug.
+    lua_pushcfunction(L, luaopen_ffi);
+    lua_call(L, 0, 1);
+    lua_setfield(L, -2, "ffi");
 }
 
 }  // namespace
 
 std::expected<RuntimeRefs, std::string> install_runtime(lua_State* L, const RuntimeHost& host) {
+    install_c_call_depth(L);
     open_library(L, luaopen_base, "");
     open_library(L, luaopen_table, LUA_TABLIBNAME);
     open_library(L, luaopen_string, LUA_STRLIBNAME);

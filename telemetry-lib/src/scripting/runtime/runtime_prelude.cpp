@@ -16,6 +16,9 @@ local debug_getinfo, debug_traceback = raw.debug.getinfo, raw.debug.traceback
 local bit, S, T, M, O, C = raw.bit, raw.string, raw.table, raw.math, raw.os, raw.coroutine
 local floor, sub, byte, char, plain_find, raw_gmatch = M.floor, S.sub, S.byte, S.char, S.find, S.gmatch
 local luau_tostring, numtext = host.tostring, host.numtext
+-- Calls a library function that calls back into scripts, counting the
+-- nesting so that deep recursion through it fails cleanly.
+local guarded = host.counted
 
 -- A frozen table is empty; its metatable holds the contents under __index and
 -- this function under __newindex, which marks the table as frozen.
@@ -64,8 +67,43 @@ local function luau_type(x)
   return t
 end
 
+-- The error level of the innermost caller outside this library, so that an
+-- argument error names the script's line however many helpers checked the
+-- argument (and no line when a C function such as pcall made the call).
+local function library_caller_level()
+  local level = 3  -- 1 is this function, 2 the function that raises
+  while true do
+    local d = debug_getinfo(level, "S")
+    if not d or d.source ~= "=runtime" then return level - 1 end
+    level = level + 1
+  end
+end
+
 local function arg_error(n, fname, message)
-  error("invalid argument #" .. n .. " to '" .. fname .. "' (" .. message .. ")", 3)
+  error("invalid argument #" .. n .. " to '" .. fname .. "' (" .. message .. ")", library_caller_level())
+end
+
+-- tonumber without binary literals, which exist only in source text.
+local function luau_tonumber(x, base)
+  if base == nil and type(x) == "string" and plain_find(x, "^%s*[-+]?0[bB]") then return nil end
+  return tonumber(x, base)
+end
+
+-- A number argument as the library's C functions read one: numbers, and
+-- strings that convert to a number.
+local function number_arg(x, n, fname, count)
+  if type(x) == "number" then return x end
+  local v = type(x) == "string" and luau_tonumber(x)
+  if v then return v end
+  local got = (count and n > count) and "no value" or typeof(x)
+  arg_error(n, fname, "number expected, got " .. got)
+end
+
+-- Integer arguments are truncated toward zero, as a C cast does.
+local ceil = M.ceil
+local function truncate(x)
+  if x >= 0 then return floor(x) end
+  return ceil(x)
 end
 
 local function check_table(t, n, fname)
@@ -243,7 +281,15 @@ local function enter()
   return 1
 end
 
-local H = {enter = enter, check = poll, band = bit.band, len = len, iter = iter, cat = cat, catn = catn,
+-- A for loop's step: zero becomes -0, which the VM runs as a descending
+-- loop, as Luau does.
+local NEGATIVE_ZERO = -1 / M.huge
+local function step(s)
+  if s == 0 then return NEGATIVE_ZERO end
+  return s
+end
+
+local H = {enter = enter, step = step, check = poll, band = bit.band, len = len, iter = iter, cat = cat, catn = catn,
            idiv = idiv, tostr = tostr, select = select, callm = callm}
 -- A chunk as a function of the script's own arguments.
 function H.bind(chunk) return function(...) return chunk(H, ...) end end
@@ -479,9 +525,8 @@ local function writable(t, fname)
 end
 
 local luau_table = {
-  insert = function(t, ...) return T.insert(writable(t, "insert"), ...) end,
   remove = function(t, ...) return T.remove(writable(t, "remove"), ...) end,
-  sort = function(t, f) return T.sort(writable(t, "sort"), f) end,
+  sort = function(t, f) return guarded(T.sort, writable(t, "sort"), f) end,
   maxn = function(t) check_table(t, 1, "maxn"); return T.maxn(contents_of(t) or t) end,
   getn = function(t) check_table(t, 1, "getn"); return len(t) end,
   unpack = luau_unpack,
@@ -508,6 +553,19 @@ function luau_table.concat(t, sep, i, j)
   return T.concat(c, sep, i, j)
 end
 
+-- A position inside the array shifts the elements after it up; any other
+-- position only sets that key.
+function luau_table.insert(t, ...)
+  writable(t, "insert")
+  local count = select("#", ...)
+  if count == 1 then return T.insert(t, (...)) end
+  if count ~= 2 then error("wrong number of arguments to 'insert'", 2) end
+  local pos, v = ...
+  pos = truncate(number_arg(pos, 2, "insert"))
+  if pos >= 1 and pos <= #t then return T.insert(t, pos, v) end
+  rawset(t, pos, v)
+end
+
 function luau_table.foreach(t, f)
   check_table(t, 1, "foreach")
   for k, v in luau_next, t do
@@ -525,8 +583,8 @@ function luau_table.foreachi(t, f)
 end
 
 function luau_table.create(n, v)
-  check_number(n, 1, "create")
-  if n < 0 or n ~= floor(n) then arg_error(1, "create", "size out of range") end
+  n = truncate(check_number(n, 1, "create"))
+  if not (n >= 0) then arg_error(1, "create", "size out of range") end
   local t = {}
   if v ~= nil then
     for i = 1, n do t[i] = v end
@@ -596,9 +654,39 @@ function luau_math.sign(x)
 end
 function luau_math.clamp(x, lo, hi)
   check_number(x, 1, "clamp"); check_number(lo, 2, "clamp"); check_number(hi, 3, "clamp")
-  if lo > hi then error("max must be greater than or equal to min", 2) end
+  if not (lo <= hi) then error("max must be greater than or equal to min", 2) end
   if x < lo then return lo elseif x > hi then return hi end
   return x
+end
+-- The first argument stays unless a later one compares strictly greater
+-- (max) or less (min), so a leading nan or -0 is kept.
+local function extreme(fname, later_wins, ...)
+  local count = select("#", ...)
+  local x = number_arg((...), 1, fname, count)
+  for i = 2, count do
+    local v = number_arg((select(i, ...)), i, fname)
+    if later_wins(v, x) then x = v end
+  end
+  return x
+end
+local function greater(a, b) return a > b end
+local function less(a, b) return a < b end
+-- Two numbers, the common case, take the short way.
+function luau_math.max(...)
+  local a, b = ...
+  if select("#", ...) == 2 and type(a) == "number" and type(b) == "number" then
+    if b > a then return b end
+    return a
+  end
+  return extreme("max", greater, ...)
+end
+function luau_math.min(...)
+  local a, b = ...
+  if select("#", ...) == 2 and type(a) == "number" and type(b) == "number" then
+    if b < a then return b end
+    return a
+  end
+  return extreme("min", less, ...)
 end
 function luau_math.lerp(a, b, t)
   check_number(a, 1, "lerp"); check_number(b, 2, "lerp"); check_number(t, 3, "lerp")
@@ -615,11 +703,14 @@ function luau_math.isfinite(x) return x == x and x ~= M.huge and x ~= -M.huge en
 -- string ---------------------------------------------------------------------
 
 local luau_string = {
-  byte = S.byte, char = S.char, len = S.len, lower = S.lower, upper = S.upper, rep = S.rep,
+  byte = S.byte, char = S.char, len = S.len, lower = S.lower, upper = S.upper,
   reverse = S.reverse, sub = S.sub,
   find = host.find, match = host.match, gmatch = host.gmatch, gsub = host.gsub,
   format = host.format, pack = host.pack, unpack = host.unpack, packsize = host.packsize,
 }
+local raw_rep = S.rep
+-- No separator argument: a third argument is ignored.
+function luau_string.rep(s, n) return raw_rep(s, n) end
 function luau_string.split(s, sep)
   if type(s) ~= "string" then arg_error(1, "split", "string expected, got " .. typeof(s)) end
   sep = sep or ","
@@ -690,7 +781,7 @@ local luau_debug = {info = info, traceback = debug_traceback}
 
 local closed = setmetatable({}, {__mode = "k"})
 local luau_coroutine = {
-  create = C.create, running = C.running, wrap = C.wrap, yield = C.yield,
+  create = C.create, running = C.running, yield = C.yield,
   isyieldable = C.isyieldable or function() return C.running() ~= nil end,
 }
 function luau_coroutine.status(co)
@@ -699,7 +790,16 @@ function luau_coroutine.status(co)
 end
 function luau_coroutine.resume(co, ...)
   if closed[co] then return false, "cannot resume dead coroutine" end
-  return C.resume(co, ...)
+  return guarded(C.resume, co, ...)
+end
+-- The wrapper raises the coroutine's error as it stands.
+local function wrapped_results(ok, ...)
+  if ok then return ... end
+  error((...), 0)
+end
+function luau_coroutine.wrap(f)
+  local co = C.create(f)
+  return function(...) return wrapped_results(guarded(C.resume, co, ...)) end
 end
 function luau_coroutine.close(co)
   local s = luau_coroutine.status(co)
@@ -726,7 +826,7 @@ end
 
 local G = {
   assert = raw.assert, error = error, pcall = raw.pcall, xpcall = raw.xpcall, select = select,
-  tonumber = tonumber, rawequal = rawequal, newproxy = raw.newproxy,
+  tonumber = luau_tonumber, rawequal = rawequal, newproxy = raw.newproxy,
   getmetatable = luau_getmetatable, setmetatable = luau_setmetatable,
   rawget = luau_rawget, rawset = luau_rawset, rawlen = luau_rawlen,
   next = luau_next, pairs = luau_pairs, ipairs = luau_ipairs, unpack = luau_unpack,
@@ -750,8 +850,19 @@ local function freeze_globals()
   return freeze(G)
 end
 
+local double_array, ffi_cast = host.ffi.typeof("const double *"), host.ffi.cast
+local function read_doubles(p) return ffi_cast(double_array, p) end
+
 -- Record makers for host-built samples: for a list of field names, a function
--- build(v1, ..., vn) -> record and a function call(f, v1, ..., vn) -> f(record).
+-- build(v1, ..., vn) -> record, a function call(f, v1, ..., vn) -> f(record)
+-- and a function rows(f, count, out, p1, ..., pn) that does what call does
+-- for each row r = 1..count, in order (polls are the script function's own,
+-- as with call); it stores the first result of row r in out[r] and the
+-- number of rows that completed in out.n. Field i of row r is element r - 1
+-- of the host's array of doubles at light userdata p_i, which holds at least
+-- count values: the host checks that before the call. The arrays are read
+-- through the VM's C data access, which compiles to plain loads; neither it
+-- nor any pointer reaches a script, which only sees each record's numbers.
 -- The code is generated from the field count alone; names never enter it.
 local MAX_RECORD_FIELDS = 180
 local raw_loadstring, concat = raw.loadstring, T.concat
@@ -772,16 +883,24 @@ local function record_maker(names)
     __newindex = readonly_error,
     [SHAPE] = shape,
   }
-  local params, fields = {}, {}
+  local params, fields, columns, arrays, row_fields = {}, {}, {}, {}, {}
   for i = 1, n do
     params[i] = "v" .. i
     fields[i] = "[K[" .. i .. "]] = v" .. i
+    columns[i] = "p" .. i
+    arrays[i] = "read(p" .. i .. ")"
+    row_fields[i] = "[K[" .. i .. "]] = p" .. i .. "[r - 1]"
   end
   local p, f = concat(params, ", "), concat(fields, ", ")
-  local code = "local setmetatable, M, K = ... " ..
+  local sep = n > 0 and ", " or ""
+  local code = "local setmetatable, M, K, read = ... " ..
     "return function(" .. p .. ") return setmetatable({" .. f .. "}, M) end, " ..
-    "function(callback" .. (n > 0 and ", " or "") .. p .. ") return callback(setmetatable({" .. f .. "}, M)) end"
-  return raw_loadstring(code, "=record")(setmetatable, m, keys)
+    "function(callback" .. sep .. p .. ") return callback(setmetatable({" .. f .. "}, M)) end, " ..
+    "function(callback, count, out" .. sep .. concat(columns, ", ") .. ") " ..
+    (n > 0 and (concat(columns, ", ") .. " = " .. concat(arrays, ", ") .. " ") or "") ..
+    "out.n = 0 for r = 1, count do " ..
+    "out[r] = callback(setmetatable({" .. concat(row_fields, ", ") .. "}, M)) out.n = r end end"
+  return raw_loadstring(code, "=record")(setmetatable, m, keys, read_doubles)
 end
 
 return G, H, freeze_globals, freeze, readonly_error, record_maker

@@ -1,23 +1,47 @@
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "scripting/runtime/library_functions.hpp"
+#include "telemetry-lib/scripting/runtime/number_text.hpp"
 
-// string.format with Luau's rules: "%*" and "%s" use Luau's tostring, "%d" and
-// the other integer conversions refuse numbers without an integer value.
+// string.format with Luau's rules: "%*" takes any value through Luau's
+// tostring, "%s" and "%q" take strings and numbers (in Luau's number text),
+// and "%d" and the other integer conversions truncate toward zero.
 namespace kelvanor::telemetry::scripting::runtime {
 namespace {
 
 constexpr const char* kFlags = "-+ #0";
 constexpr std::size_t kMaxDirective = 32;
 constexpr std::size_t kMaxItem = 512;
+// What x86 processors give for a number out of the 64-bit range; Luau's
+// conversions are plain casts, so this is the value it formats there.
+constexpr long long kIndefiniteInteger = std::numeric_limits<long long>::min();
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr double kTwoTo64 = 18446744073709551616.0;
 
+// A string or number argument as bytes (numbers in Luau's number text);
+// every other type is refused.
+const char* string_argument(lua_State* L, int arg, std::size_t* len) {
+    if (lua_type(L, arg) == LUA_TNUMBER) {
+        std::string text = luau_number_text(lua_tonumber(L, arg));
+        lua_pushlstring(L, text.data(), text.size());
+        lua_replace(L, arg);
+    } else if (lua_type(L, arg) != LUA_TSTRING) {
+        luaL_error(L, "invalid argument #%d to 'format' (string expected, got %s)", arg,
+                   luaL_typename(L, arg));
+    }
+    return lua_tolstring(L, arg, len);
+}
+
+// A number argument is quoted in Luau's number text, like every other
+// number turned into a string.
 void add_quoted(lua_State* L, luaL_Buffer* b, int arg) {
     std::size_t len = 0;
-    const char* s = luaL_checklstring(L, arg, &len);
+    const char* s = string_argument(L, arg, &len);
     luaL_addchar(b, '"');
     for (std::size_t i = 0; i < len; ++i) {
         char c = s[i];
@@ -72,13 +96,30 @@ void set_conversion(char* directive, const char* conversion) {
     std::strcat(directive, conversion);
 }
 
-long long check_integer(lua_State* L, int arg) {
+// The integer conversions truncate toward zero.
+long long signed_integer(lua_State* L, int arg) {
     double n = luaL_checknumber(L, arg);
-    if (!(n == std::floor(n)) || n < -9223372036854775808.0 || n >= 9223372036854775808.0) {
-        luaL_error(L, "invalid argument #%d to 'format' (number has no integer representation)",
-                   arg);
-    }
+    if (!(n >= -kTwoTo63 && n < kTwoTo63))
+        return kIndefiniteInteger;
     return static_cast<long long>(n);
+}
+
+// Negative numbers wrap as their signed value does.
+unsigned long long unsigned_integer(lua_State* L, int arg) {
+    double n = luaL_checknumber(L, arg);
+    if (n < 0)
+        return static_cast<unsigned long long>(signed_integer(L, arg));
+    if (!(n < kTwoTo64))
+        return static_cast<unsigned long long>(kIndefiniteInteger);
+    return static_cast<unsigned long long>(n);
+}
+
+// "%s": a directive with nothing between '%' and 's', or a long argument
+// without a precision, is copied whole, every byte included; the rest goes
+// through the C formatter, which stops at a NUL byte.
+bool copies_whole(const char* directive, std::size_t len) {
+    return std::strcmp(directive, "%s") == 0 ||
+           (std::strchr(directive, '.') == nullptr && len >= 100);
 }
 
 }  // namespace
@@ -116,12 +157,12 @@ int luau_string_format(lua_State* L) {
         switch (conversion) {
             case 'c':
                 written = std::snprintf(item, sizeof item, directive,
-                                        static_cast<int>(check_integer(L, arg)));
+                                        static_cast<int>(signed_integer(L, arg)));
                 break;
             case 'd':
             case 'i':
                 set_conversion(directive, "lld");
-                written = std::snprintf(item, sizeof item, directive, check_integer(L, arg));
+                written = std::snprintf(item, sizeof item, directive, signed_integer(L, arg));
                 break;
             case 'o':
             case 'u':
@@ -129,8 +170,7 @@ int luau_string_format(lua_State* L) {
             case 'X': {
                 char conv[4] = {'l', 'l', conversion, '\0'};
                 set_conversion(directive, conv);
-                written = std::snprintf(item, sizeof item, directive,
-                                        static_cast<unsigned long long>(check_integer(L, arg)));
+                written = std::snprintf(item, sizeof item, directive, unsigned_integer(L, arg));
                 break;
             }
             case 'e':
@@ -146,15 +186,13 @@ int luau_string_format(lua_State* L) {
                 add_quoted(L, &b, arg);
                 continue;
             case 's': {
-                push_luau_tostring(L, arg);
                 std::size_t len = 0;
-                const char* s = lua_tolstring(L, -1, &len);
-                if (std::strchr(directive, '.') == nullptr && len >= 100) {
-                    luaL_addvalue(&b);  // no precision and long: keep it whole
+                const char* s = string_argument(L, arg, &len);
+                if (copies_whole(directive, len)) {
+                    luaL_addlstring(&b, s, len);
                     continue;
                 }
                 written = std::snprintf(item, sizeof item, directive, s);
-                lua_pop(L, 1);
                 break;
             }
             default:

@@ -6,37 +6,20 @@
 #include "akln_payloads.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/crc32c.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
-std::uint64_t read_le(const std::uint8_t* at, int size) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < size; ++i) {
-        value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
-    }
-    return value;
-}
-
-void put_le(std::vector<std::uint8_t>& out, std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
-double read_f64(const std::uint8_t* at) {
-    std::uint64_t bits = read_le(at, 8);
-    double value;
-    std::memcpy(&value, &bits, 8);
-    return value;
-}
-
-void put_f64(std::vector<std::uint8_t>& out, double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    put_le(out, bits, 8);
-}
+using little_endian::append_f64;
+using little_endian::append_u16;
+using little_endian::append_u32;
+using little_endian::append_u64;
+using little_endian::load_f64;
+using little_endian::load_u16;
+using little_endian::load_u32;
+using little_endian::load_u64;
 
 std::size_t value_width(ChannelType type) {
     return type == ChannelType::Point ? 16 : 8;
@@ -51,16 +34,16 @@ std::expected<AklnSampleRow, AklnFrameError> decode_row(std::span<const std::uin
     }
     const std::uint8_t* at = row.data();
     AklnSampleRow sample;
-    sample.id = read_le(at, 8);
-    sample.revision = static_cast<SampleRevision>(read_le(at + 8, 4));
-    sample.time = read_f64(at + 12);
+    sample.id = load_u64(at);
+    sample.revision = static_cast<SampleRevision>(load_u32(at + 8));
+    sample.time = load_f64(at + 12);
     std::uint8_t video_tag = at[20];
     std::size_t offset = 21;
     if (video_tag == 1) {
         if (row.size() < 29) {
             return std::unexpected(AklnFrameError::invalid_payload(truncated_sample));
         }
-        sample.video = read_f64(at + 21);
+        sample.video = load_f64(at + 21);
         offset = 29;
     } else if (video_tag > 1) {
         return std::unexpected(AklnFrameError::invalid_payload("invalid video presence tag"));
@@ -68,7 +51,7 @@ std::expected<AklnSampleRow, AklnFrameError> decode_row(std::span<const std::uin
     if (row.size() - offset < 4) {
         return std::unexpected(AklnFrameError::invalid_payload(truncated_sample));
     }
-    std::uint64_t bitmap_length = read_le(at + offset, 4);
+    std::uint64_t bitmap_length = load_u32(at + offset);
     offset += 4;
     const std::size_t count = channels.size();
     if (bitmap_length != (count + 7) / 8 || bitmap_length > row.size() - offset) {
@@ -95,14 +78,14 @@ std::expected<AklnSampleRow, AklnFrameError> decode_row(std::span<const std::uin
         }
         switch (type) {
             case ChannelType::Int:
-                sample.values.emplace_back(static_cast<std::int64_t>(read_le(at + offset, 8)));
+                sample.values.emplace_back(static_cast<std::int64_t>(load_u64(at + offset)));
                 break;
             case ChannelType::Float:
-                sample.values.emplace_back(read_f64(at + offset));
+                sample.values.emplace_back(load_f64(at + offset));
                 break;
             case ChannelType::Point:
                 sample.values.emplace_back(
-                    AklnPoint{read_f64(at + offset), read_f64(at + offset + 8)});
+                    AklnPoint{load_f64(at + offset), load_f64(at + offset + 8)});
                 break;
         }
         offset += value_width(type);
@@ -141,7 +124,7 @@ std::expected<std::vector<AklnSampleRow>, AklnFrameError> decode_sample_batch(
     if (payload.size() < 2) {
         return std::unexpected(AklnFrameError::invalid_payload("truncated sample batch"));
     }
-    std::uint64_t rows = read_le(payload.data(), 2);
+    std::uint64_t rows = load_u16(payload.data());
     if (rows == 0 || rows > akln_max_rows_per_batch) {
         return std::unexpected(
             AklnFrameError::schema_mismatch("sample frame must contain 1..=64 rows"));
@@ -153,7 +136,7 @@ std::expected<std::vector<AklnSampleRow>, AklnFrameError> decode_sample_batch(
         if (payload.size() - offset < 4) {
             return std::unexpected(AklnFrameError::invalid_payload(truncated_sample));
         }
-        std::uint64_t length = read_le(payload.data() + offset, 4);
+        std::uint64_t length = load_u32(payload.data() + offset);
         offset += 4;
         if (length > payload.size() - offset) {
             return std::unexpected(AklnFrameError::invalid_payload("truncated sample batch"));
@@ -178,7 +161,7 @@ std::expected<std::vector<std::uint8_t>, AklnFrameError> encode_sample_batch(
             AklnFrameError::schema_mismatch("sample frame must contain 1..=64 rows"));
     }
     std::vector<std::uint8_t> out;
-    put_le(out, rows.size(), 2);
+    append_u16(out, static_cast<std::uint16_t>(rows.size()));
     const std::size_t count = channels.size();
     for (const AklnSampleRow& row : rows) {
         if (row.values.size() != count) {
@@ -186,15 +169,15 @@ std::expected<std::vector<std::uint8_t>, AklnFrameError> encode_sample_batch(
                 fmt::format("expected {} values, received {}", count, row.values.size())));
         }
         std::vector<std::uint8_t> record;
-        put_le(record, row.id, 8);
-        put_le(record, row.revision, 4);
-        put_f64(record, row.time);
+        append_u64(record, row.id);
+        append_u32(record, row.revision);
+        append_f64(record, row.time);
         record.push_back(row.video ? 1 : 0);
         if (row.video) {
-            put_f64(record, *row.video);
+            append_f64(record, *row.video);
         }
         std::size_t bitmap_length = (count + 7) / 8;
-        put_le(record, bitmap_length, 4);
+        append_u32(record, static_cast<std::uint32_t>(bitmap_length));
         std::size_t bitmap_at = record.size();
         record.resize(record.size() + bitmap_length, 0);
         for (std::size_t k = 0; k < count; ++k) {
@@ -208,19 +191,19 @@ std::expected<std::vector<std::uint8_t>, AklnFrameError> encode_sample_batch(
             }
             record[bitmap_at + k / 8] |= static_cast<std::uint8_t>(1u << (k % 8));
             if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-                put_le(record, static_cast<std::uint64_t>(*integer), 8);
+                append_u64(record, static_cast<std::uint64_t>(*integer));
             } else if (const auto* number = std::get_if<double>(&value)) {
-                put_f64(record, *number);
+                append_f64(record, *number);
             } else {
                 const AklnPoint& point = std::get<AklnPoint>(value);
-                put_f64(record, point.lat);
-                put_f64(record, point.lon);
+                append_f64(record, point.lat);
+                append_f64(record, point.lon);
             }
         }
         if (record.size() > 0xFFFFFFFFu) {
             return std::unexpected(AklnFrameError::payload_too_large());
         }
-        put_le(out, record.size(), 4);
+        append_u32(out, static_cast<std::uint32_t>(record.size()));
         out.insert(out.end(), record.begin(), record.end());
     }
     return out;
@@ -234,7 +217,7 @@ std::expected<AklnFrame, AklnFrameError> decode_frame(std::span<const std::uint8
     if (std::memcmp(bytes.data(), akln_frame_magic.data(), 4) != 0) {
         return std::unexpected(AklnFrameError::invalid_magic());
     }
-    std::uint64_t payload_length = read_le(bytes.data() + 4, 4);
+    std::uint64_t payload_length = load_u32(bytes.data() + 4);
     if (payload_length > akln_max_payload) {
         return std::unexpected(AklnFrameError::payload_too_large());
     }
@@ -243,7 +226,7 @@ std::expected<AklnFrame, AklnFrameError> decode_frame(std::span<const std::uint8
         return std::unexpected(AklnFrameError::incomplete(frame_length, bytes.size()));
     }
     std::size_t crc_at = akln_frame_head_size + static_cast<std::size_t>(payload_length);
-    std::uint32_t expected_crc = static_cast<std::uint32_t>(read_le(bytes.data() + crc_at, 4));
+    std::uint32_t expected_crc = load_u32(bytes.data() + crc_at);
     if (crc32c(bytes.subspan(4, crc_at - 4)) != expected_crc) {
         return std::unexpected(AklnFrameError::crc_mismatch());
     }
@@ -251,7 +234,7 @@ std::expected<AklnFrame, AklnFrameError> decode_frame(std::span<const std::uint8
     if (kind < 1 || kind > 8) {
         return std::unexpected(AklnFrameError::unknown_kind(kind));
     }
-    std::uint64_t sequence = read_le(bytes.data() + 9, 8);
+    std::uint64_t sequence = load_u64(bytes.data() + 9);
     std::span<const std::uint8_t> payload =
         bytes.subspan(akln_frame_head_size, static_cast<std::size_t>(payload_length));
     if (kind == 2) {
@@ -291,12 +274,12 @@ std::expected<std::vector<std::uint8_t>, AklnFrameError> encode_frame(
     }
     std::vector<std::uint8_t> frame(akln_frame_magic.begin(), akln_frame_magic.end());
     frame.reserve(payload.size() + akln_frame_overhead);
-    put_le(frame, payload.size(), 4);
+    append_u32(frame, static_cast<std::uint32_t>(payload.size()));
     frame.push_back(akln_frame_kind(message));
-    put_le(frame, sequence, 8);
+    append_u64(frame, sequence);
     frame.insert(frame.end(), payload.begin(), payload.end());
     std::uint32_t crc = crc32c(std::span<const std::uint8_t>(frame).subspan(4));
-    put_le(frame, crc, 4);
+    append_u32(frame, crc);
     return frame;
 }
 

@@ -11,6 +11,7 @@
 #include "akln_decode_text.hpp"
 #include "akln_payloads.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -245,9 +246,7 @@ std::expected<AklnFrame, RecordingError> RecordingReader::read_frame() {
     if (std::memcmp(frame.data(), akln_frame_magic.data(), 4) != 0) {
         return std::unexpected(invalid_recording_data("invalid recording frame magic"));
     }
-    std::uint32_t length =
-        static_cast<std::uint32_t>(frame[4]) | static_cast<std::uint32_t>(frame[5]) << 8 |
-        static_cast<std::uint32_t>(frame[6]) << 16 | static_cast<std::uint32_t>(frame[7]) << 24;
+    const std::uint32_t length = little_endian::load_u32(frame.data() + 4);
     if (length > akln_max_payload) {
         return std::unexpected(invalid_recording_data("recording frame too large"));
     }
@@ -332,15 +331,7 @@ std::expected<std::pair<std::uint8_t, AklnLineValue>, RecordingError> read_tagge
         return std::unexpected(got.error());
     }
     std::uint8_t data[16];
-    auto read_float = [&](int at) {
-        std::uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) {
-            bits |= static_cast<std::uint64_t>(data[at + i]) << (8 * i);
-        }
-        double value;
-        std::memcpy(&value, &bits, 8);
-        return value;
-    };
+    auto read_float = [&](int at) { return little_endian::load_f64(data + at); };
     switch (tag) {
         case 0:
         case 4:
@@ -353,11 +344,8 @@ std::expected<std::pair<std::uint8_t, AklnLineValue>, RecordingError> read_tagge
             if (tag == 2) {
                 return std::pair{tag, AklnLineValue(read_float(0))};
             }
-            std::uint64_t bits = 0;
-            for (int i = 0; i < 8; ++i) {
-                bits |= static_cast<std::uint64_t>(data[i]) << (8 * i);
-            }
-            return std::pair{tag, AklnLineValue(static_cast<std::int64_t>(bits))};
+            return std::pair{
+                tag, AklnLineValue(static_cast<std::int64_t>(little_endian::load_u64(data)))};
         }
         case 3:
             if (auto got = read_exact(std::span<std::uint8_t>(data, 16)); !got) {
@@ -378,11 +366,7 @@ std::expected<AklnDataLine, RecordingError> RecordingReader::read_line() {
     if (auto got = read_exact(time); !got) {
         return std::unexpected(got.error());
     }
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) {
-        bits |= static_cast<std::uint64_t>(time[i]) << (8 * i);
-    }
-    std::memcpy(&line.time, &bits, 8);
+    line.time = little_endian::load_f64(time);
     auto leading = read_tagged(read_exact);
     if (!leading) {
         return std::unexpected(leading.error());

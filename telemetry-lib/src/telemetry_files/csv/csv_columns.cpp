@@ -15,6 +15,7 @@
 #include "telemetry-lib/telemetry_files/csv/csv_header.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "telemetry_files/csv/csv_tokenizer.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry::csv {
 namespace {
@@ -243,26 +244,6 @@ void parse_chunk(std::string_view text, const Chunk& chunk, std::size_t time_fie
                 column->any_present.store(true, std::memory_order_relaxed);
             }
         }
-    }
-}
-
-template <typename F>
-void run_parallel(std::size_t count, F work) {
-    const std::size_t threads =
-        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
-    std::atomic<std::size_t> next{0};
-    auto loop = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            work(i);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
-        pool.emplace_back(loop);
-    }
-    loop();
-    for (std::thread& thread : pool) {
-        thread.join();
     }
 }
 

@@ -2,13 +2,9 @@
 
 #include <cmath>
 
+#include "telemetry-lib/util/geo_constants.hpp"
+
 namespace kelvanor::telemetry {
-namespace {
-
-constexpr double radians_per_degree = 0.017453292519943295;
-constexpr double degrees_per_radian = 57.29577951308232;
-
-}  // namespace
 
 double initial_bearing_degrees(double lat1, double lon1, double lat2, double lon2) {
     double phi1 = lat1 * radians_per_degree;

@@ -2,33 +2,26 @@
 
 #include <cstring>
 
+#include "telemetry-lib/util/little_endian.hpp"
+
 namespace kelvanor::telemetry::kln {
 namespace {
 
 constexpr char index_magic[8] = {'K', 'L', 'N', 'I', 'D', 'X', '0', '1'};
 
-void put_u64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-}
-
-std::uint64_t get_u64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, 8);
-    return v;
-}
+using little_endian::append_u64;
+using little_endian::load_u64;
 
 }  // namespace
 
 std::vector<std::uint8_t> encode_block_index(std::span<const ParallelDeflater::BlockSizes> blocks) {
     std::vector<std::uint8_t> out(index_magic, index_magic + 8);
-    put_u64(out, blocks.size());
+    append_u64(out, blocks.size());
     for (const auto& block : blocks) {
-        put_u64(out, block.compressed);
-        put_u64(out, block.uncompressed);
+        append_u64(out, block.compressed);
+        append_u64(out, block.uncompressed);
     }
-    put_u64(out, out.size() + 16);
+    append_u64(out, out.size() + 16);
     out.insert(out.end(), index_magic, index_magic + 8);
     return out;
 }
@@ -38,7 +31,7 @@ std::optional<BlockIndex> find_block_index(std::span<const std::uint8_t> region)
     if (size < 40 || std::memcmp(region.data() + size - 8, index_magic, 8) != 0) {
         return std::nullopt;
     }
-    const std::uint64_t length = get_u64(region.data() + size - 16);
+    const std::uint64_t length = load_u64(region.data() + size - 16);
     if (length < 40 || length > size) {
         return std::nullopt;
     }
@@ -46,15 +39,15 @@ std::optional<BlockIndex> find_block_index(std::span<const std::uint8_t> region)
     if (std::memcmp(start, index_magic, 8) != 0) {
         return std::nullopt;
     }
-    const std::uint64_t count = get_u64(start + 8);
+    const std::uint64_t count = load_u64(start + 8);
     if (count == 0 || count > (length - 32) / 16 || length != 32 + 16 * count) {
         return std::nullopt;
     }
     BlockIndex index;
     index.stream_size = size - static_cast<std::size_t>(length);
     for (std::uint64_t i = 0; i < count; ++i) {
-        index.compressed.push_back(get_u64(start + 16 + 16 * i));
-        index.uncompressed.push_back(get_u64(start + 24 + 16 * i));
+        index.compressed.push_back(load_u64(start + 16 + 16 * i));
+        index.uncompressed.push_back(load_u64(start + 24 + 16 * i));
     }
     return index;
 }

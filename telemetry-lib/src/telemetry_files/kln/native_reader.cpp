@@ -11,6 +11,7 @@
 #include "telemetry_files/kln/native_payload_writer.hpp"
 #include "telemetry_files/kln/payload_reader.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
+#include "telemetry_files/kln/streamed_payload.hpp"
 #include "telemetry_files/mp4/mp4_boxes.hpp"
 
 namespace kelvanor::telemetry {
@@ -212,6 +213,23 @@ std::expected<TelemetryFile, NativeFileError> build_file(NativeContent content,
     return TelemetryFile::from_state(std::move(*state));
 }
 
+// The content of a region with a block index, decoded block by block as the
+// blocks are inflated, so that the payload is never held whole beside the
+// columns. Nothing when the region has no usable index or anything about it
+// fails: the region is then read whole, which gives the read's one answer
+// (the same content, or the error a damaged file gets).
+std::optional<NativeContent> read_streamed_content(std::span<const std::uint8_t> region) {
+    auto payload = kln::StreamedPayload::open(region, max_native_payload_bytes);
+    if (!payload) {
+        return std::nullopt;
+    }
+    auto content = kln::read_payload(payload->bytes(), payload.get());
+    if (!content || !payload->finish()) {
+        return std::nullopt;
+    }
+    return std::move(*content);
+}
+
 }  // namespace
 
 std::expected<bool, NativeFileError> probe_native_file(const std::filesystem::path& path) {
@@ -241,6 +259,9 @@ std::expected<TelemetryFile, NativeFileError> read_native_file(const std::filesy
     MappedRange compressed;
     if (auto mapped = compressed.map(*file, (*location)->offset, (*location)->length); !mapped) {
         return std::unexpected(mapped.error());
+    }
+    if (auto streamed = read_streamed_content(compressed.bytes())) {
+        return build_file(std::move(*streamed), path, (*location)->in_mp4);
     }
     // An empty stream inflates to an empty payload.
     std::optional<kln::InflatedBytes> inflated;

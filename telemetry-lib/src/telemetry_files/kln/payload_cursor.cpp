@@ -45,6 +45,9 @@ Read<std::span<const std::uint8_t>> PayloadCursor::take(std::uint64_t n) {
     if (n > remaining()) {
         return std::unexpected(unexpected_end());
     }
+    if (source_ != nullptr && !source_->make_readable(source_offset_ + at_ + n)) {
+        return std::unexpected(invalid_data("corrupt deflate stream"));
+    }
     const auto out = bytes_.subspan(at_, static_cast<std::size_t>(n));
     at_ += static_cast<std::size_t>(n);
     return out;

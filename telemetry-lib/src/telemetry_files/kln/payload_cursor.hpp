@@ -12,6 +12,7 @@
 #include "telemetry-lib/telemetry_files/channel_values.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file_error.hpp"
 #include "telemetry-lib/track/point.hpp"
+#include "telemetry_files/kln/payload_source.hpp"
 
 namespace kelvanor::telemetry::kln {
 
@@ -26,8 +27,21 @@ using Read = std::expected<T, NativeFileError>;
 class PayloadCursor {
   public:
     explicit PayloadCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    // Bytes that a source produces as they are read; `bytes` begins at
+    // `source_offset` of the source's payload.
+    PayloadCursor(std::span<const std::uint8_t> bytes, PayloadSource* source,
+                  std::size_t source_offset)
+        : bytes_(bytes), source_(source), source_offset_(source_offset) {}
 
     std::size_t remaining() const { return bytes_.size() - at_; }
+
+    // Everything read so far is done with: spans taken before are no longer
+    // used, and a source may give their memory back.
+    void release_read() {
+        if (source_ != nullptr) {
+            source_->release_before(source_offset_ + at_);
+        }
+    }
 
     Read<std::uint8_t> u8();
     Read<bool> boolean();
@@ -66,6 +80,8 @@ class PayloadCursor {
   private:
     std::span<const std::uint8_t> bytes_;
     std::size_t at_ = 0;
+    PayloadSource* source_ = nullptr;
+    std::size_t source_offset_ = 0;
 };
 
 NativeFileError unexpected_end();

@@ -1,13 +1,12 @@
 #include "telemetry_files/kln/payload_reader.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 #include "telemetry_files/kln/optional_column.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry::kln {
 namespace {
@@ -51,58 +50,64 @@ Read<PendingChannel> read_channel_entry(PayloadCursor& cursor, bool with_system)
     return pending;
 }
 
-// Channel entries are walked in order, their value columns decoded on several
-// threads; the first fault in file order is the one reported.
+// Value columns are decoded in batches of about this many payload bytes. A
+// streamed payload gives each batch's bytes back before the next one is read,
+// which bounds what is held beside the decoded columns.
+constexpr std::size_t decode_batch_bytes = std::size_t{16} << 20;
+
+// Decodes the value columns of a batch of entries side by side and appends
+// the channels in order; the first fault in file order is the one reported.
+std::optional<NativeFileError> decode_batch(std::vector<PendingChannel>& batch,
+                                            std::vector<TelemetryChannel>& channels) {
+    std::vector<std::optional<NativeFileError>> faults(batch.size());
+    run_parallel(batch.size(), [&](std::size_t i) {
+        auto values = batch[i].is_int ? PayloadCursor::decode_ints(batch[i].values)
+                                      : PayloadCursor::decode_floats(batch[i].values);
+        if (values) {
+            batch[i].channel.values = std::move(*values);
+        } else {
+            faults[i] = values.error();
+        }
+    });
+    for (const auto& fault : faults) {
+        if (fault) {
+            return fault;
+        }
+    }
+    for (PendingChannel& pending : batch) {
+        channels.push_back(std::move(pending.channel));
+    }
+    batch.clear();
+    return std::nullopt;
+}
+
+// Channel entries are walked in order, their value columns decoded in batches
+// on several threads; the first fault in file order is the one reported.
 Read<std::vector<TelemetryChannel>> read_channels(PayloadCursor& cursor, bool with_system) {
     KLN_TRY(count, cursor.u64());
-    std::vector<PendingChannel> pending;
+    std::vector<TelemetryChannel> channels;
     // Each entry takes at least 26 bytes, which bounds what a count may reserve.
-    pending.reserve(
+    channels.reserve(
         static_cast<std::size_t>(std::min<std::uint64_t>(*count, cursor.remaining() / 26)));
-    std::optional<NativeFileError> entry_fault;
+    std::vector<PendingChannel> batch;
+    std::size_t batch_bytes = 0;
     for (std::uint64_t i = 0; i < *count; ++i) {
         auto entry = read_channel_entry(cursor, with_system);
         if (!entry) {
-            entry_fault = entry.error();
-            break;
-        }
-        pending.push_back(std::move(*entry));
-    }
-    std::vector<std::optional<NativeFileError>> faults(pending.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < pending.size(); i = next++) {
-            auto values = pending[i].is_int ? PayloadCursor::decode_ints(pending[i].values)
-                                            : PayloadCursor::decode_floats(pending[i].values);
-            if (values) {
-                pending[i].channel.values = std::move(*values);
-            } else {
-                faults[i] = values.error();
+            if (auto fault = decode_batch(batch, channels)) {
+                return std::unexpected(*fault);
             }
+            return std::unexpected(entry.error());
         }
-    };
-    const std::size_t threads =
-        std::min<std::size_t>(pending.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
-        pool.emplace_back(work);
-    }
-    work();
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
-    for (const auto& fault : faults) {
-        if (fault) {
-            return std::unexpected(*fault);
+        batch_bytes += entry->values.flags.size() + entry->values.payload.size();
+        batch.push_back(std::move(*entry));
+        if (batch_bytes >= decode_batch_bytes || i + 1 == *count) {
+            if (auto fault = decode_batch(batch, channels)) {
+                return std::unexpected(*fault);
+            }
+            batch_bytes = 0;
+            cursor.release_read();
         }
-    }
-    if (entry_fault) {
-        return std::unexpected(*entry_fault);
-    }
-    std::vector<TelemetryChannel> channels;
-    channels.reserve(pending.size());
-    for (PendingChannel& p : pending) {
-        channels.push_back(std::move(p.channel));
     }
     return channels;
 }
@@ -414,14 +419,20 @@ Read<NativeContent> decode_legacy_payload(std::span<const std::uint8_t> payload)
     return decode_legacy_record(reader);
 }
 
-Read<NativeContent> read_payload(std::span<const std::uint8_t> payload) {
+Read<NativeContent> read_payload(std::span<const std::uint8_t> payload, PayloadSource* source) {
     if (payload.size() < 4) {
         return std::unexpected(NativeFileError::invalid_file_format());
     }
-    if (std::memcmp(payload.data(), "KLN2", 4) != 0) {
+    // The tag decides the layout; the legacy record is decoded whole.
+    const bool tagged = (source == nullptr || source->make_readable(4)) &&
+                        std::memcmp(payload.data(), "KLN2", 4) == 0;
+    if (!tagged) {
+        if (source != nullptr && !source->make_readable(payload.size())) {
+            return std::unexpected(invalid_data("corrupt deflate stream"));
+        }
         return decode_legacy_payload(payload);
     }
-    PayloadCursor cursor(payload.subspan(4));
+    PayloadCursor cursor(payload.subspan(4), source, 4);
     KLN_TRY(version, cursor.u8());
     if (*version == 1) {
         return read_version1_payload(cursor);

@@ -12,7 +12,10 @@ inline constexpr std::uint8_t written_version = 4;
 
 // Decodes a whole inflated payload: the tag "KLN2" and a version byte (1 to 4),
 // or the legacy compact record when the tag is missing.
-Read<NativeContent> read_payload(std::span<const std::uint8_t> payload);
+// With a source, the payload's bytes are produced while they are read (see
+// PayloadSource) and given back batch by batch.
+Read<NativeContent> read_payload(std::span<const std::uint8_t> payload,
+                                 PayloadSource* source = nullptr);
 
 // Versions 2 to 4; the cursor stands after the version byte.
 Read<NativeContent> read_common_payload(PayloadCursor& cursor, std::uint8_t version);

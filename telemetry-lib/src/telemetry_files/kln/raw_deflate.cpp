@@ -93,11 +93,8 @@ std::optional<InflatedBytes> InflatedBytes::reserve(std::size_t size) {
     return out;
 }
 
-namespace {
-
-// Inflates one block from a fresh state into exactly its slot.
-bool inflate_block(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t out_size,
-                   bool last) {
+bool inflate_block_exactly(std::span<const std::uint8_t> in, std::uint8_t* out,
+                           std::size_t out_size, bool last) {
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK) {
         return false;
@@ -121,17 +118,15 @@ bool inflate_block(std::span<const std::uint8_t> in, std::uint8_t* out, std::siz
     return ok;
 }
 
-}  // namespace
-
-std::optional<InflatedBytes> inflate_blocks_in_parallel(
-    std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> compressed_sizes,
-    std::span<const std::uint64_t> uncompressed_sizes, std::size_t max_output) {
+std::optional<BlockOffsets> block_offsets(std::size_t stream_size,
+                                          std::span<const std::uint64_t> compressed_sizes,
+                                          std::span<const std::uint64_t> uncompressed_sizes,
+                                          std::size_t max_output) {
     const std::size_t count = compressed_sizes.size();
     if (count == 0 || uncompressed_sizes.size() != count) {
         return std::nullopt;
     }
-    std::vector<std::size_t> in_at(count);
-    std::vector<std::size_t> out_at(count);
+    BlockOffsets offsets;
     std::uint64_t in_total = 0;
     std::uint64_t out_total = 0;
     constexpr std::uint64_t block_limit = UINT32_MAX;  // one zlib call per block
@@ -139,14 +134,32 @@ std::optional<InflatedBytes> inflate_blocks_in_parallel(
         if (compressed_sizes[i] > block_limit || uncompressed_sizes[i] > block_limit) {
             return std::nullopt;
         }
-        in_at[i] = in_total;
-        out_at[i] = out_total;
+        offsets.in_at.push_back(static_cast<std::size_t>(in_total));
+        offsets.out_at.push_back(static_cast<std::size_t>(out_total));
         in_total += compressed_sizes[i];
         out_total += uncompressed_sizes[i];
-        if (in_total > compressed.size() || out_total > max_output) {
+        if (in_total > stream_size || out_total > max_output) {
             return std::nullopt;
         }
     }
+    offsets.in_total = static_cast<std::size_t>(in_total);
+    offsets.out_total = static_cast<std::size_t>(out_total);
+    return offsets;
+}
+
+std::optional<InflatedBytes> inflate_blocks_in_parallel(
+    std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> compressed_sizes,
+    std::span<const std::uint64_t> uncompressed_sizes, std::size_t max_output) {
+    const std::size_t count = compressed_sizes.size();
+    const auto offsets =
+        block_offsets(compressed.size(), compressed_sizes, uncompressed_sizes, max_output);
+    if (!offsets) {
+        return std::nullopt;
+    }
+    const std::vector<std::size_t>& in_at = offsets->in_at;
+    const std::vector<std::size_t>& out_at = offsets->out_at;
+    const std::size_t in_total = offsets->in_total;
+    const std::size_t out_total = offsets->out_total;
     auto out = InflatedBytes::reserve(out_total);
     if (!out) {
         return std::nullopt;
@@ -156,7 +169,8 @@ std::optional<InflatedBytes> inflate_blocks_in_parallel(
     auto work = [&] {
         for (std::size_t i = next++; i < count && !failed; i = next++) {
             const auto in = compressed.subspan(in_at[i], compressed_sizes[i]);
-            if (!inflate_block(in, out->data_ + out_at[i], uncompressed_sizes[i], i + 1 == count)) {
+            if (!inflate_block_exactly(in, out->data_ + out_at[i], uncompressed_sizes[i],
+                                       i + 1 == count)) {
                 failed = true;
             }
         }

@@ -78,6 +78,29 @@ std::optional<InflatedBytes> inflate_blocks_in_parallel(
     std::span<const std::uint8_t> compressed, std::span<const std::uint64_t> compressed_sizes,
     std::span<const std::uint64_t> uncompressed_sizes, std::size_t max_output);
 
+// Where each block of a stream of independently compressed blocks begins, in
+// the stream and in its output, and the totals.
+struct BlockOffsets {
+    std::vector<std::size_t> in_at;
+    std::vector<std::size_t> out_at;
+    std::size_t in_total = 0;
+    std::size_t out_total = 0;
+};
+
+// The offsets of blocks of the given sizes; nothing without blocks, when the
+// size lists differ in length, a block is too large for one inflate call, the
+// blocks run past the stream's `stream_size` bytes or the output past max_output.
+std::optional<BlockOffsets> block_offsets(std::size_t stream_size,
+                                          std::span<const std::uint64_t> compressed_sizes,
+                                          std::span<const std::uint64_t> uncompressed_sizes,
+                                          std::size_t max_output);
+
+// Inflates one block of a stream written by ParallelDeflater from a fresh
+// state into exactly out_size bytes at out: true only when the block takes all
+// of `in`, fills the output exactly and ends the stream only when it is the last.
+bool inflate_block_exactly(std::span<const std::uint8_t> in, std::uint8_t* out,
+                           std::size_t out_size, bool last);
+
 // Compresses one raw DEFLATE stream at the fastest level into a sink. The input
 // is cut into blocks that worker threads compress independently; every block but
 // the last ends with a sync flush (byte-aligned, not final), so the concatenated

@@ -12,6 +12,8 @@ namespace kelvanor::telemetry::scripting::luau {
 // Names that the lowered text uses for its own locals start with this prefix;
 // user identifiers that start with it are renamed.
 inline constexpr std::string_view kInternalPrefix = "__k_";
+// What such a user identifier becomes: this prefix followed by its own spelling.
+inline constexpr std::string_view kRenamedPrefix = "__k_u_";
 
 // Lowers a parsed chunk to Lua 5.1 source for LuaJIT. The result is a chunk
 // that takes the runtime helper table as its first argument, followed by the

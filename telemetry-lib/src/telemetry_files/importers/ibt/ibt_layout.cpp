@@ -3,32 +3,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry-lib/util/utf8.hpp"
+#include "telemetry_files/importers/importer_text.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
 std::int32_t read_i32(const std::uint8_t* at) {
-    std::uint32_t raw = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                        static_cast<std::uint32_t>(at[2]) << 16 |
-                        static_cast<std::uint32_t>(at[3]) << 24;
-    return static_cast<std::int32_t>(raw);
-}
-
-bool is_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string trim(std::string text) {
-    std::size_t begin = 0;
-    while (begin < text.size() && is_white_space(text[begin])) {
-        ++begin;
-    }
-    std::size_t end = text.size();
-    while (end > begin && is_white_space(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
+    return static_cast<std::int32_t>(little_endian::load_u32(at));
 }
 
 }  // namespace
@@ -67,7 +50,7 @@ std::string decode_ibt_text(std::span<const std::uint8_t> field) {
             : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - field.data());
     std::string_view raw(reinterpret_cast<const char*>(field.data()), length);
     // Trimming after the lossy decode: U+FFFD is never white space.
-    return trim(utf8::to_valid_lossy(raw));
+    return std::string(trim_ascii_space(utf8::to_valid_lossy(raw)));
 }
 
 std::optional<std::size_t> ibt_value_width(std::int32_t type_code) {

@@ -8,13 +8,14 @@
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_variable_lookup.hpp"
+#include "telemetry-lib/util/geo_constants.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
 constexpr const char* system = "ibt";
-constexpr double degrees_per_radian = 57.29577951308232;
 
 IbtError to_error(const IbtReadProblem& problem) {
     return problem.kind == IbtReadProblem::Kind::Io ? IbtError::io(problem.text)
@@ -36,6 +37,7 @@ struct IbtVariables {
     std::optional<std::size_t> lateral_accel;
     std::optional<std::size_t> longitudinal_accel;
     std::optional<std::size_t> vertical_accel;
+    std::optional<std::size_t> rpm;
 };
 
 std::expected<IbtVariables, IbtError> resolve_variables(
@@ -76,7 +78,16 @@ std::expected<IbtVariables, IbtError> resolve_variables(
     resolved.lateral_accel = find_ibt_variable(variables, "LatAccel");
     resolved.longitudinal_accel = find_ibt_variable(variables, "LongAccel");
     resolved.vertical_accel = find_ibt_variable(variables, "VertAccel");
+    resolved.rpm = find_ibt_variable(variables, "RPM");
     return resolved;
+}
+
+// The unit of a variable's unit text. The simulator writes "%" over values
+// that are already fractions from 0 to 1, so a percentage is kept as read.
+ConcreteUnit ibt_unit(std::string_view text) {
+    ConcreteUnit unit = ConcreteUnit::parse(text);
+    return unit.kind() == CanonicalUnit::Percentage ? ConcreteUnit(PercentageUnit::UnitFraction)
+                                                    : unit;
 }
 
 // A variable's values as floats, whatever its type (unknown types read 0).
@@ -236,7 +247,7 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
     }
     std::vector<IbtColumn>& columns = *read;
     auto floats_of = [&](std::size_t index) { return as_floats(columns[index], records); };
-    auto unit_of = [&](std::size_t index) { return ConcreteUnit::parse(variables[index].unit); };
+    auto unit_of = [&](std::size_t index) { return ibt_unit(variables[index].unit); };
 
     std::optional<std::vector<double>> session_time;
     if (v.session_time) {
@@ -291,9 +302,20 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
             mapped.insert(*optional);
         }
     }
+    auto is_extra = [&](std::size_t index) {
+        return !mapped.contains(index) && ibt_value_width(variables[index].type_code);
+    };
+    // The extra float columns are converted on all cores: in an hour's
+    // recording they are hundreds of columns of a few megabytes each.
+    std::vector<std::optional<ChannelValues>> converted(variables.size());
+    run_parallel(variables.size(), [&](std::size_t index) {
+        if (is_extra(index) && !is_ibt_integer_type(variables[index].type_code)) {
+            converted[index] = converted_floats(std::move(columns[index].floats), unit_of(index));
+        }
+    });
     for (std::size_t index = 0; index < variables.size(); ++index) {
         const IbtVariableHeader& variable = variables[index];
-        if (mapped.contains(index) || !ibt_value_width(variable.type_code)) {
+        if (!is_extra(index)) {
             continue;
         }
         std::string name =
@@ -305,13 +327,16 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
         if (is_ibt_integer_type(variable.type_code)) {
             add(name, unit.kind(), ChannelValues::ints(std::move(columns[index].integers)));
         } else {
-            add(name, unit.kind(), converted_floats(std::move(columns[index].floats), unit));
+            add(name, unit.kind(), std::move(*converted[index]));
         }
         if (v.longitudinal_accel == index) {
             (void)names.set(LabeledChannel::LongitudinalG, ChannelName(system, name));
         }
         if (v.vertical_accel == index) {
             (void)names.set(LabeledChannel::VerticalG, ChannelName(system, name));
+        }
+        if (v.rpm == index && unit.kind() == CanonicalUnit::Rpm) {
+            (void)names.set(LabeledChannel::Rpm, ChannelName(system, name));
         }
     }
 

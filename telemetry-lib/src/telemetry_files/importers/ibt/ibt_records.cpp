@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -49,6 +51,78 @@ std::expected<std::size_t, IbtReadProblem> read_at(int descriptor, std::uint64_t
 
 std::string unexpected_end_text() {
     return "failed to fill whole buffer";
+}
+
+// What reading one block of records gave.
+struct BlockRead {
+    std::size_t wanted = 0;  // records asked for
+    std::size_t whole = 0;   // complete records read
+    std::optional<IbtReadProblem> problem;
+};
+
+// Decodes `count` records into the columns from row `row` on.
+void decode_records(const std::vector<IbtVariableHeader>& variables,
+                    std::vector<IbtColumn>& columns, const std::uint8_t* block,
+                    std::size_t count_in_block, std::size_t row, std::size_t record_length) {
+    const std::size_t records_per_slice =
+        std::max<std::size_t>(1, (std::size_t{32} << 10) / record_length);
+    // Variable by variable over small slices of the block: one type
+    // decision per column and slice, while the slice stays in cache.
+    for (std::size_t slice = 0; slice < count_in_block; slice += records_per_slice) {
+        const std::size_t count = std::min(records_per_slice, count_in_block - slice);
+        const std::uint8_t* records = block + slice * record_length;
+        for (std::size_t v = 0; v < variables.size(); ++v) {
+            const std::uint8_t* at =
+                records + static_cast<std::size_t>(std::max(variables[v].offset, 0));
+            // Raw pointers: byte reads may alias a vector's own fields.
+            std::int64_t* integers =
+                columns[v].integers.empty() ? nullptr : columns[v].integers.data() + row + slice;
+            double* floats =
+                columns[v].floats.empty() ? nullptr : columns[v].floats.data() + row + slice;
+            switch (variables[v].type_code) {
+                case 0:
+                    for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                        integers[r] = at[0];
+                    }
+                    break;
+                case 1:
+                    for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                        integers[r] = at[0] != 0 ? 1 : 0;
+                    }
+                    break;
+                case 2:
+                    for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                        std::int32_t value;
+                        std::memcpy(&value, at, 4);
+                        integers[r] = value;
+                    }
+                    break;
+                case 3:
+                    for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                        std::uint32_t value;
+                        std::memcpy(&value, at, 4);
+                        integers[r] = value;
+                    }
+                    break;
+                case 4:
+                    for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                        float value;
+                        std::memcpy(&value, at, 4);
+                        floats[r] = value;
+                    }
+                    break;
+                case 5:
+                    for (std::size_t r = 0; r < count; ++r, at += record_length) {
+                        double value;
+                        std::memcpy(&value, at, 8);
+                        floats[r] = value;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
 }
 }  // namespace
 
@@ -141,93 +215,53 @@ std::expected<std::vector<IbtColumn>, IbtReadProblem> IbtFile::read_columns(
     const std::uint64_t available = file_size_ > first ? file_size_ - first : 0;
     const std::size_t total_records = static_cast<std::size_t>(available / record_length);
 
+    // Columns are sized on all cores: an hour of records is hundreds of
+    // megabytes of fresh pages, and one thread faulting them in is most of a
+    // read's time.
     std::vector<IbtColumn> columns(variables_.size());
-    for (std::size_t v = 0; v < variables_.size(); ++v) {
+    run_parallel(variables_.size(), [&](std::size_t v) {
         if (!ibt_value_width(variables_[v].type_code)) {
-            continue;
+            return;
         }
         if (is_ibt_integer_type(variables_[v].type_code)) {
             columns[v].integers.resize(total_records);
         } else {
             columns[v].floats.resize(total_records);
         }
-    }
+    });
 
-    const std::size_t records_per_slice =
-        std::max<std::size_t>(1, (std::size_t{32} << 10) / record_length);
+    // Then blocks of records are read and decoded side by side, each worker
+    // into its own buffer and each block into its own rows of the columns.
     const std::size_t records_per_block =
         std::max<std::size_t>(1, minimum_block_size / record_length + 1);
-    std::vector<std::uint8_t> block(records_per_block * record_length);
-    std::size_t done = 0;
-    while (done < total_records) {
-        std::size_t want = std::min(records_per_block, total_records - done);
-        auto got = read_at(descriptor_, first + static_cast<std::uint64_t>(done) * record_length,
-                           block.data(), want * record_length);
+    const std::size_t blocks = (total_records + records_per_block - 1) / records_per_block;
+    std::vector<BlockRead> reads(blocks);
+    std::vector<std::vector<std::uint8_t>> buffers(parallel_worker_count(blocks));
+    run_parallel_on_workers(blocks, [&](std::size_t b, std::size_t worker) {
+        std::vector<std::uint8_t>& block = buffers[worker];
+        block.resize(records_per_block * record_length);
+        const std::size_t row = b * records_per_block;
+        reads[b].wanted = std::min(records_per_block, total_records - row);
+        auto got = read_at(descriptor_, first + static_cast<std::uint64_t>(row) * record_length,
+                           block.data(), reads[b].wanted * record_length);
         if (!got) {
-            return std::unexpected(got.error());
+            reads[b].problem = got.error();
+            return;
         }
-        std::size_t whole = *got / record_length;
-        // Variable by variable over small slices of the block: one type
-        // decision per column and slice, while the slice stays in cache.
-        for (std::size_t slice = 0; slice < whole; slice += records_per_slice) {
-            const std::size_t count = std::min(records_per_slice, whole - slice);
-            const std::uint8_t* records = block.data() + slice * record_length;
-            for (std::size_t v = 0; v < variables_.size(); ++v) {
-                const std::uint8_t* at =
-                    records + static_cast<std::size_t>(std::max(variables_[v].offset, 0));
-                // Raw pointers: byte reads may alias a vector's own fields.
-                std::int64_t* integers = columns[v].integers.empty()
-                                             ? nullptr
-                                             : columns[v].integers.data() + done + slice;
-                double* floats =
-                    columns[v].floats.empty() ? nullptr : columns[v].floats.data() + done + slice;
-                switch (variables_[v].type_code) {
-                    case 0:
-                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                            integers[r] = at[0];
-                        }
-                        break;
-                    case 1:
-                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                            integers[r] = at[0] != 0 ? 1 : 0;
-                        }
-                        break;
-                    case 2:
-                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                            std::int32_t value;
-                            std::memcpy(&value, at, 4);
-                            integers[r] = value;
-                        }
-                        break;
-                    case 3:
-                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                            std::uint32_t value;
-                            std::memcpy(&value, at, 4);
-                            integers[r] = value;
-                        }
-                        break;
-                    case 4:
-                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                            float value;
-                            std::memcpy(&value, at, 4);
-                            floats[r] = value;
-                        }
-                        break;
-                    case 5:
-                        for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                            double value;
-                            std::memcpy(&value, at, 8);
-                            floats[r] = value;
-                        }
-                        break;
-                    default:
-                        break;
-                }
-            }
+        reads[b].whole = *got / record_length;
+        decode_records(variables_, columns, block.data(), reads[b].whole, row, record_length);
+    });
+
+    // As if read front to back: the first failure is the result, and a block
+    // cut short (the file shrank while being read) ends the records.
+    std::size_t done = 0;
+    for (const BlockRead& read : reads) {
+        if (read.problem) {
+            return std::unexpected(*read.problem);
         }
-        done += whole;
-        if (whole < want) {
-            break;  // the file shrank while being read: keep what was whole
+        done += read.whole;
+        if (read.whole < read.wanted) {
+            break;
         }
     }
     for (IbtColumn& column : columns) {

@@ -46,6 +46,14 @@ std::expected<DuckDbSession, std::string> DuckDbSession::open(
     return session;
 }
 
+std::expected<DuckDbSession, std::string> DuckDbSession::connect_again() const {
+    DuckDbSession extra;
+    if (duckdb_connect(database_, &extra.connection_) != DuckDBSuccess) {
+        return std::unexpected("Failed to connect to the database");
+    }
+    return extra;  // owns the connection only; the database stays with this session
+}
+
 DuckDbSession::DuckDbSession(DuckDbSession&& other) noexcept
     : database_(std::exchange(other.database_, nullptr)),
       connection_(std::exchange(other.connection_, nullptr)) {}
@@ -102,6 +110,10 @@ DuckDbCursor::~DuckDbCursor() {
 
 std::size_t DuckDbCursor::column_count() {
     return duckdb_column_count(&result_);
+}
+
+std::size_t DuckDbCursor::row_count() {
+    return duckdb_row_count(&result_);
 }
 
 duckdb_type DuckDbCursor::column_type(std::size_t column) {

@@ -26,6 +26,11 @@ class DuckDbSession {
     DuckDbSession& operator=(DuckDbSession&&) = delete;
     ~DuckDbSession();
 
+    // A further connection to the same database, for a query on another
+    // thread (a connection serves one thread at a time). It must be dropped
+    // before the session it came from.
+    std::expected<DuckDbSession, std::string> connect_again() const;
+
     // Prepares and runs a statement without parameters.
     std::expected<DuckDbCursor, std::string> query(const std::string& sql);
 
@@ -47,6 +52,9 @@ class DuckDbCursor {
     std::expected<bool, std::string> advance();
 
     std::size_t column_count();
+    // Rows of the whole result; results are materialised, so the count is
+    // known before the first chunk is fetched.
+    std::size_t row_count();
     duckdb_type column_type(std::size_t column);
 
     bool is_null(std::size_t column) const;

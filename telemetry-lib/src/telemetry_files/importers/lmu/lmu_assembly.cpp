@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -9,9 +10,11 @@
 #include "lmu_rows.hpp"
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
+#include "telemetry-lib/track/track_geometry.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry_files/importers/great_circle.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -19,8 +22,6 @@ namespace {
 constexpr const char* system = "lmu";
 constexpr double tick_rate = 400.0;
 constexpr double half_tick = 0.00125;
-constexpr double radians_per_degree = 0.017453292519943295;
-constexpr double earth_radius = 6371000.0;
 
 // One channel on the common time base: a value or none at every tick. The
 // presence is a bitmap, so that a long, sparse channel costs 8 bytes a tick.
@@ -269,15 +270,6 @@ const TickChannel* find_channel(const std::vector<TickChannel>& channels, std::s
     return nullptr;
 }
 
-double haversine(double lat1, double lon1, double lat2, double lon2) {
-    double phi1 = lat1 * radians_per_degree;
-    double phi2 = lat2 * radians_per_degree;
-    double a = std::pow(std::sin((phi1 - phi2) / 2), 2) +
-               std::cos(phi1) * std::cos(phi2) *
-                   std::pow(std::sin((lon1 - lon2) * radians_per_degree / 2), 2);
-    return 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a)) * earth_radius;
-}
-
 struct GpsPoints {
     std::vector<std::size_t> ticks;
     std::vector<std::pair<double, double>> positions;
@@ -289,7 +281,7 @@ std::vector<double> point_headings(const GpsPoints& points) {
     for (std::size_t j = 0; j < n; ++j) {
         auto [lat1, lon1] = points.positions[j == 0 ? 0 : j - 1];
         auto [lat2, lon2] = points.positions[std::min(j + 1, n - 1)];
-        if (haversine(lat1, lon1, lat2, lon2) >= 0.1) {
+        if (haversine_distance(Point{lat1, lon1}, Point{lat2, lon2}) >= 0.1) {
             known[j] = initial_bearing_degrees(lat1, lon1, lat2, lon2);
         }
     }
@@ -505,13 +497,20 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
     std::vector<double> times = build_time_base(tables, ticks);
     const std::size_t n = ticks.size();
 
-    std::vector<TickChannel> placed;
-    for (const LmuTable& table : tables) {
+    // Each table is placed on its own: the channels of an hour are hundreds of
+    // megabytes of fresh memory, filled fastest side by side.
+    std::vector<std::vector<TickChannel>> placed_by_table(tables.size());
+    run_parallel(tables.size(), [&](std::size_t t) {
+        const LmuTable& table = tables[t];
         if (const auto* sampled = std::get_if<LmuSampled>(&table.timing)) {
-            place_sampled(table, *sampled, ticks, placed);
+            place_sampled(table, *sampled, ticks, placed_by_table[t]);
         } else {
-            place_timestamped(table, times, placed);
+            place_timestamped(table, times, placed_by_table[t]);
         }
+    });
+    std::vector<TickChannel> placed;
+    for (std::vector<TickChannel>& channels : placed_by_table) {
+        std::move(channels.begin(), channels.end(), std::back_inserter(placed));
     }
 
     const TickChannel* latitude = find_channel(placed, "GPS Latitude");

@@ -1,6 +1,9 @@
 #include "lmu_recording.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "lmu_rows.hpp"
 
@@ -100,6 +103,37 @@ bool has_table_named(const std::vector<LmuTable>& tables, const std::string& nam
     return false;
 }
 
+// Copies one value column of the current chunk into the channel from row
+// `at` on: every row, or only the rows listed in `kept` (an event table's rows
+// with a usable time). A NULL, and a float that is not finite, is absent.
+void take_chunk_column(const DuckDbCursor& rows, std::size_t column, std::size_t size,
+                       const std::vector<std::uint32_t>* kept, std::size_t at,
+                       LmuChannel& channel) {
+    const std::uint64_t* valid = rows.chunk_validity(column);
+    const std::size_t count = kept != nullptr ? kept->size() : size;
+    auto row_of = [&](std::size_t k) { return kept != nullptr ? (*kept)[k] : k; };
+    std::uint8_t* present = channel.present.data() + at;
+    if (channel.is_float) {
+        const double* data = rows.chunk_doubles(column);
+        double* out = channel.floats.data() + at;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t r = row_of(k);
+            const bool is_present = duckdb_row_valid(valid, r) && std::isfinite(data[r]);
+            out[k] = is_present ? data[r] : 0.0;
+            present[k] = is_present ? 1 : 0;
+        }
+    } else {
+        const std::int64_t* data = rows.chunk_int64s(column);
+        std::int64_t* out = channel.integers.data() + at;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t r = row_of(k);
+            const bool is_present = duckdb_row_valid(valid, r);
+            out[k] = is_present ? data[r] : 0;
+            present[k] = is_present ? 1 : 0;
+        }
+    }
+}
+
 }  // namespace
 
 std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
@@ -125,8 +159,13 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
         select += "TRY_CAST(" + quote_lmu_identifier(column->name) + " AS " +
                   (column->kind == LmuColumnKind::Float ? "DOUBLE" : "BIGINT") + ")";
     }
-    std::string sql = "SELECT " + select + " FROM main." + quote_lmu_identifier(table) +
-                      " ORDER BY " + (timing.timestamped ? "ts, rowid" : "rowid");
+    // A sampled table's rows are its ticks in the order they were written.
+    // The connection keeps insertion order for plain scans (see the session
+    // options), so only event tables, ordered by their times, need a sort.
+    std::string sql = "SELECT " + select + " FROM main." + quote_lmu_identifier(table);
+    if (timing.timestamped) {
+        sql += " ORDER BY ts, rowid";
+    }
     auto rows = session.query(sql);
     if (!rows) {
         return std::unexpected(LmuError::database(rows.error()));
@@ -146,7 +185,17 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
         channel.is_float = values[i]->kind == LmuColumnKind::Float;
         result.channels.push_back(std::move(channel));
     }
+    // Columns are sized once for the whole result and filled in place; rows
+    // of an event table without a usable time are dropped, so it ends shorter.
+    const std::size_t capacity = rows->row_count();
+    for (LmuChannel& channel : result.channels) {
+        (channel.is_float ? channel.floats.resize(capacity) : channel.integers.resize(capacity));
+        channel.present.resize(capacity);
+    }
     std::vector<double> times;
+    times.reserve(timing.timestamped ? capacity : 0);
+    std::vector<std::uint32_t> kept;
+    std::size_t filled = 0;
     const std::size_t first_value = timing.timestamped ? 1 : 0;
     while (true) {
         auto size = rows->next_chunk();
@@ -156,43 +205,29 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
         if (*size == 0) {
             break;
         }
-        std::vector<std::uint8_t> keep(*size, 1);
+        if (filled + *size > capacity) {
+            return std::unexpected(LmuError::database("result holds more rows than it announced"));
+        }
+        kept.clear();
         if (timing.timestamped) {
             const double* ts = rows->chunk_doubles(0);
             const std::uint64_t* valid = rows->chunk_validity(0);
             for (std::size_t r = 0; r < *size; ++r) {
-                if (!duckdb_row_valid(valid, r) || !std::isfinite(ts[r])) {
-                    keep[r] = 0;  // a row without a usable time is dropped whole
-                } else {
+                if (duckdb_row_valid(valid, r) && std::isfinite(ts[r])) {
+                    kept.push_back(static_cast<std::uint32_t>(r));
                     times.push_back(ts[r]);
                 }
             }
         }
         for (std::size_t i = 0; i < values.size(); ++i) {
-            LmuChannel& channel = result.channels[i];
-            const std::uint64_t* valid = rows->chunk_validity(first_value + i);
-            if (channel.is_float) {
-                const double* data = rows->chunk_doubles(first_value + i);
-                for (std::size_t r = 0; r < *size; ++r) {
-                    if (!keep[r]) {
-                        continue;
-                    }
-                    bool present = duckdb_row_valid(valid, r) && std::isfinite(data[r]);
-                    channel.floats.push_back(present ? data[r] : 0.0);
-                    channel.present.push_back(present ? 1 : 0);
-                }
-            } else {
-                const std::int64_t* data = rows->chunk_int64s(first_value + i);
-                for (std::size_t r = 0; r < *size; ++r) {
-                    if (!keep[r]) {
-                        continue;
-                    }
-                    bool present = duckdb_row_valid(valid, r);
-                    channel.integers.push_back(present ? data[r] : 0);
-                    channel.present.push_back(present ? 1 : 0);
-                }
-            }
+            take_chunk_column(*rows, first_value + i, *size, timing.timestamped ? &kept : nullptr,
+                              filled, result.channels[i]);
         }
+        filled += timing.timestamped ? kept.size() : *size;
+    }
+    for (LmuChannel& channel : result.channels) {
+        (channel.is_float ? channel.floats.resize(filled) : channel.integers.resize(filled));
+        channel.present.resize(filled);
     }
     if (timing.timestamped) {
         result.timing = LmuTimestamped{std::move(times)};
@@ -202,12 +237,62 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
     return std::optional<LmuTable>(std::move(result));
 }
 
+namespace {
+
+// One listed table to read, with what its list row says of it.
+struct TableRead {
+    const std::string* name = nullptr;
+    std::string unit_text;
+    const std::vector<LmuColumn>* columns = nullptr;
+    LmuTimingRequest timing;
+};
+
+using TableResult = std::expected<std::optional<LmuTable>, LmuError>;
+
+// Reads the tables side by side, each worker on its own connection; the
+// results come back in the order of the reads. A recording holds a hundred
+// small tables, each too small for DuckDB to spread over many cores, and
+// copying their values out is mostly fresh memory.
+std::vector<TableResult> read_tables_in_parallel(DuckDbSession& session,
+                                                 const std::vector<TableRead>& reads) {
+    std::vector<TableResult> results(reads.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&](DuckDbSession& connection) {
+        for (std::size_t i = next++; i < reads.size(); i = next++) {
+            const TableRead& read = reads[i];
+            results[i] =
+                read_lmu_table(connection, *read.name, read.unit_text, *read.columns, read.timing);
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(reads.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back([&] {
+            // A worker without a connection leaves its share to the others.
+            if (auto extra = session.connect_again()) {
+                work(*extra);
+            }
+        });
+    }
+    work(session);
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    return results;
+}
+
+}  // namespace
+
 std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path) {
-    // Read-only, no extensions, nothing outside the database file.
+    // Read-only, no extensions, nothing outside the database file. Insertion
+    // order is DuckDB's default for scans without ORDER BY; it is set here
+    // all the same because the sampled tables are read in that order.
     auto session = DuckDbSession::open(path, {{"access_mode", "READ_ONLY"},
                                               {"autoinstall_known_extensions", "false"},
                                               {"autoload_known_extensions", "false"},
-                                              {"enable_external_access", "false"}});
+                                              {"enable_external_access", "false"},
+                                              {"preserve_insertion_order", "true"}});
     if (!session) {
         if (session.error().find("Could not set lock") != std::string::npos) {
             return std::unexpected(LmuError::file_still_open());
@@ -238,13 +323,20 @@ std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path
     if (!channels) {
         return std::unexpected(channels.error());
     }
+    std::vector<TableRead> reads;
     for (const LmuChannelRow& row : *channels) {
         const std::vector<LmuColumn>* columns = find_table(*schema, row.channel_name);
         if (columns == nullptr || !row.frequency || *row.frequency < 1 || *row.frequency > 400) {
             continue;
         }
-        auto table = read_lmu_table(*session, row.channel_name, row.unit.value_or(""), *columns,
-                                    {false, *row.frequency});
+        reads.push_back(TableRead{.name = &row.channel_name,
+                                  .unit_text = row.unit.value_or(""),
+                                  .columns = columns,
+                                  .timing = {false, *row.frequency}});
+    }
+    // The first failing table in list order ends the read, as if the tables
+    // had been read one after another.
+    for (TableResult& table : read_tables_in_parallel(*session, reads)) {
         if (!table) {
             return std::unexpected(table.error());
         }

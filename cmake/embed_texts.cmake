@@ -1,0 +1,21 @@
+# Writes a C++ source that holds text files as std::string_view constants.
+# Run as: cmake -DOUTPUT=<file.cpp> -DNAMESPACE=<ns> -DFILES=<a;b;...> -DNAMES=<x;y;...> -P embed_texts.cmake
+# Each file becomes `extern const std::string_view <name>` inside the namespace.
+set(delimiter "kelvanor_text")
+set(out "// Generated from text files at build time; edit the files, not this.\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
+list(LENGTH FILES count)
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+  list(GET FILES ${index} file)
+  list(GET NAMES ${index} name)
+  file(READ "${file}" content)
+  string(FIND "${content}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} contains the raw string delimiter")
+  endif()
+  string(LENGTH "${content}" length)
+  string(APPEND out "\nextern const std::string_view ${name};\nconst std::string_view ${name}(R\"${delimiter}(${content})${delimiter}\", ${length});\n")
+endforeach()
+string(APPEND out "\n}  // namespace ${NAMESPACE}\n")
+file(WRITE "${OUTPUT}.tmp" "${out}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,1 @@
+-- Kelvanor math channel API definitions for luau-lsp.

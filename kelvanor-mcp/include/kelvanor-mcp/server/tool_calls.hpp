@@ -1,0 +1,26 @@
+#pragma once
+
+#include "kelvanor-mcp/server/application_link.hpp"
+#include "kelvanor-mcp/transport/request_handler.hpp"
+
+namespace kelvanor::mcp {
+
+inline constexpr std::chrono::seconds elicitation_timeout{110};
+
+// A value or an error as an MCP tool result: the structured content (an
+// object as it is, any other value as {"data": value}, an error as its JSON),
+// its compact JSON text as the one content item, and `isError`.
+Json render_tool_result(const Outcome& answer);
+
+// The busy result of a call refused for want of a permit.
+ApplicationError too_many_requests();
+
+// The answer to tools/call: the connect tool reaches (or starts) the desktop
+// program and announces the tool list change; any other name is split at its
+// first "__" into feature and operation and forwarded as feature.execute.
+// A confirmation the desktop program asks for is settled by a form
+// elicitation when the client declared one, else by the program's own
+// dialog. Every failure is an error result; a cancelled call has no answer.
+HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context);
+
+}  // namespace kelvanor::mcp

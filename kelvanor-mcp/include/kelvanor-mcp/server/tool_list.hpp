@@ -1,0 +1,36 @@
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "kelvanor-mcp/server/application_link.hpp"
+#include "kelvanor-mcp/transport/request_handler.hpp"
+
+namespace kelvanor::mcp {
+
+// The tool of one published operation: "<feature>__<operation>", its
+// description, its input schema (which must be an object schema), its output
+// schema only when that is an object schema, and the read-only and
+// destructive hints. Fails with internal "Feature input schema must be an
+// object".
+std::expected<Json, ApplicationError> operation_tool(std::string_view feature_id,
+                                                     const Json& operation);
+
+// The tools of a `capabilities.list` reply, in order; the first bad
+// descriptor fails the whole listing.
+std::expected<Json, ApplicationError> tools_of_capabilities(const Json& features);
+
+// The answer to tools/list: the connect tool alone while the desktop program
+// cannot be reached (listing never starts it), else one tool per published
+// operation. `cacheScope` "private" from revision 2026-07-28 on.
+std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestContext& context);
+
+// Tells the client that the tool list changed: a plain notification below
+// revision 2026-07-28, else on every subscription stream that asked for it.
+// Failures are ignored.
+void announce_tool_list_change(const RequestContext& context);
+
+// An ApplicationError as an MCP error: -32603, its message, the error as data.
+McpError mcp_error_of(const ApplicationError& error);
+
+}  // namespace kelvanor::mcp

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "kelvanor-mcp/transport/bounded_transport.hpp"
+#include "kelvanor-mcp/transport/limited_input.hpp"
+#include "kelvanor-mcp/transport/mcp_message.hpp"
+
+namespace kelvanor::mcp {
+
+// What the receive side hands the service loop.
+struct InputEvents {
+    // A client message. `over_capacity` marks a request that arrived while
+    // eight were unanswered: it was not admitted and must be refused as busy.
+    std::function<void(McpMessage message, bool over_capacity)> message;
+    // The end of input: end of stream, a read error, an input limit, a broken
+    // request rule or the transport closed. Called once, last.
+    std::function<void()> ended;
+};
+
+// The receive side of the transport, on a thread of its own: reads the
+// descriptor in chunks, checks each chunk against the input limits, splits it
+// into lines, answers malformed requests with "Invalid request", and applies
+// the request rules: at most eight unanswered requests, no id twice, and a
+// cancellation frees its request's place at once. It stops when the input
+// ends or the transport is closed, whichever comes first.
+class InputPump {
+  public:
+    InputPump(int fd, BoundedTransport& transport, InputEvents events);
+    ~InputPump();
+    InputPump(const InputPump&) = delete;
+    InputPump& operator=(const InputPump&) = delete;
+
+    void start();
+    // Stops reading and waits for the thread; the ended event has been sent then.
+    void stop();
+
+  private:
+    void run();
+    bool read_chunk(std::string& chunk);
+    // False when the input ends with this line.
+    bool handle_line(std::string_view line);
+    bool deliver(McpMessage message);
+
+    int fd_;
+    BoundedTransport& transport_;
+    InputEvents events_;
+    LimitedInput limits_;
+    std::string pending_;  // the unfinished line
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+}  // namespace kelvanor::mcp

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kelvanor-mcp/transport/cancel_signal.hpp"
+#include "kelvanor-mcp/transport/mcp_message.hpp"
+#include "kelvanor-mcp/transport/peer_handle.hpp"
+
+namespace kelvanor::mcp {
+
+// An MCP error answer: a JSON-RPC error code, its message and optional data.
+struct McpError {
+    std::int64_t code = internal_error_code;
+    std::string message;
+    std::optional<Json> data;
+};
+
+// What a handler hands a request: its id, a signal that fires when the client
+// cancels it or the connection winds down, the peer handle, and the request's
+// `_meta` object (taken out of the request).
+struct RequestContext {
+    RequestId id;
+    std::shared_ptr<CancelSignal> cancel;
+    std::shared_ptr<PeerHandle> peer;
+    Json meta = Json::object();
+};
+
+struct NotificationContext {
+    std::shared_ptr<PeerHandle> peer;
+    Json meta = Json::object();
+};
+
+// A handler's answer; empty for a request that was cancelled, which gets no
+// answer at all.
+using HandlerAnswer = std::optional<std::expected<Json, McpError>>;
+
+// The server side of the conversation, shared by every request task.
+class RequestHandler {
+  public:
+    virtual ~RequestHandler() = default;
+    // Runs on a thread of the request's own; may block.
+    virtual HandlerAnswer handle_request(const McpMessage& request,
+                                         const RequestContext& context) = 0;
+    // Runs on the loop's thread and must not block; its outcome is not used.
+    virtual void handle_notification(const McpMessage& notification,
+                                     const NotificationContext& context) = 0;
+    // The answer to a request that came while eight were unanswered: it is
+    // answered at once, never run.
+    virtual std::expected<Json, McpError> over_capacity_answer(const McpMessage& request) = 0;
+};
+
+}  // namespace kelvanor::mcp

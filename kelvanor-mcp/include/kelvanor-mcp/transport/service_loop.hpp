@@ -1,0 +1,115 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+
+#include "kelvanor-mcp/transport/bounded_transport.hpp"
+#include "kelvanor-mcp/transport/peer_handle.hpp"
+#include "kelvanor-mcp/transport/request_handler.hpp"
+#include "kelvanor-mcp/transport/worker_pool.hpp"
+
+namespace kelvanor::mcp {
+
+enum class EndReason { InputClosed, Cancelled, SendTaskFailed };
+
+inline constexpr std::size_t response_queue_capacity = 64;
+inline constexpr std::chrono::seconds input_end_drain_limit{5};
+inline constexpr std::chrono::seconds cancel_drain_limit{2};
+
+// Runs the MCP connection after the initialisation handshake until it ends.
+// It is the only reader of the receive side: each client request runs in a
+// task of its own, answers and server messages are written by tasks of their
+// own (a slow client stalls only those), cancellations fire the request's
+// signal and drop its answer. When the input ends or the owner cancels, the
+// loop writes the answers that are ready within 5 s (2 s after a
+// cancellation), then closes the transport.
+class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
+  public:
+    static std::shared_ptr<ServiceLoop> create(std::shared_ptr<BoundedTransport> transport,
+                                               std::shared_ptr<RequestHandler> handler,
+                                               std::shared_ptr<PeerHandle> peer,
+                                               std::shared_ptr<CancelSignal> owner_cancel);
+
+    // Messages read before the loop started (by the handshake); handled first.
+    void hand_over(McpMessage message, bool over_capacity);
+    // The receive side's events.
+    void incoming(McpMessage message, bool over_capacity);
+    void input_ended();
+
+    // Runs on the calling thread until the connection ends.
+    EndReason run();
+
+  private:
+    ServiceLoop() = default;
+
+    struct Incoming {
+        McpMessage message;
+        bool over_capacity = false;
+    };
+    enum class Source { responses, input, server_messages, server_sends, response_sends, cancel };
+    struct Event {
+        Source source = Source::input;
+        std::optional<Incoming> incoming{};
+        std::optional<McpMessage> answer{};
+        bool server_send_failed = false;
+    };
+
+    Event next_event();
+    bool source_ready(Source source) const;
+    Event take(Source source);
+
+    void handle_incoming(Incoming incoming);
+    void handle_request(McpMessage request, bool over_capacity);
+    void handle_notification(McpMessage notification);
+    void deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
+                                 McpMessage notification);
+    void handle_peer_answer(const McpMessage& answer);
+    void handle_answer(McpMessage answer);
+    void handle_server_message(ServerMessage message);
+
+    void push_answer(McpMessage answer);
+    void start_response_send(McpMessage answer);
+    void start_server_send(ServerMessage message, bool is_request);
+    std::optional<McpMessage> take_answer_to_write(McpMessage answer);
+    void drain(std::chrono::steady_clock::time_point deadline);
+
+    std::shared_ptr<BoundedTransport> transport_;
+    std::shared_ptr<RequestHandler> handler_;
+    std::shared_ptr<PeerHandle> peer_;
+    std::shared_ptr<CancelSignal> loop_cancel_;
+    CancelSignal::Registration cancel_registration_;
+
+    // Shared with the tasks, under mutex_.
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Incoming> handed_over_;
+    std::deque<Incoming> input_;
+    bool input_ended_ = false;
+    std::deque<McpMessage> responses_;
+    std::size_t request_tasks_ = 0;  // writers of responses_
+    bool reading_responses_ = true;  // false once the loop has finished
+    bool running_ = true;
+    std::size_t server_messages_waiting_ = 0;
+    std::size_t response_sends_ = 0;
+    std::size_t response_sends_done_ = 0;
+    std::deque<bool> server_sends_done_;  // true for a send task that ended abnormally
+    std::size_t server_sends_ = 0;
+    bool cancelled_ = false;
+
+    // The loop's own, touched only by its thread.
+    std::map<RequestId, std::shared_ptr<CancelSignal>> request_cancellations_;
+    std::map<RequestId, std::shared_ptr<ReplySlot>> pending_server_requests_;
+    std::minstd_rand random_{std::random_device{}()};
+
+    // Request tasks and send tasks run on threads of their own.
+    WorkerPool request_tasks_pool_{"mcp-request"};
+    WorkerPool send_tasks_pool_{"mcp-send"};
+};
+
+}  // namespace kelvanor::mcp

@@ -1,0 +1,172 @@
+#include "kelvanor-mcp/server/application_link.hpp"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-platform/local_endpoint.hpp"
+#include "kelvanor-platform/program_launch.hpp"
+
+namespace kelvanor::mcp {
+namespace {
+
+using application::ErrorCode;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view start_disabled_text =
+    "Kelvanor is not running; this connection has automatic startup disabled.";
+constexpr std::string_view never_available_text =
+    "Kelvanor did not become available after startup. Open Kelvanor and retry.";
+
+ApplicationError unavailable(std::string message) {
+    return ApplicationError::make(ErrorCode::unavailable, message);
+}
+
+ApplicationError cancelled() {
+    return ApplicationError::make(ErrorCode::cancelled, "cancelled");
+}
+
+std::optional<int> connect_once(const McpServer& server) {
+    auto fd = platform::connect_local_socket(server.endpoint, application::connect_deadline);
+    return fd ? std::optional<int>(*fd) : std::nullopt;
+}
+
+// The exchange on a connection; a fired signal shuts the socket down, which
+// ends a blocking read or write at once.
+Outcome exchange(McpServer& server, int fd, std::string_view method, application::Json arguments,
+                 const std::shared_ptr<CancelSignal>& cancel) {
+    const int guard = ::dup(fd);
+    CancelSignal::Registration registration;
+    if (guard >= 0 && cancel) {
+        registration = cancel->on_fire([guard] { ::shutdown(guard, SHUT_RDWR); });
+    }
+    auto outcome = application::ipc_call_blocking(fd, server.client, method, std::move(arguments));
+    registration.reset();
+    if (guard >= 0) {
+        ::close(guard);
+    }
+    if (cancel && cancel->fired()) {
+        return std::unexpected(cancelled());
+    }
+    return outcome;
+}
+
+class PermitHold {
+  public:
+    explicit PermitHold(StartPermit& permit) : permit_(permit) {}
+    ~PermitHold() { permit_.release(); }
+    PermitHold(const PermitHold&) = delete;
+    PermitHold& operator=(const PermitHold&) = delete;
+
+  private:
+    StartPermit& permit_;
+};
+
+// Steps 4 to 7 of a call whose first attempt failed: the caller holds the permit.
+std::expected<int, ApplicationError> start_and_poll(McpServer& server,
+                                                    const std::shared_ptr<CancelSignal>& cancel) {
+    if (auto fd = connect_once(server)) {
+        return *fd;  // a start queued ahead of us brought the program up
+    }
+    if (server.last_failed_start &&
+        Clock::now() - *server.last_failed_start < server.timing.cool_down) {
+        return std::unexpected(unavailable(std::string(never_available_text)));
+    }
+    if (auto started = platform::start_detached_program(server.application); !started) {
+        return std::unexpected(unavailable("Cannot start " + server.application.string() + ": " +
+                                           started.error().message));
+    }
+    for (int attempt = 0; attempt < server.timing.attempts_after_start; ++attempt) {
+        if (cancel && cancel->wait_until(Clock::now() + server.timing.wait_before_attempt)) {
+            return std::unexpected(cancelled());
+        }
+        if (!cancel) {
+            std::this_thread::sleep_for(server.timing.wait_before_attempt);
+        }
+        if (auto fd = connect_once(server)) {
+            return *fd;
+        }
+    }
+    server.last_failed_start = Clock::now();
+    return std::unexpected(unavailable(std::string(never_available_text)));
+}
+
+}  // namespace
+
+bool StartPermit::acquire(const std::shared_ptr<CancelSignal>& cancel) {
+    // Registered before the lock is taken and dropped after it is released,
+    // since the callback takes the lock too.
+    CancelSignal::Registration registration;
+    if (cancel) {
+        registration = cancel->on_fire([this] {
+            std::lock_guard inner(mutex_);
+            changed_.notify_all();
+        });
+    }
+    std::unique_lock lock(mutex_);
+    const auto ticket = next_ticket_++;
+    changed_.wait(lock,
+                  [&] { return (serving_ == ticket && !held_) || (cancel && cancel->fired()); });
+    if (serving_ == ticket && !held_ && !(cancel && cancel->fired())) {
+        held_ = true;
+        return true;
+    }
+    // Leaving the line: a later ticket may be served once ours comes up.
+    if (serving_ == ticket) {
+        advance_locked();
+    } else {
+        skipped_.insert(ticket);
+    }
+    return false;
+}
+
+void StartPermit::release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    advance_locked();
+}
+
+void StartPermit::advance_locked() {
+    ++serving_;
+    while (skipped_.erase(serving_) > 0) {
+        ++serving_;
+    }
+    changed_.notify_all();
+}
+
+std::optional<Outcome> attach_only(McpServer& server, std::string_view method,
+                                   application::Json arguments,
+                                   const std::shared_ptr<CancelSignal>& cancel) {
+    auto fd = connect_once(server);
+    if (!fd) {
+        return std::nullopt;
+    }
+    return exchange(server, *fd, method, std::move(arguments), cancel);
+}
+
+Outcome start_or_attach_application(McpServer& server, std::string_view method,
+                                    application::Json arguments,
+                                    const std::shared_ptr<CancelSignal>& cancel) {
+    if (auto fd = connect_once(server)) {
+        return exchange(server, *fd, method, std::move(arguments), cancel);
+    }
+    if (!server.auto_start) {
+        return std::unexpected(unavailable(std::string(start_disabled_text)));
+    }
+    if (!server.start_permit.acquire(cancel)) {
+        return std::unexpected(cancelled());
+    }
+    std::expected<int, ApplicationError> fd;
+    {
+        PermitHold hold(server.start_permit);
+        fd = start_and_poll(server, cancel);
+    }
+    if (!fd) {
+        return std::unexpected(fd.error());
+    }
+    return exchange(server, *fd, method, std::move(arguments), cancel);
+}
+
+}  // namespace kelvanor::mcp

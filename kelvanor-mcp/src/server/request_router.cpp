@@ -1,0 +1,134 @@
+#include "kelvanor-mcp/server/request_router.hpp"
+
+#include "kelvanor-mcp/server/catalogue.hpp"
+#include "kelvanor-mcp/server/server_identity.hpp"
+#include "kelvanor-mcp/server/tool_calls.hpp"
+#include "kelvanor-mcp/server/tool_list.hpp"
+
+namespace kelvanor::mcp {
+namespace {
+
+constexpr std::string_view protocol_version_key = "io.modelcontextprotocol/protocolVersion";
+constexpr std::string_view client_capabilities_key = "io.modelcontextprotocol/clientCapabilities";
+
+McpError method_not_found(std::string_view method) {
+    return McpError{method_not_found_code, std::string(method), std::nullopt};
+}
+
+SubscriptionFilter filter_of(const Json& params) {
+    SubscriptionFilter filter;
+    const Json notifications = params.value("notifications", Json::object());
+    const Json& source =
+        notifications.is_object() && !notifications.empty() ? notifications : params;
+    filter.tools_list_changed = source.value("toolsListChanged", false);
+    filter.prompts_list_changed = source.value("promptsListChanged", false);
+    filter.resources_list_changed = source.value("resourcesListChanged", false);
+    for (const auto& uri : source.value("resourceSubscriptions", Json::array())) {
+        if (uri.is_string()) {
+            filter.resource_uris.push_back(uri.get<std::string>());
+        }
+    }
+    return filter;
+}
+
+}  // namespace
+
+std::optional<McpError> check_request_meta(const Json& meta) {
+    const bool names_version = meta.contains(std::string(protocol_version_key));
+    const bool names_capabilities = meta.contains(std::string(client_capabilities_key));
+    if (!names_version && !names_capabilities) {
+        return std::nullopt;
+    }
+    std::string failing;
+    const auto version = meta.find(std::string(protocol_version_key));
+    if (version == meta.end() || !version->is_string()) {
+        failing = "protocolVersion";
+    }
+    const auto capabilities = meta.find(std::string(client_capabilities_key));
+    if (capabilities == meta.end() || !capabilities->is_object()) {
+        failing += failing.empty() ? "clientCapabilities" : ", clientCapabilities";
+    }
+    if (failing.empty()) {
+        return std::nullopt;
+    }
+    return McpError{invalid_params_code,
+                    "request _meta is missing or has malformed required fields: " + failing,
+                    std::nullopt};
+}
+
+std::expected<Json, McpError> RequestRouter::initialize(const McpMessage& request,
+                                                        const RequestContext& context) {
+    const Json& params = request.params();
+    std::string negotiated = negotiate_revision(params.value("protocolVersion", ""));
+    context.peer->set_client(params, negotiated);
+    initialized_ = true;
+    Json info = server_info();
+    info["protocolVersion"] = std::move(negotiated);
+    return info;
+}
+
+// A subscription stream stays open until the client cancels it or the
+// connection winds down; it has no answer of its own.
+HandlerAnswer RequestRouter::listen_for_changes(const McpMessage& request,
+                                                const RequestContext& context) {
+    auto subscription =
+        context.peer->open_subscription(context.id.to_json(), filter_of(request.params()));
+    context.cancel->wait_until(std::chrono::steady_clock::time_point::max());
+    context.peer->close_subscription(subscription);
+    return std::nullopt;
+}
+
+HandlerAnswer RequestRouter::handle_request(const McpMessage& request,
+                                            const RequestContext& context) {
+    if (auto refused = check_request_meta(context.meta)) {
+        return std::unexpected(*refused);
+    }
+    const std::string_view method = request.method();
+    const Json& params = request.params();
+    if (method == "initialize") {
+        return initialize(request, context);
+    }
+    if (method == "ping") {
+        return Json::object();
+    }
+    if (method == "tools/list") {
+        auto listed = list_mcp_tools(*server_, context);
+        return context.cancel->fired() ? HandlerAnswer() : HandlerAnswer(std::move(listed));
+    }
+    if (method == "tools/call") {
+        return call_mcp_tool(*server_, params, context);
+    }
+    if (method == "prompts/list") {
+        return list_workflow_prompts(context);
+    }
+    if (method == "prompts/get") {
+        return get_workflow_prompt(params);
+    }
+    if (method == "resources/list") {
+        return list_resources(context);
+    }
+    if (method == "resources/read") {
+        return read_resource(params, context);
+    }
+    if (method == "resources/templates/list") {
+        return Json{{"resourceTemplates", Json::array()}};
+    }
+    if (method == "subscriptions/listen" && uses_current_revision(context)) {
+        return listen_for_changes(request, context);
+    }
+    return std::unexpected(method_not_found(method));
+}
+
+void RequestRouter::handle_notification(const McpMessage&, const NotificationContext&) {
+    // The server acts on no notification itself: cancellations and progress
+    // are handled by the service loop.
+}
+
+std::expected<Json, McpError> RequestRouter::over_capacity_answer(const McpMessage& request) {
+    if (request.method() == "tools/call") {
+        return render_tool_result(std::unexpected(too_many_requests()));
+    }
+    return std::unexpected(mcp_error_of(too_many_requests()));
+}
+
+}  // namespace kelvanor::mcp

@@ -1,0 +1,170 @@
+#include "kelvanor-mcp/server/tool_calls.hpp"
+
+#include "kelvanor-mcp/server/server_identity.hpp"
+#include "kelvanor-mcp/server/tool_list.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::mcp {
+namespace {
+
+using application::ErrorCode;
+
+constexpr std::string_view connected_next_step =
+    "Discover Kelvanor tools again before selecting an operation.";
+
+// A tool-call permit, returned when dropped.
+class CallPermit {
+  public:
+    explicit CallPermit(McpServer& server)
+        : server_(server), held_(server.call_permits.try_acquire()) {}
+    ~CallPermit() { release(); }
+    CallPermit(const CallPermit&) = delete;
+    CallPermit& operator=(const CallPermit&) = delete;
+    bool held() const { return held_; }
+    void release() {
+        if (held_) {
+            server_.call_permits.release();
+            held_ = false;
+        }
+    }
+
+  private:
+    McpServer& server_;
+    bool held_;
+};
+
+bool declares_form_elicitation(const RequestContext& context) {
+    const auto client = context.peer ? context.peer->client_params() : std::nullopt;
+    if (!client) {
+        return false;
+    }
+    const auto capabilities = client->find("capabilities");
+    if (capabilities == client->end() || !capabilities->is_object()) {
+        return false;
+    }
+    const auto elicitation = capabilities->find("elicitation");
+    return elicitation != capabilities->end() && elicitation->is_object() &&
+           elicitation->contains("form");
+}
+
+// "accept" only for an elicitation result whose action is accept.
+std::string_view elicitation_action(const PeerReply& reply) {
+    if (reply.kind == PeerReply::Kind::result && reply.value.is_object() &&
+        reply.value.value("action", Json()) == "accept") {
+        return "accept";
+    }
+    return "cancel";
+}
+
+Outcome confirm_pending_operation(McpServer& server, const ApplicationError& error,
+                                  const RequestContext& context) {
+    const Json id = error.details.at("confirmation_id");
+    if (!declares_form_elicitation(context)) {
+        return start_or_attach_application(server, "confirmation.native", Json{{"id", id}},
+                                           context.cancel);
+    }
+    Json params = Json::object();
+    params["mode"] = "form";
+    params["message"] = error.message;
+    params["requestedSchema"] = Json{{"type", "object"}, {"properties", Json::object()}};
+    const auto reply = context.peer->request("elicitation/create", std::move(params),
+                                             elicitation_timeout, false, context.cancel);
+    if (context.cancel->fired()) {
+        return std::unexpected(ApplicationError::make(ErrorCode::cancelled, "cancelled"));
+    }
+    Json respond = Json::object();
+    respond["id"] = id;
+    respond["action"] = std::string(elicitation_action(reply));
+    return start_or_attach_application(server, "confirmation.respond", std::move(respond),
+                                       context.cancel);
+}
+
+bool needs_confirmation(const Outcome& answer) {
+    return !answer && answer.error().code == ErrorCode::confirmation_required &&
+           answer.error().details.contains("confirmation_id");
+}
+
+Outcome connect_call(McpServer& server, const Json& arguments, const RequestContext& context) {
+    if (arguments.is_object() && !arguments.empty()) {
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      "Connecting does not accept arguments."));
+    }
+    auto reply =
+        start_or_attach_application(server, "capabilities.list", Json::object(), context.cancel);
+    if (!reply) {
+        return reply;
+    }
+    announce_tool_list_change(context);
+    Json result = Json::object();
+    result["connected"] = true;
+    result["next_step"] = std::string(connected_next_step);
+    return result;
+}
+
+Outcome forward_call(McpServer& server, std::string_view name, const Json& arguments,
+                     const RequestContext& context) {
+    const auto split = name.find("__");
+    if (split == std::string_view::npos) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::not_found, "Unknown Kelvanor capability"));
+    }
+    Json request = Json::object();
+    request["feature"] = std::string(name.substr(0, split));
+    request["operation"] = std::string(name.substr(split + 2));
+    request["arguments"] = arguments.is_object() ? arguments : Json::object();
+    return start_or_attach_application(server, "feature.execute", std::move(request),
+                                       context.cancel);
+}
+
+}  // namespace
+
+ApplicationError too_many_requests() {
+    return ApplicationError::retry_later(ErrorCode::busy,
+                                         "Too many concurrent requests; use bulk queries.",
+                                         application::ipc_retry_after_ms);
+}
+
+Json render_tool_result(const Outcome& answer) {
+    Json structured;
+    if (answer) {
+        structured = answer->is_object() ? *answer : Json{{"data", *answer}};
+    } else {
+        structured = application::to_json(answer.error());
+    }
+    Json text = Json::object();
+    text["type"] = "text";
+    text["text"] = telemetry::json::write_json(structured);
+    Json result = Json::object();
+    result["content"] = Json::array({std::move(text)});
+    result["structuredContent"] = std::move(structured);
+    result["isError"] = !answer.has_value();
+    return result;
+}
+
+HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context) {
+    const std::string name = params.value("name", "");
+    const Json arguments = params.value("arguments", Json());
+    Outcome answer;
+    {
+        CallPermit permit(server);
+        if (!permit.held()) {
+            answer = std::unexpected(too_many_requests());
+        } else if (name == connect_tool_name) {
+            answer = connect_call(server, arguments, context);
+        } else {
+            answer = forward_call(server, name, arguments, context);
+        }
+    }  // the permit is never held during a confirmation
+    if (context.cancel->fired()) {
+        return std::nullopt;
+    }
+    if (needs_confirmation(answer)) {
+        answer = confirm_pending_operation(server, answer.error(), context);
+        if (context.cancel->fired()) {
+            return std::nullopt;
+        }
+    }
+    return render_tool_result(answer);
+}
+
+}  // namespace kelvanor::mcp

@@ -1,0 +1,153 @@
+#include "kelvanor-mcp/transport/input_pump.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "kelvanor-mcp/transport/client_messages.hpp"
+#include "kelvanor-platform/thread_name.hpp"
+
+namespace kelvanor::mcp {
+namespace {
+
+constexpr std::size_t read_size = 65'536;
+
+}  // namespace
+
+InputPump::InputPump(int fd, BoundedTransport& transport, InputEvents events)
+    : fd_(fd),
+      transport_(transport),
+      events_(std::move(events)),
+      limits_(LimitedInput::Clock::now()) {
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_[0] = wake_[1] = -1;
+    }
+}
+
+InputPump::~InputPump() {
+    stop();
+    for (int fd : wake_) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+void InputPump::start() {
+    transport_.shared()->set_close_listener([fd = wake_[1]] {
+        const char byte = 1;
+        [[maybe_unused]] auto ignored = ::write(fd, &byte, 1);  // a full pipe already wakes
+    });
+    thread_ = std::thread([this] { run(); });
+}
+
+void InputPump::stop() {
+    if (thread_.joinable()) {
+        const char byte = 1;
+        [[maybe_unused]] auto ignored = ::write(wake_[1], &byte, 1);
+        thread_.join();
+    }
+}
+
+// Waits for input or the wake-up; false for the wake-up, an error or the end.
+bool InputPump::read_chunk(std::string& chunk) {
+    pollfd ready[2] = {{.fd = fd_, .events = POLLIN, .revents = 0},
+                       {.fd = wake_[0], .events = POLLIN, .revents = 0}};
+    while (true) {
+        if (::poll(ready, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (ready[1].revents != 0 || !transport_.shared()->is_open()) {
+            return false;
+        }
+        chunk.resize(read_size);
+        const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return got >= 0;
+    }
+}
+
+void InputPump::run() {
+    platform::set_current_thread_name("mcp-stdin");
+    std::string chunk;
+    bool reading = true;
+    while (reading && read_chunk(chunk)) {
+        // A chunk that breaks a limit is withdrawn whole.
+        if (!limits_.check(chunk, LimitedInput::Clock::now())) {
+            break;
+        }
+        if (chunk.empty()) {
+            if (!pending_.empty()) {
+                handle_line(pending_);
+            }
+            break;
+        }
+        std::string_view rest = chunk;
+        while (reading) {
+            const auto newline = rest.find('\n');
+            if (newline == std::string_view::npos) {
+                pending_.append(rest);
+                break;
+            }
+            if (pending_.empty()) {
+                reading = handle_line(rest.substr(0, newline));
+            } else {
+                pending_.append(rest.substr(0, newline));
+                reading = handle_line(pending_);
+                pending_.clear();
+            }
+            rest.remove_prefix(newline + 1);
+        }
+    }
+    events_.ended();
+}
+
+bool InputPump::handle_line(std::string_view line) {
+    auto parsed = parse_client_line(line);
+    switch (parsed.verdict) {
+        case LineVerdict::skip:
+            return true;
+        case LineVerdict::invalid_request:
+            return transport_.shared()->is_open() && transport_.write_invalid_request();
+        case LineVerdict::message:
+            return deliver(std::move(parsed.message));
+    }
+    return true;
+}
+
+bool InputPump::deliver(McpMessage message) {
+    auto& shared = *transport_.shared();
+    if (!shared.is_open()) {
+        return false;
+    }
+    bool over_capacity = false;
+    if (message.kind == MessageKind::request) {
+        switch (shared.admit_request(*message.id)) {
+            case TransportShared::Admission::admitted:
+                break;
+            case TransportShared::Admission::over_capacity:
+                over_capacity = true;
+                break;
+            case TransportShared::Admission::duplicate:
+                shared.mark_closed();
+                return false;
+        }
+    } else if (message.kind == MessageKind::notification &&
+               message.method() == "notifications/cancelled") {
+        if (auto id = RequestId::from_json(message.params().value("requestId", Json()))) {
+            shared.finish_request(*id);
+        }
+    }
+    events_.message(std::move(message), over_capacity);
+    return true;
+}
+
+}  // namespace kelvanor::mcp

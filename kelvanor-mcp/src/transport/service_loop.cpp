@@ -1,0 +1,458 @@
+#include "kelvanor-mcp/transport/service_loop.hpp"
+
+#include <array>
+
+namespace kelvanor::mcp {
+namespace {
+
+constexpr std::string_view subscription_key = "io.modelcontextprotocol/subscriptionId";
+
+constexpr std::array all_sources = {0, 1, 2, 3, 4, 5};
+
+// Moves `_meta` out of the request's params: the handler sees it only in its context.
+Json take_meta(McpMessage& message) {
+    auto params = message.body.find("params");
+    if (params == message.body.end() || !params->is_object()) {
+        return Json::object();
+    }
+    auto meta = params->find("_meta");
+    if (meta == params->end()) {
+        return Json::object();
+    }
+    Json taken = meta->is_object() ? std::move(*meta) : Json::object();
+    params->erase("_meta");
+    return taken;
+}
+
+McpMessage answer_of(const RequestId& id, std::expected<Json, McpError> outcome) {
+    if (outcome) {
+        return make_result(id, std::move(*outcome));
+    }
+    return make_error(id, outcome.error().code, outcome.error().message, outcome.error().data);
+}
+
+}  // namespace
+
+std::shared_ptr<ServiceLoop> ServiceLoop::create(std::shared_ptr<BoundedTransport> transport,
+                                                 std::shared_ptr<RequestHandler> handler,
+                                                 std::shared_ptr<PeerHandle> peer,
+                                                 std::shared_ptr<CancelSignal> owner_cancel) {
+    auto loop = std::shared_ptr<ServiceLoop>(new ServiceLoop());
+    loop->transport_ = std::move(transport);
+    loop->handler_ = std::move(handler);
+    loop->peer_ = std::move(peer);
+    loop->loop_cancel_ = owner_cancel ? owner_cancel->child() : CancelSignal::make();
+    std::weak_ptr<ServiceLoop> weak = loop;
+    loop->cancel_registration_ = loop->loop_cancel_->on_fire([weak] {
+        if (auto self = weak.lock()) {
+            std::lock_guard lock(self->mutex_);
+            self->cancelled_ = true;
+            self->changed_.notify_all();
+        }
+    });
+    loop->peer_->set_server_message_listener([weak] {
+        if (auto self = weak.lock()) {
+            std::lock_guard lock(self->mutex_);
+            ++self->server_messages_waiting_;
+            self->changed_.notify_all();
+        }
+    });
+    return loop;
+}
+
+void ServiceLoop::hand_over(McpMessage message, bool over_capacity) {
+    std::lock_guard lock(mutex_);
+    handed_over_.push_back(Incoming{std::move(message), over_capacity});
+}
+
+void ServiceLoop::incoming(McpMessage message, bool over_capacity) {
+    std::lock_guard lock(mutex_);
+    if (running_) {
+        input_.push_back(Incoming{std::move(message), over_capacity});
+        changed_.notify_all();
+    }
+}
+
+void ServiceLoop::input_ended() {
+    std::lock_guard lock(mutex_);
+    input_ended_ = true;
+    changed_.notify_all();
+}
+
+// ---------------------------------------------------------------------------
+// Choosing the next event
+// ---------------------------------------------------------------------------
+
+bool ServiceLoop::source_ready(Source source) const {
+    switch (source) {
+        case Source::responses:
+            return !responses_.empty();
+        case Source::input:
+            return !input_.empty() || input_ended_;
+        case Source::server_messages:
+            return server_messages_waiting_ > 0;
+        case Source::server_sends:
+            return !server_sends_done_.empty();
+        case Source::response_sends:
+            return response_sends_done_ > 0;
+        case Source::cancel:
+            return cancelled_;
+    }
+    return false;
+}
+
+// Called with mutex_ held, for a ready source.
+ServiceLoop::Event ServiceLoop::take(Source source) {
+    Event event{.source = source};
+    switch (source) {
+        case Source::responses:
+            event.answer = std::move(responses_.front());
+            responses_.pop_front();
+            break;
+        case Source::input:
+            if (!input_.empty()) {
+                event.incoming = std::move(input_.front());
+                input_.pop_front();
+            }
+            break;
+        case Source::server_messages:
+            --server_messages_waiting_;
+            break;
+        case Source::server_sends:
+            event.server_send_failed = server_sends_done_.front();
+            server_sends_done_.pop_front();
+            break;
+        case Source::response_sends:
+            --response_sends_done_;
+            break;
+        case Source::cancel:
+            break;
+    }
+    return event;
+}
+
+ServiceLoop::Event ServiceLoop::next_event() {
+    std::unique_lock lock(mutex_);
+    if (!handed_over_.empty()) {
+        Event event{.source = Source::input, .incoming = std::move(handed_over_.front())};
+        handed_over_.pop_front();
+        return event;
+    }
+    while (true) {
+        // A rotating order from a random start, so no source starves the others.
+        const auto start = static_cast<std::size_t>(random_() % all_sources.size());
+        for (std::size_t step = 0; step < all_sources.size(); ++step) {
+            const auto source =
+                static_cast<Source>(all_sources[(start + step) % all_sources.size()]);
+            if (source_ready(source)) {
+                return take(source);
+            }
+        }
+        changed_.wait(lock);
+    }
+}
+
+EndReason ServiceLoop::run() {
+    EndReason reason = EndReason::InputClosed;
+    bool ended = false;
+    while (!ended) {
+        Event event = next_event();
+        switch (event.source) {
+            case Source::input:
+                if (!event.incoming) {
+                    reason = EndReason::InputClosed;
+                    ended = true;
+                } else {
+                    handle_incoming(std::move(*event.incoming));
+                }
+                break;
+            case Source::cancel:
+                reason = EndReason::Cancelled;
+                ended = true;
+                break;
+            case Source::server_sends:
+                if (event.server_send_failed) {
+                    reason = EndReason::SendTaskFailed;
+                    ended = true;
+                }
+                break;
+            case Source::responses:
+                handle_answer(std::move(*event.answer));
+                break;
+            case Source::server_messages:
+                if (auto message = peer_->server_messages().try_pop()) {
+                    handle_server_message(std::move(*message));
+                }
+                break;
+            case Source::response_sends:
+                break;
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        input_.clear();
+    }
+    if (reason != EndReason::SendTaskFailed) {
+        const auto limit =
+            reason == EndReason::Cancelled ? cancel_drain_limit : input_end_drain_limit;
+        drain(std::chrono::steady_clock::now() + limit);
+    }
+    // A close that times out is not reported further: the loop ends all the same.
+    (void)transport_->close();
+    peer_->server_messages().close();
+    {
+        std::lock_guard lock(mutex_);
+        reading_responses_ = false;
+        responses_.clear();
+        changed_.notify_all();
+    }
+    for (auto& [id, slot] : pending_server_requests_) {
+        slot->fulfil(PeerReply{PeerReply::Kind::transport_error, Json(), "MCP connection closed"});
+    }
+    return reason;
+}
+
+// ---------------------------------------------------------------------------
+// Client messages
+// ---------------------------------------------------------------------------
+
+void ServiceLoop::handle_incoming(Incoming incoming) {
+    switch (incoming.message.kind) {
+        case MessageKind::request:
+            handle_request(std::move(incoming.message), incoming.over_capacity);
+            break;
+        case MessageKind::notification:
+            handle_notification(std::move(incoming.message));
+            break;
+        case MessageKind::response:
+        case MessageKind::error:
+            handle_peer_answer(incoming.message);
+            break;
+    }
+}
+
+void ServiceLoop::handle_request(McpMessage request, bool over_capacity) {
+    const RequestId id = *request.id;
+    if (over_capacity) {
+        // Never admitted, so not among the unanswered requests: answered at once.
+        start_response_send(answer_of(id, handler_->over_capacity_answer(request)));
+        return;
+    }
+    auto signal = loop_cancel_->child();
+    request_cancellations_[id] = signal;  // an entry under the same id is replaced, not fired
+    RequestContext context{id, signal->child(), peer_, take_meta(request)};
+    {
+        std::lock_guard lock(mutex_);
+        ++request_tasks_;
+    }
+    request_tasks_pool_.run([self = shared_from_this(), request = std::move(request),
+                             context = std::move(context)]() mutable {
+        auto answer = self->handler_->handle_request(request, context);
+        if (answer) {
+            self->push_answer(answer_of(context.id, std::move(*answer)));
+        }
+        std::lock_guard lock(self->mutex_);
+        --self->request_tasks_;
+        self->changed_.notify_all();
+    });
+}
+
+void ServiceLoop::push_answer(McpMessage answer) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+        return responses_.size() < response_queue_capacity || !reading_responses_;
+    });
+    if (reading_responses_) {
+        responses_.push_back(std::move(answer));
+        changed_.notify_all();
+    }
+}
+
+void ServiceLoop::handle_notification(McpMessage notification) {
+    const auto& params = notification.params();
+    if (notification.method() == "notifications/cancelled") {
+        if (auto id = RequestId::from_json(params.value("requestId", Json()))) {
+            if (auto found = request_cancellations_.find(*id);
+                found != request_cancellations_.end()) {
+                auto signal = found->second;
+                request_cancellations_.erase(found);
+                signal->fire();
+            }
+        }
+    }
+    const auto meta = params.find("_meta");
+    if (meta != params.end() && meta->is_object() && meta->contains(subscription_key)) {
+        if (auto subscription = peer_->find_subscription((*meta)[std::string(subscription_key)])) {
+            deliver_to_subscription(subscription, std::move(notification));
+            return;
+        }
+    }
+    if (notification.method() == "notifications/progress") {
+        if (auto token = RequestId::from_json(params.value("progressToken", Json()))) {
+            if (auto watcher = peer_->find_watcher(*token)) {
+                std::lock_guard lock(watcher->mutex);
+                watcher->pending = true;  // one slot: a second signal is dropped
+                watcher->signalled.notify_all();
+            }
+        }
+    }
+    Json meta_value = meta != params.end() && meta->is_object() ? *meta : Json::object();
+    handler_->handle_notification(notification, NotificationContext{peer_, std::move(meta_value)});
+}
+
+void ServiceLoop::deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
+                                          McpMessage notification) {
+    const auto pushed = subscription->notifications->try_push(std::move(notification));
+    if (pushed == BoundedQueue<McpMessage>::Push::pushed) {
+        return;
+    }
+    const char* reason = pushed == BoundedQueue<McpMessage>::Push::full
+                             ? "subscription notification buffer full"
+                             : "subscription notification receiver closed";
+    peer_->close_subscription(subscription);
+    Json params{{"requestId", *subscription->id}, {"reason", reason}};
+    ServerMessage cancel{make_notification("notifications/cancelled", std::move(params)),
+                         std::make_shared<ReplySlot>()};
+    if (peer_->server_messages().try_push(std::move(cancel)) ==
+        BoundedQueue<ServerMessage>::Push::pushed) {
+        std::lock_guard lock(mutex_);
+        ++server_messages_waiting_;
+    }
+}
+
+void ServiceLoop::handle_peer_answer(const McpMessage& answer) {
+    if (!answer.id) {
+        return;  // an error without an id answers nothing
+    }
+    auto found = pending_server_requests_.find(*answer.id);
+    if (found == pending_server_requests_.end()) {
+        return;
+    }
+    auto slot = found->second;
+    pending_server_requests_.erase(found);
+    if (answer.kind == MessageKind::response) {
+        slot->fulfil(PeerReply{PeerReply::Kind::result, answer.body["result"], {}});
+    } else {
+        slot->fulfil(PeerReply{PeerReply::Kind::error, answer.body["error"], {}});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Answers and server messages
+// ---------------------------------------------------------------------------
+
+// The answer to write, or nothing when its request was cancelled.
+std::optional<McpMessage> ServiceLoop::take_answer_to_write(McpMessage answer) {
+    const auto id = answered_id(answer);
+    if (!id) {
+        return std::nullopt;
+    }
+    auto found = request_cancellations_.find(*id);
+    if (found == request_cancellations_.end()) {
+        return std::nullopt;
+    }
+    auto signal = found->second;
+    request_cancellations_.erase(found);
+    signal->fire();  // ends leftover work under the finished request
+    return answer;
+}
+
+void ServiceLoop::handle_answer(McpMessage answer) {
+    if (auto to_write = take_answer_to_write(std::move(answer))) {
+        start_response_send(std::move(*to_write));
+    }
+}
+
+void ServiceLoop::start_response_send(McpMessage answer) {
+    {
+        std::lock_guard lock(mutex_);
+        ++response_sends_;
+    }
+    send_tasks_pool_.run([self = shared_from_this(), answer = std::move(answer)] {
+        // A failed write has closed the transport, which ends the input.
+        (void)self->transport_->send_message(answer);
+        std::lock_guard lock(self->mutex_);
+        --self->response_sends_;
+        ++self->response_sends_done_;
+        self->changed_.notify_all();
+    });
+}
+
+void ServiceLoop::handle_server_message(ServerMessage message) {
+    if (message.message.kind == MessageKind::request) {
+        pending_server_requests_[*message.message.id] = message.reply;
+        start_server_send(std::move(message), true);
+        return;
+    }
+    if (message.message.method() == "notifications/cancelled") {
+        if (auto id = RequestId::from_json(message.message.params().value("requestId", Json()))) {
+            if (auto found = pending_server_requests_.find(*id);
+                found != pending_server_requests_.end()) {
+                found->second->fulfil(PeerReply{PeerReply::Kind::cancelled, Json(),
+                                                message.message.params().value("reason", "")});
+                pending_server_requests_.erase(found);
+            }
+        }
+    }
+    start_server_send(std::move(message), false);
+}
+
+void ServiceLoop::start_server_send(ServerMessage message, bool is_request) {
+    {
+        std::lock_guard lock(mutex_);
+        ++server_sends_;
+    }
+    send_tasks_pool_.run([self = shared_from_this(), message = std::move(message), is_request] {
+        bool abnormal = false;
+        try {
+            auto sent = self->transport_->send_message(message.message);
+            if (!sent) {
+                // A request whose write failed gets the transport's error; a
+                // notification's writer hears the same.
+                message.reply->fulfil(
+                    PeerReply{PeerReply::Kind::transport_error, Json(), sent.error().text});
+            } else if (!is_request) {
+                message.reply->fulfil(PeerReply{PeerReply::Kind::result, Json::object(), {}});
+            }
+        } catch (...) {
+            abnormal = true;
+        }
+        std::lock_guard lock(self->mutex_);
+        --self->server_sends_;
+        self->server_sends_done_.push_back(abnormal);
+        self->changed_.notify_all();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Winding down
+// ---------------------------------------------------------------------------
+
+void ServiceLoop::drain(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_until(lock, deadline, [this] { return response_sends_ == 0; })) {
+        return;
+    }
+    while (true) {
+        const bool ready = changed_.wait_until(
+            lock, deadline, [this] { return !responses_.empty() || request_tasks_ == 0; });
+        if (!ready || responses_.empty()) {
+            return;  // the limit passed, or every request task is done and nothing is left
+        }
+        McpMessage answer = std::move(responses_.front());
+        responses_.pop_front();
+        changed_.notify_all();
+        lock.unlock();
+        bool failed = false;
+        if (auto to_write = take_answer_to_write(std::move(answer))) {
+            failed = !transport_->send_message(*to_write).has_value();
+        }
+        lock.lock();
+        if (failed) {
+            return;
+        }
+    }
+}
+
+}  // namespace kelvanor::mcp

@@ -1,0 +1,159 @@
+// Drives kelvanor_mcp as an assistant client does, with the official MCP
+// client SDK over stdio, against the stand-in desktop program.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+const sdkRoot = path.join(process.env.MCP_SDK_DIR, 'node_modules/@modelcontextprotocol/sdk/dist/esm');
+const { Client } = await import(path.join(sdkRoot, 'client/index.js'));
+const { StdioClientTransport } = await import(path.join(sdkRoot, 'client/stdio.js'));
+const { ElicitRequestSchema, ToolListChangedNotificationSchema } = await import(path.join(sdkRoot, 'types.js'));
+
+const server = process.env.KELVANOR_MCP;
+const standin = process.env.KELVANOR_STANDIN;
+const runtimes = [];
+after(() => runtimes.forEach((dir) => rmSync(dir, { recursive: true, force: true })));
+
+function runtime() {
+  const dir = mkdtempSync(path.join(tmpdir(), 'kelvanor-mcp-sdk-'));
+  runtimes.push(dir);
+  return dir;
+}
+
+async function connect(args, capabilities = {}) {
+  const transport = new StdioClientTransport({
+    command: server,
+    args,
+    env: { ...process.env, XDG_RUNTIME_DIR: runtime() },
+    stderr: 'pipe',
+  });
+  const client = new Client({ name: 'kelvanor-tests', version: '1.0.0' }, { capabilities });
+  await client.connect(transport);
+  return client;
+}
+
+test('initialize, discovery and the catalogue without the desktop program', async () => {
+  const client = await connect(['--no-start', '--application', standin]);
+  assert.deepEqual(client.getServerVersion(), { name: 'kelvanor', version: '0.1.0' });
+  assert.equal(Buffer.byteLength(client.getInstructions()), 503);
+  assert.deepEqual(client.getServerCapabilities(), { prompts: {}, resources: {}, tools: { listChanged: true } });
+
+  const { tools } = await client.listTools();
+  assert.deepEqual(tools.map((t) => t.name), ['kelvanor__connect']);
+  const refused = await client.callTool({ name: 'kelvanor__connect', arguments: {} });
+  assert.equal(refused.isError, true);
+  assert.equal(refused.structuredContent.message,
+    'Kelvanor is not running; this connection has automatic startup disabled.');
+
+  const { prompts } = await client.listPrompts();
+  assert.equal(prompts.length, 8);
+  assert.equal(prompts[0].name, 'kelvanor');
+  const prompt = await client.getPrompt({ name: 'kelvanor-driver', arguments: { task: 'brake later' } });
+  assert.equal(prompt.description, 'kelvanor-driver workflow');
+  assert.equal(prompt.messages.length, 2);
+  assert.ok(prompt.messages[0].content.text.startsWith('Kelvanor workflow version 1.4.0.\n\n---\nname: kelvanor\n'));
+  await assert.rejects(client.getPrompt({ name: 'nope' }), /Unknown Kelvanor workflow/);
+
+  const { resources } = await client.listResources();
+  assert.equal(resources.length, 11);
+  const read = await client.readResource({ uri: 'kelvanor://sdk/README.md' });
+  assert.equal(read.contents[0].mimeType, 'text/plain');
+  await assert.rejects(client.readResource({ uri: 'kelvanor://nothing' }), /Unknown Kelvanor resource/);
+  await client.close();
+});
+
+test('connecting starts the desktop program, then calls are forwarded, cancelled and limited', async () => {
+  let elicited = null;
+  const client = await connect(['--application', standin], { elicitation: { form: {} } });
+  let changed = 0;
+  client.setNotificationHandler(ToolListChangedNotificationSchema, () => { changed += 1; });
+  client.setRequestHandler(ElicitRequestSchema, (request) => {
+    elicited = request.params.message;
+    return { action: 'accept' };
+  });
+
+  const connected = await client.callTool({ name: 'kelvanor__connect', arguments: {} });
+  assert.equal(connected.isError, false);
+  assert.deepEqual(connected.structuredContent,
+    { connected: true, next_step: 'Discover Kelvanor tools again before selecting an operation.' });
+  assert.equal(connected.content[0].text, JSON.stringify(connected.structuredContent));
+  assert.equal(changed, 1);
+
+  const { tools } = await client.listTools();
+  assert.deepEqual(tools.map((t) => t.name), ['probe__echo', 'probe__wait', 'probe__delete']);
+  const echoed = await client.callTool({ name: 'probe__echo', arguments: { x: 1 } });
+  assert.deepEqual(echoed.structuredContent, { x: 1 });
+
+  // A slow call cancelled by the client: the server goes on serving.
+  const controller = new AbortController();
+  const slow = client.callTool({ name: 'probe__wait', arguments: { delay_ms: 30000 } }, undefined,
+    { signal: controller.signal });
+  setTimeout(() => controller.abort('changed my mind'), 200);
+  await assert.rejects(slow);
+  assert.deepEqual((await client.callTool({ name: 'probe__echo', arguments: { y: 2 } })).structuredContent, { y: 2 });
+
+  // Nine at once: eight run, one is refused as busy.
+  const nine = await Promise.all(Array.from({ length: 9 }, () =>
+    client.callTool({ name: 'probe__wait', arguments: { delay_ms: 1500 } })));
+  const busy = nine.filter((r) => r.isError);
+  assert.equal(busy.length, 1);
+  assert.equal(busy[0].structuredContent.code, 'busy');
+  assert.equal(busy[0].structuredContent.retry_after_ms, 250);
+  assert.equal(nine.filter((r) => !r.isError && r.structuredContent.slept === true).length, 8);
+
+  // Consent asked through a form elicitation.
+  const deleted = await client.callTool({ name: 'probe__delete', arguments: {} });
+  assert.equal(elicited, 'Delete it?');
+  assert.deepEqual(deleted.structuredContent, { deleted: true });
+  await client.close();
+});
+
+// A raw client for what the SDK never sends: malformed and oversized lines, early EOF.
+function rawServer(args) {
+  const child = spawn(server, args, { env: { ...process.env, XDG_RUNTIME_DIR: runtime() } });
+  const lines = [];
+  let buffer = '';
+  child.stdout.on('data', (chunk) => {
+    buffer += chunk;
+    let newline;
+    while ((newline = buffer.indexOf('\n')) >= 0) {
+      lines.push(buffer.slice(0, newline));
+      buffer = buffer.slice(newline + 1);
+    }
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  return { child, lines, exited };
+}
+
+const initialize = JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'initialize',
+  params: { protocolVersion: '2025-06-18', capabilities: {}, clientInfo: { name: 'raw', version: '1' } } });
+
+test('malformed and oversized lines', async () => {
+  const raw = rawServer(['--no-start', '--application', standin]);
+  raw.child.stdin.write(initialize + '\n');
+  raw.child.stdin.write('{\n');
+  raw.child.stdin.write('{"jsonrpc":"2.0","id":2,"method":"tools/run"}\n');
+  raw.child.stdin.write('{"jsonrpc":"2.0","id":3,"method":"ping"}\n');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  raw.child.stdin.write('x'.repeat(1048577) + '\n');
+  assert.equal(await raw.exited, 0);
+  // Answers leave in the order their writes get the output, not the order of the requests.
+  assert.equal(raw.lines.length, 3);
+  const byId = Object.fromEntries(raw.lines.map((line) => [JSON.parse(line).id ?? 'none', line]));
+  assert.equal(JSON.parse(byId[1]).result.protocolVersion, '2025-06-18');
+  assert.equal(byId.none, '{"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid request"}}');
+  assert.deepEqual(JSON.parse(byId[3]), { jsonrpc: '2.0', id: 3, result: {} });
+});
+
+test('end of input before and after initialize', async () => {
+  const early = rawServer(['--no-start', '--application', standin]);
+  early.child.stdin.end();
+  assert.equal(await early.exited, 1);
+  const normal = rawServer(['--no-start', '--application', standin]);
+  normal.child.stdin.end(initialize + '\n');
+  assert.equal(await normal.exited, 0);
+  assert.equal(normal.lines.length, 1);
+});

@@ -1,0 +1,146 @@
+#include "kelvanor-mcp/server/tool_calls.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "support/desk_fixture.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::mcp {
+namespace {
+
+using application::ErrorCode;
+using namespace std::chrono_literals;
+
+RequestContext context_for(const McpServer&) {
+    return RequestContext{RequestId{std::int64_t{1}}, CancelSignal::make(), nullptr,
+                          Json::object()};
+}
+
+Json call(McpServer& server, const std::string& name, Json arguments = nullptr) {
+    Json params{{"name", name}};
+    if (!arguments.is_null()) {
+        params["arguments"] = std::move(arguments);
+    }
+    auto answer = call_mcp_tool(server, params, context_for(server));
+    return answer ? **answer : Json();
+}
+
+TEST(ToolCallsTest, RendersValuesAndErrors) {
+    struct Case {
+        Outcome answer;
+        std::string structured;
+        bool error;
+    };
+    const Case cases[] = {
+        {Json{{"a", 1}}, R"({"a":1})", false},
+        {Json(3), R"({"data":3})", false},
+        {Json(nullptr), R"({"data":null})", false},
+        {Json::array({1}), R"({"data":[1]})", false},
+        {std::unexpected(too_many_requests()),
+         R"({"code":"busy","message":"Too many concurrent requests; use bulk queries.","retry_after_ms":250})",
+         true},
+    };
+    for (const auto& c : cases) {
+        const Json result = render_tool_result(c.answer);
+        EXPECT_EQ(telemetry::json::write_json(result["structuredContent"]), c.structured);
+        EXPECT_EQ(result["content"][0]["text"], c.structured);
+        EXPECT_EQ(result["content"][0]["type"], "text");
+        EXPECT_EQ(result["isError"], c.error);
+    }
+}
+
+TEST(ToolCallsTest, RefusesBadNamesAndConnectArgumentsWithoutReachingTheProgram) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), false);
+    const Json unknown = call(*server, "kelvanor");
+    EXPECT_EQ(unknown["structuredContent"],
+              (Json{{"code", "not_found"}, {"message", "Unknown Kelvanor capability"}}));
+    const Json with_arguments = call(*server, "kelvanor__connect", Json{{"x", 1}});
+    EXPECT_EQ(with_arguments["structuredContent"]["message"],
+              "Connecting does not accept arguments.");
+    const Json disabled = call(*server, "kelvanor__connect", Json::object());
+    EXPECT_EQ(disabled["structuredContent"],
+              (Json{{"code", "unavailable"},
+                    {"message",
+                     "Kelvanor is not running; this connection has automatic startup disabled."}}));
+}
+
+TEST(ToolCallsTest, ConnectStartsTheProgramAndCallsAreForwarded) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    const Json connected = call(*server, "kelvanor__connect");
+    EXPECT_EQ(connected["isError"], false) << connected.dump();
+    EXPECT_EQ(
+        connected["structuredContent"],
+        (Json{{"connected", true},
+              {"next_step", "Discover Kelvanor tools again before selecting an operation."}}));
+    const Json echoed = call(*server, "probe__echo", Json{{"x", 1}});
+    EXPECT_EQ(echoed["structuredContent"], (Json{{"x", 1}}));
+    const Json empty = call(*server, "probe__echo");
+    EXPECT_EQ(empty["structuredContent"], Json::object());
+    // A tool name split after its first "__": an operation the program does not have.
+    const Json nested = call(*server, "probe__echo__twice");
+    EXPECT_EQ(nested["isError"], true);
+    // The program asks for consent; without form elicitation its own dialog settles it.
+    const Json deleted = call(*server, "probe__delete");
+    EXPECT_EQ(deleted["structuredContent"], (Json{{"deleted", true}})) << deleted.dump();
+}
+
+TEST(ToolCallsTest, StartFailuresAndTheCoolDown) {
+    testing::TempRuntime runtime;
+    auto missing = testing::make_server(runtime.path() / "no-such-program", true);
+    const Json cannot = call(*missing, "kelvanor__connect");
+    EXPECT_EQ(cannot["structuredContent"]["message"],
+              "Cannot start " + (runtime.path() / "no-such-program").string() +
+                  ": No such file or directory");
+
+    // A program that runs but never opens the endpoint.
+    auto silent = testing::make_server("/bin/true", true);
+    silent->timing =
+        LaunchTiming{.attempts_after_start = 3, .wait_before_attempt = 10ms, .cool_down = 5s};
+    const std::string never =
+        "Kelvanor did not become available after startup. Open Kelvanor and retry.";
+    EXPECT_EQ(call(*silent, "kelvanor__connect")["structuredContent"]["message"], never);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(call(*silent, "kelvanor__connect")["structuredContent"]["message"], never);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // refused without a new start
+}
+
+TEST(ToolCallsTest, ConcurrentCallsShareOneStart) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    std::vector<std::future<Json>> calls;
+    for (int i = 0; i < 3; ++i) {
+        calls.push_back(std::async(std::launch::async, [&] {
+            return call(*server, "probe__echo", Json{{"i", 1}});
+        }));
+    }
+    for (auto& result : calls) {
+        EXPECT_EQ(result.get()["structuredContent"], (Json{{"i", 1}}));
+    }
+}
+
+TEST(ToolCallsTest, ACancelledCallHasNoAnswerAndFreesItsPermit) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    testing::start_standin(*server);
+    auto context = context_for(*server);
+    auto pending = std::async(std::launch::async, [&] {
+        return call_mcp_tool(
+            *server, Json{{"name", "probe__wait"}, {"arguments", {{"delay_ms", 20000}}}}, context);
+    });
+    std::this_thread::sleep_for(300ms);
+    context.cancel->fire();
+    EXPECT_EQ(pending.wait_for(2s), std::future_status::ready);
+    EXPECT_FALSE(pending.get().has_value());
+    int free_permits = 0;
+    while (server->call_permits.try_acquire()) {
+        ++free_permits;
+    }
+    EXPECT_EQ(free_permits, tool_call_permits);
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp

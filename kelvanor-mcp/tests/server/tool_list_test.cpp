@@ -1,0 +1,82 @@
+#include "kelvanor-mcp/server/tool_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/desk_fixture.hpp"
+
+namespace kelvanor::mcp {
+namespace {
+
+Json operation(Json input, Json output = nullptr) {
+    return Json{{"name", "echo"},
+                {"description", "Echo."},
+                {"input_schema", input},
+                {"output_schema", output},
+                {"execution", "published_read"},
+                {"undoable", false},
+                {"requires_confirmation", true}};
+}
+
+TEST(ToolListTest, AnOperationBecomesATool) {
+    auto tool =
+        operation_tool("probe", operation(Json{{"type", "object"}}, Json{{"type", "object"}}));
+    ASSERT_TRUE(tool);
+    EXPECT_EQ((*tool)["name"], "probe__echo");
+    EXPECT_EQ((*tool)["outputSchema"], (Json{{"type", "object"}}));
+    // read_only absent counts as false; requires_confirmation marks it destructive.
+    EXPECT_EQ((*tool)["annotations"], (Json{{"readOnlyHint", false}, {"destructiveHint", true}}));
+
+    for (const Json& output :
+         {Json(nullptr), Json{{"type", "array"}}, Json{{"type", Json::array({"object"})}}}) {
+        auto without = operation_tool("probe", operation(Json{{"type", "object"}}, output));
+        ASSERT_TRUE(without);
+        EXPECT_FALSE(without->contains("outputSchema")) << output.dump();
+    }
+    auto refused =
+        operation_tool("probe", operation(Json{{"type", Json::array({"object", "null"})}}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Feature input schema must be an object");
+}
+
+TEST(ToolListTest, ListsEveryOperationOfEveryFeatureOrFailsWhole) {
+    const Json good = operation(Json{{"type", "object"}});
+    Json features = Json::array({Json{{"id", "a"}, {"operations", Json::array({good, good})}},
+                                 Json{{"id", "empty"}, {"operations", Json::array()}},
+                                 Json{{"id", "b"}, {"operations", Json::array({good})}}});
+    auto tools = tools_of_capabilities(features);
+    ASSERT_TRUE(tools);
+    ASSERT_EQ(tools->size(), 3u);
+    EXPECT_EQ((*tools)[2]["name"], "b__echo");
+    EXPECT_TRUE(tools_of_capabilities(Json::array())->empty());
+
+    features[2]["operations"].push_back(operation(Json{{"type", "string"}}));
+    EXPECT_EQ(tools_of_capabilities(features).error().message,
+              "Feature input schema must be an object");
+    EXPECT_EQ(tools_of_capabilities(Json::object()).error().code, application::ErrorCode::internal);
+}
+
+TEST(ToolListTest, ListingShowsTheConnectToolUntilTheProgramAnswersAndNeverStartsIt) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    RequestContext context{RequestId{std::int64_t{1}}, CancelSignal::make(),
+                           std::make_shared<PeerHandle>(), Json::object()};
+    auto before = list_mcp_tools(*server, context);
+    ASSERT_TRUE(before);
+    ASSERT_EQ((*before)["tools"].size(), 1u);
+    EXPECT_EQ((*before)["tools"][0]["name"], "kelvanor__connect");
+    // Listing started nothing, so a second listing still sees no program.
+    EXPECT_EQ((*list_mcp_tools(*server, context))["tools"].size(), 1u);
+
+    testing::start_standin(*server);
+    auto after = list_mcp_tools(*server, context);
+    ASSERT_TRUE(after);
+    std::vector<std::string> names;
+    for (const auto& tool : (*after)["tools"]) {
+        names.push_back(tool["name"]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"probe__echo", "probe__wait", "probe__delete"}));
+    EXPECT_FALSE(after->contains("cacheScope"));
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp

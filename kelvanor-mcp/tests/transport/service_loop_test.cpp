@@ -1,0 +1,193 @@
+#include "kelvanor-mcp/transport/service_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "kelvanor-mcp/transport/client_messages.hpp"
+#include "kelvanor-mcp/transport/input_pump.hpp"
+#include "support/pipe_peer.hpp"
+
+namespace kelvanor::mcp {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LineReader;
+using testing::Pipe;
+
+// echo answers its params; slow waits for its cancellation (or params.ms)
+// and then answers anyway; elicit asks the client and answers with the reply.
+class FakeHandler : public RequestHandler {
+  public:
+    HandlerAnswer handle_request(const McpMessage& request,
+                                 const RequestContext& context) override {
+        const Json& params = request.params();
+        if (request.method() == "tools/call" && params.value("name", "") == "slow") {
+            context.cancel->wait_until(std::chrono::steady_clock::now() +
+                                       std::chrono::milliseconds(params.value("ms", 60'000)));
+            return Json{{"late", true}};
+        }
+        if (request.method() == "tools/call" && params.value("name", "") == "elicit") {
+            auto reply = context.peer->request("elicitation/create", Json{{"message", "ok?"}}, 5s,
+                                               false, context.cancel);
+            return reply.value;
+        }
+        return params;
+    }
+    void handle_notification(const McpMessage&, const NotificationContext&) override {
+        ++notifications;
+    }
+    std::expected<Json, McpError> over_capacity_answer(const McpMessage&) override {
+        return std::unexpected(McpError{internal_error_code, "busy", std::nullopt});
+    }
+    std::atomic<int> notifications{0};
+};
+
+std::string call(int id, const std::string& name, const std::string& extra = "") {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+           R"(,"method":"tools/call","params":{"name":")" + name + "\"" + extra + "}}\n";
+}
+
+std::string cancel(int id) {
+    return R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" +
+           std::to_string(id) + "}}\n";
+}
+
+// A loop with its transport over two pipes; the test plays the client.
+class Harness {
+  public:
+    Harness()
+        : transport(std::make_shared<BoundedTransport>(
+              std::make_unique<DeadlineWriter>(output.release_write()))),
+          owner(CancelSignal::make()),
+          loop(ServiceLoop::create(transport, handler, std::make_shared<PeerHandle>(), owner)),
+          pump(input.read_fd, *transport,
+               InputEvents{.message = [this](McpMessage m,
+                                             bool over) { loop->incoming(std::move(m), over); },
+                           .ended = [this] { loop->input_ended(); }}),
+          lines(output.read_fd) {}
+
+    void start() {
+        pump.start();
+        ended = std::async(std::launch::async, [this] { return loop->run(); });
+    }
+    void send(const std::string& text) { testing::write_all(input.write_fd, text); }
+    EndReason finish() {
+        auto reason = ended.get();
+        pump.stop();
+        return reason;
+    }
+
+    Pipe input;
+    Pipe output;
+    std::shared_ptr<FakeHandler> handler = std::make_shared<FakeHandler>();
+    std::shared_ptr<BoundedTransport> transport;
+    std::shared_ptr<CancelSignal> owner;
+    std::shared_ptr<ServiceLoop> loop;
+    InputPump pump;
+    LineReader lines;
+    std::future<EndReason> ended;
+};
+
+TEST(ServiceLoopTest, HandedOverMessagesComeFirst) {
+    Harness h;
+    // Had the kept request come after the client's cancellation, its late
+    // answer would be written.
+    auto kept = parse_client_line(call(1, "slow", R"(,"ms":1000)"));
+    h.loop->hand_over(std::move(kept.message), false);
+    h.start();
+    h.send(cancel(1));
+    h.send(call(2, "echo"));
+    EXPECT_EQ(h.lines.next_json()->at("id"), 2);
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
+    EXPECT_TRUE(h.lines.rest(500ms).empty());
+}
+
+TEST(ServiceLoopTest, ACancelledRequestIsNeverAnswered) {
+    Harness h;
+    h.start();
+    h.send(call(1, "slow"));
+    h.send(cancel(1));
+    h.send(call(2, "echo"));
+    EXPECT_EQ(h.lines.next_json()->at("id"), 2);
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
+    EXPECT_TRUE(h.lines.rest(500ms).empty());
+    EXPECT_EQ(h.handler->notifications, 1);  // the cancellation still reaches the handler
+}
+
+TEST(ServiceLoopTest, ANinthRequestIsRefusedAsBusyAndServingGoesOn) {
+    Harness h;
+    h.start();
+    for (int id = 1; id <= 8; ++id) {
+        h.send(call(id, "slow"));
+    }
+    h.send(call(9, "echo"));
+    auto busy = h.lines.next_json();
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->at("id"), 9);
+    EXPECT_EQ(busy->at("error").at("message"), "busy");
+    h.send(cancel(1));
+    h.send(call(10, "echo"));
+    EXPECT_EQ(h.lines.next_json()->at("id"), 10);
+    h.owner->fire();
+    EXPECT_EQ(h.finish(), EndReason::Cancelled);
+}
+
+TEST(ServiceLoopTest, ARepeatedUnansweredIdEndsTheConnection) {
+    Harness h;
+    h.start();
+    h.send(call(1, "slow", R"(,"ms":200)"));
+    h.send(call(1, "echo"));
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
+    // The admitted request's answer cannot be written once the rule closed the transport.
+    EXPECT_TRUE(h.lines.rest(500ms).empty());
+}
+
+TEST(ServiceLoopTest, AnswersReadyWithinTheDrainAreWrittenAfterTheInputEnds) {
+    Harness h;
+    h.start();
+    h.send(call(1, "slow", R"(,"ms":300)"));
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
+    auto answer = h.lines.next_json(1s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at("result").at("late"), true);
+}
+
+TEST(ServiceLoopTest, OwnerCancellationFiresEveryRequestSignal) {
+    Harness h;
+    h.start();
+    h.send(call(1, "slow"));
+    h.send(call(2, "slow"));
+    std::this_thread::sleep_for(100ms);
+    h.owner->fire();
+    EXPECT_EQ(h.finish(), EndReason::Cancelled);
+    // Both handlers saw the signal at once and answered within the 2 s drain.
+    EXPECT_EQ(h.lines.rest(500ms).size(), 2u);
+}
+
+TEST(ServiceLoopTest, CarriesServerRequestsAndDeliversTheClientAnswer) {
+    Harness h;
+    h.start();
+    h.send(call(1, "elicit"));
+    auto request = h.lines.next_json();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->at("method"), "elicitation/create");
+    h.send(R"({"jsonrpc":"2.0","id":99,"result":{}})"
+           "\n");  // an id the server never used
+    h.send(R"({"jsonrpc":"2.0","id":)" + request->at("id").dump() +
+           R"(,"result":{"action":"accept"}})"
+           "\n");
+    auto answer = h.lines.next_json();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at("id"), 1);
+    EXPECT_EQ(answer->at("result").at("action"), "accept");
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+#include "kelvanor-platform/os_error.hpp"
+
+namespace kelvanor::platform {
+
+// The path of the running executable.
+std::expected<std::filesystem::path, OsError> running_executable_path();
+
+// The file name of the desktop program beside the other programs of an
+// installation: "kelvanor_desk" here.
+std::string_view desktop_program_file_name();
+
+// Starts the program with no arguments, this process's environment and
+// current folder, and its standard streams on the null device. It runs in a
+// session of its own and is neither waited for nor ended by us. Fails with
+// the system's error when the file cannot be executed.
+std::expected<void, OsError> start_detached_program(const std::filesystem::path& program);
+
+}  // namespace kelvanor::platform

@@ -1,0 +1,93 @@
+#include "kelvanor-platform/program_launch.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+extern char** environ;
+
+namespace kelvanor::platform {
+
+std::expected<std::filesystem::path, OsError> running_executable_path() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::unexpected(os_error(error.value()));
+    }
+    return path;
+}
+
+std::string_view desktop_program_file_name() {
+    return "kelvanor_desk";
+}
+
+namespace {
+
+// Runs in the intermediate child: only async-signal-safe calls. The grandchild
+// execs the program; an exec failure is reported through the pipe.
+[[noreturn]] void launch_grandchild(const char* path, char* const argv[], int report_fd) {
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild < 0) {
+        const int error = errno;
+        [[maybe_unused]] auto ignored = ::write(report_fd, &error, sizeof error);
+        ::_exit(1);
+    }
+    if (grandchild > 0) {
+        ::_exit(0);
+    }
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0) {
+        ::dup2(null_fd, STDIN_FILENO);
+        ::dup2(null_fd, STDOUT_FILENO);
+        ::dup2(null_fd, STDERR_FILENO);
+        if (null_fd > STDERR_FILENO) {
+            ::close(null_fd);
+        }
+    }
+    ::execve(path, argv, environ);
+    const int error = errno;
+    [[maybe_unused]] auto ignored = ::write(report_fd, &error, sizeof error);
+    ::_exit(127);
+}
+
+}  // namespace
+
+std::expected<void, OsError> start_detached_program(const std::filesystem::path& program) {
+    const std::string path = program.string();
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const auto error = last_os_error();
+        ::close(report[0]);
+        ::close(report[1]);
+        return std::unexpected(error);
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        launch_grandchild(path.c_str(), argv, report[1]);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The write end closes at a successful exec, so the read sees no bytes then.
+    int exec_error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof exec_error)) {
+        return std::unexpected(os_error(exec_error));
+    }
+    return {};
+}
+
+}  // namespace kelvanor::platform

@@ -1,0 +1,92 @@
+#pragma once
+
+// Little-endian loads and stores of fixed-width unsigned integers and IEEE-754
+// doubles: the byte order of every binary format that this system reads or
+// writes (logger files, native files and their block index, live stream frames,
+// track files, transfers, the compact encoding, IPC frames). Each works byte by
+// byte, so neither the host's byte order nor the alignment of the bytes
+// matters; compilers turn each into a single move on little-endian hosts.
+// Callers check that the bytes are there first.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kelvanor::telemetry::little_endian {
+
+inline std::uint64_t load_bytes(const std::uint8_t* at, std::size_t width) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+    }
+    return value;
+}
+
+inline std::uint16_t load_u16(const std::uint8_t* at) {
+    return static_cast<std::uint16_t>(load_bytes(at, 2));
+}
+
+inline std::uint32_t load_u32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(load_bytes(at, 4));
+}
+
+inline std::uint64_t load_u64(const std::uint8_t* at) {
+    return load_bytes(at, 8);
+}
+
+inline double load_f64(const std::uint8_t* at) {
+    return std::bit_cast<double>(load_u64(at));
+}
+
+inline void store_bytes(std::uint8_t* at, std::uint64_t value, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) {
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// The bytes of a value, for headers assembled from fixed pieces.
+inline std::array<std::uint8_t, 2> u16_bytes(std::uint16_t value) {
+    std::array<std::uint8_t, 2> bytes{};
+    store_bytes(bytes.data(), value, bytes.size());
+    return bytes;
+}
+
+inline std::array<std::uint8_t, 4> u32_bytes(std::uint32_t value) {
+    std::array<std::uint8_t, 4> bytes{};
+    store_bytes(bytes.data(), value, bytes.size());
+    return bytes;
+}
+
+inline std::array<std::uint8_t, 8> u64_bytes(std::uint64_t value) {
+    std::array<std::uint8_t, 8> bytes{};
+    store_bytes(bytes.data(), value, bytes.size());
+    return bytes;
+}
+
+inline std::array<std::uint8_t, 8> f64_bytes(double value) {
+    return u64_bytes(std::bit_cast<std::uint64_t>(value));
+}
+
+// Appends a value's bytes to a growing buffer.
+inline void append_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+    const auto bytes = u16_bytes(value);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+inline void append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    const auto bytes = u32_bytes(value);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+inline void append_u64(std::vector<std::uint8_t>& out, std::uint64_t value) {
+    const auto bytes = u64_bytes(value);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+inline void append_f64(std::vector<std::uint8_t>& out, double value) {
+    append_u64(out, std::bit_cast<std::uint64_t>(value));
+}
+
+}  // namespace kelvanor::telemetry::little_endian

@@ -1,0 +1,162 @@
+#include "telemetry_files/kln/streamed_payload.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace kelvanor::telemetry::kln {
+namespace {
+
+// Workers inflate at most this many payload bytes beyond what the reader has
+// given back (more only when the reader itself waits for them): the window
+// that peak memory holds beside the decoded columns.
+constexpr std::size_t lookahead_bytes = std::size_t{96} << 20;
+
+std::size_t page_size() {
+    static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// Gives back the pages of a mapping from the one holding `from` up to the one
+// holding `to` (that one kept); every byte before `to` is done with.
+void give_back(const std::uint8_t* from, const std::uint8_t* to) {
+    const std::size_t page = page_size();
+    const auto first = reinterpret_cast<std::uintptr_t>(from) / page * page;
+    const auto last = reinterpret_cast<std::uintptr_t>(to) / page * page;
+    if (last > first) {
+        // Advice only: pages that stay are merely kept longer.
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<StreamedPayload> StreamedPayload::open(std::span<const std::uint8_t> region,
+                                                       std::size_t max_output) {
+    auto index = find_block_index(region);
+    if (!index) {
+        return nullptr;
+    }
+    auto offsets =
+        block_offsets(index->stream_size, index->compressed, index->uncompressed, max_output);
+    // Every byte of the stream belongs to a block, as when it is inflated whole.
+    if (!offsets || offsets->in_total != index->stream_size) {
+        return nullptr;
+    }
+    std::unique_ptr<StreamedPayload> payload(new StreamedPayload());
+    const std::size_t count = index->compressed.size();
+    const std::size_t out_total = offsets->out_total;
+    payload->in_at_ = std::move(offsets->in_at);
+    payload->out_at_ = std::move(offsets->out_at);
+    payload->reserved_ = std::max<std::size_t>(out_total, 1);
+    void* memory = ::mmap(nullptr, payload->reserved_, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) {
+        return nullptr;
+    }
+    payload->data_ = static_cast<std::uint8_t*>(memory);
+    payload->size_ = out_total;
+    payload->stream_ = region.first(index->stream_size);
+    payload->index_ = std::move(*index);
+    payload->done_.assign(count, 0);
+    payload->start_workers();
+    return payload;
+}
+
+StreamedPayload::~StreamedPayload() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+    if (data_ != nullptr) {
+        ::munmap(data_, reserved_);
+    }
+}
+
+// Half the cores inflate: the reader decodes batches on all of them at the
+// same time, and both mostly wait for fresh pages.
+void StreamedPayload::start_workers() {
+    const std::size_t threads = std::max<std::size_t>(
+        1, std::min<std::size_t>(out_at_.size(), std::thread::hardware_concurrency() / 2));
+    for (std::size_t t = 0; t < threads; ++t) {
+        workers_.emplace_back([this] { inflate_blocks(); });
+    }
+}
+
+// A block may be inflated once it lies within the window ahead of what the
+// reader gave back, or the reader waits for it.
+bool StreamedPayload::may_start(std::size_t block) const {
+    return out_at_[block] < std::max(released_until_ + lookahead_bytes, wanted_end_);
+}
+
+void StreamedPayload::inflate_blocks() {
+    const std::size_t count = out_at_.size();
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [&] {
+            return stopping_ || failed_ || next_block_ >= count || may_start(next_block_);
+        });
+        if (stopping_ || failed_ || next_block_ >= count) {
+            return;
+        }
+        const std::size_t b = next_block_++;
+        lock.unlock();
+        const auto in = stream_.subspan(in_at_[b], index_.compressed[b]);
+        const bool ok =
+            inflate_block_exactly(in, data_ + out_at_[b], index_.uncompressed[b], b + 1 == count);
+        lock.lock();
+        failed_ = failed_ || !ok;
+        done_[b] = 1;
+        while (ready_ < count && done_[ready_]) {
+            ++ready_;
+        }
+        changed_.notify_all();
+    }
+}
+
+bool StreamedPayload::make_readable(std::size_t end) {
+    if (end > size_) {
+        return false;
+    }
+    std::unique_lock lock(mutex_);
+    if (end > wanted_end_) {
+        wanted_end_ = end;
+        changed_.notify_all();
+    }
+    changed_.wait(lock,
+                  [&] { return failed_ || ready_ == out_at_.size() || out_at_[ready_] >= end; });
+    return !failed_;
+}
+
+// Called under the mutex: the compressed bytes of the blocks inflated without
+// a gap are not needed again.
+void StreamedPayload::release_compressed() {
+    const std::size_t end = ready_ < in_at_.size() ? in_at_[ready_] : stream_.size();
+    if (end > compressed_released_) {
+        give_back(stream_.data() + compressed_released_, stream_.data() + end);
+        compressed_released_ = end;
+    }
+}
+
+void StreamedPayload::release_before(std::size_t offset) {
+    std::lock_guard lock(mutex_);
+    // Only bytes that were inflated are given back; the page that holds
+    // `offset` stays.
+    const std::size_t inflated_end = ready_ < out_at_.size() ? out_at_[ready_] : size_;
+    const std::size_t until = std::min(offset, inflated_end) / page_size() * page_size();
+    if (until > released_until_) {
+        give_back(data_ + released_until_, data_ + until);
+        released_until_ = until;
+        changed_.notify_all();
+    }
+    // Given back in the same few large steps: each one interrupts every
+    // core that runs a thread of this process.
+    release_compressed();
+}
+
+}  // namespace kelvanor::telemetry::kln
