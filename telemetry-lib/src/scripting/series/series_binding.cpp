@@ -211,11 +211,18 @@ double check_number_argument(lua_State* L, int index, int position, std::string_
 }
 
 void push_series(lua_State* L, Series value) {
+    // The cells live outside the collector's own accounting, so each new
+    // array advances the collector by its size: results that a script drops
+    // are freed at the pace they are made instead of piling up.
+    int kilobytes = static_cast<int>(std::min<std::size_t>(
+        value.size() * sizeof(std::optional<double>) / 1024, std::numeric_limits<int>::max()));
     void* data = lua_newuserdata(L, sizeof(Series));
     new (data) Series(std::move(value));
     register_series_type(L);
     luaL_getmetatable(L, kSeriesMetatable);
     lua_setmetatable(L, -2);
+    if (kilobytes > 0)
+        lua_gc(L, LUA_GCSTEP, kilobytes);
 }
 
 void register_series_type(lua_State* L) {
