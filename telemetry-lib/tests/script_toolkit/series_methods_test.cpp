@@ -35,6 +35,7 @@ TEST(SeriesMethods, ElementWise) {
     expect_cases({
         {"return cells(series({-4, 9}):sqrt())", "nil 3"},
         {"return cells(series({-4, nil, 9}):abs())", "4 nil 9"},
+        {"local z = series({-0.0}):abs()[1] return 1 / z", "inf"},
         {"return cells(series({2, -1}):pow('0.5'))", "1.4142135623730951 nil"},
         {"return cells(series({1, nil, 3}):threshold(2))", "0 nil 1"},
         {"return cells(series({1, 3}):threshold(0/0)), cells(series({1, 3}):threshold(-math.huge))",

@@ -6,6 +6,7 @@
 
 #include "scripting/aggregation/read_only_tables.hpp"
 #include "scripting/session/lua_values.hpp"
+#include "telemetry-lib/scripting/aggregation/declared_input_lookups.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -166,7 +167,8 @@ AggregationScript::~AggregationScript() = default;
 
 std::expected<AggregationScript, ScriptError> AggregationScript::load(
     std::string_view source, const script_modules::ScriptModules& modules,
-    const AggregationArguments& arguments, const ScriptLimits& limits) {
+    const AggregationArguments& arguments, const ScriptLimits& limits,
+    const ScriptSettings& settings) {
     auto impl = std::make_unique<Impl>();
     auto engine = create_engine(limits, modules);
     if (!engine)
@@ -197,13 +199,12 @@ std::expected<AggregationScript, ScriptError> AggregationScript::load(
     impl->on_gap = function_field(L, "on_gap");
     impl->result = function_field(L, "result");
     lua_pop(L, 1);
-    for (const char* required : {"on_sample", "result"}) {
-        bool missing = required == std::string_view("on_sample") ? !impl->on_sample.valid()
-                                                                 : !impl->result.valid();
-        if (missing)
-            return std::unexpected(ScriptError::invalid_script(
-                "aggregation script has no '" + std::string(required) + "' function"));
-    }
+    // on_sample is named first when both are missing.
+    if (!impl->on_sample.valid())
+        return std::unexpected(
+            ScriptError::invalid_script("aggregation script has no 'on_sample'"));
+    if (!impl->result.valid())
+        return std::unexpected(ScriptError::invalid_script("aggregation script has no 'result'"));
     for (const ScriptInputDecl& input : meta->inputs) {
         if (input.is_channel())
             impl->channel_names.push_back(input.name);
@@ -212,13 +213,13 @@ std::expected<AggregationScript, ScriptError> AggregationScript::load(
     if (!tables)
         return std::unexpected(tables.error());
     impl->tables = std::move(*tables);
-    lua_createtable(L, 0, static_cast<int>(meta->inputs.size()));
-    for (const ScriptInputDecl& input : meta->inputs) {
-        if (const NumberInputDecl* number = input.number()) {
-            auto given = arguments.find(input.name);
-            lua_pushnumber(L, given != arguments.end() ? given->second : number->default_value);
-            lua_setfield(L, -2, input.name.c_str());
-        }
+    auto numbers = resolve_number_inputs(meta->inputs, arguments, settings);
+    if (!numbers)
+        return std::unexpected(numbers.error());
+    lua_createtable(L, 0, static_cast<int>(numbers->size()));
+    for (const auto& [name, value] : *numbers) {
+        lua_pushnumber(L, value);
+        lua_setfield(L, -2, name.c_str());
     }
     if (auto frozen = impl->tables.freeze_top(); !frozen)
         return std::unexpected(frozen.error());

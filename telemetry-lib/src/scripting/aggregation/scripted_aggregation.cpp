@@ -181,7 +181,7 @@ std::uint64_t ScriptedAggregation::fingerprint() const {
         SipHasher13 hasher;
         hasher.write_text(*name);
         hasher.write_text(*description);
-        hasher.write_byte(static_cast<std::uint8_t>(unit));
+        hasher.write_u64_le(static_cast<std::uint64_t>(unit));
         hasher.write_text(*source);
         write_optional_text(hasher, file_name);
         hasher.write_u64_le(args->size());

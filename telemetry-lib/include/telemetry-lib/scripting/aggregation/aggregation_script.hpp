@@ -14,6 +14,7 @@
 #include "telemetry-lib/aggregation/timed_sample.hpp"
 #include "telemetry-lib/scripting/aggregation/channel_samples.hpp"
 #include "telemetry-lib/scripting/cancel_flag.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/script_engine.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 
@@ -47,11 +48,12 @@ struct AggregationRangeResult {
 class AggregationScript {
   public:
     // Runs the source as "aggregation-script", reads its declaration and
-    // builds the read-only inputs table from the declared number inputs and
-    // `arguments` (defaults where an argument is missing).
+    // builds the read-only inputs table from the declared number inputs:
+    // `arguments`, else the named settings, else the defaults.
     static std::expected<AggregationScript, ScriptError> load(
         std::string_view source, const script_modules::ScriptModules& modules,
-        const AggregationArguments& arguments, const ScriptLimits& limits);
+        const AggregationArguments& arguments, const ScriptLimits& limits,
+        const ScriptSettings& settings = {});
 
     AggregationScript(AggregationScript&&) noexcept;
     AggregationScript& operator=(AggregationScript&&) noexcept;
