@@ -93,5 +93,24 @@ TEST(SeriesValues, ArithmeticRefusals) {
               std::string::npos);
 }
 
+TEST(SeriesValues, CellsCountAgainstTheMemoryLimit) {
+    ScriptLimits limits{16ull * 1024 * 1024, std::chrono::seconds(5)};
+    std::string kept = run_snippet(R"(
+local s = series(table.create(100000, 1))
+local keep = {}
+for i = 1, 100 do keep[i] = s + i end
+return #keep)",
+                                   limits);
+    EXPECT_NE(kept.find("not enough memory"), std::string::npos) << kept;
+    // Results nobody keeps are collected, so the same work without keeping them fits.
+    std::string dropped = run_snippet(R"(
+local s = series(table.create(100000, 1))
+local total = 0
+for i = 1, 100 do total += (s + i)[1] end
+return total)",
+                                      limits);
+    EXPECT_EQ(dropped, "5150");
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::scripting

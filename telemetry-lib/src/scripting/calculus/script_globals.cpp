@@ -5,7 +5,9 @@
 
 namespace kelvanor::telemetry::scripting::calculus {
 
-void register_script_globals(lua_State* L, int globals_ref, int freeze_ref) {
+void register_script_globals(lua_State* L, int globals_ref, int freeze_ref,
+                             std::uint64_t memory_limit) {
+    series::set_series_memory_limit(L, memory_limit);
     lua_rawgeti(L, LUA_REGISTRYINDEX, globals_ref);
     lua_rawgeti(L, LUA_REGISTRYINDEX, freeze_ref);
     push_calculus_table(L);

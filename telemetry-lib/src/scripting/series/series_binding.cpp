@@ -12,13 +12,64 @@ namespace kelvanor::telemetry::scripting::series {
 namespace {
 
 constexpr const char* kSeriesMetatable = "kelvanor.Series";
+constexpr const char* kSeriesBudgetKey = "kelvanor.SeriesBudget";
+
+// The userdata block: the Series and the bytes of cells it brought into the
+// state, which count against the state's memory limit until it is collected.
+struct SeriesBox {
+    Series series;
+    std::size_t charged = 0;
+};
+
+// Cells live outside the VM's allocator, so the state keeps their total next
+// to its memory limit.
+struct SeriesBudget {
+    std::uint64_t limit = 0;
+    std::uint64_t used = 0;
+};
+
+SeriesBudget* series_budget(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kSeriesBudgetKey);
+    auto* budget = static_cast<SeriesBudget*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return budget;
+}
+
+std::uint64_t vm_bytes(lua_State* L) {
+    return static_cast<std::uint64_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 +
+           static_cast<std::uint64_t>(lua_gc(L, LUA_GCCOUNTB, 0));
+}
+
+bool fits(const SeriesBudget& budget, lua_State* L, std::size_t bytes) {
+    return budget.used + bytes + vm_bytes(L) <= budget.limit;
+}
+
+// Refuses cells that would take the state past its memory limit, after a
+// full collection has released the Series nobody holds any more.
+void charge_cells(lua_State* L, std::size_t bytes) {
+    SeriesBudget* budget = series_budget(L);
+    if (!budget)
+        return;
+    if (!fits(*budget, L, bytes)) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        if (!fits(*budget, L, bytes))
+            raise(L, "not enough memory");
+    }
+    budget->used += bytes;
+}
+
+void release_cells(lua_State* L, std::size_t bytes) {
+    if (SeriesBudget* budget = series_budget(L))
+        budget->used -= std::min<std::uint64_t>(budget->used, bytes);
+}
 
 using session_detail::conversion_error;
 using session_detail::luau_type_name;
 
 int series_gc(lua_State* L) {
-    auto* value = static_cast<Series*>(luaL_checkudata(L, 1, kSeriesMetatable));
-    value->~Series();
+    auto* box = static_cast<SeriesBox*>(luaL_checkudata(L, 1, kSeriesMetatable));
+    release_cells(L, box->charged);
+    box->~SeriesBox();
     return 0;
 }
 
@@ -177,7 +228,7 @@ const Series* to_series(lua_State* L, int index) {
     luaL_getmetatable(L, kSeriesMetatable);
     bool same = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
-    return same ? static_cast<const Series*>(data) : nullptr;
+    return same ? &static_cast<const SeriesBox*>(data)->series : nullptr;
 }
 
 const Series& check_self(lua_State* L, std::string_view member) {
@@ -211,18 +262,30 @@ double check_number_argument(lua_State* L, int index, int position, std::string_
 }
 
 void push_series(lua_State* L, Series value) {
+    std::size_t bytes = value.size() * sizeof(std::optional<double>);
+    push_series(L, std::move(value), bytes);
+}
+
+void push_series(lua_State* L, Series value, std::size_t new_bytes) {
+    charge_cells(L, new_bytes);
     // The cells live outside the collector's own accounting, so each new
     // array advances the collector by its size: results that a script drops
     // are freed at the pace they are made instead of piling up.
-    int kilobytes = static_cast<int>(std::min<std::size_t>(
-        value.size() * sizeof(std::optional<double>) / 1024, std::numeric_limits<int>::max()));
-    void* data = lua_newuserdata(L, sizeof(Series));
-    new (data) Series(std::move(value));
+    int kilobytes =
+        static_cast<int>(std::min<std::size_t>(new_bytes / 1024, std::numeric_limits<int>::max()));
+    void* data = lua_newuserdata(L, sizeof(SeriesBox));
+    new (data) SeriesBox{std::move(value), new_bytes};
     register_series_type(L);
     luaL_getmetatable(L, kSeriesMetatable);
     lua_setmetatable(L, -2);
     if (kilobytes > 0)
         lua_gc(L, LUA_GCSTEP, kilobytes);
+}
+
+void set_series_memory_limit(lua_State* L, std::uint64_t limit) {
+    auto* budget = static_cast<SeriesBudget*>(lua_newuserdata(L, sizeof(SeriesBudget)));
+    new (budget) SeriesBudget{limit, 0};
+    lua_setfield(L, LUA_REGISTRYINDEX, kSeriesBudgetKey);
 }
 
 void register_series_type(lua_State* L) {
@@ -266,7 +329,8 @@ int series_constructor(lua_State* L) {
     } else {
         times = default_times(values.size());
     }
-    push_series(L, {share_cells(std::move(values)), share_cells(std::move(times))});
+    std::size_t bytes = (values.size() + times.size()) * sizeof(std::optional<double>);
+    push_series(L, {share_cells(std::move(values)), share_cells(std::move(times))}, bytes);
     return 1;
 }
 

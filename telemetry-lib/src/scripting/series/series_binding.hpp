@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include <lua.hpp>
@@ -13,8 +14,13 @@ namespace kelvanor::telemetry::scripting::series {
 // Builds the metatable with its operators and methods (once per state).
 void register_series_type(lua_State* L);
 
-// Pushes a new userdata that owns `value`.
+// Pushes a new userdata that owns `value`, charging its values array (or
+// `new_bytes`, the cells it newly brought) against the state's memory limit.
 void push_series(lua_State* L, Series value);
+void push_series(lua_State* L, Series value, std::size_t new_bytes);
+
+// The limit that Series cells and the VM's own memory share in this state.
+void set_series_memory_limit(lua_State* L, std::uint64_t limit);
 
 // The Series at `index`, or null when the value is not one.
 const Series* to_series(lua_State* L, int index);

@@ -127,7 +127,7 @@ int fill(lua_State* L) {
 
 int time(lua_State* L) {
     const Series& self = check_self(L, "time");
-    push_series(L, {self.times, self.times});
+    push_series(L, {self.times, self.times}, 0);
     return 1;
 }
 
