@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 
 namespace kelvanor::telemetry::scripting {
@@ -78,6 +79,35 @@ TEST(ScriptedAggregation, RebindKeepsWhatStillFits) {
     EXPECT_EQ(next.settings->size(), 1u);
     EXPECT_EQ(next.settings->count("gain"), 1u);
     EXPECT_EQ(*next.source, "new");
+}
+
+TEST(ScriptedAggregation, ChoicesCompareAndPrepare) {
+    const char* source =
+        "return { kind = 'aggregation', name = 'Scaled', inputs = { { name = 'k', kind = 'number', "
+        "default = 1 } }, on_sample = function(state, s, inputs) state.v = s.value * inputs.k end, "
+        "result = function(state) return state.v end }";
+    auto meta = declaration({number_input("k")}, "Scaled");
+    auto from_file = [&](const char* file, double k) {
+        return std::make_shared<const ScriptedAggregation>(
+            ScriptedAggregation::from_declaration(meta, source, file).with_number("k", k));
+    };
+    EXPECT_EQ(AggregationChoice{from_file("a.luau", 1)}, AggregationChoice{from_file("a.luau", 2)});
+    EXPECT_FALSE(AggregationChoice{from_file("a.luau", 1)} ==
+                 AggregationChoice{from_file("b.luau", 1)});
+    auto unnamed = [&](std::string name) {
+        return std::make_shared<const ScriptedAggregation>(
+            ScriptedAggregation::from_declaration(meta, source, std::nullopt)
+                .with_display_name(name));
+    };
+    EXPECT_EQ(AggregationChoice{unnamed("x")}, AggregationChoice{unnamed("y")});
+    EXPECT_EQ(AggregationChoice{Aggregation::Integral}.name(), "Integral");
+    EXPECT_FALSE(AggregationChoice{Aggregation::Max} == AggregationChoice{unnamed("x")});
+    EXPECT_EQ(AggregationChoice{unnamed("x")}.name(), "x");
+
+    auto script = prepare_aggregation(*from_file("a.luau", 3), kStandardScriptLimits);
+    ASSERT_TRUE(script) << script.error().fmt();
+    std::vector<TimedSample> samples{{0, 2}};
+    EXPECT_EQ(script->evaluate_range(samples, {})->value, 6.0);
 }
 
 }  // namespace
