@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "scripting/calculus/script_globals.hpp"
 #include "scripting/runtime/error_position.hpp"
 #include "scripting/runtime/library_functions.hpp"
 #include "scripting/runtime/runtime_library.hpp"
@@ -569,6 +570,8 @@ std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
     if (!refs)
         return std::unexpected(ScriptError::runtime(std::nullopt, refs.error()));
     impl->refs = *refs;
+    calculus::register_script_globals(L, impl->refs.shared_globals, impl->refs.freeze,
+                                      clamp_memory_limit(limits.memory_limit));
 
     // Modules that `require` has loaded, by path.
     lua_newtable(L);

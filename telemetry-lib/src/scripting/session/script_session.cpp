@@ -288,12 +288,14 @@ std::expected<void, ScriptError> load_driver(SessionState& s) {
     if (auto loaded = s.engine->load_chunk(kSessionDriver, "=session"); !loaded)
         return std::unexpected(loaded.error());
     s.engine->push_host_function([&s](lua_State* L) -> std::expected<int, std::string> {
-        std::optional<double> value;
+        std::expected<std::optional<double>, std::string> value;
         if (s.predefined && lua_type(L, 1) == LUA_TSTRING)
-            value = s.predefined->value(session_detail::string_at(L, 1));
+            value = s.predefined->lookup(session_detail::string_at(L, 1));
         else if (s.predefined && lua_type(L, 1) == LUA_TNUMBER)
-            value = s.predefined->value(session_detail::shortest_number_text(lua_tonumber(L, 1)));
-        push_finite(L, value);
+            value = s.predefined->lookup(session_detail::shortest_number_text(lua_tonumber(L, 1)));
+        if (!value)
+            return std::unexpected(value.error());
+        push_finite(L, *value);
         return 1;
     });
     if (auto called = s.engine->call(1, 2); !called)

@@ -39,6 +39,11 @@ class PredefinedSource {
   public:
     virtual ~PredefinedSource() = default;
     virtual std::optional<double> value(std::string_view name) = 0;
+    // The same, for sources whose lookup can fail: the text becomes the
+    // script's runtime error.
+    virtual std::expected<std::optional<double>, std::string> lookup(std::string_view name) {
+        return value(name);
+    }
 };
 
 // One streaming run of a math or events script: samples, gaps and the end are

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "telemetry-lib/scripting/aggregation/aggregation_script.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+using Samples = std::vector<TimedSample>;
+
+// A script that records what each callback saw in its state and returns a
+// text of it through a global-free channel: result returns the count, and
+// the log is read back with a second script below.
+std::string logging_script(const std::string& extra = "") {
+    return R"(
+return {
+  kind = "aggregation",
+  name = "log",
+  inputs = { { name = "scale", kind = "number", default = 2 } },
+  init = function(inputs) return { log = {}, n = 0 } end,
+  on_sample = function(state, s, inputs)
+    state.n += 1
+    table.insert(state.log, string.format("s %s %s %s %s", tostring(s.time), tostring(s.value),
+      tostring(s.dt), tostring(s.previous)))
+  end,
+  on_gap = function(state, gap) table.insert(state.log, "g " .. gap.before .. " " .. gap.after) end,
+  result = function(state, inputs)
+    )" + extra +
+           R"(
+    return #state.log * inputs.scale
+  end,
+}
+)";
+}
+
+AggregationScript load(const std::string& source, AggregationArguments args = {}) {
+    auto script = AggregationScript::load(source, {}, args, kStandardScriptLimits);
+    EXPECT_TRUE(script) << (script ? "" : script.error().fmt());
+    return std::move(*script);
+}
+
+TEST(AggregationScript, SamplesGapsAndCoveredTime) {
+    AggregationScript script = load(logging_script());
+    const Samples samples{{0, 1}, {1, 2}, {1.5, std::nullopt}, {2, 4}, {2, 5}, {NAN, 3}, {1, 9}};
+    auto range = script.start_range();
+    ASSERT_TRUE(range);
+    ASSERT_TRUE(script.push_samples(*range, samples, {}));
+    EXPECT_EQ(range->sample_count, 3u);
+    auto done = script.finish_range(*range);
+    ASSERT_TRUE(done) << done.error().fmt();
+    EXPECT_EQ(done->value, 8.0);  // three samples and one gap, times the default scale 2
+    EXPECT_EQ(done->covered_time, 1.0);
+    // Finishing leaves the range usable: more samples continue it.
+    ASSERT_TRUE(script.push_samples(*range, Samples{{3, 1}}, {}));
+    EXPECT_EQ(script.finish_range(*range)->value, 10.0);
+}
+
+TEST(AggregationScript, ReadOnlyTablesAndResultConversion) {
+    struct Case {
+        std::string body;  // the callbacks
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"init = function(inputs) return inputs end, on_sample = function() end, "
+         "result = function() return 1 end",
+         "start: invalid script: init must return a new, writable state table"},
+        {"init = function() return 5 end, on_sample = function() end, "
+         "result = function() return 1 end",
+         "start: invalid script: init must return a state table, got number"},
+        {"on_sample = function(state, s) s.value = 1 end, result = function() return 1 end",
+         "push failed"},
+        {"on_sample = function(state, s) state.n = s.value end, "
+         "result = function(state) state.n = 0 return 1 end",
+         "finish failed"},
+        {"on_sample = function(state, s) state.t = state.t or {} state.t.x = 1 end, "
+         "result = function(state) state.t.y = 2 return state.t.x + state.t.y end",
+         "3"},
+        {"on_sample = function() end, result = function() return 0/0 end", "nil"},
+        {"on_sample = function() end, result = function() return math.huge end", "nil"},
+        {"on_sample = function() end, result = function() return 'x' end",
+         "finish failed: invalid script: result must return a number or nil, got string"},
+        {"on_sample = function(state, s) state.n = (state.n or 0) + 1 end, "
+         "result = function(state) return state.n end",
+         "2"},
+    };
+    for (const auto& c : cases) {
+        std::string source = "return { kind = 'aggregation', name = 'x', " + c.body + " }";
+        AggregationScript script = load(source);
+        std::string got;
+        auto range = script.start_range();
+        if (!range) {
+            got = "start: " + range.error().fmt();
+        } else if (!script.push_samples(*range, Samples{{0, 1}, {1, 2}}, {})) {
+            got = "push failed";
+        } else if (auto done = script.finish_range(*range); !done) {
+            got = "finish failed";
+            if (done.error().fmt().find("result must") != std::string::npos)
+                got += ": " + done.error().fmt();
+        } else {
+            got = done->value ? std::to_string(static_cast<int>(*done->value)) : "nil";
+        }
+        EXPECT_EQ(got, c.expected) << c.body;
+    }
+}
+
+TEST(AggregationScript, FailedRangeStaysFailed) {
+    AggregationScript script = load(
+        "return { kind = 'aggregation', name = 'x', on_sample = function(state, s) "
+        "if s.value > 1 then error('too big') end end, result = function() return 1 end }");
+    auto range = script.start_range();
+    ASSERT_TRUE(range);
+    EXPECT_FALSE(script.push_samples(*range, Samples{{0, 1}, {1, 2}}, {}));
+    for (auto error : {script.push_samples(*range, Samples{{2, 0}}, {}).error(),
+                       script.finish_range(*range).error()})
+        EXPECT_EQ(error.fmt(),
+                  "invalid script: a callback of this range failed; start the range again");
+    auto fresh = script.start_range();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(script.finish_range(*fresh)->value, 1.0);
+}
+
+TEST(AggregationScript, ChannelInputsAndArguments) {
+    AggregationScript script = load(R"(
+return {
+  kind = "aggregation", name = "ratio",
+  inputs = { { name = "speed", kind = "channel" }, { name = "k", kind = "number", default = 1 } },
+  on_sample = function(state, s, inputs)
+    state.sum = (state.sum or 0) + (s.channels.speed or 100) * inputs.k
+  end,
+  result = function(state) return state.sum end,
+})",
+                                    {{"k", 10}});
+    EXPECT_EQ(script.channel_input_names(), std::vector<std::string>{"speed"});
+    ChannelSamples channels{{"speed", {{0, 0}, {2, 4}}}};
+    // 0 at t=0, 2 interpolated at t=1, nothing past the last sample at t=3.
+    auto done = script.evaluate_range(Samples{{0, 1}, {1, 1}, {3, 1}}, channels);
+    ASSERT_TRUE(done) << done.error().fmt();
+    EXPECT_EQ(done->value, 1020.0);
+    EXPECT_EQ(channel_value_at_time(channels, "speed", 2), 4.0);
+    EXPECT_EQ(channel_value_at_time(channels, "other", 2), std::nullopt);
+}
+
+TEST(AggregationScript, LoadRefusals) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"return { kind = 'math', name = 'm', on_sample = function() end }",
+         "'m' is a math script, not an aggregation"},
+        {"return { kind = 'aggregation', name = 'a', on_sample = function() end }",
+         "aggregation script has no 'result'"},
+        {"return { kind = 'aggregation', name = 'a' }", "aggregation script has no 'on_sample'"},
+        {"return { kind = 'aggregation', name = 'a', on_sample = function() end, "
+         "result = function() end, inputs = { { name = 'k', kind = 'number', setting = 'gain' } } "
+         "}",
+         "invalid script: input 'k'"},
+    };
+    for (const auto& [source, message] : cases) {
+        auto script = AggregationScript::load(source, {}, {}, kStandardScriptLimits);
+        ASSERT_FALSE(script);
+        EXPECT_NE(script.error().fmt().find(message), std::string::npos) << script.error().fmt();
+    }
+}
+
+TEST(AggregationScript, CancelledBeforeInit) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    auto previous = swap_thread_cancel_flag(flag);
+    AggregationScript script = load(logging_script());
+    flag->store(true);
+    auto range = script.start_range();
+    swap_thread_cancel_flag(previous);
+    ASSERT_FALSE(range);
+    EXPECT_EQ(range.error().fmt(), ScriptError::cancelled().fmt());
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting

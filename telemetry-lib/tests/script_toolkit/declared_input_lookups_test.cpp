@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "telemetry-lib/scripting/aggregation/declared_input_lookups.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+ScriptInputDecl number(std::string name, double default_value = 0) {
+    NumberInputDecl decl;
+    decl.default_value = default_value;
+    return {std::move(name), std::nullopt, decl};
+}
+
+ScriptInputDecl channel(std::string name, bool optional = false, bool with_default = false) {
+    ChannelInputDecl decl;
+    decl.optional = optional;
+    if (with_default)
+        decl.default_channel = ChannelDefault{ChannelDefault::Predefined{"speed"}};
+    return {std::move(name), std::nullopt, decl};
+}
+
+TEST(DeclaredInputLookups, RetainedBindingsAndMissingArguments) {
+    std::vector<ScriptInputDecl> inputs{number("a"), channel("a"), channel("b")};
+    ChannelBindings bindings{{"a", Channel(BaseChannel::Speed)},
+                             {"b", Channel(BaseChannel::Heading)},
+                             {"gone", Channel(BaseChannel::Speed)}};
+    ChannelBindings kept = retain_declared_channel_bindings(bindings, inputs);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.begin()->first, "b");
+
+    std::vector<ScriptInputDecl> channels{channel("x"), channel("y", true),
+                                          channel("z", false, true), channel("w")};
+    ScriptArgs args{{"x", ScriptArgBinding{2.0}},
+                    {"w", ScriptArgBinding{Channel(BaseChannel::Speed)}}};
+    EXPECT_EQ(missing_channel_arguments(channels, args), std::vector<std::string>{"x"});
+    EXPECT_EQ(missing_channel_arguments(channels, {}), (std::vector<std::string>{"x", "w"}));
+}
+
+TEST(DeclaredInputLookups, NumberInputsResolveOrFailAsOne) {
+    std::vector<ScriptInputDecl> inputs{number("k", 2), channel("c"), number("m", 5)};
+    auto values = resolve_number_inputs(inputs, {{"m", 7}}, {});
+    ASSERT_TRUE(values);
+    EXPECT_EQ(*values, (std::map<std::string, double, std::less<>>{{"k", 2}, {"m", 7}}));
+    NumberInputDecl needs_setting;
+    needs_setting.setting = "gain";
+    needs_setting.required = true;
+    inputs.push_back({"s", std::nullopt, needs_setting});
+    auto failed = resolve_number_inputs(inputs, {}, {});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, ScriptErrorKind::InvalidScript);
+}
+
+TEST(DeclaredInputLookups, ChannelNamedInEitherList) {
+    ChannelName mandatory("kln", "Speed");
+    std::vector<const ChannelName*> first{&mandatory};
+    std::vector<ChannelName> second{ChannelName("csv", "Oil")};
+    EXPECT_TRUE(channel_named_in(ChannelName("kln", "Speed"), first, second));
+    EXPECT_TRUE(channel_named_in(ChannelName("csv", "Oil"), first, second));
+    EXPECT_FALSE(channel_named_in(ChannelName("csv", "Speed"), first, second));
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scripting/snippet_runner.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+using testing::run_snippet;
+
+struct SnippetCase {
+    std::string source;
+    std::string expected;
+};
+
+void expect_cases(const std::vector<SnippetCase>& cases) {
+    for (const auto& c : cases)
+        EXPECT_EQ(run_snippet(c.source), c.expected) << c.source;
+}
+
+// Luau text of every sample of a series, "nil" for gaps.
+constexpr const char* kCells = R"(
+local function cells(s)
+  local out = {}
+  for i = 1, #s do out[i] = tostring(s[i]) end
+  return table.concat(out, " ")
+end
+)";
+
+std::string with_cells(const std::string& body) {
+    return std::string(kCells) + body;
+}
+
+TEST(SeriesValues, ConstructionLengthTextAndIndexing) {
+    expect_cases({
+        {"local s = series({}) return #s, tostring(s), s[1], tostring(s + s)",
+         "0, Series(len=0, gaps=0), nil, Series(len=0, gaps=0)"},
+        {"local s = series({1, nil, 3}) return #s, s[2], tostring(s), s:time()[3]",
+         "3, nil, Series(len=3, gaps=1), 2"},
+        {"local s = series({0/0, math.huge, -math.huge, 4}) return tostring(s), s[4]",
+         "Series(len=4, gaps=3), 4"},
+        {"local s = series({'2', 3}) return s[1] + s[2]", "5"},
+        {"local s = series({1, 2}, {nil, 0/0}) return #s, s:time():first()", "2, nil"},
+        {"local s = series({5, 6}) return s[1.5], s[0], s[-1], s[3], s[1.0], s.nothing, s[{}]",
+         "nil, nil, nil, nil, 5, nil, nil"},
+        {"local s = series({5, 6}) return typeof(s.mean), s:mean()", "function, 5.5"},
+    });
+}
+
+TEST(SeriesValues, ConstructionRefusals) {
+    expect_cases({
+        {"return series({1, 2}, {1, 2, 3})", "runtime error: series: 2 values but 3 timestamps"},
+        {"return pcall(series, 5)",
+         "false, bad argument #1 to 'series' (table expected, got number)"},
+        {"return pcall(series, {}, 'x')",
+         "false, bad argument #2 to 'series' (table expected, got string)"},
+        {"return pcall(series, {true})",
+         "false, bad argument #1 to 'series' (element 1: cannot convert boolean to number)"},
+    });
+}
+
+TEST(SeriesValues, ArithmeticWithGaps) {
+    expect_cases({
+        {with_cells("return cells(series({1, nil, 3}) + series({nil, 20, 30}))"), "nil nil 33"},
+        {with_cells("return cells(series({1, 2}) / 0)"), "nil nil"},
+        {with_cells("return cells(series({-1}) ^ 0.5)"), "nil"},
+        {with_cells("return cells(series({5, -5}) % 3)"), "2 1"},
+        {with_cells("return cells(10 - series({1, 2}))"), "9 8"},
+        {with_cells("return cells(series({1, 2}) - 10)"), "-9 -8"},
+        {with_cells("return cells(2 * series({nil, 1}))"), "nil 2"},
+        {with_cells("return cells(-series({1, nil, -3}))"), "-1 nil 3"},
+        {with_cells("return cells(series({1e308}) * 10)"), "nil"},
+        {with_cells("local a = series({1, 2}, {0, 1}) local b = series({3, 4}, {7, 8}) "
+                    "return cells((a + b):time())"),
+         "0 1"},
+    });
+}
+
+TEST(SeriesValues, ArithmeticRefusals) {
+    expect_cases({
+        {"return series({1, 2, 3}) + series({1, 2})",
+         "runtime error: series length mismatch: 3 vs 2"},
+        {"return pcall(function() return series({1}) + 'x' end)",
+         "false, expected a Series or a number, got string"},
+        {"return pcall(function() return series({1}) + nil end)",
+         "false, expected a Series or a number, got nil"},
+        {"return pcall(function() return series({1}) + {} end)",
+         "false, expected a Series or a number, got table"},
+    });
+    EXPECT_NE(run_snippet("return series({1}) + buffer.create(1)").find("userdata"),
+              std::string::npos);
+}
+
+TEST(SeriesValues, CellsCountAgainstTheMemoryLimit) {
+    ScriptLimits limits{16ull * 1024 * 1024, std::chrono::seconds(5)};
+    std::string kept = run_snippet(R"(
+local s = series(table.create(100000, 1))
+local keep = {}
+for i = 1, 100 do keep[i] = s + i end
+return #keep)",
+                                   limits);
+    EXPECT_NE(kept.find("not enough memory"), std::string::npos) << kept;
+    // Results nobody keeps are collected, so the same work without keeping them fits.
+    std::string dropped = run_snippet(R"(
+local s = series(table.create(100000, 1))
+local total = 0
+for i = 1, 100 do total += (s + i)[1] end
+return total)",
+                                      limits);
+    EXPECT_EQ(dropped, "5150");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting
