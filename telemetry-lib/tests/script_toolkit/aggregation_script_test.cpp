@@ -148,8 +148,9 @@ TEST(AggregationScript, LoadRefusals) {
         {"return { kind = 'math', name = 'm', on_sample = function() end }",
          "'m' is a math script, not an aggregation"},
         {"return { kind = 'aggregation', name = 'a', on_sample = function() end }",
-         "aggregation script has no 'result'"},
-        {"return { kind = 'aggregation', name = 'a' }", "aggregation script has no 'on_sample'"},
+         "aggregation script has no 'result' function"},
+        {"return { kind = 'aggregation', name = 'a' }",
+         "aggregation script has no 'on_sample' function"},
         {"return { kind = 'aggregation', name = 'a', on_sample = function() end, "
          "result = function() end, inputs = { { name = 'k', kind = 'number', setting = 'gain' } } "
          "}",

@@ -202,9 +202,10 @@ std::expected<AggregationScript, ScriptError> AggregationScript::load(
     // on_sample is named first when both are missing.
     if (!impl->on_sample.valid())
         return std::unexpected(
-            ScriptError::invalid_script("aggregation script has no 'on_sample'"));
+            ScriptError::invalid_script("aggregation script has no 'on_sample' function"));
     if (!impl->result.valid())
-        return std::unexpected(ScriptError::invalid_script("aggregation script has no 'result'"));
+        return std::unexpected(
+            ScriptError::invalid_script("aggregation script has no 'result' function"));
     for (const ScriptInputDecl& input : meta->inputs) {
         if (input.is_channel())
             impl->channel_names.push_back(input.name);
