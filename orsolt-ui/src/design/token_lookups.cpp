@@ -119,4 +119,8 @@ std::vector<kui::BoxShadow> design_floating_shadow(float font_size_px) {
     return {shadow};
 }
 
+bool design_reduced_motion(const kui::App& app) {
+    return app.prefers_reduced_motion();
+}
+
 }  // namespace orsolt::ui::design

@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/design/design_tokens.hpp"
 
+#include "ui-framework/app.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/length.hpp"
 #include "ui-framework/style.hpp"
@@ -95,6 +96,8 @@ ControlColors design_control_colors(std::string_view kind, std::string_view stat
 ButtonColors button_colors(const ButtonVariant& variant, ButtonState state, bool outline);
 // The shadow under floating surfaces, in pixels for a theme font size of `font_size_px`.
 std::vector<kui::BoxShadow> design_floating_shadow(float font_size_px);
+// Whether the desktop asks for less motion; asked again at every call.
+bool design_reduced_motion(const kui::App& app);
 
 // Sets font family, weight, size and line height of an element's text style from `role`.
 template <typename Element>
