@@ -129,6 +129,10 @@ std::expected<kui::Hsla, std::string> parse_named(std::string_view text) {
 
 }  // namespace
 
+std::expected<kui::Hsla, std::string> parse_hex_color(std::string_view text) {
+    return parse_hex(text);
+}
+
 std::expected<kui::Hsla, std::string> parse_design_color(std::string_view text) {
     if (!text.empty() && text.front() == '#')
         return parse_hex(text);

@@ -30,6 +30,7 @@ Theme Theme::from_design_tokens(const ThemeColors& colors) {
     theme.font_family = sans_family;
     theme.mono_font_family = mono_family;
     theme.font_size = f;
+    theme.highlight_theme = registry_highlight_theme();
     theme.mono_font_size = code_size_rems() * f;
     theme.radius = design::design_geometry("radius") * f;
     theme.radius_lg = theme.radius;

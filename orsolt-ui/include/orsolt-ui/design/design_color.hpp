@@ -16,6 +16,8 @@
 namespace orsolt::ui::design {
 
 std::expected<kui::Hsla, std::string> parse_design_color(std::string_view text);
+// The hex form alone: white space at both ends is dropped, then "#" and 3, 4, 6 or 8 digits.
+std::expected<kui::Hsla, std::string> parse_hex_color(std::string_view text);
 
 // As parse_design_color for texts of the compiled-in document: a failure stops the program.
 kui::Hsla embedded_design_color(std::string_view text);

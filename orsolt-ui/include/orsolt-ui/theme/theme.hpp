@@ -2,6 +2,8 @@
 // The kit's theme: colours, fonts and sizes that components read while they render, installed
 // once as a global of the app and refreshed in place from the design tokens.
 
+#include "orsolt-ui/theme/highlight_theme.hpp"
+
 #include "ui-framework/app.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/shared_string.hpp"
@@ -48,6 +50,7 @@ struct Theme {
     ThemeFills fills{};
     kui::SharedString font_family;
     kui::SharedString mono_font_family;
+    std::shared_ptr<const HighlightTheme> highlight_theme;
     float font_size = 14;  // pixels
     float mono_font_size = 0;
     float radius = 0;
