@@ -1,5 +1,6 @@
 #include "orsolt-ui/init.hpp"
 
+#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
 namespace orsolt::ui {
@@ -10,6 +11,7 @@ void init(kui::App& app) {
     Theme::global_mut(app).scrollbar_display =
         app.should_auto_hide_scrollbars() ? ScrollbarDisplay::scrolling : ScrollbarDisplay::always;
     Theme::sync_design_tokens(app);
+    register_kit_actions(app);
 }
 
 }  // namespace orsolt::ui
