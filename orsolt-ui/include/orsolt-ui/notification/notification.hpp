@@ -1,0 +1,80 @@
+#pragma once
+// Notifications: small cards a window's root stacks over its content. A notification is built by
+// value and given to the root, whose list makes an entity of it; an equal key replaces an older
+// card, and auto-hiding cards dismiss themselves after five seconds.
+
+#include "ui-framework/context.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/shared_string.hpp"
+#include "ui-framework/subscription.hpp"
+#include "ui-framework/window.hpp"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+
+namespace orsolt::ui {
+
+enum class NotificationKind { Info = 0, Success = 1, Warning = 2, Error = 3 };
+
+// A kind of notification of the application, optionally told apart by an element id.
+struct NotificationKey {
+    std::type_index type = std::type_index(typeid(void));
+    std::optional<std::string> element_id;
+    friend bool operator==(const NotificationKey&, const NotificationKey&) = default;
+};
+
+struct NotificationKeyHash {
+    std::size_t operator()(const NotificationKey& key) const;
+};
+
+// Emitted by a notification entity when it has left its list.
+struct NotificationDismissed {};
+
+inline constexpr std::chrono::seconds notification_auto_hide_delay{5};
+inline constexpr std::chrono::milliseconds notification_slide_out{150};
+
+struct Notification {
+    NotificationKey key;
+    std::optional<NotificationKind> kind;
+    std::optional<kui::SharedString> title;
+    std::optional<kui::SharedString> message;
+    std::shared_ptr<const std::function<void(kui::App&)>> dismiss_callback;
+    bool auto_hide = true;
+    bool closing = false;
+
+    // A notification with a fresh random key of its own.
+    static Notification make();
+    Notification with_kind(NotificationKind k) &&;
+    Notification with_title(kui::SharedString text) &&;
+    Notification with_message(kui::SharedString text) &&;
+    Notification with_key(std::type_index type,
+                          std::optional<std::string> element_id = std::nullopt) &&;
+    Notification with_auto_hide(bool on) &&;
+    Notification on_dismiss(std::function<void(kui::App&)> callback) &&;
+
+    // Starts the slide-out; 0.15 s later the card leaves its list and its dismiss callback runs.
+    // A notification that is already closing ignores this.
+    static void dismiss(const kui::Entity<Notification>& notification, kui::Window& window,
+                        kui::App& app);
+};
+
+class NotificationList {
+  public:
+    static void push(const kui::Entity<NotificationList>& list, Notification notification,
+                     kui::Window& window, kui::App& app);
+    const std::deque<kui::Entity<Notification>>& notifications() const { return notifications_; }
+
+  private:
+    void remove_key(const NotificationKey& key);
+
+    std::deque<kui::Entity<Notification>> notifications_;
+    std::unordered_map<NotificationKey, kui::Subscription, NotificationKeyHash> subscriptions_;
+};
+
+}  // namespace orsolt::ui

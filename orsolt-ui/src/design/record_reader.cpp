@@ -1,0 +1,195 @@
+#include "design/record_reader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace orsolt::ui::design {
+
+namespace {
+
+const Json& null_json() {
+    static const Json null;
+    return null;
+}
+
+std::string backquoted(std::string_view name) {
+    return "`" + std::string(name) + "`";
+}
+
+std::string expected_list(std::initializer_list<std::string_view> fields) {
+    std::string out;
+    if (fields.size() == 0)
+        return "no fields";
+    if (fields.size() == 1)
+        return backquoted(*fields.begin());
+    if (fields.size() == 2)
+        return backquoted(*fields.begin()) + " or " + backquoted(*(fields.begin() + 1));
+    out = "one of ";
+    bool first = true;
+    for (auto field : fields) {
+        if (!first)
+            out += ", ";
+        out += backquoted(field);
+        first = false;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string describe_json(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+        case Json::value_t::string:
+            return "string " + value.dump();
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return "integer `" + value.dump() + "`";
+        case Json::value_t::number_float:
+            return "floating point `" + value.dump() + "`";
+        case Json::value_t::object:
+            return "map";
+        case Json::value_t::array:
+            return "sequence";
+        default:
+            return "value";
+    }
+}
+
+void RecordReader::fail(std::string message) {
+    if (!error_)
+        error_ = std::move(message);
+}
+
+bool RecordReader::expect_object(const Json& value, std::string_view expected) {
+    if (failed())
+        return false;
+    if (value.is_object())
+        return true;
+    fail("invalid type: " + describe_json(value) + ", expected " + std::string(expected));
+    return false;
+}
+
+bool RecordReader::record(const Json& value, std::string_view name,
+                          std::initializer_list<std::string_view> fields) {
+    if (!expect_object(value, "struct " + std::string(name)))
+        return false;
+    for (const auto& [key, item] : value.items()) {
+        if (std::find(fields.begin(), fields.end(), key) == fields.end()) {
+            fail("unknown field " + backquoted(key) + ", expected " + expected_list(fields));
+            return false;
+        }
+    }
+    for (auto field : fields) {
+        if (!value.contains(field)) {
+            fail("missing field " + backquoted(field));
+            return false;
+        }
+    }
+    return true;
+}
+
+const Json& RecordReader::member(const Json& object, std::string_view name) {
+    if (failed() || !object.is_object() || !object.contains(name))
+        return null_json();
+    return object.at(std::string(name));
+}
+
+std::string RecordReader::string(const Json& value) {
+    if (failed())
+        return {};
+    if (value.is_string())
+        return value.get<std::string>();
+    fail("invalid type: " + describe_json(value) + ", expected a string");
+    return {};
+}
+
+float RecordReader::f32(const Json& value) {
+    if (failed())
+        return 0;
+    if (value.is_number())
+        return static_cast<float>(value.get<double>());
+    fail("invalid type: " + describe_json(value) + ", expected f32");
+    return 0;
+}
+
+std::uint64_t RecordReader::u64(const Json& value) {
+    if (failed())
+        return 0;
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>();
+    if (value.is_number_integer()) {
+        fail("invalid value: integer `" + value.dump() + "`, expected u64");
+        return 0;
+    }
+    fail("invalid type: " + describe_json(value) + ", expected u64");
+    return 0;
+}
+
+std::uint32_t RecordReader::u32(const Json& value) {
+    if (failed())
+        return 0;
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+        fail("invalid value: integer `" + value.dump() + "`, expected u32");
+        return 0;
+    }
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        fail("invalid value: integer `" + value.dump() + "`, expected u32");
+        return 0;
+    }
+    if (!value.is_number_unsigned()) {
+        fail("invalid type: " + describe_json(value) + ", expected u32");
+        return 0;
+    }
+    return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+}
+
+std::vector<float> RecordReader::f32_list(const Json& value) {
+    std::vector<float> out;
+    if (failed())
+        return out;
+    if (!value.is_array()) {
+        fail("invalid type: " + describe_json(value) + ", expected a sequence");
+        return out;
+    }
+    for (const auto& item : value)
+        out.push_back(f32(item));
+    return out;
+}
+
+std::vector<std::string> RecordReader::string_list(const Json& value) {
+    std::vector<std::string> out;
+    if (failed())
+        return out;
+    if (!value.is_array()) {
+        fail("invalid type: " + describe_json(value) + ", expected a sequence");
+        return out;
+    }
+    for (const auto& item : value)
+        out.push_back(string(item));
+    return out;
+}
+
+std::array<float, 2> RecordReader::f32_pair(const Json& value) {
+    std::array<float, 2> out{};
+    if (failed())
+        return out;
+    if (!value.is_array()) {
+        fail("invalid type: " + describe_json(value) + ", expected a tuple of size 2");
+        return out;
+    }
+    if (value.size() != 2) {
+        fail("invalid length " + std::to_string(value.size()) + ", expected a tuple of size 2");
+        return out;
+    }
+    out[0] = f32(value[0]);
+    out[1] = f32(value[1]);
+    return out;
+}
+
+}  // namespace orsolt::ui::design

@@ -1,0 +1,63 @@
+#pragma once
+// Reads typed values out of a JSON tree with the document's rules: every member required, unknown
+// members refused, numbers checked against their type. The first error is kept; later reads return
+// defaults, so a record reader can read all its members and ask once whether it failed.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orsolt::ui::design {
+
+using Json = nlohmann::ordered_json;
+
+class RecordReader {
+  public:
+    bool failed() const { return error_.has_value(); }
+    const std::string& error() const { return *error_; }
+    void fail(std::string message);
+
+    // Checks that `value` is an object holding exactly `fields`; returns false (and fails) if not.
+    bool record(const Json& value, std::string_view name,
+                std::initializer_list<std::string_view> fields);
+    // The member `name` of an object that `record` accepted.
+    const Json& member(const Json& object, std::string_view name);
+
+    std::string string(const Json& value);
+    float f32(const Json& value);
+    std::uint32_t u32(const Json& value);
+    std::uint64_t u64(const Json& value);
+    std::vector<float> f32_list(const Json& value);
+    std::vector<std::string> string_list(const Json& value);
+    std::array<float, 2> f32_pair(const Json& value);
+
+    // A keyed map of any keys; each value read with `read`.
+    template <typename T>
+    std::map<std::string, T> map(const Json& value, const std::function<T(const Json&)>& read) {
+        std::map<std::string, T> out;
+        if (!expect_object(value, "a map"))
+            return out;
+        for (const auto& [key, item] : value.items()) {
+            out[key] = read(item);
+            if (failed())
+                break;
+        }
+        return out;
+    }
+
+  private:
+    bool expect_object(const Json& value, std::string_view expected);
+    std::optional<std::string> error_;
+};
+
+// How a JSON value is named in a type error ("string \"x\"", "integer `5`", "map", ...).
+std::string describe_json(const Json& value);
+
+}  // namespace orsolt::ui::design

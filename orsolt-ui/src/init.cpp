@@ -1,0 +1,17 @@
+#include "orsolt-ui/init.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+
+namespace orsolt::ui {
+
+void init(kui::App& app) {
+    app.set_global(Theme::from_design_tokens(theme_colors_from_tokens()));
+    // Desktops that hide scroll bars until used get the scrolling mode; others show them always.
+    Theme::global_mut(app).scrollbar_display =
+        app.should_auto_hide_scrollbars() ? ScrollbarDisplay::scrolling : ScrollbarDisplay::always;
+    Theme::sync_design_tokens(app);
+    register_kit_actions(app);
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,239 @@
+#include "orsolt-ui/theme/highlight_theme.hpp"
+
+#include "orsolt-ui/design/design_color.hpp"
+#include "orsolt-ui/design/design_tokens.hpp"
+
+#include "ui-framework/fatal.hpp"
+
+#include <algorithm>
+
+namespace orsolt::ui {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string found(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "boolean `" + v.dump() + "`";
+        case Json::value_t::string:
+            return "string " + v.dump();
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return "integer `" + v.dump() + "`";
+        case Json::value_t::number_float:
+            return "floating point `" + v.dump() + "`";
+        case Json::value_t::object:
+            return "map";
+        case Json::value_t::array:
+            return "sequence";
+        default:
+            return "value";
+    }
+}
+
+template <std::size_t N>
+std::optional<std::size_t> index_of(const std::array<std::string_view, N>& names,
+                                    std::string_view key) {
+    auto it = std::find(names.begin(), names.end(), key);
+    if (it == names.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(it - names.begin());
+}
+
+std::expected<std::optional<kui::Hsla>, std::string> read_color(const Json& v) {
+    if (v.is_null())
+        return std::optional<kui::Hsla>();
+    if (!v.is_string())
+        return std::unexpected("invalid type: " + found(v) +
+                               ", expected a string in the format #rrggbb or #rrggbbaa");
+    const std::string& text = v.get_ref<const std::string&>();
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return std::unexpected("invalid characters in color: '" + text + "'");
+    auto color = design::parse_hex_color(text);
+    if (!color)
+        return std::unexpected(color.error());
+    return std::optional<kui::Hsla>(*color);
+}
+
+std::expected<std::optional<ThemeFontStyle>, std::string> read_font_style(const Json& v) {
+    if (v.is_null())
+        return std::optional<ThemeFontStyle>();
+    if (!v.is_string())
+        return std::unexpected("invalid type: " + found(v) + ", expected a string");
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s == "normal")
+        return std::optional(ThemeFontStyle::normal);
+    if (s == "italic")
+        return std::optional(ThemeFontStyle::italic);
+    if (s == "underline")
+        return std::optional(ThemeFontStyle::underline);
+    return std::unexpected("unknown variant `" + s +
+                           "`, expected one of `normal`, `italic`, `underline`");
+}
+
+std::expected<std::optional<std::uint16_t>, std::string> read_font_weight(const Json& v) {
+    if (v.is_null())
+        return std::optional<std::uint16_t>();
+    // A JSON integer in 0..65535; built values hold small integers as signed ones.
+    bool in_range =
+        v.is_number_integer() &&
+        (v.is_number_unsigned() ? v.get<std::uint64_t>() <= 65535
+                                : v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= 65535);
+    if (!in_range)
+        return std::unexpected("invalid type: " + found(v) + ", expected u16");
+    auto w = static_cast<std::uint64_t>(v.get<std::int64_t>());
+    if (w % 100 != 0 || w < 100 || w > 900)
+        return std::unexpected("invalid value: " + std::to_string(w) +
+                               ", expected one of: 100, 200, 300, 400, 500, 600, 700, 800, 900");
+    return std::optional(static_cast<std::uint16_t>(w));
+}
+
+}  // namespace
+
+std::expected<ThemeStyle, std::string> ThemeStyle::from_json_value(const Json& value) {
+    ThemeStyle style;
+    const Json* color = nullptr;
+    const Json* font_style = nullptr;
+    const Json* font_weight = nullptr;
+    if (value.is_object()) {
+        if (value.contains("color"))
+            color = &value.at("color");
+        if (value.contains("font_style"))
+            font_style = &value.at("font_style");
+        if (value.contains("font_weight"))
+            font_weight = &value.at("font_weight");
+    } else if (value.is_array()) {
+        if (value.size() != 3)
+            return std::unexpected("invalid length " + std::to_string(value.size()) +
+                                   ", expected struct ThemeStyle with 3 elements");
+        color = &value[0];
+        font_style = &value[1];
+        font_weight = &value[2];
+    } else {
+        return std::unexpected("invalid type: " + found(value) + ", expected struct ThemeStyle");
+    }
+    if (color) {
+        auto c = read_color(*color);
+        if (!c)
+            return std::unexpected(c.error());
+        style.color = *c;
+    }
+    if (font_style) {
+        auto s = read_font_style(*font_style);
+        if (!s)
+            return std::unexpected(s.error());
+        style.font_style = *s;
+    }
+    if (font_weight) {
+        auto w = read_font_weight(*font_weight);
+        if (!w)
+            return std::unexpected(w.error());
+        style.font_weight = *w;
+    }
+    return style;
+}
+
+const std::optional<ThemeStyle>* SyntaxColors::find(std::string_view capture) const {
+    auto i = index_of(syntax_capture_names, capture);
+    return i ? &styles[*i] : nullptr;
+}
+
+std::expected<SyntaxColors, std::string> SyntaxColors::from_json_value(const Json& value) {
+    SyntaxColors out;
+    auto read_entry = [&](std::size_t i, const Json& v) -> std::expected<void, std::string> {
+        if (v.is_null())
+            return {};
+        auto style = ThemeStyle::from_json_value(v);
+        if (!style)
+            return std::unexpected(style.error());
+        out.styles[i] = *style;
+        return {};
+    };
+    if (value.is_object()) {
+        for (const auto& [key, v] : value.items()) {
+            auto i = index_of(syntax_capture_names, key);
+            if (!i)
+                continue;
+            if (auto r = read_entry(*i, v); !r)
+                return std::unexpected(r.error());
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        if (value.size() != syntax_capture_names.size())
+            return std::unexpected("invalid length " + std::to_string(value.size()) +
+                                   ", expected struct SyntaxColors with 41 elements");
+        for (std::size_t i = 0; i < value.size(); ++i)
+            if (auto r = read_entry(i, value[i]); !r)
+                return std::unexpected(r.error());
+        return out;
+    }
+    return std::unexpected("invalid type: " + found(value) + ", expected struct SyntaxColors");
+}
+
+std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_value(
+    const Json& value) {
+    if (!value.is_object())
+        return std::unexpected("invalid type: " + found(value) +
+                               ", expected struct HighlightThemeStyle");
+    HighlightThemeStyle out;
+    bool has_syntax = false;
+    for (const auto& [key, v] : value.items()) {
+        if (key == "syntax") {
+            auto syntax = SyntaxColors::from_json_value(v);
+            if (!syntax)
+                return std::unexpected(syntax.error());
+            out.syntax = *syntax;
+            has_syntax = true;
+        } else if (auto i = index_of(editor_color_keys, key)) {
+            auto c = read_color(v);
+            if (!c)
+                return std::unexpected(c.error());
+            out.editor[*i] = *c;
+        }
+    }
+    if (!has_syntax)
+        return std::unexpected(std::string("missing field `syntax`"));
+    // Status colours stand beside the editor keys; every other member is ignored.
+    for (const auto& [key, v] : value.items()) {
+        auto i = index_of(status_color_keys, key);
+        if (!i)
+            continue;
+        auto c = read_color(v);
+        if (!c)
+            return std::unexpected(c.error());
+        out.status.colors[*i] = *c;
+    }
+    return out;
+}
+
+std::expected<HighlightTheme, std::string> read_highlight_theme(std::string_view document) {
+    Json tree;
+    try {
+        tree = Json::parse(document);
+    } catch (const Json::exception& e) {
+        return std::unexpected("valid design tokens: " + std::string(e.what()));
+    }
+    Json syntax = tree.is_object() && tree.contains("syntax") ? tree["syntax"] : Json();
+    auto style = HighlightThemeStyle::from_json_value(syntax);
+    if (!style)
+        return std::unexpected("valid syntax tokens: " + style.error());
+    return HighlightTheme{"Orsolt", 1, *style};
+}
+
+std::shared_ptr<const HighlightTheme> registry_highlight_theme() {
+    static const std::shared_ptr<const HighlightTheme> theme = [] {
+        auto read = read_highlight_theme(design::design_token_document());
+        if (!read)
+            kui::fatal(read.error());
+        return std::make_shared<const HighlightTheme>(std::move(*read));
+    }();
+    return theme;
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,107 @@
+#include "orsolt-ui/theme/highlight_theme.hpp"
+#include "orsolt-ui/design/design_color.hpp"
+#include "orsolt-ui/design/design_tokens.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace orsolt::ui {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+kui::Hsla hex(const char* text) {
+    return design::parse_design_color(text).value();
+}
+
+TEST(HighlightTheme, TheBuiltInThemeComesFromTheDocument) {
+    auto theme = registry_highlight_theme();
+    EXPECT_EQ(theme->name, "Orsolt");
+    EXPECT_EQ(theme->mode, 1);
+    const HighlightThemeStyle& s = theme->style;
+    EXPECT_EQ(s.editor[0], hex("#2F2F2F"));
+    EXPECT_EQ(s.editor[1], hex("#FFFFFF"));
+    EXPECT_NEAR(s.editor[5]->a, 0.4f, 1e-6);
+    EXPECT_FALSE(s.editor[6]);
+    EXPECT_EQ(s.status.colors[1], hex("#46190C"));   // error.background
+    EXPECT_FALSE(s.status.colors[0]);                // error
+    EXPECT_EQ(s.status.colors[12], hex("#b283f8"));  // hint
+    int styled = 0;
+    for (const auto& style : s.syntax.styles)
+        styled += style.has_value();
+    EXPECT_EQ(styled, 26);
+    EXPECT_EQ(*s.syntax.find("comment.doc"), (ThemeStyle{hex("#9E9E9E"), {}, {}}));
+    EXPECT_EQ(*s.syntax.find("title"), (ThemeStyle{hex("#fdd888"), {}, 600}));
+    EXPECT_EQ(*s.syntax.find("link_uri"), (ThemeStyle{hex("#7faef9"), ThemeFontStyle::italic, {}}));
+    EXPECT_EQ(*s.syntax.find("emphasis.strong"), (ThemeStyle{{}, {}, 700}));
+    EXPECT_FALSE(*s.syntax.find("predictive"));
+    EXPECT_EQ(s.syntax.find("comment_doc"), nullptr);
+
+    std::shared_ptr<const HighlightTheme> other;
+    std::thread([&] { other = registry_highlight_theme(); }).join();
+    EXPECT_EQ(other.get(), theme.get());
+}
+
+TEST(HighlightTheme, ReadingRules) {
+    EXPECT_EQ(HighlightThemeStyle::from_json_value(Json::object()).error(),
+              "missing field `syntax`");
+    auto empty = HighlightThemeStyle::from_json_value(Json{{"syntax", Json::object()}});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*empty, HighlightThemeStyle{});
+    EXPECT_EQ(HighlightThemeStyle::from_json_value(
+                  Json{{"editor.background", nullptr}, {"syntax", Json::object()}}),
+              empty);
+    EXPECT_EQ(HighlightThemeStyle::from_json_value(
+                  Json{{"Editor.Background", "#fff"}, {"syntax", Json::object()}}),
+              empty);
+    EXPECT_EQ(HighlightThemeStyle::from_json_value(
+                  Json{{"conflict", "#fff"}, {"syntax", Json::object()}}),
+              empty);
+    auto error =
+        HighlightThemeStyle::from_json_value(Json{{"syntax", Json::object()}, {"error", "#f00"}});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->status.colors[0], (kui::Hsla{0, 1, 0.5f, 1}));
+
+    for (const char* same : {"#abc", "#aabbcc", "#AABBCC", "  #aabbcc "}) {
+        auto s = HighlightThemeStyle::from_json_value(
+            Json{{"editor.invisible", same}, {"syntax", Json::object()}});
+        ASSERT_TRUE(s) << same;
+        EXPECT_EQ(s->editor[5], hex("#aabbcc")) << same;
+    }
+    for (const char* bad : {"aabbcc", "#abcde", "#aabbccd", "#\xc3\xa9\xc3\xa9"})
+        EXPECT_FALSE(HighlightThemeStyle::from_json_value(
+            Json{{"editor.invisible", bad}, {"syntax", Json::object()}}))
+            << bad;
+}
+
+TEST(HighlightTheme, StyleValues) {
+    EXPECT_EQ(ThemeStyle::from_json_value(Json{{"font_weight", 700}})->font_weight, 700);
+    EXPECT_EQ(ThemeStyle::from_json_value(Json{{"font_weight", 650}}).error(),
+              "invalid value: 650, expected one of: 100, 200, 300, 400, 500, 600, 700, 800, 900");
+    for (Json bad : {Json(700.0), Json(700.5), Json(-100), Json(70000)})
+        EXPECT_FALSE(ThemeStyle::from_json_value(Json{{"font_weight", bad}})) << bad.dump();
+    EXPECT_EQ(ThemeStyle::from_json_value(Json{{"font_style", "oblique"}}).error(),
+              "unknown variant `oblique`, expected one of `normal`, `italic`, `underline`");
+    EXPECT_EQ(ThemeStyle::from_json_value(Json::array({"#fff", "italic", 400})),
+              (ThemeStyle{hex("#fff"), ThemeFontStyle::italic, 400}));
+    EXPECT_EQ(ThemeStyle::from_json_value(Json::array({"#fff"})).error(),
+              "invalid length 1, expected struct ThemeStyle with 3 elements");
+    EXPECT_EQ(SyntaxColors::from_json_value(Json::array({nullptr})).error(),
+              "invalid length 1, expected struct SyntaxColors with 41 elements");
+    auto nulls = SyntaxColors::from_json_value(Json{{"keyword", nullptr}});
+    ASSERT_TRUE(nulls);
+    EXPECT_FALSE(*nulls->find("keyword"));
+}
+
+TEST(HighlightTheme, ADocumentWithoutSyntaxFails) {
+    Json doc = Json::parse(design::design_token_document());
+    doc.erase("syntax");
+    auto theme = read_highlight_theme(doc.dump());
+    ASSERT_FALSE(theme);
+    EXPECT_TRUE(theme.error().starts_with("valid syntax tokens")) << theme.error();
+    EXPECT_TRUE(read_highlight_theme("{} x").error().starts_with("valid design tokens"));
+}
+
+}  // namespace
+}  // namespace orsolt::ui
