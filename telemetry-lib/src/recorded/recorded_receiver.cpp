@@ -1,6 +1,7 @@
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <set>
@@ -228,6 +229,21 @@ void reserve_rows(TelemetryFileState& state, std::uint64_t rows) {
     }
 }
 
+// Measures from the lock being held to the end of the scope; declared after
+// the guard, so it stops just before the guard lets go.
+class LockHoldTimer {
+  public:
+    explicit LockHoldTimer(std::chrono::nanoseconds& hold)
+        : hold_(hold), start_(std::chrono::steady_clock::now()) {}
+    ~LockHoldTimer() { hold_ = std::chrono::steady_clock::now() - start_; }
+    LockHoldTimer(const LockHoldTimer&) = delete;
+    LockHoldTimer& operator=(const LockHoldTimer&) = delete;
+
+  private:
+    std::chrono::nanoseconds& hold_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 }  // namespace
 
 std::expected<StorageHandle, std::string> open_recorded_file(const RecordedHeader& header) {
@@ -266,6 +282,7 @@ std::expected<RecordedReceiver, std::string> RecordedReceiver::begin(RecordedHea
 
 std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply_chunk(
     std::span<const std::uint8_t> bytes) {
+    last_write_hold_ = std::chrono::nanoseconds(0);
     if (finished_ || bytes.size() > recorded_chunk_byte_limit) {
         return std::unexpected("Invalid recorded chunk boundary.");
     }
@@ -296,6 +313,7 @@ std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply
 
 std::expected<void, std::string> RecordedReceiver::apply_rows(RecordedRows& rows) {
     StorageWriteGuard guard = storage_.write();
+    const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();
     if (auto dimensions = check_dimensions(rows, state, header_.rows); !dimensions) {
         return dimensions;
@@ -318,6 +336,7 @@ std::expected<void, std::string> RecordedReceiver::apply_rows(RecordedRows& rows
 
 std::expected<void, std::string> RecordedReceiver::apply_events(const RecordedEvents& events) {
     StorageWriteGuard guard = storage_.write();
+    const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();
     if (events.events.size() > recorded_events_per_chunk ||
         state.events.size() + events.events.size() > header_.events) {
@@ -332,6 +351,7 @@ std::expected<void, std::string> RecordedReceiver::apply_events(const RecordedEv
 
 std::expected<StorageHandle, std::string> RecordedReceiver::apply_end() {
     StorageWriteGuard guard = storage_.write();
+    const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();
     if (state.sample_count() != header_.rows || state.events.size() != header_.events) {
         return std::unexpected("Incomplete recorded publication.");
