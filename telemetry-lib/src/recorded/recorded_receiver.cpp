@@ -1,6 +1,7 @@
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <new>
@@ -10,6 +11,8 @@
 #include "telemetry-lib/recorded/recorded_limits.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "util/backed_reserve.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -217,13 +220,25 @@ void reserve_rows(TelemetryFileState& state, std::uint64_t rows) {
         return;
     }
     // Only a head start: without the room the columns grow as rows arrive.
+    // The room is backed by memory now, before the file is shared, so that no
+    // chunk's append waits for fresh pages while it holds the write lock (the
+    // columns cross page boundaries together, hundreds of faults at once).
     try {
-        for (TelemetryChannel& channel : state.channels_for_append()) {
-            channel.values.reserve(rows);
+        std::vector<TelemetryChannel>& channels = state.channels_for_append();
+        std::atomic<bool> short_of_memory{false};
+        run_parallel(channels.size(), [&](std::size_t j) {
+            try {
+                channels[j].values.reserve(rows);
+            } catch (const std::bad_alloc&) {
+                short_of_memory = true;
+            }
+        });
+        if (short_of_memory) {
+            return;
         }
-        make_unique_value(state.timestamps).reserve(rows);
-        make_unique_value(state.sample_ids).reserve(rows);
-        make_unique_value(state.sample_revisions).reserve(rows);
+        reserve_backed(make_unique_value(state.timestamps), rows);
+        reserve_backed(make_unique_value(state.sample_ids), rows);
+        reserve_backed(make_unique_value(state.sample_revisions), rows);
     } catch (const std::bad_alloc&) {
         return;
     }
