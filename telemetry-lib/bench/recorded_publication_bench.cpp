@@ -1,6 +1,6 @@
 // A recorded publication of a one-hour, 200-channel, 60 Hz file: capture, cut
 // into chunks, decode and rebuild on the receiving side. Reports the slowest
-// chunk application, an upper bound of the receiver's write-lock hold.
+// chunk application and, on their own, the receiver's write-lock holds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,6 +42,7 @@ void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
     const TelemetryFile file = hour_file();
     double slowest_apply_ms = 0.0;
     std::vector<double> apply_ms;
+    std::vector<double> hold_ms;
     std::size_t chunks = 0;
     for (auto _ : state) {
         auto snapshot = RecordedSnapshot::capture(file.storage(), identity).value();
@@ -54,6 +55,8 @@ void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
             const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
             slowest_apply_ms = std::max(slowest_apply_ms, ms);
             apply_ms.push_back(ms);
+            hold_ms.push_back(
+                std::chrono::duration<double, std::milli>(receiver.last_write_hold()).count());
             if (!applied) {
                 state.SkipWithError(applied.error().c_str());
                 return;
@@ -69,6 +72,11 @@ void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
     std::sort(apply_ms.begin(), apply_ms.end());
     if (!apply_ms.empty()) {
         state.counters["p999_chunk_ms"] = apply_ms[apply_ms.size() * 999 / 1000];
+    }
+    std::sort(hold_ms.begin(), hold_ms.end());
+    if (!hold_ms.empty()) {
+        state.counters["p999_lock_hold_ms"] = hold_ms[hold_ms.size() * 999 / 1000];
+        state.counters["max_lock_hold_ms"] = hold_ms.back();
     }
 }
 BENCHMARK(BM_RecordedPublicationRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint64_t samples_payload_limit = 1048576;
 constexpr std::uint64_t lap_payload_limit = 65536;
 constexpr std::uint8_t frame_kind_count = 5;
+constexpr std::size_t writer_buffer_size = 262144;
 constexpr const char* order_or_size_text = "Invalid native archive frame order or size.";
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -43,13 +44,18 @@ bool is_sha256_text(std::string_view text) {
 // ---- writer ----
 
 NativeArchiveWriter::NativeArchiveWriter(std::filesystem::path path,
-                                         std::filesystem::path temporary, std::FILE* file)
-    : path_(std::move(path)), temporary_(std::move(temporary)), file_(file) {}
+                                         std::filesystem::path temporary, std::FILE* file,
+                                         std::vector<char> stream_buffer)
+    : path_(std::move(path)),
+      temporary_(std::move(temporary)),
+      file_(file),
+      stream_buffer_(std::move(stream_buffer)) {}
 
 NativeArchiveWriter::NativeArchiveWriter(NativeArchiveWriter&& other) noexcept
     : path_(std::move(other.path_)),
       temporary_(std::move(other.temporary_)),
       file_(std::exchange(other.file_, nullptr)),
+      stream_buffer_(std::move(other.stream_buffer_)),
       digest_(std::move(other.digest_)),
       bytes_(other.bytes_),
       running_size_(other.running_size_),
@@ -81,7 +87,12 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
         return std::unexpected(std::string("Cannot create native import archive: ") +
                                std::strerror(errno));
     }
-    NativeArchiveWriter writer(std::move(path), std::move(temporary), file);
+    // Frames are small and many: one large buffer turns their heads and
+    // payloads into a few large writes.
+    std::vector<char> stream_buffer(writer_buffer_size);
+    std::setvbuf(file, stream_buffer.data(), _IOFBF, stream_buffer.size());
+    NativeArchiveWriter writer(std::move(path), std::move(temporary), file,
+                               std::move(stream_buffer));
     const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata->size()));
     for (std::span<const std::uint8_t> part :
          {std::span<const std::uint8_t>(native_archive_magic),

@@ -69,6 +69,10 @@ SourceUnits file_source_units(const NativeSourceUnits& units) {
 
 std::vector<std::uint8_t> encode_native_samples_frame(const NativeSamplesFrame& frame) {
     std::vector<std::uint8_t> bytes;
+    // The rows dominate; room for them, their length and the video tag at once
+    // spares copying them again when the tag is appended.
+    constexpr std::size_t length_and_tag_bytes = 16;
+    bytes.reserve(frame.recorded.size() + length_and_tag_bytes);
     Writer out(bytes);
     out.bytes(frame.recorded);
     out.optional_tag(frame.video.has_value());

@@ -1,6 +1,8 @@
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <set>
@@ -9,6 +11,8 @@
 #include "telemetry-lib/recorded/recorded_limits.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "util/backed_reserve.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -216,17 +220,44 @@ void reserve_rows(TelemetryFileState& state, std::uint64_t rows) {
         return;
     }
     // Only a head start: without the room the columns grow as rows arrive.
+    // The room is backed by memory now, before the file is shared, so that no
+    // chunk's append waits for fresh pages while it holds the write lock (the
+    // columns cross page boundaries together, hundreds of faults at once).
     try {
-        for (TelemetryChannel& channel : state.channels_for_append()) {
-            channel.values.reserve(rows);
+        std::vector<TelemetryChannel>& channels = state.channels_for_append();
+        std::atomic<bool> short_of_memory{false};
+        run_parallel(channels.size(), [&](std::size_t j) {
+            try {
+                channels[j].values.reserve(rows);
+            } catch (const std::bad_alloc&) {
+                short_of_memory = true;
+            }
+        });
+        if (short_of_memory) {
+            return;
         }
-        make_unique_value(state.timestamps).reserve(rows);
-        make_unique_value(state.sample_ids).reserve(rows);
-        make_unique_value(state.sample_revisions).reserve(rows);
+        reserve_backed(make_unique_value(state.timestamps), rows);
+        reserve_backed(make_unique_value(state.sample_ids), rows);
+        reserve_backed(make_unique_value(state.sample_revisions), rows);
     } catch (const std::bad_alloc&) {
         return;
     }
 }
+
+// Measures from the lock being held to the end of the scope; declared after
+// the guard, so it stops just before the guard lets go.
+class LockHoldTimer {
+  public:
+    explicit LockHoldTimer(std::chrono::nanoseconds& hold)
+        : hold_(hold), start_(std::chrono::steady_clock::now()) {}
+    ~LockHoldTimer() { hold_ = std::chrono::steady_clock::now() - start_; }
+    LockHoldTimer(const LockHoldTimer&) = delete;
+    LockHoldTimer& operator=(const LockHoldTimer&) = delete;
+
+  private:
+    std::chrono::nanoseconds& hold_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 }  // namespace
 
@@ -266,6 +297,7 @@ std::expected<RecordedReceiver, std::string> RecordedReceiver::begin(RecordedHea
 
 std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply_chunk(
     std::span<const std::uint8_t> bytes) {
+    last_write_hold_ = std::chrono::nanoseconds(0);
     if (finished_ || bytes.size() > recorded_chunk_byte_limit) {
         return std::unexpected("Invalid recorded chunk boundary.");
     }
@@ -296,6 +328,7 @@ std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply
 
 std::expected<void, std::string> RecordedReceiver::apply_rows(RecordedRows& rows) {
     StorageWriteGuard guard = storage_.write();
+    const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();
     if (auto dimensions = check_dimensions(rows, state, header_.rows); !dimensions) {
         return dimensions;
@@ -318,6 +351,7 @@ std::expected<void, std::string> RecordedReceiver::apply_rows(RecordedRows& rows
 
 std::expected<void, std::string> RecordedReceiver::apply_events(const RecordedEvents& events) {
     StorageWriteGuard guard = storage_.write();
+    const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();
     if (events.events.size() > recorded_events_per_chunk ||
         state.events.size() + events.events.size() > header_.events) {
@@ -332,6 +366,7 @@ std::expected<void, std::string> RecordedReceiver::apply_events(const RecordedEv
 
 std::expected<StorageHandle, std::string> RecordedReceiver::apply_end() {
     StorageWriteGuard guard = storage_.write();
+    const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();
     if (state.sample_count() != header_.rows || state.events.size() != header_.events) {
         return std::unexpected("Incomplete recorded publication.");

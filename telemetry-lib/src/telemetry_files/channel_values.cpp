@@ -2,6 +2,7 @@
 
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/telemetry_files/shared_value.hpp"
+#include "util/backed_reserve.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -172,9 +173,9 @@ ChannelValues::Data& ChannelValues::unique_data() {
 void ChannelValues::reserve(std::uint64_t capacity) {
     Data& data = unique_data();
     if (data.kind == ChannelType::Int) {
-        data.ints.reserve(capacity);
+        reserve_backed(data.ints, capacity);
     } else {
-        data.floats.reserve(capacity);
+        reserve_backed(data.floats, capacity);
     }
 }
 

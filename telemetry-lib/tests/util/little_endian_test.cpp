@@ -32,6 +32,22 @@ TEST(LittleEndian, StoresAreTheLoadsReversed) {
     EXPECT_EQ(u32_bytes(0x67452301u), (std::array<std::uint8_t, 4>{0x01, 0x23, 0x45, 0x67}));
 }
 
+TEST(LittleEndian, EveryWidthTakesAndWritesOnlyItsOwnBytes) {
+    const std::uint64_t all = 0xEFCDAB8967452301u;
+    for (std::size_t width = 1; width <= 8; ++width) {
+        const std::uint64_t low = width == 8 ? all : all & ((std::uint64_t(1) << (8 * width)) - 1);
+        EXPECT_EQ(load_bytes(pattern.data() + 1, width), low) << width;
+        // A store drops the bytes above its width and leaves its neighbours.
+        std::array<std::uint8_t, 10> out{};
+        out.fill(0xEE);
+        store_bytes(out.data() + 1, all, width);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const bool inside = i >= 1 && i <= width;
+            EXPECT_EQ(out[i], inside ? pattern[i] : 0xEE) << width << " at " << i;
+        }
+    }
+}
+
 TEST(LittleEndian, DoublesKeepEveryBit) {
     // 1.0 is 0x3FF0000000000000: the exponent byte comes last.
     EXPECT_EQ(f64_bytes(1.0), (std::array<std::uint8_t, 8>{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));

@@ -66,13 +66,15 @@ class NativeArchiveWriter {
 
   private:
     NativeArchiveWriter(std::filesystem::path path, std::filesystem::path temporary,
-                        std::FILE* file);
+                        std::FILE* file, std::vector<char> stream_buffer);
     std::expected<void, std::string> put(std::span<const std::uint8_t> bytes);
     void discard();
 
     std::filesystem::path path_;
     std::filesystem::path temporary_;
     std::FILE* file_ = nullptr;
+    // The stream's buffer: it outlives the stream, which is closed first.
+    std::vector<char> stream_buffer_;
     Sha256 digest_;
     std::uint64_t bytes_ = 0;
     std::uint64_t running_size_ = 0;

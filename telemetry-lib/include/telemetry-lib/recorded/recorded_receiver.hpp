@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -39,6 +40,9 @@ class RecordedReceiver {
     const RecordedHeader& header() const { return header_; }
     const StorageHandle& storage() const { return storage_; }
     bool finished() const { return finished_; }
+    // How long the last apply_chunk held the file's write lock (zero when it
+    // was refused before taking it), for watching how long readers can wait.
+    std::chrono::nanoseconds last_write_hold() const { return last_write_hold_; }
 
   private:
     RecordedReceiver(RecordedHeader header, StorageHandle storage);
@@ -51,6 +55,7 @@ class RecordedReceiver {
     std::optional<double> last_distance_;
     StorageHandle storage_;
     bool finished_ = false;
+    std::chrono::nanoseconds last_write_hold_{0};
 };
 
 }  // namespace kelvanor::telemetry

@@ -88,8 +88,9 @@ class ChannelValues {
     // Appends another column: Float+Float, Int+Int and Float+Int (integers become
     // floats) succeed; Int+Float returns false and changes nothing.
     bool append(const ChannelValues& other);
-    // Room for `capacity` elements, so a column that grows to a known length
-    // is not copied on the way.
+    // Room for `capacity` elements, already backed by memory, so a column that
+    // grows to a known length is neither copied nor kept waiting for fresh
+    // pages on the way.
     void reserve(std::uint64_t capacity);
     void push_float(std::optional<double> value);
     void push_int(std::optional<std::int64_t> value);

@@ -3,20 +3,47 @@
 // Little-endian loads and stores of fixed-width unsigned integers and IEEE-754
 // doubles: the byte order of every binary format that this system reads or
 // writes (logger files, native files and their block index, live stream frames,
-// track files, transfers, the compact encoding, IPC frames). Each works byte by
-// byte, so neither the host's byte order nor the alignment of the bytes
-// matters; compilers turn each into a single move on little-endian hosts.
+// track files, transfers, the compact encoding, IPC frames). The alignment of
+// the bytes never matters; on a little-endian host the common widths are one
+// unaligned copy (a byte loop is not reliably merged into a single move, and
+// these run once per value of bulk columns), elsewhere they go byte by byte.
 // Callers check that the bytes are there first.
 
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kelvanor::telemetry::little_endian {
 
+template <typename T>
+inline std::uint64_t load_native(const std::uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename T>
+inline void store_native(std::uint8_t* at, std::uint64_t value) {
+    const T narrow = static_cast<T>(value);
+    std::memcpy(at, &narrow, sizeof narrow);
+}
+
 inline std::uint64_t load_bytes(const std::uint8_t* at, std::size_t width) {
+    if constexpr (std::endian::native == std::endian::little) {
+        switch (width) {
+            case 2:
+                return load_native<std::uint16_t>(at);
+            case 4:
+                return load_native<std::uint32_t>(at);
+            case 8:
+                return load_native<std::uint64_t>(at);
+            default:
+                break;
+        }
+    }
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < width; ++i) {
         value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
@@ -41,6 +68,18 @@ inline double load_f64(const std::uint8_t* at) {
 }
 
 inline void store_bytes(std::uint8_t* at, std::uint64_t value, std::size_t width) {
+    if constexpr (std::endian::native == std::endian::little) {
+        switch (width) {
+            case 2:
+                return store_native<std::uint16_t>(at, value);
+            case 4:
+                return store_native<std::uint32_t>(at, value);
+            case 8:
+                return store_native<std::uint64_t>(at, value);
+            default:
+                break;
+        }
+    }
     for (std::size_t i = 0; i < width; ++i) {
         at[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
