@@ -48,43 +48,53 @@ std::expected<bool, ApplicationError> flag_member(const Json& object, const char
 
 }  // namespace
 
-std::expected<Json, ApplicationError> operation_tool(std::string_view feature_id,
-                                                     const Json& operation) {
+// Moves a member out of the descriptor; null when it is absent.
+Json take_member(Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found == object.end() ? Json() : std::move(*found);
+}
+
+std::expected<Json, ApplicationError> operation_tool(std::string_view feature_id, Json operation) {
     if (!operation.is_object()) {
         return std::unexpected(internal("OperationDescriptor: expected an object"));
     }
     auto name = text_member(operation, "name", "OperationDescriptor");
-    auto description = text_member(operation, "description", "OperationDescriptor");
-    auto read_only = flag_member(operation, "read_only");
-    auto destructive = flag_member(operation, "requires_confirmation");
-    for (const auto* failure :
-         {name ? nullptr : &name.error(), description ? nullptr : &description.error(),
-          read_only ? nullptr : &read_only.error(), destructive ? nullptr : &destructive.error()}) {
-        if (failure) {
-            return std::unexpected(*failure);
-        }
+    if (!name) {
+        return std::unexpected(name.error());
     }
-    const Json input = operation.value("input_schema", Json());
+    auto description = text_member(operation, "description", "OperationDescriptor");
+    if (!description) {
+        return std::unexpected(description.error());
+    }
+    auto read_only = flag_member(operation, "read_only");
+    if (!read_only) {
+        return std::unexpected(read_only.error());
+    }
+    auto destructive = flag_member(operation, "requires_confirmation");
+    if (!destructive) {
+        return std::unexpected(destructive.error());
+    }
+    Json input = take_member(operation, "input_schema");
     if (!is_object_schema(input)) {
         return std::unexpected(internal("Feature input schema must be an object"));
     }
     Json tool = Json::object();
     tool["name"] = fmt::format("{}__{}", feature_id, *name);
-    tool["description"] = *description;
-    tool["inputSchema"] = input;
-    if (const Json output = operation.value("output_schema", Json()); is_object_schema(output)) {
-        tool["outputSchema"] = output;
+    tool["description"] = std::move(*description);
+    tool["inputSchema"] = std::move(input);
+    if (Json output = take_member(operation, "output_schema"); is_object_schema(output)) {
+        tool["outputSchema"] = std::move(output);
     }
     tool["annotations"] = Json{{"readOnlyHint", *read_only}, {"destructiveHint", *destructive}};
     return tool;
 }
 
-std::expected<Json, ApplicationError> tools_of_capabilities(const Json& features) {
+std::expected<Json, ApplicationError> tools_of_capabilities(Json features) {
     if (!features.is_array()) {
         return std::unexpected(internal("capabilities: expected an array of feature descriptors"));
     }
     Json tools = Json::array();
-    for (const auto& feature : features) {
+    for (auto& feature : features) {
         if (!feature.is_object()) {
             return std::unexpected(internal("FeatureDescriptor: expected an object"));
         }
@@ -92,13 +102,13 @@ std::expected<Json, ApplicationError> tools_of_capabilities(const Json& features
         if (!id) {
             return std::unexpected(id.error());
         }
-        const auto operations = feature.find("operations");
+        auto operations = feature.find("operations");
         if (operations == feature.end() || !operations->is_array()) {
             return std::unexpected(
                 internal("FeatureDescriptor: field `operations` must be an array"));
         }
-        for (const auto& operation : *operations) {
-            auto tool = operation_tool(*id, operation);
+        for (auto& operation : *operations) {
+            auto tool = operation_tool(*id, std::move(operation));
             if (!tool) {
                 return std::unexpected(tool.error());
             }
@@ -120,7 +130,7 @@ std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestCon
     } else if (!*reply) {
         return std::unexpected(mcp_error_of(reply->error()));
     } else {
-        auto published = tools_of_capabilities(**reply);
+        auto published = tools_of_capabilities(std::move(**reply));
         if (!published) {
             return std::unexpected(mcp_error_of(published.error()));
         }

@@ -13,12 +13,11 @@ namespace kelvanor::mcp {
 // schema only when that is an object schema, and the read-only and
 // destructive hints. Fails with internal "Feature input schema must be an
 // object".
-std::expected<Json, ApplicationError> operation_tool(std::string_view feature_id,
-                                                     const Json& operation);
+std::expected<Json, ApplicationError> operation_tool(std::string_view feature_id, Json operation);
 
 // The tools of a `capabilities.list` reply, in order; the first bad
 // descriptor fails the whole listing.
-std::expected<Json, ApplicationError> tools_of_capabilities(const Json& features);
+std::expected<Json, ApplicationError> tools_of_capabilities(Json features);
 
 // The answer to tools/list: the connect tool alone while the desktop program
 // cannot be reached (listing never starts it), else one tool per published
