@@ -464,21 +464,23 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
         lua_pushlstring(L, field_names[i].data(), field_names[i].size());
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
-    if (lua_pcall(L, 1, 3, 0) != 0) {
+    if (lua_pcall(L, 1, 4, 0) != 0) {
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     }
+    LuaRef spread(L, luaL_ref(L, LUA_REGISTRYINDEX));
     LuaRef rows(L, luaL_ref(L, LUA_REGISTRYINDEX));
     LuaRef call(L, luaL_ref(L, LUA_REGISTRYINDEX));
     LuaRef build(L, luaL_ref(L, LUA_REGISTRYINDEX));
     return RecordShape{.build = std::move(build),
                        .call = std::move(call),
                        .rows = std::move(rows),
+                       .spread = std::move(spread),
                        .field_count = field_names.size()};
 }
 
 ScriptEngine::RowsOutcome ScriptEngine::call_rows(
     const RecordShape& shape, const LuaRef& function,
-    const std::vector<std::span<const double>>& columns, std::size_t rows) {
+    const std::vector<std::span<const double>>& columns, std::size_t rows, RowArguments arguments) {
     lua_State* L = impl_->L;
     if (auto refused = refuse_rows(shape, columns, rows)) {
         lua_newtable(L);
@@ -487,7 +489,7 @@ ScriptEngine::RowsOutcome ScriptEngine::call_rows(
     RowsRequest request{&columns, static_cast<int>(rows), impl_->rows_results};
     lua_pushlightuserdata(L, &request);
     lua_pushcclosure(L, run_rows, 1);
-    shape.rows.push();
+    (arguments == RowArguments::Record ? shape.rows : shape.spread).push();
     function.push();
     auto called = impl_->protected_call(2, 0);
 
