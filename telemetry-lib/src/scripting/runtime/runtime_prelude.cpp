@@ -873,8 +873,8 @@ local function record_maker(names)
   if n > MAX_RECORD_FIELDS then error("a record holds at most " .. MAX_RECORD_FIELDS .. " fields", 2) end
   local keys, shape = {}, {}
   for i = 1, n do
-    keys[i] = i
-    shape[names[i]] = i
+    keys[i] = {}
+    shape[names[i]] = keys[i]
   end
   local m = {
     __index = function(t, k)
@@ -888,10 +888,10 @@ local function record_maker(names)
   local params, fields, columns, arrays, row_fields, row_values = {}, {}, {}, {}, {}, {}
   for i = 1, n do
     params[i] = "v" .. i
-    fields[i] = "v" .. i
+    fields[i] = "[K[" .. i .. "]] = v" .. i
     columns[i] = "p" .. i
     arrays[i] = "read(p" .. i .. ")"
-    row_fields[i] = "p" .. i .. "[r - 1]"
+    row_fields[i] = "[K[" .. i .. "]] = p" .. i .. "[r - 1]"
     row_values[i] = "p" .. i .. "[r - 1]"
   end
   local p, f = concat(params, ", "), concat(fields, ", ")
