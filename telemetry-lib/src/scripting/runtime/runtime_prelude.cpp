@@ -860,9 +860,7 @@ local function read_doubles(p) return ffi_cast(double_array, p) end
 -- as with call); it stores the first result of row r in out[r] and the
 -- number of rows that completed in out.n. Field i of row r is element r - 1
 -- of the host's array of doubles at light userdata p_i, which holds at least
--- count values: the host checks that before the call. A fourth function,
--- spread(f, count, out, p1, ..., pn), is rows with f called on the row's n
--- numbers themselves instead of a record of them. The arrays are read
+-- count values: the host checks that before the call. The arrays are read
 -- through the VM's C data access, which compiles to plain loads; neither it
 -- nor any pointer reaches a script, which only sees each record's numbers.
 -- The code is generated from the field count alone; names never enter it.
@@ -885,29 +883,23 @@ local function record_maker(names)
     __newindex = readonly_error,
     [SHAPE] = shape,
   }
-  local params, fields, columns, arrays, row_fields, row_values = {}, {}, {}, {}, {}, {}
+  local params, fields, columns, arrays, row_fields = {}, {}, {}, {}, {}
   for i = 1, n do
     params[i] = "v" .. i
     fields[i] = "[K[" .. i .. "]] = v" .. i
     columns[i] = "p" .. i
     arrays[i] = "read(p" .. i .. ")"
     row_fields[i] = "[K[" .. i .. "]] = p" .. i .. "[r - 1]"
-    row_values[i] = "p" .. i .. "[r - 1]"
   end
   local p, f = concat(params, ", "), concat(fields, ", ")
   local sep = n > 0 and ", " or ""
-  local open_arrays = n > 0 and (concat(columns, ", ") .. " = " .. concat(arrays, ", ") .. " ") or ""
   local code = "local setmetatable, M, K, read = ... " ..
     "return function(" .. p .. ") return setmetatable({" .. f .. "}, M) end, " ..
     "function(callback" .. sep .. p .. ") return callback(setmetatable({" .. f .. "}, M)) end, " ..
     "function(callback, count, out" .. sep .. concat(columns, ", ") .. ") " ..
-    open_arrays ..
+    (n > 0 and (concat(columns, ", ") .. " = " .. concat(arrays, ", ") .. " ") or "") ..
     "out.n = 0 for r = 1, count do " ..
-    "out[r] = callback(setmetatable({" .. concat(row_fields, ", ") .. "}, M)) out.n = r end end, " ..
-    "function(callback, count, out" .. sep .. concat(columns, ", ") .. ") " ..
-    open_arrays ..
-    "out.n = 0 for r = 1, count do " ..
-    "out[r] = callback(" .. concat(row_values, ", ") .. ") out.n = r end end"
+    "out[r] = callback(setmetatable({" .. concat(row_fields, ", ") .. "}, M)) out.n = r end end"
   return raw_loadstring(code, "=record")(setmetatable, m, keys, read_doubles)
 end
 
