@@ -274,7 +274,9 @@ struct ScriptRun::State {
             sample.channels[c].second = r < column.size() ? column[r] : std::nullopt;
         }
         block.append(sample);
-        if (block.size() >= kBlockRows)
+        // A bounded pass checks its time before every row, so it pushes each
+        // row on its own.
+        if (block.size() >= kBlockRows || preview_deadline)
             return flush();
         return {};
     }
