@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include <lua.hpp>
 
@@ -150,6 +152,40 @@ std::optional<ScriptError> refuse_rows(const ScriptEngine::RecordShape& shape,
             return ScriptError::invalid_script("a column holds fewer values than the rows");
     }
     return std::nullopt;
+}
+
+// The row loop that calls its function with the row's numbers themselves:
+// the record loop's twin, reading the host arrays with that loop's own
+// reader (its upvalue "read"), so that no new way to reach them exists.
+std::string spread_rows_source(std::size_t fields) {
+    std::string columns, arrays, values;
+    for (std::size_t i = 1; i <= fields; ++i) {
+        std::string p = "p" + std::to_string(i);
+        columns += ", " + p;
+        arrays += (i > 1 ? ", read(" : "read(") + p + ")";
+        values += (i > 1 ? ", " : "") + p + "[r - 1]";
+    }
+    std::string open = fields ? columns.substr(2) + " = " + arrays + " " : std::string();
+    return "local read = ... return function(callback, count, out" + columns + ") " + open +
+           "out.n = 0 for r = 1, count do out[r] = callback(" + values + ") out.n = r end end";
+}
+
+// With the record loop on the stack top, pushes its twin; false with the
+// error on the stack when the VM refused.
+bool push_spread_rows(lua_State* L, std::size_t fields) {
+    int rows = lua_gettop(L);
+    std::string source = spread_rows_source(fields);
+    if (luaL_loadbuffer(L, source.data(), source.size(), "=record") != 0)
+        return false;
+    lua_pushnil(L);
+    for (int i = 1; const char* name = lua_getupvalue(L, rows, i); ++i) {
+        if (std::string_view(name) == "read") {
+            lua_replace(L, -2);
+            break;
+        }
+        lua_pop(L, 1);
+    }
+    return lua_pcall(L, 1, 1, 0) == 0;
 }
 
 struct RowsRequest {
@@ -468,18 +504,22 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
     if (lua_pcall(L, 1, 3, 0) != 0) {
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     }
+    if (auto made = push_spread_rows(L, field_names.size()); !made)
+        return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
+    LuaRef spread(L, luaL_ref(L, LUA_REGISTRYINDEX));
     LuaRef rows(L, luaL_ref(L, LUA_REGISTRYINDEX));
     LuaRef call(L, luaL_ref(L, LUA_REGISTRYINDEX));
     LuaRef build(L, luaL_ref(L, LUA_REGISTRYINDEX));
     return RecordShape{.build = std::move(build),
                        .call = std::move(call),
                        .rows = std::move(rows),
+                       .spread = std::move(spread),
                        .field_count = field_names.size()};
 }
 
 ScriptEngine::RowsOutcome ScriptEngine::call_rows(
     const RecordShape& shape, const LuaRef& function,
-    const std::vector<std::span<const double>>& columns, std::size_t rows) {
+    const std::vector<std::span<const double>>& columns, std::size_t rows, RowArguments arguments) {
     lua_State* L = impl_->L;
     if (auto refused = refuse_rows(shape, columns, rows)) {
         lua_newtable(L);
@@ -488,7 +528,7 @@ ScriptEngine::RowsOutcome ScriptEngine::call_rows(
     RowsRequest request{&columns, static_cast<int>(rows), impl_->rows_results};
     lua_pushlightuserdata(L, &request);
     lua_pushcclosure(L, run_rows, 1);
-    shape.rows.push();
+    (arguments == RowArguments::Record ? shape.rows : shape.spread).push();
     function.push();
     auto called = impl_->protected_call(2, 0);
 

@@ -64,6 +64,78 @@ TEST(SmoothPoints, WidthFollowsTheAmount) {
     EXPECT_EQ(smooth_points(step, 2.0), wide);
 }
 
+// The smoothing formula written out term by term over each run's window.
+Column smoothed_directly(const PointSequence& sequence, double amount) {
+    std::vector<std::size_t> at;
+    std::vector<double> x, y;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        if (sequence[i]) {
+            at.push_back(i);
+            x.push_back(sequence[i]->coordinate);
+            y.push_back(sequence[i]->value);
+        }
+    }
+    const double sigma = 0.1647 / (0.25 * std::pow(80.0, 1.0 - amount));
+    Column out(sequence.size());
+    for (PointRun run : split_at_gaps(x)) {
+        for (std::size_t i = run.start; i < run.end; ++i) {
+            double weighted = 0, total = 0;
+            for (std::size_t k = run.start; k < run.end; ++k) {
+                double d = x[k] - x[i];
+                if (x[k] < x[i] - 3.5 * sigma || x[k] > x[i] + 3.5 * sigma)
+                    continue;
+                double w = std::exp(-d * d / (2 * sigma * sigma));
+                weighted += w * y[k];
+                total += w;
+            }
+            out[at[i]] = weighted / total;
+        }
+    }
+    return out;
+}
+
+TEST(SmoothPoints, MatchesTheFormulaOnEvenUnevenAndBrokenGrids) {
+    struct Case {
+        const char* name;
+        double start;
+        double jitter;  // seconds of deterministic timestamp noise
+        bool holes;     // missing samples, a lone late sample and a gap
+    };
+    const Case cases[] = {
+        {"even 60 Hz late in an hour", 3000.0, 0.0, false},
+        {"even 60 Hz from zero", 0.0, 0.0, false},
+        {"jittered logger clock", 100.0, 2e-4, false},
+        {"holes, an offset sample and a gap", 10.0, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        PointSequence sequence;
+        for (int i = 0; i < 3000; ++i) {
+            double t = c.start + i / 60.0 + c.jitter * std::sin(i * 1.7);
+            if (c.holes && i >= 2000)
+                t += 1.0;  // a gap: a new run
+            if (c.holes && i == 700)
+                t += 0.004;  // one sample off the grid
+            double v = 40 + 20 * std::sin(t / 3) + 0.5 * std::cos(t * 11);
+            if (c.holes && i % 97 == 5)
+                sequence.push_back(std::nullopt);
+            else
+                sequence.push_back(CoordinatePoint{t, v});
+        }
+        for (double amount : {0.0, 0.5, 1.0}) {
+            Column fast = smooth_points(sequence, amount);
+            Column exact = smoothed_directly(sequence, amount);
+            ASSERT_EQ(fast.size(), exact.size());
+            for (std::size_t i = 0; i < fast.size(); ++i) {
+                ASSERT_EQ(fast[i].has_value(), exact[i].has_value()) << c.name << " row " << i;
+                if (exact[i]) {
+                    ASSERT_NEAR(*fast[i], *exact[i], 1e-9 * std::fabs(*exact[i]))
+                        << c.name << " amount " << amount << " row " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(DerivedChannels, YawLateralAndHorizontal) {
     FakeOuting outing;
     outing.time_column = {0, 1, 2};

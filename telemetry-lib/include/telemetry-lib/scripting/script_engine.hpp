@@ -103,11 +103,13 @@ class ScriptEngine {
     // Read-only records of fixed fields, the cheapest way to hand a script one
     // sample per call. `build` takes the n field values and returns a record;
     // `call` takes a function and the n values and returns what the function
-    // returns for the record; `rows` is call_rows' loop. At most 180 fields.
+    // returns for the record; `rows` and `spread` are call_rows' loops. At
+    // most 180 fields.
     struct RecordShape {
         LuaRef build;
         LuaRef call;
         LuaRef rows;
+        LuaRef spread;
         std::size_t field_count = 0;
     };
     std::expected<RecordShape, ScriptError> make_record_shape(
@@ -128,8 +130,14 @@ class ScriptEngine {
     // error: index row + 1 holds the first result of each completed row. The
     // cost per row is a fraction of a call() per row, so owners pass rows in
     // blocks (a thousand or so) and read the results between blocks.
+    //
+    // With RowArguments::Values the function takes the row's n numbers as
+    // its arguments instead of a record: for hosts whose own script code
+    // turns them into what the user's callback sees.
+    enum class RowArguments { Record, Values };
     RowsOutcome call_rows(const RecordShape& shape, const LuaRef& function,
-                          const std::vector<std::span<const double>>& columns, std::size_t rows);
+                          const std::vector<std::span<const double>>& columns, std::size_t rows,
+                          RowArguments arguments = RowArguments::Record);
 
     // Pushes a C++ function as a script function.
     void push_host_function(HostFunction function);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "telemetry-lib/telemetry_files/channel_sampling.hpp"
 #include "telemetry-lib/util/geo_constants.hpp"
@@ -48,14 +49,137 @@ PresentPoints collect(const PointSequence& points) {
     return present;
 }
 
+// The points present in both columns, with their rows.
+PresentPoints collect(const Column& coordinates, const Column& values) {
+    std::size_t count = std::min(coordinates.size(), values.size());
+    PresentPoints present;
+    present.positions.reserve(count);
+    present.x.reserve(count);
+    present.y.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!coordinates[i] || !values[i])
+            continue;
+        present.positions.push_back(i);
+        present.x.push_back(*coordinates[i]);
+        present.y.push_back(*values[i]);
+    }
+    return present;
+}
+
 double smoothing_sigma(double amount) {
     double clamped = std::clamp(std::isnan(amount) ? 0.0 : amount, 0.0, 1.0);
     return 0.1647 / (0.25 * std::pow(80.0, 1.0 - clamped));
 }
 
+// Weights closer than this (relative) to the exact formula's are taken as equal:
+// the smoothed value then moves by far less than 1e-9 of the data's spread.
+constexpr double kWeightTolerance = 1e-10;
+
+// The exact weighted mean over points low..high around point i.
+double direct_mean(const PresentPoints& p, std::size_t low, std::size_t high, std::size_t i,
+                   double inverse_two_variance) {
+    const double xi = p.x[i];
+    double weighted = 0.0;
+    double total = 0.0;
+    for (std::size_t k = low; k <= high; ++k) {
+        const double d = p.x[k] - xi;
+        const double w = std::exp(-d * d * inverse_two_variance);
+        weighted += w * p.y[k];
+        total += w;
+    }
+    return total > 0 ? weighted / total : p.y[i];
+}
+
+// Sum of w[k] * y[k]. Eight independent sums keep the multiply-adds in flight;
+// the AVX2 clone runs them as two vector lanes on machines that have it.
+__attribute__((target_clones("avx2,fma", "default"))) double weighted_sum(const double* w,
+                                                                          const double* y,
+                                                                          std::size_t n) {
+    double acc[8] = {};
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        for (std::size_t j = 0; j < 8; ++j)
+            acc[j] += w[k + j] * y[k + j];
+    }
+    double sum = 0.0;
+    for (; k < n; ++k)
+        sum += w[k] * y[k];
+    for (double a : acc)
+        sum += a;
+    return sum;
+}
+
+// Gaussian weights of a run whose coordinates lie on an even grid: one
+// kernel for every window that stays on it. Points are split into stretches
+// whose deviation from the run's grid varies by less than `tolerance`; a
+// window inside one stretch has coordinate differences within `tolerance` of
+// whole steps, so the kernel's weights match the exact ones to
+// kWeightTolerance. Windows across stretches take the exact formula.
+struct GridKernel {
+    double step = 0.0;
+    std::ptrdiff_t reach = -1;           // offsets -reach..reach
+    std::vector<double> weights;         // weight of offset m at m + reach
+    std::vector<double> prefix;          // prefix[j] = weights[0] + ... + weights[j-1]
+    std::vector<std::uint32_t> stretch;  // per point of the run
+};
+
+GridKernel grid_kernel(const PresentPoints& p, PointRun run, double sigma) {
+    GridKernel kernel;
+    const std::size_t n = run.end - run.start;
+    if (n < 2)
+        return kernel;
+    const double first = p.x[run.start];
+    kernel.step = (p.x[run.end - 1] - first) / static_cast<double>(n - 1);
+    const double half_width = 3.5 * sigma;
+    if (!(kernel.step > 0) || !std::isfinite(kernel.step) || half_width / kernel.step > 1e6)
+        return kernel;
+    // Weight error is about 2 |d| e / (2 sigma^2) <= 3.5 e / sigma for a
+    // coordinate error e inside the window.
+    const double tolerance = kWeightTolerance * sigma / 3.5;
+    kernel.stretch.resize(n);
+    std::uint32_t id = 0;
+    double reference = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        double deviation = p.x[run.start + k] - (first + static_cast<double>(k) * kernel.step);
+        if (k == 0 || std::fabs(deviation - reference) > tolerance / 2) {
+            reference = deviation;
+            ++id;
+        }
+        kernel.stretch[k] = id;
+    }
+    kernel.reach = static_cast<std::ptrdiff_t>(half_width / kernel.step) + 1;
+    const double inverse_two_variance = 1.0 / (2.0 * sigma * sigma);
+    kernel.weights.resize(static_cast<std::size_t>(2 * kernel.reach + 1));
+    kernel.prefix.assign(kernel.weights.size() + 1, 0.0);
+    for (std::ptrdiff_t m = -kernel.reach; m <= kernel.reach; ++m) {
+        const double d = static_cast<double>(m) * kernel.step;
+        const auto j = static_cast<std::size_t>(m + kernel.reach);
+        kernel.weights[j] = std::exp(-d * d * inverse_two_variance);
+        kernel.prefix[j + 1] = kernel.prefix[j] + kernel.weights[j];
+    }
+    return kernel;
+}
+
+// The kernel's mean over low..high around i, when that window is on its grid.
+std::optional<double> kernel_mean(const GridKernel& kernel, const PresentPoints& p,
+                                  std::size_t run_start, std::size_t low, std::size_t high,
+                                  std::size_t i) {
+    if (kernel.reach < 0 || kernel.stretch[low - run_start] != kernel.stretch[high - run_start])
+        return std::nullopt;
+    const auto from = static_cast<std::ptrdiff_t>(low) - static_cast<std::ptrdiff_t>(i);
+    const auto to = static_cast<std::ptrdiff_t>(high) - static_cast<std::ptrdiff_t>(i);
+    if (from < -kernel.reach || to > kernel.reach)
+        return std::nullopt;
+    const auto first = static_cast<std::size_t>(from + kernel.reach);
+    const auto count = static_cast<std::size_t>(to - from + 1);
+    const double total = kernel.prefix[first + count] - kernel.prefix[first];
+    return weighted_sum(kernel.weights.data() + first, p.y.data() + low, count) / total;
+}
+
 void smooth_run(const PresentPoints& p, PointRun run, double sigma, Column& out) {
     const double half_width = 3.5 * sigma;
     const double inverse_two_variance = 1.0 / (2.0 * sigma * sigma);
+    const GridKernel kernel = grid_kernel(p, run, sigma);
     std::size_t low = run.start;
     std::size_t high = run.start;
     for (std::size_t i = run.start; i < run.end; ++i) {
@@ -66,15 +190,8 @@ void smooth_run(const PresentPoints& p, PointRun run, double sigma, Column& out)
             high = i;
         while (high + 1 < run.end && p.x[high + 1] <= xi + half_width)
             ++high;
-        double weighted = 0.0;
-        double total = 0.0;
-        for (std::size_t k = low; k <= high; ++k) {
-            const double d = p.x[k] - xi;
-            const double w = std::exp(-d * d * inverse_two_variance);
-            weighted += w * p.y[k];
-            total += w;
-        }
-        out[p.positions[i]] = total > 0 ? weighted / total : p.y[i];
+        auto mean = kernel_mean(kernel, p, run.start, low, high, i);
+        out[p.positions[i]] = mean ? *mean : direct_mean(p, low, high, i, inverse_two_variance);
     }
 }
 
@@ -144,13 +261,20 @@ std::vector<PointRun> split_at_gaps(std::span<const double> coordinates) {
     return runs;
 }
 
-Column smooth_points(const PointSequence& points, double amount) {
-    Column out(points.size());
-    PresentPoints present = collect(points);
+namespace {
+
+Column smooth_present(const PresentPoints& present, std::size_t rows, double amount) {
+    Column out(rows);
     double sigma = smoothing_sigma(amount);
     for (PointRun run : split_at_gaps(present.x))
         smooth_run(present, run, sigma, out);
     return out;
+}
+
+}  // namespace
+
+Column smooth_points(const PointSequence& points, double amount) {
+    return smooth_present(collect(points), points.size(), amount);
 }
 
 Column differentiate_points(const PointSequence& points) {
@@ -218,7 +342,8 @@ std::optional<Column> smooth_channel(const OutingView& outing, const Column& val
                                      double amount) {
     if (values.size() != outing.times().size())
         return std::nullopt;
-    return smooth_points(points_of(outing.base_column(BaseChannel::Time), values), amount);
+    Column times = outing.base_column(BaseChannel::Time);
+    return smooth_present(collect(times, values), std::min(times.size(), values.size()), amount);
 }
 
 }  // namespace kelvanor::telemetry::scripting

@@ -17,6 +17,8 @@ namespace {
 
 // Rows between two readings of the clock for the overall deadline.
 constexpr std::size_t kDeadlineCheckRows = 256;
+// Rows pushed into the session together: enough to spread the engine call.
+constexpr std::size_t kBlockRows = 1024;
 // Bytes kept per input row: its time and its output slot.
 constexpr std::uint64_t kOutputBytesPerRow = sizeof(double) * 2 + 1;
 
@@ -105,6 +107,7 @@ struct ScriptRun::State {
     bool done = false;
     std::shared_ptr<const OutingRunOutput> final_output;  // once done
     ScriptSample sample;
+    SampleBlock block;  // rows waiting to be pushed together
     ScriptOutputs taken;
     // Laps of a math script, found from the outing's own finish point.
     bool lap_detection_set_up = false;
@@ -192,8 +195,10 @@ struct ScriptRun::State {
         }
         std::sort(inputs.begin(), inputs.end(),
                   [](const auto& a, const auto& b) { return a.name < b.name; });
-        for (const auto& input : inputs)
+        for (const auto& input : inputs) {
             sample.channels.emplace_back(input.name, std::nullopt);
+            block.channel_names.push_back(input.name);
+        }
         inputs_resolved = true;
         return {};
     }
@@ -268,9 +273,25 @@ struct ScriptRun::State {
             const Column& column = inputs[c].values;
             sample.channels[c].second = r < column.size() ? column[r] : std::nullopt;
         }
-        if (auto pushed = session->push_sample(sample); !pushed)
-            return pushed;
-        return collect();
+        block.append(sample);
+        // A bounded pass checks its time before every row, so it pushes each
+        // row on its own.
+        if (block.size() >= kBlockRows || preview_deadline)
+            return flush();
+        return {};
+    }
+
+    // Pushes the waiting rows; what they emitted is placed first, so that a
+    // misplaced output of an earlier row is reported before a later failure.
+    std::expected<void, ScriptError> flush() {
+        if (block.size() == 0)
+            return {};
+        auto pushed = session->push_samples(block);
+        block.clear();
+        auto collected = collect();
+        if (!collected)
+            return collected;
+        return pushed;
     }
 
     // Rows delivered..end-1: gaps at discontinuities, equal times merged into
@@ -287,6 +308,9 @@ struct ScriptRun::State {
                 return stopped;
             double t = times[r];
             if (!std::isfinite(t) || (r > 0 && times[r - 1] > t)) {
+                // The rows before it run first, as they would have one by one.
+                if (auto flushed = flush(); !flushed)
+                    return flushed;
                 return std::unexpected(ScriptError::invalid_script(
                     "Input row " + std::to_string(r) +
                     " has a non-finite or backwards timestamp (" + time_text(t) + ")."));
@@ -294,6 +318,8 @@ struct ScriptRun::State {
             while (next_gap < gaps.size() && gaps[next_gap] < r)
                 ++next_gap;
             if (next_gap < gaps.size() && gaps[next_gap] == r) {
+                if (auto flushed = flush(); !flushed)
+                    return flushed;
                 if (auto gap = session->push_gap(t, "telemetry discontinuity"); !gap)
                     return gap;
                 if (auto collected = collect(); !collected)
@@ -308,7 +334,7 @@ struct ScriptRun::State {
                 return pushed;
             delivered = r + 1;
         }
-        return {};
+        return flush();
     }
 
     std::shared_ptr<const OutingRunOutput> snapshot() const {

@@ -9,6 +9,7 @@
 
 #include "scripting/session/emit_cells.hpp"
 #include "scripting/session/lua_values.hpp"
+#include "scripting/session/sample_block.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -114,8 +115,17 @@ struct ScriptSession::State {
     ScriptEngine::RecordShape channel_shape;
     LuaRef sample_driver;
     std::vector<std::string> channel_names;
+    // The block path: its row shape and driver, for `block_names`.
+    ScriptEngine::RecordShape block_shape;
+    LuaRef block_driver;
+    std::vector<std::string> block_names;
+    // Buffer sizes when the running callback began: a failure drops the rest.
+    std::size_t values_mark = 0;
+    std::size_t events_mark = 0;
 
     ~State() {
+        block_driver = {};
+        block_shape = {};
         sample_driver = {};
         channel_shape = {};
         sample_shape = {};
@@ -236,6 +246,105 @@ struct ScriptSession::State {
         channel_shape = std::move(*shape);
         channel_names = std::move(names);
         return {};
+    }
+
+    void mark_outputs() {
+        values_mark = cells.outputs.values.size();
+        events_mark = cells.outputs.events.size();
+    }
+
+    void drop_unmarked_outputs() {
+        cells.outputs.values.resize(values_mark);
+        cells.outputs.events.resize(events_mark);
+    }
+
+    // The block path's driver for the block's channel names, made once per set.
+    std::expected<void, ScriptError> ensure_block_driver(const SampleBlock& block) {
+        if (block_driver.valid() && block_names == block.channel_names)
+            return {};
+        ScriptSample names;
+        for (const auto& name : block.channel_names)
+            names.channels.emplace_back(name, std::nullopt);
+        if (auto shaped = ensure_channel_shape(names); !shaped)
+            return shaped;
+        auto shape = engine->make_record_shape(
+            session_detail::block_field_names(block.channel_names.size()));
+        if (!shape)
+            return std::unexpected(shape.error());
+        auto loaded = engine->load_chunk(
+            session_detail::block_driver_source(block.channel_names.size()), "=block");
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        sample_shape.build.push();
+        channel_shape.build.push();
+        lap_shape.build.push();
+        proxy.push();
+        engine->push_host_function([this](lua_State* L) -> std::expected<int, std::string> {
+            if (lua_type(L, 1) == LUA_TNUMBER)
+                cells.latest_input_time = lua_tonumber(L, 1);
+            renew_deadline();
+            mark_outputs();
+            return 0;
+        });
+        if (auto made = engine->call(5, 1); !made)
+            return std::unexpected(made.error());
+        block_driver = LuaRef(L(), luaL_ref(L(), LUA_REGISTRYINDEX));
+        block_shape = std::move(*shape);
+        block_names = block.channel_names;
+        return {};
+    }
+
+    bool declaration_has_metatable() {
+        declaration.push();
+        bool has = lua_getmetatable(L(), -1) != 0;
+        lua_pop(L(), has ? 2 : 1);
+        return has;
+    }
+
+    struct BlockStop {
+        int code = 0;         // 0: every row ran; 1: before on_lap; 2: before on_sample
+        std::size_t row = 0;  // the row it stopped at
+    };
+
+    // Runs rows 0..rows-1 of the block through the driver in one engine call.
+    std::expected<BlockStop, ScriptError> run_block(const SampleBlock& block, std::size_t rows,
+                                                    std::size_t& completed) {
+        lua_State* L = this->L();
+        renew_deadline();
+        block_driver.push();
+        declaration.push();
+        script_state.push();
+        emit.push();
+        push_optional(L, current_lap ? std::optional<double>(*current_lap) : std::nullopt);
+        push_optional(L, previous_time);
+        if (auto made = engine->call(5, 2); !made)
+            return std::unexpected(made.error());
+        LuaRef outcome(L, luaL_ref(L, LUA_REGISTRYINDEX));
+        LuaRef each(L, luaL_ref(L, LUA_REGISTRYINDEX));
+        renew_deadline();
+        mark_outputs();
+        auto ran = engine->call_rows(block_shape, each, block.columns(), rows,
+                                     ScriptEngine::RowArguments::Values);
+        lua_pop(L, 1);
+        completed = ran.rows_done;
+        if (ran.error) {
+            drop_unmarked_outputs();
+            failed = true;
+            return std::unexpected(*ran.error);
+        }
+        outcome.push();
+        if (auto read = engine->call(0, 4); !read)
+            return std::unexpected(read.error());
+        BlockStop stop{static_cast<int>(lua_tointeger(L, -4)),
+                       static_cast<std::size_t>(lua_tointeger(L, -3))};
+        current_lap.reset();
+        if (lua_isnumber(L, -2))
+            current_lap = static_cast<std::uint32_t>(lua_tonumber(L, -2));
+        previous_time.reset();
+        if (lua_isnumber(L, -1))
+            previous_time = lua_tonumber(L, -1);
+        lua_pop(L, 4);
+        return stop;
     }
 
     std::expected<void, ScriptError> call_on_lap(const ScriptSample& sample) {
@@ -437,6 +546,53 @@ std::expected<void, ScriptError> ScriptSession::push_sample(const ScriptSample& 
         return sampled;
     s.previous_time = sample.time;
     return {};
+}
+
+std::expected<void, ScriptError> ScriptSession::push_samples(const SampleBlock& block,
+                                                             std::size_t* pushed) {
+    State& s = *state_;
+    std::size_t done = 0;
+    auto report = [&](std::expected<void, ScriptError> result) {
+        if (pushed)
+            *pushed = done;
+        return result;
+    };
+    // Rows up to the first time push_sample would refuse.
+    std::size_t accepted = 0;
+    std::optional<double> latest = s.cells.latest_input_time;
+    while (accepted < block.size() && std::isfinite(block.time[accepted]) &&
+           (!latest || *latest < block.time[accepted])) {
+        latest = block.time[accepted];
+        ++accepted;
+    }
+    auto push_one_by_one = [&](std::size_t from) -> std::expected<void, ScriptError> {
+        for (done = from; done < block.size(); ++done) {
+            if (auto one = push_sample(block.sample(done)); !one)
+                return one;
+        }
+        return {};
+    };
+    if (accepted == 0 || s.finished || s.failed || s.declaration_has_metatable())
+        return report(push_one_by_one(0));
+    if (auto driver = s.ensure_block_driver(block); !driver) {
+        s.failed = true;
+        return report(std::unexpected(driver.error()));
+    }
+    auto stop = s.run_block(block, accepted, done);
+    if (!stop)
+        return report(std::unexpected(stop.error()));
+    if (stop->code == 2) {
+        // on_lap ran for this row; only on_sample is left to call.
+        done = stop->row - 1;
+        ScriptSample sample = block.sample(done);
+        if (auto sampled = s.call_on_sample(sample); !sampled)
+            return report(sampled);
+        s.previous_time = sample.time;
+        return report(push_one_by_one(done + 1));
+    }
+    if (stop->code == 1)
+        return report(push_one_by_one(stop->row - 1));
+    return report(push_one_by_one(accepted));
 }
 
 std::expected<void, ScriptError> ScriptSession::push_gap(std::optional<double> after,

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,33 @@ struct ScriptSample {
     double time = 0.0;
     std::vector<std::pair<std::string, std::optional<double>>> channels;
     bool lap_boundary_verified = false;
+};
+
+// Consecutive samples as columns, the cheap way to push many rows at once.
+// Absent values are NaN; `lap_boundary_verified` holds 0 or 1; channel
+// columns follow `channel_names`, which every sample of the block shares.
+struct SampleBlock {
+    std::vector<std::string> channel_names;
+    std::vector<double> time;
+    std::vector<double> unix_time;
+    std::vector<double> distance_traveled;
+    std::vector<double> track_distance;
+    std::vector<double> lap_start_time;
+    std::vector<double> lap_boundary_verified;
+    std::vector<double> track_length;
+    std::vector<double> lap;
+    std::vector<double> lap_time;
+    std::vector<std::vector<double>> channels;
+
+    std::size_t size() const { return time.size(); }
+    // Empties the rows, keeping the names and the capacity.
+    void clear();
+    // Appends a sample whose channels have the block's names; a NaN or
+    // non-finite value reads as absent, as push_sample passes it.
+    void append(const ScriptSample& sample);
+    ScriptSample sample(std::size_t row) const;
+    // The columns in the order the block path hands them to the engine.
+    std::vector<std::span<const double>> columns() const;
 };
 
 // Where `sample.predefined` looks its names up. Without one every lookup is nil.
@@ -67,6 +95,12 @@ class ScriptSession {
     // (the session stays usable); calls on_lap on a lap change, then on_sample.
     std::expected<void, ScriptError> push_sample(const ScriptSample& sample,
                                                  PredefinedSource* predefined = nullptr);
+    // Pushes the block's rows in order exactly as push_sample would, one
+    // after another, but runs them in batches inside the engine. Stops at the
+    // first refusal or failure, like push_sample; `pushed` counts the rows
+    // whose callbacks completed.
+    std::expected<void, ScriptError> push_samples(const SampleBlock& block,
+                                                  std::size_t* pushed = nullptr);
     std::expected<void, ScriptError> push_gap(std::optional<double> after, std::string_view reason);
     // Calls on_end once; a second finish does nothing.
     std::expected<void, ScriptError> finish();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "telemetry-lib/scripting/session/script_session.hpp"
+
+namespace kelvanor::telemetry::scripting::session_detail {
+
+// The engine row fields of a block with `channel_count` channels, in the
+// order SampleBlock::columns gives them.
+std::vector<std::string> block_field_names(std::size_t channel_count);
+
+// A chunk taking (build_sample, build_channels, build_lap, proxy, begin) and
+// returning a function of (declaration, state, emit, current lap, previous
+// time) that makes a block's row function and its outcome reader.
+std::string block_driver_source(std::size_t channel_count);
+
+}  // namespace kelvanor::telemetry::scripting::session_detail

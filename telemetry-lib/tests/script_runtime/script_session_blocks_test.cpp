@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "telemetry-lib/scripting/session/script_session.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+// What a session did with a run of samples: its emissions and the error
+// that stopped it, if any.
+struct Pushed {
+    std::vector<EmittedValue> values;
+    std::size_t events = 0;
+    std::string error;
+    std::size_t rows = 0;
+    friend bool operator==(const Pushed&, const Pushed&) = default;
+};
+
+std::unique_ptr<ScriptSession> open_session(const std::string& source) {
+    auto session = ScriptSession::open(source, {}, {}, "blocks", kStandardScriptLimits);
+    EXPECT_TRUE(session.has_value()) << (session ? "" : session.error().fmt());
+    return session ? std::move(*session) : nullptr;
+}
+
+Pushed one_by_one(const std::string& source, const std::vector<ScriptSample>& samples) {
+    Pushed out;
+    auto session = open_session(source);
+    for (const auto& sample : samples) {
+        if (auto pushed = session->push_sample(sample); !pushed) {
+            out.error = pushed.error().fmt();
+            break;
+        }
+        ++out.rows;
+    }
+    out.values = session->outputs().values;
+    out.events = session->outputs().events.size();
+    return out;
+}
+
+Pushed as_block(const std::string& source, const std::vector<ScriptSample>& samples) {
+    Pushed out;
+    auto session = open_session(source);
+    SampleBlock block;
+    for (const auto& [name, value] : samples.front().channels)
+        block.channel_names.push_back(name);
+    for (const auto& sample : samples)
+        block.append(sample);
+    if (auto pushed = session->push_samples(block, &out.rows); !pushed)
+        out.error = pushed.error().fmt();
+    out.values = session->outputs().values;
+    out.events = session->outputs().events.size();
+    return out;
+}
+
+// Sixty rows over three laps with absent and non-finite values here and there.
+std::vector<ScriptSample> stream() {
+    std::vector<ScriptSample> samples;
+    for (int i = 0; i < 60; ++i) {
+        ScriptSample s;
+        s.time = 0.1 * i;
+        if (i >= 5)
+            s.lap = static_cast<std::uint32_t>(1 + (i - 5) / 20);
+        if (s.lap) {
+            s.lap_start_time = 0.5 + 2.0 * (*s.lap - 1);
+            s.lap_time = s.time - *s.lap_start_time;
+            s.lap_boundary_verified = *s.lap > 1;
+        }
+        if (i % 7 != 3)
+            s.distance_traveled = 3.0 * i;
+        s.track_distance = i % 11 == 4 ? std::nullopt : std::optional(1.5 * i);
+        s.track_length = 2000.0;
+        if (i % 9 != 2)
+            s.unix_time = 1.7e9 + s.time;
+        double oil = i == 13 ? std::numeric_limits<double>::infinity() : 90.0 + i;
+        s.channels = {{"oil", oil}, {"rpm", i % 5 == 1 ? std::nullopt : std::optional(4000.0 + i)}};
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+// Emits every field it sees, keeps the previous record and compares it.
+constexpr const char* kEveryField = R"luau(
+local function put(emit, t, v) emit({ timestamp = t, value = v }) end
+return { name = "fields", kind = "math",
+    on_lap = function(state, lap, emit)
+        put(emit, lap.time, (lap.previous or -1) * 100 + (lap.lap or -1))
+    end,
+    on_sample = function(state, s, emit)
+        local t = s.time
+        put(emit, t, s.dt); put(emit, t, s.unix_time); put(emit, t, s.lap)
+        put(emit, t, s.lap_time); put(emit, t, s.lap_start_time)
+        put(emit, t, s.lap_boundary_verified and 1 or 0)
+        put(emit, t, s.distance_traveled); put(emit, t, s.track_distance)
+        put(emit, t, s.track_length); put(emit, t, s.channels.oil); put(emit, t, s.channels.rpm)
+        put(emit, t, s.predefined.speed)
+        if state.previous then put(emit, t, state.previous.time) end
+        state.previous = s
+    end }
+)luau";
+
+TEST(ScriptSessionBlocks, ABlockDoesWhatPushingEachSampleDoes) {
+    struct Case {
+        const char* name;
+        bool fails;
+        std::string source;
+    };
+    const std::vector<Case> cases = {
+        {"every field, laps and kept records", false, kEveryField},
+        {"a callback failing mid-block drops only its own emissions", true, R"luau(
+return { name = "fails", kind = "math", on_sample = function(state, s, emit)
+    emit({ timestamp = s.time, value = 1 })
+    if s.time > 2.55 then emit({ timestamp = s.time, value = 2 }) error("boom") end
+end }
+)luau"},
+        {"an emission after the newest input is refused at its row", true, R"luau(
+return { name = "late", kind = "math", on_sample = function(state, s, emit)
+    emit({ timestamp = s.time < 3 and s.time or s.time + 1, value = 1 })
+end }
+)luau"},
+        {"a callback replaced by a number mid-block", true, R"luau(
+local decl
+decl = { name = "swap", kind = "math", on_sample = function(state, s, emit)
+    emit({ timestamp = s.time, value = s.time })
+    if s.time > 1.05 then decl.on_sample = 5 end
+end }
+return decl
+)luau"},
+        {"records hide how they hold their values", true, R"luau(
+return { name = "hidden", kind = "math", on_sample = function(state, s, emit)
+    local kept = 0
+    for _ in s do kept += 1 end
+    local writes = pcall(function() s[1] = 5 end) or pcall(function() s.channels[1] = 5 end)
+    emit({ timestamp = s.time, value = kept })
+    if not (s[1] == nil and s.channels[1] == nil and #s == 0 and not writes) then
+        error("storage leaked")
+    end
+    if s.time > 0.35 then error("seen " .. tostring(rawget(s, 1))) end
+end }
+)luau"},
+        {"on_lap replaced, then a declaration given a metatable", false, R"luau(
+local decl
+decl = { name = "meta", kind = "math",
+    on_lap = function(state, lap, emit)
+        emit({ timestamp = lap.time, value = -1 })
+        if lap.lap == 2 then decl.on_lap = nil; setmetatable(decl, {}) end
+    end,
+    on_sample = function(state, s, emit) emit({ timestamp = s.time, value = s.time }) end }
+return decl
+)luau"},
+    };
+    std::vector<ScriptSample> samples = stream();
+    for (const Case& c : cases) {
+        Pushed expected = one_by_one(c.source, samples);
+        Pushed got = as_block(c.source, samples);
+        EXPECT_EQ(got, expected) << c.name << ": " << got.error << " / " << expected.error;
+        EXPECT_FALSE(expected.values.empty()) << c.name;
+        EXPECT_EQ(!expected.error.empty(), c.fails) << c.name << ": " << expected.error;
+        EXPECT_EQ(expected.error.find("leaked"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(one_by_one(kEveryField, samples).rows, 60u);
+}
+
+TEST(ScriptSessionBlocks, ARefusedTimeStopsTheBlockAndKeepsTheSessionOpen) {
+    std::vector<ScriptSample> samples = stream();
+    samples[20].time = samples[19].time;
+    auto session = open_session(kEveryField);
+    SampleBlock block;
+    block.channel_names = {"oil", "rpm"};
+    for (const auto& sample : samples)
+        block.append(sample);
+    std::size_t rows = 0;
+    auto pushed = session->push_samples(block, &rows);
+    ASSERT_FALSE(pushed);
+    EXPECT_EQ(pushed.error().fmt(),
+              "invalid script: sample timestamps must be finite and strictly increasing");
+    EXPECT_EQ(rows, 20u);
+    EXPECT_EQ(session->latest_input_time(), samples[19].time);
+    EXPECT_TRUE(session->push_sample(samples[21]));
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting
