@@ -1,10 +1,12 @@
 // Reading a typical telemetry query argument (a raw query of ten channels with
-// one math channel) from its parsed value and from its text, and generating
-// every operation's argument and result documents as start-up does.
+// one math channel) from its parsed value and from its text, reading a batch of
+// twenty mixed queries, and generating every operation's argument and result
+// documents as start-up does.
 #include <benchmark/benchmark.h>
 
 #include "kelvanor-application/records/operation_schema_roots.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/telemetry/batch_arguments.hpp"
 #include "kelvanor-application/records/telemetry/query_arguments.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
@@ -47,6 +49,52 @@ void ParseAndReadRawArguments(benchmark::State& state) {
     }
 }
 BENCHMARK(ParseAndReadRawArguments);
+
+// Twenty queries of one outing as a dashboard asks for them: plots, raw pages,
+// resampled grids, lap lists, event windows, aggregates and lap channels, each
+// naming a few channels, with one math channel shared by the batch.
+std::string batch_query_text() {
+    const std::string source = R"("source":"6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f",)";
+    const std::string channels =
+        R"("channels":[{"system":"Logger","name":"Speed"},{"system":"Logger","name":"Throttle"},)"
+        R"({"system":"Logger","name":"Brake Pressure Front"},{"system":"math","name":"Combined G"}])";
+    const std::string lap = R"("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d")";
+    const std::string selections[] = {
+        R"({"query":"plot","offset":0,"count":40000,"max_points":1200,)" + channels + "}",
+        R"({"query":"raw","offset":0,"limit":2000,)" + channels + "}",
+        R"({"query":"resampled","start":0,"step":0.05,"count":2000,"interpolation":"linear",)" +
+            channels + "}",
+        R"({"query":"laps","offset":0,"limit":100,"sectors":true})",
+        R"({"query":"events","start":0,"end":600,"offset":0,"limit":50,"filters":[{"types":[],"text":"pit"}]})",
+        R"({"query":"aggregate","offset":0,"count":40000,)" + channels +
+            R"(,"aggregations":["min","max","mean"]})",
+        R"({"query":"lap_channels","selection":{"laps":[)" + lap + R"(],)" + channels +
+            R"(,"axis":"distance","offset":0,"limit":4000}})",
+        R"({"query":"compare_laps","selection":{"laps":[)" + lap + R"(],"reference":)" + lap + "}}",
+        R"({"query":"inspect"})",
+        R"({"query":"plot","offset":40000,"count":40000,"max_points":1200,)" + channels + "}",
+    };
+    std::string text = R"({"queries":[)";
+    for (int i = 0; i < 20; ++i) {
+        text += std::string(i ? "," : "") + "{" + source + R"("snapshot":null,"selection":)" +
+                selections[i % 10] + "}";
+    }
+    text += R"(],"math":[{"name":"Combined G","script":"math/combined_g.luau","arguments":{}}]})";
+    return text;
+}
+
+void ReadBatchOfTwentyQueries(benchmark::State& state) {
+    const Json value = *kelvanor::telemetry::json::read_json(batch_query_text());
+    if (!read_value<Record<records::telemetry::BatchArguments>>(value)) {
+        state.SkipWithError("the batch does not read");
+        return;
+    }
+    for (auto _ : state) {
+        auto read = read_value<Record<records::telemetry::BatchArguments>>(value);
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(ReadBatchOfTwentyQueries)->Unit(benchmark::kMicrosecond);
 
 void GenerateEveryRootDocument(benchmark::State& state) {
     for (auto _ : state) {

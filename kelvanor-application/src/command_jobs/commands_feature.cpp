@@ -10,7 +10,7 @@ namespace kelvanor::application {
 namespace {
 
 std::expected<Uuid, ApplicationError> decode_target(const Json& arguments) {
-    auto target = decode_arguments<Record<records::command_jobs::Target>>(arguments);
+    auto target = decode_operation_arguments<Record<records::command_jobs::Target>>(arguments);
     if (!target) {
         return std::unexpected(target.error());
     }
@@ -75,7 +75,7 @@ Task<Outcome> CommandsFeature::run_background(std::string operation, Json argume
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown command job operation."));
     }
-    auto wait = decode_arguments<Record<records::command_jobs::Wait>>(arguments);
+    auto wait = decode_operation_arguments<Record<records::command_jobs::Wait>>(arguments);
     if (!wait) {
         co_return std::unexpected(wait.error());
     }

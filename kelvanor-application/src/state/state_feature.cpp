@@ -148,7 +148,7 @@ FeatureDescriptor StateFeature::descriptor() const {
 }
 
 Outcome StateFeature::read(const Json&, Json arguments) const {
-    auto inspect = decode_arguments<Record<records::state::Inspect>>(arguments);
+    auto inspect = decode_operation_arguments<Record<records::state::Inspect>>(arguments);
     if (!inspect) {
         return std::unexpected(inspect.error());
     }
@@ -176,7 +176,7 @@ Task<Outcome> StateFeature::run_background(std::string operation, Json arguments
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown state operation."));
     }
-    auto wait = decode_arguments<Record<records::state::Wait>>(arguments);
+    auto wait = decode_operation_arguments<Record<records::state::Wait>>(arguments);
     if (!wait) {
         co_return std::unexpected(wait.error());
     }

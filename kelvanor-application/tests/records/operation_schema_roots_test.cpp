@@ -141,11 +141,12 @@ TEST(OperationSchemaRootsTest, BatchDocumentFilesEachNamedTypeOnceInFirstReached
     EXPECT_EQ(names[1], "Selection");
     const Json reference = {{"$ref", "#/$defs/LapAnalysisArguments"}};
     EXPECT_EQ(batch["properties"]["queries"]["items"], reference);
-    for (const auto& name : {"Comparison", "Optimal", "Channels", "ChannelName", "EventFilter",
-                             "AggregationArgument", "Binding", "MathDefinition", "Interpolation"}) {
+    // A batch preview names its module sources, so their record is published too.
+    for (const auto& name :
+         {"Comparison", "Optimal", "Channels", "ChannelName", "EventFilter", "AggregationArgument",
+          "Binding", "MathDefinition", "Interpolation", "ScriptModules"}) {
         EXPECT_TRUE(batch["$defs"].contains(name)) << name;
     }
-    EXPECT_FALSE(batch["$defs"].contains("ScriptModules"));  // not published
 }
 
 TEST(OperationSchemaRootsTest, NamedDefinitionsKeepTheirOwnNamesAndForms) {

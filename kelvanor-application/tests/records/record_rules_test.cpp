@@ -212,13 +212,13 @@ TEST(RecordRulesTest, NestedFormsReadAndWriteBack) {
 }
 
 TEST(RecordRulesTest, ReadFailureBecomesInvalidArgumentsWithTheMessageUnchanged) {
-    const auto decoded = decode_arguments<Record<Nothing>>(parse(R"({"a": 1})"));
+    const auto decoded = decode_operation_arguments<Record<Nothing>>(parse(R"({"a": 1})"));
     ASSERT_FALSE(decoded.has_value());
     EXPECT_EQ(decoded.error().code, ErrorCode::invalid_arguments);
     EXPECT_EQ(decoded.error().message, "unknown field `a`, there are no fields");
     EXPECT_FALSE(decoded.error().retry_after_ms.has_value());
     EXPECT_TRUE(decoded.error().details.empty());
-    EXPECT_TRUE(decode_arguments<Record<Nothing>>(parse("[]")).has_value());
+    EXPECT_TRUE(decode_operation_arguments<Record<Nothing>>(parse("[]")).has_value());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::expected<typename K::Value, std::string> read_value(const Json& value) {
 // `invalid_arguments` with the reader's message unchanged, and the partly read
 // record is dropped.
 template <typename K>
-std::expected<typename K::Value, ApplicationError> decode_arguments(const Json& value) {
+std::expected<typename K::Value, ApplicationError> decode_operation_arguments(const Json& value) {
     return decoded(read_value<K>(value));
 }
 

@@ -6,12 +6,16 @@ namespace kelvanor::application::records::analysis {
 
 std::expected<InputAck, ApplicationError> check_input_ack(const Json& reply, const Uuid& source,
                                                           std::uint64_t through) {
-    auto ack = decode_arguments<Record<InputAck>>(reply);
-    if (ack && (ack->source != source || ack->through != through)) {
+    // A reply that does not read is the worker's fault, not the caller's arguments.
+    auto ack = read_value<Record<InputAck>>(reply);
+    if (!ack) {
+        return std::unexpected(ApplicationError::make(ErrorCode::worker_failed, ack.error()));
+    }
+    if (ack->source != source || ack->through != through) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::worker_failed, "Raw transfer acknowledged a different page boundary."));
     }
-    return ack;
+    return *std::move(ack);
 }
 
 }  // namespace kelvanor::application::records::analysis

@@ -57,7 +57,7 @@ std::expected<const Json*, ApplicationError> find_linked_item(const Json& page,
     }
     const auto kind_member = found->find("kind");
     const Json kind_value = kind_member == found->end() ? Json() : *kind_member;
-    auto kind = decode_arguments<UnitEnum<layout::LayoutKind>>(kind_value);
+    auto kind = decode_operation_arguments<UnitEnum<layout::LayoutKind>>(kind_value);
     if (!kind) {
         return std::unexpected(kind.error());
     }

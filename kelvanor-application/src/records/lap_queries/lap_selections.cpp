@@ -124,16 +124,27 @@ const RecordSpec<ReferencedPreview>& ReferencedPreview::spec() {
         {.name = "Preview",
          .identity = "kelvanor_application::lap_queries::ReferencedSelection::Preview",
          .variant_of = "ReferencedSelection"},
-        {application::field<&ReferencedPreview::script, kinds::Text>("script"),
+        {application::field<&ReferencedPreview::script, kinds::Text>(
+             "script", {.description = "the callback script's source text"}),
          application::field<&ReferencedPreview::path, kinds::Optional<kinds::Text>>(
-             "path", {.defaulted = true}),
-         application::field<&ReferencedPreview::lap, kinds::Optional<kinds::UuidText>>("lap"),
-         application::field<&ReferencedPreview::overrides,
-                            kinds::Map<UntaggedEnum<script_queries::Binding>>>("overrides",
-                                                                               {.defaulted = true}),
-         application::field<&ReferencedPreview::max_points, kinds::Usize>("max_points"),
+             "path", {.description = "the script's library-relative path, from which its "
+                                     "`require` calls resolve"}),
          application::field<&ReferencedPreview::modules, Record<scripting::ScriptModules>>(
-             "modules", {.defaulted = true, .in_schema = false})});
+             "modules",
+             {.defaulted = true,
+              .description = "sources of the modules the script requires; absent: none"}),
+         application::field<&ReferencedPreview::settings, kinds::AnyValue>(
+             "settings", {.defaulted = true,
+                          .description = "settings handed to the preview as given; absent: null"}),
+         application::field<&ReferencedPreview::lap, kinds::Optional<kinds::UuidText>>(
+             "lap", {.description = "a target lap the output is limited to; no value: the whole "
+                                    "outing"}),
+         application::field<&ReferencedPreview::overrides,
+                            kinds::Map<UntaggedEnum<script_queries::Binding>>>(
+             "overrides", {.description = "explicit bindings of declared inputs; an empty object "
+                                          "binds none"}),
+         application::field<&ReferencedPreview::max_points, kinds::Usize>(
+             "max_points", {.description = "greatest number of points of the returned curve"})});
     return spec;
 }
 

@@ -14,16 +14,25 @@ const RecordSpec<PreviewSelection>& PreviewSelection::spec() {
         {.name = "Preview",
          .identity = "kelvanor_application::telemetry::Selection::Preview",
          .variant_of = "Selection"},
-        {application::field<&PreviewSelection::script, kinds::Text>("script"),
+        {application::field<&PreviewSelection::script, kinds::Text>(
+             "script", {.description = "the callback script's source text, saved or not"}),
          application::field<&PreviewSelection::path, kinds::Optional<kinds::Text>>(
-             "path", {.defaulted = true}),
-         application::field<&PreviewSelection::lap, kinds::Optional<kinds::UuidText>>("lap"),
-         application::field<&PreviewSelection::overrides,
-                            kinds::Map<UntaggedEnum<script_queries::Binding>>>("overrides",
-                                                                               {.defaulted = true}),
-         application::field<&PreviewSelection::max_points, kinds::Usize>("max_points"),
+             "path", {.description = "the script's library-relative path, from which its "
+                                     "`require` calls resolve"}),
          application::field<&PreviewSelection::modules, Record<scripting::ScriptModules>>(
-             "modules", {.defaulted = true, .in_schema = false})});
+             "modules", {.defaulted = true,
+                         .description = "the module sources the script may load; absent: none"}),
+         application::field<&PreviewSelection::lap, kinds::Optional<kinds::UuidText>>(
+             "lap", {.description = "a lap whose output is kept; no value keeps the whole outing"}),
+         application::field<&PreviewSelection::reference, kinds::Optional<kinds::UuidText>>(
+             "reference", {.description = "a sealed lap of the same outing used as the script's "
+                                          "reference lap"}),
+         application::field<&PreviewSelection::overrides,
+                            kinds::Map<UntaggedEnum<script_queries::Binding>>>(
+             "overrides", {.description = "explicit bindings of declared inputs; an empty object "
+                                          "leaves every input to its default"}),
+         application::field<&PreviewSelection::max_points, kinds::Usize>(
+             "max_points", {.description = "greatest number of points of the returned curve"})});
     return spec;
 }
 

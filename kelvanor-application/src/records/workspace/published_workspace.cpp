@@ -19,7 +19,7 @@ std::expected<workspace::WorkspaceState, ApplicationError> decode_workspace_stat
 }
 
 std::expected<pages::Workspace, ApplicationError> decode_pages_workspace(const Json& published) {
-    auto workspace = decode_arguments<Record<pages::Workspace>>(published);
+    auto workspace = decode_operation_arguments<Record<pages::Workspace>>(published);
     if (workspace && workspace->pages.size() > page_command_limit) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded, "Workspace exceeds the bounded page capacity."));

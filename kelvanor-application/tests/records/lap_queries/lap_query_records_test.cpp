@@ -105,13 +105,12 @@ const std::vector<RecordCase>& referenced_selection_cases() {
             "unknown field `reference`, expected one of `laps`, `channels`, `axis`, `offset`, "
             "`limit`"),
         reads(R"({"query": "compare", "laps": [$1]})", R"({"query":"compare","laps":[$1]})"),
+        // A preview binds its inputs explicitly; module sources are published with it.
+        fails(R"({"query": "preview", "script": "return 1", "max_points": 10})",
+              "missing field `overrides`"),
         reads(
-            R"({"query": "preview", "script": "return 1", "max_points": 10})",
-            R"({"query":"preview","script":"return 1","path":null,"lap":null,"overrides":{},"max_points":10,"modules":{}})"),
-        reads(
-            R"({"query": "preview", "script": "s", "max_points": 1, "modules": {"sources": {"b": "2", "a": "1"}}})",
-            R"({"query":"preview","script":"s","path":null,"lap":null,"overrides":{},"max_points":1,"modules":{"sources":{"a":"1","b":"2"}}})",
-            "module sources are not published"),
+            R"({"query": "preview", "script": "s", "max_points": 1, "overrides": {}, "modules": {"sources": {"b": "2", "a": "1"}}})",
+            R"({"query":"preview","script":"s","path":null,"modules":{"sources":{"a":"1","b":"2"}},"settings":null,"lap":null,"overrides":{},"max_points":1})"),
         fails(R"({"laps": []})", "missing field `query`"),
         fails(R"({"query": "raw"})",
               "unknown variant `raw`, expected one of `channels`, `compare`, `preview`"),

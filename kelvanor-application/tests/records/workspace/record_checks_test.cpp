@@ -283,8 +283,22 @@ TEST(RecordChecksTest, InputAcknowledgementMustNameTheSourceAndBoundarySent) {
               "Raw transfer acknowledged a different page boundary.");
     EXPECT_EQ(analysis::check_input_ack(reply, Uuid::random_v4(), 40).error().code,
               ErrorCode::worker_failed);
-    EXPECT_EQ(analysis::check_input_ack(Json{{"source", source.to_string()}}, source, 40).error(),
-              ApplicationError::invalid_arguments("missing field `through`"));
+    // A reply that does not read fails the request as the worker's fault, with the reader's text.
+    const auto expect_worker_failure = [&](const Json& bad, const std::string& message) {
+        const auto failed = analysis::check_input_ack(bad, source, 40);
+        ASSERT_FALSE(failed.has_value()) << bad.dump();
+        EXPECT_EQ(failed.error(), ApplicationError::make(ErrorCode::worker_failed, message));
+    };
+    expect_worker_failure(Json{{"source", source.to_string()}}, "missing field `through`");
+    expect_worker_failure(Json{{"source", source.to_string()}, {"through", -1}},
+                          "invalid value: integer `-1`, expected u64");
+    expect_worker_failure(Json{{"source", "s-1"}, {"through", 40}},
+                          "UUID parsing failed: invalid group count: expected 5, found 2");
+    // Keys the worker adds are skipped, and the revision may be left out.
+    EXPECT_TRUE(
+        analysis::check_input_ack(
+            Json{{"source", source.to_string()}, {"through", 40}, {"frames", 3}}, source, 40)
+            .has_value());
 }
 
 TEST(RecordChecksTest, NavigationStepAppliesOnlyToTheViewItLeft) {

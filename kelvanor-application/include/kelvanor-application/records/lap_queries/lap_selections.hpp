@@ -83,10 +83,11 @@ struct ReferencedCompare {
 struct ReferencedPreview {
     std::string script{};
     std::optional<std::string> path{};
+    scripting::ScriptModules modules{};
+    Json settings{};  // kept as given for the operation
     std::optional<Uuid> lap{};
     std::map<std::string, script_queries::Binding, std::less<>> overrides{};
     std::uint64_t max_points = 0;
-    scripting::ScriptModules modules{};
     static const RecordSpec<ReferencedPreview>& spec();
 };
 

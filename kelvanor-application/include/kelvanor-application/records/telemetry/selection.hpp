@@ -22,10 +22,11 @@ const UnitEnumSpec& unit_enum_spec(Interpolation);
 struct PreviewSelection {
     std::string script{};
     std::optional<std::string> path{};
+    scripting::ScriptModules modules{};
     std::optional<Uuid> lap{};
+    std::optional<Uuid> reference{};
     std::map<std::string, script_queries::Binding, std::less<>> overrides{};
     std::uint64_t max_points = 0;
-    scripting::ScriptModules modules{};
     static const RecordSpec<PreviewSelection>& spec();
 };
 

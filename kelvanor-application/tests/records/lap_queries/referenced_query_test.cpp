@@ -1,0 +1,85 @@
+// Queries and exports of one outing against a reference lap that may lie in
+// another loaded outing: the tagged selection and the two argument records.
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/lap_queries/lap_references.hpp"
+#include "kelvanor-application/records/telemetry/lap_channel_arguments.hpp"
+#include "records/record_table.hpp"
+
+namespace kelvanor::application::records::lap_queries {
+namespace {
+
+using namespace kelvanor::application::testing;
+
+const std::vector<RecordCase>& referenced_selection_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"query": "compare", "laps": []})", R"({"query":"compare","laps":[]})"),
+        reads(R"({"laps": [], "query": "compare"})", R"({"query":"compare","laps":[]})"),
+        fails(R"({"laps": []})", "missing field `query`"),
+        fails(R"({"query": "compare", "laps": [], "reference": null})",
+              "unknown field `reference`, expected `laps`"),
+        fails(R"({"query": "plot"})",
+              "unknown variant `plot`, expected one of `channels`, `compare`, `preview`"),
+        fails(R"({"query": "channels", "laps": [], "channels": [], "offset": 0, "limit": 1})",
+              "missing field `axis`"),
+        fails(R"({"query": "preview", "script": "s", "max_points": 10})",
+              "missing field `overrides`"),
+        reads(R"({"query": "preview", "script": "s", "overrides": {}, "max_points": 10})",
+              R"({"query":"preview","script":"s","path":null,"modules":{},"settings":null,)"
+              R"("lap":null,"overrides":{},"max_points":10})"),
+        reads(
+            R"({"query": "preview", "script": "s", "modules": {"sources": {"lib/a.luau": "return 1"}, "x": 1},
+                "settings": {"gain": [1, 2]}, "overrides": {}, "max_points": 10})",
+            R"({"query":"preview","script":"s","path":null,"modules":{"sources":{"lib/a.luau":"return 1"}},)"
+            R"("settings":{"gain":[1,2]},"lap":null,"overrides":{},"max_points":10})"),
+        fails(R"({"query": "preview", "script": "s", "overrides": {}, "max_points": 1, "y": 0})",
+              "unknown field `y`, expected one of `script`, `path`, `modules`, `settings`, `lap`, "
+              "`overrides`, `max_points`"),
+        reads(R"(["compare", []])", R"({"query":"compare","laps":[]})", positional_form),
+        fails(R"(["compare"])",
+              "invalid length 0, expected struct variant ReferencedSelection::Compare with 1 "
+              "element"),
+        fails(R"([])", "missing field `query`"),
+    };
+    return cases;
+}
+
+const std::string reference = R"({"source": $2, "lap": $3})";
+const std::string compare = R"({"query": "compare", "laps": [$1]})";
+
+const std::vector<RecordCase>& referenced_query_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"source": $1, "reference": )" + reference + R"(, "selection": )" + compare +
+                  R"(, "math": []})",
+              R"({"source":$1,"snapshot":null,"reference":{"source":$2,"snapshot":null,"lap":$3},)"
+              R"("selection":{"query":"compare","laps":[$1]},"math":[]})"),
+        fails(R"({"source": $1, "reference": null, "selection": )" + compare + "}",
+              "invalid type: null, expected struct ReferenceSource"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& referenced_export_cases() {
+    static const std::vector<RecordCase> cases = {
+        fails(R"({"source": $1, "reference": )" + reference + R"(, "format": "csv"})",
+              "missing field `destination`"),
+    };
+    return cases;
+}
+
+TEST(ReferencedQueryTest, ReadAndWriteByTheirTables) {
+    expect_record_cases<TaggedEnum<ReferencedSelection>>(referenced_selection_cases());
+    expect_record_cases<Record<ReferencedQuery>>(referenced_query_cases());
+    expect_record_cases<Record<telemetry::ReferencedExportArguments>>(referenced_export_cases());
+}
+
+TEST(ReferencedQueryTest, SchemasAgreeWithTheReaders) {
+    expect_schema_verdicts({
+        probe<TaggedEnum<ReferencedSelection>>(referenced_selection_cases()),
+        probe<Record<ReferencedQuery>>(referenced_query_cases()),
+        probe<Record<telemetry::ReferencedExportArguments>>(referenced_export_cases()),
+    });
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::lap_queries
