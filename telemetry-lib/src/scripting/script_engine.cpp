@@ -611,6 +611,7 @@ std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
         return std::unexpected(ScriptError::runtime(std::nullopt, refs.error()));
     impl->refs = *refs;
     calculus::register_script_globals(L, impl->refs.shared_globals, impl->refs.freeze,
+                                      impl->refs.record_maker,
                                       clamp_memory_limit(limits.memory_limit));
 
     // Modules that `require` has loaded, by path.

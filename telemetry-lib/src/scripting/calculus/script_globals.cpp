@@ -5,9 +5,10 @@
 
 namespace kelvanor::telemetry::scripting::calculus {
 
-void register_script_globals(lua_State* L, int globals_ref, int freeze_ref,
+void register_script_globals(lua_State* L, int globals_ref, int freeze_ref, int record_maker_ref,
                              std::uint64_t memory_limit) {
     series::set_series_memory_limit(L, memory_limit);
+    series::set_series_record_maker(L, record_maker_ref);
     lua_rawgeti(L, LUA_REGISTRYINDEX, globals_ref);
     lua_rawgeti(L, LUA_REGISTRYINDEX, freeze_ref);
     push_calculus_table(L);

@@ -26,6 +26,7 @@ struct SeriesBox {
 struct SeriesBudget {
     std::uint64_t limit = 0;
     std::uint64_t used = 0;
+    int record_maker = LUA_NOREF;
 };
 
 SeriesBudget* series_budget(lua_State* L) {
@@ -284,8 +285,18 @@ void push_series(lua_State* L, Series value, std::size_t new_bytes) {
 
 void set_series_memory_limit(lua_State* L, std::uint64_t limit) {
     auto* budget = static_cast<SeriesBudget*>(lua_newuserdata(L, sizeof(SeriesBudget)));
-    new (budget) SeriesBudget{limit, 0};
+    new (budget) SeriesBudget{limit, 0, LUA_NOREF};
     lua_setfield(L, LUA_REGISTRYINDEX, kSeriesBudgetKey);
+}
+
+void set_series_record_maker(lua_State* L, int ref) {
+    if (SeriesBudget* budget = series_budget(L))
+        budget->record_maker = ref;
+}
+
+int series_record_maker(lua_State* L) {
+    SeriesBudget* budget = series_budget(L);
+    return budget ? budget->record_maker : LUA_NOREF;
 }
 
 void register_series_type(lua_State* L) {

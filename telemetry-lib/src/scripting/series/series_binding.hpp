@@ -22,6 +22,11 @@ void push_series(lua_State* L, Series value, std::size_t new_bytes);
 // The limit that Series cells and the VM's own memory share in this state.
 void set_series_memory_limit(lua_State* L, std::uint64_t limit);
 
+// The registry reference of the runtime library's record maker, whose host
+// array reader the map loop shares; set after the memory limit.
+void set_series_record_maker(lua_State* L, int ref);
+int series_record_maker(lua_State* L);
+
 // The Series at `index`, or null when the value is not one.
 const Series* to_series(lua_State* L, int index);
 

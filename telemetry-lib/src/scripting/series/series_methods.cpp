@@ -1,7 +1,10 @@
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "scripting/series/series_binding.hpp"
+#include "scripting/series/series_map_loop.hpp"
 #include "scripting/session/lua_values.hpp"
 #include "telemetry-lib/scripting/calculus/series_calculus.hpp"
 #include "telemetry-lib/scripting/series/series_operations.hpp"
@@ -13,6 +16,9 @@ namespace {
 
 using session_detail::conversion_error;
 using session_detail::luau_type_name;
+
+// A gap in the arrays that the map loop reads and writes.
+constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
 
 void push_cells(lua_State* L, SeriesCells cells, const SharedCells& times) {
     push_series(L, {share_cells(std::move(cells)), times});
@@ -165,6 +171,23 @@ std::optional<double> mapped_cell(lua_State* L, int index) {
     raise(L, "Series.map: " + conversion_error(luau_type_name(L, index), "number"));
 }
 
+// The loop's to_cell: a result as a number, NaN for a gap.
+int mapped_number(lua_State* L) {
+    std::optional<double> cell = mapped_cell(L, 1);
+    lua_pushnumber(L, cell ? *cell : kGap);
+    return 1;
+}
+
+std::vector<double> gap_marked(const SeriesCells& cells) {
+    std::vector<double> out(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        out[i] = cells[i] ? *cells[i] : kGap;
+    return out;
+}
+
+// The callback runs once per sample from a loop inside the VM, which the
+// compiler takes together with the callback; calling it from here per
+// sample would cost a native transition each time.
 int map(lua_State* L) {
     const Series& self = check_self(L, "map");
     if (lua_type(L, 2) != LUA_TFUNCTION)
@@ -172,17 +195,21 @@ int map(lua_State* L) {
                      ")");
     SharedCells values = self.values;
     SharedCells times = self.times;
-    SeriesCells out(values->size());
-    for (std::size_t i = 0; i < values->size(); ++i) {
-        lua_pushvalue(L, 2);
-        push_optional(L, (*values)[i]);
-        lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
-        push_optional(L, (*times)[i]);
-        lua_call(L, 3, 1);
-        out[i] = mapped_cell(L, -1);
-        lua_pop(L, 1);
-    }
-    push_cells(L, std::move(out), times);
+    std::vector<double> value_numbers = gap_marked(*values);
+    std::vector<double> time_numbers = gap_marked(*times);
+    std::vector<double> out(values->size(), kGap);
+    push_map_loop(L);
+    lua_pushvalue(L, 2);
+    lua_pushnumber(L, static_cast<lua_Number>(values->size()));
+    lua_pushlightuserdata(L, value_numbers.data());
+    lua_pushlightuserdata(L, time_numbers.data());
+    lua_pushlightuserdata(L, out.data());
+    lua_pushcfunction(L, mapped_number);
+    lua_call(L, 6, 0);
+    SeriesCells cells(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        cells[i] = finite_cell(out[i]);
+    push_cells(L, std::move(cells), times);
     return 1;
 }
 

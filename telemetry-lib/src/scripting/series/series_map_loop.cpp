@@ -1,0 +1,86 @@
+#include "scripting/series/series_map_loop.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "scripting/series/series_binding.hpp"
+
+namespace kelvanor::telemetry::scripting::series {
+namespace {
+
+constexpr const char* kMapLoopKey = "kelvanor.SeriesMapLoop";
+
+// Loaded under the runtime library's chunk name, so that an error inside it
+// is reported at the script's line, as for the library's own code. As with
+// host-built record rows, the polls are the callback's own.
+constexpr const char* kMapLoopSource = R"lua(
+local cast, type = ...
+local GAP = 0 / 0
+return function(callback, count, values, times, out, to_cell)
+  local v, t, o = cast("const double *", values), cast("const double *", times), cast("double *", out)
+  for r = 1, count do
+    local x, s = v[r - 1], t[r - 1]
+    if x ~= x then x = nil end
+    if s ~= s then s = nil end
+    local y = callback(x, r, s)
+    if y == nil then
+      y = GAP
+    elseif type(y) ~= "number" then
+      y = to_cell(y)
+    end
+    o[r - 1] = y
+  end
+end
+)lua";
+
+// Replaces the function on the stack top by its upvalue `name`; false (and
+// the function popped) when it has none of that name.
+bool replace_by_upvalue(lua_State* L, const char* name) {
+    for (int i = 1;; ++i) {
+        const char* found = lua_getupvalue(L, -1, i);
+        if (!found) {
+            lua_pop(L, 1);
+            return false;
+        }
+        if (std::strcmp(found, name) == 0) {
+            lua_remove(L, -2);
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+}
+
+// The C data cast that the record maker's host array reader holds: the
+// library itself stays out of every table a script could reach.
+void push_host_cast(lua_State* L) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, series_record_maker(L));
+    if (lua_type(L, -1) != LUA_TFUNCTION || !replace_by_upvalue(L, "read_doubles") ||
+        !replace_by_upvalue(L, "ffi_cast")) {
+        raise(L, "Series.map: the runtime library is missing");
+    }
+}
+
+// Builds the loop in the state's registry.
+void make_map_loop(lua_State* L) {
+    if (luaL_loadbuffer(L, kMapLoopSource, std::char_traits<char>::length(kMapLoopSource),
+                        "=runtime") != 0) {
+        lua_error(L);
+    }
+    push_host_cast(L);
+    lua_getfield(L, LUA_GLOBALSINDEX, "type");
+    lua_call(L, 2, 1);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kMapLoopKey);
+}
+
+}  // namespace
+
+void push_map_loop(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kMapLoopKey);
+    if (lua_type(L, -1) == LUA_TFUNCTION)
+        return;
+    lua_pop(L, 1);
+    make_map_loop(L);
+}
+
+}  // namespace kelvanor::telemetry::scripting::series

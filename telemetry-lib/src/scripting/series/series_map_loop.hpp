@@ -1,0 +1,16 @@
+#pragma once
+
+#include <lua.hpp>
+
+// The per-sample loop of Series.map, written for the VM so that its compiler
+// takes the loop and the script's callback together.
+namespace kelvanor::telemetry::scripting::series {
+
+// Pushes map_cells(callback, count, values, times, out, to_cell), made on
+// first use in each state. values and times are host arrays of count doubles
+// at light userdata, NaN marking a gap (a present cell is always finite); out
+// receives count doubles, NaN for a gap. A callback result that is neither a
+// number nor nil goes to to_cell, which returns it as a number or raises.
+void push_map_loop(lua_State* L);
+
+}  // namespace kelvanor::telemetry::scripting::series
