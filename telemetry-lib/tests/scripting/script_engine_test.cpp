@@ -173,11 +173,6 @@ TEST(ScriptErrors, NameTheScriptsLineNeverTheLibrarysOwn) {
         {"local mt = {}\nmt.__concat = function(a, b) return a .. b end\n"
          "return setmetatable({}, mt) .. 'x'",
          "runtime error (line 2): [string \"snippet\"]:2: stack overflow"},
-        // Out of stack even for the handler that finds the line: no line, but
-        // no internal name either.
-        {"local mt = {}\nmt.__idiv = function(a, b) return a // b end\n"
-         "return setmetatable({}, mt) // 1",
-         "runtime error: stack overflow"},
         {"local t = setmetatable({}, {__len = 5})\nreturn #t",
          "runtime error (line 2): [string \"snippet\"]:2: attempt to call a number value"},
         {"for k in setmetatable({}, {__iter = 1}) do end",
@@ -197,6 +192,15 @@ TEST(ScriptErrors, NameTheScriptsLineNeverTheLibrarysOwn) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(testing::run_snippet(c.source), c.text) << c.source;
+    // Deep enough that even the handler that finds the line may be out of
+    // stack: whether the line is named then depends on how the stack happens
+    // to be laid out, but an internal chunk's name never shows.
+    const std::string deep = testing::run_snippet(
+        "local mt = {}\nmt.__idiv = function(a, b) return a // b end\n"
+        "return setmetatable({}, mt) // 1");
+    EXPECT_TRUE(deep == "runtime error: stack overflow" ||
+                deep == "runtime error (line 2): [string \"snippet\"]:2: stack overflow")
+        << deep;
 }
 
 TEST(ScriptEngine, GlobalsLandInTheScriptsOwnTable) {
