@@ -11,6 +11,7 @@
 #include "scripting/calculus/script_globals.hpp"
 #include "scripting/runtime/error_position.hpp"
 #include "scripting/runtime/library_functions.hpp"
+#include "scripting/runtime/luau_type_name.hpp"
 #include "scripting/runtime/runtime_library.hpp"
 #include "telemetry-lib/scripting/cancel_flag.hpp"
 #include "telemetry-lib/scripting/luau/lowering.hpp"
@@ -54,32 +55,7 @@ void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     return block;
 }
 
-std::string luau_type_name(lua_State* L, int index) {
-    switch (lua_type(L, index)) {
-        case LUA_TNIL:
-            return "nil";
-        case LUA_TBOOLEAN:
-            return "boolean";
-        case LUA_TLIGHTUSERDATA:
-            return "lightuserdata";
-        case LUA_TNUMBER:
-            return "number";
-        case LUA_TSTRING:
-            return "string";
-        case LUA_TTABLE:
-            return "table";
-        case LUA_TFUNCTION:
-            return "function";
-        case LUA_TTHREAD:
-            return "thread";
-        case LUA_TUSERDATA:
-            return runtime::is_buffer(L, index)   ? "buffer"
-                   : runtime::is_vector(L, index) ? "vector"
-                                                  : "userdata";
-        default:
-            return "other";
-    }
-}
+using runtime::luau_type_name;
 
 int render_error_value(lua_State* L) {
     runtime::push_luau_tostring(L, 1);

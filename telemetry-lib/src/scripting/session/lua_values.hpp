@@ -7,40 +7,14 @@
 #include <lua.hpp>
 
 #include "scripting/runtime/library_functions.hpp"
+#include "scripting/runtime/luau_type_name.hpp"
 #include "telemetry-lib/scripting/script_engine.hpp"
 
 // Small readers of Luau values shared by the session, emission and the
 // declaration reader.
 namespace kelvanor::telemetry::scripting::session_detail {
 
-// The Luau type name of a value, as messages name it.
-inline std::string luau_type_name(lua_State* L, int index) {
-    switch (lua_type(L, index)) {
-        case LUA_TNONE:
-        case LUA_TNIL:
-            return "nil";
-        case LUA_TBOOLEAN:
-            return "boolean";
-        case LUA_TLIGHTUSERDATA:
-            return "lightuserdata";
-        case LUA_TNUMBER:
-            return "number";
-        case LUA_TSTRING:
-            return "string";
-        case LUA_TTABLE:
-            return "table";
-        case LUA_TFUNCTION:
-            return "function";
-        case LUA_TTHREAD:
-            return "thread";
-        case LUA_TUSERDATA:
-            return runtime::is_buffer(L, index)   ? "buffer"
-                   : runtime::is_vector(L, index) ? "vector"
-                                                  : "userdata";
-        default:
-            return "other";
-    }
-}
+using runtime::luau_type_name;
 
 // The text of a failed conversion of a script value to a host type.
 inline std::string conversion_error(std::string_view from, std::string_view to) {
