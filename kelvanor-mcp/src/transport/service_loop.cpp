@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view subscription_key = "io.modelcontextprotocol/subscriptionId";
 
-constexpr std::array all_sources = {0, 1, 2, 3, 4, 5};
+constexpr std::array all_sources = {0, 1, 2, 3, 4};
 
 // Moves `_meta` out of the request's params: the handler sees it only in its context.
 Json take_meta(McpMessage& message) {
@@ -85,8 +85,6 @@ void ServiceLoop::input_ended() {
 
 bool ServiceLoop::source_ready(Source source) const {
     switch (source) {
-        case Source::responses:
-            return !responses_.empty();
         case Source::input:
             return !input_.empty() || input_ended_;
         case Source::server_messages:
@@ -105,10 +103,6 @@ bool ServiceLoop::source_ready(Source source) const {
 ServiceLoop::Event ServiceLoop::take(Source source) {
     Event event{.source = source};
     switch (source) {
-        case Source::responses:
-            event.answer = std::move(responses_.front());
-            responses_.pop_front();
-            break;
         case Source::input:
             if (!input_.empty()) {
                 event.incoming = std::move(input_.front());
@@ -176,9 +170,6 @@ EndReason ServiceLoop::run() {
                     ended = true;
                 }
                 break;
-            case Source::responses:
-                handle_answer(std::move(*event.answer));
-                break;
             case Source::server_messages:
                 if (auto message = peer_->server_messages().try_pop()) {
                     handle_server_message(std::move(*message));
@@ -240,7 +231,10 @@ void ServiceLoop::handle_request(McpMessage request, bool over_capacity) {
         return;
     }
     auto signal = loop_cancel_->child();
-    request_cancellations_[id] = signal;  // an entry under the same id is replaced, not fired
+    {
+        std::lock_guard lock(cancellations_mutex_);
+        request_cancellations_[id] = signal;  // an entry under the same id is replaced, not fired
+    }
     RequestContext context{id, signal->child(), peer_, take_meta(request)};
     {
         std::lock_guard lock(mutex_);
@@ -250,7 +244,7 @@ void ServiceLoop::handle_request(McpMessage request, bool over_capacity) {
                              context = std::move(context)]() mutable {
         auto answer = self->handler_->handle_request(request, context);
         if (answer) {
-            self->push_answer(answer_of(context.id, std::move(*answer)));
+            self->answer_request(answer_of(context.id, std::move(*answer)));
         }
         std::lock_guard lock(self->mutex_);
         --self->request_tasks_;
@@ -258,25 +252,38 @@ void ServiceLoop::handle_request(McpMessage request, bool over_capacity) {
     });
 }
 
-void ServiceLoop::push_answer(McpMessage answer) {
+// While the loop runs, the task that made an answer also writes it (a task of
+// its own, never the loop), after the same check the loop would make: an
+// answer whose request was cancelled is dropped. Once the loop winds down,
+// answers go through the response queue to the drain.
+void ServiceLoop::answer_request(McpMessage answer) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] {
-        return responses_.size() < response_queue_capacity || !reading_responses_;
-    });
-    if (reading_responses_) {
-        responses_.push_back(std::move(answer));
-        changed_.notify_all();
+    if (!running_) {
+        changed_.wait(lock, [this] {
+            return responses_.size() < response_queue_capacity || !reading_responses_;
+        });
+        if (reading_responses_) {
+            responses_.push_back(std::move(answer));
+            changed_.notify_all();
+        }
+        return;
     }
+    ++response_sends_;
+    lock.unlock();
+    if (auto to_write = take_answer_to_write(std::move(answer))) {
+        // A failed write has closed the transport, which ends the input.
+        (void)transport_->send_message(*to_write);
+    }
+    lock.lock();
+    --response_sends_;
+    changed_.notify_all();
 }
 
 void ServiceLoop::handle_notification(McpMessage notification) {
     const auto& params = notification.params();
     if (notification.method() == "notifications/cancelled") {
         if (auto id = RequestId::from_json(params.value("requestId", Json()))) {
-            if (auto found = request_cancellations_.find(*id);
-                found != request_cancellations_.end()) {
-                auto signal = found->second;
-                request_cancellations_.erase(found);
+            if (auto signal = take_cancellation(*id)) {
                 signal->fire();
             }
         }
@@ -348,20 +355,23 @@ std::optional<McpMessage> ServiceLoop::take_answer_to_write(McpMessage answer) {
     if (!id) {
         return std::nullopt;
     }
-    auto found = request_cancellations_.find(*id);
-    if (found == request_cancellations_.end()) {
+    auto signal = take_cancellation(*id);
+    if (!signal) {
         return std::nullopt;
     }
-    auto signal = found->second;
-    request_cancellations_.erase(found);
     signal->fire();  // ends leftover work under the finished request
     return answer;
 }
 
-void ServiceLoop::handle_answer(McpMessage answer) {
-    if (auto to_write = take_answer_to_write(std::move(answer))) {
-        start_response_send(std::move(*to_write));
+std::shared_ptr<CancelSignal> ServiceLoop::take_cancellation(const RequestId& id) {
+    std::lock_guard lock(cancellations_mutex_);
+    auto found = request_cancellations_.find(id);
+    if (found == request_cancellations_.end()) {
+        return nullptr;
     }
+    auto signal = std::move(found->second);
+    request_cancellations_.erase(found);
+    return signal;
 }
 
 void ServiceLoop::start_response_send(McpMessage answer) {

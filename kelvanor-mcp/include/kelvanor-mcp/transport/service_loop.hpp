@@ -23,12 +23,12 @@ inline constexpr std::chrono::seconds input_end_drain_limit{5};
 inline constexpr std::chrono::seconds cancel_drain_limit{2};
 
 // Runs the MCP connection after the initialisation handshake until it ends.
-// It is the only reader of the receive side: each client request runs in a
-// task of its own, answers and server messages are written by tasks of their
-// own (a slow client stalls only those), cancellations fire the request's
-// signal and drop its answer. When the input ends or the owner cancels, the
-// loop writes the answers that are ready within 5 s (2 s after a
-// cancellation), then closes the transport.
+// It is the only reader of the receive side. Each client request runs in a
+// task of its own, which also writes its answer; server messages are written
+// by tasks of their own, so a slow client stalls only those, never the loop.
+// A cancellation fires the request's signal and its answer is dropped. When
+// the input ends or the owner cancels, the answers that are ready within 5 s
+// (2 s after a cancellation) are written, then the transport is closed.
 class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
   public:
     static std::shared_ptr<ServiceLoop> create(std::shared_ptr<BoundedTransport> transport,
@@ -52,11 +52,10 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
         McpMessage message;
         bool over_capacity = false;
     };
-    enum class Source { responses, input, server_messages, server_sends, response_sends, cancel };
+    enum class Source { input, server_messages, server_sends, response_sends, cancel };
     struct Event {
         Source source = Source::input;
         std::optional<Incoming> incoming{};
-        std::optional<McpMessage> answer{};
         bool server_send_failed = false;
     };
 
@@ -70,10 +69,10 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     void deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
                                  McpMessage notification);
     void handle_peer_answer(const McpMessage& answer);
-    void handle_answer(McpMessage answer);
     void handle_server_message(ServerMessage message);
 
-    void push_answer(McpMessage answer);
+    void answer_request(McpMessage answer);
+    std::shared_ptr<CancelSignal> take_cancellation(const RequestId& id);
     void start_response_send(McpMessage answer);
     void start_server_send(ServerMessage message, bool is_request);
     std::optional<McpMessage> take_answer_to_write(McpMessage answer);
@@ -91,9 +90,9 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     std::deque<Incoming> handed_over_;
     std::deque<Incoming> input_;
     bool input_ended_ = false;
-    std::deque<McpMessage> responses_;
-    std::size_t request_tasks_ = 0;  // writers of responses_
-    bool reading_responses_ = true;  // false once the loop has finished
+    std::deque<McpMessage> responses_;  // answers made once the loop winds down
+    std::size_t request_tasks_ = 0;     // running request tasks
+    bool reading_responses_ = true;     // false once the loop has finished
     bool running_ = true;
     std::size_t server_messages_waiting_ = 0;
     std::size_t response_sends_ = 0;
@@ -102,8 +101,11 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     std::size_t server_sends_ = 0;
     bool cancelled_ = false;
 
-    // The loop's own, touched only by its thread.
+    // The signals of the requests in progress, shared with the request tasks
+    // that write their own answers.
+    std::mutex cancellations_mutex_;
     std::map<RequestId, std::shared_ptr<CancelSignal>> request_cancellations_;
+    // The loop's own, touched only by its thread.
     std::map<RequestId, std::shared_ptr<ReplySlot>> pending_server_requests_;
     std::minstd_rand random_{std::random_device{}()};
 
