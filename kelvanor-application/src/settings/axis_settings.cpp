@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "telemetry-lib/util/utf8.hpp"
+
 namespace kelvanor::application {
 
 namespace {
@@ -16,23 +18,7 @@ ApplicationError invalid(std::string_view message) {
 }  // namespace
 
 bool is_plain_label(std::string_view label) {
-    if (label.size() > label_limit_bytes) {
-        return false;
-    }
-    for (std::size_t i = 0; i < label.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(label[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            return false;
-        }
-        // U+0080 .. U+009F are written C2 80 .. C2 9F.
-        if (byte == 0xC2 && i + 1 < label.size()) {
-            const auto next = static_cast<unsigned char>(label[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return label.size() <= label_limit_bytes && !telemetry::utf8::has_control_characters(label);
 }
 
 std::expected<void, ApplicationError> validate_widget_label(std::string_view label) {

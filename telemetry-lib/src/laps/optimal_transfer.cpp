@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "telemetry-lib/util/compact_binary.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -114,20 +115,8 @@ bool valid_labels(const std::vector<std::string>& labels) {
         return false;
     }
     for (const std::string& label : labels) {
-        if (label.size() > kOptimalLabelBytes) {
+        if (label.size() > kOptimalLabelBytes || utf8::has_control_characters(label)) {
             return false;
-        }
-        for (std::size_t i = 0; i < label.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(label[i]);
-            if (byte < 0x20 || byte == 0x7F) {
-                return false;
-            }
-            if (byte == 0xC2 && i + 1 < label.size()) {
-                const auto next = static_cast<unsigned char>(label[i + 1]);
-                if (next >= 0x80 && next <= 0x9F) {
-                    return false;
-                }
-            }
         }
     }
     return true;

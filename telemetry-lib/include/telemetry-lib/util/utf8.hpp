@@ -16,6 +16,10 @@ std::string to_valid_lossy(std::string_view bytes);
 // Appends the UTF-8 bytes of one code point.
 void append_code_point(std::string& out, char32_t c);
 
+// True when the text holds a control character: below U+0020, or U+007F to
+// U+009F (C2 80 .. C2 9F in UTF-8).
+bool has_control_characters(std::string_view text);
+
 // The longest prefix of at most max_bytes bytes that does not split a character.
 std::string_view truncate_at_boundary(std::string_view text, std::size_t max_bytes);
 
