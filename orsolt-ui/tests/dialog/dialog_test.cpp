@@ -88,6 +88,41 @@ TEST(DialogStack, AWidthInRemsIsCentredInPixels) {
     EXPECT_TRUE(pixel_is(frame, 300, 100, token_rgba("border")));
 }
 
+TEST(DialogStack, PaddingsOfTheStyleMoveTheSectionsNotThePanel) {
+    struct Case {
+        const char* name;
+        std::optional<float> left, top;
+        kui::Point probe_at;
+    };
+    const std::vector<Case> cases{
+        {"defaults", std::nullopt, std::nullopt, {176 + 20, 60 + 20}},
+        {"left padding", 40.f, std::nullopt, {176 + 40, 60 + 20}},
+        {"top padding", std::nullopt, 30.f, {176 + 20, 60 + 30}},
+    };
+    for (const Case& c : cases) {
+        ChromeWindow w{{window_width, window_height}};
+        open(w, [&](Dialog d, kui::Window&, kui::App&) {
+            if (c.left)
+                d.pl(kui::px(*c.left));
+            if (c.top)
+                d.pt(kui::px(*c.top));
+            return std::move(d).child(kui::div()
+                                          .role(kui::AccessRole::label)
+                                          .aria_label("probe")
+                                          .w(kui::px(10))
+                                          .h(kui::px(10)));
+        });
+        w.draw();
+        std::optional<kui::Bounds> probe;
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.label.view() == "probe")
+                probe = node.bounds;
+        ASSERT_TRUE(probe) << c.name;
+        EXPECT_NEAR(probe->origin.x, c.probe_at.x, 1.01) << c.name;
+        EXPECT_NEAR(probe->origin.y, c.probe_at.y, 1.01) << c.name;
+    }
+}
+
 TEST(DialogStack, OnlyTheTopDialogClosesOnAnOverlayPress) {
     ChromeWindow w{{window_width, window_height}};
     Callbacks lower, upper;
@@ -339,6 +374,17 @@ TEST(DialogScreens, AnAlertOverTheWindow) {
     ASSERT_TRUE(ok);
     // Footer buttons are packed to the right, OK last, inside the right padding.
     EXPECT_GT(ok->x, 176 + 448 - 20 - 50);
+    // The footer keeps the buttons' order, "dialog_action_gap" apart.
+    std::optional<kui::Bounds> cancel_box, ok_box;
+    for (const auto& node : w.window().access_nodes()) {
+        if (node.info.label.view() == "Cancel")
+            cancel_box = node.bounds;
+        if (node.info.label.view() == "Load")
+            ok_box = node.bounds;
+    }
+    ASSERT_TRUE(cancel_box && ok_box);
+    EXPECT_NEAR(ok_box->origin.x - (cancel_box->origin.x + cancel_box->size.width), 8, 0.5);
+    EXPECT_NEAR(ok_box->origin.x + ok_box->size.width, 176 + 448 - 20, 1.01);
     kui::Rgba primary = kui::to_rgba(
         design::button_colors({design::ButtonKind::primary, {}}, design::ButtonState::normal, false)
             .background);
