@@ -10,18 +10,29 @@
 #include "ui-framework/window.hpp"
 
 #include <optional>
+#include <span>
 
 namespace orsolt::ui {
 
+// The shift that places a tooltip's content next to the element it belongs to (`anchor`): above
+// it when there is room, else below, centred on it, and kept 4 px (at 14 px per rem) inside the
+// window and its client inset. `own` is the layer's own box, `children` its children's boxes; the
+// shift is rounded to whole pixels and zero without children.
+kui::Point place_tooltip(const kui::Bounds& anchor, const kui::Bounds& own,
+                         std::span<const kui::Bounds> children, kui::Size viewport,
+                         kui::Pixels rem_size, kui::Pixels client_inset);
+
 class TooltipOverlay {
   public:
-    void show(kui::AnyView content, kui::Context<TooltipOverlay>& cx);
+    // Shows `content` for the element whose window bounds are `anchor`.
+    void show(kui::AnyView content, kui::Bounds anchor, kui::Context<TooltipOverlay>& cx);
     void hide(kui::Context<TooltipOverlay>& cx);
     const std::optional<kui::AnyView>& content() const { return content_; }
     kui::AnyElement render(kui::Window& window, kui::Context<TooltipOverlay>& cx);
 
   private:
     std::optional<kui::AnyView> content_;
+    kui::Bounds anchor_;
 };
 
 class FallbackMenuOverlay {
