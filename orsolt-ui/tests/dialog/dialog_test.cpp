@@ -123,6 +123,34 @@ TEST(DialogStack, PaddingsOfTheStyleMoveTheSectionsNotThePanel) {
     }
 }
 
+TEST(DialogStack, TheTitleKeepsRoomForTheCloseButton) {
+    struct Case {
+        bool show_close;
+        float title_width;
+    };
+    // Inside the panel's 1 px border.
+    for (Case c : std::vector<Case>{{true, 446 - 20 - 48}, {false, 446 - 20 - 20}}) {
+        ChromeWindow w{{window_width, window_height}};
+        open(w, [&](Dialog d, kui::Window&, kui::App&) {
+            d.title_value = kui::into_any(kui::div()
+                                              .role(kui::AccessRole::label)
+                                              .aria_label("title")
+                                              .w_full()
+                                              .h(kui::px(16)));
+            return std::move(d).show_close(c.show_close);
+        });
+        w.draw();
+        std::optional<kui::Bounds> title;
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.label.view() == "title")
+                title = node.bounds;
+        ASSERT_TRUE(title) << c.show_close;
+        EXPECT_NEAR(title->origin.x, 177 + 20, 0.5) << c.show_close;
+        EXPECT_NEAR(title->size.width, c.title_width, 0.5) << c.show_close;
+        EXPECT_EQ(find_labelled(w.window(), "Close").has_value(), c.show_close);
+    }
+}
+
 TEST(DialogStack, OnlyTheTopDialogClosesOnAnOverlayPress) {
     ChromeWindow w{{window_width, window_height}};
     Callbacks lower, upper;
