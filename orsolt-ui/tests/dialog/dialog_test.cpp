@@ -72,8 +72,9 @@ TEST(DialogStack, EachFurtherDialogSits16PixelsLower) {
     EXPECT_TRUE(pixel_is(frame, 176, 150, border));
     EXPECT_TRUE(pixel_is(frame, 623, 150, border));
     EXPECT_TRUE(pixel_is(frame, 178, 150, token_rgba("app")));
-    // Each panel is at least 96 px high.
+    // Each panel is at least 96 px high and no higher than its content needs.
     EXPECT_TRUE(pixel_is(frame, 300, 92 + 95, border));
+    EXPECT_TRUE(pixel_is(frame, 300, 400, token_rgba("panel")));
 }
 
 TEST(DialogStack, AWidthInRemsIsCentredInPixels) {
