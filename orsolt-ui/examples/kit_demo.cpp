@@ -45,7 +45,8 @@ struct Panel {
         panel.child(std::move(row));
         // The window's view appends the root's layers as its last children.
         auto view = kui::div();
-        view.relative_position().size_full().child(std::move(panel));
+        view.relative_position().size_full().flex().flex_col().items_start().child(
+            std::move(panel));
         if (auto layer = Root::render_sheet_layer(window, cx.app()))
             view.child(std::move(*layer));
         if (auto layer = Root::render_dialog_layer(window, cx.app()))
