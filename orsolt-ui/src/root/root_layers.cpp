@@ -89,6 +89,23 @@ std::optional<kui::AnyElement> Root::render_notification_layer(kui::Window& wind
     const Root& r = app.read(*root);
     const Theme* theme = app.try_global<Theme>();
     NotificationCorner corner = theme ? notification_corner(*theme) : NotificationCorner::TopRight;
+    std::optional<SheetBeside> beside;
+    if (r.sheet_ && r.sheet_size_)
+        beside = SheetBeside{r.sheet_->placement, *r.sheet_size_};
+    kui::Div layer = notification_layer_frame(corner, beside);
+    layer.child(notification_list_element(r.notification_list(), window, app));
+    return kui::into_any(std::move(layer));
+}
+
+std::optional<kui::Entity<TooltipOverlay>> Root::tooltip_overlay(kui::Window& window,
+                                                                 kui::App& app) {
+    auto root = find_root(window);
+    if (!root)
+        return std::nullopt;
+    return app.read(*root).tooltip_overlay_;
+}
+
+kui::Div notification_layer_frame(NotificationCorner corner, std::optional<SheetBeside> sheet) {
     auto layer = kui::div();
     layer.absolute();
     kui::Length zero = kui::px(0);
@@ -113,9 +130,9 @@ std::optional<kui::AnyElement> Root::render_notification_layer(kui::Window& wind
             break;
     }
     // The cards never lie under an open sheet.
-    if (r.sheet_ && r.sheet_size_) {
-        kui::Length margin = *r.sheet_size_;
-        switch (r.sheet_->placement) {
+    if (sheet) {
+        kui::Length margin = sheet->size;
+        switch (sheet->placement) {
             case SheetPlacement::Top:
                 layer.mt(margin);
                 break;
@@ -130,16 +147,7 @@ std::optional<kui::AnyElement> Root::render_notification_layer(kui::Window& wind
                 break;
         }
     }
-    layer.child(notification_list_element(r.notification_list(), window, app));
-    return kui::into_any(std::move(layer));
-}
-
-std::optional<kui::Entity<TooltipOverlay>> Root::tooltip_overlay(kui::Window& window,
-                                                                 kui::App& app) {
-    auto root = find_root(window);
-    if (!root)
-        return std::nullopt;
-    return app.read(*root).tooltip_overlay_;
+    return layer;
 }
 
 NotificationCorner notification_corner(const Theme&) {

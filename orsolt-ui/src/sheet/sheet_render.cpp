@@ -84,7 +84,9 @@ kui::AnyElement Sheet::render(kui::Window& window, kui::App& app) && {
     kui::Edges<kui::Pixels> insets = client_insets(window);
     kui::Size viewport{window.viewport_size().width - insets.left - insets.right,
                        window.viewport_size().height - insets.top - insets.bottom};
-    kui::Pixels bar = title_bar_px(window);
+    // The theme's title-bar height, fixed when the theme was made.
+    const Theme* theme = app.try_global<Theme>();
+    kui::Pixels bar = theme ? theme->sheet_top * window.rem_size() : title_bar_px(window);
     kui::Edges<kui::Pixels> pads = dialog_paddings(style_value, window);
     auto on_close = close_callback;
     auto call_close = [on_close](kui::Window& w, kui::App& a) {
