@@ -83,6 +83,27 @@ TEST(FocusTrap, TabAndShiftTabStayInsideTheDialog) {
     }
 }
 
+TEST(FocusTrap, TabStaysInsideAnOpenSheet) {
+    TrapWindow t;
+    kui::FocusHandle one = tab_stop(), two = tab_stop();
+    t.w.with_root([&](Root& r, kui::Window& win, kui::Context<Root>& cx) {
+        r.open_sheet(
+            [one, two](Sheet s, kui::Window&, kui::App&) {
+                return std::move(s).child(focusable("one", one)).child(focusable("two", two));
+            },
+            SheetPlacement::Right, win, cx);
+    });
+    t.w.draw();
+    t.window().focus(one);
+    t.w.draw();
+    EXPECT_EQ(*FocusTrapManager::active_trap(t.window(), t.w.app),
+              t.w.root().sheet()->focus_handle);
+    for (kui::FocusHandle* want : {&two, &one, &two}) {
+        t.w.key("tab");
+        EXPECT_TRUE(want->is_focused(t.window()));
+    }
+}
+
 TEST(FocusTrap, TabGivesUpAfter101MovesWhenTheTrapHasNoStops) {
     TrapWindow t;
     t.open_dialog_with({});
