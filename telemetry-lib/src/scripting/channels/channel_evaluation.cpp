@@ -7,6 +7,7 @@
 #include <set>
 
 #include "telemetry-lib/scripting/channels/derived_channels.hpp"
+#include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/execution/script_evaluation.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -249,8 +250,14 @@ std::expected<std::shared_ptr<ScriptEvaluation>, ScriptError> run_script_math_ch
         if (auto found = find_run(cache, wanted))
             return found;
     }
+    ExecutionLaps laps;
+    if (use_reference) {
+        laps.reference.reference_lap = reference->reference_lap();
+        laps.axis = lap_axis_of(axis);
+    }
     auto started = ScriptEvaluation::start(
-        OutingRunRequest::of_channel(definition, run_name(part, definition)), part);
+        OutingRunRequest::of_channel(definition, run_name(part, definition)), part,
+        std::move(laps));
     std::list<CachedRun> released;
     std::shared_ptr<ScriptEvaluation> chosen;
     {

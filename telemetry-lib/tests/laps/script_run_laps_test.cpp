@@ -1,0 +1,168 @@
+// Per-outing script runs over the laps of a circuit outing: reference lap
+// inputs, predefined lookups by lap, event scripts over given laps with
+// reference offsets, and the events the outing keeps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
+#include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+
+struct Circuit {
+    FileHandle file;
+    std::vector<LapPtr> laps;
+};
+
+// An out-lap, a 60 s lap, then 55 s laps.
+Circuit circuit_outing() {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(65.0, 60.0).drive(130.0, 55.0);
+    Circuit circuit{builder.build(), {}};
+    auto track = telemetry::testing::make_circuit_track(CircuitSpec{});
+    for (Lap& lap : LapDetector::from_track(circuit.file, track).detect_all_laps())
+        circuit.laps.push_back(std::make_shared<const Lap>(std::move(lap)));
+    return circuit;
+}
+
+ExecutionLaps against_lap(const Circuit& circuit, std::size_t reference) {
+    ExecutionLaps laps;
+    laps.laps = circuit.laps;
+    laps.reference.reference_lap = LapHandle{LapHandleKind::Lap, circuit.laps[reference]};
+    laps.axis = LapAxis::Distance;
+    return laps;
+}
+
+std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> run(const std::string& source,
+                                                                       const FileHandle& file,
+                                                                       const ExecutionLaps& laps) {
+    OutingRunRequest request;
+    request.source = source;
+    request.name = "run";
+    FileOutingView view(*file);
+    return execute_script_on_outing(request, view, std::make_shared<std::atomic<bool>>(false),
+                                    laps);
+}
+
+std::optional<double> value_at_row(const OutingRunOutput& output, const TelemetryFile& file,
+                                   std::size_t row) {
+    auto value = run_output_at(output, file.time_at_sample(row));
+    auto* present = std::get_if<std::optional<double>>(&value);
+    return present ? *present : std::nullopt;
+}
+
+constexpr const char* kDeltaInput = R"luau(
+return { name = "delta", kind = "math",
+    inputs = { { name = "dt", kind = "channel", default = { predefined = "delta_t" } } },
+    on_sample = function(state, sample, emit)
+        emit { timestamp = sample.time, value = sample.channels.dt }
+    end }
+)luau";
+
+constexpr const char* kPredefinedDelta = R"luau(
+return { name = "predefined delta", kind = "math",
+    on_sample = function(state, sample, emit)
+        local p = sample.predefined
+        assert(p.foo == nil, "unknown names read nil")
+        assert(p.time == sample.time, "time is the sample's")
+        emit { timestamp = sample.time, value = p.delta_t }
+    end }
+)luau";
+
+// A math script sees the delta time of each row within its lap, whether it
+// binds it as an input or reads it from sample.predefined: the same values
+// the reference context gives the outing's rows.
+TEST(ScriptRunLaps, DeltaTimeReachesTheScriptLapByLap) {
+    Circuit circuit = circuit_outing();
+    ASSERT_GE(circuit.laps.size(), 3u);
+    LapReferenceContext context(LapHandle{LapHandleKind::Lap, circuit.laps[1]}, LapAxis::Distance,
+                                circuit.laps);
+    FileOutingView view(*circuit.file);
+    Column expected = context.delta_t(view);
+    const Lap& faster = *circuit.laps[2];
+    auto first = static_cast<std::size_t>(std::ceil(faster.start));
+    ASSERT_TRUE(expected[first + 300]);
+    ASSERT_LT(*expected[first + 300], -1.0);
+    for (const char* source : {kDeltaInput, kPredefinedDelta}) {
+        auto output = run(source, circuit.file, against_lap(circuit, 1));
+        ASSERT_TRUE(output) << output.error().fmt();
+        for (std::size_t row = first; row < first + 500; row += 25) {
+            auto got = value_at_row(**output, *circuit.file, row);
+            ASSERT_TRUE(got) << row;
+            EXPECT_NEAR(*got, *expected[row], 1e-9) << row;
+        }
+    }
+}
+
+TEST(ScriptRunLaps, WithoutAReferenceTheDeltaTimeIsRefusedOrNil) {
+    Circuit circuit = circuit_outing();
+    ExecutionLaps no_reference;
+    no_reference.laps = circuit.laps;
+    auto required = run(kDeltaInput, circuit.file, no_reference);
+    ASSERT_FALSE(required);
+    EXPECT_EQ(required.error().message, "dt: A reference lap is required");
+
+    auto predefined = run(kPredefinedDelta, circuit.file, no_reference);
+    ASSERT_TRUE(predefined) << predefined.error().fmt();
+    for (std::size_t row = 0; row < circuit.file->sample_count(); row += 97)
+        EXPECT_FALSE(value_at_row(**predefined, *circuit.file, row)) << row;
+}
+
+// One event per lap with its delta time at the lap's first row: an events
+// script runs over the laps it is given, each compared with the reference
+// shifted by that lap's offset.
+constexpr const char* kLapDeltas = R"luau(
+return { name = "lap deltas", kind = "events",
+    inputs = { { name = "dt", kind = "channel", default = { predefined = "delta_t" } } },
+    on_lap = function(state, lap, emit) state.pending = true end,
+    on_sample = function(state, sample, emit)
+        if state.pending and sample.lap and sample.channels.dt then
+            state.pending = false
+            emit { timestamp = sample.time, type = "lap", text = tostring(sample.lap),
+                   value = { value = sample.channels.dt + 0, unit = "s" } }
+        end
+    end }
+)luau";
+
+TEST(ScriptRunLaps, EventScriptRunsOverTheGivenLapsWithTheirOffsets) {
+    Circuit circuit = circuit_outing();
+    // The reference is the first 55 s lap; the next laps drive level with it
+    // unless the reference is moved back along the distance by their offset.
+    ExecutionLaps laps = against_lap(circuit, 2);
+    laps.reference.offsets = {0.0, 0.0, 0.0, 20.0};
+    laps.reference.default_offset = 5.0;
+    auto output = run(kLapDeltas, circuit.file, laps);
+    ASSERT_TRUE(output) << output.error().fmt();
+    const auto& events = (*output)->events;
+    std::map<std::string, double> by_lap;
+    for (const auto& event : events)
+        by_lap[*event.text] = event.value->value;
+    ASSERT_GE(by_lap.size(), 5u);
+    const double metres_per_second = 2.0 * M_PI * 400.0 / 55.0;
+    EXPECT_NEAR(by_lap["3"], 0.0, 1e-6);
+    EXPECT_NEAR(by_lap["4"], 20.0 / metres_per_second, 0.01);
+    EXPECT_NEAR(by_lap["5"], 5.0 / metres_per_second, 0.01);
+
+    // The outing keeps them; a run that gives one of their identities to
+    // another event is refused.
+    EXPECT_EQ(circuit.file->events().size(), events.size());
+    auto conflicting = run(R"luau(
+return { name = "other", kind = "events",
+    on_sample = function(state, sample, emit)
+        if not state.done then state.done = true; emit { timestamp = sample.time, type = "x" } end
+    end }
+)luau",
+                           circuit.file, laps);
+    ASSERT_FALSE(conflicting);
+    EXPECT_EQ(conflicting.error().message, "conflicting event identity run:0");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting
