@@ -9,6 +9,7 @@
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -162,6 +163,77 @@ return { name = "other", kind = "events",
                            circuit.file, laps);
     ASSERT_FALSE(conflicting);
     EXPECT_EQ(conflicting.error().message, "conflicting event identity run:0");
+}
+
+// A bounded pass pays for its calculated inputs out of its allowance, and
+// reads its recorded inputs a window at a time with the same values.
+TEST(ScriptRunLaps, BoundedPassChargesLapSeriesAndReadsWindows) {
+    Circuit circuit = circuit_outing();
+    constexpr const char* kSpeedAndDelta = R"luau(
+return { name = "both", kind = "math",
+    inputs = { { name = "dt", kind = "channel", default = { predefined = "delta_t" } },
+               { name = "v", kind = "channel", default = { predefined = "speed" } } },
+    on_sample = function(state, sample, emit)
+        emit { timestamp = sample.time, value = (sample.channels.v or 0) + (sample.channels.dt or 0) }
+    end }
+)luau";
+    OutingRunRequest request;
+    request.source = kSpeedAndDelta;
+    request.name = "bounded";
+    FileOutingView view(*circuit.file);
+    auto in_future = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    ExecutionLaps laps = against_lap(circuit, 1);
+    const std::uint64_t base = 8192 + 2 * 16384;
+    // The out-lap's series (about 50 rows) fits in 1 KiB; the next lap's not.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto tight = ScriptRun::prepare(request, cancel);
+    ASSERT_TRUE(tight);
+    auto refused = tight->execute(view, true, std::nullopt, {in_future, base + 1024}, laps);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().fmt(), "script exceeded the native calculated input storage limit");
+    EXPECT_GT(tight->delivered_rows(), 0u);
+
+    auto roomy = ScriptRun::prepare(request, cancel);
+    auto unbounded = ScriptRun::prepare(request, cancel);
+    ASSERT_TRUE(roomy && unbounded);
+    auto bounded_output = roomy->execute(view, true, std::nullopt, {in_future, base + 65536}, laps);
+    auto unbounded_output = unbounded->execute(view, true, std::nullopt, {}, laps);
+    ASSERT_TRUE(bounded_output) << bounded_output.error().fmt();
+    ASSERT_TRUE(unbounded_output) << unbounded_output.error().fmt();
+    for (std::size_t row = 0; row < circuit.file->sample_count(); row += 101) {
+        EXPECT_EQ(value_at_row(**bounded_output, *circuit.file, row),
+                  value_at_row(**unbounded_output, *circuit.file, row))
+            << row;
+    }
+    EXPECT_TRUE(value_at_row(**bounded_output, *circuit.file, 1500));
+}
+
+// A math channel on a plot with a reference lap: the run it starts compares
+// each lap of the outing with the reference, as the outing's own column does.
+TEST(ScriptRunLaps, MathChannelEvaluatedAgainstTheViewsReference) {
+    Circuit circuit = circuit_outing();
+    auto meta = parse_script_meta_cached(kDeltaInput, {});
+    ASSERT_TRUE(meta);
+    Channel channel =
+        MathChannel::scripted(ScriptedMathChannel::from_declaration(**meta, kDeltaInput, {}));
+    LapReferenceContext context(LapHandle{LapHandleKind::Lap, circuit.laps[1]}, LapAxis::Distance);
+    FileOutingView view(*circuit.file);
+    auto column = evaluate_channel(channel, view, {&context, EvaluationAxis::Distance, true});
+    ASSERT_TRUE(column);
+    Column expected = context.delta_t(view);
+    ASSERT_EQ(column->size(), expected.size());
+    std::size_t compared = 0;
+    for (std::size_t row = 0; row < expected.size(); row += 13) {
+        if (!expected[row])
+            continue;
+        ASSERT_TRUE((*column)[row]) << row;
+        EXPECT_NEAR(*(*column)[row], *expected[row], 1e-9) << row;
+        ++compared;
+    }
+    EXPECT_GT(compared, 100u);
+    // Without a reference the required input cannot be bound: no column.
+    EXPECT_FALSE(evaluate_channel(channel, view));
+    purge_script_math_runs(*circuit.file);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/scripting/channels/derived_channels.hpp"
 #include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/execution/script_evaluation.hpp"
@@ -252,7 +253,10 @@ std::expected<std::shared_ptr<ScriptEvaluation>, ScriptError> run_script_math_ch
     }
     ExecutionLaps laps;
     if (use_reference) {
+        // The reference's own laps give the run the track its laps are found on.
         laps.reference.reference_lap = reference->reference_lap();
+        if (laps.reference.reference_lap)
+            laps.laps = source_laps(*laps.reference.reference_lap);
         laps.axis = lap_axis_of(axis);
     }
     auto started = ScriptEvaluation::start(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scripting/execution/input_row_window.hpp"
 #include "scripting/execution/run_laps.hpp"
 #include "scripting/session/lua_values.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
@@ -147,6 +148,7 @@ struct ScriptRun::State {
     const TelemetryFile* event_store = nullptr;
     std::unique_ptr<RunComputedInputs> computed_inputs;
     std::unique_ptr<OutingPredefinedLookup> predefined;
+    std::optional<InputRowWindow> window;
     std::optional<double> start_unix_seconds;  // of the outing's recorded start
     std::optional<std::chrono::steady_clock::time_point> preview_deadline;  // of this pass
 
@@ -178,6 +180,18 @@ struct ScriptRun::State {
         predefined = uses_predefined && !part.parts().empty()
                          ? std::make_unique<OutingPredefinedLookup>(part, computed_inputs.get())
                          : nullptr;
+    }
+
+    // A bounded pass reads its recorded inputs a window at a time.
+    void open_window(const OutingView& part, std::size_t end) {
+        window.reset();
+        if (!preview_deadline || part.parts().empty())
+            return;
+        std::vector<InputRowWindow::Source> sources;
+        for (const auto& input : inputs)
+            sources.push_back(input.calculated ? InputRowWindow::Source{}
+                                               : window_source(input.channel, part));
+        window.emplace(part.parts().front().file, std::move(sources), end);
     }
 
     // The lap of row r; on a change of lap, the series of other laps go.
@@ -268,8 +282,9 @@ struct ScriptRun::State {
             reference.emplace(*pass.reference.reference_lap, pass.axis);
         EvaluationContext context{reference ? &*reference : nullptr, evaluation_axis_of(pass.axis),
                                   true};
-        for (auto& input : inputs) {
-            if (input.calculated || input.values.size() >= end)
+        for (std::size_t c = 0; c < inputs.size(); ++c) {
+            InputColumn& input = inputs[c];
+            if (input.calculated || input.values.size() >= end || (window && window->windowed(c)))
                 continue;
             auto column = evaluate_channel(input.channel, part, context);
             if (!column && !input.optional) {
@@ -357,6 +372,10 @@ struct ScriptRun::State {
                 sample.channels[c].second = *value;
                 continue;
             }
+            if (window && window->windowed(c)) {
+                sample.channels[c].second = window->value(c, r);
+                continue;
+            }
             const Column& column = input.values;
             sample.channels[c].second = r < column.size() ? column[r] : std::nullopt;
         }
@@ -406,6 +425,8 @@ struct ScriptRun::State {
         for (std::size_t r = delivered; r < end; ++r) {
             if (auto stopped = check_stop(r, deadline); !stopped)
                 return stopped;
+            if (window)
+                window->seek(r);
             double t = times[r];
             if (!std::isfinite(t) || (r > 0 && times[r - 1] > t)) {
                 // The rows before it run first, as they would have one by one.
@@ -487,11 +508,12 @@ bool preview_expired(const PreviewLimits& preview) {
 
 // Charges a bounded pass's inputs: a fixed part, a part per channel input and
 // a value slot per row for every input that is itself a script.
-std::expected<void, ScriptError> charge_preview_inputs(const PreviewLimits& preview,
-                                                       const std::vector<InputColumn>& inputs,
-                                                       std::size_t rows) {
+// Returns what is left of the allowance for the calculated inputs; nothing
+// without a deadline (unlimited).
+std::expected<CalculatedInputCache::Budget, ScriptError> charge_preview_inputs(
+    const PreviewLimits& preview, const std::vector<InputColumn>& inputs, std::size_t rows) {
     if (!preview.deadline)
-        return {};
+        return nullptr;
     std::uint64_t needed = kInputStorageBaseBytes + inputs.size() * kInputStoragePerChannelBytes;
     if (preview.input_storage_bytes < needed)
         return std::unexpected(run_limit_error(RunLimit::NativeInputStorage));
@@ -505,7 +527,7 @@ std::expected<void, ScriptError> charge_preview_inputs(const PreviewLimits& prev
             return std::unexpected(run_limit_error(RunLimit::NestedScriptInputStorage));
         left -= nested;
     }
-    return {};
+    return std::make_shared<std::uint64_t>(left);
 }
 
 }  // namespace
@@ -541,10 +563,14 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
             !resolved)
             return std::unexpected(resolved.error());
     }
-    if (auto charged = charge_preview_inputs(preview, s.inputs, times.size()); !charged)
-        return std::unexpected(charged.error());
+    auto budget = charge_preview_inputs(preview, s.inputs, times.size());
+    if (!budget)
+        return std::unexpected(budget.error());
     s.preview_deadline = preview.deadline;
     s.begin_pass(part, end, laps);
+    s.calculated.set_budget(*budget);
+    s.predefined_values.set_budget(*budget);
+    s.open_window(part, end);
     if (auto reserved = s.reserve_rows(end); !reserved)
         return std::unexpected(reserved.error());
     if (auto read = s.read_inputs(part, end, laps); !read)
