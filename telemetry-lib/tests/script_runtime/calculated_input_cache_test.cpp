@@ -32,8 +32,7 @@ TEST(CalculatedInputCache, BudgetPaysForOneHundredSamplesOnce) {
     // A second series does not fit; the first stays.
     auto second = cache.get_or_compute(0, "brake", 100, series_of(100, &calls));
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error().fmt(),
-              "script exceeded the native calculated input storage limit");
+    EXPECT_EQ(second.error().fmt(), "script exceeded the native calculated input storage limit");
     EXPECT_EQ(calls, 1) << "refused before computing";
     EXPECT_EQ(cache.size(), 1u);
     // Entering another lap gives the first lap's bytes back.
@@ -66,9 +65,8 @@ TEST(CalculatedInputCache, RefusalsAndUnlimitedUse) {
     CalculatedInputCache unlimited;
     EXPECT_TRUE(unlimited.get_or_compute(0, "x", SIZE_MAX, series_of(1000)));
     auto missing = unlimited.get_or_compute(
-        0, "y", 5, []() -> std::expected<std::optional<Column>, ScriptError> {
-            return std::nullopt;
-        });
+        0, "y", 5,
+        []() -> std::expected<std::optional<Column>, ScriptError> { return std::nullopt; });
     ASSERT_TRUE(missing);
     EXPECT_TRUE((*missing)->empty());
 }
