@@ -178,5 +178,25 @@ TEST(ReferenceLapChannels, RealRunComparedWithItsOwnOutLap) {
     EXPECT_GT(in_lap_values, 0u);
 }
 
+TEST(ReferenceLapChannels, ValuesAtGivenPositionsKeepOnePerPosition) {
+    Circuit circuit = slower_then_faster();
+    const Lap& out_lap = *circuit.laps[0];
+    const Lap& lap = *circuit.laps[2];
+    // Half-sample positions: three of them, the last offset excluded.
+    SamplePositions halves = SamplePositions::run(0.5, 3);
+    Column speeds = predefined_channel_values(lap, halves, LapReading::Speed);
+    ASSERT_EQ(speeds.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(speeds[i], lap.speed_at(0.5 + static_cast<double>(i))) << i;
+    // The out-lap covers only its first few hundred metres: a position beyond
+    // them has no delta, and the positions after it still do.
+    SamplePositions positions = SamplePositions::of_list({10.0, 500.0, 20.0});
+    Column delta = delta_t_values(lap, out_lap, positions, LapAxis::Distance);
+    ASSERT_EQ(delta.size(), 3u);
+    EXPECT_TRUE(delta[0]);
+    EXPECT_FALSE(delta[1]);
+    EXPECT_TRUE(delta[2]);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::scripting

@@ -88,13 +88,28 @@ ExecutionInstant deadline_after(std::chrono::nanoseconds limit) {
     return limit > ExecutionInstant::max() - now ? ExecutionInstant::max() : now + limit;
 }
 
-// Whether a script reads `sample.predefined`: only then is each row pushed
-// with its lookup context, one at a time.
+// Whether a text may read `sample.predefined`: the word other than as the
+// key of a declared default (`predefined = "speed"`).
+bool reads_predefined(std::string_view text) {
+    constexpr std::string_view word = "predefined";
+    for (std::size_t at = text.find(word); at != std::string_view::npos;
+         at = text.find(word, at + 1)) {
+        std::size_t next = text.find_first_not_of(" \t\r\n", at + word.size());
+        bool declares = next != std::string_view::npos && text[next] == '=' &&
+                        (next + 1 == text.size() || text[next + 1] != '=');
+        if (!declares)
+            return true;
+    }
+    return false;
+}
+
+// Only a script that reads `sample.predefined` has each row pushed with its
+// lookup context, one at a time.
 bool mentions_predefined(const OutingRunRequest& request) {
-    if (request.source.find("predefined") != std::string::npos)
+    if (reads_predefined(request.source))
         return true;
     for (const auto& [path, text] : request.modules.sources()) {
-        if (text && text->find("predefined") != std::string::npos)
+        if (text && reads_predefined(*text))
             return true;
     }
     return false;
@@ -144,6 +159,8 @@ struct ScriptRun::State {
     CalculatedInputCache predefined_values;
     bool uses_predefined = false;
     std::optional<std::uint64_t> row_lap;  // the lap of the last row fed
+    bool row_lap_projected = false;
+    std::optional<double> row_track_length;
     // Set for the length of one pass.
     const TelemetryFile* event_store = nullptr;
     std::unique_ptr<RunComputedInputs> computed_inputs;
@@ -203,6 +220,11 @@ struct ScriptRun::State {
             for (auto& input : inputs)
                 input.lap_series = nullptr;
             row_lap = key;
+            const Lap& lap = laps.lap(key);
+            row_lap_projected = lap.projection.has_value();
+            row_track_length.reset();
+            if (TrackHandle track = lap.track(); track && track->geometry())
+                row_track_length = track->geometry()->length();
         }
         return key;
     }
@@ -352,11 +374,9 @@ struct ScriptRun::State {
         sample.time = t;
         sample.distance_traveled = part.distance_traveled(r);
         sample.track_distance = part.track_distance(r);
-        if (!sample.track_distance && lap.projection)
+        if (!sample.track_distance && row_lap_projected)
             sample.track_distance = lap.track_distance_at(static_cast<double>(r) - lap.start);
-        sample.track_length.reset();
-        if (TrackHandle track = lap.track(); track && track->geometry())
-            sample.track_length = track->geometry()->length();
+        sample.track_length = row_track_length;
         fill_lap_fields(key, t);
         sample.unix_time =
             start_unix_seconds ? std::optional(*start_unix_seconds + t) : std::nullopt;
@@ -612,41 +632,6 @@ OutingRunRequest OutingRunRequest::of_channel(const ScriptedMathChannel& definit
     request.settings = definition.settings;
     request.name = std::move(name);
     return request;
-}
-
-RunOutputValue run_output_at(const OutingRunOutput& output, double local_time) {
-    if (output.sample_times.empty() ||
-        local_time > output.sample_times.back() + kOutputTimeTolerance)
-        return RunOutputEnd{};
-    auto row = row_for_timestamp(output.sample_times, local_time);
-    if (!row)
-        return std::optional<double>();
-    return output.slots.value(*row);
-}
-
-RunOutputValue RunOutputCursor::at(double local_time) {
-    const std::vector<double>& times = output_->sample_times;
-    if (times.empty() || local_time > times.back() + kOutputTimeTolerance)
-        return RunOutputEnd{};
-    if (next_ > 0 && times[next_ - 1] > local_time + kOutputTimeTolerance)
-        next_ = 0;  // the times went back: start over
-    while (next_ < times.size() && times[next_] < local_time - kOutputTimeTolerance)
-        ++next_;
-    // The candidates are the samples from here that lie within the tolerance.
-    std::optional<std::size_t> best;
-    double best_distance = kOutputTimeTolerance;
-    for (std::size_t k = next_; k < times.size() && times[k] <= local_time + kOutputTimeTolerance;
-         ++k) {
-        double distance = std::fabs(times[k] - local_time);
-        // Of two samples equally near, the earlier one, as row_for_timestamp.
-        if (distance < best_distance || (!best && distance <= best_distance)) {
-            best_distance = distance;
-            best = k;
-        }
-    }
-    if (!best)
-        return std::optional<double>();
-    return output_->slots.value(*best);
 }
 
 std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute_script_on_outing(
