@@ -9,6 +9,7 @@
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/execution/script_worker.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 
 namespace kelvanor::telemetry::scripting {
@@ -234,6 +235,23 @@ TEST(ScriptRunLaps, MathChannelEvaluatedAgainstTheViewsReference) {
     // Without a reference the required input cannot be bound: no column.
     EXPECT_FALSE(evaluate_channel(channel, view));
     purge_script_math_runs(*circuit.file);
+}
+
+// A worker hands each request's laps and reference to its run.
+TEST(ScriptRunLaps, WorkerRequestsCarryTheirLaps) {
+    Circuit circuit = circuit_outing();
+    OutingRunRequest request;
+    request.source = kLapDeltas;
+    request.name = "worker";
+    auto worker = ScriptWorker::start(request);
+    ExecutionLaps laps = against_lap(circuit, 2);
+    laps.reference.default_offset = 20.0;
+    auto reply = worker->execute(*circuit.file, true, std::nullopt, laps)->wait();
+    ASSERT_TRUE(reply) << reply.error().fmt();
+    const auto& events = (*reply)->events;
+    ASSERT_GE(events.size(), 5u);
+    const double metres_per_second = 2.0 * M_PI * 400.0 / 55.0;
+    EXPECT_NEAR(events.back().value->value, 20.0 / metres_per_second, 0.01);
 }
 
 }  // namespace
