@@ -194,6 +194,27 @@ return { name = "both", kind = "math",
     EXPECT_EQ(refused.error().fmt(), "script exceeded the native calculated input storage limit");
     EXPECT_GT(tight->delivered_rows(), 0u);
 
+    // Read through sample.predefined, the refusal is the script's error, which
+    // it may catch.
+    OutingRunRequest looking = request;
+    looking.source = R"luau(
+return { name = "looking", kind = "math",
+    on_sample = function(state, sample, emit)
+        local ok, err = pcall(function() return sample.predefined.delta_t end)
+        emit { timestamp = sample.time, value = ok and 1 or 0 }
+        if not ok then error("caught: " .. tostring(err)) end
+    end }
+)luau";
+    auto lookup = ScriptRun::prepare(looking, cancel);
+    ASSERT_TRUE(lookup);
+    auto caught = lookup->execute(view, true, std::nullopt, {in_future, 8192 + 1024}, laps);
+    ASSERT_FALSE(caught);
+    const std::string text = caught.error().fmt();
+    EXPECT_EQ(text.rfind("runtime error (line 6): ", 0), 0u) << text;
+    EXPECT_NE(text.find(":4: script exceeded the native calculated input storage limit"),
+              std::string::npos)
+        << text;
+
     auto roomy = ScriptRun::prepare(request, cancel);
     auto unbounded = ScriptRun::prepare(request, cancel);
     ASSERT_TRUE(roomy && unbounded);
