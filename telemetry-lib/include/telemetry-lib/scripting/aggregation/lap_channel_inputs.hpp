@@ -9,6 +9,7 @@
 
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/aggregation/channel_samples.hpp"
+#include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 
@@ -25,8 +26,8 @@ std::expected<Channel, std::string> resolve_channel_default_on_file(const Channe
 
 // The channel inputs of a script bound for one lap, in declaration order.
 using LapChannelInputs = std::vector<std::pair<std::string, Channel>>;
-// The user's channel for an input, by input name.
-using ChannelChoices = std::map<std::string, Channel, std::less<>>;
+// The user's channel for an input, by input name: the record's `channels`.
+using ChannelChoices = AggregationChannelArgs;
 
 // Binds every channel input against the file of the lap's first sample: the
 // choice of that name, else the default. An optional input that cannot be
