@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "laps/circuit_fixture.hpp"
+#include "script_runtime/fake_outing.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
@@ -101,6 +102,22 @@ TEST(ScriptRunLaps, DeltaTimeReachesTheScriptLapByLap) {
             EXPECT_NEAR(*got, *expected[row], 1e-9) << row;
         }
     }
+}
+
+// An outing view without stored parts has no laps to compare: its rows see
+// no delta time, and nothing fails.
+TEST(ScriptRunLaps, AnOutingWithoutStoredPartsSeesNoDelta) {
+    Circuit circuit = circuit_outing();
+    testing::FakeOuting outing;
+    outing.time_column = {0.0, 0.1, 0.2, 0.3};
+    OutingRunRequest request;
+    request.source = kDeltaInput;
+    request.name = "fake";
+    auto output = execute_script_on_outing(
+        request, outing, std::make_shared<std::atomic<bool>>(false), against_lap(circuit, 1));
+    ASSERT_TRUE(output) << output.error().fmt();
+    for (std::size_t row = 0; row < 4; ++row)
+        EXPECT_EQ((*output)->slots.value(row), std::nullopt) << row;
 }
 
 TEST(ScriptRunLaps, WithoutAReferenceTheDeltaTimeIsRefusedOrNil) {

@@ -250,6 +250,8 @@ struct ScriptRun::State {
                                                                        std::uint64_t key,
                                                                        std::size_t r) {
         const Lap& lap = laps.lap(key);
+        if (!lap.file)
+            return std::nullopt;  // an outing without stored parts has no laps
         if (!input.lap_series || input.series_lap != key) {
             LapComputeArgs args{laps.reference_for(key), laps.axis()};
             std::size_t count = lap.all_sample_positions().size();
