@@ -131,6 +131,12 @@ TEST(ReferenceLapChannels, OutingColumnsCompareEachRowWithinItsOwnLap) {
     auto first = static_cast<std::size_t>(std::ceil(faster.start));
     for (std::size_t i = 0; i < expected->size(); i += 37)
         EXPECT_EQ(delta[first + i], (*expected)[i]) << i;
+    // A plot asking for the channel with this reference gets the same column;
+    // without a reference it gets none.
+    EXPECT_EQ(evaluate_channel(ComputedChannel::DeltaT, outing,
+                               {&context, EvaluationAxis::Distance, true}),
+              std::optional(delta));
+    EXPECT_FALSE(evaluate_channel(ComputedChannel::DeltaT, outing));
     EXPECT_TRUE(context.time_gain(outing)[first + 100]);
     EXPECT_TRUE(context.lateral_offset(outing)[first + 100]);
 

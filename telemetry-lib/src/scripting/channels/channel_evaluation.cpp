@@ -179,11 +179,14 @@ std::optional<Column> evaluate_computed_channel(ComputedChannel computed, const 
                                                 const ReferenceContext* reference) {
     switch (computed) {
         case ComputedChannel::DeltaT:
-            return reference ? std::optional(reference->delta_t(outing)) : std::nullopt;
+            return reference ? std::optional(delta_t_to_reference(outing, *reference))
+                             : std::nullopt;
         case ComputedChannel::TimeGain:
-            return reference ? std::optional(reference->time_gain(outing)) : std::nullopt;
+            return reference ? std::optional(time_gain_to_reference(outing, *reference))
+                             : std::nullopt;
         case ComputedChannel::LateralOffset:
-            return reference ? std::optional(reference->lateral_offset(outing)) : std::nullopt;
+            return reference ? std::optional(lateral_offset_to_reference(outing, *reference))
+                             : std::nullopt;
         case ComputedChannel::TrackDistance:
             return rows_of(outing, &OutingView::track_distance);
         case ComputedChannel::DistanceTraveled:

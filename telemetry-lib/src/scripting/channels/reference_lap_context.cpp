@@ -61,6 +61,18 @@ LapAxis lap_axis_of(EvaluationAxis axis) {
     return LapAxis::Time;
 }
 
+Column delta_t_to_reference(const OutingView& outing, const ReferenceContext& reference) {
+    return reference.delta_t(outing);
+}
+
+Column time_gain_to_reference(const OutingView& outing, const ReferenceContext& reference) {
+    return reference.time_gain(outing);
+}
+
+Column lateral_offset_to_reference(const OutingView& outing, const ReferenceContext& reference) {
+    return reference.lateral_offset(outing);
+}
+
 void place_lap_series(const LapView& lap, const Column& series, Column& file_rows) {
     SamplePositions positions = lap.all_sample_positions();
     for (std::size_t i = 0; i < positions.size() && i < series.size(); ++i) {

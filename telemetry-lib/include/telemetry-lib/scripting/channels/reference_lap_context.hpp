@@ -38,6 +38,11 @@ class LapReferenceContext final : public ReferenceContext {
     std::vector<LapPtr> outing_laps_;
 };
 
+// The outing's columns against its reference lap.
+Column delta_t_to_reference(const OutingView& outing, const ReferenceContext& reference);
+Column time_gain_to_reference(const OutingView& outing, const ReferenceContext& reference);
+Column lateral_offset_to_reference(const OutingView& outing, const ReferenceContext& reference);
+
 // The values of a channel computed over one lap, placed on the rows of the
 // lap's file (one element per file row): element i of the lap's series lands
 // on the row of its position. Rows outside the lap are left as they are.
