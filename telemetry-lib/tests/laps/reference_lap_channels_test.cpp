@@ -115,6 +115,25 @@ TEST(ReferenceLapChannels, WithoutAReferenceOnlyTheReferenceChannelsGiveNothing)
     EXPECT_DOUBLE_EQ(*distance->front(), *sample_as_float(*recorded));
 }
 
+// Laps of one file read a lap-independent channel from one whole-file
+// column when they share a cache, with the values each would compute alone.
+TEST(ReferenceLapChannels, LapsShareTheirFilesColumns) {
+    Circuit circuit = slower_then_faster();
+    FileColumnCache cache;
+    for (std::size_t k = 1; k < 4; ++k) {
+        const Lap& lap = *circuit.laps[k];
+        auto shared = compute_channel_input(ComputedChannel::YawRate, lap,
+                                            LapComputeArgs{nullptr, LapAxis::Time, &cache});
+        auto alone = compute_channel_input(ComputedChannel::YawRate, lap, {});
+        ASSERT_TRUE(shared && alone) << k;
+        EXPECT_EQ(*shared, *alone) << k;
+    }
+    const auto* first = &cache.column(ComputedChannel::YawRate, *circuit.file);
+    EXPECT_EQ(&cache.column(ComputedChannel::YawRate, *circuit.file), first);
+    ASSERT_TRUE(*first);
+    EXPECT_EQ((*first)->size(), circuit.file->sample_count());
+}
+
 TEST(ReferenceLapChannels, OutingColumnsCompareEachRowWithinItsOwnLap) {
     Circuit circuit = slower_then_faster();
     LapReferenceContext context(handle_of(circuit.laps[1]), LapAxis::Distance);

@@ -35,23 +35,26 @@ std::optional<double> column_at(const Column& column, double index) {
 // Reads a channel that does not depend on the lap from the files behind the
 // lap's positions, evaluating each file's column once.
 std::optional<Column> file_channel_values(const Channel& channel, const LapView& lap,
-                                          const SamplePositions& positions) {
-    std::map<const TelemetryFile*, std::optional<Column>> columns;
+                                          const SamplePositions& positions,
+                                          FileColumnCache* shared) {
+    FileColumnCache own;
+    FileColumnCache& columns = shared ? *shared : own;
     Column values(positions.size());
     bool any_file_has_it = false;
+    const TelemetryFile* last_file = nullptr;
+    const std::optional<Column>* column = nullptr;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         auto at = lap.locate(positions.at(i));
         if (!at || !at->file)
             continue;
-        auto found = columns.find(at->file.get());
-        if (found == columns.end()) {
-            FileOutingView view(*at->file);
-            found = columns.emplace(at->file.get(), evaluate_channel(channel, view)).first;
+        if (at->file.get() != last_file) {
+            column = &columns.column(channel, *at->file);
+            last_file = at->file.get();
         }
-        if (!found->second)
+        if (!*column)
             continue;
         any_file_has_it = true;
-        values[i] = column_at(*found->second, at->index);
+        values[i] = column_at(**column, at->index);
     }
     if (!any_file_has_it && !positions.empty())
         return std::nullopt;
@@ -85,6 +88,17 @@ std::optional<Column> reference_channel_values(ComputedChannel computed, const L
 }
 
 }  // namespace
+
+const std::optional<Column>& FileColumnCache::column(const Channel& channel,
+                                                     const TelemetryFile& file) {
+    auto key = std::make_pair(static_cast<const void*>(file.storage().get()), channel);
+    auto found = columns_.find(key);
+    if (found == columns_.end()) {
+        FileOutingView view(file);
+        found = columns_.emplace(std::move(key), evaluate_channel(channel, view)).first;
+    }
+    return found->second;
+}
 
 Column predefined_channel_values(const LapView& view, const SamplePositions& positions,
                                  LapReading reading) {
@@ -158,7 +172,7 @@ std::optional<Column> compute_channel_input(const Channel& channel, const LapVie
         if (*base == BaseChannel::Heading)
             return predefined_channel_values(lap, positions, LapReading::Heading);
     }
-    return file_channel_values(channel, lap, positions);
+    return file_channel_values(channel, lap, positions, args.file_columns);
 }
 
 }  // namespace kelvanor::telemetry::scripting

@@ -34,6 +34,7 @@ void RunLaps::begin_pass(const TelemetryFile& file, std::size_t end, const Execu
     math_ = math;
     pass_ = pass;
     shifted_references_.clear();
+    file_columns_.clear();
     laps_.clear();
     start_times_.clear();
     if (math) {
@@ -96,8 +97,7 @@ std::expected<const Column*, ScriptError> RunComputedInputs::values(std::uint64_
         return &none_;
     return cache_.get_or_compute(
         lap_key, name, row_count, [&]() -> std::expected<std::optional<Column>, ScriptError> {
-            LapComputeArgs args{laps_.reference_for(lap_key), laps_.axis()};
-            return compute_channel_input(*channel, laps_.lap(lap_key), args);
+            return compute_channel_input(*channel, laps_.lap(lap_key), laps_.compute_args(lap_key));
         });
 }
 

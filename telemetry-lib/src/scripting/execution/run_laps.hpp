@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/scripting/execution/calculated_input_cache.hpp"
 #include "telemetry-lib/scripting/execution/reference_settings.hpp"
 #include "telemetry-lib/scripting/predefined/predefined_lookup.hpp"
@@ -36,6 +37,11 @@ class RunLaps {
     const LapView* reference_for(std::uint64_t key);
     bool has_reference() const { return pass_.reference.reference_lap.has_value(); }
     LapAxis axis() const { return pass_.axis; }
+    // What a lap's series is computed with: its reference, the axis and the
+    // whole-file columns this pass keeps for all its laps.
+    LapComputeArgs compute_args(std::uint64_t key) {
+        return {reference_for(key), pass_.axis, &file_columns_};
+    }
 
   private:
     void detect(const TelemetryFile& file, std::size_t end);
@@ -51,6 +57,7 @@ class RunLaps {
     double whole_start_time_ = 0.0;
     ExecutionLaps pass_;
     std::map<std::uint64_t, LapHandle> shifted_references_;  // by offset bits
+    FileColumnCache file_columns_;
 };
 
 // The computed channels `sample.predefined` reads, per lap and name, through

@@ -253,7 +253,7 @@ struct ScriptRun::State {
         if (!lap.file)
             return std::nullopt;  // an outing without stored parts has no laps
         if (!input.lap_series || input.series_lap != key) {
-            LapComputeArgs args{laps.reference_for(key), laps.axis()};
+            LapComputeArgs args = laps.compute_args(key);
             std::size_t count = lap.all_sample_positions().size();
             auto series = calculated.get_or_compute(
                 key, input.name, count, [&]() -> std::expected<std::optional<Column>, ScriptError> {

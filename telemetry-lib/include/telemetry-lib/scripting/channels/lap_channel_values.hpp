@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
@@ -8,12 +10,25 @@
 
 namespace kelvanor::telemetry::scripting {
 
+// Whole-file columns of channels that do not depend on the lap, computed
+// once per file and channel for every lap that reads them.
+class FileColumnCache {
+  public:
+    const std::optional<Column>& column(const Channel& channel, const TelemetryFile& file);
+    void clear() { columns_.clear(); }
+
+  private:
+    std::map<std::pair<const void*, Channel>, std::optional<Column>> columns_;
+};
+
 // What a channel computed over a lap may compare against: the reference lap
 // (absent: the three reference channels give nothing) and the axis along
-// which the two laps are aligned.
+// which the two laps are aligned; and where whole-file columns are kept
+// between laps (absent: each lap computes its own).
 struct LapComputeArgs {
     const LapView* reference = nullptr;
     LapAxis axis = LapAxis::Time;
+    FileColumnCache* file_columns = nullptr;
 };
 
 // The lap-view readings that some predefined channels take at each position.
