@@ -128,6 +128,15 @@ TEST(ReferenceLapChannels, LapsShareTheirFilesColumns) {
         ASSERT_TRUE(shared && alone) << k;
         EXPECT_EQ(*shared, *alone) << k;
     }
+    // The lap's own readings agree with the outing's column at the lap's rows.
+    const Lap& lap = *circuit.laps[2];
+    FileOutingView outing(*circuit.file);
+    Column speeds = evaluate_base_channel(BaseChannel::Speed, outing);
+    auto lap_speeds = compute_channel_input(BaseChannel::Speed, lap, {});
+    ASSERT_TRUE(lap_speeds);
+    auto first_row = static_cast<std::size_t>(std::ceil(lap.start));
+    for (std::size_t i = 0; i < lap_speeds->size(); i += 29)
+        EXPECT_EQ((*lap_speeds)[i], speeds[first_row + i]) << i;
     const auto* first = &cache.column(ComputedChannel::YawRate, *circuit.file);
     EXPECT_EQ(&cache.column(ComputedChannel::YawRate, *circuit.file), first);
     ASSERT_TRUE(*first);
