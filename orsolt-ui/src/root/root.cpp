@@ -39,61 +39,28 @@ kui::AnyElement render_dialog(const Dialog& dialog, const kui::FocusHandle& focu
     return kui::into_any(std::move(panel));
 }
 
-kui::Hsla kind_color(NotificationKind kind) {
-    switch (kind) {
-        case NotificationKind::Info:
-            return design::design_color("information");
-        case NotificationKind::Success:
-            return design::design_color("success");
-        case NotificationKind::Warning:
-            return design::design_color("warning");
-        case NotificationKind::Error:
-            return design::design_color("danger");
-    }
-    return design::design_color("foreground");
-}
-
-kui::AnyElement render_card(const Notification& n) {
-    auto card = kui::div();
-    card.flex()
-        .flex_row()
-        .gap(kui::rems(design::design_geometry("field_gap")))
-        .p(kui::rems(design::design_geometry("widget_padding")))
-        .w(kui::rems(320.f / design::design_px_per_rem))
-        .bg(design::design_color("floating"))
-        .border_1()
-        .border_color(design::design_color("border"))
-        .rounded(kui::rems(design::design_geometry("radius")))
-        .text_color(design::design_color("foreground"));
-    if (n.kind) {
-        // The kind's mark, tinted with its colour.
-        card.child(kui::div()
-                       .w(kui::rems(12.f / 14))
-                       .h(kui::rems(12.f / 14))
-                       .rounded(kui::rems(6.f / 14))
-                       .bg(kind_color(*n.kind)));
-    }
-    auto text = kui::div();
-    text.flex().flex_col();
-    if (n.title)
-        design::apply_type_spec(text.child(kui::text(*n.title)), design::TypeRole::L1);
-    if (n.message)
-        text.child(kui::text(*n.message));
-    card.child(std::move(text));
-    return kui::into_any(std::move(card));
-}
-
-kui::AnyElement render_notifications(const NotificationList& list, kui::App& app) {
-    auto stack = kui::div();
-    stack.absolute()
-        .top(kui::rems(66.f / design::design_px_per_rem))
-        .right(kui::rems(16.f / design::design_px_per_rem))
-        .flex()
-        .flex_col()
-        .gap(kui::rems(design::design_geometry("field_gap")));
-    for (const auto& entity : list.notifications())
-        stack.child(render_card(app.read(entity)));
-    return kui::into_any(std::move(stack));
+// The layer the notification list draws in: along the window edge its placement names.
+kui::AnyElement notification_layer(const kui::Entity<NotificationList>& list, kui::App& app) {
+    NotificationPlacement placement = Theme::global(app).notification.placement;
+    auto layer = kui::div();
+    layer.absolute().flex().flex_col();
+    bool bottom = placement == NotificationPlacement::bottom_left ||
+                  placement == NotificationPlacement::bottom_right ||
+                  placement == NotificationPlacement::bottom_center;
+    if (bottom)
+        layer.bottom(kui::px(0));
+    else
+        layer.top(kui::px(0));
+    if (placement == NotificationPlacement::top_left ||
+        placement == NotificationPlacement::bottom_left)
+        layer.left(kui::px(0));
+    else if (placement == NotificationPlacement::top_center ||
+             placement == NotificationPlacement::bottom_center)
+        layer.left(kui::px(0)).right(kui::px(0)).items_center();
+    else
+        layer.right(kui::px(0));
+    layer.child(list);
+    return kui::into_any(std::move(layer));
 }
 
 }  // namespace
@@ -154,8 +121,10 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
     layer.size_full().bg(design::design_color("app"));
     if (!content_.empty())
         layer.child(content_);
-    if (notifications_)
-        layer.child(render_notifications(cx.app().read(*notifications_), cx.app()));
+    // Notifications take their layout from the kit's theme; a root drawn before the kit is set
+    // up has none to show.
+    if (notifications_ && cx.app().try_global<Theme>())
+        layer.child(notification_layer(*notifications_, cx.app()));
     for (const DialogEntry& entry : dialogs_) {
         Dialog dialog = (*entry.builder)(Dialog{}, window, cx.app());
         layer.child(kui::div()
