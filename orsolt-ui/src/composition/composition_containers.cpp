@@ -2,6 +2,8 @@
 // their headers, tabs and header bars; and the two colour helpers.
 #include "orsolt-ui/composition/composition.hpp"
 
+#include "composition/composition_rows.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/theme/theme_color_names.hpp"
@@ -10,16 +12,13 @@ namespace orsolt::ui {
 
 namespace {
 
+using composition::column;
+using composition::row;
+
 constexpr float tab_padding_x_rems = 16.f / 14;
 constexpr float tab_indicator_height_rems = 2.f / 14;
 constexpr float header_bar_height_rems = 36.f / 14;
 constexpr float header_bar_border_rems = 1.f / 14;
-
-kui::Div row() {
-    auto r = kui::div();
-    r.flex().flex_row().items_center();
-    return r;
-}
 
 float geometry(std::string_view name) {
     return design::design_geometry(name);

@@ -1,6 +1,8 @@
 // The composition helpers that hold a text: setting rows, captions, headings and labels.
 #include "orsolt-ui/composition/composition.hpp"
 
+#include "composition/composition_rows.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/theme/theme_color_names.hpp"
 
@@ -10,21 +12,12 @@ namespace orsolt::ui {
 
 namespace {
 
+using composition::column;
+using composition::row;
+
 using design::TypeRole;
 
 constexpr float row_gap_rems = 12.f / 14;
-
-kui::Div row() {
-    auto r = kui::div();
-    r.flex().flex_row().items_center();
-    return r;
-}
-
-kui::Div column() {
-    auto c = kui::div();
-    c.flex().flex_col();
-    return c;
-}
 
 kui::Div text_box(kui::SharedString text, TypeRole role, kui::Hsla color) {
     kui::Div box = design::apply_type_spec(kui::div(), role);

@@ -144,9 +144,14 @@ kui::AnyElement SelectElement::render(kui::Window& window, kui::App& app) && {
     if (!s.disabled)
         trigger = field_hover(std::move(trigger));
     auto wrapper = kui::div();
-    wrapper.flex().flex_col().child(std::move(trigger));
+    wrapper.flex().flex_col().relative_position().child(std::move(trigger));
+    // The popup hangs from the field's bottom edge and paints over what follows.
     if (s.open)
-        wrapper.child(popup(state, window, app));
+        wrapper.child(kui::div()
+                          .absolute()
+                          .left(kui::px(0))
+                          .top(kui::Length(kui::relative(1)))
+                          .child(popup(state, window, app)));
     return kui::into_any(std::move(wrapper));
 }
 

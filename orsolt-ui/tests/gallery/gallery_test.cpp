@@ -188,6 +188,34 @@ TEST_F(GalleryTest, TheNotificationAndDialogSamplesReachTheWindowRoot) {
     testing::shoot(test_app, handle, "gallery_dialog_and_notification.png");
 }
 
+int count_color(const kui::FrameImage& frame, kui::Hsla color) {
+    kui::Rgba want = kui::to_rgba(color);
+    int n = 0;
+    for (int y = 0; y < frame.height; y += 2)
+        for (int x = 0; x < frame.width; x += 2) {
+            kui::Rgba p = frame.pixel(x, y);
+            n += std::abs(p.r - want.r) + std::abs(p.g - want.g) + std::abs(p.b - want.b) < 0.01;
+        }
+    return n;
+}
+
+TEST_F(GalleryTest, TheFieldsSelectOpensItsChoicesOnTheFloatingSurface) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields);
+    kui::Window& window = test_app.window(handle);
+    test_app.draw(handle);
+    kui::Hsla floating = design::design_color("floating");
+    int before = count_color(window.capture_frame(app), floating);
+    window.focus(app.read(app.read(*gallery).select).focus_handle);
+    test_app.draw(handle);
+    test_app.simulate_keystroke(handle, "enter");
+    test_app.run_until_parked();
+    kui::FrameImage open = testing::shoot(test_app, handle, "gallery_fields_select_open.png");
+    EXPECT_TRUE(app.read(app.read(*gallery).select).open);
+    // Three rows of the menu's height on the floating colour.
+    EXPECT_GT(count_color(open, floating), before + 200);
+}
+
 TEST_F(GalleryTest, ContentTallerThanTheWindowScrollsInsideTheGallery) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery);

@@ -1,5 +1,13 @@
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
 
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/theme/theme_color_names.hpp"
+#include "support/kit_screen.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +93,46 @@ TEST(SearchableListAdapter, SelectedTextsAreSharedWithTheItems) {
     adapter.apply_selection_changes(entries, select);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0].value.shares_storage_with(adapter.items[0]));
+}
+
+struct EmptyList {
+    kui::AnyElement render(kui::Window&, kui::Context<EmptyList>& cx) {
+        auto root = kui::div();
+        root.size_full()
+            .bg(kui::rgb(0x000000))
+            .child(kui::div()
+                       .flex()
+                       .flex_col()
+                       .w(kui::px(120))
+                       .child(default_list_empty_state(cx.app())));
+        return kui::into_any(std::move(root));
+    }
+};
+
+TEST(SearchableListAdapter, TheDefaultEmptyStateIsTheInboxIconInFadedMutedText) {
+    kui::TestApp test_app;
+    init(test_app.app());
+    test_app.app().set_asset_source(std::make_shared<KitAssetSource>());
+    auto handle = test_app.open_window<EmptyList>(
+        {120, 90}, [](kui::Window&, kui::Context<EmptyList>&) { return EmptyList{}; });
+    test_app.window(handle).set_rem_size(14);
+    kui::FrameImage frame = testing::shoot(test_app, handle, "list_empty_state.png");
+    // 24 px above the 26 px icon, centred in the 120 px row; the icon's strokes are the muted
+    // colour at 60 % over black, never brighter.
+    kui::Hsla muted = theme_muted_text(Theme::global(test_app.app()));
+    kui::Rgba full = kui::to_rgba(muted);
+    float brightest = 0;
+    int strokes = 0;
+    for (int y = 24; y < 50; ++y)
+        for (int x = 47; x < 73; ++x) {
+            kui::Rgba p = frame.pixel(x, y);
+            brightest = std::max(brightest, p.g);
+            strokes += p.g > 0.05 ? 1 : 0;
+        }
+    EXPECT_GT(strokes, 10);
+    EXPECT_NEAR(brightest, full.g * 0.6f, 0.05);
+    for (int x = 0; x < 120; ++x)
+        EXPECT_LT(frame.pixel(x, 10).g, 0.01) << "nothing above the padding at " << x;
 }
 
 }  // namespace
