@@ -65,15 +65,15 @@ kui::Div popup_row(const PopupListState& list, std::size_t row) {
     return list_row_hover(std::move(r));
 }
 
-// Moves the popup's highlight by one row, wrapping at the ends.
-void move_highlight(const kui::Entity<PopupListState>& list, int step, kui::App& app) {
+// Moves the popup's highlight one row down (or up), wrapping at the ends; with no highlight,
+// down starts at the first row and up at the last.
+void move_highlight(const kui::Entity<PopupListState>& list, bool down, kui::App& app) {
     app.update(list, [&](PopupListState& l, kui::Context<PopupListState>& cx) {
         std::size_t count = l.adapter.items.size();
         if (count == 0)
             return;
-        std::size_t row = l.selected_index ? l.selected_index->row : (step > 0 ? count - 1 : 0);
-        row = (row + count + static_cast<std::size_t>(step + static_cast<int>(count))) % count;
-        l.select_row(row);
+        std::size_t row = l.selected_index ? l.selected_index->row : (down ? count - 1 : 0);
+        l.select_row(down ? (row + 1) % count : (row + count - 1) % count);
         cx.notify();
     });
 }
@@ -96,10 +96,11 @@ kui::AnyElement popup(const kui::Entity<SelectState>& state, kui::Window& window
         .border_color(design::design_color("border"))
         .bg(design::design_color("floating"))
         .shadow(design::design_floating_shadow(14))
-        .on_action<ui::SelectUp>(
-            [list](const ui::SelectUp&, kui::Window&, kui::App& a) { move_highlight(list, -1, a); })
+        .on_action<ui::SelectUp>([list](const ui::SelectUp&, kui::Window&, kui::App& a) {
+            move_highlight(list, false, a);
+        })
         .on_action<ui::SelectDown>([list](const ui::SelectDown&, kui::Window&, kui::App& a) {
-            move_highlight(list, 1, a);
+            move_highlight(list, true, a);
         })
         .on_action<ui::Confirm>([list](const ui::Confirm&, kui::Window& w, kui::App& a) {
             const PopupListState& pl = a.read(list);

@@ -123,6 +123,24 @@ TEST_F(NotificationTest, TheCloseButtonAndAClickOnTheCardDismissIt) {
     EXPECT_TRUE(queue().empty());
 }
 
+TEST_F(NotificationTest, AMiddleClickDismissesTheCard) {
+    push(Notification::make().with_title("middle").with_auto_hide(false));
+    kui::Point on_card{300, 66 + 25};
+    kui::MouseDownEvent down;
+    down.button = kui::MouseButton::middle;
+    down.position = on_card;
+    kui::MouseUpEvent up;
+    up.button = kui::MouseButton::middle;
+    up.position = on_card;
+    window().dispatch_mouse_down(down);
+    window().dispatch_mouse_up(up);
+    test_app.run_until_parked();
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_TRUE(app.read(queue().front()).closing);
+    wait(151ms);
+    EXPECT_TRUE(queue().empty());
+}
+
 TEST_F(NotificationTest, ClearDismissesEveryCard) {
     push(Notification::make().with_title("one"));
     push(Notification::make().with_title("two"));

@@ -156,6 +156,22 @@ TEST_F(SelectTest, FocusLeavingRestoresTheCommittedHighlightAndCloses) {
     EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
 }
 
+TEST_F(SelectTest, TheHighlightWrapsAtBothEnds) {
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    struct Step {
+        const char* key;
+        std::uint64_t row;
+    };
+    for (Step step :
+         {Step{"down", 2}, Step{"down", 3}, Step{"down", 0}, Step{"up", 3}, Step{"up", 2}}) {
+        key(step.key);
+        ASSERT_TRUE(first_list().selected_index);
+        EXPECT_EQ(first_list().selected_index->row, step.row) << step.key;
+    }
+}
+
 TEST_F(SelectTest, ConfirmingARowCommitsItAndCloses) {
     settle();
     focus(first().focus_handle);
