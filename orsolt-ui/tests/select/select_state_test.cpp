@@ -224,6 +224,26 @@ TEST_F(SelectTest, ADisabledSelectIgnoresClicksAndSelectionAndClosesWhenDisabled
     EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
 }
 
+TEST_F(SelectTest, ClearingEmptiesTheSelectionUnlessDisabled) {
+    settle();
+    auto clear = [&] {
+        return app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
+            return s.clear(window(), cx);
+        });
+    };
+    app.update(v().first, [](SelectState& s, kui::Context<SelectState>&) { s.disabled = true; });
+    EXPECT_EQ(clear(), SelectState::Propagation::stop);
+    EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
+    EXPECT_TRUE(v().events.empty());
+    app.update(v().first, [](SelectState& s, kui::Context<SelectState>&) { s.disabled = false; });
+    EXPECT_EQ(clear(), SelectState::Propagation::stop);
+    EXPECT_TRUE(first().selected_values.empty());
+    EXPECT_FALSE(first_list().selected_index);
+    ASSERT_EQ(v().events.size(), 1u);
+    EXPECT_EQ(v().events[0].kind, SelectEvent::Kind::change);
+    EXPECT_TRUE(v().events[0].values.empty());
+}
+
 TEST_F(SelectTest, SelectingByIndexTakesTheRowOrNothingPastTheEnd) {
     settle();
     struct Case {
