@@ -11,6 +11,8 @@
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <string>
@@ -139,6 +141,36 @@ TEST_F(NotificationTest, AMiddleClickDismissesTheCard) {
     EXPECT_TRUE(app.read(queue().front()).closing);
     wait(151ms);
     EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(NotificationTest, ACardClosedByHandIsNotDismissedAgainByItsAutoHide) {
+    int dismissed = 0;
+    push(Notification::make().with_title("closed early").on_dismiss([&](kui::App&) {
+        ++dismissed;
+    }));
+    kui::Entity<Notification> card = queue().front();
+    Notification::dismiss(card, window(), app);
+    wait(151ms);
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(dismissed, 1);
+    wait(5s);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(NotificationTest, AutoHideAfterTheWindowClosedLogsOneError) {
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    auto previous = spdlog::default_logger();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("notification-test", sink));
+    push(Notification::make().with_title("orphan"));
+    app.close_window(handle);
+    test_app.advance_clock(5s);
+    test_app.run_until_parked();
+    std::vector<std::string> lines = sink->last_formatted();
+    spdlog::set_default_logger(previous);
+    int errors = 0;
+    for (const std::string& line : lines)
+        errors += line.find("failed to auto hide notification: ") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(errors, 1);
 }
 
 TEST_F(NotificationTest, ClearDismissesEveryCard) {
