@@ -43,6 +43,8 @@ kui::Div close_control(const kui::Entity<Notification>& self) {
     float tile = design::design_geometry("icon_tile");
     auto button = kui::div();
     button.id("close")
+        .role(kui::AccessRole::button)
+        .aria_label("Dismiss notification")
         .flex()
         .items_center()
         .justify_center()

@@ -110,8 +110,16 @@ TEST_F(NotificationTest, TheCloseButtonAndAClickOnTheCardDismissIt) {
     int clicked = 0;
     push(Notification::make().with_title("first").on_click(
         [&](const kui::ClickEvent&, kui::Window&, kui::App&) { ++clicked; }));
-    // The close button sits 4 px inside the card's top right corner, 16 px from the window edge.
-    click({600 - 16 - 4 - 16, 66 + 4 + 16});
+    // The close button is named for assistive technology; it sits 4 px inside the card's top
+    // right corner.
+    const kui::Window::AccessNode* close = nullptr;
+    for (const auto& node : window().access_nodes())
+        if (node.info.label == kui::SharedString("Dismiss notification"))
+            close = &node;
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->info.role, kui::AccessRole::button);
+    EXPECT_NEAR(close->bounds.origin.x + close->bounds.size.width, 600 - 16 - 1 - 4, 1);
+    click({close->bounds.origin.x + 16, close->bounds.origin.y + 16});
     EXPECT_EQ(clicked, 0);  // the close button keeps the click from the card
     wait(151ms);
     EXPECT_TRUE(queue().empty());
