@@ -32,8 +32,9 @@ TEST(AutoScrollSpeed, GrowsWithTheDepthInTheEdgeZoneUpToItsCap) {
     for (const Case& c : cases) {
         auto speed = auto_scroll_speed(c.y, c.top, c.height, 14);
         ASSERT_EQ(speed.has_value(), c.speed.has_value()) << c.name;
-        if (speed)
+        if (speed) {
             EXPECT_NEAR(*speed, *c.speed, 1e-4) << c.name;
+        }
     }
     EXPECT_NEAR(*auto_scroll_speed(280 * 16.f / 14, 0, 200 * 16.f / 14, 16), -64 * 16.f / 14, 1e-3);
 }
