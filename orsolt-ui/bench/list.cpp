@@ -21,8 +21,8 @@ using TextList = ListState<TextListDelegate>;
 constexpr std::size_t row_count = 100'000;
 
 std::vector<std::string> channel_names() {
-    const char* stems[] = {"Speed", "Throttle", "Brake Pressure", "Steering Angle", "Gear",
-                           "Engine RPM", "Lateral G", "Tyre Temp FL", "Ride Height", "Fuel"};
+    const char* stems[] = {"Speed",      "Throttle",  "Brake Pressure", "Steering Angle", "Gear",
+                           "Engine RPM", "Lateral G", "Tyre Temp FL",   "Ride Height",    "Fuel"};
     std::vector<std::string> names;
     names.reserve(row_count);
     for (std::size_t i = 0; i < row_count; ++i)
