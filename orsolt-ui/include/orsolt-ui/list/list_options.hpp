@@ -2,6 +2,7 @@
 // What a list shows and says, apart from its rows: the kit's size value, the display options a
 // list element hands its state every frame, the lines of the row table and the list's events.
 
+#include "orsolt-ui/component_size.hpp"
 #include "orsolt-ui/list/index_path.hpp"
 
 #include "ui-framework/length.hpp"
@@ -12,17 +13,6 @@
 #include <variant>
 
 namespace orsolt::ui {
-
-// The kit's size value: explicit pixels or one of four steps; medium unless set.
-struct ComponentSize {
-    enum class Kind { pixels, extra_small, small, medium, large };
-    Kind kind = Kind::medium;
-    float pixels = 0;  // read only for Kind::pixels
-
-    static ComponentSize of_pixels(float px) { return {Kind::pixels, px}; }
-    static ComponentSize small() { return {Kind::small, 0}; }
-    friend bool operator==(const ComponentSize&, const ComponentSize&) = default;
-};
 
 struct ListPaddings {
     std::optional<kui::DefiniteLength> top;
