@@ -17,14 +17,14 @@ const ComponentSize large{ComponentSize::Kind::large, 0};
 TEST(ButtonIcon, ChoosesTheIconOrTheLoaderWithItsSizeAndColour) {
     const kui::Hsla red = kui::hsla(0, 1, 0.5f, 1);
     const kui::Hsla blue = kui::hsla(0.66f, 1, 0.5f, 1);
-    KitIcon plain{kui::SharedString("icons/plus.svg")};
+    KitIcon plain = KitIcon::of(kui::SharedString("icons/plus.svg"));
     KitIcon sized = plain;
     sized.size = ComponentSize::of_pixels(30);
     KitIcon wide = plain;
     wide.width = kui::Length(kui::px(40));
     KitIcon tinted = plain;
     tinted.color = blue;
-    KitIcon custom_loader{kui::SharedString("icons/refresh.svg")};
+    KitIcon custom_loader = KitIcon::of(kui::SharedString("icons/refresh.svg"));
 
     struct Case {
         const char* name;
@@ -115,8 +115,8 @@ TEST(ButtonIcon, DrawsTheGlyphAtTheChosenSizeInTheTextColour) {
     kui::TestApp t;
     init(t.app());
     std::vector<ButtonIcon> icons;
-    icons.push_back({KitIcon{kui::SharedString("icons/plus.svg")}, {}, small, {}, false});
-    icons.push_back({KitIcon{kui::SharedString("icons/plus.svg")}, {}, large, {}, true});
+    icons.push_back({KitIcon::of(kui::SharedString("icons/plus.svg")), {}, small, {}, false});
+    icons.push_back({KitIcon::of(kui::SharedString("icons/plus.svg")), {}, large, {}, true});
     auto handle = t.open_window<IconRow>(
         {200, 100}, [&](kui::Window&, kui::Context<IconRow>&) { return IconRow{icons}; });
     t.window(handle).set_rem_size(14);

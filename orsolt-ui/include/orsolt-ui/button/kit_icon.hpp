@@ -24,6 +24,11 @@ struct KitIcon {
     // Keeps its place in the layout without being drawn.
     bool invisible = false;
 
+    static KitIcon of(kui::SharedString path) {
+        KitIcon icon;
+        icon.path = std::move(path);
+        return icon;
+    }
     bool has_own_size() const { return size || width || height; }
     // The square SVG element: "compact_glyph" wide and high unless styled or sized otherwise;
     // the small steps use "compact_glyph", the larger ones "icon_glyph".
@@ -34,7 +39,7 @@ inline constexpr std::chrono::milliseconds spinner_turn{800};
 inline constexpr const char* spinner_default_icon = "icons/loader.svg";
 
 struct KitSpinner {
-    KitIcon icon{kui::SharedString(spinner_default_icon)};
+    KitIcon icon = KitIcon::of(kui::SharedString(spinner_default_icon));
     ComponentSize size{ComponentSize::Kind::medium, 0};
     std::optional<kui::Hsla> color;
 

@@ -47,7 +47,7 @@ class SearchableListItemElement : public kui::Styled<SearchableListItemElement> 
 
   private:
     kui::StyleRefinement style_;
-    std::optional<KitIcon> check_icon_ = KitIcon{kui::SharedString(list_item_check_icon)};
+    std::optional<KitIcon> check_icon_ = KitIcon::of(kui::SharedString(list_item_check_icon));
     std::vector<kui::AnyElement> children_;
     kui::ElementId id_;
     bool selected_ = false;
