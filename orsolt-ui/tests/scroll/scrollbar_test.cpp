@@ -186,6 +186,23 @@ TEST(ScrollbarInput, ClickingTheTrackPutsTheThumbCentreUnderThePointer) {
     }
 }
 
+TEST(ScrollbarInput, OnHoverAHiddenBarShowsWideUnderThePointerAndCanBeGrabbed) {
+    ScrollWindow w(ScrollbarShow::OnHover);
+    EXPECT_NEAR(w.thumb_strength(20), 0, 0.05);
+    w.move({195, 100});  // over the bar, below the thumb
+    w.draw();
+    // Hover thickness: 8 px from 4 px inside the edge, so it reaches x 188.
+    kui::FrameImage frame = w.window().capture_frame(w.app);
+    kui::Rgba border = kui::to_rgba(design::design_color("border"));
+    EXPECT_NEAR(frame.pixel(189, 20).r, border.r, 0.03);
+    w.move({192, 20});
+    w.press({192, 20});
+    w.wait(0.02);
+    w.move({192, 96});
+    EXPECT_FLOAT_EQ(w.scroll().offset().y, -400);
+    w.release({192, 96});
+}
+
 TEST(ScrollbarInput, HoverKeepsAVisibleBarFromFading) {
     ScrollWindow w;
     w.scroll().set_offset({0, -400});
