@@ -1,5 +1,7 @@
 #include "orsolt-ui/resizable/resizable.hpp"
 
+#include "orsolt-ui/resizable/resize_handle.hpp"
+
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 
@@ -21,8 +23,15 @@ kui::Canvas group_probe(kui::Entity<ResizableState> state) {
     return probe;
 }
 
+bool dragging_divider(const kui::Window& window) {
+    const kui::ActiveDrag* drag = window.active_drag();
+    return drag && drag->payload_as<DragPanel>();
+}
+
 // Carries a divider drag on with the pointer anywhere in the window and ends it on release.
-// The listeners act only if a drag was going on when the group was painted.
+// The listeners act only if a drag was going on when the group was painted. A divider marks its
+// panel when pressed; the drag itself begins once the pointer has moved a few pixels, so a click
+// on a divider resizes nothing and reports nothing.
 kui::Canvas drag_tracker(kui::Entity<ResizableState> state,
                          std::shared_ptr<ResizeCallback> on_resize) {
     return kui::canvas(nullptr, [state, on_resize](kui::Bounds, kui::Window& window,
@@ -32,8 +41,8 @@ kui::Canvas drag_tracker(kui::Entity<ResizableState> state,
             return;
         std::size_t r = *resizing;
         window.on_mouse_move([state, r](const kui::MouseMoveEvent& e, kui::DispatchPhase phase,
-                                        kui::Window&, kui::App& a) {
-            if (phase != kui::DispatchPhase::bubble)
+                                        kui::Window& w, kui::App& a) {
+            if (phase != kui::DispatchPhase::bubble || !dragging_divider(w))
                 return;
             a.update(state, [&](ResizableState& s, kui::Context<ResizableState>& cx) {
                 // Panels the application removed during the drag have nothing to resize.
@@ -48,11 +57,16 @@ kui::Canvas drag_tracker(kui::Entity<ResizableState> state,
                                               kui::Window& w, kui::App& a) {
             if (phase != kui::DispatchPhase::bubble)
                 return;
-            a.update(state, [](ResizableState& s, kui::Context<ResizableState>& cx) {
-                s.done_resizing(cx);
+            bool dragged = dragging_divider(w);
+            a.update(state, [dragged](ResizableState& s, kui::Context<ResizableState>& cx) {
+                if (dragged)
+                    s.done_resizing(cx);
+                else
+                    s.resizing_panel.reset();
                 cx.notify();
             });
-            (*on_resize)(state, w, a);
+            if (dragged)
+                (*on_resize)(state, w, a);
         });
     });
 }

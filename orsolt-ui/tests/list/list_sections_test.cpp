@@ -15,7 +15,9 @@ struct SectionedDelegate {
     kui::Task<> perform_search(std::string, kui::Window&, kui::App&) { co_return; }
     void confirm(bool, kui::Window&, kui::App&) {}
     void cancel(kui::Window&, kui::App&) {}
-    std::size_t sections_count(kui::App&) const { return std::max<std::size_t>(1, sections.size()); }
+    std::size_t sections_count(kui::App&) const {
+        return std::max<std::size_t>(1, sections.size());
+    }
     std::size_t items_count(std::size_t s, kui::App&) const {
         return s < sections.size() ? sections[s].size() : 0;
     }
@@ -43,8 +45,8 @@ using SectionedList = ListState<SectionedDelegate>;
 struct SectionHost {
     std::optional<kui::Entity<SectionedList>> list;
     kui::AnyElement render(kui::Window&, kui::Context<SectionHost>&) {
-        return kui::into_any(kui::div().w(kui::px(200)).h(kui::px(300)).child(
-            List<SectionedDelegate>(*list)));
+        return kui::into_any(
+            kui::div().w(kui::px(200)).h(kui::px(300)).child(List<SectionedDelegate>(*list)));
     }
 };
 

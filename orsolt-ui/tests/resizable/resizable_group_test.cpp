@@ -102,6 +102,15 @@ TEST(ResizableGroup, DraggingTheDividerResizesWithinTheRanges) {
     EXPECT_FLOAT_EQ(w.sizes()[1], 700);
     EXPECT_EQ(w.resized(), 2);
 
+    // A click on the divider without a drag reports nothing.
+    float at = w.sizes()[0];
+    w.test_app.simulate_mouse_down(w.handle, {at, 200});
+    w.test_app.simulate_mouse_up(w.handle, {at, 200});
+    w.settle();
+    EXPECT_EQ(w.resized(), 2);
+    EXPECT_EQ(w.resized_events, 2);
+    EXPECT_FALSE(w.app.read(w.state).resizing_panel);
+
     // Moving the pointer with no drag going on changes nothing.
     w.test_app.simulate_mouse_move(w.handle, {500, 100});
     w.settle();
