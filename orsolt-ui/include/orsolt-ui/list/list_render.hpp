@@ -65,6 +65,10 @@ std::vector<kui::AnyElement> ListState<D>::build_rows(std::size_t first, std::si
 
 namespace list_detail {
 
+// The query row's side padding, in pixels at 14 px per rem: narrower for small lists.
+inline constexpr float query_row_padding_small_px = 6;
+inline constexpr float query_row_padding_px = 8;
+
 inline kui::Size measure(kui::AnyElement element, kui::Window& window, kui::App& app) {
     return window.measure_element(
         element, {kui::AvailableSpace::max_content(), kui::AvailableSpace::max_content()}, app);
@@ -127,7 +131,9 @@ kui::AnyElement ListState<D>::render(kui::Window& window, Cx& cx) {
         .overflow_hidden();
     // 6. The query row.
     if (searchable) {
-        float side = options.size.kind == ComponentSize::Kind::small ? 6.f : 8.f;
+        float side = options.size.kind == ComponentSize::Kind::small
+                         ? list_detail::query_row_padding_small_px
+                         : list_detail::query_row_padding_px;
         root.child(kui::div()
                        .px(kui::rems(side / 14))
                        .border_b(kui::px(1))
