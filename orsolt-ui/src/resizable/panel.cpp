@@ -10,7 +10,7 @@
 
 namespace orsolt::ui {
 
-PanelSpec ResizablePanel::spec() const {
+PanelSetup ResizablePanel::setup() const {
     bool fixed = style_.flex_grow_value == 0.f && style_.flex_shrink_value == 0.f;
     return {initial_size_, range_, fixed};
 }

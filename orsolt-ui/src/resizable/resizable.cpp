@@ -81,14 +81,14 @@ kui::AnyElement ResizablePanelGroup::render(kui::Window& window, kui::App& app) 
     float rem = window.rem_size();
     float min_panel = rem * default_min_panel_rems;
     PanelSizeRange default_range{min_panel, panel_size_unbounded};
-    std::vector<PanelSpec> specs;
+    std::vector<PanelSetup> setups;
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         panels_[i].place(i, axis_, show_dividers_, state, default_range);
-        specs.push_back(panels_[i].spec());
+        setups.push_back(panels_[i].setup());
     }
     app.update(state, [&](ResizableState& s, kui::Context<ResizableState>& cx) {
         s.min_panel_size = min_panel;
-        bool changed = s.sync_panels(axis_, specs);
+        bool changed = s.sync_panels(axis_, setups);
         changed = s.sync_rem_size(rem) || changed;
         if (changed)
             cx.notify();

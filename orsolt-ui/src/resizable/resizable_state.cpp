@@ -34,16 +34,16 @@ bool lists_differ(const std::vector<float>& a, const std::vector<float>& b) {
 
 }  // namespace
 
-bool ResizableState::sync_panels(kui::Axis new_axis, const std::vector<PanelSpec>& specs) {
+bool ResizableState::sync_panels(kui::Axis new_axis, const std::vector<PanelSetup>& setups) {
     bool changed = axis != new_axis;
     axis = new_axis;
-    std::size_t n = specs.size();
+    std::size_t n = setups.size();
     if (panels.size() < n) {
         for (std::size_t i = panels.size(); i < n; ++i) {
-            const PanelSpec& spec = specs[i];
-            panels.push_back(
-                PanelSizing{spec.initial_size, spec.initial_size, spec.size_range, {}, spec.fixed});
-            sizes.push_back(spec.initial_size.value_or(min_panel_size));
+            const PanelSetup& setup = setups[i];
+            panels.push_back(PanelSizing{
+                setup.initial_size, setup.initial_size, setup.size_range, {}, setup.fixed});
+            sizes.push_back(setup.initial_size.value_or(min_panel_size));
         }
         changed = true;
     }
@@ -55,12 +55,12 @@ bool ResizableState::sync_panels(kui::Axis new_axis, const std::vector<PanelSpec
     }
     for (std::size_t i = 0; i < std::min(panels.size(), n); ++i) {
         PanelSizing& record = panels[i];
-        const PanelSpec& spec = specs[i];
-        if (record.fixed != spec.fixed || differs(record.size_range.min, spec.size_range.min) ||
-            differs(record.size_range.max, spec.size_range.max))
+        const PanelSetup& setup = setups[i];
+        if (record.fixed != setup.fixed || differs(record.size_range.min, setup.size_range.min) ||
+            differs(record.size_range.max, setup.size_range.max))
             changed = true;
-        record.fixed = spec.fixed;
-        record.size_range = spec.size_range;
+        record.fixed = setup.fixed;
+        record.size_range = setup.size_range;
     }
     if (changed)
         fit_to_container();

@@ -41,7 +41,7 @@ class ResizablePanel : public kui::Styled<ResizablePanel> {
     }
 
     bool has_default_range() const { return default_range_; }
-    PanelSpec spec() const;
+    PanelSetup setup() const;
 
     // Set by the group when it renders.
     void place(std::size_t index, kui::Axis axis, bool show_divider,

@@ -34,7 +34,7 @@ struct PanelSizing {
 };
 
 // What the group tells the state of each panel when it renders.
-struct PanelSpec {
+struct PanelSetup {
     std::optional<float> initial_size;
     PanelSizeRange size_range;
     bool fixed = false;
@@ -52,7 +52,7 @@ struct ResizableState {
     float min_panel_size = 0;
     kui::Axis axis = kui::Axis::horizontal;
 
-    bool sync_panels(kui::Axis axis, const std::vector<PanelSpec>& specs);
+    bool sync_panels(kui::Axis axis, const std::vector<PanelSetup>& setups);
     bool sync_rem_size(float rem);
     bool set_bounds(kui::Bounds bounds);
     bool fit_to_container();
