@@ -1,6 +1,6 @@
 #include "orsolt-ui/styled/app_icon.hpp"
 
-#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/styled/icon_element.hpp"
 
 #include <array>
 #include <string_view>
@@ -40,12 +40,6 @@ constexpr std::array<std::string_view, AppIcon::count> stems = {
     "figma-spot",
 };
 
-// The kit's icon element before its picture is chosen: a square of the compact glyph size.
-kui::Svg default_icon_element() {
-    const float side = design::design_geometry("compact_glyph");
-    return kui::svg().flex_none().w(kui::rems(side)).h(kui::rems(side));
-}
-
 }  // namespace
 
 std::string AppIcon::file_stem() const {
@@ -54,7 +48,7 @@ std::string AppIcon::file_stem() const {
 }
 
 kui::Svg icon_svg_element(AppIcon icon) {
-    return default_icon_element().path(kui::SharedString(icon.asset_path()));
+    return kit_icon_element().path(kui::SharedString(icon.asset_path()));
 }
 
 }  // namespace orsolt::ui

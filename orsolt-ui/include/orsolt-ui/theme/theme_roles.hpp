@@ -19,6 +19,9 @@ inline kui::Hsla theme_hover_panel_alt(const Theme& theme) {
 inline kui::Hsla theme_border(const Theme& theme) {
     return theme.colors.at(6);  // border
 }
+inline kui::Hsla theme_muted(const Theme& theme) {
+    return theme.colors.at(69);  // muted
+}
 // Where a dragged item will land: `primary` at the `range_fill` opacity, edged in `border`.
 inline kui::Hsla theme_drop_fill(const Theme& theme) {
     return theme.colors.at(52);
