@@ -1,6 +1,7 @@
 #include "kelvanor-desk/settings/unit_system_feature.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "records/schema_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,28 @@ TEST(UnitSystemArguments, DecodeKeyedAndPositionalFormsAndRefuseEverythingElse) 
             EXPECT_TRUE(decoded.error().details.empty());
         }
     }
+}
+
+TEST(UnitSystemArguments, PublishedSchemaAgreesWithTheDecoder) {
+    const std::vector<Json> values = {
+        parse(R"({"expected_revision": 7, "unit_set": "Imperial"})"),
+        parse(R"({"expected_revision": 0, "unit_set": "Metric"})"),
+        parse(R"({"expected_revision": 7, "unit_set": "metric"})"),
+        parse(R"({"expected_revision": 7, "unit_set": "Imperial", "extra": 1})"),
+        parse(R"({"unit_set": "Imperial"})"),
+        parse(R"({"expected_revision": -1, "unit_set": "Metric"})"),
+        parse(R"({"expected_revision": 1.5, "unit_set": "Metric"})"),
+        parse(R"("Metric")"),
+    };
+    const Json schema = UnitSystemFeature{}.descriptor().operations[0].input_schema;
+    auto verdicts = application::testing::check_with_validator({{schema, values}});
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_TRUE(verdicts[0].schema_valid) << verdicts[0].errors;
+    ASSERT_EQ(verdicts[0].accepted.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(verdicts[0].accepted[i],
+                  application::decode_operation_arguments<Record<Arguments>>(values[i]).has_value())
+            << values[i].dump();
 }
 
 TEST(UnitSystemEdit, RecordedEditsReadBothKeysAndSkipOthers) {
