@@ -7,6 +7,7 @@
 // details need; their full forms belong to the channel and aggregation components.
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/registry/enumerated_values.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 #include <cstdint>
@@ -20,7 +21,8 @@ namespace kelvanor::desk {
 
 using application::Json;
 
-enum class BetterDirection : std::uint8_t { lower = 0, higher = 1 };
+// Which direction counts as better when a column is coloured: `lower` (0), `higher` (1).
+using BetterDirection = application::PerformanceDirection;
 inline constexpr BetterDirection better_directions[] = {BetterDirection::lower,
                                                         BetterDirection::higher};
 std::string_view better_direction_name(BetterDirection direction);   // "lower", "higher"
@@ -40,17 +42,7 @@ struct ChannelChoice {
     friend bool operator==(const ChannelChoice&, const ChannelChoice&) = default;
 };
 
-enum class BuiltinAggregation : std::uint8_t {
-    current,
-    first,
-    last,
-    change,
-    mean,
-    integral,
-    median,
-    min,
-    max,
-};
+using BuiltinAggregation = application::Aggregation;
 std::string_view builtin_aggregation_name(BuiltinAggregation aggregation);  // "Current", ...
 
 struct ScriptAggregation {
