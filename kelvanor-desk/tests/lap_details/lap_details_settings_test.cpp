@@ -162,6 +162,43 @@ TEST_F(MetricEditor, InputsAreKeyedByIdAcrossEqualMetricsAndRemovals) {
         app));
 }
 
+TEST_F(MetricEditor, TheShownFormListsItsFieldsInOrderWithScriptArgumentsWhenDeclared) {
+    app.set_global(ScriptMetaCache{.argument_counts = {{"lib/no_args.luau", 0}}});
+    struct Case {
+        const char* name;
+        const char* script;
+        bool arguments;
+    };
+    const Case cases[] = {
+        {"metadata not cached", "lib/p95.luau", true},
+        {"declares no argument", "lib/no_args.luau", false},
+    };
+    for (const Case& c : cases) {
+        // The better select takes the metric's direction when its state is first made.
+        LapDetailsMetric metric = speed_metric(1);
+        metric.aggregation =
+            ScriptAggregation{.script = c.script, .name = "P95", .arguments = Json::object()};
+        metric.better = BetterDirection::higher;
+        details = app.new_entity_with(LapDetails{.metrics = {metric},
+                                                 .next_metric_id = 2,
+                                                 .sort = {},
+                                                 .pending_metric = {},
+                                                 .skip_next_pending = false,
+                                                 .persist = {}});
+        open(0);
+        const std::vector<std::string> all = texts();
+        const std::vector<std::string> order = {"Channel",      "Column name", "Aggregation",
+                                                "P95",          "Better",      "Higher is better",
+                                                "Display unit", "Use global",  "Smoothness"};
+        auto at = all.begin();
+        for (const std::string& label : order) {
+            at = std::find(at, all.end(), label);
+            ASSERT_NE(at, all.end()) << c.name << ": " << label << " in order";
+        }
+        EXPECT_EQ(shows("Aggregation arguments"), c.arguments) << c.name;
+    }
+}
+
 TEST_F(MetricEditor, ClickingTheAddButtonAddsAndSelectsAMetric) {
     open(1);
     kui::Point add_at{};
