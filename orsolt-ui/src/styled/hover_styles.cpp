@@ -44,12 +44,14 @@ kui::Div hover_bg_hover_text_foreground(kui::Div element) {
     return element;
 }
 
-kui::Div hover_bg_theme_panel(kui::Div element, const Theme& theme) {
-    return with_hover_background(std::move(element), theme_hover_panel(theme));
+kui::Div hover_bg_theme_panel(kui::Div element, const Theme& theme, HoverPanel field) {
+    const kui::Hsla panel =
+        field == HoverPanel::first ? theme_hover_panel(theme) : theme_hover_panel_alt(theme);
+    return with_hover_background(std::move(element), panel);
 }
 
-kui::Div hover_bg_theme_panel(kui::Div element, const kui::App& app) {
-    return hover_bg_theme_panel(std::move(element), Theme::global(app));
+kui::Div hover_bg_theme_panel(kui::Div element, const kui::App& app, HoverPanel field) {
+    return hover_bg_theme_panel(std::move(element), Theme::global(app), field);
 }
 
 kui::Div hover_bg_faded(kui::Div element, kui::Hsla color) {

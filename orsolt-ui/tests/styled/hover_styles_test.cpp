@@ -107,6 +107,11 @@ TEST_F(HoverStyles, EachBuilderSetsOnlyItsOwnPropertiesWhileHovered) {
         {"hover_bg_theme_panel (theme)",
          [&](kui::Div d, kui::App&) { return hover_bg_theme_panel(std::move(d), theme); }, panel,
          base_border, base_text},
+        {"hover_bg_theme_panel (second field)",
+         [](kui::Div d, kui::App& a) {
+             return hover_bg_theme_panel(std::move(d), a, HoverPanel::second);
+         },
+         panel, base_border, base_text},
         {"hover_bg_faded",
          [](kui::Div d, kui::App&) { return hover_bg_faded(std::move(d), given); },
          given.with_alpha(0.16f), base_border, base_text},

@@ -25,9 +25,12 @@ kui::Div hover_border_token(kui::Div element);
 kui::Div hover_bg_token_hover(kui::Div element);
 // Background in token `hover`, text in token `foreground`.
 kui::Div hover_bg_hover_text_foreground(kui::Div element);
-// Background in the theme's hover-panel colour (`panel`).
-kui::Div hover_bg_theme_panel(kui::Div element, const Theme& theme);
-kui::Div hover_bg_theme_panel(kui::Div element, const kui::App& app);
+// Background in one of the theme's two hover-panel colours (both `panel`).
+enum class HoverPanel { first, second };
+kui::Div hover_bg_theme_panel(kui::Div element, const Theme& theme,
+                              HoverPanel field = HoverPanel::first);
+kui::Div hover_bg_theme_panel(kui::Div element, const kui::App& app,
+                              HoverPanel field = HoverPanel::first);
 // Background in the caller's colour with its alpha replaced (not multiplied) by 0.16.
 kui::Div hover_bg_faded(kui::Div element, kui::Hsla color);
 // Text in the theme's foreground.
