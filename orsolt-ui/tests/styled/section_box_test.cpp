@@ -5,35 +5,17 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
+#include "support/square_icons.hpp"
 
-#include "ui-framework/asset_source.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
-#include <set>
 
 namespace orsolt::ui {
 namespace {
-
-// Serves one filled square for every icon path and remembers which paths were asked for.
-class SquareIcons final : public kui::AssetSource {
-  public:
-    mutable std::mutex mutex;
-    mutable std::set<std::string> asked;
-    std::optional<std::vector<std::uint8_t>> load(std::string_view path) const override {
-        std::lock_guard lock(mutex);
-        asked.insert(std::string(path));
-        static const std::string svg =
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
-            R"(<rect width="16" height="16" fill="black"/></svg>)";
-        return std::vector<std::uint8_t>(svg.begin(), svg.end());
-    }
-    std::vector<std::string> list(std::string_view) const override { return {}; }
-};
 
 const kui::Hsla icon_tint = kui::rgb(0x30D060);
 
@@ -58,7 +40,7 @@ TEST(SectionBox, BorderedPanelWithTitleAndAnApplicationIcon) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     init(app);
-    auto icons = std::make_shared<SquareIcons>();
+    auto icons = std::make_shared<testing::SquareIcons>();
     app.set_asset_source(icons);
     kui::WindowHandle handle = test_app.open_window<SectionPanel>(
         {240, 100}, [](kui::Window&, auto&) { return SectionPanel{}; });
@@ -77,7 +59,7 @@ TEST(SectionBox, BorderedPanelWithTitleAndAnApplicationIcon) {
     expect_color(frame, 14, 40, design::visualization_tokens().panel);
     expect_color(frame, 10 + 1 + 8 + 8, 10 + 1 + 8 + 20 + 8, icon_tint);
     expect_color(frame, 10 + 1 + 8 + 20, 10 + 1 + 8 + 20 + 8, design::visualization_tokens().panel);
-    EXPECT_TRUE(icons->asked.contains("icons/figma-play.svg"));
+    EXPECT_TRUE(icons->was_asked("icons/figma-play.svg"));
 
     const auto texts = window.scene().all<kui::TextPrimitive>();
     ASSERT_EQ(texts.size(), 1u);

@@ -3,6 +3,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
+#include "support/square_icons.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
@@ -71,9 +72,19 @@ struct SelectEmptyContent : ::testing::Test {
 };
 
 TEST_F(SelectEmptyContent, WithoutCustomContentTheMutedInboxIconIsCentredWithPadding) {
+    app.set_asset_source(std::make_shared<testing::SquareIcons>());
     kui::Entity<FakeSelectState> select = app.new_entity_with(FakeSelectState{});
     kui::Window& window = draw(searchable_list_empty_content(select.downgrade()));
     expect_default_placeholder(window);
+    // The icon is drawn in the muted colour at 60 % over the window; the padding stays clear.
+    kui::FrameImage frame = window.capture_frame(app);
+    const kui::Hsla muted = theme_muted(Theme::global(app));
+    const kui::Rgba drawn =
+        kui::to_rgba(kui::blend(kui::white(), muted.with_alpha(muted.a * 0.6f)));
+    const kui::Rgba centre = frame.pixel(100, 24 + 13);
+    EXPECT_NEAR(centre.r, drawn.r, 0.02);
+    EXPECT_NEAR(centre.g, drawn.g, 0.02);
+    EXPECT_NEAR(frame.pixel(100, 12).r, 1.f, 0.02) << "24 px of padding above the icon";
     std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
     ASSERT_TRUE(window.save_png(
         (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "select_empty_placeholder.png").string(),
