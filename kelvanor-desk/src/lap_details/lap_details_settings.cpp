@@ -3,10 +3,13 @@
 #include "kelvanor-desk/lap_details/channel_row_fields.hpp"
 #include "kelvanor-desk/lap_details/lap_details_preferences_json.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
+
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_set>
 
 namespace kelvanor::desk {
@@ -14,7 +17,6 @@ namespace kelvanor::desk {
 namespace {
 
 constexpr float editor_gap_px = 24;
-constexpr float design_px_per_rem = 14;
 
 std::string with_id(std::string_view prefix, std::uint64_t id) {
     return std::string(prefix) + std::to_string(id);
@@ -46,6 +48,12 @@ bool shows_aggregation_arguments(const AggregationSetting& aggregation, const ku
     std::optional<std::size_t> count =
         cache ? cache->cached_argument_count(script->script) : std::nullopt;
     return !count || *count > 0;
+}
+
+std::string smoothness_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
 }
 
 std::string aggregation_text(const AggregationSetting& aggregation) {
@@ -86,14 +94,56 @@ kui::Div metric_form(const LapDetailsMetric& metric, const ChannelRowFields& fie
                           with_id("lap-details-better-", id),
                           chosen ? std::string(better_direction_label(*chosen)) : "No coloring"))))
         .child(form_row("Display unit", kui::into_any(display_unit_override_select(fields, app))))
-        .child(form_row("Smoothness",
-                        kui::into_any(labelled_field(
-                            fields.smoothness_id,
-                            std::to_string(app.read(fields.smoothness).value).substr(0, 4)))));
+        .child(form_row("Smoothness", kui::into_any(labelled_field(
+                                          fields.smoothness_id,
+                                          smoothness_text(app.read(fields.smoothness).value)))));
     if (fields.script_arguments_id)
         form.child(form_row("Channel arguments",
                             kui::into_any(labelled_field(*fields.script_arguments_id, ""))));
     return form;
+}
+
+using WeakSettings = kui::WeakEntity<LapDetailsSettings>;
+
+// One item per metric, labelled and selectable; the shown metric is marked.
+kui::Div metric_list(const std::vector<LapDetailsMetric>& metrics,
+                     std::optional<std::size_t> selection, WeakSettings weak) {
+    kui::Div list = kui::div();
+    list.id("lap-details-metrics").flex().flex_col();
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        kui::Div item = kui::div();
+        item.id(kui::ElementId(kui::SharedString("lap-details-metric-item"), metrics[i].id))
+            .child(kui::text(kui::SharedString(metric_label(metrics[i]))))
+            .on_click([weak, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                (void)a.update(
+                    weak, [i](LapDetailsSettings& self, auto& scx) { self.select_metric(i, scx); });
+            });
+        if (selection && i == *selection)
+            item.bg(orsolt::ui::design::design_color("selected"));
+        list.child(std::move(item));
+    }
+    return list;
+}
+
+// "Remove metric" removes the metric shown in the frame that built it; "Add metric" appends.
+kui::Div metric_actions(std::size_t remove_index, WeakSettings weak) {
+    kui::Div remove = kui::div();
+    remove.id("lap-details-remove-metric")
+        .child(kui::text("Remove metric"))
+        .on_click([weak, remove_index](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [remove_index](LapDetailsSettings& self, auto& scx) {
+                self.remove_metric(remove_index, scx);
+            });
+        });
+    kui::Div add = kui::div();
+    add.id("lap-details-add-metric")
+        .child(kui::text("Add metric"))
+        .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [](LapDetailsSettings& self, auto& scx) { self.add_metric(scx); });
+        });
+    kui::Div actions = kui::div();
+    actions.flex().flex_row().gap(kui::px(8)).child(std::move(remove)).child(std::move(add));
+    return actions;
 }
 
 }  // namespace
@@ -169,47 +219,16 @@ kui::Div LapDetailsSettings::render_metric_editor(kui::Window& window,
             shown_form = std::move(form);
     }
 
-    auto weak = cx.weak_entity();
-    kui::Div list = kui::div();
-    list.id("lap-details-metrics").flex().flex_col();
-    for (std::size_t i = 0; i < metrics.size(); ++i) {
-        kui::Div item = kui::div();
-        item.id(kui::ElementId(kui::SharedString("lap-details-metric-item"), metrics[i].id))
-            .child(kui::text(kui::SharedString(metric_label(metrics[i]))))
-            .on_click([weak, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                (void)a.update(
-                    weak, [i](LapDetailsSettings& self, auto& scx) { self.select_metric(i, scx); });
-            });
-        if (selection && i == *selection)
-            item.bg(kui::rgb(0x2A2A2A));
-        list.child(std::move(item));
-    }
-    const std::size_t remove_index = selection.value_or(metrics.size());
-    kui::Div remove = kui::div();
-    remove.id("lap-details-remove-metric")
-        .child(kui::text("Remove metric"))
-        .on_click([weak, remove_index](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-            (void)a.update(weak, [remove_index](LapDetailsSettings& self, auto& scx) {
-                self.remove_metric(remove_index, scx);
-            });
-        });
-    kui::Div add = kui::div();
-    add.id("lap-details-add-metric")
-        .child(kui::text("Add metric"))
-        .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-            (void)a.update(weak, [](LapDetailsSettings& self, auto& scx) { self.add_metric(scx); });
-        });
-
     kui::Div section = kui::div();
     section.flex()
         .flex_col()
-        .child(std::move(list))
-        .child(kui::div().flex().flex_row().child(std::move(remove)).child(std::move(add)));
+        .child(metric_list(metrics, selection, cx.weak_entity()))
+        .child(metric_actions(selection.value_or(metrics.size()), cx.weak_entity()));
     kui::Div editor = kui::div();
     editor.flex()
         .flex_col()
         .w_full()
-        .gap(kui::rems(editor_gap_px / design_px_per_rem))
+        .gap(kui::rems(editor_gap_px / orsolt::ui::design::design_px_per_rem))
         .child(std::move(section));
     if (shown_form)
         editor.child(std::move(*shown_form));
