@@ -1,0 +1,71 @@
+#pragma once
+// The kit's popup menu as its builders fill it: separators, labels, clickable entries and
+// submenus. Clickable entries and submenus may carry an icon; clickable entries a click handler
+// held shared, so the rendered menu can keep calling it. Each entry is drawn as a MenuItemElement
+// whose hover group is named after the menu and the entry.
+
+#include "orsolt-ui/menu/menu_item.hpp"
+
+#include "ui-framework/action.hpp"
+#include "ui-framework/interactivity.hpp"
+#include "ui-framework/shared_string.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orsolt::ui {
+
+class PopupMenu;
+
+using PopupMenuBuilder = std::function<PopupMenu(PopupMenu, kui::Window&, kui::App&)>;
+
+struct PopupMenuItem {
+    enum class Kind { separator, label, item, element_item, submenu };
+    Kind kind = Kind::separator;
+    kui::SharedString text;
+    bool checked = false;
+    bool disabled = false;
+    // An icon of the embedded set, by its asset path ("icons/<name>.svg").
+    std::optional<kui::SharedString> icon;
+    std::shared_ptr<const kui::ClickHandler> handler;
+    std::shared_ptr<const PopupMenuBuilder> submenu;
+
+    bool is_clickable() const { return kind == Kind::item || kind == Kind::element_item; }
+
+    // Clickable entries and submenus take the icon, replacing an earlier one; others ignore it.
+    static PopupMenuItem icon_of(PopupMenuItem item, kui::SharedString icon_path);
+    // Clickable entries take the handler, releasing an earlier one; others ignore it.
+    static PopupMenuItem on_click(PopupMenuItem item, kui::ClickHandler handler);
+};
+
+class PopupMenu {
+  public:
+    explicit PopupMenu(std::uint64_t menu_id = 0) : menu_id_(menu_id) {}
+
+    PopupMenu label(kui::SharedString text) &&;
+    PopupMenu item(kui::SharedString text, bool checked, bool disabled,
+                   kui::ClickHandler handler = nullptr) &&;
+    // Only after an entry that is not a separator.
+    PopupMenu separator() &&;
+    PopupMenu submenu(kui::SharedString text, PopupMenuBuilder builder) &&;
+
+    std::vector<PopupMenuItem>& items() { return items_; }
+    const std::vector<PopupMenuItem>& items() const { return items_; }
+    std::uint64_t menu_id() const { return menu_id_; }
+
+    // The hover group of entry `index`: the menu's id, ":item-" and the index.
+    kui::SharedString group_name(std::size_t index) const;
+    // The row of entry `index`, before the menu adds its content.
+    MenuItemElement row(std::size_t index) const;
+    // The menu's rows on a floating surface.
+    kui::Div render(kui::Window& window, kui::App& app) &&;
+
+  private:
+    std::uint64_t menu_id_ = 0;
+    std::vector<PopupMenuItem> items_;
+};
+
+}  // namespace orsolt::ui

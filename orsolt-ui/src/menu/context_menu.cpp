@@ -1,0 +1,82 @@
+#include "orsolt-ui/menu/context_menu.hpp"
+
+#include "ui-framework/overlay.hpp"
+#include "ui-framework/window.hpp"
+
+#include <cstdio>
+
+namespace orsolt::ui {
+
+namespace {
+
+// Where the menu is open, kept under the wrapper's id from frame to frame.
+struct OpenAt {
+    std::shared_ptr<std::optional<kui::Point>> at = std::make_shared<std::optional<kui::Point>>();
+};
+
+}  // namespace
+
+ContextMenu ContextMenu::make(kui::SharedString id, kui::AnyElement element) {
+    return ContextMenu(kui::ElementId(std::move(id)), std::move(element));
+}
+
+ContextMenu ContextMenu::menu(PopupMenuBuilder builder) && {
+    builder_ = std::make_shared<const PopupMenuBuilder>(std::move(builder));
+    return std::move(*this);
+}
+
+std::string context_menu_id_text(const kui::AnyElement& element) {
+    auto* inner = const_cast<kui::AnyElement&>(element).get();
+    if (inner) {
+        if (auto id = inner->element_id())
+            return "context-menu-" + id->to_string();
+    }
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(inner));
+    return std::string("context-menu-") + address;
+}
+
+ContextMenu context_menu(kui::AnyElement element, PopupMenuBuilder builder) {
+    std::string id = context_menu_id_text(element);
+    return ContextMenu::make(kui::SharedString(std::move(id)), std::move(element))
+        .menu(std::move(builder));
+}
+
+kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
+    auto open = window.element_state<OpenAt>(id_, [] { return OpenAt{}; }).at;
+    auto wrapper = kui::div();
+    wrapper.id(id_).refine_style(style_);
+    wrapper.on_mouse_down(kui::MouseButton::right,
+                          [open](const kui::MouseDownEvent& e, kui::Window& w, kui::App&) {
+                              *open = e.position;
+                              w.refresh();
+                              w.stop_propagation();
+                          });
+    wrapper.child(std::move(element_));
+    if (!*open || !builder_)
+        return wrapper;
+    // The menu's entries close it after their own handlers ran.
+    PopupMenu menu = (*builder_)(PopupMenu(id_.hash()), window, app);
+    for (PopupMenuItem& item : menu.items()) {
+        if (!item.handler)
+            continue;
+        auto handler = item.handler;
+        item = PopupMenuItem::on_click(
+            std::move(item),
+            [handler, open](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
+                (*handler)(e, w, a);
+                open->reset();
+                w.refresh();
+            });
+    }
+    auto surface = std::move(menu).render(window, app);
+    surface.on_mouse_down_out([open](const kui::MouseDownEvent&, kui::Window& w, kui::App&) {
+        open->reset();
+        w.refresh();
+    });
+    wrapper.child(
+        kui::deferred(kui::anchored().position(**open).child(std::move(surface))).priority(1));
+    return wrapper;
+}
+
+}  // namespace orsolt::ui
