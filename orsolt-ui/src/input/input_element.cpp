@@ -33,7 +33,7 @@ void swallow(kui::Div& row) {
     row.on_action<A>([](const A&, kui::Window&, kui::App&) {});
 }
 
-void with_editing_listeners(kui::Div& r, Weak weak) {
+void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
     using W = kui::Window;
     using C = kui::Context<InputState>;
     listen<input::Backspace>(r, weak,
@@ -58,25 +58,26 @@ void with_editing_listeners(kui::Div& r, Weak weak) {
     listen<input::Escape>(r, weak, [](auto&, InputState&, W& w, C&) { w.propagate(); });
     swallow<input::Indent>(r);
     swallow<input::Outdent>(r);
-    // Tab leaves a single-line input for the next control.
-    listen<input::IndentInline>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        if (s.is_multi_line())
+    // Tab is left to the window (it moves focus on) unless the input holds several lines.
+    if (multi_line) {
+        listen<input::IndentInline>(r, weak, [](auto&, InputState& s, W& w, C& c) {
             (void)s.replace_text_in_range(std::nullopt, "    ", w, c);
-        else
-            w.propagate();
-    });
-    listen<input::OutdentInline>(r, weak, [](auto&, InputState& s, W& w, C&) {
-        if (!s.is_multi_line())
-            w.propagate();
-    });
+        });
+        swallow<input::OutdentInline>(r);
+    }
 }
 
-void with_motion_listeners(kui::Div& r, Weak weak) {
+void with_motion_listeners(kui::Div& r, Weak weak, bool multi_line) {
     using W = kui::Window;
     using C = kui::Context<InputState>;
-    listen<input::MoveUp>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_move_up(w, c); });
-    listen<input::MoveDown>(r, weak,
-                            [](auto&, InputState& s, W& w, C& c) { s.on_move_down(w, c); });
+    // Up and down mean nothing to a single-line input: they are left to the keys' other
+    // bindings (a number field steps with them).
+    if (multi_line) {
+        listen<input::MoveUp>(r, weak,
+                              [](auto&, InputState& s, W& w, C& c) { s.on_move_up(w, c); });
+        listen<input::MoveDown>(r, weak,
+                                [](auto&, InputState& s, W& w, C& c) { s.on_move_down(w, c); });
+    }
     listen<input::MoveLeft>(r, weak,
                             [](auto&, InputState& s, W& w, C& c) { s.on_move_left(w, c); });
     listen<input::MoveRight>(r, weak,
@@ -200,8 +201,8 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
             weak, [&](InputState& s, kui::Context<InputState>& cx) { s.on_mouse_down(e, w, cx); });
         w.stop_propagation();
     });
-    with_editing_listeners(row, weak);
-    with_motion_listeners(row, weak);
+    with_editing_listeners(row, weak, state.is_multi_line());
+    with_motion_listeners(row, weak, state.is_multi_line());
     with_selection_listeners(row, weak);
     with_clipboard_listeners(row, weak);
 

@@ -22,9 +22,8 @@ constexpr float gutter_gap_rems = 10.f / 14.f;
 // The caret's width in pixels.
 constexpr float caret_width_px = 1.5f;
 
-kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, kui::Window& window,
-                           kui::App& app) {
-    const kui::TextStyle& style = window.text_style();
+kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::TextStyle& style,
+                           kui::Window& window, kui::App& app) {
     kui::TextRun run;
     run.len = text.size();
     run.font = style.font;
@@ -71,6 +70,9 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
 
 kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& app) {
     const InputState& state = app.read(state_);
+    // Prepaint runs outside the inherited text style, so the style is kept from here.
+    text_style_ = window.text_style();
+    line_height_ = window.line_height();
     kui::StyleRefinement style;
     style.w_full().flex_grow(1).min_w(kui::px(0));
     if (state.mode.kind == InputModeKind::code_editor)
@@ -84,14 +86,14 @@ kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& ap
 void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(state_);
     const Theme& theme = Theme::global(app);
-    kui::Pixels h = window.line_height();
+    kui::Pixels h = line_height_;
     TextInputLayout layout;
     layout.text_align = state.text_align;
 
     bool numbered = state.mode.kind == InputModeKind::code_editor && state.mode.line_numbers;
     if (numbered) {
-        kui::Pixels em = app.text_system().em_advance(
-            window.text_style().font, window.text_style().font_size_px(window.rem_size()));
+        kui::Pixels em = app.text_system().em_advance(text_style_.font,
+                                                      text_style_.font_size_px(window.rem_size()));
         layout.gutter_width = em * static_cast<float>(digit_count(state.line_count()) + 1) +
                               gutter_gap_rems * window.rem_size();
     }
@@ -114,36 +116,44 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
         std::size_t start = state.line_start(line);
         std::size_t end = state.line_end(line);
         std::string_view text(state.text.data() + start, end - start);
-        kui::Hsla color = window.text_style().color;
+        kui::Hsla color = text_style_.color;
         if (show_placeholder) {
             text = state.placeholder_text;
             color = theme.colors.values[theme_entry::muted_text];
         }
         ShapedInputLine shaped{.row = line,
                                .start = show_placeholder ? 0 : start,
-                               .shape = shape_text(text, color, window, app),
+                               .shape = shape_text(text, color, text_style_, window, app),
                                .wrapped_rows = 1};
         widest = std::max(widest, shaped.shape.width());
         layout.rows.push_back(line);
         layout.lines.push_back(std::move(shaped));
     }
-    if (state.text_align != 0)
-        layout.line_box_width = std::max(layout.text_width, widest);
+    // Aligned lines are placed within the box by the width of their text.
+    kui::Pixels align_shift = 0;
+    if (state.text_align != 0) {
+        layout.text_width = widest;
+        kui::Pixels extra = std::max(layout.line_box_width - widest, 0.f);
+        align_shift = state.text_align == 1 ? extra / 2 : extra;
+    }
 
     std::size_t cursor = state.cursor();
     layout.cursor_row = state.line_of(cursor);
+    TextInputLayout shifted = layout;
+    shifted.text_origin.x += align_shift;
     if (!state.selected_range.empty())
-        layout.selection_shape = range_shape(layout, state.selected_range, h, state);
+        layout.selection_shape = range_shape(shifted, state.selected_range, h, state);
     if (state.marked_range && !state.marked_range->empty())
-        layout.range_highlight = range_shape(layout, *state.marked_range, h, state);
+        layout.range_highlight = range_shape(shifted, *state.marked_range, h, state);
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
         if (line.row == *layout.cursor_row) {
             kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(cursor - line.start);
-            layout.caret = CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + x,
-                                                  layout.text_origin.y + y},
-                                                 {caret_width_px, h}},
-                                      .y_offset = 0};
+            layout.caret =
+                CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
+                                       layout.text_origin.y + y},
+                                      {caret_width_px, h}},
+                           .y_offset = 0};
         }
         y += h;
     }
@@ -156,9 +166,9 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
         kui::Hsla plain = editor[3].value_or(theme.colors.values[theme_entry::muted_text]);
         kui::Hsla active = editor[4].value_or(theme.colors.values[theme_entry::foreground]);
         for (const ShapedInputLine& line : layout.lines)
-            numbers.push_back(
-                {shape_text(std::to_string(line.row + 1),
-                            line.row == *layout.cursor_row ? active : plain, window, app)});
+            numbers.push_back({shape_text(std::to_string(line.row + 1),
+                                          line.row == *layout.cursor_row ? active : plain,
+                                          text_style_, window, app)});
         layout.line_numbers = std::move(numbers);
         layout.gutter_hitbox = window.insert_hitbox(
             kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});

@@ -84,7 +84,7 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
             kui::Pixels rows_h = h * static_cast<float>(line.wrapped_rows);
             if (line.row == *layout.cursor_row)
                 window.fill({{bounds.origin.x, layout.text_origin.y + y},
-                             {layout.text_width + layout.gutter_width, rows_h}},
+                             {layout.line_box_width + layout.gutter_width, rows_h}},
                             *band);
             y += rows_h;
         }

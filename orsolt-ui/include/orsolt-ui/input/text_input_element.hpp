@@ -9,6 +9,7 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
 #include "ui-framework/hitbox.hpp"
+#include "ui-framework/text_style.hpp"
 #include "ui-framework/text_system.hpp"
 
 #include <cstdint>
@@ -82,6 +83,8 @@ class TextInputElement final : public kui::Element {
     kui::Entity<InputState> state_;
     std::size_t rows_ = 1;
     std::optional<TextInputLayout> layout_;
+    kui::TextStyle text_style_;
+    kui::Pixels line_height_ = 0;
 };
 
 }  // namespace orsolt::ui
