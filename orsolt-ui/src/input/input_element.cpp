@@ -186,7 +186,9 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     if (min_w_)
         row.min_w(*min_w_);
     if (appearance_) {
-        row.bg(design::design_color("input_fill")).rounded(kui::px(Theme::global(app).radius));
+        row.bg(design::design_color("input_fill"))
+            .text_color(design::design_color("foreground"))
+            .rounded(kui::px(Theme::global(app).radius));
     }
     if (bordered_) {
         row.border(kui::rems(design::design_geometry("border")))
