@@ -54,10 +54,13 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
     if (input_mask.is_number())
         plain = normalize_number_chars(new_text);
     std::string_view inserted = plain ? std::string_view(*plain) : new_text;
-    std::string candidate = text;
-    candidate.replace(target.start, target.length(), inserted);
-    if (!taking_value_ && !input_mask.accepts(candidate))
-        return false;
+    // Only a mask needs the whole new text before the edit is made.
+    if (!taking_value_ && !input_mask.is_none()) {
+        std::string candidate = text;
+        candidate.replace(target.start, target.length(), inserted);
+        if (!input_mask.accepts(candidate))
+            return false;
+    }
     replace_bytes(target, inserted, cx.app());
     // A commit through this step ends the composition: the flag set for it is cleared after the
     // commit was recorded, so composition and commit undo together.
