@@ -319,5 +319,28 @@ TEST(InputEditing, UnmaskedValueStripsTheMask) {
     EXPECT_EQ(w.s().unmasked_value().view(), "1234.5");
 }
 
+TEST(InputEditing, KitActionsReachTheFocusedInputAndPassItWhenUnfocused) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("lap times"); });
+    w.focus();
+    w.update([](InputState& s, kui::Window&, Ctx&) { s.selected_range = {0, 3}; });
+    EXPECT_TRUE(w.key("secondary-c"));
+    EXPECT_EQ(w.app.read_from_clipboard()->text, "lap");
+    EXPECT_TRUE(w.key("shift-right"));
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 4}));
+    EXPECT_TRUE(w.key("shift-left"));
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3}));
+    // A single-line input leaves tab, up and down to the window.
+    EXPECT_FALSE(w.key("tab"));
+    EXPECT_FALSE(w.key("up"));
+    w.window().blur();
+    w.draw();
+    bool handled = true;
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+        handled = win.dispatch_action(input::Copy{});
+    });
+    EXPECT_FALSE(handled) << "without focus the input does not take the copy";
+}
+
 }  // namespace
 }  // namespace orsolt::ui
