@@ -203,6 +203,13 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
             weak, [&](InputState& s, kui::Context<InputState>& cx) { s.on_mouse_down(e, w, cx); });
         w.stop_propagation();
     });
+    row.on_scroll_wheel([weak](const kui::ScrollWheelEvent& e, kui::Window& w, kui::App& a) {
+        (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
+            kui::Point d = e.delta.pixel_delta(w.line_height());
+            s.update_scroll_offset(kui::Point{s.scroll_offset.x + d.x, s.scroll_offset.y + d.y},
+                                   cx);
+        });
+    });
     with_editing_listeners(row, weak, state.is_multi_line());
     with_motion_listeners(row, weak, state.is_multi_line());
     with_selection_listeners(row, weak);

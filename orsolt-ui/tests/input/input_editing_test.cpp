@@ -299,6 +299,35 @@ TEST(InputEditing, TheScrollOffsetIsClampedByModeAndAlignment) {
     }
 }
 
+TEST(InputEditing, TheWheelScrollsAMultiLineInputWithinItsText) {
+    InputWindow w;
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    w.open([&](InputState s) { return std::move(s).multi_line(4, 4, 4).default_value(text); });
+    w.update([](InputState& s, kui::Window& win, Ctx& c) {
+        s.collapse_to(0, ScrollStep::wrapped, win, c);
+    });
+    const InputLayoutSummary& before = *w.s().last_layout;
+    kui::Point inside{before.bounds.origin.x + 5, before.bounds.origin.y + 5};
+    kui::ScrollWheelEvent e;
+    e.position = inside;
+    e.delta = kui::ScrollDelta::lines({0, -10});
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+        win.dispatch_mouse_move(kui::MouseMoveEvent{inside, std::nullopt, {}});
+        win.dispatch_scroll_wheel(e);
+    });
+    w.draw();
+    w.draw();
+    EXPECT_LT(w.s().scroll_offset.y, 0);
+    EXPECT_GT(w.s().last_layout->first_line, 5u);
+    e.delta = kui::ScrollDelta::lines({0, 1000});
+    (void)w.app.update_window(w.handle,
+                              [&](kui::Window& win, kui::App&) { win.dispatch_scroll_wheel(e); });
+    w.draw();
+    EXPECT_EQ(w.s().scroll_offset.y, 0) << "never above the first line";
+}
+
 TEST(InputEditing, CollapseClampsAndClearsTheLineEndFlag) {
     InputWindow w;
     w.open([](InputState s) { return std::move(s).default_value("abc"); });

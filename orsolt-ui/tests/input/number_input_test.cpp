@@ -208,6 +208,51 @@ TEST(NumberInput, TheBorderAndBackgroundShowTheVisualState) {
         std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/number_input_focused.png", shot.app));
 }
 
+TEST(NumberInput, TheHoverBorderShowsOnlyOnAnEnabledUnfocusedFieldWithChrome) {
+    struct Case {
+        const char* name;
+        Options options;
+        bool focus;
+        bool hover_border;
+    };
+    const Case cases[] = {
+        {"normal", {}, false, true},
+        {"focused", {}, true, false},
+        {"invalid", {.invalid = true}, false, false},
+        {"disabled", {.disabled = true}, false, false},
+        {"without chrome", {.chrome = false}, false, false},
+    };
+    for (const Case& c : cases) {
+        NumberWindow w;
+        w.open_number("7", c.options);
+        if (c.focus)
+            w.focus();
+        const auto* spin = w.spin();
+        ASSERT_TRUE(spin);
+        kui::Point over{spin->bounds.origin.x + spin->bounds.size.width / 2,
+                        spin->bounds.origin.y + spin->bounds.size.height / 2};
+        w.t.simulate_mouse_move(w.handle, over);
+        w.draw();
+        kui::FrameImage f = w.window().capture_frame(w.app);
+        int x = static_cast<int>(over.x);
+        int top = static_cast<int>(spin->bounds.origin.y);
+        EXPECT_EQ(near_color(f.pixel(x, top), design::design_color("border")), c.hover_border)
+            << c.name;
+    }
+}
+
+TEST(NumberInput, WithoutChromeTheRowDrawsNoBackground) {
+    NumberWindow w;
+    w.open_number("7", {.chrome = false});
+    kui::FrameImage f = w.window().capture_frame(w.app);
+    const auto* spin = w.spin();
+    ASSERT_TRUE(spin);
+    int x = static_cast<int>(spin->bounds.origin.x + spin->bounds.size.width - 48);
+    int y = static_cast<int>(spin->bounds.origin.y + 4);
+    EXPECT_FALSE(
+        near_color(f.pixel(x, y), design::design_control_colors("input", "normal").background));
+}
+
 TEST(NumberFormat, StepsKeepTheirPrecisionAndStopAtTheBounds) {
     struct Case {
         const char* text;
