@@ -59,7 +59,6 @@ struct Fixture {
     std::optional<kui::Entity<InputState>> state;
     Fixture() {
         init(t.app());
-        init_input_bindings(t.app());
         handle = t.open_window<Editor>({1920, 1080}, [&](kui::Window& w, kui::Context<Editor>&) {
             Editor e;
             e.state = t.app().new_entity<InputState>([&](kui::Context<InputState>& cx) {

@@ -1,6 +1,7 @@
 #include "orsolt-ui/init.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
 namespace orsolt::ui {
@@ -12,6 +13,7 @@ void init(kui::App& app) {
         app.should_auto_hide_scrollbars() ? ScrollbarDisplay::scrolling : ScrollbarDisplay::always;
     Theme::sync_design_tokens(app);
     register_kit_actions(app);
+    init_input_bindings(app);
 }
 
 }  // namespace orsolt::ui

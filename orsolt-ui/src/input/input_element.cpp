@@ -6,6 +6,7 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/text_input_element.hpp"
+#include "orsolt-ui/menu/native_context_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
 #include "ui-framework/into_element.hpp"
@@ -221,6 +222,15 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     row.child(TextInputElement(state_, rows));
     if (suffix_)
         row.child((*suffix_)(window, app));
+    if (state.drawn_menu) {
+        auto close = [weak](kui::Window&, kui::App& a) {
+            (void)a.update(weak, [](InputState& s, kui::Context<InputState>& cx) {
+                s.drawn_menu.reset();
+                cx.notify();
+            });
+        };
+        row.child(kit_drawn_menu(*state.drawn_menu, state.drawn_menu_at, close, window, app));
+    }
     return row;
 }
 

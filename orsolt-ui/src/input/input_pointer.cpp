@@ -79,7 +79,15 @@ void InputState::show_context_menu(const kui::MouseDownEvent& event, std::size_t
         menu = (*context_menu_builder)(std::move(menu), window, cx.app());
     else
         menu = default_input_menu(std::move(menu), *this, cx.app());
-    show_native_context_menu(std::move(menu), event.position, window, cx.app());
+    if (has_native_menu_presenter(cx.app())) {
+        show_native_context_menu(std::move(menu), event.position, window, cx.app());
+        return;
+    }
+    if (!menu.empty()) {
+        drawn_menu = std::make_shared<const NativeContextMenu>(std::move(menu));
+        drawn_menu_at = event.position;
+        cx.notify();
+    }
 }
 
 void InputState::on_drag_move(kui::Point position, kui::Context<InputState>& cx) {

@@ -1,5 +1,9 @@
 #include "orsolt-ui/menu/native_context_menu.hpp"
 
+#include "orsolt-ui/menu/popup_menu.hpp"
+
+#include "ui-framework/overlay.hpp"
+
 namespace orsolt::ui {
 
 NativeContextMenu NativeContextMenu::action(kui::SharedString label, bool disabled, bool checked,
@@ -19,6 +23,41 @@ NativeContextMenu NativeContextMenu::separator() && {
     entry.separator = true;
     entries_.push_back(std::move(entry));
     return std::move(*this);
+}
+
+bool has_native_menu_presenter(const kui::App& app) {
+    const auto* presenter = app.try_global<NativeMenuPresenter>();
+    return presenter && presenter->show;
+}
+
+kui::AnyElement kit_drawn_menu(const NativeContextMenu& menu, kui::Point position,
+                               std::function<void(kui::Window&, kui::App&)> close,
+                               kui::Window& window, kui::App& app) {
+    PopupMenu popup(menu.window().id);
+    auto shared_close =
+        std::make_shared<const std::function<void(kui::Window&, kui::App&)>>(std::move(close));
+    for (const NativeMenuEntry& entry : menu.entries()) {
+        if (entry.separator) {
+            popup = std::move(popup).separator();
+            continue;
+        }
+        std::shared_ptr<const kui::Action> action = entry.action;
+        popup = std::move(popup).item(
+            entry.label, entry.checked, entry.disabled,
+            [action, shared_close](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                (*shared_close)(w, a);
+                if (action)
+                    (void)w.dispatch_action(*action);
+            });
+        if (entry.icon_path)
+            popup.items().back() =
+                PopupMenuItem::icon_of(std::move(popup.items().back()), *entry.icon_path);
+    }
+    kui::Div surface = std::move(popup).render(window, app);
+    surface.on_mouse_down_out([shared_close](const kui::MouseDownEvent&, kui::Window& w,
+                                             kui::App& a) { (*shared_close)(w, a); });
+    return kui::into_any(
+        kui::deferred(kui::anchored().position(position).child(std::move(surface))).priority(1));
 }
 
 void show_native_context_menu(NativeContextMenu menu, kui::Point position, kui::Window& window,

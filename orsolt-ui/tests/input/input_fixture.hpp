@@ -37,7 +37,6 @@ struct InputWindow {
         Shape shape = [](InputState s) { return s; },
         std::function<kui::AnyElement(kui::Entity<InputState>)> build = nullptr) {
         init(app);
-        init_input_bindings(app);
         if (!build)
             build = [](kui::Entity<InputState> s) {
                 // The host is the window's outermost key context, as the kit's root is.

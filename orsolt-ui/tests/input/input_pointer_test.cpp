@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace orsolt::ui {
 namespace {
 
@@ -197,6 +199,35 @@ TEST(InputPointer, MenuLabelsFollowTheLocaleAndFallBackToTheKey) {
     // English is the last fallback; a key without any text shows itself.
     EXPECT_EQ(w.shown[0].entries[0].label.view(), localized("Input.Cut"));
     EXPECT_EQ(std::string(localized("Input.NoSuchKey")), "Input.NoSuchKey");
+}
+
+TEST(InputPointer, WithoutANativeMenuTheInputDrawsItsMenuAndRunsTheChosenEntry) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("one two"); });
+    w.focus();
+    kui::MouseDownEvent right;
+    right.button = MouseButton::right;
+    right.position = w.point_at(2);
+    w.press(right);
+    ASSERT_TRUE(w.s().drawn_menu);
+    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
+    EXPECT_TRUE(w.window().save_png(
+        std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/input_context_menu.png", w.app));
+    // Select All is the last row, below Cut, Copy, Paste and the separator; find it by moving
+    // down until a click selects the whole text.
+    kui::Point p{right.position.x + 30, right.position.y};
+    for (int dy = 0; dy < 200 && w.s().selected_range != ByteRange{0, 7}; dy += 4) {
+        p.y = right.position.y + static_cast<float>(dy);
+        if (!w.s().drawn_menu)
+            break;
+        w.t.simulate_mouse_move(w.handle, p);
+        if (dy > 90) {
+            w.t.simulate_mouse_down(w.handle, p);
+            w.t.simulate_mouse_up(w.handle, p);
+        }
+    }
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 7}));
+    EXPECT_FALSE(w.s().drawn_menu) << "the menu closed";
 }
 
 TEST(InputPointer, ADragWithTheButtonHeldExtendsTheSelection) {

@@ -142,6 +142,9 @@ class InputState {
     InputMode mode;
     EditHistory history;
     std::optional<InputLayoutSummary> last_layout;
+    // The context menu the input draws itself where the desktop shows none, and where.
+    std::shared_ptr<const NativeContextMenu> drawn_menu;
+    kui::Point drawn_menu_at;
 
     // ---- queries ----
     std::size_t cursor() const;

@@ -49,9 +49,19 @@ struct NativeMenuPresenter {
     std::function<void(const NativeContextMenu&, kui::Point, kui::Window&, kui::App&)> show;
 };
 
+// Whether the app has a presenter for native menus.
+bool has_native_menu_presenter(const kui::App& app);
+
 // Shows the menu at `position` on a detached task; an empty menu, or an app without a presenter,
 // shows nothing.
 void show_native_context_menu(NativeContextMenu menu, kui::Point position, kui::Window& window,
                               kui::App& app);
+
+// The menu drawn by the kit where the desktop shows none: its entries as popup menu rows whose
+// clicks send their actions to the focused element, placed at `position` above the window.
+// `close` runs after an entry was chosen and when a press lands outside the menu.
+kui::AnyElement kit_drawn_menu(const NativeContextMenu& menu, kui::Point position,
+                               std::function<void(kui::Window&, kui::App&)> close,
+                               kui::Window& window, kui::App& app);
 
 }  // namespace orsolt::ui
