@@ -41,14 +41,14 @@ std::size_t digit_count(std::size_t n) {
     return digits;
 }
 
-// The rectangles of `range` over the visible lines.
+// The rectangles of `range` over the visible lines, moved right by the lines' alignment shift.
 TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::Pixels h,
-                           const InputState& state) {
+                           kui::Pixels align_shift, const InputState& state) {
     TextInputShape shape;
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
         std::size_t end_of_line = line.start + line.shape.len();
-        if (range.end >= line.start && range.start <= end_of_line && !(range.start == range.end)) {
+        if (range.end >= line.start && range.start <= end_of_line && !range.empty()) {
             std::size_t a = std::max(range.start, line.start) - line.start;
             std::size_t b = std::min(range.end, end_of_line) - line.start;
             kui::Pixels x0 = line.shape.x_for_index(a);
@@ -57,9 +57,10 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
             if (range.end > end_of_line && line.row + 1 < state.line_count())
                 x1 += h / 3;
             if (x1 > x0)
-                shape.rects.push_back(kui::Bounds{
-                    {layout.text_origin.x + layout.gutter_width + x0, layout.text_origin.y + y},
-                    {x1 - x0, h}});
+                shape.rects.push_back(
+                    kui::Bounds{{layout.text_origin.x + layout.gutter_width + align_shift + x0,
+                                 layout.text_origin.y + y},
+                                {x1 - x0, h}});
         }
         y += h * static_cast<float>(line.wrapped_rows);
     }
@@ -139,12 +140,10 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
 
     std::size_t cursor = state.cursor();
     layout.cursor_row = state.line_of(cursor);
-    TextInputLayout shifted = layout;
-    shifted.text_origin.x += align_shift;
     if (!state.selected_range.empty())
-        layout.selection_shape = range_shape(shifted, state.selected_range, h, state);
+        layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state);
     if (state.marked_range && !state.marked_range->empty())
-        layout.range_highlight = range_shape(shifted, *state.marked_range, h, state);
+        layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state);
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
         if (line.row == *layout.cursor_row) {
