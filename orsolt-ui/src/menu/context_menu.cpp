@@ -9,10 +9,39 @@ namespace orsolt::ui {
 
 namespace {
 
-// Where the menu is open, kept under the wrapper's id from frame to frame.
-struct OpenAt {
-    std::shared_ptr<std::optional<kui::Point>> at = std::make_shared<std::optional<kui::Point>>();
+// Where the menu is open and the keyboard's hold on it, kept under the wrapper's id from frame to
+// frame.
+struct OpenMenu {
+    std::optional<kui::Point> at;
+    std::shared_ptr<PopupMenuNavigation> navigation;
 };
+
+struct OpenAt {
+    std::shared_ptr<OpenMenu> open = std::make_shared<OpenMenu>();
+};
+
+// Opens the menu at `at`: it takes the keyboard focus and gives it back when it closes.
+void open_menu_at(const std::shared_ptr<OpenMenu>& open, kui::Point at, kui::Window& window) {
+    open->at = at;
+    auto nav = std::make_shared<PopupMenuNavigation>();
+    std::optional<kui::FocusHandle> before = window.focused();
+    kui::WeakFocusHandle restore = before ? before->downgrade() : kui::WeakFocusHandle();
+    std::weak_ptr<OpenMenu> weak = open;
+    nav->close = [weak, restore](kui::Window& w, kui::App&) {
+        if (auto o = weak.lock()) {
+            o->at.reset();
+            o->navigation.reset();
+        }
+        if (auto h = restore.upgrade())
+            w.focus(*h);
+        else
+            w.blur();
+        w.refresh();
+    };
+    open->navigation = nav;
+    window.focus(nav->focus);
+    window.refresh();
+}
 
 }  // namespace
 
@@ -43,18 +72,18 @@ ContextMenu context_menu(kui::AnyElement element, PopupMenuBuilder builder) {
 }
 
 kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
-    auto open = window.element_state<OpenAt>(id_, [] { return OpenAt{}; }).at;
+    auto open = window.element_state<OpenAt>(id_, [] { return OpenAt{}; }).open;
     auto wrapper = kui::div();
     wrapper.id(id_).refine_style(style_);
     wrapper.on_mouse_down(kui::MouseButton::right,
                           [open](const kui::MouseDownEvent& e, kui::Window& w, kui::App&) {
-                              *open = e.position;
-                              w.refresh();
+                              open_menu_at(open, e.position, w);
                               w.stop_propagation();
                           });
     wrapper.child(std::move(element_));
-    if (!*open || !builder_)
+    if (!open->at || !open->navigation || !builder_)
         return wrapper;
+    std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
     // The menu's entries close it after their own handlers ran.
     PopupMenu menu = (*builder_)(PopupMenu(id_.hash()), window, app);
     for (PopupMenuItem& item : menu.items()) {
@@ -62,20 +91,16 @@ kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
             continue;
         auto handler = item.handler;
         item = PopupMenuItem::on_click(
-            std::move(item),
-            [handler, open](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
+            std::move(item), [handler, nav](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
                 (*handler)(e, w, a);
-                open->reset();
-                w.refresh();
+                nav->close(w, a);
             });
     }
-    auto surface = std::move(menu).render(window, app);
-    surface.on_mouse_down_out([open](const kui::MouseDownEvent&, kui::Window& w, kui::App&) {
-        open->reset();
-        w.refresh();
-    });
+    auto surface = std::move(menu).render(window, app, nav);
+    surface.on_mouse_down_out(
+        [nav](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) { nav->close(w, a); });
     wrapper.child(
-        kui::deferred(kui::anchored().position(**open).child(std::move(surface))).priority(1));
+        kui::deferred(kui::anchored().position(*open->at).child(std::move(surface))).priority(1));
     return wrapper;
 }
 

@@ -1,6 +1,9 @@
 #include "orsolt-ui/menu/popup_menu.hpp"
 
+#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+
+#include "ui-framework/key_binding.hpp"
 
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
@@ -74,7 +77,67 @@ MenuItemElement PopupMenu::row(std::size_t index) const {
     return MenuItemElement::make(index, group_name(index));
 }
 
-kui::Div PopupMenu::render(kui::Window& window, kui::App& app) && {
+std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& items,
+                                           std::optional<std::size_t> from, bool down) {
+    std::size_t n = items.size();
+    for (std::size_t step = 1; step <= n; ++step) {
+        std::size_t i;
+        if (!from)
+            i = down ? step - 1 : n - step;
+        else
+            i = down ? (*from + step) % n : (*from + n - step % n) % n;
+        if (items[i].is_clickable() && !items[i].disabled)
+            return i;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The arrow keys, enter and escape on an open menu.
+void listen_for_keys(kui::Div& surface, std::shared_ptr<PopupMenuNavigation> nav,
+                     std::shared_ptr<const std::vector<PopupMenuItem>> items) {
+    surface.track_focus(nav->focus).key_context("PopupMenu");
+    auto move = [nav, items](bool down) {
+        return [nav, items, down](const auto&, kui::Window& w, kui::App&) {
+            nav->selected = next_selectable(*items, nav->selected, down);
+            w.refresh();
+        };
+    };
+    surface.on_action<ui::SelectDown>(move(true));
+    surface.on_action<ui::SelectUp>(move(false));
+    // Submenus are not drawn here; left and right only stay in the menu.
+    surface.on_action<ui::SelectLeft>([](const ui::SelectLeft&, kui::Window&, kui::App&) {});
+    surface.on_action<ui::SelectRight>([](const ui::SelectRight&, kui::Window&, kui::App&) {});
+    surface.on_action<ui::Confirm>([nav, items](const ui::Confirm&, kui::Window& w, kui::App& a) {
+        if (!nav->selected)
+            return;
+        const PopupMenuItem& item = (*items)[*nav->selected];
+        if (item.handler)
+            (*item.handler)(kui::ClickEvent{}, w, a);
+    });
+    surface.on_action<ui::Cancel>([nav](const ui::Cancel&, kui::Window& w, kui::App& a) {
+        if (nav->close)
+            nav->close(w, a);
+    });
+}
+
+}  // namespace
+
+void init_popup_menu_bindings(kui::App& app) {
+    constexpr const char* ctx = "PopupMenu";
+    app.bind_keys({
+        kui::key_binding("enter", ui::Confirm{}, ctx),
+        kui::key_binding("escape", ui::Cancel{}, ctx),
+        kui::key_binding("up", ui::SelectUp{}, ctx),
+        kui::key_binding("down", ui::SelectDown{}, ctx),
+        kui::key_binding("left", ui::SelectLeft{}, ctx),
+        kui::key_binding("right", ui::SelectRight{}, ctx),
+    });
+}
+
+kui::Div PopupMenu::render(kui::Window& window, kui::App& app,
+                           std::shared_ptr<PopupMenuNavigation> navigation) && {
     auto surface = kui::div();
     surface.flex()
         .flex_col()
@@ -97,6 +160,7 @@ kui::Div PopupMenu::render(kui::Window& window, kui::App& app) && {
         MenuItemElement r = row(i);
         r.group = r.group_name;
         r.disabled = entry.disabled || entry.kind == PopupMenuItem::Kind::label;
+        r.selected = navigation && navigation->selected == i;
         if (entry.handler) {
             auto handler = entry.handler;
             r.on_click = [handler](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
@@ -111,6 +175,9 @@ kui::Div PopupMenu::render(kui::Window& window, kui::App& app) && {
             r.children.push_back(kui::into_any(kui::text("\u2713")));
         surface.child(std::move(r).render(window, app));
     }
+    if (navigation)
+        listen_for_keys(surface, std::move(navigation),
+                        std::make_shared<const std::vector<PopupMenuItem>>(std::move(items_)));
     return surface;
 }
 

@@ -198,5 +198,70 @@ TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
     EXPECT_FALSE(same_rgb(f.pixel(150, 24), design::design_color("floating"))) << "menu closed";
 }
 
+TEST(ContextMenu, TheKeysMoveOverEnabledEntriesAndEnterAndEscapeCloseTheMenu) {
+    MenuWindow w;
+    std::vector<std::string> chosen;
+    kui::FocusHandle before;
+    w.open([&](kui::Window&, kui::App&) {
+        auto target = kui::into_any(kui::div().id("target").size(kui::px(100)).track_focus(before));
+        return kui::into_any(kui::div().key_context("Host").child(
+            context_menu(std::move(target), [&](PopupMenu m, kui::Window&, kui::App&) {
+                auto pick = [&](std::string name) {
+                    return [&chosen, name](const kui::ClickEvent&, kui::Window&, kui::App&) {
+                        chosen.push_back(name);
+                    };
+                };
+                return std::move(m)
+                    .label("Laps")
+                    .item("Throttle", false, false, pick("Throttle"))
+                    .item("Disabled", false, true, pick("Disabled"))
+                    .item("Speed", false, false, pick("Speed"));
+            })));
+    });
+    before.focus(w.window());
+    w.t.draw(w.handle);
+    auto right_click = [&] {
+        (void)w.app.update_window(w.handle, [](kui::Window& win, kui::App&) {
+            kui::MouseDownEvent e;
+            e.button = kui::MouseButton::right;
+            e.position = {20, 20};
+            win.dispatch_mouse_down(e);
+        });
+        w.t.draw(w.handle);
+        w.t.draw(w.handle);
+    };
+    right_click();
+    EXPECT_FALSE(before.is_focused(w.window())) << "the menu holds the keys";
+    EXPECT_TRUE(w.t.simulate_keystroke(w.handle, "down"));  // Throttle
+    w.t.simulate_keystroke(w.handle, "down");               // Speed: Disabled is skipped
+    w.t.simulate_keystroke(w.handle, "down");               // wraps to Throttle
+    w.t.simulate_keystroke(w.handle, "up");                 // Speed
+    w.t.simulate_keystroke(w.handle, "enter");
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Speed"}));
+    w.t.draw(w.handle);
+    EXPECT_TRUE(before.is_focused(w.window())) << "focus is given back";
+
+    right_click();
+    w.t.simulate_keystroke(w.handle, "escape");
+    w.t.draw(w.handle);
+    EXPECT_TRUE(before.is_focused(w.window()));
+    EXPECT_EQ(chosen.size(), 1u);
+}
+
+TEST(PopupMenuItems, OnlyEnabledClickableEntriesAreReachable) {
+    PopupMenu m = PopupMenu()
+                      .label("L")
+                      .item("a", false, false)
+                      .separator()
+                      .item("b", false, true)
+                      .item("c", false, false);
+    EXPECT_EQ(next_selectable(m.items(), std::nullopt, true), 1u);
+    EXPECT_EQ(next_selectable(m.items(), std::nullopt, false), 4u);
+    EXPECT_EQ(next_selectable(m.items(), 1, true), 4u);
+    EXPECT_EQ(next_selectable(m.items(), 4, true), 1u);
+    EXPECT_EQ(next_selectable(m.items(), 1, false), 4u);
+    EXPECT_FALSE(next_selectable(PopupMenu().label("only").items(), std::nullopt, true));
+}
+
 }  // namespace
 }  // namespace orsolt::ui

@@ -41,6 +41,19 @@ struct PopupMenuItem {
     static PopupMenuItem on_click(PopupMenuItem item, kui::ClickHandler handler);
 };
 
+// The keyboard's hold on an open menu: the focus it takes, the row the arrow keys have reached,
+// and how the menu closes (escape, a chosen row).
+struct PopupMenuNavigation {
+    kui::FocusHandle focus;
+    std::optional<std::size_t> selected;
+    std::function<void(kui::Window&, kui::App&)> close;
+};
+
+// The next row the arrow keys may reach from `from` (none: from outside the list), wrapping;
+// only enabled clickable entries are reachable.
+std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& items,
+                                           std::optional<std::size_t> from, bool down);
+
 class PopupMenu {
   public:
     explicit PopupMenu(std::uint64_t menu_id = 0) : menu_id_(menu_id) {}
@@ -60,12 +73,17 @@ class PopupMenu {
     kui::SharedString group_name(std::size_t index) const;
     // The row of entry `index`, before the menu adds its content.
     MenuItemElement row(std::size_t index) const;
-    // The menu's rows on a floating surface.
-    kui::Div render(kui::Window& window, kui::App& app) &&;
+    // The menu's rows on a floating surface; with `navigation`, the surface takes the menu's keys
+    // (key context "PopupMenu") and shows the row they reached as selected.
+    kui::Div render(kui::Window& window, kui::App& app,
+                    std::shared_ptr<PopupMenuNavigation> navigation = nullptr) &&;
 
   private:
     std::uint64_t menu_id_ = 0;
     std::vector<PopupMenuItem> items_;
 };
+
+// The default keys of the "PopupMenu" key context.
+void init_popup_menu_bindings(kui::App& app);
 
 }  // namespace orsolt::ui
