@@ -3,6 +3,7 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/menu/popup_menu.hpp"
+#include "orsolt-ui/root/window_chrome_init.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
 namespace orsolt::ui {
@@ -14,6 +15,7 @@ void init(kui::App& app) {
         app.should_auto_hide_scrollbars() ? ScrollbarDisplay::scrolling : ScrollbarDisplay::always;
     Theme::sync_design_tokens(app);
     register_kit_actions(app);
+    init_window_chrome(app);
     init_input_bindings(app);
     init_popup_menu_bindings(app);
 }
