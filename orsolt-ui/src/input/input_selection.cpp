@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/input/number_format.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
 #include <algorithm>
@@ -177,7 +178,13 @@ void InputState::on_move_end(kui::Window& window, kui::Context<InputState>& cx) 
 void InputState::on_blur(kui::Window& window, kui::Context<InputState>& cx) {
     cx.notify();
     blink_cursor.stop();
-    // The window root's optional entity slot is released by the root itself once it keeps one.
+    // The root lets go of the handle it kept while this input was focused.
+    if (window.root().downcast<Root>()) {
+        kui::EntityId id = cx.entity_id();
+        Root::update(window, cx.app(), [id](Root& r, kui::Window&, kui::Context<Root>&) {
+            r.clear_focused_input(id);
+        });
+    }
     if (!is_multi_line() && input_mask.is_number() && (min_value_ || max_value_)) {
         std::optional<double> value = parse_number(unmasked_value().view());
         std::optional<double> bound;

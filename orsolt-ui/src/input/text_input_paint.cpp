@@ -5,6 +5,7 @@
 #include "orsolt-ui/input/text_input_element.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
@@ -58,6 +59,19 @@ kui::Pixels alignment_offset(const TextInputLayout& layout) {
     return std::max(a, 0.f);
 }
 
+// The window's root keeps the focused input alive while it is focused (a window without the
+// kit's root, such as a bare test window, keeps nothing).
+void record_focused_input(const kui::Entity<InputState>& state, kui::Window& window,
+                          kui::App& app) {
+    auto root = window.root().downcast<Root>();
+    if (!root || app.read(*root).is_focused_input(state.id()))
+        return;
+    auto keep = std::make_shared<kui::Entity<InputState>>(state);
+    Root::update(window, app, [&](Root& r, kui::Window&, kui::Context<Root>& cx) {
+        r.set_focused_input(state.id(), keep, cx);
+    });
+}
+
 }  // namespace
 
 void TextInputElement::paint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
@@ -74,6 +88,8 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
         focused && !state.disabled && state.blink_cursor.caret_shown() && window.is_active();
 
     window.handle_input(state.focus_handle, input_state_handler(state_.downgrade()));
+    if (focused)
+        record_focused_input(state_, window, app);
     kui::Pixels h = window.line_height();
     kui::Pixels gutter_fill_width = layout.gutter_width - gutter_gap_rems * window.rem_size();
 

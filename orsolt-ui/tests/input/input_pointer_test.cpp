@@ -7,6 +7,7 @@
 #include "orsolt-ui/input/open_popup_query.hpp"
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/menu/native_context_menu.hpp"
+#include "orsolt-ui/popover/popover.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,12 @@ TEST(InputPointer, NoMenuWhileAPopupIsOpenOrWhenTheMenuIsOff) {
     EXPECT_EQ(w.s().selected_range, (ByteRange{7, 7})) << "the cursor did not move";
 
     w.app.set_global(OpenPopupQuery{});
+    // An open popover counts too.
+    kui::FocusHandle popover_focus;
+    open_popup(w.app, popover_focus);
+    w.click(5, MouseButton::right);
+    EXPECT_TRUE(w.shown.empty());
+    close_popup(w.app, popover_focus);
     w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
         s.context_menu_enabled = false;
     });

@@ -6,6 +6,7 @@
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/text_input_element.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
@@ -305,6 +306,38 @@ TEST(TextInputPaint, ACodeEditorInputDrawsItsGutterTextAndSelection) {
     e.position = {l.text_origin.x + 0.5f, l.text_origin.y + l.line_height * 1.5f};
     w.press(e);
     EXPECT_EQ(w.s().selected_range, (ByteRange{14, 14}));
+}
+
+struct RootedInput {
+    kui::Entity<InputState> state;
+    kui::AnyElement render(kui::Window&, kui::Context<RootedInput>&) {
+        return kui::into_any(kui::div().p(kui::px(10)).child(Input(state)));
+    }
+};
+
+TEST(TextInputPaint, TheWindowRootKeepsTheFocusedInputUntilItLosesFocus) {
+    kui::TestApp t;
+    init(t.app());
+    std::optional<kui::Entity<InputState>> state;
+    kui::WindowOptions options;
+    options.size = {300, 100};
+    kui::WindowHandle handle = *t.app().open_window(options, [&](kui::Window& w, kui::App& a) {
+        state = a.new_entity<InputState>(
+            [&](kui::Context<InputState>& cx) { return InputState::make(w, cx); });
+        auto content = a.new_entity_with(RootedInput{*state});
+        return kui::to_any_view(Root::make(kui::to_any_view(content), w, a));
+    });
+    t.draw(handle);
+    kui::Window& w = t.window(handle);
+    EXPECT_FALSE(Root::read(w, t.app()).is_focused_input(state->id()));
+    t.app().read(*state).focus_handle.focus(w);
+    t.draw(handle);
+    t.draw(handle);
+    EXPECT_TRUE(Root::read(w, t.app()).is_focused_input(state->id()));
+    w.blur();
+    t.draw(handle);
+    t.draw(handle);
+    EXPECT_FALSE(Root::read(w, t.app()).is_focused_input(state->id()));
 }
 
 }  // namespace
