@@ -2,6 +2,7 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/popover/popover.hpp"
 
 #include "ui-framework/key_binding.hpp"
 
@@ -138,16 +139,8 @@ void init_popup_menu_bindings(kui::App& app) {
 
 kui::Div PopupMenu::render(kui::Window& window, kui::App& app,
                            std::shared_ptr<PopupMenuNavigation> navigation) && {
-    auto surface = kui::div();
-    surface.flex()
-        .flex_col()
-        .py(kui::rems(4.f / 14))
-        .min_w(kui::rems(160.f / 14))
-        .bg(design::design_color("floating"))
-        .border_1()
-        .border_color(design::design_color("border"))
-        .rounded(kui::rems(design::design_geometry("radius")))
-        .shadow(design::design_floating_shadow(window.rem_size()));
+    auto surface = floating_surface(kui::div(), app);
+    surface.flex().flex_col().py(kui::rems(4.f / 14)).min_w(kui::rems(160.f / 14));
     for (std::size_t i = 0; i < items_.size(); ++i) {
         PopupMenuItem& entry = items_[i];
         if (entry.kind == PopupMenuItem::Kind::separator) {

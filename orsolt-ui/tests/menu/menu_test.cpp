@@ -188,14 +188,14 @@ TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
     kui::FrameImage f = w.frame();
     std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
     (void)w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/context_menu.png", w.app);
-    EXPECT_TRUE(same_rgb(f.pixel(150, 24), design::design_color("floating"))) << "menu drawn";
+    EXPECT_TRUE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu drawn";
     // The second row ("Show lap times") sits below the label row, about 74 px down.
     w.t.simulate_mouse_move(w.handle, {60, 74});
     w.t.simulate_mouse_down(w.handle, {60, 74});
     w.t.simulate_mouse_up(w.handle, {60, 74});
     ASSERT_EQ(chosen.size(), 1u);
     f = w.frame();
-    EXPECT_FALSE(same_rgb(f.pixel(150, 24), design::design_color("floating"))) << "menu closed";
+    EXPECT_FALSE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu closed";
 }
 
 TEST(ContextMenu, TheKeysMoveOverEnabledEntriesAndEnterAndEscapeCloseTheMenu) {
