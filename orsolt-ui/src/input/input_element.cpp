@@ -53,10 +53,23 @@ void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
     });
     listen<input::DeleteToNextWordEnd>(
         r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete_to_next_word_end(w, c); });
-    listen<input::Enter>(r, weak, [](const input::Enter& e, InputState& s, W& w, C& c) {
-        s.on_enter(e.secondary, e.shift, w, c);
-    });
-    listen<input::Escape>(r, weak, [](auto&, InputState&, W& w, C&) { w.propagate(); });
+    if (multi_line) {
+        listen<input::Enter>(r, weak, [](const input::Enter& e, InputState& s, W& w, C& c) {
+            s.on_enter(e.secondary, e.shift, w, c);
+        });
+    } else {
+        // A single-line input leaves enter to the key's other bindings (a dialog's confirm) and
+        // only tells its subscribers, before those bindings run.
+        r.capture_key_down([weak](const kui::KeyDownEvent& e, W& w, kui::App& app) {
+            if (e.keystroke.key != "enter")
+                return;
+            (void)app.update(weak, [&](InputState& s, C& c) {
+                s.on_enter(e.keystroke.modifiers.secondary(), e.keystroke.modifiers.shift, w, c);
+            });
+        });
+    }
+    // Escape is not taken: the text input has nothing to do with it, and an action a listener
+    // has seen counts as handled, so the key's other bindings (closing a dialog) would never run.
     swallow<input::Indent>(r);
     swallow<input::Outdent>(r);
     // Tab is left to the window (it moves focus on) unless the input holds several lines.

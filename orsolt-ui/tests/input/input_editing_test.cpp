@@ -5,6 +5,8 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 
+#include "ui-framework/key_binding.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -359,9 +361,10 @@ TEST(InputEditing, KitActionsReachTheFocusedInputAndPassItWhenUnfocused) {
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 4}));
     EXPECT_TRUE(w.key("shift-left"));
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3}));
-    // A single-line input leaves tab, up and down to the window.
+    // A single-line input leaves tab, up, down and escape to the window.
     EXPECT_FALSE(w.key("tab"));
     EXPECT_FALSE(w.key("up"));
+    EXPECT_FALSE(w.key("escape"));
     w.window().blur();
     w.draw();
     bool handled = true;
@@ -369,6 +372,37 @@ TEST(InputEditing, KitActionsReachTheFocusedInputAndPassItWhenUnfocused) {
         handled = win.dispatch_action(input::Copy{});
     });
     EXPECT_FALSE(handled) << "without focus the input does not take the copy";
+}
+
+TEST(InputEditing, EscapeAndEnterInAnInputReachTheDialogAroundIt) {
+    InputWindow w;
+    int cancelled = 0;
+    int confirmed = 0;
+    int enters = 0;
+    w.app.bind_keys({kui::key_binding("escape", dialog::CancelDialog{}, "Dialog"),
+                     kui::key_binding("enter", dialog::ConfirmDialog{}, "Dialog")});
+    w.open(
+        [](InputState s) { return s; },
+        [&](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .key_context("Dialog")
+                    .on_action<dialog::CancelDialog>(
+                        [&](const dialog::CancelDialog&, kui::Window&, kui::App&) { ++cancelled; })
+                    .on_action<dialog::ConfirmDialog>(
+                        [&](const dialog::ConfirmDialog&, kui::Window&, kui::App&) { ++confirmed; })
+                    .child(Input(std::move(s))));
+        });
+    w.focus();
+    auto sub =
+        w.app.subscribe<InputEvent>(*w.state, [&](const auto&, const InputEvent& e, kui::App&) {
+            enters += e.kind == InputEvent::Kind::press_enter;
+        });
+    EXPECT_TRUE(w.key("escape"));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(w.key("enter"));
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(enters, 1) << "the input still tells of the enter";
 }
 
 }  // namespace
