@@ -201,16 +201,25 @@ TEST(InputPointer, AMenuBuilderReplacesTheDefaultMenu) {
     EXPECT_EQ(w.shown[0].entries[0].label.view(), "Only");
 }
 
-TEST(InputPointer, MenuLabelsFollowTheLocaleAndFallBackToTheKey) {
+TEST(InputPointer, MenuLabelsFollowTheLocaleAndFallBackToEnglish) {
+    struct Case {
+        const char* locale;
+        const char* cut;
+        const char* select_all;
+    };
     std::string before = current_locale();
-    set_current_locale("xx-unknown");
-    PointerInput w;
-    w.open_text();
-    w.click(1, MouseButton::right);
+    for (Case c : {Case{"zh-TW", "\u526A\u4E0B", "\u5168\u9078"}, Case{"en", "Cut", "Select All"},
+                   Case{"xx-unknown", "Cut", "Select All"}}) {
+        set_current_locale(c.locale);
+        PointerInput w;
+        w.open_text();
+        w.click(1, MouseButton::right);
+        ASSERT_EQ(w.shown.size(), 1u) << c.locale;
+        EXPECT_EQ(w.shown[0].entries[0].label.view(), c.cut) << c.locale;
+        EXPECT_EQ(w.shown[0].entries[4].label.view(), c.select_all) << c.locale;
+    }
     set_current_locale(before);
-    ASSERT_EQ(w.shown.size(), 1u);
-    // English is the last fallback; a key without any text shows itself.
-    EXPECT_EQ(w.shown[0].entries[0].label.view(), localized("Input.Cut"));
+    // A key no locale has shows itself.
     EXPECT_EQ(std::string(localized("Input.NoSuchKey")), "Input.NoSuchKey");
 }
 
