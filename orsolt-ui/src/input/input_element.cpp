@@ -159,7 +159,7 @@ void with_clipboard_listeners(kui::Div& r, Weak weak) {
 }
 
 float field_height_rems(SizeStep size) {
-    return size.kind == 1 ? design::design_geometry("compact_tile")
+    return size.kind == SizeStep::Kind::xsmall ? design::design_geometry("compact_tile")
                           : design::design_geometry("control");
 }
 
@@ -190,7 +190,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         .px(kui::rems(design::design_geometry("field_gap")))
         .gap(gap_.value_or(kui::DefiniteLength(kui::rems(4.f / 14))));
     if (!state.is_multi_line()) {
-        if (size_.kind == 0)
+        if (size_.kind == SizeStep::Kind::pixels)
             row.h(kui::px(size_.pixels));
         else
             row.h(kui::rems(field_height_rems(size_)));

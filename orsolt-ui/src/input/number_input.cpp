@@ -75,9 +75,9 @@ kui::Div step_button(const char* id, const char* icon, bool increment, float hei
 }  // namespace
 
 float number_input_height(SizeStep size, float rem_size) {
-    if (size.kind == 0)
+    if (size.kind == SizeStep::Kind::pixels)
         return size.pixels;
-    if (size.kind == 1)
+    if (size.kind == SizeStep::Kind::xsmall)
         return design::design_geometry("compact_tile") * rem_size;
     return design::design_geometry("control") * rem_size;
 }

@@ -4,7 +4,6 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 
-#include "ui-framework/key_binding.hpp"
 
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
@@ -124,18 +123,6 @@ void listen_for_keys(kui::Div& surface, std::shared_ptr<PopupMenuNavigation> nav
 }
 
 }  // namespace
-
-void init_popup_menu_bindings(kui::App& app) {
-    constexpr const char* ctx = "PopupMenu";
-    app.bind_keys({
-        kui::key_binding("enter", ui::Confirm{}, ctx),
-        kui::key_binding("escape", ui::Cancel{}, ctx),
-        kui::key_binding("up", ui::SelectUp{}, ctx),
-        kui::key_binding("down", ui::SelectDown{}, ctx),
-        kui::key_binding("left", ui::SelectLeft{}, ctx),
-        kui::key_binding("right", ui::SelectRight{}, ctx),
-    });
-}
 
 kui::Div PopupMenu::render(kui::Window& window, kui::App& app,
                            std::shared_ptr<PopupMenuNavigation> navigation) && {

@@ -88,12 +88,13 @@ std::optional<kui::AnyElement> Root::render_notification_layer(kui::Window& wind
         return std::nullopt;
     const Root& r = app.read(*root);
     const Theme* theme = app.try_global<Theme>();
-    NotificationCorner corner = theme ? notification_corner(*theme) : NotificationCorner::TopRight;
+    NotificationPlacement corner =
+        theme ? theme->notification.placement : NotificationPlacement::top_right;
     std::optional<SheetBeside> beside;
     if (r.sheet_ && r.sheet_size_)
         beside = SheetBeside{r.sheet_->placement, *r.sheet_size_};
     kui::Div layer = notification_layer_frame(corner, beside);
-    layer.child(notification_list_element(r.notification_list(), window, app));
+    layer.child(r.notification_list());
     return kui::into_any(std::move(layer));
 }
 
@@ -105,27 +106,27 @@ std::optional<kui::Entity<TooltipOverlay>> Root::tooltip_overlay(kui::Window& wi
     return app.read(*root).tooltip_overlay_;
 }
 
-kui::Div notification_layer_frame(NotificationCorner corner, std::optional<SheetBeside> sheet) {
+kui::Div notification_layer_frame(NotificationPlacement corner, std::optional<SheetBeside> sheet) {
     auto layer = kui::div();
     layer.absolute();
     kui::Length zero = kui::px(0);
     switch (corner) {
-        case NotificationCorner::TopLeft:
+        case NotificationPlacement::top_left:
             layer.top(zero).left(zero);
             break;
-        case NotificationCorner::TopRight:
+        case NotificationPlacement::top_right:
             layer.top(zero).right(zero);
             break;
-        case NotificationCorner::BottomLeft:
+        case NotificationPlacement::bottom_left:
             layer.bottom(zero).left(zero);
             break;
-        case NotificationCorner::BottomRight:
+        case NotificationPlacement::bottom_right:
             layer.right(zero).bottom(zero);
             break;
-        case NotificationCorner::TopCenter:
+        case NotificationPlacement::top_center:
             layer.top(zero).mx_auto();
             break;
-        case NotificationCorner::BottomCenter:
+        case NotificationPlacement::bottom_center:
             layer.bottom(zero).mx_auto();
             break;
     }
@@ -148,11 +149,6 @@ kui::Div notification_layer_frame(NotificationCorner corner, std::optional<Sheet
         }
     }
     return layer;
-}
-
-NotificationCorner notification_corner(const Theme&) {
-    // The theme's two places both mean the top right corner.
-    return NotificationCorner::TopRight;
 }
 
 }  // namespace orsolt::ui

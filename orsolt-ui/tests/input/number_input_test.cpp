@@ -19,7 +19,7 @@ namespace {
 using testing::InputWindow;
 
 struct Options {
-    SizeStep size = SizeStep::step(3);
+    SizeStep size = SizeStep::medium();
     bool disabled = false;
     bool invalid = false;
     bool chrome = true;
@@ -80,8 +80,8 @@ TEST(NumberInput, TheRowHeightFollowsItsSizeAndTheRemSize) {
         float height;
     };
     for (Case c : {Case{SizeStep::px(40), 14, 40}, Case{SizeStep::px(40), 20, 40},
-                   Case{SizeStep::step(1), 14, 20}, Case{SizeStep::step(3), 14, 32},
-                   Case{SizeStep::step(3), 28, 64}}) {
+                   Case{SizeStep::xsmall(), 14, 20}, Case{SizeStep::medium(), 14, 32},
+                   Case{SizeStep::medium(), 28, 64}}) {
         NumberWindow w;
         w.open_number("1", {.size = c.size});
         w.window().set_rem_size(c.rem);

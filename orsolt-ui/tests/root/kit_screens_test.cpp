@@ -98,8 +98,11 @@ TEST_F(KitScreens, NotificationStackAtTheRightEdge) {
         root.push_notification(Notification::make().with_title("Second"), win, cx);
     });
     kui::FrameImage frame = shoot("notification_stack.png");
-    // Cards 320 px wide, 16 px from the right edge, from 66 px down; a card is `floating`.
-    expect_color(frame, 600 - 16 - 300, 66 + 4, "#1A1A1A");
+    // Cards 448 px wide, 16 px from the right edge, from 66 px down, on the `app` colour with a
+    // 1 px `border` frame.
+    expect_color(frame, 600 - 16 - 448, 66 + 24, "#484848");
+    expect_color(frame, 600 - 16 - 1, 66 + 24, "#484848");
+    expect_color(frame, 600 - 16 - 200, 66 + 4, "#000000");
     expect_color(frame, 600 - 8, 66 + 4, "#000000");
 }
 

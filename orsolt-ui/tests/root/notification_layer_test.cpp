@@ -45,7 +45,7 @@ Frame frame_of(kui::Div div) {
 }
 
 TEST(NotificationLayer, EachCornerPlacesTheFrameAndAnOpenSheetPushesItAside) {
-    using C = NotificationCorner;
+    using C = NotificationPlacement;
     SheetBeside left_sheet{SheetPlacement::Left, kui::px(350)};
     SheetBeside right_sheet{SheetPlacement::Right, kui::px(300)};
     SheetBeside top_sheet{SheetPlacement::Top, kui::px(200)};
@@ -56,22 +56,22 @@ TEST(NotificationLayer, EachCornerPlacesTheFrameAndAnOpenSheetPushesItAside) {
         Frame want;
     };
     const std::vector<Case> cases{
-        {"top left", C::TopLeft, {}, {px0, none, none, px0, none, none, none}},
-        {"top right", C::TopRight, {}, {px0, px0, none, none, none, none, none}},
-        {"bottom left", C::BottomLeft, {}, {none, none, px0, px0, none, none, none}},
-        {"bottom right", C::BottomRight, {}, {none, px0, px0, none, none, none, none}},
-        {"top centre", C::TopCenter, {}, {px0, none, none, none, none, automatic, automatic}},
-        {"bottom centre", C::BottomCenter, {}, {none, none, px0, none, none, automatic, automatic}},
+        {"top left", C::top_left, {}, {px0, none, none, px0, none, none, none}},
+        {"top right", C::top_right, {}, {px0, px0, none, none, none, none, none}},
+        {"bottom left", C::bottom_left, {}, {none, none, px0, px0, none, none, none}},
+        {"bottom right", C::bottom_right, {}, {none, px0, px0, none, none, none, none}},
+        {"top centre", C::top_center, {}, {px0, none, none, none, none, automatic, automatic}},
+        {"bottom centre", C::bottom_center, {}, {none, none, px0, none, none, automatic, automatic}},
         {"top centre beside a left sheet",
-         C::TopCenter,
+         C::top_center,
          left_sheet,
          {px0, none, none, none, none, automatic, px(350)}},
         {"top right beside a right sheet",
-         C::TopRight,
+         C::top_right,
          right_sheet,
          {px0, px0, none, none, none, px(300), none}},
         {"top right below a top sheet",
-         C::TopRight,
+         C::top_right,
          top_sheet,
          {px0, px0, none, none, px(200), none, none}},
     };

@@ -169,10 +169,11 @@ TEST(SheetScreens, NotificationsKeepClearOfAnOpenSheet) {
     w.test_app.advance_clock(200ms);
     w.draw();  // the sheet reports its size while it is drawn; the next frame uses it
     kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "sheet_with_notification.png");
-    // The card: 320 px wide, 16 px left of the sheet's 350 px, from 66 px down.
-    EXPECT_TRUE(pixel_is(frame, 800 - 350 - 16 - 4, 66 + 6, token_rgba("floating")));
-    EXPECT_TRUE(pixel_is(frame, 800 - 350 - 16 - 320 + 4, 66 + 6, token_rgba("floating")));
-    EXPECT_FALSE(pixel_is(frame, 800 - 350 - 8, 66 + 6, token_rgba("floating")));
+    // The card, on the app colour, ends 16 px left of the sheet's 350 px, from 66 px down; the
+    // gap between them shows the window behind.
+    EXPECT_TRUE(pixel_is(frame, 800 - 350 - 16 - 4, 66 + 6, token_rgba("app")));
+    EXPECT_TRUE(pixel_is(frame, 800 - 350 - 16 - 320 + 4, 66 + 6, token_rgba("app")));
+    EXPECT_FALSE(pixel_is(frame, 800 - 350 - 8, 66 + 6, token_rgba("app")));
 }
 
 }  // namespace

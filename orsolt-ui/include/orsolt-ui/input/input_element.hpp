@@ -90,7 +90,5 @@ class Input {
     std::shared_ptr<const ElementBuilder> suffix_;
 };
 
-// The default key bindings of the "Input" and "NumberInput" key contexts.
-void init_input_bindings(kui::App& app);
 
 }  // namespace orsolt::ui

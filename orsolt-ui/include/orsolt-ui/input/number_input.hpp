@@ -20,7 +20,7 @@ class NumberInput {
     explicit NumberInput(kui::Entity<InputState> state) : state(std::move(state)) {}
 
     kui::StyleRefinement style;
-    SizeStep size = SizeStep::step(3);
+    SizeStep size = SizeStep::medium();
     kui::Entity<InputState> state;
     std::shared_ptr<const ElementBuilder> prefix;
     std::shared_ptr<const ElementBuilder> suffix;

@@ -83,7 +83,4 @@ class PopupMenu {
     std::vector<PopupMenuItem> items_;
 };
 
-// The default keys of the "PopupMenu" key context.
-void init_popup_menu_bindings(kui::App& app);
-
 }  // namespace orsolt::ui
