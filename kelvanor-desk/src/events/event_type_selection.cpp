@@ -1,6 +1,7 @@
 #include "kelvanor-desk/events/event_type_selection.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
@@ -25,8 +26,11 @@ constexpr float tag_padding_x_rems = 6.f / 14;
 constexpr float tag_radius_rems = 4.f / 14;
 constexpr std::size_t tags_shown = 2;
 
-kui::Svg glyph(const char* path) {
-    return kui::svg().path(path).size(kui::rems(design::design_geometry("compact_glyph")));
+// An icon at the compact glyph size that neither grows nor shrinks.
+kit::Icon glyph(const char* path) {
+    kit::Icon icon(path);
+    icon.flex_none();
+    return icon;
 }
 
 kui::Div tag(const ChosenEventType& entry, const RemoveEventType& remove, const kit::Theme& theme) {
@@ -51,9 +55,8 @@ kui::Div tag(const ChosenEventType& entry, const RemoveEventType& remove, const 
         .text_ellipsis()
         .child(kui::text(entry.label));
     t.child(std::move(label));
-    t.child(glyph("icons/figma-close.svg")
-                .flex_none()
-                .text_color(theme.colors.values[kit::theme_entry::support]));
+    t.child(
+        glyph("icons/figma-close.svg").with_color(theme.colors.values[kit::theme_entry::support]));
     EventTypeKey key = entry.key;
     t.on_click([key, remove](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
         w.stop_propagation();
@@ -105,7 +108,7 @@ kui::Div render_event_type_selection(const std::vector<ChosenEventType>& selecti
     auto field = kui::div();
     field.flex().flex_row().items_center().w_full().min_w(kui::px(0)).gap(kui::rems(gap_rems));
     field.child(std::move(tags));
-    field.child(glyph("icons/figma-chevron-down.svg").flex_none());
+    field.child(glyph("icons/figma-chevron-down.svg"));
     return field;
 }
 

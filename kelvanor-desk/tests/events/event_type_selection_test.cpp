@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/events/event_type_selection.hpp"
 
+#include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
@@ -95,6 +96,7 @@ TEST(EventTypeSelection, ShowsAtMostTwoTagsWhateverTheSelectionSize) {
 TEST(EventTypeSelection, ALongTypeNameStaysInsideItsTag) {
     FieldWindow w;
     w.open({type_of(1, "A very long event type name that never ends at all")});
+    w.t.app().set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     auto runs = w.tag_runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_LE(runs[0].second, 110);

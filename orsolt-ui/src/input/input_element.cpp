@@ -160,7 +160,7 @@ void with_clipboard_listeners(kui::Div& r, Weak weak) {
 
 float field_height_rems(SizeStep size) {
     return size.kind == SizeStep::Kind::xsmall ? design::design_geometry("compact_tile")
-                          : design::design_geometry("control");
+                                               : design::design_geometry("control");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/number_format.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -56,7 +57,7 @@ kui::Div step_button(const char* id, const char* icon, bool increment, float hei
                         : normal.foreground)
         .role(kui::AccessRole::button)
         .aria_disabled(disabled);
-    button.child(kui::svg().path(icon).size(kui::rems(design::design_geometry("compact_glyph"))));
+    button.child(Icon(icon));
     if (disabled)
         return button;
     button.hover(

@@ -51,7 +51,7 @@ kui::AnyElement kit_drawn_menu(const NativeContextMenu& menu, kui::Point positio
             });
         if (entry.icon_path)
             popup.items().back() =
-                PopupMenuItem::icon_of(std::move(popup.items().back()), *entry.icon_path);
+                PopupMenuItem::icon_of(std::move(popup.items().back()), Icon(*entry.icon_path));
     }
     kui::Div surface = std::move(popup).render(window, app);
     surface.on_mouse_down_out([shared_close](const kui::MouseDownEvent&, kui::Window& w,

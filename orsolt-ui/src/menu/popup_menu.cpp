@@ -4,7 +4,6 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 
-
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -13,9 +12,9 @@
 
 namespace orsolt::ui {
 
-PopupMenuItem PopupMenuItem::icon_of(PopupMenuItem item, kui::SharedString icon_path) {
+PopupMenuItem PopupMenuItem::icon_of(PopupMenuItem item, Icon icon) {
     if (item.is_clickable() || item.kind == Kind::submenu)
-        item.icon = std::move(icon_path);
+        item.icon = std::move(icon);
     return item;
 }
 
@@ -148,8 +147,7 @@ kui::Div PopupMenu::render(kui::Window& window, kui::App& app,
             };
         }
         if (entry.icon)
-            r.children.push_back(
-                kui::into_any(kui::svg().path(*entry.icon).size(kui::rems(14.f / 14))));
+            r.children.push_back(kui::into_any(std::move(*entry.icon).render(window, app)));
         r.children.push_back(kui::into_any(kui::text(entry.text)));
         if (entry.checked)
             r.children.push_back(kui::into_any(kui::text("\u2713")));

@@ -3,6 +3,7 @@
 
 #include "input/input_fixture.hpp"
 
+#include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/number_format.hpp"
@@ -202,6 +203,8 @@ TEST(NumberInput, TheBorderAndBackgroundShowTheVisualState) {
     }
     NumberWindow shot;
     shot.open_number("12.5");
+    // The step buttons' icons come from the kit's embedded files.
+    shot.app.set_asset_source(std::make_shared<KitAssetSource>());
     shot.focus();
     std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
     EXPECT_TRUE(shot.window().save_png(

@@ -107,13 +107,13 @@ TEST(PopupMenuItems, IconsAndClickHandlersGoOnlyWhereTheyBelong) {
                    Case{Kind::submenu, true, false}}) {
         PopupMenuItem item;
         item.kind = c.kind;
-        item = PopupMenuItem::icon_of(std::move(item), "icons/a.svg");
-        item = PopupMenuItem::icon_of(std::move(item), "icons/b.svg");
+        item = PopupMenuItem::icon_of(std::move(item), Icon("icons/a.svg"));
+        item = PopupMenuItem::icon_of(std::move(item), Icon("icons/b.svg"));
         item = PopupMenuItem::on_click(std::move(item), count(&first));
         item = PopupMenuItem::on_click(std::move(item), count(&second));
         EXPECT_EQ(item.icon.has_value(), c.takes_icon);
         if (c.takes_icon) {
-            EXPECT_EQ(item.icon->view(), "icons/b.svg");
+            EXPECT_EQ(item.icon->path.view(), "icons/b.svg");
         }
         ASSERT_EQ(item.handler != nullptr, c.takes_handler);
         if (c.takes_handler) {

@@ -4,6 +4,7 @@
 // held shared, so the rendered menu can keep calling it. Each entry is drawn as a MenuItemElement
 // whose hover group is named after the menu and the entry.
 
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/menu/menu_item.hpp"
 
 #include "ui-framework/action.hpp"
@@ -28,15 +29,14 @@ struct PopupMenuItem {
     kui::SharedString text;
     bool checked = false;
     bool disabled = false;
-    // An icon of the embedded set, by its asset path ("icons/<name>.svg").
-    std::optional<kui::SharedString> icon;
+    std::optional<Icon> icon;
     std::shared_ptr<const kui::ClickHandler> handler;
     std::shared_ptr<const PopupMenuBuilder> submenu;
 
     bool is_clickable() const { return kind == Kind::item || kind == Kind::element_item; }
 
     // Clickable entries and submenus take the icon, replacing an earlier one; others ignore it.
-    static PopupMenuItem icon_of(PopupMenuItem item, kui::SharedString icon_path);
+    static PopupMenuItem icon_of(PopupMenuItem item, Icon icon);
     // Clickable entries take the handler, releasing an earlier one; others ignore it.
     static PopupMenuItem on_click(PopupMenuItem item, kui::ClickHandler handler);
 };
