@@ -104,8 +104,15 @@ class Window {
     // The strip around a client-decorated window kept for its shadow and resize edges.
     Pixels client_inset() const { return client_inset_; }
     void set_client_inset(Pixels inset);
+    // What the user may do to the window, as it was opened.
+    bool is_movable() const { return movable_; }
+    bool is_resizable() const { return resizable_; }
+    bool is_minimizable() const { return minimizable_; }
+    // The display the window is on: a platform window's screen, else the one it was opened on.
+    std::optional<DisplayId> display() const;
 
-    // ---- requests to the window manager (ignored by headless windows) ----
+    // ---- requests to the window manager (ignored by headless windows, and by windows the
+    // user may not move, resize or minimise) ----
     void start_window_move();
     void start_window_resize(ResizeEdge edge);
     void minimize();
@@ -382,6 +389,10 @@ class Window {
     bool maximized_ = false;
     bool fullscreen_ = false;
     bool transparent_titlebar_ = false;
+    bool movable_ = true;
+    bool resizable_ = true;
+    bool minimizable_ = true;
+    std::optional<DisplayId> opened_on_;
     WindowDecorations decorations_ = WindowDecorations::server;
     Tiling tiling_;
     Pixels client_inset_ = 0;
