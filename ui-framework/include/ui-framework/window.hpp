@@ -110,6 +110,10 @@ class Window {
     bool is_minimizable() const { return minimizable_; }
     // The display the window is on: a platform window's screen, else the one it was opened on.
     std::optional<DisplayId> display() const;
+    // The height of the title bar the program draws itself, as the bar reports it while it
+    // renders; nothing until one does. Kept for the platform, which Qt gives no use for it.
+    std::optional<Pixels> titlebar_height() const { return titlebar_height_; }
+    void set_titlebar_height(Pixels height);
 
     // ---- requests to the window manager (ignored by headless windows, and by windows the
     // user may not move, resize or minimise) ----
@@ -393,6 +397,7 @@ class Window {
     bool resizable_ = true;
     bool minimizable_ = true;
     std::optional<DisplayId> opened_on_;
+    std::optional<Pixels> titlebar_height_;
     WindowDecorations decorations_ = WindowDecorations::server;
     Tiling tiling_;
     Pixels client_inset_ = 0;

@@ -33,6 +33,12 @@ std::optional<DisplayId> Window::display() const {
     return opened_on_;
 }
 
+void Window::set_titlebar_height(Pixels height) {
+    // Reported every frame: a change of it alone needs no new frame.
+    if (height >= 0)
+        titlebar_height_ = height;
+}
+
 void Window::start_window_move() {
     if (movable_)
         platform_->start_move();

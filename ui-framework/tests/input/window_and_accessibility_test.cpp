@@ -190,6 +190,27 @@ TEST(Windows, ZoomAndFullScreenAreReportedBack) {
     EXPECT_TRUE(f.window().tiling().is_tiled());
 }
 
+// A client-drawn title bar reports its height as it renders; the window keeps the last one.
+TEST(Windows, TheTitleBarHeightIsWhatTheBarLastReported) {
+    TestApp t;
+    Pixels reported = 50;
+    auto h = t.open_window<Root>({300, 100}, [&](Window&, Context<Root>&) {
+        return Root{[&](Window& w, App&) {
+            w.set_titlebar_height(reported);
+            return into_any(div().w_full().h(px(reported)));
+        }};
+    });
+    EXPECT_EQ(t.window(h).titlebar_height(), std::nullopt);
+    t.draw(h);
+    EXPECT_EQ(t.window(h).titlebar_height(), 50);
+    reported = 64;
+    t.window(h).refresh();
+    t.draw(h);
+    EXPECT_EQ(t.window(h).titlebar_height(), 64);
+    t.window(h).set_titlebar_height(-1);  // no height: the last one stands
+    EXPECT_EQ(t.window(h).titlebar_height(), 64);
+}
+
 TEST(Windows, TitleBarAreasAnswerThePlatformHitTest) {
     QtWindowTest f;
     f.open({300, 100}, [](Window&, App&) {
