@@ -19,7 +19,7 @@ std::expected<NativeArchiveReader, std::string> NativeArchiveReader::open(
 }
 
 NativeArchiveReader::NativeArchiveReader(std::FILE* file, std::vector<std::uint8_t> buffer)
-    : file_(file), buffer_(std::move(buffer)) {}
+    : file_(file), buffer_(std::move(buffer)), digest_(std::make_unique<ThreadedSha256>()) {}
 
 std::expected<std::size_t, std::string> NativeArchiveReader::read_file(
     std::span<std::uint8_t> into) {
@@ -37,7 +37,7 @@ std::expected<std::size_t, std::string> NativeArchiveReader::read_file(
 }
 
 void NativeArchiveReader::hand_out(std::span<const std::uint8_t> bytes) {
-    digest_.update(bytes);
+    digest_->update(bytes);
     const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - bytes_read_;
     bytes_read_ += std::min<std::uint64_t>(room, bytes.size());
 }
@@ -51,9 +51,11 @@ std::expected<std::size_t, std::string> NativeArchiveReader::read(std::span<std:
             auto got = read_file(into);
             if (got) {
                 hand_out(into.first(*got));
+                digest_->wait();  // the caller may change its bytes from here on
             }
             return got;
         }
+        digest_->wait();  // the buffer's bytes are about to be replaced
         auto got = read_file(buffer_);
         if (!got) {
             return got;
@@ -62,9 +64,11 @@ std::expected<std::size_t, std::string> NativeArchiveReader::read(std::span<std:
         filled_ = *got;
     }
     const std::size_t count = std::min(into.size(), filled_ - position_);
-    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(position_), count, into.begin());
+    const std::span<const std::uint8_t> served =
+        std::span<const std::uint8_t>(buffer_).subspan(position_, count);
+    std::copy(served.begin(), served.end(), into.begin());
     position_ += count;
-    hand_out(into.first(count));
+    hand_out(served);  // hashed from the buffer: the caller's copy is the caller's
     return count;
 }
 
@@ -91,7 +95,7 @@ std::expected<std::uint32_t, std::string> NativeArchiveReader::read_frame_length
 }
 
 std::string NativeArchiveReader::digest_hex() const {
-    return to_hex(digest_.digest());
+    return to_hex(digest_->digest());
 }
 
 }  // namespace kelvanor::telemetry

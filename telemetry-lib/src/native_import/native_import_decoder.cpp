@@ -73,12 +73,22 @@ std::vector<std::uint8_t> encode_native_samples_frame(const NativeSamplesFrame& 
     // spares copying them again when the tag is appended.
     constexpr std::size_t length_and_tag_bytes = 16;
     bytes.reserve(frame.recorded.size() + length_and_tag_bytes);
+    Writer(bytes).bytes(frame.recorded);
+    append_native_samples_video(
+        bytes, frame.video
+                   ? std::optional<std::span<const std::optional<VideoPosition>>>(*frame.video)
+                   : std::nullopt);
+    return bytes;
+}
+
+void append_native_samples_video(
+    std::vector<std::uint8_t>& bytes,
+    std::optional<std::span<const std::optional<VideoPosition>>> video) {
     Writer out(bytes);
-    out.bytes(frame.recorded);
-    out.optional_tag(frame.video.has_value());
-    if (frame.video) {
-        out.length(frame.video->size());
-        for (const std::optional<VideoPosition>& position : *frame.video) {
+    out.optional_tag(video.has_value());
+    if (video) {
+        out.length(video->size());
+        for (const std::optional<VideoPosition>& position : *video) {
             out.optional_tag(position.has_value());
             if (position) {
                 out.optional_u64(position->file);
@@ -86,7 +96,6 @@ std::vector<std::uint8_t> encode_native_samples_frame(const NativeSamplesFrame& 
             }
         }
     }
-    return bytes;
 }
 
 std::expected<NativeSamplesFrame, std::string> decode_native_samples_frame(
