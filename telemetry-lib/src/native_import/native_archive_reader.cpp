@@ -42,6 +42,35 @@ void NativeArchiveReader::hand_out(std::span<const std::uint8_t> bytes) {
     bytes_read_ += std::min<std::uint64_t>(room, bytes.size());
 }
 
+std::expected<void, std::string> NativeArchiveReader::refill() {
+    const std::size_t size = buffer_.size();
+    const std::size_t least = std::max<std::size_t>(1, size / 4);
+    if (digest_->hashed() >= fill_start_ && size - filled_ >= least) {
+        // Only what earlier fills left lies after the current one, and it is
+        // hashed: the file's next bytes go there, right after the current ones.
+        auto got = read_file(std::span<std::uint8_t>(buffer_).subspan(filled_));
+        if (!got) {
+            return std::unexpected(got.error());
+        }
+        filled_ += *got;
+        return {};
+    }
+    // Otherwise they go over the start of the current fill, as far as it is
+    // hashed; the thread may go on with the rest meanwhile.
+    digest_->wait_for(fill_start_ + std::min<std::uint64_t>(filled_, least));
+    const std::size_t free = filled_ == 0 ? size
+                                          : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                filled_, digest_->hashed() - fill_start_));
+    auto got = read_file(std::span<std::uint8_t>(buffer_).first(free));
+    if (!got) {
+        return std::unexpected(got.error());
+    }
+    fill_start_ = digest_->handed_over();
+    position_ = 0;
+    filled_ = *got;
+    return {};
+}
+
 std::expected<std::size_t, std::string> NativeArchiveReader::read(std::span<std::uint8_t> into) {
     if (into.empty()) {
         return 0;
@@ -51,17 +80,18 @@ std::expected<std::size_t, std::string> NativeArchiveReader::read(std::span<std:
             auto got = read_file(into);
             if (got) {
                 hand_out(into.first(*got));
-                digest_->wait();  // the caller may change its bytes from here on
+                // The caller may change its bytes from here on; the buffer is
+                // all free again.
+                digest_->wait();
+                fill_start_ = digest_->handed_over();
+                position_ = 0;
+                filled_ = 0;
             }
             return got;
         }
-        digest_->wait();  // the buffer's bytes are about to be replaced
-        auto got = read_file(buffer_);
-        if (!got) {
-            return got;
+        if (auto filled = refill(); !filled) {
+            return std::unexpected(filled.error());
         }
-        position_ = 0;
-        filled_ = *got;
     }
     const std::size_t count = std::min(into.size(), filled_ - position_);
     const std::span<const std::uint8_t> served =

@@ -40,6 +40,8 @@ class BackgroundBytes {
     void wait();
     // Bytes handed over so far.
     std::uint64_t handed_over() const { return handed_over_; }
+    // Bytes consumed so far: the first this many handed over are free again.
+    std::uint64_t consumed() const { return consumed_.load(); }
 
   private:
     static constexpr std::size_t queue_size = 64;

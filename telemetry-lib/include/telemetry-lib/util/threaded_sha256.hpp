@@ -21,6 +21,7 @@ class ThreadedSha256 {
     void wait_for(std::uint64_t count) { hashing_.wait_for(count); }
     void wait() { hashing_.wait(); }
     std::uint64_t handed_over() const { return hashing_.handed_over(); }
+    std::uint64_t hashed() const { return hashing_.consumed(); }
     // Digest of every byte handed over so far; waits for them first.
     Sha256Digest digest() {
         hashing_.wait();
