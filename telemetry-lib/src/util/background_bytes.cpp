@@ -34,6 +34,8 @@ bool spin_until(Ready& ready) {
         if (std::chrono::steady_clock::now() >= until) {
             return false;
         }
+        // On a busy machine the core goes to whoever waits for it.
+        std::this_thread::yield();
     }
 }
 
