@@ -16,9 +16,11 @@ namespace {
 constexpr std::uint64_t samples_payload_limit = 1048576;
 constexpr std::uint64_t lap_payload_limit = 65536;
 constexpr std::uint8_t frame_kind_count = 5;
-// The writer's blocks: a few large writes, and a block is hashed and written
-// while the next fills.
-constexpr std::size_t writer_block_size = 262144;
+// The writer's blocks: a few large writes. While one block fills, the others
+// are hashed and written; more than two let a thread that was held up by a
+// busy machine fall behind for a while without holding up the writer.
+constexpr std::size_t writer_block_size = 131072;
+constexpr std::size_t writer_block_count = 4;
 constexpr const char* order_or_size_text = "Invalid native archive frame order or size.";
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -51,7 +53,7 @@ bool is_sha256_text(std::string_view text) {
 struct NativeArchiveWriter::Output {
     explicit Output(std::FILE* file)
         : file(file),
-          blocks(2 * writer_block_size),
+          blocks(writer_block_count * writer_block_size),
           writing([this](std::span<const std::uint8_t> bytes) { write(bytes); }) {}
 
     std::span<std::uint8_t> block() {
@@ -66,9 +68,11 @@ struct NativeArchiveWriter::Output {
     }
 
     std::FILE* file;
-    // Two blocks: one fills while both threads read the other.
+    // One block fills while both threads read the others; a block is free
+    // again once both have passed the end of what it last held.
     std::vector<std::uint8_t> blocks;
     std::size_t block_index = 0;
+    std::array<std::uint64_t, writer_block_count> block_ends{};
     std::size_t filled = 0;
     std::atomic<int> write_error{0};
     // Declared after the blocks, so both threads stop before the blocks go.
@@ -126,7 +130,7 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
     return writer;
 }
 
-// Hands the filled part of the block to both threads and turns to the other
+// Hands the filled part of the block to both threads and turns to the next
 // block once they are done with what it held. A write that failed meanwhile
 // is reported here.
 std::expected<void, std::string> NativeArchiveWriter::hand_block() {
@@ -134,11 +138,11 @@ std::expected<void, std::string> NativeArchiveWriter::hand_block() {
     const std::span<const std::uint8_t> full = out.block().first(out.filled);
     out.digest.update(full);
     out.writing.update(full);
-    out.block_index = 1 - out.block_index;
+    out.block_ends[out.block_index] = out.writing.handed_over();
+    out.block_index = (out.block_index + 1) % writer_block_count;
     out.filled = 0;
-    const std::uint64_t before = out.writing.handed_over() - full.size();
-    out.digest.wait_for(before);
-    out.writing.wait_for(before);
+    out.digest.wait_for(out.block_ends[out.block_index]);
+    out.writing.wait_for(out.block_ends[out.block_index]);
     if (const int error = out.write_error; error != 0) {
         return std::unexpected(std::string("Cannot write native import archive: ") +
                                std::strerror(error));
