@@ -75,7 +75,8 @@ void BackgroundBytes::queue_gathered() {
         return;
     }
     if (queued_ - taken_.load() == queue_size) {
-        owner_wait([&] { return queued_ - taken_.load() < queue_size; });
+        const std::lock_guard consuming(consuming_);
+        consume_next();
     }
     queue_[queued_ % queue_size] = gathered_;
     ++queued_;
@@ -88,28 +89,33 @@ void BackgroundBytes::queue_gathered() {
     }
 }
 
+bool BackgroundBytes::consume_next() {
+    const std::uint64_t taken = taken_.load();
+    if (taken == published_.load()) {
+        return false;
+    }
+    const std::span<const std::uint8_t> bytes = queue_[taken % queue_size];
+    consume_(bytes);
+    taken_.store(taken + 1);
+    consumed_.fetch_add(bytes.size());
+    return true;
+}
+
 void BackgroundBytes::wait_for(std::uint64_t count) {
     if (count > handed_over_ - gathered_.size()) {
         queue_gathered();
     }
-    if (consumed_.load() < count) {
-        owner_wait([&] { return consumed_.load() >= count; });
+    if (consumed_.load() >= count) {
+        return;
+    }
+    // Blocks while the thread consumes a piece, then takes over from it.
+    const std::lock_guard consuming(consuming_);
+    while (consumed_.load() < count && consume_next()) {
     }
 }
 
 void BackgroundBytes::wait() {
     wait_for(handed_over_);
-}
-
-template <typename Ready>
-void BackgroundBytes::owner_wait(Ready ready) {
-    if (spin_until(ready)) {
-        return;
-    }
-    std::unique_lock lock(mutex_);
-    owner_sleeps_ = true;
-    owner_wake_.wait(lock, ready);
-    owner_sleeps_ = false;
 }
 
 template <typename Ready>
@@ -124,23 +130,14 @@ void BackgroundBytes::thread_wait(Ready ready) {
 }
 
 void BackgroundBytes::run() {
-    std::uint64_t taken = 0;
     while (true) {
-        thread_wait([&] { return stopping_.load() || published_.load() != taken; });
+        thread_wait([&] { return stopping_.load() || published_.load() != taken_.load(); });
         // Whatever is still queued when the owner goes is of no use to it.
         if (stopping_.load()) {
             return;
         }
-        const std::span<const std::uint8_t> bytes = queue_[taken % queue_size];
-        consume_(bytes);
-        ++taken;
-        taken_.store(taken);
-        consumed_.fetch_add(bytes.size());
-        // Paired with the owner's announcing its sleep before it looks again.
-        if (owner_sleeps_.load()) {
-            { const std::lock_guard lock(mutex_); }
-            owner_wake_.notify_all();
-        }
+        const std::lock_guard consuming(consuming_);
+        consume_next();
     }
 }
 

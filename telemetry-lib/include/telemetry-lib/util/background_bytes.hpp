@@ -17,9 +17,11 @@ namespace kelvanor::telemetry {
 // as one pass over them would. Handed-over bytes are not copied: the caller
 // keeps them alive and unchanged until they are consumed (wait_for or wait).
 //
-// Waking a sleeping thread costs as much as hashing several KiB, so both sides
-// spin for a short while before they sleep: while bytes keep coming, neither
-// enters the kernel.
+// A caller that has to wait consumes the waiting pieces itself, in their
+// order, rather than sit idle: on a machine too busy to run the thread soon,
+// the work is done as it would be without one. Waking a sleeping thread costs
+// as much as hashing several KiB, so the thread checks for new pieces for a
+// short while before it sleeps.
 class BackgroundBytes {
   public:
     using Consumer = std::function<void(std::span<const std::uint8_t>)>;
@@ -30,9 +32,8 @@ class BackgroundBytes {
     // Stops the thread; bytes not yet consumed are dropped.
     ~BackgroundBytes();
 
-    // Hands bytes over and returns at once (unless many pieces are still
-    // waiting). Pieces that directly follow each other in memory are gathered
-    // into one.
+    // Hands bytes over and returns at once. Pieces that directly follow each
+    // other in memory are gathered into one.
     void update(std::span<const std::uint8_t> bytes);
     // Returns once the first `count` bytes handed over have been consumed.
     void wait_for(std::uint64_t count);
@@ -47,8 +48,9 @@ class BackgroundBytes {
     static constexpr std::size_t queue_size = 64;
 
     void queue_gathered();
-    template <typename Ready>
-    void owner_wait(Ready ready);
+    // The next queued piece, consumed by whoever holds consuming_; false when
+    // none is queued.
+    bool consume_next();
     template <typename Ready>
     void thread_wait(Ready ready);
     void run();
@@ -58,17 +60,17 @@ class BackgroundBytes {
     std::uint64_t handed_over_ = 0;
     std::uint64_t queued_ = 0;  // pieces queued so far
 
-    // Shared: a ring of pieces, written by the owner and read by the thread.
+    // Shared: a ring of pieces, written by the owner and consumed by the
+    // thread or, while it waits, by the owner.
     std::array<std::span<const std::uint8_t>, queue_size> queue_{};
     std::atomic<std::uint64_t> published_{0};  // pieces the owner has queued
-    std::atomic<std::uint64_t> taken_{0};      // pieces the thread has consumed
-    std::atomic<std::uint64_t> consumed_{0};   // bytes the thread has consumed
+    std::atomic<std::uint64_t> taken_{0};      // pieces consumed
+    std::atomic<std::uint64_t> consumed_{0};   // bytes consumed
     std::atomic<bool> stopping_{false};
     std::atomic<bool> thread_sleeps_{false};
-    std::atomic<bool> owner_sleeps_{false};
-    std::mutex mutex_;
+    std::mutex consuming_;  // held by whichever side consumes a piece
+    std::mutex mutex_;      // for the thread's sleep
     std::condition_variable thread_wake_;
-    std::condition_variable owner_wake_;
     Consumer consume_;
     std::thread thread_;
 };

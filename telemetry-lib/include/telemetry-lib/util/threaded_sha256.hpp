@@ -29,7 +29,7 @@ class ThreadedSha256 {
     }
 
   private:
-    Sha256 digest_;  // the thread's, except while nothing is queued
+    Sha256 digest_;  // updated only by the side that holds the consuming lock
     BackgroundBytes hashing_;
 };
 
