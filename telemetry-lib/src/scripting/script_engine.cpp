@@ -202,6 +202,7 @@ struct ScriptEngine::Impl {
     CancelFlag cancel;
     std::optional<ExecutionInstant> deadline;
     EngineInterrupt interrupt = EngineInterrupt::None;
+    std::function<void()> poll_hook;
     script_modules::ScriptModules modules;
 
     ~Impl() {
@@ -221,6 +222,8 @@ struct ScriptEngine::Impl {
     static int poll(lua_State* L) {
         auto* self = static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
         if (self->interrupt == EngineInterrupt::None) {
+            if (self->poll_hook)
+                self->poll_hook();
             if (self->cancel && self->cancel->load(std::memory_order_relaxed)) {
                 self->interrupt = EngineInterrupt::Cancelled;
             } else if (self->deadline &&
@@ -448,6 +451,10 @@ EngineInterrupt ScriptEngine::interrupt() const {
     return impl_->interrupt;
 }
 
+void ScriptEngine::set_poll_hook(std::function<void()> hook) {
+    impl_->poll_hook = std::move(hook);
+}
+
 void ScriptEngine::make_read_only(int index) {
     lua_State* L = impl_->L;
     int absolute = index < 0 ? lua_gettop(L) + index + 1 : index;
@@ -477,9 +484,10 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
         lua_pushlstring(L, field_names[i].data(), field_names[i].size());
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
-    if (lua_pcall(L, 1, 3, 0) != 0) {
+    if (lua_pcall(L, 1, 4, 0) != 0) {
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     }
+    LuaRef view(L, luaL_ref(L, LUA_REGISTRYINDEX));
     if (auto made = push_spread_rows(L, field_names.size()); !made)
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     LuaRef spread(L, luaL_ref(L, LUA_REGISTRYINDEX));
@@ -490,6 +498,7 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
                        .call = std::move(call),
                        .rows = std::move(rows),
                        .spread = std::move(spread),
+                       .view = std::move(view),
                        .field_count = field_names.size()};
 }
 

@@ -141,6 +141,23 @@ return { name = "hidden", kind = "math", on_sample = function(state, s, emit)
     if s.time > 0.35 then error("seen " .. tostring(rawget(s, 1))) end
 end }
 )luau"},
+        {"records read through the library as plain frozen tables", false, R"luau(
+return { name = "library", kind = "math", on_sample = function(state, s, emit)
+    local t = s.time
+    local fields, channels = 0, 0
+    for k, v in pairs(s) do fields += 1 end
+    for k, v in next, s.channels do channels += v end
+    local copy = table.clone(s)
+    emit({ timestamp = t, value = fields * 1000 + (copy.lap or 0) + (copy.distance_traveled or 0) })
+    emit({ timestamp = t, value = channels + (rawget(s.channels, "oil") or 0) })
+    emit({ timestamp = t, value = (table.isfrozen(s) and 1 or 0) + (table.isfrozen(s.channels) and 2 or 0)
+        + (getmetatable(s) == nil and 4 or 0) + (s.channels == s.channels and 8 or 0)
+        + (pcall(setmetatable, s, {}) and 16 or 0) + (pcall(rawset, s.channels, "oil", 1) and 32 or 0)
+        + (pcall(table.freeze, s) and 64 or 0) + (copy.channels == s.channels and 128 or 0) })
+    emit({ timestamp = t, value = (rawget(s, "dt") or -1) + (s.predefined == state.p and 0 or 1) })
+    state.p = s.predefined
+end }
+)luau"},
         {"on_lap replaced, then a declaration given a metatable", false, R"luau(
 local decl
 decl = { name = "meta", kind = "math",

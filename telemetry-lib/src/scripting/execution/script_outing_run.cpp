@@ -109,6 +109,7 @@ struct ScriptRun::State {
     ScriptSample sample;
     SampleBlock block;  // rows waiting to be pushed together
     ScriptOutputs taken;
+    std::size_t placed_row = 0;  // where the latest emission landed: the next search starts there
     // Laps of a math script, found from the outing's own finish point.
     bool lap_detection_set_up = false;
     std::optional<LapDetector> detector;
@@ -233,13 +234,14 @@ struct ScriptRun::State {
     std::expected<void, ScriptError> collect() {
         session->take_outputs_into(taken);
         for (const EmittedValue& emitted : taken.values) {
-            auto row = row_for_timestamp(output.sample_times, emitted.timestamp);
+            auto row = row_for_timestamp_from(output.sample_times, emitted.timestamp, placed_row);
             if (!row) {
                 return std::unexpected(
                     ScriptError::invalid_script("Math output must use an input sample timestamp"));
             }
             if (auto recorded = output.slots.record(*row, emitted.value); !recorded)
                 return recorded;
+            placed_row = *row;
         }
         std::uint64_t count = taken.values.size();
         session->refill_native_output(

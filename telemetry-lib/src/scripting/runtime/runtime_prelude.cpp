@@ -37,12 +37,26 @@ local function record_contents(t, shape)
   return c
 end
 
+-- Views are records too: one holds a list of values and an offset under
+-- private keys, and field i reads the value at offset + i. Two stores make
+-- one, where a record holds one per field.
+local VIEW = {}  -- private key: in a view metatable, field name -> field number
+local VALUES, OFFSET = {}, {}  -- private keys of a view
+
+local function view_contents(t, field_of)
+  local c, values, offset = {}, rawget(t, VALUES), rawget(t, OFFSET)
+  for name, i in next, field_of do c[name] = values[offset + i] end
+  return c
+end
+
 -- The contents of a frozen table; nil for every other value.
 local function contents_of(t)
   local m = getmetatable(t)
   if type(m) == "table" and rawget(m, "__newindex") == readonly_error then
     local shape = rawget(m, SHAPE)
     if shape then return record_contents(t, shape) end
+    local field_of = rawget(m, VIEW)
+    if field_of then return view_contents(t, field_of) end
     return rawget(m, "__index")
   end
   return nil
@@ -864,7 +878,26 @@ local function read_doubles(p) return ffi_cast(double_array, p) end
 -- through the VM's C data access, which compiles to plain loads; neither it
 -- nor any pointer reaches a script, which only sees each record's numbers.
 -- The code is generated from the field count alone; names never enter it.
+-- A fourth function view(values, offset) makes a record of the same fields
+-- whose field i reads values[offset + i] at every access: its owner fills
+-- those values before it hands the view out and never changes them after.
 local MAX_RECORD_FIELDS = 180
+
+local function view_maker(names)
+  local field_of = {}
+  for i = 1, #names do field_of[names[i]] = i end
+  local m = {
+    __index = function(t, k)
+      local i = field_of[k]
+      if i then return rawget(t, VALUES)[rawget(t, OFFSET) + i] end
+      return nil
+    end,
+    __newindex = readonly_error,
+    [VIEW] = field_of,
+  }
+  return function(values, offset) return setmetatable({[VALUES] = values, [OFFSET] = offset}, m) end
+end
+
 local raw_loadstring, concat = raw.loadstring, T.concat
 local function record_maker(names)
   local n = #names
@@ -900,7 +933,8 @@ local function record_maker(names)
     (n > 0 and (concat(columns, ", ") .. " = " .. concat(arrays, ", ") .. " ") or "") ..
     "out.n = 0 for r = 1, count do " ..
     "out[r] = callback(setmetatable({" .. concat(row_fields, ", ") .. "}, M)) out.n = r end end"
-  return raw_loadstring(code, "=record")(setmetatable, m, keys, read_doubles)
+  local build, call, rows = raw_loadstring(code, "=record")(setmetatable, m, keys, read_doubles)
+  return build, call, rows, view_maker(names)
 end
 
 return G, H, freeze_globals, freeze, readonly_error, record_maker

@@ -150,6 +150,7 @@ std::expected<void, std::string> emit_event(lua_State* L, EmitCells& cells, doub
 }
 
 std::expected<int, std::string> emit(lua_State* L, EmitCells& cells) {
+    read_row_cell(L, cells);
     if (lua_type(L, 1) != LUA_TTABLE) {
         return Refusal("bad argument #1 to 'emit' (" +
                        conversion_error(luau_type_name(L, 1), "table") + ")");
@@ -181,6 +182,23 @@ std::expected<int, std::string> emit(lua_State* L, EmitCells& cells) {
 }
 
 }  // namespace
+
+std::optional<double> read_row_cell(lua_State* L, EmitCells& cells) {
+    if (cells.row_cell == kNoRowCell)
+        return std::nullopt;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cells.row_cell);
+    lua_rawgeti(L, -1, 1);
+    lua_rawgeti(L, -2, 2);
+    if (lua_type(L, -2) == LUA_TNUMBER)
+        cells.latest_input_time = lua_tonumber(L, -2);
+    double callbacks = lua_tonumber(L, -1);
+    lua_pop(L, 3);
+    if (callbacks != cells.marked_callbacks) {
+        cells.marked_callbacks = callbacks;
+        cells.mark_outputs();
+    }
+    return callbacks;
+}
 
 HostFunction make_emit_function(EmitCells& cells) {
     return [&cells](lua_State* L) { return emit(L, cells); };

@@ -119,11 +119,14 @@ struct ScriptSession::State {
     ScriptEngine::RecordShape block_shape;
     LuaRef block_driver;
     std::vector<std::string> block_names;
-    // Buffer sizes when the running callback began: a failure drops the rest.
-    std::size_t values_mark = 0;
-    std::size_t events_mark = 0;
+    // The block rows' cell (registry slot) and the callback count that the
+    // deadline was last renewed for.
+    int row_cell = LUA_NOREF;
+    double deadline_callbacks = 0;
 
     ~State() {
+        if (row_cell != LUA_NOREF)
+            luaL_unref(L(), LUA_REGISTRYINDEX, row_cell);
         block_driver = {};
         block_shape = {};
         sample_driver = {};
@@ -248,14 +251,50 @@ struct ScriptSession::State {
         return {};
     }
 
-    void mark_outputs() {
-        values_mark = cells.outputs.values.size();
-        events_mark = cells.outputs.events.size();
+    void drop_unmarked_outputs() {
+        cells.outputs.values.resize(cells.values_mark);
+        cells.outputs.events.resize(cells.events_mark);
     }
 
-    void drop_unmarked_outputs() {
-        cells.outputs.values.resize(values_mark);
-        cells.outputs.events.resize(events_mark);
+    // A poll inside a block: a callback begun since the last one gets its
+    // own time allowance, as one pushed alone does.
+    void poll_block() {
+        auto callbacks = session_detail::read_row_cell(L(), cells);
+        if (callbacks && *callbacks != deadline_callbacks) {
+            deadline_callbacks = *callbacks;
+            renew_deadline();
+        }
+    }
+
+    // Made once per session, before the first block: the cell holds the
+    // newest input time and the count of callbacks begun.
+    void make_row_cell() {
+        if (row_cell != LUA_NOREF)
+            return;
+        lua_State* L = this->L();
+        lua_createtable(L, 2, 0);
+        lua_pushnumber(L, 0);
+        lua_rawseti(L, -2, 2);
+        row_cell = luaL_ref(L, LUA_REGISTRYINDEX);
+        engine->set_poll_hook([this] { poll_block(); });
+    }
+
+    // Opens the cell for a block: its time starts at the newest input time.
+    void open_row_cell() {
+        lua_State* L = this->L();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, row_cell);
+        push_optional(L, cells.latest_input_time);
+        lua_rawseti(L, -2, 1);
+        lua_pop(L, 1);
+        cells.row_cell = row_cell;
+    }
+
+    // The block's last reading: newest input time and the mark of the
+    // callback it stopped in.
+    void close_row_cell() {
+        session_detail::read_row_cell(L(), cells);
+        deadline_callbacks = cells.marked_callbacks;
+        cells.row_cell = session_detail::kNoRowCell;
     }
 
     // The block path's driver for the block's channel names, made once per set.
@@ -275,17 +314,12 @@ struct ScriptSession::State {
             session_detail::block_driver_source(block.channel_names.size()), "=block");
         if (!loaded)
             return std::unexpected(loaded.error());
-        sample_shape.build.push();
-        channel_shape.build.push();
+        make_row_cell();
+        sample_shape.view.push();
+        channel_shape.view.push();
         lap_shape.build.push();
         proxy.push();
-        engine->push_host_function([this](lua_State* L) -> std::expected<int, std::string> {
-            if (lua_type(L, 1) == LUA_TNUMBER)
-                cells.latest_input_time = lua_tonumber(L, 1);
-            renew_deadline();
-            mark_outputs();
-            return 0;
-        });
+        lua_rawgeti(L(), LUA_REGISTRYINDEX, row_cell);
         if (auto made = engine->call(5, 1); !made)
             return std::unexpected(made.error());
         block_driver = LuaRef(L(), luaL_ref(L(), LUA_REGISTRYINDEX));
@@ -322,10 +356,12 @@ struct ScriptSession::State {
         LuaRef outcome(L, luaL_ref(L, LUA_REGISTRYINDEX));
         LuaRef each(L, luaL_ref(L, LUA_REGISTRYINDEX));
         renew_deadline();
-        mark_outputs();
+        cells.mark_outputs();
+        open_row_cell();
         auto ran = engine->call_rows(block_shape, each, block.columns(), rows,
                                      ScriptEngine::RowArguments::Values);
         lua_pop(L, 1);
+        close_row_cell();
         completed = ran.rows_done;
         if (ran.error) {
             drop_unmarked_outputs();
