@@ -119,14 +119,14 @@ struct ScriptSession::State {
     ScriptEngine::RecordShape block_shape;
     LuaRef block_driver;
     std::vector<std::string> block_names;
-    // The block rows' cell (registry slot) and the callback count that the
-    // deadline was last renewed for.
-    int row_cell = LUA_NOREF;
+    // The callback count that the deadline was last renewed for.
     double deadline_callbacks = 0;
 
     ~State() {
-        if (row_cell != LUA_NOREF)
-            luaL_unref(L(), LUA_REGISTRYINDEX, row_cell);
+        if (engine) {
+            luaL_unref(L(), LUA_REGISTRYINDEX, cells.row_cell);
+            luaL_unref(L(), LUA_REGISTRYINDEX, cells.emission_buffer);
+        }
         block_driver = {};
         block_shape = {};
         sample_driver = {};
@@ -266,35 +266,25 @@ struct ScriptSession::State {
         }
     }
 
-    // Made once per session, before the first block: the cell holds the
-    // newest input time and the count of callbacks begun.
-    void make_row_cell() {
-        if (row_cell != LUA_NOREF)
-            return;
-        lua_State* L = this->L();
-        lua_createtable(L, 2, 0);
-        lua_pushnumber(L, 0);
-        lua_rawseti(L, -2, 2);
-        row_cell = luaL_ref(L, LUA_REGISTRYINDEX);
-        engine->set_poll_hook([this] { poll_block(); });
-    }
-
     // Opens the cell for a block: its time starts at the newest input time.
     void open_row_cell() {
         lua_State* L = this->L();
-        lua_rawgeti(L, LUA_REGISTRYINDEX, row_cell);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cells.row_cell);
         push_optional(L, cells.latest_input_time);
-        lua_rawseti(L, -2, 1);
+        lua_rawseti(L, -2, session_detail::kCellLatestTime);
         lua_pop(L, 1);
-        cells.row_cell = row_cell;
+        cells.block_running = true;
+        session_detail::set_fast_allowance(L, cells);
     }
 
-    // The block's last reading: newest input time and the mark of the
-    // callback it stopped in.
+    // The block's last reading: its emissions, the newest input time and the
+    // mark of the callback it stopped in.
     void close_row_cell() {
+        session_detail::take_fast_emissions(L(), cells);
         session_detail::read_row_cell(L(), cells);
         deadline_callbacks = cells.marked_callbacks;
-        cells.row_cell = session_detail::kNoRowCell;
+        cells.block_running = false;
+        session_detail::set_fast_allowance(L(), cells);
     }
 
     // The block path's driver for the block's channel names, made once per set.
@@ -314,12 +304,11 @@ struct ScriptSession::State {
             session_detail::block_driver_source(block.channel_names.size()), "=block");
         if (!loaded)
             return std::unexpected(loaded.error());
-        make_row_cell();
         sample_shape.view.push();
         channel_shape.view.push();
         lap_shape.build.push();
         proxy.push();
-        lua_rawgeti(L(), LUA_REGISTRYINDEX, row_cell);
+        lua_rawgeti(L(), LUA_REGISTRYINDEX, cells.row_cell);
         if (auto made = engine->call(5, 1); !made)
             return std::unexpected(made.error());
         block_driver = LuaRef(L(), luaL_ref(L(), LUA_REGISTRYINDEX));
@@ -428,6 +417,31 @@ namespace {
 
 using SessionState = ScriptSession::State;
 
+// The cell that the session's script code and the host share, the buffer
+// of fast emissions and the `emit` that scripts receive.
+std::expected<void, ScriptError> make_emit(SessionState& s) {
+    lua_State* L = s.L();
+    if (auto loaded = s.engine->load_chunk(session_detail::kEmitFastPath, "=emit"); !loaded)
+        return std::unexpected(loaded.error());
+    s.engine->push_host_function(session_detail::make_emit_function(s.cells));
+    lua_createtable(L, 4, 0);
+    for (int slot : {session_detail::kCellCallbacks, session_detail::kCellFastAllowance,
+                     session_detail::kCellBuffered}) {
+        lua_pushinteger(L, 0);
+        lua_rawseti(L, -2, slot);
+    }
+    lua_pushvalue(L, -1);
+    s.cells.row_cell = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    s.cells.emission_buffer = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (auto called = s.engine->call(3, 1); !called)
+        return std::unexpected(called.error());
+    s.emit = LuaRef(L, luaL_ref(L, LUA_REGISTRYINDEX));
+    s.engine->set_poll_hook([&s] { s.poll_block(); });
+    return {};
+}
+
 std::expected<void, ScriptError> load_driver(SessionState& s) {
     lua_State* L = s.L();
     if (auto loaded = s.engine->load_chunk(kSessionDriver, "=session"); !loaded)
@@ -511,6 +525,8 @@ std::expected<void, ScriptError> open_state(SessionState& s, std::string_view so
                                             const std::map<std::string, double>& numeric_inputs) {
     if (auto driver = load_driver(s); !driver)
         return driver;
+    if (auto emit = make_emit(s); !emit)
+        return emit;
     if (auto shapes = make_shapes(s); !shapes)
         return shapes;
     auto declaration = s.engine->run_declaration_chunk(source, "telemetry-script");
@@ -530,8 +546,6 @@ std::expected<void, ScriptError> open_state(SessionState& s, std::string_view so
     if (auto init = run_init(s, numeric_inputs); !init)
         return init;
     s.cells.kind = s.meta.kind;
-    s.engine->push_host_function(session_detail::make_emit_function(s.cells));
-    s.emit = LuaRef(s.L(), luaL_ref(s.L(), LUA_REGISTRYINDEX));
     return {};
 }
 
