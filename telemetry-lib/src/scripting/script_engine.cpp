@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -113,6 +114,31 @@ int host_function_trampoline(lua_State* L) {
     return results;
 }
 
+// A random word from the system's source; where it has none, the clock and
+// this call's address, which still differ from state to state.
+std::uint32_t random_word() {
+    try {
+        return std::random_device()();
+    } catch (const std::exception&) {
+        auto now =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        auto here = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&now));
+        return static_cast<std::uint32_t>((now ^ (here << 7) ^ (now >> 29)) * 2654435761u);
+    }
+}
+
+// The part of a record's keys that no script can know: 128 random bits in
+// hex digits, one per state.
+std::string record_secret() {
+    std::string secret;
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t word = random_word();
+        for (int nibble = 0; nibble < 8; ++nibble, word >>= 4)
+            secret += "0123456789abcdef"[word & 0xF];
+    }
+    return secret;
+}
+
 // The most rows one call_rows takes: the VM indexes its tables with ints.
 constexpr std::size_t kMaxRowsPerCall = 1u << 24;
 
@@ -203,6 +229,7 @@ struct ScriptEngine::Impl {
     std::optional<ExecutionInstant> deadline;
     EngineInterrupt interrupt = EngineInterrupt::None;
     std::function<void()> poll_hook;
+    std::string record_secret;  // made with the first record shape
     script_modules::ScriptModules modules;
 
     ~Impl() {
@@ -478,13 +505,16 @@ void ScriptEngine::wrap_read_only() {
 std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_shape(
     const std::vector<std::string>& field_names) {
     lua_State* L = impl_->L;
+    if (impl_->record_secret.empty())
+        impl_->record_secret = record_secret();
     lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.record_maker);
     lua_createtable(L, static_cast<int>(field_names.size()), 0);
     for (std::size_t i = 0; i < field_names.size(); ++i) {
         lua_pushlstring(L, field_names[i].data(), field_names[i].size());
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
-    if (lua_pcall(L, 1, 4, 0) != 0) {
+    lua_pushlstring(L, impl_->record_secret.data(), impl_->record_secret.size());
+    if (lua_pcall(L, 2, 4, 0) != 0) {
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     }
     LuaRef view(L, luaL_ref(L, LUA_REGISTRYINDEX));
