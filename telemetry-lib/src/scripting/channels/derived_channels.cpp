@@ -330,36 +330,54 @@ Column smooth_points(const PointSequence& points, double amount) {
     return smooth_present(collect(points), points.size(), amount);
 }
 
-Column differentiate_points(const PointSequence& points) {
-    Column out(points.size());
-    PresentPoints present = collect(points);
+namespace {
+
+Column differentiate_present(const PresentPoints& present, std::size_t rows) {
+    Column out(rows);
     for (PointRun run : split_at_gaps(present.x))
         differentiate_run(present, run, out);
     return out;
 }
 
-Column compute_yaw_rate(const OutingView& outing) {
-    Column times = outing.base_column(BaseChannel::Time);
-    Column headings = outing.base_column(BaseChannel::Heading);
-    std::size_t count = std::min(times.size(), headings.size());
-    PointSequence points(count);
-    std::optional<double> previous_raw;
+// Headings made continuous: a step of more than half a turn is a wrap.
+void unwrap_headings(std::vector<double>& headings) {
+    if (headings.empty())
+        return;
     double offset = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!times[i] || !headings[i])
-            continue;
-        double h = *headings[i];
-        if (previous_raw) {
-            double d = h - *previous_raw;
-            if (d > 180)
-                offset -= 360;
-            else if (d < -180)
-                offset += 360;
-        }
-        points[i] = CoordinatePoint{*times[i], h + offset};
-        previous_raw = h;
+    double previous = headings[0];
+    for (std::size_t i = 1; i < headings.size(); ++i) {
+        double raw = headings[i];
+        double d = raw - previous;
+        if (d > 180)
+            offset -= 360;
+        else if (d < -180)
+            offset += 360;
+        headings[i] = raw + offset;
+        previous = raw;
     }
-    return differentiate_points(points);
+}
+
+}  // namespace
+
+Column differentiate_points(const PointSequence& points) {
+    return differentiate_present(collect(points), points.size());
+}
+
+Column compute_yaw_rate(const OutingView& outing) {
+    Column headings = outing.base_column(BaseChannel::Heading);
+    PresentPoints present;
+    std::size_t count = 0;
+    // A file's time column is its row times: read them in place.
+    if (const auto* file = dynamic_cast<const FileOutingView*>(&outing)) {
+        count = std::min(file->times().size(), headings.size());
+        present = collect(file->times(), headings);
+    } else {
+        Column times = outing.base_column(BaseChannel::Time);
+        count = std::min(times.size(), headings.size());
+        present = collect(times, headings);
+    }
+    unwrap_headings(present.y);
+    return differentiate_present(present, count);
 }
 
 Column compute_longitudinal_g(const OutingView& outing) {
@@ -368,13 +386,16 @@ Column compute_longitudinal_g(const OutingView& outing) {
 }
 
 Column compute_lateral_g(const OutingView& outing) {
-    Column yaw = compute_yaw_rate(outing);
+    // The yaw rate's column becomes the result, row by row.
+    Column out = compute_yaw_rate(outing);
     Column speed = outing.base_column(BaseChannel::Speed);
-    std::size_t count = std::min(yaw.size(), speed.size());
-    Column out(count);
+    std::size_t count = std::min(out.size(), speed.size());
+    out.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (speed[i] && yaw[i])
-            out[i] = *speed[i] * *yaw[i] * radians_per_degree;
+        if (speed[i] && out[i])
+            out[i] = *speed[i] * *out[i] * radians_per_degree;
+        else
+            out[i].reset();
     }
     return out;
 }
