@@ -1,6 +1,7 @@
 #include "scripting/series/series_map_loop.hpp"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "scripting/series/series_binding.hpp"
@@ -16,12 +17,23 @@ constexpr const char* kMapLoopKey = "kelvanor.SeriesMapLoop";
 constexpr const char* kMapLoopSource = R"lua(
 local cast, type = ...
 local GAP = 0 / 0
-return function(callback, count, values, times, out, to_cell)
-  local v, t, o = cast("const double *", values), cast("const double *", times), cast("double *", out)
+return function(callback, count, values, times, out, to_cell, in_place)
+  local o = cast("double *", out)
+  local v, t = cast("const double *", values), cast("const double *", times)
+  -- In place, cell r - 1 is the value at v[2r - 2] and its presence byte at
+  -- byte 16r - 8; otherwise v[r - 1] is the value, NaN for a gap.
+  local vp, tp = cast("const uint8_t *", values), cast("const uint8_t *", times)
+  local stride = in_place and 2 or 1
   for r = 1, count do
-    local x, s = v[r - 1], t[r - 1]
-    if x ~= x then x = nil end
-    if s ~= s then s = nil end
+    local at = stride * (r - 1)
+    local x, s = v[at], t[at]
+    if in_place then
+      if vp[8 * at + 8] == 0 then x = nil end
+      if tp[8 * at + 8] == 0 then s = nil end
+    else
+      if x ~= x then x = nil end
+      if s ~= s then s = nil end
+    end
     local y = callback(x, r, s)
     if y == nil then
       y = GAP
@@ -74,6 +86,22 @@ void make_map_loop(lua_State* L) {
 }
 
 }  // namespace
+
+bool cells_read_in_place() {
+    static const bool laid_out = [] {
+        const std::optional<double> present = 2.5;
+        const std::optional<double> absent;
+        if (sizeof present != 16)
+            return false;
+        unsigned char bytes[2][sizeof present];
+        std::memcpy(bytes[0], &present, sizeof present);
+        std::memcpy(bytes[1], &absent, sizeof absent);
+        double value = 0;
+        std::memcpy(&value, bytes[0], sizeof value);
+        return value == 2.5 && bytes[0][8] != 0 && bytes[1][8] == 0;
+    }();
+    return laid_out;
+}
 
 void push_map_loop(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, kMapLoopKey);
