@@ -125,8 +125,8 @@ struct AggregationScript::Impl {
             aggregation_detail::plain_rows_driver_source(channel_names.size()), "=rows");
         if (!loaded)
             return std::unexpected(loaded.error());
-        sample->build.push();
-        channel->build.push();
+        sample->view.push();
+        channel->view.push();
         lua_createtable(S, 1, 0);
         lua_pushinteger(S, 0);
         lua_rawseti(S, -2, 1);
