@@ -21,8 +21,11 @@ return function(callback, count, values, times, out, to_cell, in_place)
   local o = cast("double *", out)
   local v, t = cast("const double *", values), cast("const double *", times)
   -- In place, cell r - 1 is the value at v[2r - 2] and its presence byte at
-  -- byte 16r - 8; otherwise v[r - 1] is the value, NaN for a gap.
+  -- byte 16r - 8, and the result goes into cells the same way, which start
+  -- absent; otherwise v[r - 1] is the value, NaN for a gap, and o[r - 1]
+  -- receives the result.
   local vp, tp = cast("const uint8_t *", values), cast("const uint8_t *", times)
+  local op = cast("uint8_t *", out)
   local stride = in_place and 2 or 1
   for r = 1, count do
     local at = stride * (r - 1)
@@ -40,7 +43,12 @@ return function(callback, count, values, times, out, to_cell, in_place)
     elseif type(y) ~= "number" then
       y = to_cell(y)
     end
-    o[r - 1] = y
+    if not in_place then
+      o[r - 1] = y
+    elseif y - y == 0 then
+      o[at] = y
+      op[8 * at + 8] = 1
+    end
   end
 end
 )lua";

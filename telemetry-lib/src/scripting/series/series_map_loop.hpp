@@ -10,7 +10,9 @@ namespace kelvanor::telemetry::scripting::series {
 // made on first use in each state. values and times are host arrays of count
 // doubles at light userdata, NaN marking a gap (a present cell is always
 // finite), or with in_place the series' own cells, read where they are (see
-// cells_read_in_place); out receives count doubles, NaN for a gap. A
+// cells_read_in_place); out receives count doubles, NaN for a gap, or with
+// in_place count cells, all absent before the call, where only a finite
+// result becomes present. A
 // callback result that is neither a number nor nil goes to to_cell, which
 // returns it as a number or raises.
 void push_map_loop(lua_State* L);

@@ -199,7 +199,10 @@ int map(lua_State* L) {
     bool in_place = cells_read_in_place() && times->size() >= values->size();
     std::vector<double> value_numbers = in_place ? std::vector<double>() : gap_marked(*values);
     std::vector<double> time_numbers = in_place ? std::vector<double>() : gap_marked(*times);
-    std::vector<double> out(values->size(), kGap);
+    std::vector<double> out(in_place ? 0 : values->size(), kGap);
+    // In place, the loop writes each present result's bytes into its cell:
+    // a cell is trivially copyable, and those bytes are a present cell's.
+    SeriesCells cells(values->size());
     push_map_loop(L);
     lua_pushvalue(L, 2);
     lua_pushnumber(L, static_cast<lua_Number>(values->size()));
@@ -210,11 +213,13 @@ int map(lua_State* L) {
         lua_pushlightuserdata(L, value_numbers.data());
         lua_pushlightuserdata(L, time_numbers.data());
     }
-    lua_pushlightuserdata(L, out.data());
+    if (in_place)
+        lua_pushlightuserdata(L, cells.data());
+    else
+        lua_pushlightuserdata(L, out.data());
     lua_pushcfunction(L, mapped_number);
     lua_pushboolean(L, in_place);
     lua_call(L, 7, 0);
-    SeriesCells cells(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
         cells[i] = finite_cell(out[i]);
     push_cells(L, std::move(cells), times);
