@@ -15,9 +15,16 @@ constexpr const char* kMapLoopKey = "kelvanor.SeriesMapLoop";
 // is reported at the script's line, as for the library's own code. As with
 // host-built record rows, the polls are the callback's own.
 constexpr const char* kMapLoopSource = R"lua(
-local cast, type = ...
+local cast, type, getinfo = ...
 local GAP = 0 / 0
+-- Whether a function can see a third argument: a callback that cannot is
+-- spared reading the times.
+local function takes_time(f)
+  local info = getinfo(f, "u")
+  return info.isvararg or info.nparams >= 3
+end
 return function(callback, count, values, times, out, to_cell, in_place)
+  local wants_time = takes_time(callback)
   local o = cast("double *", out)
   local v, t = cast("const double *", values), cast("const double *", times)
   -- In place, cell r - 1 is the value at v[2r - 2] and its presence byte at
@@ -29,10 +36,11 @@ return function(callback, count, values, times, out, to_cell, in_place)
   local stride = in_place and 2 or 1
   for r = 1, count do
     local at = stride * (r - 1)
-    local x, s = v[at], t[at]
+    local x, s = v[at], nil
+    if wants_time then s = t[at] end
     if in_place then
       if vp[8 * at + 8] == 0 then x = nil end
-      if tp[8 * at + 8] == 0 then s = nil end
+      if wants_time and tp[8 * at + 8] == 0 then s = nil end
     else
       if x ~= x then x = nil end
       if s ~= s then s = nil end
@@ -88,7 +96,11 @@ void make_map_loop(lua_State* L) {
     }
     push_host_cast(L);
     lua_getfield(L, LUA_GLOBALSINDEX, "type");
-    lua_call(L, 2, 1);
+    // The VM's own debug library, which scripts never reach.
+    lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+    lua_getfield(L, -1, "getinfo");
+    lua_remove(L, -2);
+    lua_call(L, 3, 1);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, kMapLoopKey);
 }
