@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -13,6 +12,7 @@
 #include "scripting/runtime/error_position.hpp"
 #include "scripting/runtime/library_functions.hpp"
 #include "scripting/runtime/luau_type_name.hpp"
+#include "scripting/runtime/record_secret.hpp"
 #include "scripting/runtime/runtime_library.hpp"
 #include "telemetry-lib/scripting/cancel_flag.hpp"
 #include "telemetry-lib/scripting/luau/lowering.hpp"
@@ -112,31 +112,6 @@ int host_function_trampoline(lua_State* L) {
         return lua_error(L);
     }
     return results;
-}
-
-// A random word from the system's source; where it has none, the clock and
-// this call's address, which still differ from state to state.
-std::uint32_t random_word() {
-    try {
-        return std::random_device()();
-    } catch (const std::exception&) {
-        auto now =
-            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        auto here = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&now));
-        return static_cast<std::uint32_t>((now ^ (here << 7) ^ (now >> 29)) * 2654435761u);
-    }
-}
-
-// The part of a record's keys that no script can know: 128 random bits in
-// hex digits, one per state.
-std::string record_secret() {
-    std::string secret;
-    for (int i = 0; i < 4; ++i) {
-        std::uint32_t word = random_word();
-        for (int nibble = 0; nibble < 8; ++nibble, word >>= 4)
-            secret += "0123456789abcdef"[word & 0xF];
-    }
-    return secret;
 }
 
 // The most rows one call_rows takes: the VM indexes its tables with ints.
@@ -506,7 +481,7 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
     const std::vector<std::string>& field_names) {
     lua_State* L = impl_->L;
     if (impl_->record_secret.empty())
-        impl_->record_secret = record_secret();
+        impl_->record_secret = runtime::record_secret();
     lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.record_maker);
     lua_createtable(L, static_cast<int>(field_names.size()), 0);
     for (std::size_t i = 0; i < field_names.size(); ++i) {
