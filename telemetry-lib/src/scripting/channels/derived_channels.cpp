@@ -172,10 +172,11 @@ struct GridKernel {
     std::vector<double> prefix;               // prefix[j] = weights[0] + ... + weights[j-1]
     std::vector<std::size_t> stretch_starts;  // the run's points that begin a stretch
 
-    // Whether points a <= b of the run (offsets from its start) share a stretch.
-    bool same_stretch(std::size_t a, std::size_t b) const {
-        return std::upper_bound(stretch_starts.begin(), stretch_starts.end(), a) ==
-               std::upper_bound(stretch_starts.begin(), stretch_starts.end(), b);
+    // Moves `stretch` on to the stretch of the run's point at `offset`
+    // (offsets from the run's start), for offsets that never go back.
+    void follow(std::size_t& stretch, std::size_t offset) const {
+        while (stretch + 1 < stretch_starts.size() && stretch_starts[stretch + 1] <= offset)
+            ++stretch;
     }
 };
 
@@ -213,11 +214,12 @@ GridKernel grid_kernel(const PresentPoints& p, PointRun run, double sigma) {
     return kernel;
 }
 
-// The kernel's mean over low..high around i, when that window is on its grid.
+// The kernel's mean over low..high around i, when that window is on its grid
+// (its ends in one stretch).
 std::optional<double> kernel_mean(const GridKernel& kernel, const PresentPoints& p,
-                                  std::size_t run_start, std::size_t low, std::size_t high,
+                                  bool one_stretch, std::size_t low, std::size_t high,
                                   std::size_t i) {
-    if (kernel.reach < 0 || !kernel.same_stretch(low - run_start, high - run_start))
+    if (kernel.reach < 0 || !one_stretch)
         return std::nullopt;
     const auto from = static_cast<std::ptrdiff_t>(low) - static_cast<std::ptrdiff_t>(i);
     const auto to = static_cast<std::ptrdiff_t>(high) - static_cast<std::ptrdiff_t>(i);
@@ -235,6 +237,8 @@ void smooth_run(const PresentPoints& p, PointRun run, double sigma, Column& out)
     const GridKernel kernel = grid_kernel(p, run, sigma);
     std::size_t low = run.start;
     std::size_t high = run.start;
+    std::size_t low_stretch = 0;
+    std::size_t high_stretch = 0;
     for (std::size_t i = run.start; i < run.end; ++i) {
         const double xi = p.x[i];
         while (low < i && p.x[low] < xi - half_width)
@@ -243,7 +247,9 @@ void smooth_run(const PresentPoints& p, PointRun run, double sigma, Column& out)
             high = i;
         while (high + 1 < run.end && p.x[high + 1] <= xi + half_width)
             ++high;
-        auto mean = kernel_mean(kernel, p, run.start, low, high, i);
+        kernel.follow(low_stretch, low - run.start);
+        kernel.follow(high_stretch, high - run.start);
+        auto mean = kernel_mean(kernel, p, low_stretch == high_stretch, low, high, i);
         out[p.row(i)] = mean ? *mean : direct_mean(p, low, high, i, inverse_two_variance);
     }
 }
