@@ -228,6 +228,10 @@ struct ScriptRun::State {
             return std::unexpected(more.error());
         output_memory.push_back(std::move(*more));
         output.slots.extend_to(rows);
+        // The rows' times are charged above: hold them in one block, which
+        // grows at least twofold when an outing grows by a few rows at a time.
+        if (rows > output.sample_times.capacity())
+            output.sample_times.reserve(std::max(rows, 2 * output.sample_times.capacity()));
         return {};
     }
 
