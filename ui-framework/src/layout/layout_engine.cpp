@@ -13,7 +13,24 @@ struct LayoutEngine::Impl {
     void place(LayoutId id, Point origin) {
         origins[id] = origin;
         for (LayoutId child : nodes[id].children)
-            place(child, origin + nodes[child].location);
+            place(child, origin + nodes[child].location + relative_shift(child, nodes[id].size));
+    }
+
+    // A box in the flow moves by its insets after layout, leaving its siblings where they are:
+    // by the top and left inset, else back by the bottom and right one.
+    Point relative_shift(LayoutId id, Size parent) const {
+        const layout::NodeStyle& s = nodes[id].style;
+        if (s.absolute)
+            return {};
+        auto along = [](const layout::Dim& lead, const layout::Dim& trail, float space) {
+            if (auto v = lead.resolve(space))
+                return *v;
+            if (auto v = trail.resolve(space))
+                return -*v;
+            return 0.f;
+        };
+        return {along(s.inset[layout::left], s.inset[layout::right], parent.width),
+                along(s.inset[layout::top], s.inset[layout::bottom], parent.height)};
     }
 };
 
