@@ -5,6 +5,7 @@
 // popup's ListState: the list's rows are the items that match the last search, in item order.
 
 #include "orsolt-ui/list/index_path.hpp"
+#include "orsolt-ui/list/unsectioned_rows.hpp"
 
 #include "ui-framework/element.hpp"
 #include "ui-framework/shared_string.hpp"
@@ -41,7 +42,7 @@ using ListConfirmCallback =
 using ListCancelCallback = std::function<void(kui::Window&, kui::App&)>;
 using ListEmptyRenderer = std::function<kui::AnyElement(kui::Window&, kui::App&)>;
 
-struct SearchableListAdapter {
+struct SearchableListAdapter : UnsectionedRows {
     std::vector<kui::SharedString> items;
     // The items' texts by row, which selection changes compare against; an adapter over items
     // that are not texts has none.
@@ -73,17 +74,8 @@ struct SearchableListAdapter {
     kui::Task<> perform_search(std::string query, kui::Window&, kui::App&);
     void confirm(bool secondary, kui::Window& window, kui::App& app);
     void cancel(kui::Window& window, kui::App& app);
-    std::size_t sections_count(kui::App&) const { return 1; }
     std::size_t items_count(std::size_t, kui::App&) const;
     kui::AnyElement render_item(IndexPath index, bool selected, kui::Window&, kui::App&) const;
-    std::optional<kui::AnyElement> render_section_header(std::size_t, kui::Window&,
-                                                         kui::App&) const {
-        return std::nullopt;
-    }
-    std::optional<kui::AnyElement> render_section_footer(std::size_t, kui::Window&,
-                                                         kui::App&) const {
-        return std::nullopt;
-    }
     kui::AnyElement render_empty(kui::Window& window, kui::App& app) const {
         return (*render_empty_callback)(window, app);
     }
