@@ -6,6 +6,7 @@
 #include "orsolt-ui/dialog/dialog.hpp"
 #include "orsolt-ui/focus_trap/focus_trap.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/scroll/scrollable.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/window_chrome/window_border.hpp"
 #include "window_chrome/chrome_button.hpp"
@@ -187,16 +188,11 @@ kui::AnyElement Dialog::render_open(kui::Window& window, kui::App& app) && {
     }
     if (!children.empty()) {
         auto body = kui::div();
-        body.id("dialog-body")
-            .flex()
-            .flex_col()
-            .size_full()
-            .overflow_y_scroll()
-            .pl(kui::px(pads.left))
-            .pr(kui::px(pads.right));
+        body.flex().flex_col().size_full().pl(kui::px(pads.left)).pr(kui::px(pads.right));
         for (auto& c : children)
             body.child(std::move(c));
-        column.child(kui::div().flex_1().overflow_hidden().child(std::move(body)));
+        column.child(kui::div().flex_1().overflow_hidden().child(
+            Scrollable(std::move(body), ScrollbarAxis::Vertical)));
     }
     panel.child(std::move(column));
     if (footer_value)

@@ -39,12 +39,12 @@ void ListQueryInput::backspace(kui::Context<ListQueryInput>& cx) {
 
 namespace {
 
-float control_height_rems(ComponentSize size) {
+float control_height_rems(SizeStep size) {
     switch (size.kind) {
-        case ComponentSize::Kind::pixels:
+        case SizeStep::Kind::pixels:
             return size.pixels / design::design_px_per_rem;
-        case ComponentSize::Kind::extra_small:
-        case ComponentSize::Kind::small:
+        case SizeStep::Kind::xsmall:
+        case SizeStep::Kind::small:
             return design::design_geometry("compact_tile");
         default:
             return design::design_geometry("control");
@@ -67,7 +67,7 @@ std::optional<std::string> typed_text(const kui::Keystroke& k) {
 
 }  // namespace
 
-kui::AnyElement query_input_element(const kui::Entity<ListQueryInput>& input, ComponentSize size,
+kui::AnyElement query_input_element(const kui::Entity<ListQueryInput>& input, SizeStep size,
                                     kui::Window&, kui::App& app) {
     const ListQueryInput& state = app.read(input);
     bool empty = state.value().empty();

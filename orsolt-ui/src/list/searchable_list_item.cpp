@@ -52,11 +52,11 @@ kui::AnyElement SearchableListItemElement::render(kui::Window& window, kui::App&
         own.child(std::move(child));
     content.child(std::move(own));
     if (check_icon_) {
-        KitIcon check = *check_icon_;
-        check.size = ComponentSize{ComponentSize::Kind::small, 0};
-        check.color = text;
-        check.invisible = !checked_;
-        content.child(check.render(window, app));
+        Icon check = std::move(*check_icon_).with_size(SizeStep::small()).with_color(text);
+        // Without its picture the icon keeps its place, so checked and unchecked rows line up.
+        if (!checked_)
+            check.path = kui::SharedString();
+        content.child(std::move(check).render(window, app));
     }
     row.child(std::move(content));
     return kui::into_any(std::move(row));

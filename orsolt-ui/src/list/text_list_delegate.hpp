@@ -4,6 +4,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/list/index_path.hpp"
+#include "orsolt-ui/list/unsectioned_rows.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -20,7 +21,7 @@
 
 namespace orsolt::ui {
 
-class TextListDelegate {
+class TextListDelegate : public UnsectionedRows {
   public:
     explicit TextListDelegate(std::vector<std::string> texts)
         : texts_(std::make_shared<const std::vector<std::string>>(std::move(texts))) {
@@ -54,7 +55,6 @@ class TextListDelegate {
         if (on_cancel)
             on_cancel(selected_);
     }
-    std::size_t sections_count(kui::App&) const { return 1; }
     std::size_t items_count(std::size_t, kui::App&) const { return shown_.size(); }
     kui::AnyElement render_item(IndexPath index, bool, kui::Window&, kui::App&) const {
         return kui::into_any(design::apply_type_spec(
@@ -65,14 +65,6 @@ class TextListDelegate {
                 .px(kui::rems(design::design_geometry("menu_padding_x")))
                 .child(kui::text(index.row < shown_.size() ? text_at(index.row) : std::string())),
             design::TypeRole::T1));
-    }
-    std::optional<kui::AnyElement> render_section_header(std::size_t, kui::Window&,
-                                                         kui::App&) const {
-        return std::nullopt;
-    }
-    std::optional<kui::AnyElement> render_section_footer(std::size_t, kui::Window&,
-                                                         kui::App&) const {
-        return std::nullopt;
     }
     kui::AnyElement render_empty(kui::Window&, kui::App&) const {
         return kui::into_any(kui::div()

@@ -1,10 +1,12 @@
 // How one notification draws itself: a card with the kind's icon, its texts, custom content,
 // an action button and a close button shown while the pointer is over the card.
+#include "orsolt-ui/animation/notification_slide.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
+#include "ui-framework/animation.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -22,6 +24,26 @@ constexpr float icon_top_rems = 18.f / 14;
 constexpr float icon_left_rems = 16.f / 14;
 constexpr float text_indent_rems = 24.f / 14;
 constexpr float close_inset_rems = 4.f / 14;
+constexpr float slide_distance_rems = 45.f / 14;
+
+// The entry and exit ease out: fast at first, settling gently.
+float slide_easing(float t) {
+    return 3 * t * t - 2 * t * t * t;
+}
+
+// The card enters once when first drawn and leaves when it starts closing: the animation's
+// identity changes with `closing`, so each starts afresh.
+kui::AnyElement sliding(kui::Div card, bool closing, kui::Window& window, const kui::App& app) {
+    const bool animate = !design::design_reduced_motion(app);
+    NotificationSlide slide{slide_distance_rems * window.rem_size(),
+                            static_cast<std::uint8_t>(Theme::global(app).notification.placement),
+                            animate, closing};
+    kui::Duration duration = animate ? kui::Duration(notification_slide_out)
+                                     : kui::Duration(std::chrono::microseconds(1));
+    return kui::into_any(
+        kui::with_animation(std::move(card), kui::ElementId("slide-down", closing ? 1 : 0),
+                            kui::Animation(duration).with_easing(slide_easing), slide));
+}
 
 std::optional<Icon> card_icon(const Notification& n) {
     if (n.kind)
@@ -169,7 +191,7 @@ kui::AnyElement Notification::render(kui::Window& window, kui::Context<Notificat
                      [self](const kui::MouseUpEvent&, kui::Window& w, kui::App& app) {
                          Notification::dismiss(self, w, app);
                      });
-    return kui::into_any(std::move(card));
+    return sliding(std::move(card), closing, window, cx.app());
 }
 
 }  // namespace orsolt::ui

@@ -2,37 +2,18 @@
 // popups, and the subscription it holds while open.
 
 #include "orsolt-ui/popover/popover.hpp"
-
-#include <algorithm>
+#include "orsolt-ui/state/global_state.hpp"
 
 namespace orsolt::ui {
-
-bool OpenPopups::contains(kui::FocusId id) const {
-    return std::find(open.begin(), open.end(), id) != open.end();
-}
-
-void open_popup(kui::App& app, const kui::FocusHandle& handle) {
-    if (!app.has_global<OpenPopups>())
-        app.set_global(OpenPopups{});
-    auto& popups = app.global_mut<OpenPopups>();
-    if (!popups.contains(handle.id()))
-        popups.open.push_back(handle.id());
-}
-
-void close_popup(kui::App& app, const kui::FocusHandle& handle) {
-    if (!app.has_global<OpenPopups>())
-        return;
-    std::erase(app.global_mut<OpenPopups>().open, handle.id());
-}
 
 void PopoverState::toggle_open(kui::Window& window, kui::Context<PopoverState>& cx) {
     if (open) {
         open = false;
-        close_popup(cx.app(), focus_handle);
+        GlobalState::global_mut(cx.app()).close_popup(focus_handle);
     } else {
         saved_focus = window.focused();
         open = true;
-        open_popup(cx.app(), focus_handle);
+        GlobalState::global_mut(cx.app()).open_popup(focus_handle);
     }
     if (open) {
         window.focus(content_focus ? *content_focus : focus_handle);

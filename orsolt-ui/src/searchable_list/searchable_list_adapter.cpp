@@ -1,10 +1,9 @@
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
 
-#include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/icon/icon.hpp"
-#include "orsolt-ui/theme/theme_color_names.hpp"
+#include "orsolt-ui/list/searchable_list_item.hpp"
 
-#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
 
 #include <algorithm>
 
@@ -12,16 +11,26 @@ namespace orsolt::ui {
 
 namespace {
 
-// Padding above and below the empty state's icon: 24 px at the 14 px root size.
-constexpr float empty_state_padding_rems = 24.f / 14;
-constexpr float empty_state_icon_alpha = 0.6f;
-
 void remove_if_value(std::vector<SelectedEntry>& entries, const kui::SharedString& value) {
     std::erase_if(entries, [&](const SelectedEntry& e) { return e.value == value; });
 }
 
 void remove_if_position(std::vector<SelectedEntry>& entries, const IndexPath& position) {
     std::erase_if(entries, [&](const SelectedEntry& e) { return e.position == position; });
+}
+
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+bool holds_folded(std::string_view text, const std::string& needle) {
+    std::string folded(text);
+    std::transform(folded.begin(), folded.end(), folded.begin(), fold);
+    return folded.find(needle) != std::string::npos;
+}
+
+kui::Task<> search_done() {
+    co_return;
 }
 
 bool holds_value(const std::vector<SelectedEntry>& entries, const kui::SharedString& value) {
@@ -39,7 +48,8 @@ SearchableListAdapter SearchableListAdapter::make(std::vector<kui::SharedString>
     adapter.items = std::move(items);
     adapter.on_confirm = std::make_shared<const ListConfirmCallback>(std::move(on_confirm));
     adapter.on_cancel = std::make_shared<const ListCancelCallback>(std::move(on_cancel));
-    adapter.render_empty = std::make_shared<const ListEmptyRenderer>(std::move(render_empty));
+    adapter.render_empty_callback =
+        std::make_shared<const ListEmptyRenderer>(std::move(render_empty));
     return adapter;
 }
 
@@ -64,20 +74,63 @@ void SearchableListAdapter::apply_selection_changes(
     }
 }
 
-kui::AnyElement default_list_empty_state(const kui::App& app) {
-    kui::Hsla color = theme_muted_text(Theme::global(app));
-    color.a *= empty_state_icon_alpha;
-    float glyph = design::design_geometry("icon_glyph");
-    auto row = kui::div();
-    row.flex()
-        .flex_row()
-        .items_center()
-        .justify_center()
-        .pt(kui::rems(empty_state_padding_rems))
-        .pb(kui::rems(empty_state_padding_rems))
-        .child(std::move(Icon("icons/inbox.svg").w(kui::rems(glyph)).h(kui::rems(glyph)))
-                   .with_color(color));
-    return kui::into_any(std::move(row));
+std::optional<std::size_t> SearchableListAdapter::item_row(std::size_t list_row) const {
+    if (!matches_)
+        return list_row < items.size() ? std::optional<std::size_t>(list_row) : std::nullopt;
+    return list_row < matches_->size() ? std::optional<std::size_t>((*matches_)[list_row])
+                                       : std::nullopt;
+}
+
+std::optional<IndexPath> SearchableListAdapter::list_position(std::size_t item) const {
+    if (!matches_)
+        return item < items.size() ? std::optional<IndexPath>(IndexPath{.row = item})
+                                   : std::nullopt;
+    auto found = std::find(matches_->begin(), matches_->end(), item);
+    if (found == matches_->end())
+        return std::nullopt;
+    return IndexPath{.row = static_cast<std::uint64_t>(found - matches_->begin())};
+}
+
+kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window&, kui::App&) {
+    if (query.empty()) {
+        matches_.reset();
+        return search_done();
+    }
+    std::transform(query.begin(), query.end(), query.begin(), fold);
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (holds_folded(items[i].view(), query))
+            rows.push_back(i);
+    matches_ = std::move(rows);
+    return search_done();
+}
+
+void SearchableListAdapter::confirm(bool, kui::Window& window, kui::App& app) {
+    if (!highlighted_)
+        return;
+    if (std::optional<std::size_t> row = item_row(highlighted_->row))
+        (*on_confirm)(items[*row], window, app);
+}
+
+void SearchableListAdapter::cancel(kui::Window& window, kui::App& app) {
+    (*on_cancel)(window, app);
+}
+
+std::size_t SearchableListAdapter::items_count(std::size_t, kui::App&) const {
+    return matches_ ? matches_->size() : items.size();
+}
+
+kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlighted, kui::Window&,
+                                                   kui::App&) const {
+    std::optional<std::size_t> row = item_row(index.row);
+    if (!row)
+        return kui::AnyElement();
+    const kui::SharedString& text = items[*row];
+    return kui::into_any(
+        SearchableListItemElement(kui::ElementId(kui::SharedString(index.element_id())))
+            .selected(highlighted)
+            .checked(holds_value(selected, text))
+            .child(kui::text(text)));
 }
 
 }  // namespace orsolt::ui

@@ -1,6 +1,7 @@
 #include "orsolt-ui/select/select_state.hpp"
 
 #include "orsolt-ui/state/global_state.hpp"
+#include "orsolt-ui/styled/select_empty_content.hpp"
 
 #include "ui-framework/app.hpp"
 
@@ -8,18 +9,15 @@
 
 namespace orsolt::ui {
 
-std::optional<IndexPath> PopupListState::select_row(std::size_t row) {
-    if (row >= adapter.items.size())
-        return std::nullopt;
-    selected_index = IndexPath{.section = 0, .row = row, .column = 0};
-    return selected_index;
+const kui::FocusHandle& list_focus_target(const SelectList& list, const kui::App& app) {
+    return list.searchable ? app.read(list.query_input).focus_handle() : list.focus_handle;
 }
 
-bool PopupListState::contains_focus(const kui::Window& window) const {
+bool list_contains_focus(const SelectList& list, const kui::Window& window, const kui::App& app) {
     auto focused = window.focused();
     if (!focused)
         return false;
-    return *focused == focus || (search_focus && *focused == *search_focus);
+    return *focused == list.focus_handle || *focused == app.read(list.query_input).focus_handle();
 }
 
 namespace {
@@ -35,7 +33,7 @@ SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
                 kui::Window* w = app.find_window(handle);
                 if (!w)
                     return;
-                auto& items = app.read(state.list).adapter.items;
+                auto& items = app.read(state.list).delegate.items;
                 auto row = std::find(items.begin(), items.end(), item);
                 if (row != items.end())
                     state.set_selected_index(static_cast<std::size_t>(row - items.begin()), *w, cx);
@@ -47,13 +45,16 @@ SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
         kui::WindowHandle handle = window.handle();
         app.defer([owner, handle](kui::App& app) {
             (void)app.update(owner, [&](SelectState& state, kui::Context<SelectState>& cx) {
-                if (kui::Window* w = app.find_window(handle))
-                    (void)state.on_cancel(*w, cx);
+                kui::Window* w = app.find_window(handle);
+                if (!w)
+                    return;
+                state.restore_list_selection(cx);
+                (void)state.on_cancel(*w, cx);
             });
         });
     };
-    auto render_empty = [](kui::Window&, kui::App& app) { return default_list_empty_state(app); };
-    return SearchableListAdapter::make(std::move(items), on_confirm, on_cancel, render_empty);
+    return SearchableListAdapter::make(std::move(items), on_confirm, on_cancel,
+                                       searchable_list_empty_content(std::move(owner)));
 }
 
 }  // namespace
@@ -61,15 +62,17 @@ SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
 SelectState SelectState::make(std::vector<kui::SharedString> items,
                               std::optional<IndexPath> selected, kui::Window& window,
                               kui::Context<SelectState>& cx) {
-    PopupListState list_state;
-    list_state.adapter = adapter_for(std::move(items), cx.weak_entity());
+    SearchableListAdapter adapter = adapter_for(std::move(items), cx.weak_entity());
     std::vector<SelectedEntry> initial;
-    if (selected && selected->row < list_state.adapter.items.size()) {
-        initial.push_back({*selected, list_state.adapter.items[selected->row]});
-        list_state.selected_index = *selected;
-    }
-    list_state.adapter.selected = initial;
-    SelectState state(cx.app().new_entity_with(std::move(list_state)));
+    if (selected && selected->row < adapter.items.size())
+        initial.push_back({*selected, adapter.items[selected->row]});
+    adapter.selected = initial;
+    kui::Entity<SelectList> list = SelectList::make(std::move(adapter), window, cx.app());
+    if (!initial.empty())
+        cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
+            l.set_selected_index(l.delegate.list_position(initial.front().position.row));
+        });
+    SelectState state(std::move(list));
     state.selected_values = std::move(initial);
 
     auto weak = cx.weak_entity();
@@ -77,11 +80,11 @@ SelectState SelectState::make(std::vector<kui::SharedString> items,
         (void)app.update(
             weak, [&](SelectState& s, kui::Context<SelectState>& c) { s.on_focus_out(w, c); });
     };
-    const PopupListState& list = cx.app().read(state.list);
+    const SelectList& l = cx.app().read(state.list);
     state.subscriptions_.push_back(window.on_focus_out(state.focus_handle, focus_out));
-    state.subscriptions_.push_back(window.on_focus_out(list.focus, focus_out));
-    if (list.search_focus)
-        state.subscriptions_.push_back(window.on_focus_out(*list.search_focus, focus_out));
+    state.subscriptions_.push_back(window.on_focus_out(l.focus_handle, focus_out));
+    state.subscriptions_.push_back(
+        window.on_focus_out(cx.app().read(l.query_input).focus_handle(), focus_out));
     return state;
 }
 
@@ -89,6 +92,16 @@ std::optional<IndexPath> SelectState::committed_position() const {
     if (selected_values.empty())
         return std::nullopt;
     return selected_values.front().position;
+}
+
+void SelectState::restore_list_selection(kui::Context<SelectState>& cx) {
+    std::optional<IndexPath> committed = committed_position();
+    cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
+        std::optional<IndexPath> shown =
+            committed ? l.delegate.list_position(committed->row) : std::nullopt;
+        if (l.selected_index != shown)
+            l.set_selected_index(shown);
+    });
 }
 
 std::vector<kui::SharedString> SelectState::selected_texts() const {
@@ -100,40 +113,51 @@ std::vector<kui::SharedString> SelectState::selected_texts() const {
 
 void SelectState::set_open(bool now_open, kui::Context<SelectState>& cx) {
     open = now_open;
-    if (now_open)
+    if (now_open) {
+        // The popup opens with the search field the select asks for.
+        cx.app().update(list, [&](SelectList& l, SelectList::Cx& lcx) {
+            if (l.searchable != searchable)
+                l.set_searchable(searchable, lcx);
+        });
         GlobalState::global_mut(cx.app()).open_popup(focus_handle);
-    else
+    } else {
         GlobalState::global_mut(cx.app()).close_popup(focus_handle);
+    }
     cx.notify();
 }
 
 void SelectState::on_focus_out(kui::Window& window, kui::Context<SelectState>& cx) {
-    if (cx.app().read(list).contains_focus(window))
+    if (list_contains_focus(cx.app().read(list), window, cx.app()))
         return;
     if (auto focused = window.focused(); focused && *focused == focus_handle)
         return;
     // A row only highlighted while browsing gives way to the committed choice.
-    std::optional<IndexPath> committed = committed_position();
-    cx.app().update(list, [&](PopupListState& l, kui::Context<PopupListState>&) {
-        if (l.selected_index != committed)
-            l.selected_index = committed;
-    });
+    restore_list_selection(cx);
     set_open(false, cx);
 }
 
-void SelectState::set_selected_index(std::size_t row, kui::Window&, kui::Context<SelectState>& cx) {
+void SelectState::report_change(kui::Window& window, kui::Context<SelectState>& cx) {
+    cx.emit(SelectEvent{SelectEvent::Kind::change, {}});
+    if (on_change) {
+        std::shared_ptr<const SelectChangeCallback> callback = on_change;
+        (*callback)(selected_texts(), window, cx.app());
+    }
+}
+
+void SelectState::set_selected_index(std::size_t row, kui::Window& window,
+                                     kui::Context<SelectState>& cx) {
     if (disabled)
         return;
     std::vector<SelectedEntry> values;
-    cx.app().update(list, [&](PopupListState& l, kui::Context<PopupListState>&) {
-        if (auto position = l.select_row(row))
-            values.push_back({*position, l.adapter.items[position->row]});
+    cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
+        l.set_selected_index(l.delegate.list_position(row));
+        if (row < l.delegate.items.size())
+            values.push_back({IndexPath{.row = row}, l.delegate.items[row]});
     });
     selected_values = std::move(values);
-    cx.app().update(list, [&](PopupListState& l, kui::Context<PopupListState>&) {
-        l.adapter.selected = selected_values;
-    });
-    cx.emit(SelectEvent{SelectEvent::Kind::change, {}});
+    cx.app().update(list,
+                    [&](SelectList& l, SelectList::Cx&) { l.delegate.selected = selected_values; });
+    report_change(window, cx);
     cx.notify();
 }
 
@@ -143,7 +167,7 @@ SelectState::Propagation SelectState::toggle_open(kui::Window& window,
         return Propagation::stop;
     set_open(!open, cx);
     if (open)
-        window.focus(cx.app().read(list).focus_target());
+        window.focus(list_focus_target(cx.app().read(list), cx.app()));
     return Propagation::stop;
 }
 
@@ -153,7 +177,7 @@ SelectState::Propagation SelectState::on_confirm(kui::Window& window,
         return Propagation::stop;
     if (!open)
         set_open(true, cx);
-    window.focus(cx.app().read(list).focus_target());
+    window.focus(list_focus_target(cx.app().read(list), cx.app()));
     return Propagation::go_on;
 }
 
@@ -175,17 +199,27 @@ SelectState::Propagation SelectState::on_cancel(kui::Window& window,
     return Propagation::stop;
 }
 
-SelectState::Propagation SelectState::clear(kui::Window&, kui::Context<SelectState>& cx) {
+SelectState::Propagation SelectState::clear(kui::Window& window, kui::Context<SelectState>& cx) {
     if (disabled)
         return Propagation::stop;
     selected_values.clear();
-    cx.app().update(list, [&](PopupListState& l, kui::Context<PopupListState>&) {
-        l.selected_index.reset();
-        l.adapter.selected.clear();
+    cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
+        l.set_selected_index(std::nullopt);
+        l.delegate.selected.clear();
     });
-    cx.emit(SelectEvent{SelectEvent::Kind::change, {}});
+    report_change(window, cx);
     cx.notify();
     return Propagation::stop;
+}
+
+void SelectState::sync_props(SelectProps props, kui::Window& window,
+                             kui::Context<SelectState>& cx) {
+    style = std::move(props.style);
+    placeholder = std::move(props.placeholder);
+    if (disabled != props.disabled)
+        sync_disabled(props.disabled, window, cx);
+    if (props.on_change)
+        on_change = std::move(props.on_change);
 }
 
 void SelectState::sync_disabled(bool now_disabled, kui::Window& window,
@@ -194,14 +228,12 @@ void SelectState::sync_disabled(bool now_disabled, kui::Window& window,
     if (!disabled)
         return;
     if (open) {
-        std::optional<IndexPath> committed = committed_position();
-        cx.app().update(list, [&](PopupListState& l, kui::Context<PopupListState>&) {
-            l.selected_index = committed;
-        });
+        restore_list_selection(cx);
         set_open(false, cx);
     }
     auto focused = window.focused();
-    if ((focused && *focused == focus_handle) || cx.app().read(list).contains_focus(window))
+    if ((focused && *focused == focus_handle) ||
+        list_contains_focus(cx.app().read(list), window, cx.app()))
         window.blur();
 }
 

@@ -6,6 +6,7 @@
 #include "orsolt-ui/dialog/dialog.hpp"
 #include "orsolt-ui/focus_trap/focus_trap.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/scroll/scrollable.hpp"
 #include "orsolt-ui/sheet/sheet.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/window_chrome/window_border.hpp"
@@ -160,16 +161,11 @@ kui::AnyElement Sheet::render(kui::Window& window, kui::App& app) && {
     panel.child(std::move(header));
 
     auto body = kui::div();
-    body.id("sheet-body")
-        .flex()
-        .flex_col()
-        .size_full()
-        .overflow_y_scroll()
-        .pl(kui::px(pads.left))
-        .pr(kui::px(pads.right));
+    body.flex().flex_col().size_full().pl(kui::px(pads.left)).pr(kui::px(pads.right));
     for (auto& c : children)
         body.child(std::move(c));
-    panel.child(kui::div().flex_1().overflow_hidden().child(std::move(body)));
+    panel.child(kui::div().flex_1().overflow_hidden().child(
+        Scrollable(std::move(body), ScrollbarAxis::Vertical)));
 
     if (footer_value)
         panel.child(kui::div()

@@ -1,7 +1,5 @@
 #include "orsolt-ui/styled/app_icon.hpp"
 
-#include "orsolt-ui/styled/icon_element.hpp"
-
 #include <array>
 #include <string_view>
 
@@ -47,8 +45,8 @@ std::string AppIcon::file_stem() const {
     return std::string(stems[index]);
 }
 
-kui::Svg icon_svg_element(AppIcon icon) {
-    return kit_icon_element().path(kui::SharedString(icon.asset_path()));
+Icon icon_svg_element(AppIcon icon) {
+    return Icon(kui::SharedString(icon.asset_path()));
 }
 
 }  // namespace orsolt::ui

@@ -1,11 +1,14 @@
 #include "orsolt-ui/styled/progress.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/theme/theme_color_names.hpp"
 
+#include "ui-framework/clock.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 namespace orsolt::ui {
 
@@ -21,14 +24,58 @@ kui::Length track_height(const std::optional<float>& height_px) {
     return kui::rems(design::design_geometry("slider_track"));
 }
 
+// A new value glides from the one last drawn over this long, easing out.
+constexpr kui::Duration value_glide = std::chrono::milliseconds(150);
+
+// What the bar drew last, kept under its id: the glide from `from` to `to` begun at `start`.
+struct DrawnProgress {
+    float from = 0;
+    float to = 0;
+    kui::Instant start{};
+
+    float at(kui::Instant now) const {
+        float t = std::clamp(
+            std::chrono::duration<float>(now - start) / std::chrono::duration<float>(value_glide),
+            0.f, 1.f);
+        float eased = 1 - (1 - t) * (1 - t);
+        return from + (to - from) * eased;
+    }
+    bool gliding(kui::Instant now) const { return from != to && now - start < value_glide; }
+};
+
+// The value to draw this frame: the target at once for a bar that is not animated or is drawn
+// for the first time, else a glide from what is on screen now.
+float shown_value(float target, bool animated, const kui::ElementId& id, kui::Window& window,
+                  kui::App& app) {
+    const kui::Instant now = app.clock().now();
+    DrawnProgress& drawn = window.element_state<DrawnProgress>(id, [&] {
+        return DrawnProgress{target, target, now};
+    });
+    if (!animated) {
+        drawn = {target, target, now};
+        return target;
+    }
+    if (target != drawn.to)
+        drawn = {drawn.at(now), target, now};
+    if (drawn.gliding(now))
+        window.request_animation_frame();
+    return drawn.at(now);
+}
+
+kui::Hsla default_fill(const kui::App& app) {
+    if (const Theme* theme = app.try_global<Theme>())
+        return theme->fills.at(theme_entry::primary).color;
+    return design::design_color("primary");
+}
+
 }  // namespace
 
 Progress Progress::make(kui::ElementId id) {
     return Progress(std::move(id));
 }
 
-kui::AnyElement Progress::render(kui::Window& window, kui::App&) && {
-    const kui::Hsla fill = color_.value_or(design::design_color("primary"));
+kui::AnyElement Progress::render(kui::Window& window, kui::App& app) && {
+    const kui::Hsla fill = color_ ? *color_ : default_fill(app);
     kui::Div track = kui::div();
     track.id(id_)
         .relative_position()
@@ -45,7 +92,9 @@ kui::AnyElement Progress::render(kui::Window& window, kui::App&) && {
         bar.left(kui::relative(phase)).w(kui::relative(loading_segment_fraction));
         window.request_animation_frame();
     } else {
-        bar.left(kui::px(0)).w(kui::relative(std::clamp(value_, 0.f, 100.f) / 100));
+        const float target = std::clamp(value_, 0.f, 100.f);
+        bar.left(kui::px(0))
+            .w(kui::relative(shown_value(target, animated_, id_, window, app) / 100));
     }
     return kui::into_any(std::move(track).child(std::move(bar)));
 }

@@ -1,7 +1,7 @@
 #include "orsolt-ui/styled/select_empty_content.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/styled/icon_element.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
 
 #include "ui-framework/div.hpp"
@@ -22,9 +22,7 @@ kui::AnyElement default_empty_placeholder(const kui::App& app) {
         .pt(padding)
         .pb(padding)
         .text_color(muted.with_alpha(muted.a * empty_placeholder_alpha_factor))
-        .child(kit_icon_element()
-                   .path(empty_placeholder_icon_path)
-                   .w(kui::rems(icon_side))
+        .child(std::move(Icon(empty_placeholder_icon_path).w(kui::rems(icon_side)))
                    .h(kui::rems(icon_side)));
     return kui::into_any(std::move(row));
 }

@@ -11,27 +11,24 @@
 namespace orsolt::ui {
 namespace {
 
-const ComponentSize small{ComponentSize::Kind::small, 0};
-const ComponentSize large{ComponentSize::Kind::large, 0};
+const SizeStep small = SizeStep::small();
+const SizeStep large = SizeStep::large();
 
 TEST(ButtonIcon, ChoosesTheIconOrTheLoaderWithItsSizeAndColour) {
     const kui::Hsla red = kui::hsla(0, 1, 0.5f, 1);
     const kui::Hsla blue = kui::hsla(0.66f, 1, 0.5f, 1);
-    KitIcon plain = KitIcon::of(kui::SharedString("icons/plus.svg"));
-    KitIcon sized = plain;
-    sized.size = ComponentSize::of_pixels(30);
-    KitIcon wide = plain;
-    wide.width = kui::Length(kui::px(40));
-    KitIcon tinted = plain;
-    tinted.color = blue;
-    KitIcon custom_loader = KitIcon::of(kui::SharedString("icons/refresh.svg"));
+    const Icon plain(kui::SharedString("icons/plus.svg"));
+    const Icon sized = plain.clone().with_size(SizeStep::px(30));
+    const Icon wide = std::move(plain.clone().w(kui::px(40)));
+    const Icon tinted = plain.clone().with_color(blue);
+    const Icon custom_loader(kui::SharedString("icons/refresh.svg"));
 
     struct Case {
         const char* name;
         ButtonIcon icon;
         bool spinner;
         const char* path;
-        std::optional<ComponentSize> size;
+        std::optional<SizeStep> size;
         std::optional<kui::Hsla> color;
     };
     const Case cases[] = {
@@ -45,7 +42,7 @@ TEST(ButtonIcon, ChoosesTheIconOrTheLoaderWithItsSizeAndColour) {
          {sized, {}, small, {}, false},
          false,
          "icons/plus.svg",
-         ComponentSize::of_pixels(30),
+         SizeStep::px(30),
          {}},
         {"an icon with only a width keeps its own sizing",
          {wide, {}, small, {}, false},
@@ -78,7 +75,7 @@ TEST(ButtonIcon, ChoosesTheIconOrTheLoaderWithItsSizeAndColour) {
          small,
          red},
         {"a spinner always takes the button's size",
-         {KitSpinner{plain, ComponentSize::of_pixels(50), {}}, {}, small, {}, false},
+         {Spinner{plain.clone(), SizeStep::px(50), {}}, {}, small, {}, false},
          true,
          "icons/plus.svg",
          small,
@@ -86,16 +83,16 @@ TEST(ButtonIcon, ChoosesTheIconOrTheLoaderWithItsSizeAndColour) {
     };
     for (const Case& c : cases) {
         ButtonIconVariant shown = c.icon.shown();
-        ASSERT_EQ(std::holds_alternative<KitSpinner>(shown), c.spinner) << c.name;
-        if (const auto* s = std::get_if<KitSpinner>(&shown)) {
+        ASSERT_EQ(std::holds_alternative<Spinner>(shown), c.spinner) << c.name;
+        if (const auto* s = std::get_if<Spinner>(&shown)) {
             EXPECT_EQ(s->icon.path, kui::SharedString(c.path)) << c.name;
             EXPECT_EQ(s->size, *c.size) << c.name;
             EXPECT_EQ(s->color, c.color) << c.name;
         } else {
-            const KitIcon& i = std::get<KitIcon>(shown);
+            const Icon& i = std::get<Icon>(shown);
             EXPECT_EQ(i.path, kui::SharedString(c.path)) << c.name;
-            EXPECT_EQ(i.size, c.size) << c.name;
-            EXPECT_EQ(i.color, c.color) << c.name;
+            EXPECT_EQ(i.size_step, c.size) << c.name;
+            EXPECT_EQ(i.text_color, c.color) << c.name;
         }
     }
 }
@@ -115,8 +112,8 @@ TEST(ButtonIcon, DrawsTheGlyphAtTheChosenSizeInTheTextColour) {
     kui::TestApp t;
     init(t.app());
     std::vector<ButtonIcon> icons;
-    icons.push_back({KitIcon::of(kui::SharedString("icons/plus.svg")), {}, small, {}, false});
-    icons.push_back({KitIcon::of(kui::SharedString("icons/plus.svg")), {}, large, {}, true});
+    icons.push_back({Icon(kui::SharedString("icons/plus.svg")), {}, small, {}, false});
+    icons.push_back({Icon(kui::SharedString("icons/plus.svg")), {}, large, {}, true});
     auto handle = t.open_window<IconRow>(
         {200, 100}, [&](kui::Window&, kui::Context<IconRow>&) { return IconRow{icons}; });
     t.window(handle).set_rem_size(14);

@@ -124,6 +124,25 @@ TEST(DialogStack, PaddingsOfTheStyleMoveTheSectionsNotThePanel) {
     }
 }
 
+TEST(DialogStack, ABodyTallerThanThePanelScrollsUnderTheWheel) {
+    ChromeWindow w{{window_width, window_height}};
+    open(w, [](Dialog d, kui::Window&, kui::App&) {
+        d.h(kui::px(300));
+        return std::move(d).child(
+            kui::div().role(kui::AccessRole::label).aria_label("tall").w_full().h(kui::px(1000)));
+    });
+    std::optional<kui::Point> before = find_labelled(w.window(), "tall");
+    ASSERT_TRUE(before);
+    w.window().dispatch_scroll_wheel({{400, 200}, kui::ScrollDelta::pixels({0, -120}), {}});
+    w.draw();
+    std::optional<kui::Point> after = find_labelled(w.window(), "tall");
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(before->y - after->y, 120, 1.01);
+    // The offset stays through a redraw.
+    w.draw();
+    EXPECT_NEAR(find_labelled(w.window(), "tall")->y, after->y, 0.01);
+}
+
 TEST(DialogStack, TheTitleKeepsRoomForTheCloseButton) {
     struct Case {
         bool show_close;

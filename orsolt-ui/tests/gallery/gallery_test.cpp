@@ -89,7 +89,7 @@ TEST_F(GalleryTest, OpensTitledWithItsSamplesInTheirFirstStates) {
     EXPECT_EQ(app.read(gallery.select).selected_texts(), std::vector<kui::SharedString>{"Speed"});
     EXPECT_TRUE(app.read(gallery.searchable_select).selected_values.empty());
     EXPECT_TRUE(app.read(gallery.searchable_select).searchable);
-    EXPECT_EQ(app.read(app.read(gallery.searchable_select).list).adapter.items.size(), 6u);
+    EXPECT_EQ(app.read(app.read(gallery.searchable_select).list).delegate.items.size(), 6u);
 }
 
 TEST_F(GalleryTest, EachBuiltSectionDrawsOnItsPanel) {

@@ -117,6 +117,7 @@ TEST_F(NotificationTest, TheCloseButtonAndAClickOnTheCardDismissIt) {
     int clicked = 0;
     push(Notification::make().with_title("first").on_click(
         [&](const kui::ClickEvent&, kui::Window&, kui::App&) { ++clicked; }));
+    wait(notification_slide_out);  // slid into place
     // The close button is named for assistive technology; it sits 4 px inside the card's top
     // right corner.
     const kui::Window::AccessNode* close = nullptr;
@@ -133,6 +134,7 @@ TEST_F(NotificationTest, TheCloseButtonAndAClickOnTheCardDismissIt) {
 
     push(Notification::make().with_title("second").on_click(
         [&](const kui::ClickEvent&, kui::Window&, kui::App&) { ++clicked; }));
+    wait(notification_slide_out);
     click({300, 66 + 25});
     EXPECT_EQ(clicked, 1);
     EXPECT_TRUE(app.read(queue().front()).closing);
@@ -142,6 +144,7 @@ TEST_F(NotificationTest, TheCloseButtonAndAClickOnTheCardDismissIt) {
 
 TEST_F(NotificationTest, AMiddleClickDismissesTheCard) {
     push(Notification::make().with_title("middle").with_auto_hide(false));
+    wait(notification_slide_out);
     kui::Point on_card{300, 66 + 25};
     kui::MouseDownEvent down;
     down.button = kui::MouseButton::middle;
@@ -212,6 +215,7 @@ TEST_F(NotificationTest, TheListShowsTheNewestCardsStackedByPlacement) {
                  .with_auto_hide(false)
                  .with_style(std::move(kui::StyleRefinement().bg(card_color(i)))));
     EXPECT_EQ(queue().size(), 5u);
+    test_app.advance_clock(notification_slide_out);  // every card has slid in
     // Cards are 50 px tall (14 px padding around one 20 px line, 1 px borders), 12 px apart.
     struct Case {
         NotificationPlacement placement;
@@ -245,6 +249,38 @@ TEST_F(NotificationTest, TheListShowsTheNewestCardsStackedByPlacement) {
     testing::expect_rgb(right, 600 - 10, 91, kui::Rgba{0, 0, 0, 1});
 }
 
+TEST_F(NotificationTest, CardsSlideInFromAboveAndOutToTheirSide) {
+    const kui::Hsla color = kui::rgb(0xC08040);
+    push(Notification::make().with_title("sliding").with_auto_hide(false).with_style(
+        std::move(kui::StyleRefinement().bg(color))));
+    const kui::Rgba full = kui::to_rgba(color);
+    auto shown_at = [&](int x, int y) {
+        kui::FrameImage frame = window().capture_frame(app);
+        return frame.pixel(x, y).r / full.r;  // 0 for the black window, 1 for the whole card
+    };
+    // Entering: invisible at first, half way (eased) after 75 ms, half faded and 22.5 px above
+    // its place, then in place at full strength. In place the card spans 66 to 116 px.
+    EXPECT_NEAR(shown_at(300, 91), 0, 0.02);
+    test_app.advance_clock(75ms);
+    test_app.draw(handle);
+    EXPECT_NEAR(shown_at(300, 91), 0.5, 0.05);
+    EXPECT_NEAR(shown_at(300, 100), 0, 0.02) << "the bottom edge is still 22 px up";
+    test_app.advance_clock(75ms);
+    test_app.draw(handle);
+    EXPECT_NEAR(shown_at(300, 91), 1, 0.02);
+    EXPECT_NEAR(shown_at(300, 100), 1, 0.02);
+
+    // Leaving (top right): it fades and moves 45 px to the right.
+    Notification::dismiss(queue().front(), window(), app);
+    test_app.draw(handle);
+    test_app.advance_clock(75ms);
+    test_app.draw(handle);
+    EXPECT_NEAR(shown_at(600 - 16 - 448 + 10, 91), 0, 0.02) << "its left edge moved 22 px right";
+    EXPECT_NEAR(shown_at(600 - 16 - 448 + 40, 91), 0.5, 0.15) << "half faded";
+    wait(80ms);
+    EXPECT_TRUE(queue().empty());
+}
+
 TEST_F(NotificationTest, KindIconsAreDrawnInTheirColours) {
     struct Case {
         NotificationKind kind;
@@ -258,6 +294,7 @@ TEST_F(NotificationTest, KindIconsAreDrawnInTheirColours) {
                  .with_kind(c.kind)
                  .with_title("kind")
                  .with_auto_hide(false));
+        test_app.advance_clock(notification_slide_out);
         kui::FrameImage frame = testing::shoot(
             test_app, handle,
             ("notification_kind_" + std::to_string(static_cast<int>(c.kind)) + ".png").c_str());

@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/state/global_state.hpp"
 #include "support/chrome_window.hpp"
 
 #include "ui-framework/text_element.hpp"
@@ -37,8 +38,8 @@ struct PopoverFixture : ::testing::Test {
     }
     const PopoverState& s() { return w.app.read(state); }
     bool registered() {
-        const auto* popups = w.app.try_global<OpenPopups>();
-        return popups && popups->contains(s().focus_handle.id());
+        return GlobalState::global(w.app).open_popups.contains(
+            GlobalState::popup_key(s().focus_handle));
     }
 };
 

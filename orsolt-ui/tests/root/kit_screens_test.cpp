@@ -97,6 +97,9 @@ TEST_F(KitScreens, NotificationStackAtTheRightEdge) {
             Notification::make().with_kind(NotificationKind::Error).with_title("Failed"), win, cx);
         root.push_notification(Notification::make().with_title("Second"), win, cx);
     });
+    // The cards slide in over their first 150 ms.
+    test_app.draw(handle);
+    test_app.advance_clock(notification_slide_out);
     kui::FrameImage frame = shoot("notification_stack.png");
     // Cards 448 px wide, 16 px from the right edge, from 66 px down, on the `app` colour with a
     // 1 px `border` frame.

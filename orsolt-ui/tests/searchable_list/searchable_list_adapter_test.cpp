@@ -1,4 +1,5 @@
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
+#include "orsolt-ui/styled/select_empty_content.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
@@ -104,7 +105,7 @@ struct EmptyList {
                        .flex()
                        .flex_col()
                        .w(kui::px(120))
-                       .child(default_list_empty_state(cx.app())));
+                       .child(default_empty_placeholder(cx.app())));
         return kui::into_any(std::move(root));
     }
 };

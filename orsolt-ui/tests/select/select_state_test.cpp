@@ -6,10 +6,13 @@
 #include "orsolt-ui/state/global_state.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
+#include "ui-framework/text_element.hpp"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace orsolt::ui {
@@ -85,7 +88,7 @@ struct SelectTest : ::testing::Test {
     kui::Window& window() { return test_app.window(handle); }
     const SelectsView& v() { return app.read(view); }
     const SelectState& first() { return app.read(v().first); }
-    const PopupListState& first_list() { return app.read(first().list); }
+    const SelectList& first_list() { return app.read(first().list); }
     std::size_t open_popups() { return GlobalState::global(app).open_popups.size(); }
     void settle() {
         test_app.run_until_parked();
@@ -114,7 +117,7 @@ TEST_F(SelectTest, EnterOpensOnceAndMovesFocusIntoTheList) {
     key("enter");
     EXPECT_TRUE(first().open);
     EXPECT_EQ(open_popups(), 1u);
-    EXPECT_TRUE(first_list().contains_focus(window()));
+    EXPECT_TRUE(list_contains_focus(first_list(), window(), app));
     // Confirm again on the trigger while open: still one key.
     app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
         (void)s.on_confirm(window(), cx);
@@ -259,6 +262,122 @@ TEST_F(SelectTest, SelectingByIndexTakesTheRowOrNothingPastTheEnd) {
         ASSERT_EQ(v().events.size(), events_before + 1);
         EXPECT_EQ(v().events.back().kind, SelectEvent::Kind::change);
         EXPECT_TRUE(v().events.back().values.empty());
+    }
+}
+
+TEST_F(SelectTest, ASearchNarrowsThePopupAndConfirmingTakesTheMatchedItem) {
+    app.update(v().first, [](SelectState& s, kui::Context<SelectState>&) { s.searchable = true; });
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    ASSERT_TRUE(first().open);
+    EXPECT_EQ(window().focused(), app.read(first_list().query_input).focus_handle());
+    app.update(first_list().query_input,
+               [](ListQueryInput& q, kui::Context<ListQueryInput>& cx) { q.set_text("4", cx); });
+    settle();
+    EXPECT_EQ(first_list().delegate.items_count(0, app), 1u);
+    // The one row shown is the fourth item: confirming it commits that item, not the first.
+    app.update(first().list,
+               [&](SelectList& l, SelectList::Cx& cx) { l.confirm(false, window(), cx); });
+    settle();
+    EXPECT_FALSE(first().open);
+    EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 4"});
+    EXPECT_EQ(first().selected_values.front().position.row, 3u);
+}
+
+// One select inside a window of its own, drawn with the settings the test gives.
+struct LoneSelect {
+    kui::Entity<SelectState> select;
+    kui::StyleRefinement style;
+    std::shared_ptr<const SelectChangeCallback> on_change;
+    kui::AnyElement render(kui::Window&, kui::Context<LoneSelect>&) {
+        SelectElement element{select, "lone"};
+        element.style = style;
+        element.on_change = on_change;
+        return kui::into_any(kui::div()
+                                 .size_full()
+                                 .p(kui::px(10))
+                                 .child(kui::div().w(kui::px(200)).child(std::move(element))));
+    }
+};
+
+TEST(SelectPopup, TheStateTakesTheElementsStyleAndKeepsItsLastChangeCallback) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    init(app);
+    std::optional<kui::Entity<SelectState>> select;
+    std::optional<kui::Entity<LoneSelect>> view;
+    auto handle = test_app.open_window<LoneSelect>(
+        {300, 200}, [&](kui::Window& w, kui::Context<LoneSelect>& cx) {
+            view = cx.entity();
+            select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
+                return SelectState::make(lap_choices(), std::nullopt, w, c);
+            });
+            return LoneSelect{*select, {}, {}};
+        });
+    kui::Window& window = test_app.window(handle);
+    std::vector<std::string> calls;
+    auto callback = [&](const char* name) {
+        return std::make_shared<const SelectChangeCallback>(
+            [&calls, name](const std::vector<kui::SharedString>& values, kui::Window&, kui::App&) {
+                calls.push_back(std::string(name) + ":" +
+                                (values.empty() ? std::string("-") : values[0].str()));
+            });
+    };
+    auto redraw_with = [&](std::shared_ptr<const SelectChangeCallback> on_change) {
+        app.update(*view, [&](LoneSelect& v, kui::Context<LoneSelect>& cx) {
+            v.on_change = std::move(on_change);
+            v.style = std::move(kui::StyleRefinement().bg(kui::rgb(0x123456)));
+            cx.notify();
+        });
+        test_app.draw(handle);
+    };
+    auto pick = [&](std::size_t row) {
+        app.update(*select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+            s.set_selected_index(row, window, cx);
+        });
+    };
+    redraw_with(callback("a"));
+    pick(2);
+    redraw_with(nullptr);  // an element without a callback leaves the stored one
+    pick(0);
+    redraw_with(callback("b"));
+    pick(9);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:Lap 3", "a:Lap 1", "b:-"}));
+    bool styled = false;
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+        styled = styled || quad->background == kui::rgb(0x123456);
+    EXPECT_TRUE(styled) << "the element's style is drawn over the field's";
+}
+
+TEST(SelectPopup, AnEmptyListShowsTheOwnersContentOrElseThePlaceholder) {
+    for (bool custom : {false, true}) {
+        kui::TestApp test_app;
+        kui::App& app = test_app.app();
+        init(app);
+        std::optional<kui::Entity<SelectState>> select;
+        auto handle = test_app.open_window<LoneSelect>(
+            {300, 200}, [&](kui::Window& w, kui::Context<LoneSelect>& cx) {
+                select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
+                    return SelectState::make({}, std::nullopt, w, c);
+                });
+                return LoneSelect{*select, {}, {}};
+            });
+        kui::Window& window = test_app.window(handle);
+        app.update(*select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+            if (custom)
+                s.empty_renderer = std::make_shared<const EmptyContentFn>(
+                    [](kui::Window&, kui::App&) { return kui::into_any(kui::text("No laps")); });
+            (void)s.toggle_open(window, cx);
+        });
+        test_app.draw(handle);
+        bool inbox = false, text = false;
+        for (const kui::SvgPrimitive* icon : window.scene().all<kui::SvgPrimitive>())
+            inbox = inbox || icon->path.str() == "icons/inbox.svg";
+        for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+            text = text || line->line.text() == "No laps";
+        EXPECT_EQ(inbox, !custom);
+        EXPECT_EQ(text, custom);
     }
 }
 

@@ -70,6 +70,32 @@ TEST(SheetSlide, ATopSheetStartsAboveTheTitleBarStripAndEndsBelowIt) {
     EXPECT_TRUE(pixel_is(end, 400, 60, token_rgba("app")));
 }
 
+TEST(SheetSlide, ABodyTallerThanTheWindowScrollsUnderTheWheel) {
+    ChromeWindow w{{800, 600}};
+    open_sheet(w, SheetPlacement::Right, [](Sheet s, kui::Window&, kui::App&) {
+        return std::move(s).child(
+            kui::div().role(kui::AccessRole::label).aria_label("tall").w_full().h(kui::px(2000)));
+    });
+    w.test_app.advance_clock(200ms);
+    w.draw();
+    auto tall_top = [&]() -> std::optional<float> {
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.label.view() == "tall")
+                return node.bounds.origin.y;
+        return std::nullopt;
+    };
+    std::optional<float> before = tall_top();
+    ASSERT_TRUE(before);
+    w.window().dispatch_scroll_wheel({{600, 300}, kui::ScrollDelta::pixels({0, -150}), {}});
+    w.draw();
+    ASSERT_TRUE(tall_top());
+    EXPECT_NEAR(*before - *tall_top(), 150, 1.01);
+    // The kit's scrollbar shows its thumb over the body's right edge while it scrolls.
+    kui::FrameImage frame = w.window().capture_frame(w.app);
+    EXPECT_TRUE(pixel_is(frame, 792, 200, token_rgba("border")));
+    EXPECT_FALSE(pixel_is(frame, 792, 400, token_rgba("border")));
+}
+
 TEST(SheetPlacementTest, TheSlotsEdgeWinsOverTheBuilders) {
     struct Case {
         const char* name;

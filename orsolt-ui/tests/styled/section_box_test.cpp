@@ -1,6 +1,8 @@
 #include "orsolt-ui/styled/section_box.hpp"
 #include "orsolt-ui/styled/app_icon.hpp"
 
+#include "orsolt-ui/assets/embedded_assets.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace orsolt::ui {
 namespace {
@@ -23,7 +26,7 @@ struct SectionPanel {
     kui::AnyElement render(kui::Window&, kui::Context<SectionPanel>& cx) {
         kui::Div box = section_box(cx.app());
         box.child(section_title("Metrics"))
-            .child(icon_svg_element(AppIcon::play).text_color(icon_tint));
+            .child(icon_svg_element(AppIcon::play).with_color(icon_tint));
         return kui::into_any(kui::div().w(kui::px(220)).p(kui::px(10)).child(std::move(box)));
     }
 };
@@ -90,13 +93,20 @@ TEST(AppIcon, EveryByteNamesAnIconPath) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AppIcon::from_byte(c.byte).asset_path(), c.path) << int(c.byte);
-        EXPECT_EQ(icon_svg_element(AppIcon::from_byte(c.byte)).path().str(), c.path);
+        EXPECT_EQ(icon_svg_element(AppIcon::from_byte(c.byte)).path.str(), c.path);
     }
     std::size_t longest = 0;
     for (unsigned b = 0; b < AppIcon::count; ++b)
         longest = std::max(longest, AppIcon::from_byte(std::uint8_t(b)).file_stem().size());
     EXPECT_EQ(longest, 26u);
     EXPECT_EQ(AppIcon(AppIcon::ruler_dimension_line).file_stem().size(), 26u);
+}
+
+TEST(AppIcon, EveryIconIsAnEmbeddedAsset) {
+    for (unsigned b = 0; b < AppIcon::count; ++b) {
+        const std::string path = AppIcon::from_byte(std::uint8_t(b)).asset_path();
+        EXPECT_TRUE(embedded_asset(path)) << path << " is not built into the program";
+    }
 }
 
 }  // namespace

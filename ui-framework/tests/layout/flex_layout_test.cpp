@@ -242,6 +242,15 @@ TEST(FlexLayout, RelativeInsetsShiftABoxFromItsPlace) {
         {"in a reversed column",
          node(S().w(px(100)).h(px(100)).flex_col_reverse(), {node(S().h(px(20)).top(px(-20)))}),
          {B(0, 0, 100, 100), B(0, 60, 100, 20)}},
+        {"top and left move it down and right",
+         node(S().w(px(200)).h(px(100)).flex_col(),
+              {node(S().h(px(20)).top(px(-15)).left(px(30))), node(S().h(px(20)))}),
+         {B(0, 0, 200, 100), B(30, -15, 200, 20), B(0, 20, 200, 20)}},
+        {"bottom and right move it back; top and left win",
+         node(S().w(px(200)).h(px(100)).flex_col(),
+              {node(S().h(px(20)).bottom(px(10)).right(relative(0.1f))),
+               node(S().h(px(20)).top(px(4)).bottom(px(50)))}),
+         {B(0, 0, 200, 100), B(-20, -10, 200, 20), B(0, 24, 200, 20)}},
     };
     for (const Case& c : cases)
         check(c);

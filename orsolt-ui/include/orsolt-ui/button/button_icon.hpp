@@ -2,23 +2,24 @@
 // What a button draws in its icon's place: the icon itself, or a turning loader while the button
 // is busy, at the button icon's size and colour.
 
-#include "orsolt-ui/button/kit_icon.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/spinner.hpp"
 
 #include <optional>
 #include <variant>
 
 namespace orsolt::ui {
 
-using ButtonIconVariant = std::variant<KitIcon, KitSpinner>;
+using ButtonIconVariant = std::variant<Icon, Spinner>;
 
-kui::AnyElement render_button_icon_variant(const ButtonIconVariant& variant, kui::Window& window,
+kui::AnyElement render_button_icon_variant(ButtonIconVariant variant, kui::Window& window,
                                            kui::App& app);
 
 struct ButtonIcon {
     ButtonIconVariant icon;
     // Turned by the loader instead of its own icon while loading.
-    std::optional<KitIcon> loading_icon;
-    ComponentSize size;
+    std::optional<Icon> loading_icon;
+    SizeStep size = SizeStep::medium();
     std::optional<kui::Hsla> color;
     bool loading = false;
 

@@ -47,6 +47,10 @@ struct Icon : kui::Styled<Icon> {
         return std::move(*this);
     }
     kui::StyleRefinement& style() { return style_value; }
+    // A size of its own: a size step, or a width or height in its style.
+    bool has_own_size() const {
+        return size_step || style_value.size_value.width || style_value.size_value.height;
+    }
 
     kui::Svg render(kui::Window& window, kui::App& app) &&;
 };

@@ -17,7 +17,7 @@ class List : public kui::Styled<List<D>> {
 
     kui::StyleRefinement& style() { return style_; }
     ListOptions& options() { return options_; }
-    List&& size(ComponentSize size) {
+    List&& size(SizeStep size) {
         options_.size = size;
         return std::move(*this);
     }

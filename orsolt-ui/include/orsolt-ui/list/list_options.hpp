@@ -2,8 +2,8 @@
 // What a list shows and says, apart from its rows: the kit's size value, the display options a
 // list element hands its state every frame, the lines of the row table and the list's events.
 
-#include "orsolt-ui/component_size.hpp"
 #include "orsolt-ui/list/index_path.hpp"
+#include "orsolt-ui/styled/size_step.hpp"
 
 #include "ui-framework/length.hpp"
 #include "ui-framework/shared_string.hpp"
@@ -24,7 +24,7 @@ struct ListPaddings {
 
 struct ListOptions {
     ListPaddings paddings;
-    ComponentSize size;
+    SizeStep size;
     std::optional<kui::Length> max_height;
     std::optional<kui::SharedString> search_placeholder;
     bool scrollbar_visible = true;

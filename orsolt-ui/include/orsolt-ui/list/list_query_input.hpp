@@ -41,7 +41,7 @@ class ListQueryInput {
 };
 
 // The input as one line of text, `size` giving its height.
-kui::AnyElement query_input_element(const kui::Entity<ListQueryInput>& input, ComponentSize size,
+kui::AnyElement query_input_element(const kui::Entity<ListQueryInput>& input, SizeStep size,
                                     kui::Window& window, kui::App& app);
 
 }  // namespace orsolt::ui

@@ -131,7 +131,7 @@ kui::AnyElement ListState<D>::render(kui::Window& window, Cx& cx) {
         .overflow_hidden();
     // 6. The query row.
     if (searchable) {
-        float side = options.size.kind == ComponentSize::Kind::small
+        float side = options.size.kind == SizeStep::Kind::small
                          ? list_detail::query_row_padding_small_px
                          : list_detail::query_row_padding_px;
         root.child(kui::div()

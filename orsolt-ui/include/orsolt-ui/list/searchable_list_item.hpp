@@ -3,7 +3,7 @@
 // height, a background and text colour that follow its selected and disabled states, and a
 // trailing check mark whose place every row keeps but only checked rows draw.
 
-#include "orsolt-ui/button/kit_icon.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/element_id.hpp"
@@ -33,7 +33,7 @@ class SearchableListItemElement : public kui::Styled<SearchableListItemElement> 
         disabled_ = value;
         return std::move(*this);
     }
-    SearchableListItemElement&& check_icon(std::optional<KitIcon> icon) {
+    SearchableListItemElement&& check_icon(std::optional<Icon> icon) {
         check_icon_ = std::move(icon);
         return std::move(*this);
     }
@@ -47,7 +47,7 @@ class SearchableListItemElement : public kui::Styled<SearchableListItemElement> 
 
   private:
     kui::StyleRefinement style_;
-    std::optional<KitIcon> check_icon_ = KitIcon::of(kui::SharedString(list_item_check_icon));
+    std::optional<Icon> check_icon_ = Icon(kui::SharedString(list_item_check_icon));
     std::vector<kui::AnyElement> children_;
     kui::ElementId id_;
     bool selected_ = false;

@@ -88,13 +88,4 @@ class Popover {
     std::shared_ptr<const PopoverOpenChange> on_open_change_;
 };
 
-// The kit's record of open popups, by the focus handle each one holds (the app-wide set of open
-// surfaces that outside clicks and global shortcuts consult).
-struct OpenPopups {
-    std::vector<kui::FocusId> open;
-    bool contains(kui::FocusId id) const;
-};
-void open_popup(kui::App& app, const kui::FocusHandle& handle);
-void close_popup(kui::App& app, const kui::FocusHandle& handle);
-
 }  // namespace orsolt::ui

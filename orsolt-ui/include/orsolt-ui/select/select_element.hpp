@@ -1,7 +1,8 @@
 #pragma once
 // The select's field and, while open, its popup of choices: the field shows the committed
 // choice (or the placeholder), opens on click, enter or the arrows, and closes on escape. The
-// popup here is a plain column of rows; the kit's list component draws a richer one.
+// popup holds the kit's list of the choices. The state takes the element's settings at each
+// render.
 
 #include "orsolt-ui/select/select_state.hpp"
 
@@ -15,6 +16,8 @@ struct SelectElement {
     kui::ElementId id;
     kui::SharedString placeholder = "Select";
     bool disabled = false;
+    kui::StyleRefinement style = {};                                  // over the field's own
+    std::shared_ptr<const SelectChangeCallback> on_change = nullptr;  // replaces the stored one
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };

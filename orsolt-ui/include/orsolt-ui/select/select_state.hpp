@@ -4,33 +4,31 @@
 // closes it and puts the list's highlight back on the committed choice.
 
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/list/list_state.hpp"
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
+#include "orsolt-ui/styled/select_empty_content.hpp"
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/entity.hpp"
 #include "ui-framework/focus.hpp"
+#include "ui-framework/style.hpp"
 #include "ui-framework/subscription.hpp"
 #include "ui-framework/window.hpp"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace orsolt::ui {
 
-// The popup list's part that the select reads and drives: its focus handles, the row it shows
-// as selected (the highlight) and the adapter over the items. The list component draws it.
-struct PopupListState {
-    kui::FocusHandle focus;
-    std::optional<kui::FocusHandle> search_focus;  // when the list has a search field
-    std::optional<IndexPath> selected_index;
-    SearchableListAdapter adapter;
+// The popup: the kit's list, whose rows the adapter over the select's items draws.
+using SelectList = ListState<SearchableListAdapter>;
 
-    // Selects the row and reports the position selected, or nothing for a row past the end.
-    std::optional<IndexPath> select_row(std::size_t row);
-    // Where focus goes when the popup opens: the search field when there is one.
-    const kui::FocusHandle& focus_target() const { return search_focus ? *search_focus : focus; }
-    bool contains_focus(const kui::Window& window) const;
-};
+// Where focus goes when the popup opens: the search field when the list has one.
+const kui::FocusHandle& list_focus_target(const SelectList& list, const kui::App& app);
+// Whether focus is on the list or on its search field.
+bool list_contains_focus(const SelectList& list, const kui::Window& window, const kui::App& app);
 
 struct SelectEvent {
     enum class Kind { change = 0, confirm = 1 };
@@ -38,15 +36,33 @@ struct SelectEvent {
     std::vector<kui::SharedString> values;
 };
 
+// Told the selected values after each change of the selection.
+using SelectChangeCallback =
+    std::function<void(const std::vector<kui::SharedString>& values, kui::Window&, kui::App&)>;
+
+// The settings of the select's element that its state takes over at every render.
+struct SelectProps {
+    kui::StyleRefinement style;
+    kui::SharedString placeholder;
+    bool disabled = false;
+    std::shared_ptr<const SelectChangeCallback> on_change;  // none: the stored one stays
+};
+
 class SelectState {
   public:
     kui::FocusHandle focus_handle;  // the trigger's
-    kui::Entity<PopupListState> list;
+    kui::Entity<SelectList> list;
     std::vector<SelectedEntry> selected_values;
     bool open = false;
     bool disabled = false;
     bool searchable = false;
     std::optional<Icon> icon;
+    // What the popup shows when it has no row; none: the kit's placeholder.
+    EmptyRenderer empty_renderer;
+    // Taken from the element (sync_props).
+    kui::StyleRefinement style;
+    kui::SharedString placeholder = "Select";
+    std::shared_ptr<const SelectChangeCallback> on_change;
 
     // Builds the state inside its entity; `selected` is the row chosen at start, if any.
     static SelectState make(std::vector<kui::SharedString> items, std::optional<IndexPath> selected,
@@ -64,15 +80,19 @@ class SelectState {
     Propagation on_select_up_down(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation on_cancel(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation clear(kui::Window& window, kui::Context<SelectState>& cx);
-    // The element's disabled setting, taken at each render: disabling closes an open popup and
-    // takes focus from the trigger and the list.
-    void sync_disabled(bool now_disabled, kui::Window& window, kui::Context<SelectState>& cx);
+    // The element's settings, taken at each render. Disabling closes an open popup and takes
+    // focus from the trigger and the list.
+    void sync_props(SelectProps props, kui::Window& window, kui::Context<SelectState>& cx);
 
     std::vector<kui::SharedString> selected_texts() const;
+    // The list shows the committed choice as its selection again.
+    void restore_list_selection(kui::Context<SelectState>& cx);
 
   private:
-    explicit SelectState(kui::Entity<PopupListState> popup_list) : list(std::move(popup_list)) {}
+    explicit SelectState(kui::Entity<SelectList> popup_list) : list(std::move(popup_list)) {}
     void set_open(bool now_open, kui::Context<SelectState>& cx);
+    void sync_disabled(bool now_disabled, kui::Window& window, kui::Context<SelectState>& cx);
+    void report_change(kui::Window& window, kui::Context<SelectState>& cx);
     std::optional<IndexPath> committed_position() const;
     std::vector<kui::Subscription> subscriptions_;
 };

@@ -3,7 +3,7 @@
 // export arrows), beside the kit's icon set. Each names an SVG file of the embedded assets,
 // "icons/{stem}.svg".
 
-#include "ui-framework/svg.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 
 #include <cstdint>
 #include <string>
@@ -60,6 +60,6 @@ class AppIcon {
 
 // The kit's icon element at its default square size (`compact_glyph`), showing `icon`; the
 // caller chains its own size, colour and layout.
-kui::Svg icon_svg_element(AppIcon icon);
+Icon icon_svg_element(AppIcon icon);
 
 }  // namespace orsolt::ui

@@ -49,8 +49,8 @@ class Progress : public kui::Styled<Progress> {
     bool is_loading() const { return loading_; }
     bool is_animated() const { return animated_; }
 
-    // A plain drawing of the bar (a track and its fill, or a sweeping segment while loading);
-    // the kit's controls draw it in full.
+    // The track and its fill, which glides to a new value from the one last drawn when the bar
+    // is animated, or a sweeping segment while loading.
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 
   private:

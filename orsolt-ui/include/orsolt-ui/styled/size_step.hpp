@@ -1,5 +1,5 @@
 #pragma once
-// The size shared by the kit's icon, button, text input and number input: either a size in
+// The size shared by the kit's icon, button, list, text input and number input: either a size in
 // pixels, or one of four steps that each component maps to its own geometry tokens.
 
 #include <cstdint>

@@ -1,0 +1,26 @@
+#pragma once
+// The kit's turning loader: an icon drawn at the spinner's size and colour, one full turn every
+// 0.8 s.
+
+#include "orsolt-ui/icon/icon.hpp"
+
+#include "ui-framework/element.hpp"
+
+#include <chrono>
+#include <optional>
+
+namespace orsolt::ui {
+
+inline constexpr std::chrono::milliseconds spinner_turn{800};
+inline constexpr const char* spinner_default_icon = "icons/loader.svg";
+
+struct Spinner {
+    Icon icon{kui::SharedString(spinner_default_icon)};
+    SizeStep size = SizeStep::medium();
+    std::optional<kui::Hsla> color;
+
+    // The icon's own size gives way to the spinner's; its colour only to a colour of the spinner.
+    kui::AnyElement render(kui::Window& window, kui::App& app) &&;
+};
+
+}  // namespace orsolt::ui

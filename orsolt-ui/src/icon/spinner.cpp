@@ -1,0 +1,22 @@
+#include "orsolt-ui/icon/spinner.hpp"
+
+#include "ui-framework/animation.hpp"
+#include "ui-framework/into_element.hpp"
+
+#include <numbers>
+
+namespace orsolt::ui {
+
+kui::AnyElement Spinner::render(kui::Window& window, kui::App& app) && {
+    Icon turned = std::move(icon).with_size(size);
+    if (color)
+        turned.text_color = color;
+    kui::Svg glyph = std::move(turned).render(window, app);
+    return kui::into_any(
+        kui::with_animation(std::move(glyph), kui::ElementId("spinner"),
+                            kui::Animation(spinner_turn).repeating(), [](kui::Svg s, float t) {
+                                return std::move(s).rotate(t * 2 * std::numbers::pi_v<float>);
+                            }));
+}
+
+}  // namespace orsolt::ui
