@@ -22,7 +22,7 @@ kui::Entity<Root> root_of(kui::Window& window, const char* message) {
     return *root;
 }
 
-kui::AnyElement render_dialog(const Dialog& dialog, const kui::FocusHandle& focus) {
+kui::AnyElement render_dialog(Dialog dialog, const kui::FocusHandle& focus) {
     auto panel = kui::div()
                      .track_focus(focus)
                      .flex()
@@ -36,6 +36,8 @@ kui::AnyElement render_dialog(const Dialog& dialog, const kui::FocusHandle& focu
     panel.text_color(design::design_color("foreground"));
     if (dialog.title)
         panel.child(kui::text(*dialog.title));
+    for (kui::AnyElement& child : dialog.children)
+        panel.child(std::move(child));
     return kui::into_any(std::move(panel));
 }
 
@@ -166,7 +168,7 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
                         .pt(kui::px(window.viewport_size().height / 10))
                         .bg(design::design_color("app").opacity(
                             design::design_tokens().opacity.at("modal_scrim")))
-                        .child(render_dialog(dialog, entry.focus)));
+                        .child(render_dialog(std::move(dialog), entry.focus)));
     }
     return kui::into_any(std::move(layer));
 }
