@@ -1,0 +1,42 @@
+#pragma once
+// What a cloud operation's notification shows: its progress while it runs, then its outcome.
+
+#include "orsolt-ui/notification/notification.hpp"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace kelvanor::desk {
+
+struct CloudProgress {
+    std::string label;
+    std::string message;
+    std::optional<std::string> detail = std::nullopt;
+    float progress = 0;  // percent; drawn clamped to 0-100
+    bool cancel_requested = false;
+};
+
+struct CloudOutcome {
+    orsolt::ui::NotificationKind kind = orsolt::ui::NotificationKind::Success;
+    std::string label;
+    std::string message;
+};
+
+struct CloudNotificationContent {
+    std::variant<CloudProgress, CloudOutcome> state;
+
+    const std::string& label() const;
+    // The line shown under the label: "Cleaning up..." once a cancel has been asked for.
+    std::string shown_message() const;
+    float shown_progress() const;  // clamped
+};
+
+inline constexpr const char* cloud_operation_id_prefix = "cloud-operation-";
+
+// The kit notification of operation `id` with `content`: one card per operation, replaced as the
+// operation goes on.
+orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
+                                                      const CloudNotificationContent& content);
+
+}  // namespace kelvanor::desk
