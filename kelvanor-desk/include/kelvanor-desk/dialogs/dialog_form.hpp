@@ -48,6 +48,8 @@ struct DialogButton {
     ButtonKind style = ButtonKind::secondary;
     bool disabled = false;
     kui::ClickHandler on_click;
+    // Set by the button's owner (a request in flight, for example).
+    bool state_flag = false;
 };
 
 struct DialogForm {

@@ -4,6 +4,7 @@
 // events that the cloud state handles on the UI thread.
 
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
 
 #include <atomic>
@@ -65,8 +66,15 @@ struct StartFilesUpload {
     CancelFlag cancel;
 };
 
-using CloudCommand = std::variant<LoadTeamResources, LoadMoreCurrentEvents, WithdrawLapChoice,
-                                  StartLapUpload, StartFileUpload, StartFilesUpload>;
+struct StartManagedDownload {
+    std::uint64_t operation_id = 0;
+    ManagedDownloadRequest request;
+    CancelFlag cancel;
+};
+
+using CloudCommand =
+    std::variant<LoadTeamResources, LoadMoreCurrentEvents, WithdrawLapChoice, StartLapUpload,
+                 StartFileUpload, StartFilesUpload, StartManagedDownload>;
 
 struct TaggedCloudCommand {
     std::uint64_t session = 0;

@@ -9,6 +9,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_browse_state.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
 
 #include "ui-framework/context.hpp"
@@ -16,6 +17,7 @@
 #include "ui-framework/window.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -51,6 +53,61 @@ struct CloudOperationNotice {
     CloudNotificationContent content;
 };
 
+struct LiveDevice {
+    std::string device_id;
+    std::string device_name;
+    std::string telemetry_stream_id;
+    std::string logical_session_id;
+    std::string epoch_id;
+    std::string started_at;
+    std::string last_activity_at;
+};
+
+inline constexpr std::uint8_t download_type_all = 3;
+
+// The Downloaded Content tab's filters.
+struct DownloadFilters {
+    std::uint8_t type = download_type_all;  // 0 track definitions, 1 laps, 2 outings, 3 all
+    std::optional<std::string> event;
+    std::optional<std::string> user;
+    std::optional<std::string> team;
+    SearchInput search{.placeholder = "Search downloaded content", .text = ""};
+    DateRangeFilterState imported_at;
+    CloudSelect events = filter_select_with_all_choice("All events");
+    CloudSelect types = filter_select_with_all_choice("All types");
+    CloudSelect users = filter_select_with_all_choice("All users");
+    CloudSelect teams = filter_select_with_all_choice("All teams");
+};
+
+// Whose content the browser shows.
+struct DownloadScope {
+    std::string environment;
+    std::string user_id;
+    std::string team_id;
+    std::string user_name;
+    std::string team_name;
+};
+
+// A cloud resource that a saved workspace refers to.
+struct CloudReference {
+    std::string environment;
+    std::string team_id;
+    ManagedResourceKind kind = ManagedResourceKind::TrackDefinition;
+    std::string resource_id;
+    std::string name;
+};
+
+struct ResolvedLocalCopy {
+    std::filesystem::path path;
+};
+struct ResolvedRequested {
+    ManagedDownloadRequest request;
+};
+struct ResolvedUnavailable {};
+struct ResolvedNotApplicable {};
+using CloudReferenceResolution =
+    std::variant<ResolvedLocalCopy, ResolvedRequested, ResolvedUnavailable, ResolvedNotApplicable>;
+
 // The dialog data that the outing and laps upload views are made from.
 struct OutingDialogData {
     std::vector<OrganizationRef> teams;
@@ -83,6 +140,27 @@ class OrsoltCloud {
 
     // ---- browser ----
     std::array<CollectionBrowseState, collection_count> collections;
+    std::uint64_t discovery_generation = 0;
+    std::vector<LiveDevice> live_devices;
+    std::optional<std::chrono::steady_clock::time_point> discovery_started_at;
+    bool discovery_running = false;
+    std::optional<std::string> chosen_current_event;
+    std::optional<std::string> current_event_detail_choice;
+    CloudSelect current_event_selector;
+    std::vector<CachedCurrentEvent> current_events;  // as loaded for the team in view
+    CurrentEventsQuery current_events_query;
+    std::optional<std::string> current_events_cursor;  // of the next page
+    bool loading_more = false;
+    CloudSelect collections_event_select = filter_select_with_all_choice("All events");
+    std::optional<std::string> collections_event_filter;
+    ChoiceListState driver_choice;
+    std::vector<CloudSelectOption> driver_options;
+    std::optional<std::vector<std::string>> driver_chosen;
+    DownloadFilters download_filters;
+    std::uint64_t download_page = 0;
+    std::optional<kui::Entity<ManagedDownloads>> managed_downloads;
+    // Keys of the managed downloads whose file exists.
+    std::set<ManagedResourceKey> available_downloads;
 
     // Uploads can start: no session flag set, no team switch loading, the runtime running, and
     // an account with at least one team.
@@ -97,6 +175,34 @@ class OrsoltCloud {
     void cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltCloud>& cx);
     void complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx);
 
+    // ---- browser actions ----
+    // The chosen team while a switch loads, else the account's active team.
+    std::optional<std::string> team_in_view() const;
+    void switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx);
+    void reload_team_resources(kui::Context<OrsoltCloud>& cx);
+    void show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx);
+    void confirm_file_upload(std::uint8_t kind, std::filesystem::path data_file,
+                             std::vector<std::filesystem::path> further_files,
+                             std::optional<std::string> video_choice, kui::Window& window,
+                             kui::Context<OrsoltCloud>& cx);
+    std::optional<DownloadScope> download_scope(const kui::App& app) const;
+    std::optional<CachedCloudScope> latest_cached_scope(const kui::App& app) const;
+    void remember_cached_scope(kui::Context<OrsoltCloud>& cx,
+                               std::chrono::system_clock::time_point now);
+    CloudReferenceResolution resolve_cloud_reference(const CloudReference& reference,
+                                                     kui::Context<OrsoltCloud>& cx);
+    void start_managed_download(ManagedDownloadRequest request, kui::Context<OrsoltCloud>& cx);
+    std::vector<ManagedDownload> downloads_of_kind(std::uint8_t kind, const kui::App& app) const;
+    void rebuild_offline_filters(const kui::App& app);
+    void clear_download_filters(kui::Context<OrsoltCloud>& cx);
+    void confirm_delete_download(const ManagedResourceKey& key, kui::Window& window,
+                                 kui::Context<OrsoltCloud>& cx);
+    void confirm_delete_all_downloads(std::vector<ManagedDownload> items, kui::Window& window,
+                                      kui::Context<OrsoltCloud>& cx);
+    // Deletes the local files and records and tells the outcome in a notification.
+    void delete_downloads(const std::vector<ManagedDownload>& items, bool delete_all,
+                          kui::Context<OrsoltCloud>& cx);
+
     // ---- upload starts ----
     void start_lap_upload(LapUploadRequest request, OrganizationRef team,
                           kui::Context<OrsoltCloud>& cx);
@@ -110,10 +216,26 @@ class OrsoltCloud {
     void show_operation_status(std::uint64_t id, CloudNotificationContent content,
                                kui::Context<OrsoltCloud>& cx);
 
+    // Shows a one-off notification of `kind` on the operations' window.
+    void notify_outcome(orsolt::ui::NotificationKind kind, std::string message, kui::App& app);
+
   private:
     // A new upload id, queued, with a fresh cancel flag.
     std::pair<std::uint64_t, CancelFlag> register_upload();
     void show_notification(std::uint64_t id, kui::App& app);
 };
+
+// The local path of the first managed download of the reference's resource that the scope's
+// user downloaded (any team) and whose file exists.
+std::optional<std::filesystem::path> find_managed_download_path(const ManagedDownloads& store,
+                                                                const CloudReference& reference,
+                                                                const DownloadScope& scope);
+
+// Filter options: skipped when value or label is empty or the value is listed; the first also
+// skips a label listed already with ASCII letters compared without case.
+void push_unique_filter_option(std::vector<CloudSelectOption>& options, std::string value,
+                               std::string label);
+void push_filter_option_by_value(std::vector<CloudSelectOption>& options, std::string value,
+                                 std::string label);
 
 }  // namespace kelvanor::desk
