@@ -2,6 +2,8 @@
 
 #include "telemetry-lib/cloud/offline_filter.hpp"
 
+#include <algorithm>
+
 namespace kelvanor::desk {
 
 namespace {
@@ -95,6 +97,18 @@ std::vector<const CloudSelectOption*> CloudSelect::matching() const {
         if (option.matches(query))
             out.push_back(&option);
     return out;
+}
+
+void sort_options_by_label(std::vector<CloudSelectOption>& options) {
+    std::vector<std::pair<std::string, CloudSelectOption>> keyed;
+    keyed.reserve(options.size());
+    for (CloudSelectOption& option : options)
+        keyed.emplace_back(telemetry::lowercase_text(option.label), std::move(option));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    options.clear();
+    for (auto& [key, option] : keyed)
+        options.push_back(std::move(option));
 }
 
 CloudSelect filter_select_with_all_choice(std::string label) {

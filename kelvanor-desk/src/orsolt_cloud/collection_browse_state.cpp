@@ -2,7 +2,6 @@
 
 #include "ui-framework/fatal.hpp"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace kelvanor::desk {
@@ -49,15 +48,8 @@ std::string collection_day_bound(const telemetry::CalendarDate& date, bool end_o
 
 void set_sorted_choice_options(ChoiceListState& list, std::vector<CloudSelectOption> options,
                                std::optional<std::vector<std::string>> chosen) {
-    std::vector<std::pair<std::string, CloudSelectOption>> keyed;
-    keyed.reserve(options.size());
-    for (CloudSelectOption& option : options)
-        keyed.emplace_back(telemetry::lowercase_text(option.label), std::move(option));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    list.options.clear();
-    for (auto& [key, option] : keyed)
-        list.options.push_back(std::move(option));
+    sort_options_by_label(options);
+    list.options = std::move(options);
     if (chosen)
         list.chosen = std::move(*chosen);
 }

@@ -3,8 +3,6 @@
 
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
-#include "telemetry-lib/cloud/offline_filter.hpp"
-
 #include <algorithm>
 
 namespace kelvanor::desk {
@@ -66,18 +64,6 @@ void add_download(OfflineOptionLists& lists, const ManagedDownload& download) {
     }
 }
 
-void sort_by_label(std::vector<CloudSelectOption>& options) {
-    std::vector<std::pair<std::string, CloudSelectOption>> keyed;
-    keyed.reserve(options.size());
-    for (CloudSelectOption& option : options)
-        keyed.emplace_back(telemetry::lowercase_text(option.label), std::move(option));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    options.clear();
-    for (auto& [key, option] : keyed)
-        options.push_back(std::move(option));
-}
-
 std::vector<CloudSelectOption> behind_all_choice(const char* label,
                                                  const std::vector<CloudSelectOption>& options) {
     std::vector<CloudSelectOption> out;
@@ -91,6 +77,17 @@ void set_select(CloudSelect& select, std::vector<CloudSelectOption> options,
                 const std::optional<std::string>& value) {
     select.options = std::move(options);
     select.select_value(value.value_or(""));
+}
+
+// The chosen event when the scope lists it, else the scope's first event.
+std::optional<std::string> kept_or_first_event(const CachedCloudScope& scope,
+                                               const std::optional<std::string>& chosen) {
+    for (const CachedCurrentEvent& event : scope.current_events)
+        if (chosen && event.detail.id == *chosen)
+            return chosen;
+    if (scope.current_events.empty())
+        return std::nullopt;
+    return scope.current_events.front().detail.id;
 }
 
 }  // namespace
@@ -119,22 +116,11 @@ void push_filter_option_by_value(std::vector<CloudSelectOption>& options, std::s
 void OrsoltCloud::rebuild_offline_filters(const kui::App& app) {
     // 1. The current event, from the newest cached scope.
     if (std::optional<CachedCloudScope> cached = latest_cached_scope(app); cached && !signed_out) {
-        std::optional<std::string> chosen = std::move(chosen_current_event);
-        chosen_current_event.reset();
-        auto listed = [&](const std::string& id) {
-            return std::ranges::any_of(cached->current_events,
-                                       [&](const auto& e) { return e.detail.id == id; });
-        };
-        if (!chosen || !listed(*chosen)) {
-            chosen.reset();
-            if (!cached->current_events.empty())
-                chosen = cached->current_events.front().detail.id;
-        }
+        chosen_current_event = kept_or_first_event(*cached, chosen_current_event);
         std::vector<CloudSelectOption> options;
         for (const CachedCurrentEvent& event : cached->current_events)
             options.push_back({.value = event.detail.id, .label = event.detail.name, .flag = true});
-        set_select(current_event_selector, std::move(options), chosen);
-        chosen_current_event = std::move(chosen);
+        set_select(current_event_selector, std::move(options), chosen_current_event);
     }
 
     // 2-3. The option lists, from the downloads of each kind, sorted by label.
@@ -144,7 +130,7 @@ void OrsoltCloud::rebuild_offline_filters(const kui::App& app) {
             add_download(lists, download);
     for (auto* list : {&lists.tracks_a, &lists.tracks_b, &lists.events, &lists.drivers,
                        &lists.lap_tags, &lists.outing_tags})
-        sort_by_label(*list);
+        sort_options_by_label(*list);
 
     // 4-5. Track and event filters, each behind its all-choice.
     CollectionBrowseState& tracks = collections[0];

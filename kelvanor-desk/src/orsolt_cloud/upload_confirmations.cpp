@@ -24,22 +24,12 @@ void OrsoltCloud::confirm_lap_upload(LapHandle lap, UploadExtras extras, kui::Wi
     if (!upload_ready() || !lap_exists(lap, cx.app()))
         return;
     notification_window = window.handle();
-    std::vector<OrganizationRef> teams = account->teams;
     LapUploadRequest request{std::move(lap), std::move(extras)};
-    if (teams.size() == 1) {
-        start_lap_upload(std::move(request), teams.front(), cx);
+    if (account->teams.size() == 1) {
+        start_lap_upload(std::move(request), account->teams.front(), cx);
         return;
     }
-    CloudSelect select = team_select_for(teams, account->active_team_id);
-    TeamUploadDialogData data{
-        .teams = std::move(teams),
-        .team_select = cx.app().new_entity_with(std::move(select)),
-        .cloud = cx.weak_entity(),
-        .request = std::make_shared<const TeamUploadRequest>(std::move(request)),
-        .title = "Upload Lap to Cloud",
-        .element_id = "upload-lap-to-cloud-confirm",
-        .is_lap = true};
-    open_team_upload_dialog(std::move(data), window, cx.app());
+    open_team_confirmation(std::move(request), true, window, cx);
 }
 
 void OrsoltCloud::confirm_track_upload(TrackUploadRequest request, kui::Window& window,
@@ -47,21 +37,29 @@ void OrsoltCloud::confirm_track_upload(TrackUploadRequest request, kui::Window& 
     if (!upload_ready())
         return;
     notification_window = window.handle();
-    std::vector<OrganizationRef> teams = account->teams;
-    if (teams.size() == 1) {
-        start_file_upload(upload_kind_track_definition, std::move(request), teams.front(), cx);
+    if (account->teams.size() == 1) {
+        start_file_upload(upload_kind_track_definition, std::move(request), account->teams.front(),
+                          cx);
         return;
     }
+    open_team_confirmation(std::move(request), false, window, cx);
+}
+
+void OrsoltCloud::open_team_confirmation(TeamUploadRequest request, bool is_lap,
+                                         kui::Window& window, kui::Context<OrsoltCloud>& cx) {
+    // The dialog keeps the teams as they are now; later account changes do not reach it.
+    std::vector<OrganizationRef> teams = account->teams;
     CloudSelect select = team_select_for(teams, account->active_team_id);
-    select.filter_placeholder = "Filter teams";
+    if (!is_lap)
+        select.filter_placeholder = "Filter teams";
     TeamUploadDialogData data{
         .teams = std::move(teams),
         .team_select = cx.app().new_entity_with(std::move(select)),
         .cloud = cx.weak_entity(),
         .request = std::make_shared<const TeamUploadRequest>(std::move(request)),
-        .title = "Upload Track to Cloud",
-        .element_id = "upload-track-to-cloud-confirm",
-        .is_lap = false};
+        .title = is_lap ? "Upload Lap to Cloud" : "Upload Track to Cloud",
+        .element_id = is_lap ? "upload-lap-to-cloud-confirm" : "upload-track-to-cloud-confirm",
+        .is_lap = is_lap};
     open_team_upload_dialog(std::move(data), window, cx.app());
 }
 

@@ -52,6 +52,31 @@ std::optional<OrganizationRef> chosen_team(const CloudSelect& select,
     return *team;
 }
 
+// The frame every upload confirmation shares: its title, width and "Upload" button.
+DialogForm upload_form(const std::string& title, const std::string& confirm_id) {
+    DialogForm form;
+    form.width = kui::px(team_upload_dialog_width_px);
+    form.title = title;
+    form.confirm_id = confirm_id;
+    form.buttons.confirm_label = "Upload";
+    form.buttons.cancel_label = "Cancel";
+    return form;
+}
+
+// Starts the upload of the dialog's request for the chosen team; false when nothing started.
+template <class Request, class Start>
+bool confirm_team_upload(const TeamUploadDialogData& data, kui::App& app, Start start) {
+    auto cloud = data.cloud.upgrade();
+    std::optional<OrganizationRef> team = chosen_team(data.team_select.read(app), data.teams);
+    const auto* request = std::get_if<Request>(data.request.get());
+    if (!cloud || !team || !request)
+        return false;
+    app.update(*cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
+        start(state, *request, std::move(*team), cx);
+    });
+    return true;
+}
+
 std::optional<FilesUpload> build_files_upload(std::uint8_t kind, const UploadView& view,
                                               const FilesUploadRequest& request,
                                               std::uint64_t current_session) {
@@ -79,20 +104,6 @@ kui::Entity<UploadView> create_upload_view(std::uint8_t kind, std::size_t furthe
     return app.new_entity_with(std::move(view));
 }
 
-template <class Data, class Render>
-void open_data_dialog(Data data, Render render, kui::Window& window, kui::App& app) {
-    orsolt::ui::Root::update(
-        window, app,
-        [data = std::move(data), render](orsolt::ui::Root& root, kui::Window& w,
-                                         kui::Context<orsolt::ui::Root>& cx) {
-            root.open_dialog(
-                [data, render](orsolt::ui::Dialog dialog, kui::Window& win, kui::App& a) {
-                    return apply_dialog_form(render(data, win, a), std::move(dialog), win);
-                },
-                w, cx);
-        });
-}
-
 }  // namespace
 
 CloudSelect team_select_for(const std::vector<OrganizationRef>& teams,
@@ -114,12 +125,7 @@ CloudSelect team_select_for(const std::vector<OrganizationRef>& teams,
 
 DialogForm render_team_upload_dialog(const TeamUploadDialogData& data, kui::Window&,
                                      kui::App& app) {
-    DialogForm form;
-    form.width = kui::px(team_upload_dialog_width_px);
-    form.title = data.title;
-    form.confirm_id = data.element_id;
-    form.buttons.confirm_label = "Upload";
-    form.buttons.cancel_label = "Cancel";
+    DialogForm form = upload_form(data.title, data.element_id);
     form.children.push_back(select_field("Team", data.team_select.read(app)));
     form.on_confirm([data](const kui::ClickEvent&, kui::Window&, kui::App& a) {
         return data.is_lap ? confirm_lap_upload_dialog(data, a)
@@ -129,27 +135,21 @@ DialogForm render_team_upload_dialog(const TeamUploadDialogData& data, kui::Wind
 }
 
 bool confirm_lap_upload_dialog(const TeamUploadDialogData& data, kui::App& app) {
-    auto cloud = data.cloud.upgrade();
-    std::optional<OrganizationRef> team = chosen_team(data.team_select.read(app), data.teams);
-    const auto* request = std::get_if<LapUploadRequest>(data.request.get());
-    if (!cloud || !team || !request)
-        return false;
-    app.update(*cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
-        state.start_lap_upload(*request, std::move(*team), cx);
-    });
-    return true;
+    return confirm_team_upload<LapUploadRequest>(
+        data, app,
+        [](OrsoltCloud& state, const LapUploadRequest& request, OrganizationRef team,
+           kui::Context<OrsoltCloud>& cx) {
+            state.start_lap_upload(request, std::move(team), cx);
+        });
 }
 
 bool confirm_track_upload_dialog(const TeamUploadDialogData& data, kui::App& app) {
-    auto cloud = data.cloud.upgrade();
-    std::optional<OrganizationRef> team = chosen_team(data.team_select.read(app), data.teams);
-    const auto* request = std::get_if<TrackUploadRequest>(data.request.get());
-    if (!cloud || !team || !request)
-        return false;
-    app.update(*cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
-        state.start_file_upload(upload_kind_track_definition, *request, std::move(*team), cx);
-    });
-    return true;
+    return confirm_team_upload<TrackUploadRequest>(
+        data, app,
+        [](OrsoltCloud& state, const TrackUploadRequest& request, OrganizationRef team,
+           kui::Context<OrsoltCloud>& cx) {
+            state.start_file_upload(upload_kind_track_definition, request, std::move(team), cx);
+        });
 }
 
 kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>&) {
@@ -182,12 +182,7 @@ std::optional<FilesUpload> build_laps_upload(const UploadView& view,
 }
 
 DialogForm render_files_upload_dialog(const FilesUploadDialogData& data, kui::Window&, kui::App&) {
-    DialogForm form;
-    form.width = kui::px(team_upload_dialog_width_px);
-    form.title = data.title;
-    form.confirm_id = data.element_id;
-    form.buttons.confirm_label = "Upload";
-    form.buttons.cancel_label = "Cancel";
+    DialogForm form = upload_form(data.title, data.element_id);
     form.children.push_back(kui::into_any(kui::to_any_view(data.view)));
     form.on_confirm([data](const kui::ClickEvent&, kui::Window&, kui::App& a) {
         return confirm_files_upload_dialog(data, a);
@@ -216,11 +211,19 @@ bool confirm_files_upload_dialog(const FilesUploadDialogData& data, kui::App& ap
 }
 
 void open_team_upload_dialog(TeamUploadDialogData data, kui::Window& window, kui::App& app) {
-    open_data_dialog(std::move(data), render_team_upload_dialog, window, app);
+    open_form_dialog(
+        [data = std::move(data)](kui::Window& w, kui::App& a) {
+            return render_team_upload_dialog(data, w, a);
+        },
+        window, app);
 }
 
 void open_files_upload_dialog(FilesUploadDialogData data, kui::Window& window, kui::App& app) {
-    open_data_dialog(std::move(data), render_files_upload_dialog, window, app);
+    open_form_dialog(
+        [data = std::move(data)](kui::Window& w, kui::App& a) {
+            return render_files_upload_dialog(data, w, a);
+        },
+        window, app);
 }
 
 }  // namespace kelvanor::desk

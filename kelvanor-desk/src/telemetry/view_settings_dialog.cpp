@@ -46,15 +46,9 @@ void open_view_settings_dialog(SettingsTarget target, ViewSettingsArguments argu
     float ratio = settings_aspect_ratio(target, app);
     ViewSettingsDialogCapture capture{
         app.new_entity_with(ViewSettings(std::move(target), std::move(arguments), ratio))};
-    orsolt::ui::Root::update(
-        window, app,
-        [capture](orsolt::ui::Root& root, kui::Window& w, kui::Context<orsolt::ui::Root>& cx) {
-            root.open_dialog(
-                [capture](orsolt::ui::Dialog dialog, kui::Window& win, kui::App& a) {
-                    return build_view_settings_dialog(capture, std::move(dialog), win, a);
-                },
-                w, cx);
-        });
+    open_form_dialog(
+        [capture](kui::Window& w, kui::App& a) { return view_settings_dialog_form(capture, w, a); },
+        window, app);
 }
 
 DialogForm view_settings_dialog_form(const ViewSettingsDialogCapture& capture, kui::Window& window,

@@ -43,15 +43,9 @@ void open_track_editor_dialog(PreparedTrackEditor prepared, kui::Window& window,
     bool editing = prepared.editing_existing_track;
     kui::Entity<TrackEditor> editor = app.new_entity_with(TrackEditor(std::move(prepared)));
     TrackEditorDialogCapture capture{.editor = editor, .editing_existing_track = editing};
-    orsolt::ui::Root::update(
-        window, app,
-        [capture](orsolt::ui::Root& root, kui::Window& w, kui::Context<orsolt::ui::Root>& cx) {
-            root.open_dialog(
-                [capture](orsolt::ui::Dialog dialog, kui::Window& win, kui::App& a) {
-                    return build_track_editor_dialog(capture, std::move(dialog), win, a);
-                },
-                w, cx);
-        });
+    open_form_dialog(
+        [capture](kui::Window& w, kui::App& a) { return track_editor_dialog_form(capture, w, a); },
+        window, app);
 }
 
 DialogForm track_editor_dialog_form(const TrackEditorDialogCapture& capture, kui::Window&,

@@ -49,6 +49,9 @@ struct CloudSelect {
     std::vector<const CloudSelectOption*> matching() const;
 };
 
+// Sorts by label lower-cased by the Unicode mapping, compared byte for byte; stable.
+void sort_options_by_label(std::vector<CloudSelectOption>& options);
+
 // Text without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text);
 

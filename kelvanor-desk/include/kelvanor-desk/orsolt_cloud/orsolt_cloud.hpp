@@ -12,6 +12,8 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
 
+#include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
+
 #include "ui-framework/context.hpp"
 #include "ui-framework/entity.hpp"
 #include "ui-framework/window.hpp"
@@ -53,15 +55,7 @@ struct CloudOperationNotice {
     CloudNotificationContent content;
 };
 
-struct LiveDevice {
-    std::string device_id;
-    std::string device_name;
-    std::string telemetry_stream_id;
-    std::string logical_session_id;
-    std::string epoch_id;
-    std::string started_at;
-    std::string last_activity_at;
-};
+using application::LiveDevice;
 
 inline constexpr std::uint8_t download_type_all = 3;
 
@@ -220,6 +214,8 @@ class OrsoltCloud {
     void notify_outcome(orsolt::ui::NotificationKind kind, std::string message, kui::App& app);
 
   private:
+    void open_team_confirmation(TeamUploadRequest request, bool is_lap, kui::Window& window,
+                                kui::Context<OrsoltCloud>& cx);
     // A new upload id, queued, with a fresh cancel flag.
     std::pair<std::uint64_t, CancelFlag> register_upload();
     void show_notification(std::uint64_t id, kui::App& app);

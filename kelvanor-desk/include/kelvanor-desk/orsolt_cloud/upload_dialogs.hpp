@@ -17,8 +17,6 @@ inline constexpr float team_upload_dialog_width_px = 420;
 CloudSelect team_select_for(const std::vector<OrganizationRef>& teams,
                             const std::optional<std::string>& active_team_id);
 
-using TeamUploadRequest = std::variant<LapUploadRequest, TrackUploadRequest>;
-
 // Taken when the lap or track confirmation opens; later account changes do not reach it.
 struct TeamUploadDialogData {
     std::vector<OrganizationRef> teams;

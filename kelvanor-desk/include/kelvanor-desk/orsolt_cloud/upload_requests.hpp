@@ -47,6 +47,8 @@ struct OutingUploadRequest {
     UploadExtras extras;
 };
 
+using TeamUploadRequest = std::variant<LapUploadRequest, TrackUploadRequest>;
+
 // Files picked through the cloud browser's upload menu.
 struct FileUploadRequest {
     std::filesystem::path data_file;
