@@ -50,6 +50,7 @@ struct DialogButton {
     kui::ClickHandler on_click;
     // Set by the button's owner (a request in flight, for example).
     bool state_flag = false;
+    std::optional<std::string> tooltip = std::nullopt;
 };
 
 struct DialogForm {
