@@ -182,7 +182,7 @@ kui::AnyElement render_cloud_message(std::string message) {
                     .role(kui::AccessRole::label)
                     .aria_label(kui::SharedString(message))
                     .text_color(design::design_color("muted"));
-    // The type spec refines the text's box in place.
+    // The type role's font settings refine the text's box in place.
     design::apply_type_spec(std::move(text), design::TypeRole::T1);
     auto column = kui::div()
                       .flex()

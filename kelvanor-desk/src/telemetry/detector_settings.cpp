@@ -66,7 +66,7 @@ kui::AnyElement DetectorSettings::render(kui::Window&, kui::Context<DetectorSett
                 .role(kui::AccessRole::label)
                 .aria_label(no_detectors_hint)
                 .text_color(orsolt::ui::Theme::global(cx.app()).colors.at(support_color_position));
-        // The type spec refines the hint in place.
+        // The type role's font settings refine the hint in place.
         design::apply_type_spec(std::move(hint), design::TypeRole::T2);
         list.child(std::move(hint).child(kui::text(no_detectors_hint)));
     }
