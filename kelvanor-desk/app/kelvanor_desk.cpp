@@ -1,4 +1,5 @@
 #include "kelvanor-desk/main/command_line.hpp"
+#include "kelvanor-desk/main/design_gallery.hpp"
 
 #include <cstdio>
 #include <string_view>
@@ -15,6 +16,5 @@ int main(int argc, char** argv) {
         std::fputs(kelvanor::desk::command_line_usage().c_str(), line->help ? stdout : stderr);
         return line->help ? 0 : 2;
     }
-    std::fputs("kelvanor_desk: the design gallery is not built yet\n", stderr);
-    return 1;
+    return kelvanor::desk::run_design_gallery();
 }

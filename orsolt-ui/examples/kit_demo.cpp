@@ -18,7 +18,7 @@ namespace design = orsolt::ui::design;
 namespace {
 
 struct Panel {
-    kui::AnyElement render(kui::Window&, kui::Context<Panel>&) {
+    kui::AnyElement render(kui::Window& window, kui::Context<Panel>& cx) {
         auto panel = kui::div();
         panel.flex()
             .flex_col()
@@ -43,7 +43,17 @@ struct Panel {
                       .bg(design::design_color("input_fill"))
                       .rounded(kui::rems(design::design_geometry("radius"))));
         panel.child(std::move(row));
-        return kui::into_any(std::move(panel));
+        // The window's view appends the root's layers as its last children.
+        auto view = kui::div();
+        view.relative_position().size_full().flex().flex_col().items_start().child(
+            std::move(panel));
+        if (auto layer = Root::render_sheet_layer(window, cx.app()))
+            view.child(std::move(*layer));
+        if (auto layer = Root::render_dialog_layer(window, cx.app()))
+            view.child(std::move(*layer));
+        if (auto layer = Root::render_notification_layer(window, cx.app()))
+            view.child(std::move(*layer));
+        return kui::into_any(std::move(view));
     }
 };
 

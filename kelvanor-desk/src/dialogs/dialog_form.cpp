@@ -1,6 +1,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/dialog/dialog_parts.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/into_element.hpp"
@@ -64,6 +65,54 @@ kui::AnyElement button_row(std::vector<DialogButton> buttons) {
     return kui::into_any(std::move(row));
 }
 
+// The title line, named for assistive technology by its text.
+kui::AnyElement title_element(const std::string& title) {
+    return kui::into_any(kui::div()
+                             .role(kui::AccessRole::label)
+                             .aria_label(kui::SharedString(title))
+                             .child(kui::text(kui::SharedString(title))));
+}
+
+// The cancel and confirm buttons a form without a footer of its own gets.
+std::vector<DialogButton> default_actions(const DialogForm& form) {
+    std::vector<DialogButton> actions;
+    if (form.buttons.cancel_label) {
+        actions.push_back({.id = "dialog-cancel",
+                           .label = *form.buttons.cancel_label,
+                           .style = ButtonKind::secondary,
+                           .on_click = closing_handler(form.buttons.cancel, form.buttons.close)});
+    }
+    if (form.buttons.confirm_label) {
+        actions.push_back({.id = form.confirm_id.value_or("dialog-confirm"),
+                           .label = *form.buttons.confirm_label,
+                           .style = form.buttons.confirm_style,
+                           .on_click = closing_handler(form.buttons.confirm, form.buttons.close)});
+    }
+    return actions;
+}
+
+// The kit's button props for the form: its labels and looks, and the callbacks the kit's close
+// button, overlay and keys run (the same ones the footer's buttons run).
+orsolt::ui::DialogButtonProps button_props(const DialogButtonSettings& buttons) {
+    auto props =
+        orsolt::ui::DialogButtonProps()
+            .on_ok([confirm = buttons.confirm](const kui::ClickEvent& e, kui::Window& w,
+                                               kui::App& a) { return (*confirm)(e, w, a); })
+            .on_cancel([cancel = buttons.cancel](const kui::ClickEvent& e, kui::Window& w,
+                                                 kui::App& a) { return (*cancel)(e, w, a); })
+            .on_close([close = buttons.close](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                (*close)(w, a);
+            })
+            .with_cancel(buttons.cancel_label.has_value());
+    if (buttons.confirm_label)
+        props.ok_text = kui::SharedString(*buttons.confirm_label);
+    if (buttons.cancel_label)
+        props.cancel_text = kui::SharedString(*buttons.cancel_label);
+    props.ok_variant = {buttons.confirm_style, {}};
+    props.cancel_variant = {buttons.second_style, {}};
+    return props;
+}
+
 }  // namespace
 
 std::shared_ptr<const DialogCallback> DialogButtonSettings::default_callback() {
@@ -108,48 +157,40 @@ kui::AnyElement render_dialog_button(const DialogButton& button) {
 orsolt::ui::Dialog apply_dialog_form(DialogForm form, orsolt::ui::Dialog dialog,
                                      kui::Window& window) {
     if (form.title)
-        dialog.title = kui::SharedString(*form.title);
+        dialog.title_value = title_element(*form.title);
+    // The panel is centred by its width, so a narrower maximum narrows the width itself.
     float width = to_rems(form.width, window);
-    if (form.max_width_px)
+    if (form.max_width_px) {
         width = std::min(width, *form.max_width_px / window.rem_size());
-    dialog.width_rems = width;
+        dialog.max_width_value = *form.max_width_px;
+    }
+    dialog.width_value = kui::rems(width);
+    if (form.top_margin_px)
+        dialog.margin_top_value = *form.top_margin_px;
+    if (form.height)
+        dialog.h(*form.height);
+    if (form.clip_overflow)
+        dialog.overflow_hidden();
+    dialog.show_close_value = form.close_button;
+    dialog.overlay_value = form.backdrop;
+    dialog.overlay_closable_value = form.close_on_backdrop_click;
+    dialog.keyboard_value = form.keyboard;
+    dialog.button_props_value = button_props(form.buttons);
 
-    if (form.close_button) {
-        dialog.children.push_back(render_dialog_button(
-            {.id = "close",
-             .label = "Close",
-             .style = form.buttons.second_style,
-             .on_click = [close = form.buttons.close](const kui::ClickEvent&, kui::Window& w,
-                                                      kui::App& app) {
-                 close_dialog_then(close, w, app);
-             }}));
+    if (form.description) {
+        dialog.children.push_back(kui::into_any(orsolt::ui::DialogDescription().child(
+            kui::text(kui::SharedString(*form.description)))));
     }
-    if (form.description)
-        dialog.children.push_back(kui::into_any(kui::text(kui::SharedString(*form.description))));
-    if (form.content) {
+    if (form.content)
         dialog.children.push_back(kui::into_any(form.content(kui::div())));
-    }
     for (kui::AnyElement& child : form.children)
         dialog.children.push_back(std::move(child));
 
     // A footer of its own replaces the confirm and cancel buttons.
-    std::vector<DialogButton> actions;
-    if (form.footer.empty() && form.buttons.cancel_label) {
-        actions.push_back({.id = "dialog-cancel",
-                           .label = *form.buttons.cancel_label,
-                           .style = ButtonKind::secondary,
-                           .on_click = closing_handler(form.buttons.cancel, form.buttons.close)});
-    }
-    if (form.footer.empty() && form.buttons.confirm_label) {
-        actions.push_back({.id = form.confirm_id.value_or("dialog-confirm"),
-                           .label = *form.buttons.confirm_label,
-                           .style = form.buttons.confirm_style,
-                           .on_click = closing_handler(form.buttons.confirm, form.buttons.close)});
-    }
+    std::vector<DialogButton> actions =
+        form.footer.empty() ? default_actions(form) : std::move(form.footer);
     if (!actions.empty())
-        dialog.children.push_back(button_row(std::move(actions)));
-    if (!form.footer.empty())
-        dialog.children.push_back(button_row(std::move(form.footer)));
+        dialog.footer_value = button_row(std::move(actions));
     return dialog;
 }
 

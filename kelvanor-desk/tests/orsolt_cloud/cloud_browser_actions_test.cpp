@@ -173,8 +173,7 @@ TEST_F(BrowserActionsTest, FilesFromTheUploadMenuOpenTheirKindsConfirmation) {
                                   cx);
         });
         ASSERT_EQ(w.dialog_count(), 1u);
-        orsolt::ui::Dialog dialog = (*w.root().dialogs().back().builder)({}, w.window, w.app);
-        EXPECT_EQ(dialog.title->view(), c.title);
+        EXPECT_EQ(w.dialog_title(), c.title);
         orsolt::ui::close_top_dialog(w.window, w.app);
     }
 

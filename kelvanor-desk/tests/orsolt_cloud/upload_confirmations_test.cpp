@@ -136,9 +136,9 @@ TEST_F(UploadConfirmationTest, TheLapConfirmationUploadsForTheChosenTeam) {
 TEST_F(UploadConfirmationTest, DialogTextsAndFilterFieldFollowTheKindOfUpload) {
     confirm_track();
     ASSERT_EQ(w.dialog_count(), 1u);
-    orsolt::ui::Dialog track = (*w.root().dialogs().back().builder)({}, w.window, w.app);
-    EXPECT_EQ(track.title->view(), "Upload Track to Cloud");
-    EXPECT_FLOAT_EQ(track.width_rems * w.window.rem_size(), 420);
+    EXPECT_EQ(w.dialog_title(), "Upload Track to Cloud");
+    ASSERT_NE(w.dialog_panel(), nullptr);
+    EXPECT_FLOAT_EQ(w.dialog_panel()->bounds.size.width, 420);
     ASSERT_NE(w.button("Upload"), nullptr);
     ASSERT_NE(w.node(kui::AccessRole::combo_box, "Team"), nullptr);
 
@@ -147,8 +147,7 @@ TEST_F(UploadConfirmationTest, DialogTextsAndFilterFieldFollowTheKindOfUpload) {
     EXPECT_TRUE(channel->posted.empty());
 
     confirm_lap();
-    orsolt::ui::Dialog lap = (*w.root().dialogs().back().builder)({}, w.window, w.app);
-    EXPECT_EQ(lap.title->view(), "Upload Lap to Cloud");
+    EXPECT_EQ(w.dialog_title(), "Upload Lap to Cloud");
 }
 
 TEST_F(UploadConfirmationTest, ATeamMissingFromTheDialogsListKeepsItOpen) {
@@ -200,8 +199,7 @@ TEST_F(UploadConfirmationTest, TheOutingUploadStartsOnlyInTheSessionItOpenedIn) 
     sign_in(teams(2), "team-2");
     confirm_outing();
     ASSERT_EQ(w.dialog_count(), 1u);
-    orsolt::ui::Dialog dialog = (*w.root().dialogs().back().builder)({}, w.window, w.app);
-    EXPECT_EQ(dialog.title->view(), "Upload Outing to Cloud");
+    EXPECT_EQ(w.dialog_title(), "Upload Outing to Cloud");
     EXPECT_EQ(shown_team(), "Team 2");
 
     change([](OrsoltCloud& c) { c.runtime->begin_session(); });

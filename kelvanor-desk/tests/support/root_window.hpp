@@ -6,6 +6,7 @@
 
 #include "ui-framework/test_app.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace kelvanor::desk::testing {
@@ -27,6 +28,13 @@ struct RootWindow {
     }
     // Presses and releases the mouse on the button; false when no such button is drawn.
     bool click(std::string_view label);
+    // Presses and releases the left button at `position`.
+    void click_at(kui::Point position);
+    void key(std::string_view keystroke);
+    // The top dialog's panel as drawn in a new frame, or null.
+    const kui::Window::AccessNode* dialog_panel();
+    // The text of the top dialog's title as drawn in a new frame; empty without a title.
+    std::string dialog_title();
 };
 
 }  // namespace kelvanor::desk::testing

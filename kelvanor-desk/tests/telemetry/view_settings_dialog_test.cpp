@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <limits>
 
 namespace kelvanor::desk {
@@ -79,9 +82,15 @@ TEST_F(ViewSettingsDialogTest, PlotSettingsOpenSizedFromTheWindowAndMarkThePlot)
 
     ASSERT_EQ(w.dialog_count(), 1u);
     EXPECT_EQ(w.app.global<OpenSettings>().view, (ViewIdentity{1, 2, 3}));
-    orsolt::ui::Dialog drawn = (*w.root().dialogs().back().builder)({}, w.window, w.app);
-    EXPECT_FLOAT_EQ(drawn.width_rems * w.window.rem_size(), 1200);
-    EXPECT_FALSE(drawn.title);
+    // Drawn centred below its margin, as wide and as tall as the window leaves room for.
+    const kui::Window::AccessNode* panel = w.dialog_panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->bounds.size.width, 1200);
+    EXPECT_FLOAT_EQ(panel->bounds.size.height, 1048);
+    EXPECT_FLOAT_EQ(panel->bounds.origin.x, 360);
+    EXPECT_FLOAT_EQ(panel->bounds.origin.y, 16);
+    EXPECT_EQ(w.dialog_title(), "");
+    EXPECT_EQ(w.button("Close"), nullptr);
 
     auto settings = w.app.new_entity_with(ViewSettings({plot}, arguments(), 4));
     DialogForm form = view_settings_dialog_form({settings}, w.window, w.app);
@@ -119,6 +128,39 @@ TEST_F(ViewSettingsDialogTest, ClosingClearsTheMarkAndTellsTheTargetOnce) {
     EXPECT_FALSE(w.app.global<OpenSettings>().view);
     EXPECT_EQ(view->closed, 1);
     EXPECT_EQ(continued, 1);
+}
+
+TEST_F(ViewSettingsDialogTest, TheOverlayAndEscapeCloseTheSettingsButEnterDoesNot) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::RootWindow&)> act;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"press on the overlay",
+         [](testing::RootWindow& w) {
+             w.click_at({100, 540});
+         },
+         true},
+        {"escape", [](testing::RootWindow& w) { w.key("escape"); }, true},
+        {"enter", [](testing::RootWindow& w) { w.key("enter"); }, false},
+        {"press inside the panel",
+         [](testing::RootWindow& w) {
+             w.click_at({960, 540});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RootWindow window{{1920, 1080}};
+        auto view = std::make_shared<FakeDynamicView>();
+        open_view_settings_dialog({view}, arguments(), window.window, window.app);
+        ASSERT_NE(window.dialog_panel(), nullptr);
+        c.act(window);
+        EXPECT_EQ(window.dialog_count(), c.closes ? 0u : 1u);
+        EXPECT_EQ(view->closed, c.closes ? 1 : 0);
+        EXPECT_EQ(static_cast<bool>(window.app.global<OpenSettings>().view), !c.closes);
+    }
 }
 
 TEST_F(ViewSettingsDialogTest, AMarkNamingAnotherViewStays) {

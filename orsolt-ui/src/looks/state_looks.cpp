@@ -1,5 +1,10 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 
+#include "orsolt-ui/theme/theme_color_names.hpp"
+
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/view.hpp"
+
 namespace orsolt::ui {
 
 namespace {
@@ -12,7 +17,46 @@ kui::StyleRefinement button_look(const design::ButtonColors& c) {
     return s;
 }
 
+// A tooltip's body: the text on the floating surface of the design.
+struct TextTooltip {
+    kui::SharedString text;
+    kui::AnyElement render(kui::Window&, kui::Context<TextTooltip>&) {
+        auto body = kui::div();
+        body.px(kui::rems(8.f / 14))
+            .py(kui::rems(4.f / 14))
+            .rounded(kui::rems(design::design_geometry("radius")))
+            .bg(design::design_color("floating"))
+            .border_1()
+            .border_color(design::design_color("border"))
+            .text_color(design::design_color("foreground"))
+            .text_size(kui::rems(12.f / 14))
+            .child(kui::text(text));
+        return kui::into_any(std::move(body));
+    }
+};
+
 }  // namespace
+
+kui::Div tab_hover(kui::Div element, const kui::App& app) {
+    kui::Hsla background = theme_hover(Theme::global(app));
+    element.hover([=](kui::StyleRefinement s) { return std::move(s.bg(background)); });
+    return element;
+}
+
+kui::Div calendar_cell_hover(kui::Div element, const kui::App& app) {
+    const Theme& theme = Theme::global(app);
+    kui::Hsla background = theme_hover_fill(theme).color;
+    kui::Hsla text = theme_foreground(theme);
+    element.hover(
+        [=](kui::StyleRefinement s) { return std::move(s.bg(background).text_color(text)); });
+    return element;
+}
+
+kui::TooltipBuilder text_tooltip(kui::SharedString text) {
+    return [text = std::move(text)](kui::Window&, kui::App& app) {
+        return kui::to_any_view(app.new_entity_with(TextTooltip{kui::SharedString(text.view())}));
+    };
+}
 
 kui::Div field_hover(kui::Div element) {
     kui::Hsla border = design::design_color("border");

@@ -75,6 +75,32 @@ Notification Notification::with_auto_hide(bool on) && {
     return std::move(*this);
 }
 
+Notification Notification::with_icon(Icon i) && {
+    icon = std::move(i);
+    return std::move(*this);
+}
+
+Notification Notification::with_action(NotificationPartBuilder build) && {
+    action_builder = std::make_shared<const NotificationPartBuilder>(std::move(build));
+    auto_hide = false;
+    return std::move(*this);
+}
+
+Notification Notification::with_content(NotificationPartBuilder build) && {
+    content_builder = std::make_shared<const NotificationPartBuilder>(std::move(build));
+    return std::move(*this);
+}
+
+Notification Notification::on_click(NotificationClick callback) && {
+    click_callback = std::make_shared<const NotificationClick>(std::move(callback));
+    return std::move(*this);
+}
+
+Notification Notification::with_style(kui::StyleRefinement refinement) && {
+    style = std::move(refinement);
+    return std::move(*this);
+}
+
 Notification Notification::on_dismiss(std::function<void(kui::App&)> callback) && {
     dismiss_callback = std::make_shared<const std::function<void(kui::App&)>>(std::move(callback));
     return std::move(*this);
@@ -103,6 +129,14 @@ void Notification::dismiss(const kui::Entity<Notification>& notification, kui::W
         if (auto callback = owner->read(notification).dismiss_callback)
             (*callback)(*owner);
     });
+}
+
+void NotificationList::clear(const kui::Entity<NotificationList>& list, kui::Window& window,
+                             kui::App& app) {
+    std::deque<kui::Entity<Notification>> snapshot = app.read(list).notifications_;
+    for (const kui::Entity<Notification>& notification : snapshot)
+        Notification::dismiss(notification, window, app);
+    app.update(list, [](NotificationList&, kui::Context<NotificationList>& cx) { cx.notify(); });
 }
 
 void NotificationList::remove_key(const NotificationKey& key) {

@@ -1,19 +1,21 @@
+// The window root's lasting state: the dialog stack with the focus each dialog gives back, the
+// sheet slot, the notifications and what it reports to the application after every change.
+
 #include "orsolt-ui/root/root.hpp"
 
-#include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/design/token_sets.hpp"
-#include "orsolt-ui/theme/theme.hpp"
-
-#include "ui-framework/div.hpp"
 #include "ui-framework/fatal.hpp"
-#include "ui-framework/into_element.hpp"
-#include "ui-framework/text_element.hpp"
+
+#include <atomic>
 
 namespace orsolt::ui {
 
 namespace {
 
 constexpr const char* not_a_root = "BUG: window first layer should be a orsolt_ui::Root.";
+constexpr const char* no_root_view = "The window root view should be of type `ui::Root`.";
+
+// Shared by every window of the process: ids start at 1 and are never reused.
+std::atomic<std::uint64_t> next_dialog_id{1};
 
 kui::Entity<Root> root_of(kui::Window& window, const char* message) {
     auto root = window.root().downcast<Root>();
@@ -22,89 +24,19 @@ kui::Entity<Root> root_of(kui::Window& window, const char* message) {
     return *root;
 }
 
-kui::AnyElement render_dialog(Dialog dialog, const kui::FocusHandle& focus) {
-    auto panel = kui::div()
-                     .track_focus(focus)
-                     .flex()
-                     .flex_col()
-                     .w(kui::rems(dialog.width_rems))
-                     .p(kui::rems(design::design_geometry("dialog_padding")))
-                     .gap(kui::rems(design::design_geometry("dialog_action_gap")))
-                     .bg(design::design_color("floating"))
-                     .rounded(kui::rems(design::design_geometry("radius")))
-                     .shadow(design::design_floating_shadow(design::design_px_per_rem));
-    panel.text_color(design::design_color("foreground"));
-    if (dialog.title)
-        panel.child(kui::text(*dialog.title));
-    for (kui::AnyElement& child : dialog.children)
-        panel.child(std::move(child));
-    return kui::into_any(std::move(panel));
-}
-
-kui::Hsla kind_color(NotificationKind kind) {
-    switch (kind) {
-        case NotificationKind::Info:
-            return design::design_color("information");
-        case NotificationKind::Success:
-            return design::design_color("success");
-        case NotificationKind::Warning:
-            return design::design_color("warning");
-        case NotificationKind::Error:
-            return design::design_color("danger");
-    }
-    return design::design_color("foreground");
-}
-
-kui::AnyElement render_card(const Notification& n) {
-    auto card = kui::div();
-    card.flex()
-        .flex_row()
-        .gap(kui::rems(design::design_geometry("field_gap")))
-        .p(kui::rems(design::design_geometry("widget_padding")))
-        .w(kui::rems(320.f / design::design_px_per_rem))
-        .bg(design::design_color("floating"))
-        .border_1()
-        .border_color(design::design_color("border"))
-        .rounded(kui::rems(design::design_geometry("radius")))
-        .text_color(design::design_color("foreground"));
-    if (n.kind) {
-        // The kind's mark, tinted with its colour.
-        card.child(kui::div()
-                       .w(kui::rems(12.f / 14))
-                       .h(kui::rems(12.f / 14))
-                       .rounded(kui::rems(6.f / 14))
-                       .bg(kind_color(*n.kind)));
-    }
-    auto text = kui::div();
-    text.flex().flex_col();
-    if (n.title)
-        design::apply_type_spec(text.child(kui::text(*n.title)), design::TypeRole::L1);
-    if (n.message)
-        text.child(kui::text(*n.message));
-    card.child(std::move(text));
-    return kui::into_any(std::move(card));
-}
-
-kui::AnyElement render_notifications(const NotificationList& list, kui::App& app) {
-    auto stack = kui::div();
-    stack.absolute()
-        .top(kui::rems(66.f / design::design_px_per_rem))
-        .right(kui::rems(16.f / design::design_px_per_rem))
-        .flex()
-        .flex_col()
-        .gap(kui::rems(design::design_geometry("field_gap")));
-    for (const auto& entity : list.notifications())
-        stack.child(render_card(app.read(entity)));
-    return kui::into_any(std::move(stack));
+std::optional<kui::FocusHandle> live(const kui::WeakFocusHandle& weak) {
+    return weak.upgrade();
 }
 
 }  // namespace
 
-kui::Entity<Root> Root::make(kui::AnyView content, kui::Window&, kui::App& app) {
+kui::Entity<Root> Root::make(kui::AnyView view, kui::Window&, kui::App& app) {
     return app.new_entity<Root>([&](kui::Context<Root>& cx) {
         Root root;
-        root.content_ = std::move(content);
-        root.notifications_ = cx.app().new_entity_with(NotificationList{});
+        root.view_ = std::move(view);
+        root.notification_list_ = cx.app().new_entity_with(NotificationList{});
+        root.tooltip_overlay_ = cx.app().new_entity_with(TooltipOverlay{});
+        root.fallback_menu_overlay_ = cx.app().new_entity_with(FallbackMenuOverlay{});
         return root;
     });
 }
@@ -116,66 +48,169 @@ void Root::update(kui::Window& window, kui::App& app, const RootUpdate& update) 
 
 const Root& Root::read(kui::Window& window, kui::App& app) {
     if (window.root().empty())
-        kui::fatal("The window root view should be of type `ui::Root`.");
-    return app.read(root_of(window, "The window root view should be of type `ui::Root`."));
+        kui::fatal(no_root_view);
+    return app.read(root_of(window, no_root_view));
+}
+
+std::optional<std::uint64_t> Root::top_dialog_id() const {
+    if (dialogs_.empty())
+        return std::nullopt;
+    return dialogs_.back().id;
+}
+
+void Root::report_modal_state(kui::Window& window, kui::App& app) const {
+    const auto* observer = app.try_global<ModalStateObserver>();
+    if (!observer || !observer->callback)
+        return;
+    auto callback = observer->callback;  // alive even if the observer is replaced meanwhile
+    (*callback)(window.handle(), ModalState{top_dialog_id(), dialogs_.size(), sheet_.has_value()},
+                app);
 }
 
 void Root::open_dialog(DialogBuilder builder, kui::Window& window, kui::Context<Root>& cx) {
-    DialogEntry entry;
+    kui::WeakFocusHandle focused_now;
     if (auto focused = window.focused())
-        entry.restore_focus = focused->downgrade();
+        focused_now = focused->downgrade();
+    ActiveDialog entry;
+    // A confirmed dialog that is still to give focus back hands that focus on instead.
+    entry.saved_focus = pending_focus_ ? *pending_focus_ : focused_now;
+    pending_focus_.reset();
+    window.focus(entry.focus_handle);
     entry.builder = std::make_shared<const DialogBuilder>(std::move(builder));
-    entry.id = next_dialog_id_++;
-    window.focus(entry.focus);
+    entry.id = next_dialog_id.fetch_add(1);
     dialogs_.push_back(std::move(entry));
+    report_modal_state(window, cx.app());
     cx.notify();
 }
 
+std::optional<kui::FocusHandle> Root::pop_top_dialog() {
+    focused_input_.reset();
+    focused_input_keep_.reset();
+    if (dialogs_.empty())
+        return std::nullopt;
+    ActiveDialog top = std::move(dialogs_.back());
+    dialogs_.pop_back();
+    return live(top.saved_focus);
+}
+
 void Root::close_dialog(kui::Window& window, kui::Context<Root>& cx) {
-    if (!dialogs_.empty()) {
-        DialogEntry top = std::move(dialogs_.back());
-        dialogs_.pop_back();
-        if (auto restore = top.restore_focus.upgrade())
-            window.focus(*restore);
+    if (auto restore = pop_top_dialog())
+        window.focus(*restore);
+    report_modal_state(window, cx.app());
+    cx.notify();
+}
+
+void Root::close_dialog_deferred(kui::Window& window, kui::Context<Root>& cx) {
+    std::optional<kui::FocusHandle> restore = pop_top_dialog();
+    if (restore) {
+        std::size_t remaining = dialogs_.size();
+        pending_focus_ = restore->downgrade();
+        kui::WeakEntity<Root> weak = cx.weak_entity();
+        kui::WindowHandle handle = window.handle();
+        kui::App* app = &cx.app();
+        // Detached: a window that closes meanwhile is simply not found.
+        app->foreground().post_after(
+            deferred_focus_delay, [app, weak, handle, focus = *restore, remaining] {
+                (void)app->update_window(handle, [&](kui::Window& w, kui::App& a) {
+                    (void)a.update(weak, [&](Root& root, kui::Context<Root>&) {
+                        if (root.dialogs_.size() == remaining)
+                            w.focus(focus);
+                        root.pending_focus_.reset();
+                    });
+                });
+            });
     }
+    report_modal_state(window, cx.app());
+    cx.notify();
+}
+
+void Root::close_all_dialogs(kui::Window& window, kui::Context<Root>& cx) {
+    focused_input_.reset();
+    focused_input_keep_.reset();
+    kui::WeakFocusHandle bottom;
+    if (!dialogs_.empty())
+        bottom = dialogs_.front().saved_focus;
+    dialogs_.clear();
+    report_modal_state(window, cx.app());
+    if (auto restore = live(bottom))
+        window.focus(*restore);
+    cx.notify();
+}
+
+void Root::open_sheet(SheetBuilder builder, SheetPlacement placement, kui::Window& window,
+                      kui::Context<Root>& cx) {
+    ActiveSheet sheet;
+    // A sheet that replaces another gives back the focus from before the first one.
+    if (sheet_)
+        sheet.saved_focus = sheet_->saved_focus;
+    else if (auto focused = window.focused())
+        sheet.saved_focus = focused->downgrade();
+    sheet.builder = std::make_shared<const SheetBuilder>(std::move(builder));
+    sheet.placement = placement;
+    window.focus(sheet.focus_handle);
+    sheet_ = std::move(sheet);
+    report_modal_state(window, cx.app());
+    cx.notify();
+}
+
+void Root::close_sheet(kui::Window& window, kui::Context<Root>& cx) {
+    focused_input_.reset();
+    focused_input_keep_.reset();
+    if (sheet_)
+        if (auto restore = live(sheet_->saved_focus))
+            window.focus(*restore);
+    sheet_.reset();
+    report_modal_state(window, cx.app());
     cx.notify();
 }
 
 void Root::push_notification(Notification notification, kui::Window& window,
                              kui::Context<Root>& cx) {
-    NotificationList::push(*notifications_, std::move(notification), window, cx.app());
+    NotificationList::push(*notification_list_, std::move(notification), window, cx.app());
     cx.notify();
 }
 
-kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
-    // The kit's lengths are rems of the theme's font size.
-    if (const Theme* theme = cx.app().try_global<Theme>();
-        theme && window.rem_size() != theme->font_size)
-        window.set_rem_size(theme->font_size);
-    auto layer = kui::div();
-    layer.size_full().bg(design::design_color("app"));
-    if (!content_.empty())
-        layer.child(content_);
-    if (notifications_)
-        layer.child(render_notifications(cx.app().read(*notifications_), cx.app()));
-    for (const DialogEntry& entry : dialogs_) {
-        Dialog dialog = (*entry.builder)(Dialog{}, window, cx.app());
-        layer.child(kui::div()
-                        .absolute()
-                        .inset(kui::px(0))
-                        .flex()
-                        .justify_center()
-                        .pt(kui::px(window.viewport_size().height / 10))
-                        .bg(design::design_color("app").opacity(
-                            design::design_tokens().opacity.at("modal_scrim")))
-                        .child(render_dialog(std::move(dialog), entry.focus)));
-    }
-    return kui::into_any(std::move(layer));
+void Root::clear_notifications(kui::Window&, kui::Context<Root>& cx) {
+    // The list drops its cards; each one's dismissal subscription goes with it.
+    cx.app().update(*notification_list_,
+                    [](NotificationList& list, kui::Context<NotificationList>& lcx) {
+                        list = NotificationList{};
+                        lcx.notify();
+                    });
+    cx.notify();
+}
+
+void Root::set_focused_input(kui::EntityId input, std::shared_ptr<void> keep_alive,
+                             kui::Context<Root>& cx) {
+    if (focused_input_ == input)
+        return;
+    focused_input_ = input;
+    focused_input_keep_ = std::move(keep_alive);
+    cx.notify();
+}
+
+void Root::clear_focused_input(kui::EntityId input) {
+    if (focused_input_ != input)
+        return;
+    focused_input_.reset();
+    focused_input_keep_.reset();
 }
 
 void close_top_dialog(kui::Window& window, kui::App& app) {
     Root::update(window, app, [](Root& root, kui::Window& w, kui::Context<Root>& cx) {
         root.close_dialog(w, cx);
+    });
+}
+
+void close_top_dialog_deferred(kui::Window& window, kui::App& app) {
+    Root::update(window, app, [](Root& root, kui::Window& w, kui::Context<Root>& cx) {
+        root.close_dialog_deferred(w, cx);
+    });
+}
+
+void close_window_sheet(kui::Window& window, kui::App& app) {
+    Root::update(window, app, [](Root& root, kui::Window& w, kui::Context<Root>& cx) {
+        root.close_sheet(w, cx);
     });
 }
 

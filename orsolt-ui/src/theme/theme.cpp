@@ -38,7 +38,7 @@ Theme Theme::from_design_tokens(const ThemeColors& colors) {
     theme.first_display = true;
     theme.small_shadow = false;
     theme.notification = {66.f / 14, 16.f / 14, 16.f / 14,
-                          16.f / 14, 10,        NotificationPlacement::right};
+                          16.f / 14, 10,        NotificationPlacement::top_right};
     theme.scrollbar_display = ScrollbarDisplay::scrolling;
     theme.switch_a = false;
     theme.switch_b = true;

@@ -1,5 +1,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/theme/theme_color_names.hpp"
 
 #include "ui-framework/test_app.hpp"
 
@@ -74,6 +76,43 @@ TEST_F(StateLooksTest, ALaterLookReplacesTheEarlierOne) {
     test_app.simulate_mouse_move(h, {50, 50});
     expect_rgb(pixel(h, 50, 50), design::design_color("hover"));
     expect_rgb(pixel(h, 22, 50), kui::rgb(0x101010));
+}
+
+struct ThemedLooksTest : StateLooksTest {
+    void SetUp() override { init(test_app.app()); }
+};
+
+TEST_F(ThemedLooksTest, TabAndCalendarCellHoverTakeTheThemeColours) {
+    struct Case {
+        const char* name;
+        std::function<kui::Div(kui::Div, const kui::App&)> look;
+        std::function<kui::Hsla(const Theme&)> background;
+    };
+    Case cases[] = {
+        {"tab", tab_hover, theme_hover},
+        {"calendar cell", calendar_cell_hover,
+         [](const Theme& t) { return theme_hover_fill(t).color; }},
+    };
+    for (const Case& c : cases) {
+        const kui::App& app = test_app.app();
+        auto h = open([&](kui::Div d) { return c.look(std::move(d), app); });
+        expect_rgb(pixel(h, 50, 50), kui::rgb(0x404040));
+        test_app.simulate_mouse_move(h, {50, 50});
+        kui::Rgba hovered = pixel(h, 50, 50);
+        expect_rgb(hovered, c.background(Theme::global(app)));
+        // Only the listed properties change: the border stays.
+        expect_rgb(pixel(h, 22, 50), kui::rgb(0x101010));
+        SCOPED_TRACE(c.name);
+    }
+}
+
+TEST_F(ThemedLooksTest, TextTooltipMakesANewViewAtEveryShowing) {
+    kui::TooltipBuilder tooltip = text_tooltip("Lap 3 of 12");
+    auto h = open([](kui::Div d) { return d; });
+    kui::Window& window = test_app.window(h);
+    kui::AnyView first = tooltip(window, test_app.app());
+    kui::AnyView second = tooltip(window, test_app.app());
+    EXPECT_NE(first.entity_id(), second.entity_id());
 }
 
 }  // namespace

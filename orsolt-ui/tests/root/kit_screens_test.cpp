@@ -18,7 +18,7 @@ namespace {
 
 // A panel of the kit: a heading and a form row with an input.
 struct FormPanel {
-    kui::AnyElement render(kui::Window&, kui::Context<FormPanel>&) {
+    kui::AnyElement render(kui::Window& window, kui::Context<FormPanel>& cx) {
         auto panel = kui::div();
         panel.flex()
             .flex_col()
@@ -35,7 +35,14 @@ struct FormPanel {
                         .w(kui::rems(160.f / 14))
                         .h(kui::rems(design::design_geometry("control")))
                         .bg(design::design_color("input_fill")));
-        return kui::into_any(std::move(panel));
+        // The window's view appends the root's layers.
+        auto view = kui::div();
+        view.relative_position().size_full().child(std::move(panel));
+        if (auto layer = Root::render_dialog_layer(window, cx.app()))
+            view.child(std::move(*layer));
+        if (auto layer = Root::render_notification_layer(window, cx.app()))
+            view.child(std::move(*layer));
+        return kui::into_any(std::move(view));
     }
 };
 
@@ -91,12 +98,15 @@ TEST_F(KitScreens, NotificationStackAtTheRightEdge) {
         root.push_notification(Notification::make().with_title("Second"), win, cx);
     });
     kui::FrameImage frame = shoot("notification_stack.png");
-    // Cards 320 px wide, 16 px from the right edge, from 66 px down; a card is `floating`.
-    expect_color(frame, 600 - 16 - 300, 66 + 4, "#1A1A1A");
+    // Cards 448 px wide, 16 px from the right edge, from 66 px down, on the `app` colour with a
+    // 1 px `border` frame.
+    expect_color(frame, 600 - 16 - 448, 66 + 24, "#484848");
+    expect_color(frame, 600 - 16 - 1, 66 + 24, "#484848");
+    expect_color(frame, 600 - 16 - 200, 66 + 4, "#000000");
     expect_color(frame, 600 - 8, 66 + 4, "#000000");
 }
 
-TEST_F(KitScreens, DialogTakesTheFloatingColourAtEighteenPixels) {
+TEST_F(KitScreens, DialogPanelFollowsTheRootSizeOfEighteenPixels) {
     Theme::global_mut(app).font_size = 18;
     Theme::sync_design_tokens(app);
     Root::update(window(), app, [](Root& root, kui::Window& win, kui::Context<Root>& cx) {
@@ -104,8 +114,10 @@ TEST_F(KitScreens, DialogTakesTheFloatingColourAtEighteenPixels) {
     });
     kui::FrameImage frame = shoot("dialog_at_18px.png");
     EXPECT_EQ(window().rem_size(), 18.f);
-    // 32 rem wide is wider than the window: the panel covers its middle from a tenth of its height.
-    expect_color(frame, 300, 30 + 10, "#1A1A1A");
+    // 32 rem is 576 px: the panel's border line runs 12 px from the window's left edge, from a
+    // tenth of its height, and its body is the `app` colour.
+    expect_color(frame, 12, 30 + 10, "#484848");
+    expect_color(frame, 300, 30 + 10, "#000000");
 }
 
 }  // namespace

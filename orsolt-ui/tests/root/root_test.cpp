@@ -1,5 +1,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/design/design_color.hpp"
+#include "orsolt-ui/init.hpp"
+#include "support/chrome_window.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
@@ -22,21 +24,21 @@ struct RootTest : ::testing::Test {
     kui::WindowHandle handle = open_root_window();
     kui::Window& window = test_app.window(handle);
 
+    // A window whose view appends the root's layers, as application windows do.
     kui::WindowHandle open_root_window() {
+        init(app);
         kui::WindowOptions options;
         options.size = {640, 400};
         return *app.open_window(options, [](kui::Window& w, kui::App& a) {
-            return kui::to_any_view(Root::make(kui::AnyView(), w, a));
+            auto view = a.new_entity_with(testing::LayeredView{});
+            return kui::to_any_view(Root::make(kui::to_any_view(view), w, a));
         });
     }
     void open(const char* title) {
         Root::update(window, app, [title](Root& root, kui::Window& w, kui::Context<Root>& cx) {
             root.open_dialog(
-                [title](Dialog d, kui::Window&, kui::App&) {
-                    d.title = title;
-                    return d;
-                },
-                w, cx);
+                [title](Dialog d, kui::Window&, kui::App&) { return std::move(d).title(title); }, w,
+                cx);
         });
     }
     const Root& root() { return Root::read(window, app); }
@@ -48,12 +50,12 @@ TEST_F(RootTest, DialogsStackAndGiveFocusBack) {
     open("First");
     open("Second");
     ASSERT_EQ(root().dialogs().size(), 2u);
-    EXPECT_TRUE(root().dialogs().back().focus.is_focused(window));
+    EXPECT_TRUE(root().dialogs().back().focus_handle.is_focused(window));
     EXPECT_NE(root().dialogs()[0].id, root().dialogs()[1].id);
 
     close_top_dialog(window, app);
     ASSERT_EQ(root().dialogs().size(), 1u);
-    EXPECT_TRUE(root().dialogs().back().focus.is_focused(window));
+    EXPECT_TRUE(root().dialogs().back().focus_handle.is_focused(window));
     close_top_dialog(window, app);
     EXPECT_TRUE(root().dialogs().empty());
     EXPECT_TRUE(field.is_focused(window));
@@ -66,12 +68,13 @@ TEST_F(RootTest, DialogsStackAndGiveFocusBack) {
 TEST_F(RootTest, ClosingThenOpeningReplacesTheTopDialog) {
     open("First");
     open("Second");
+    std::uint64_t first = root().dialogs().front().id;
     Root::update(window, app, [](Root& root, kui::Window& w, kui::Context<Root>& cx) {
         root.close_dialog(w, cx);
         root.open_dialog([](Dialog d, kui::Window&, kui::App&) { return d; }, w, cx);
     });
     EXPECT_EQ(root().dialogs().size(), 2u);
-    EXPECT_EQ(root().dialogs().back().id, 3u);
+    EXPECT_EQ(root().dialogs().back().id, first + 2);
 }
 
 TEST_F(RootTest, AGoneFocusTargetLeavesFocusAlone) {
@@ -94,13 +97,16 @@ TEST_F(RootTest, DialogOverWindowIsDrawnOnTheScrim) {
     auto path = std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "dialog_over_window.png";
     ASSERT_TRUE(window.save_png(path.string(), app));
     kui::FrameImage frame = window.capture_frame(app);
-    // The scrim is black at 0.6 over the black app colour; the dialog panel is `floating`.
+    // The scrim is the black app colour at 0.6 over the window's panel colour; the dialog panel
+    // is `app` inside a `border` line, 448 px wide and centred, from a tenth of the height.
     kui::Rgba corner = frame.pixel(2, 2);
-    EXPECT_NEAR(corner.r, 0, 0.01);
+    kui::Rgba panel_colour = kui::to_rgba(design::parse_design_color("#181818").value());
+    EXPECT_NEAR(corner.r, panel_colour.r * 0.4f, 0.01);
     kui::Rgba panel = frame.pixel(frame.width / 2, frame.height / 10 + 20);
-    kui::Rgba floating = kui::to_rgba(design::parse_design_color("#1A1A1A").value());
-    EXPECT_NEAR(panel.r, floating.r, 0.02);
-    EXPECT_NEAR(panel.g, floating.g, 0.02);
+    EXPECT_NEAR(panel.r, 0, 0.01);
+    kui::Rgba border = frame.pixel((640 - 448) / 2, frame.height / 10 + 20);
+    kui::Rgba border_colour = kui::to_rgba(design::parse_design_color("#484848").value());
+    EXPECT_NEAR(border.r, border_colour.r, 0.02);
 }
 
 TEST(RootDeathTest, AWindowWithoutARootStops) {

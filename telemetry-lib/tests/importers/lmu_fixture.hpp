@@ -11,10 +11,26 @@
 
 namespace kelvanor::telemetry::testing {
 
+// Removes the files this test program made when it ends, so runs leave nothing behind.
+struct TemporaryFilesOfThisProcess {
+    std::filesystem::path folder;
+    std::string prefix;
+    ~TemporaryFilesOfThisProcess() {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().filename().string().starts_with(prefix)) {
+                std::filesystem::remove(entry.path(), error);
+            }
+        }
+    }
+};
+
 inline std::string temporary_path(const std::string& name) {
-    auto folder = std::filesystem::temp_directory_path() / "kelvanor-importers-tests";
-    std::filesystem::create_directories(folder);
-    auto path = folder / (std::to_string(::getpid()) + "-" + name);
+    static const TemporaryFilesOfThisProcess made{
+        std::filesystem::temp_directory_path() / "kelvanor-importers-tests",
+        std::to_string(::getpid()) + "-"};
+    std::filesystem::create_directories(made.folder);
+    auto path = made.folder / (made.prefix + name);
     std::filesystem::remove(path);
     std::filesystem::remove(path.string() + ".wal");
     return path.string();

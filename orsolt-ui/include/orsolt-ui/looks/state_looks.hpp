@@ -4,13 +4,19 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 
+#include "ui-framework/app.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/shared_string.hpp"
 
 namespace orsolt::ui {
 
 // Text, number and combobox fields: the border lights up.
 kui::Div field_hover(kui::Div element);
+// A tab of a tab bar: the theme's hover colour behind it.
+kui::Div tab_hover(kui::Div element, const kui::App& app);
+// A calendar day cell: the theme's hover fill and foreground text.
+kui::Div calendar_cell_hover(kui::Div element, const kui::App& app);
 kui::Div checkbox_hover(kui::Div element);
 kui::Div radio_hover(kui::Div element);
 kui::Div list_row_hover(kui::Div element);
@@ -19,5 +25,9 @@ kui::Div window_control_hover(kui::Div element, kui::Hsla background, kui::Hsla 
 kui::Div window_control_pressed(kui::Div element, kui::Hsla background, kui::Hsla text);
 kui::Div button_hover(kui::Div element, const design::ButtonVariant& variant, bool outline);
 kui::Div button_pressed(kui::Div element, const design::ButtonVariant& variant, bool outline);
+
+// The tooltip the title bar (its title) and the combobox (its chips) attach: a new view with a
+// copy of the text at every showing.
+kui::TooltipBuilder text_tooltip(kui::SharedString text);
 
 }  // namespace orsolt::ui

@@ -3,9 +3,14 @@
 // value and given to the root, whose list makes an entity of it; an equal key replaces an older
 // card, and auto-hiding cards dismiss themselves after five seconds.
 
+#include "orsolt-ui/icon/icon.hpp"
+
 #include "ui-framework/context.hpp"
+#include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
+#include "ui-framework/input_events.hpp"
 #include "ui-framework/shared_string.hpp"
+#include "ui-framework/style.hpp"
 #include "ui-framework/subscription.hpp"
 #include "ui-framework/window.hpp"
 
@@ -39,12 +44,23 @@ struct NotificationDismissed {};
 inline constexpr std::chrono::seconds notification_auto_hide_delay{5};
 inline constexpr std::chrono::milliseconds notification_slide_out{150};
 
+struct Notification;
+// Builds a part of the card (custom content, the action button) at every draw.
+using NotificationPartBuilder =
+    std::function<kui::AnyElement(const Notification&, kui::Window&, kui::App&)>;
+using NotificationClick = std::function<void(const kui::ClickEvent&, kui::Window&, kui::App&)>;
+
 struct Notification {
     NotificationKey key;
     std::optional<NotificationKind> kind;
+    std::optional<Icon> icon;  // drawn when no kind is set
     std::optional<kui::SharedString> title;
     std::optional<kui::SharedString> message;
+    std::shared_ptr<const NotificationPartBuilder> content_builder;
+    std::shared_ptr<const NotificationPartBuilder> action_builder;
+    std::shared_ptr<const NotificationClick> click_callback;
     std::shared_ptr<const std::function<void(kui::App&)>> dismiss_callback;
+    kui::StyleRefinement style;  // over the card's own look
     bool auto_hide = true;
     bool closing = false;
 
@@ -56,7 +72,18 @@ struct Notification {
     Notification with_key(std::type_index type,
                           std::optional<std::string> element_id = std::nullopt) &&;
     Notification with_auto_hide(bool on) &&;
+    Notification with_icon(Icon i) &&;
+    // An action button clears auto-hide: the person is meant to act on it.
+    Notification with_action(NotificationPartBuilder build) &&;
+    Notification with_content(NotificationPartBuilder build) &&;
+    // A click on the card dismisses it, then calls `callback`.
+    Notification on_click(NotificationClick callback) &&;
+    Notification with_style(kui::StyleRefinement refinement) &&;
     Notification on_dismiss(std::function<void(kui::App&)> callback) &&;
+
+    // The card: kind icon, title, message, custom content, action button and a close button
+    // that shows while the pointer is over the card.
+    kui::AnyElement render(kui::Window& window, kui::Context<Notification>& cx);
 
     // Starts the slide-out; 0.15 s later the card leaves its list and its dismiss callback runs.
     // A notification that is already closing ignores this.
@@ -64,11 +91,24 @@ struct Notification {
                         kui::App& app);
 };
 
+// The kit's icon for a kind, and the design colour it is drawn in.
+kui::SharedString notification_kind_icon(NotificationKind kind);
+kui::Hsla notification_kind_color(NotificationKind kind);
+
 class NotificationList {
   public:
     static void push(const kui::Entity<NotificationList>& list, Notification notification,
                      kui::Window& window, kui::App& app);
+    // Dismisses every listed notification, oldest first; each leaves when its slide-out ends.
+    static void clear(const kui::Entity<NotificationList>& list, kui::Window& window,
+                      kui::App& app);
     const std::deque<kui::Entity<Notification>>& notifications() const { return notifications_; }
+    // Whether the pointer is over the list; nothing reads it to pause auto-hide.
+    bool hovered = false;
+
+    // The stack of the newest notifications, padded from the window's edges by the theme's
+    // margins and stacked from the top or the bottom by its placement.
+    kui::AnyElement render(kui::Window& window, kui::Context<NotificationList>& cx);
 
   private:
     void remove_key(const NotificationKey& key);

@@ -30,7 +30,15 @@ struct ThemeFill {
 };
 using ThemeFills = std::array<ThemeFill, theme_color_count>;
 
-enum class NotificationPlacement { top_right, right };
+// Where a window's notifications stack.
+enum class NotificationPlacement {
+    top_left = 0,
+    top_right = 1,
+    bottom_left = 2,
+    bottom_right = 3,
+    top_center = 4,
+    bottom_center = 5,
+};
 
 struct NotificationLayout {
     // Margins in rems: top, right, bottom, left.
@@ -39,7 +47,7 @@ struct NotificationLayout {
     float margin_bottom = 0;
     float margin_left = 0;
     std::size_t max_shown = 0;
-    NotificationPlacement placement = NotificationPlacement::right;
+    NotificationPlacement placement = NotificationPlacement::top_right;
 };
 
 // How scroll bars show when a component's own setting is "inherit".

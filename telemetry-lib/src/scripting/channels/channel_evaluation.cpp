@@ -6,7 +6,9 @@
 #include <mutex>
 #include <set>
 
+#include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/scripting/channels/derived_channels.hpp"
+#include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/execution/script_evaluation.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -177,11 +179,14 @@ std::optional<Column> evaluate_computed_channel(ComputedChannel computed, const 
                                                 const ReferenceContext* reference) {
     switch (computed) {
         case ComputedChannel::DeltaT:
-            return reference ? std::optional(reference->delta_t(outing)) : std::nullopt;
+            return reference ? std::optional(delta_t_to_reference(outing, *reference))
+                             : std::nullopt;
         case ComputedChannel::TimeGain:
-            return reference ? std::optional(reference->time_gain(outing)) : std::nullopt;
+            return reference ? std::optional(time_gain_to_reference(outing, *reference))
+                             : std::nullopt;
         case ComputedChannel::LateralOffset:
-            return reference ? std::optional(reference->lateral_offset(outing)) : std::nullopt;
+            return reference ? std::optional(lateral_offset_to_reference(outing, *reference))
+                             : std::nullopt;
         case ComputedChannel::TrackDistance:
             return rows_of(outing, &OutingView::track_distance);
         case ComputedChannel::DistanceTraveled:
@@ -249,8 +254,17 @@ std::expected<std::shared_ptr<ScriptEvaluation>, ScriptError> run_script_math_ch
         if (auto found = find_run(cache, wanted))
             return found;
     }
+    ExecutionLaps laps;
+    if (use_reference) {
+        // The reference's own laps give the run the track its laps are found on.
+        laps.reference.reference_lap = reference->reference_lap();
+        if (laps.reference.reference_lap)
+            laps.laps = source_laps(*laps.reference.reference_lap);
+        laps.axis = lap_axis_of(axis);
+    }
     auto started = ScriptEvaluation::start(
-        OutingRunRequest::of_channel(definition, run_name(part, definition)), part);
+        OutingRunRequest::of_channel(definition, run_name(part, definition)), part,
+        std::move(laps));
     std::list<CachedRun> released;
     std::shared_ptr<ScriptEvaluation> chosen;
     {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "telemetry-lib/scripting/channels/script_support_values.hpp"
+
 namespace kelvanor::telemetry::scripting {
 namespace {
 
@@ -60,6 +62,17 @@ std::optional<CanonicalUnit> FileOutingView::mandatory_unit(MandatoryChannel rol
 
 std::optional<CanonicalUnit> FileOutingView::channel_unit(const ChannelName& name) const {
     return file().channel_unit(name);
+}
+
+std::vector<ChannelName> FileOutingView::recorded_channels() const {
+    std::vector<ChannelName> channels = file().channels();
+    ChannelNameSet unbound;
+    unbound_mandatory_channel_names(file().labeled_assignments(), names_, mandatory_roles(),
+                                    unbound);
+    if (unbound.empty())
+        return channels;
+    std::erase_if(channels, [&](const ChannelName& name) { return unbound.contains(name); });
+    return channels;
 }
 
 Column FileOutingView::recorded_values(const ChannelName& name) const {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "telemetry-lib/scripting/channels/script_support_values.hpp"
 #include "telemetry-lib/scripting/session/predefined_names.hpp"
 
 namespace kelvanor::telemetry::scripting {
@@ -41,6 +42,8 @@ bool binds_reference_channel(const Channel& bound, bool (ScriptedMathChannel::*r
 struct ScriptedMathChannel::PredefinedScan {
     std::once_flag once;
     bool names = false;
+    std::once_flag reference_once;
+    bool mentions_reference = false;
 };
 
 std::shared_ptr<ScriptedMathChannel::PredefinedScan> ScriptedMathChannel::new_scan() {
@@ -218,6 +221,18 @@ bool ScriptedMathChannel::names_predefined() const {
         }
     });
     return scan_->names;
+}
+
+bool ScriptedMathChannel::source_mentions_reference_lap() const {
+    std::call_once(scan_->reference_once, [this] {
+        scan_->mentions_reference = mentions_reference_lap_channel(*source);
+        for (const auto& [path, text] : modules.sources()) {
+            if (scan_->mentions_reference)
+                break;
+            scan_->mentions_reference = text && mentions_reference_lap_channel(*text);
+        }
+    });
+    return scan_->mentions_reference;
 }
 
 bool operator==(const ScriptedMathChannel& a, const ScriptedMathChannel& b) {

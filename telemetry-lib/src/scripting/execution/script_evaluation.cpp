@@ -38,11 +38,11 @@ struct ScriptEvaluation::Shared {
 namespace {
 
 void run_worker(std::shared_ptr<ScriptEvaluation::Shared> shared, OutingRunRequest request,
-                OutingPart part) {
+                OutingPart part, ExecutionLaps laps) {
     platform::set_current_thread_name("telemetry-script");
     WorkerClock clock;
     FileOutingView view(part.file);
-    shared->reply.deliver(execute_script_on_outing(request, view, shared->cancel));
+    shared->reply.deliver(execute_script_on_outing(request, view, shared->cancel, laps));
 }
 
 }  // namespace
@@ -54,13 +54,14 @@ ScriptEvaluation::~ScriptEvaluation() {
     cancel();
 }
 
-std::shared_ptr<ScriptEvaluation> ScriptEvaluation::start(OutingRunRequest request,
-                                                          OutingPart part) {
+std::shared_ptr<ScriptEvaluation> ScriptEvaluation::start(OutingRunRequest request, OutingPart part,
+                                                          ExecutionLaps laps) {
     auto shared = std::make_shared<Shared>();
     std::string name = request.name;
     try {
         // Detached: the thread owns what it uses through `shared`.
-        std::thread(run_worker, shared, std::move(request), std::move(part)).detach();
+        std::thread(run_worker, shared, std::move(request), std::move(part), std::move(laps))
+            .detach();
     } catch (const std::system_error& error) {
         module_logger(kOutingLogTarget)
             ->error("Could not start a telemetry script worker: {}", error.what());

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scripting/execution/input_row_window.hpp"
+#include "scripting/execution/run_laps.hpp"
 #include "scripting/session/lua_values.hpp"
-#include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
+#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
+#include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 #include "telemetry-lib/scripting/session/output_placement.hpp"
 #include "telemetry-lib/scripting/session/script_session.hpp"
@@ -46,11 +49,13 @@ std::string time_text(double t) {
 // optional input that cannot be bound.
 std::expected<std::optional<Channel>, ScriptError> resolve_channel(const ScriptInputDecl& input,
                                                                    const OutingRunRequest& request,
-                                                                   const OutingView& part) {
+                                                                   const OutingView& part,
+                                                                   bool reference_available) {
     const Channel* explicit_channel = nullptr;
     if (auto it = request.args->find(input.name); it != request.args->end())
         explicit_channel = it->second.channel();
-    ResolvedChannelInput resolved = resolve_channel_input(input, explicit_channel, part, false);
+    ResolvedChannelInput resolved =
+        resolve_channel_input(input, explicit_channel, part, reference_available);
     if (resolved.result)
         return std::optional<Channel>(std::move(*resolved.result));
     if (resolved.optional)
@@ -83,11 +88,49 @@ ExecutionInstant deadline_after(std::chrono::nanoseconds limit) {
     return limit > ExecutionInstant::max() - now ? ExecutionInstant::max() : now + limit;
 }
 
+// Whether a text may read `sample.predefined`: the word other than as the
+// key of a declared default (`predefined = "speed"`).
+bool reads_predefined(std::string_view text) {
+    constexpr std::string_view word = "predefined";
+    for (std::size_t at = text.find(word); at != std::string_view::npos;
+         at = text.find(word, at + 1)) {
+        std::size_t next = text.find_first_not_of(" \t\r\n", at + word.size());
+        bool declares = next != std::string_view::npos && text[next] == '=' &&
+                        (next + 1 == text.size() || text[next + 1] != '=');
+        if (!declares)
+            return true;
+    }
+    return false;
+}
+
+// Only a script that reads `sample.predefined` has each row pushed with its
+// lookup context, one at a time.
+bool mentions_predefined(const OutingRunRequest& request) {
+    if (reads_predefined(request.source))
+        return true;
+    for (const auto& [path, text] : request.modules.sources()) {
+        if (text && reads_predefined(*text))
+            return true;
+    }
+    return false;
+}
+
+// A channel measured against the reference lap, read lap by lap through the
+// calculated input cache.
+bool is_calculated(const Channel& channel) {
+    const ComputedChannel* computed = channel.computed();
+    return computed && needs_reference_lap(*computed);
+}
+
 struct InputColumn {
     std::string name;
     Channel channel;
     bool optional = false;
+    bool calculated = false;
     Column values;
+    // The current lap's series of a calculated input, and the lap it is of.
+    const Column* lap_series = nullptr;
+    std::uint64_t series_lap = kWholeOutingLapKey;
 };
 
 }  // namespace
@@ -109,13 +152,20 @@ struct ScriptRun::State {
     ScriptSample sample;
     SampleBlock block;  // rows waiting to be pushed together
     ScriptOutputs taken;
-    // Laps of a math script, found from the outing's own finish point.
-    bool lap_detection_set_up = false;
-    std::optional<LapDetector> detector;
-    std::vector<Lap> laps;
-    std::vector<const Lap*> execution_laps;  // detected, then the lap in progress
-    std::vector<double> lap_start_times;
-    std::optional<Lap> current_lap;
+    RunLaps laps;
+    // Series of calculated inputs and of computed predefined channels, of the
+    // current lap only.
+    CalculatedInputCache calculated;
+    CalculatedInputCache predefined_values;
+    bool uses_predefined = false;
+    std::optional<std::uint64_t> row_lap;  // the lap of the last row fed
+    bool row_lap_projected = false;
+    std::optional<double> row_track_length;
+    // Set for the length of one pass.
+    const TelemetryFile* event_store = nullptr;
+    std::unique_ptr<RunComputedInputs> computed_inputs;
+    std::unique_ptr<OutingPredefinedLookup> predefined;
+    std::optional<InputRowWindow> window;
     std::optional<double> start_unix_seconds;  // of the outing's recorded start
     std::optional<std::chrono::steady_clock::time_point> preview_deadline;  // of this pass
 
@@ -131,67 +181,112 @@ struct ScriptRun::State {
         }
     }
 
-    void detect_laps(const OutingView& part, std::size_t end) {
-        if (meta->kind != ScriptKind::Math || part.parts().empty())
+    // Sets the pass's laps up; a pass whose rows may belong to other laps
+    // than the last one's starts with empty lap caches.
+    void begin_pass(const OutingView& part, std::size_t end, const ExecutionLaps& pass) {
+        calculated.clear();
+        predefined_values.clear();
+        row_lap.reset();
+        for (auto& input : inputs)
+            input.lap_series = nullptr;
+        event_store = part.parts().empty() ? nullptr : &part.parts().front().file;
+        if (!part.parts().empty())
+            laps.begin_pass(part.parts().front().file, end, pass, meta->kind == ScriptKind::Math);
+        computed_inputs = std::make_unique<RunComputedInputs>(laps, predefined_values,
+                                                              part.mandatory_channel_names());
+        predefined = uses_predefined && !part.parts().empty()
+                         ? std::make_unique<OutingPredefinedLookup>(part, computed_inputs.get())
+                         : nullptr;
+    }
+
+    // A bounded pass reads its recorded inputs a window at a time.
+    void open_window(const OutingView& part, std::size_t end) {
+        window.reset();
+        if (!preview_deadline || part.parts().empty())
             return;
-        const TelemetryFile& file = part.parts().front().file;
-        if (!lap_detection_set_up) {
-            lap_detection_set_up = true;
-            if (auto finish = file.finish_point()) {
-                detector = LapDetector::from_points(std::make_shared<const TelemetryFile>(file),
-                                                    *finish, {*finish});
-            }
+        std::vector<InputRowWindow::Source> sources;
+        for (const auto& input : inputs)
+            sources.push_back(input.calculated ? InputRowWindow::Source{}
+                                               : window_source(input.channel, part));
+        window.emplace(part.parts().front().file, std::move(sources), end);
+    }
+
+    // The lap of row r; on a change of lap, the series of other laps go.
+    std::uint64_t enter_row_lap(std::size_t r) {
+        std::uint64_t key = laps.key_of_row(r);
+        if (row_lap != key) {
+            calculated.evict_other_laps(key);
+            predefined_values.evict_other_laps(key);
+            for (auto& input : inputs)
+                input.lap_series = nullptr;
+            row_lap = key;
+            const Lap& lap = laps.lap(key);
+            row_lap_projected = lap.projection.has_value();
+            row_track_length.reset();
+            if (TrackHandle track = lap.track(); track && track->geometry())
+                row_track_length = track->geometry()->length();
         }
-        if (!detector)
-            return;
-        for (Lap& lap : detector->advance_to(end))
-            laps.push_back(std::move(lap));
-        current_lap = detector->current_lap();
-        execution_laps.clear();
-        lap_start_times.clear();
-        for (const Lap& lap : laps)
-            execution_laps.push_back(&lap);
-        if (current_lap)
-            execution_laps.push_back(&*current_lap);
-        for (const Lap* lap : execution_laps)
-            lap_start_times.push_back(file.time_at_index(lap->start));
+        return key;
     }
 
-    // The lap holding row r: the first whose end is not before r, when it
-    // has begun by then.
-    std::optional<std::size_t> lap_of_row(std::size_t r) const {
-        double row = static_cast<double>(r);
-        auto it = std::lower_bound(execution_laps.begin(), execution_laps.end(), row,
-                                   [](const Lap* lap, double value) { return lap->end < value; });
-        if (it == execution_laps.end() || (*it)->start > row)
-            return std::nullopt;
-        return static_cast<std::size_t>(it - execution_laps.begin());
-    }
-
-    void fill_lap_fields(std::size_t r, double t) {
-        auto lap = lap_of_row(r);
-        if (!lap) {
+    void fill_lap_fields(std::uint64_t key, double t) {
+        if (key == kWholeOutingLapKey) {
             sample.lap.reset();
             sample.lap_start_time.reset();
             sample.lap_time.reset();
             sample.lap_boundary_verified = false;
             return;
         }
-        sample.lap = static_cast<std::uint32_t>(*lap + 1);
-        sample.lap_start_time = lap_start_times[*lap];
-        sample.lap_time = t - lap_start_times[*lap];
-        sample.lap_boundary_verified = execution_laps[*lap]->starts_at_finish;
+        double start = laps.start_time(key);
+        sample.lap = static_cast<std::uint32_t>(key + 1);
+        sample.lap_start_time = start;
+        sample.lap_time = t - start;
+        sample.lap_boundary_verified = laps.lap(key).starts_at_finish;
     }
 
-    std::expected<void, ScriptError> resolve_inputs(const OutingView& part) {
+    // A calculated input's value at row r: its lap's series at the row's
+    // position in the lap, clamped into the lap's rows.
+    std::expected<std::optional<double>, ScriptError> calculated_value(InputColumn& input,
+                                                                       std::uint64_t key,
+                                                                       std::size_t r) {
+        const Lap& lap = laps.lap(key);
+        if (!lap.file)
+            return std::nullopt;  // an outing without stored parts has no laps
+        if (!input.lap_series || input.series_lap != key) {
+            LapComputeArgs args = laps.compute_args(key);
+            std::size_t count = lap.all_sample_positions().size();
+            auto series = calculated.get_or_compute(
+                key, input.name, count, [&]() -> std::expected<std::optional<Column>, ScriptError> {
+                    return compute_channel_input(input.channel, lap, args);
+                });
+            if (!series)
+                return std::unexpected(series.error());
+            input.lap_series = *series;
+            input.series_lap = key;
+        }
+        const Column& series = *input.lap_series;
+        if (series.empty())
+            return std::nullopt;
+        std::uint64_t position = position_in_lap(r, lap.start, lap.end);
+        return series[std::min<std::uint64_t>(position, series.size() - 1)];
+    }
+
+    std::expected<void, ScriptError> resolve_inputs(const OutingView& part,
+                                                    bool reference_available) {
         for (const auto& input : meta->inputs) {
             if (!input.channel())
                 continue;
-            auto channel = resolve_channel(input, request, part);
+            auto channel = resolve_channel(input, request, part, reference_available);
             if (!channel)
                 return std::unexpected(channel.error());
-            if (*channel)
-                inputs.push_back({input.name, std::move(**channel), input.channel()->optional, {}});
+            if (*channel) {
+                bool calculated_input = is_calculated(**channel);
+                inputs.push_back({input.name,
+                                  std::move(**channel),
+                                  input.channel()->optional,
+                                  calculated_input,
+                                  {}});
+            }
         }
         std::sort(inputs.begin(), inputs.end(),
                   [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -204,11 +299,18 @@ struct ScriptRun::State {
     }
 
     // The input columns for the rows up to `end`, read again when rows came.
-    std::expected<void, ScriptError> read_inputs(const OutingView& part, std::size_t end) {
-        for (auto& input : inputs) {
-            if (input.values.size() >= end)
+    std::expected<void, ScriptError> read_inputs(const OutingView& part, std::size_t end,
+                                                 const ExecutionLaps& pass) {
+        std::optional<LapReferenceContext> reference;
+        if (pass.reference.reference_lap)
+            reference.emplace(*pass.reference.reference_lap, pass.axis);
+        EvaluationContext context{reference ? &*reference : nullptr, evaluation_axis_of(pass.axis),
+                                  true};
+        for (std::size_t c = 0; c < inputs.size(); ++c) {
+            InputColumn& input = inputs[c];
+            if (input.calculated || input.values.size() >= end || (window && window->windowed(c)))
                 continue;
-            auto column = evaluate_channel(input.channel, part, {});
+            auto column = evaluate_channel(input.channel, part, context);
             if (!column && !input.optional) {
                 return std::unexpected(ScriptError::invalid_script(
                     input.name + ": Channel is unavailable in this outing"));
@@ -244,6 +346,12 @@ struct ScriptRun::State {
         std::uint64_t count = taken.values.size();
         session->refill_native_output(
             count > UINT64_MAX / kEmittedValueCost ? UINT64_MAX : count * kEmittedValueCost);
+        // The outing keeps the events too, where its views and queries find
+        // them; an identity it already holds for another event is refused.
+        if (event_store && !taken.events.empty()) {
+            if (auto stored = event_store->insert_events(taken.events); !stored)
+                return std::unexpected(ScriptError::invalid_script(stored.error()));
+        }
         for (auto& event : taken.events)
             output.events.push_back(std::move(event));
         return {};
@@ -263,22 +371,55 @@ struct ScriptRun::State {
 
     std::expected<void, ScriptError> push_row(const OutingView& part, std::size_t r, double t) {
         output.sample_times.push_back(t);
+        std::uint64_t key = enter_row_lap(r);
+        const Lap& lap = laps.lap(key);
         sample.time = t;
         sample.distance_traveled = part.distance_traveled(r);
         sample.track_distance = part.track_distance(r);
-        fill_lap_fields(r, t);
+        if (!sample.track_distance && row_lap_projected)
+            sample.track_distance = lap.track_distance_at(static_cast<double>(r) - lap.start);
+        sample.track_length = row_track_length;
+        fill_lap_fields(key, t);
         sample.unix_time =
             start_unix_seconds ? std::optional(*start_unix_seconds + t) : std::nullopt;
         for (std::size_t c = 0; c < inputs.size(); ++c) {
-            const Column& column = inputs[c].values;
+            InputColumn& input = inputs[c];
+            if (input.calculated) {
+                auto value = calculated_value(input, key, r);
+                if (!value) {
+                    if (auto flushed = flush(); !flushed)
+                        return flushed;
+                    return std::unexpected(value.error());
+                }
+                sample.channels[c].second = *value;
+                continue;
+            }
+            if (window && window->windowed(c)) {
+                sample.channels[c].second = window->value(c, r);
+                continue;
+            }
+            const Column& column = input.values;
             sample.channels[c].second = r < column.size() ? column[r] : std::nullopt;
         }
+        if (predefined)
+            return push_with_lookup(key, r, t);
         block.append(sample);
         // A bounded pass checks its time before every row, so it pushes each
         // row on its own.
         if (block.size() >= kBlockRows || preview_deadline)
             return flush();
         return {};
+    }
+
+    // Pushes one row with `sample.predefined` set to the row and its lap.
+    std::expected<void, ScriptError> push_with_lookup(std::uint64_t key, std::size_t r, double t) {
+        const Lap& lap = laps.lap(key);
+        predefined->set_context({sample.distance_traveled, t, r, lap.start, lap.end, key});
+        auto pushed = session->push_sample(sample, predefined.get());
+        auto collected = collect();
+        if (!collected)
+            return collected;
+        return pushed;
     }
 
     // Pushes the waiting rows; what they emitted is placed first, so that a
@@ -306,6 +447,8 @@ struct ScriptRun::State {
         for (std::size_t r = delivered; r < end; ++r) {
             if (auto stopped = check_stop(r, deadline); !stopped)
                 return stopped;
+            if (window)
+                window->seek(r);
             double t = times[r];
             if (!std::isfinite(t) || (r > 0 && times[r - 1] > t)) {
                 // The rows before it run first, as they would have one by one.
@@ -375,6 +518,7 @@ std::expected<ScriptRun, ScriptError> ScriptRun::prepare(const OutingRunRequest&
     if (!session)
         return std::unexpected(session.error());
     state->session = std::move(*session);
+    state->uses_predefined = mentions_predefined(request);
     return ScriptRun(std::move(state));
 }
 
@@ -386,11 +530,12 @@ bool preview_expired(const PreviewLimits& preview) {
 
 // Charges a bounded pass's inputs: a fixed part, a part per channel input and
 // a value slot per row for every input that is itself a script.
-std::expected<void, ScriptError> charge_preview_inputs(const PreviewLimits& preview,
-                                                       const std::vector<InputColumn>& inputs,
-                                                       std::size_t rows) {
+// Returns what is left of the allowance for the calculated inputs; nothing
+// without a deadline (unlimited).
+std::expected<CalculatedInputCache::Budget, ScriptError> charge_preview_inputs(
+    const PreviewLimits& preview, const std::vector<InputColumn>& inputs, std::size_t rows) {
     if (!preview.deadline)
-        return {};
+        return nullptr;
     std::uint64_t needed = kInputStorageBaseBytes + inputs.size() * kInputStoragePerChannelBytes;
     if (preview.input_storage_bytes < needed)
         return std::unexpected(run_limit_error(RunLimit::NativeInputStorage));
@@ -404,14 +549,14 @@ std::expected<void, ScriptError> charge_preview_inputs(const PreviewLimits& prev
             return std::unexpected(run_limit_error(RunLimit::NestedScriptInputStorage));
         left -= nested;
     }
-    return {};
+    return std::make_shared<std::uint64_t>(left);
 }
 
 }  // namespace
 
 std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::execute(
     const OutingView& part, bool final, std::optional<std::size_t> row_limit,
-    const PreviewLimits& preview) {
+    const PreviewLimits& preview, const ExecutionLaps& laps) {
     State& s = *state_;
     if (preview_expired(preview))
         return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
@@ -436,16 +581,21 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     }
     if (!s.inputs_resolved) {
         s.read_start_time(part);
-        if (auto resolved = s.resolve_inputs(part); !resolved)
+        if (auto resolved = s.resolve_inputs(part, laps.reference.reference_lap.has_value());
+            !resolved)
             return std::unexpected(resolved.error());
     }
-    if (auto charged = charge_preview_inputs(preview, s.inputs, times.size()); !charged)
-        return std::unexpected(charged.error());
+    auto budget = charge_preview_inputs(preview, s.inputs, times.size());
+    if (!budget)
+        return std::unexpected(budget.error());
     s.preview_deadline = preview.deadline;
-    s.detect_laps(part, end);
+    s.begin_pass(part, end, laps);
+    s.calculated.set_budget(*budget);
+    s.predefined_values.set_budget(*budget);
+    s.open_window(part, end);
     if (auto reserved = s.reserve_rows(end); !reserved)
         return std::unexpected(reserved.error());
-    if (auto read = s.read_inputs(part, end); !read)
+    if (auto read = s.read_inputs(part, end, laps); !read)
         return std::unexpected(read.error());
     if (auto fed = s.feed(part, end, deadline); !fed)
         return std::unexpected(fed.error());
@@ -486,47 +636,13 @@ OutingRunRequest OutingRunRequest::of_channel(const ScriptedMathChannel& definit
     return request;
 }
 
-RunOutputValue run_output_at(const OutingRunOutput& output, double local_time) {
-    if (output.sample_times.empty() ||
-        local_time > output.sample_times.back() + kOutputTimeTolerance)
-        return RunOutputEnd{};
-    auto row = row_for_timestamp(output.sample_times, local_time);
-    if (!row)
-        return std::optional<double>();
-    return output.slots.value(*row);
-}
-
-RunOutputValue RunOutputCursor::at(double local_time) {
-    const std::vector<double>& times = output_->sample_times;
-    if (times.empty() || local_time > times.back() + kOutputTimeTolerance)
-        return RunOutputEnd{};
-    if (next_ > 0 && times[next_ - 1] > local_time + kOutputTimeTolerance)
-        next_ = 0;  // the times went back: start over
-    while (next_ < times.size() && times[next_] < local_time - kOutputTimeTolerance)
-        ++next_;
-    // The candidates are the samples from here that lie within the tolerance.
-    std::optional<std::size_t> best;
-    double best_distance = kOutputTimeTolerance;
-    for (std::size_t k = next_; k < times.size() && times[k] <= local_time + kOutputTimeTolerance;
-         ++k) {
-        double distance = std::fabs(times[k] - local_time);
-        // Of two samples equally near, the earlier one, as row_for_timestamp.
-        if (distance < best_distance || (!best && distance <= best_distance)) {
-            best_distance = distance;
-            best = k;
-        }
-    }
-    if (!best)
-        return std::optional<double>();
-    return output_->slots.value(*best);
-}
-
 std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute_script_on_outing(
-    const OutingRunRequest& request, const OutingView& part, const CancelFlag& cancel) {
+    const OutingRunRequest& request, const OutingView& part, const CancelFlag& cancel,
+    const ExecutionLaps& laps) {
     auto run = ScriptRun::prepare(request, cancel);
     if (!run)
         return std::unexpected(run.error());
-    return run->execute(part, true);
+    return run->execute(part, true, std::nullopt, {}, laps);
 }
 
 }  // namespace kelvanor::telemetry::scripting

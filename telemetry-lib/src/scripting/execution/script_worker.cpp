@@ -21,6 +21,7 @@ struct Request {
     TelemetryFile outing;
     bool final = false;
     std::optional<std::size_t> row_limit;
+    ExecutionLaps laps;
     std::shared_ptr<ExecutionReply> reply;
 };
 
@@ -77,7 +78,7 @@ void serve(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request)
             continue;
         }
         FileOutingView view(next->outing);
-        auto result = run->execute(view, next->final, next->row_limit);
+        auto result = run->execute(view, next->final, next->row_limit, {}, next->laps);
         if (!result) {
             failure = result.error();
             run.reset();
@@ -110,12 +111,14 @@ std::shared_ptr<ScriptWorker> ScriptWorker::start(OutingRunRequest request) {
 }
 
 std::shared_ptr<const ExecutionReply> ScriptWorker::execute(TelemetryFile outing, bool final,
-                                                            std::optional<std::size_t> row_limit) {
+                                                            std::optional<std::size_t> row_limit,
+                                                            ExecutionLaps laps) {
     auto reply = std::make_shared<ExecutionReply>();
     {
         std::lock_guard guard(queue_->lock);
         if (queue_->running && !queue_->closed) {
-            queue_->requests.push_back({std::move(outing), final, row_limit, reply});
+            queue_->requests.push_back(
+                {std::move(outing), final, row_limit, std::move(laps), reply});
             queue_->arrived.notify_one();
             return reply;
         }

@@ -9,6 +9,8 @@ bool is_identifier_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+}  // namespace
+
 bool occurs_as_identifier(std::string_view text, std::string_view name) {
     for (std::size_t at = text.find(name); at != std::string_view::npos;
          at = text.find(name, at + 1)) {
@@ -20,8 +22,6 @@ bool occurs_as_identifier(std::string_view text, std::string_view name) {
     }
     return false;
 }
-
-}  // namespace
 
 bool is_predefined_name(std::string_view name) {
     return std::find(kPredefinedNames.begin(), kPredefinedNames.end(), name) !=

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
@@ -28,6 +29,9 @@ class ReferenceContext {
     // A text that changes whenever the reference values a script run depends
     // on change (position at time 0, current span, last time, the axis value).
     virtual std::string key_text(EvaluationAxis axis) const = 0;
+    // The lap handed to a script run that compares against the reference;
+    // nothing when the context has no lap view to hand over.
+    virtual std::optional<LapHandle> reference_lap() const { return std::nullopt; }
 };
 
 struct EvaluationContext {

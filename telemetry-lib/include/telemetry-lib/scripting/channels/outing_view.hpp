@@ -74,7 +74,8 @@ class FileOutingView final : public OutingView {
     MandatoryChannelNames mandatory_channel_names() const override { return names_; }
     std::optional<ChannelName> mandatory_channel(MandatoryChannel role) const override;
     bool records_channel(const ChannelName& name) const override;
-    std::vector<ChannelName> recorded_channels() const override { return file().channels(); }
+    // The file's channels less those of mandatory roles it leaves unassigned.
+    std::vector<ChannelName> recorded_channels() const override;
     std::optional<CanonicalUnit> mandatory_unit(MandatoryChannel role) const override;
     std::optional<CanonicalUnit> channel_unit(const ChannelName& name) const override;
     Column recorded_values(const ChannelName& name) const override;

@@ -76,6 +76,10 @@ class ScriptedMathChannel {
     std::uint64_t source_hash() const;
     bool requires_reference() const;
     bool uses_reference() const;
+    // Whether the source or, in module-path order, a module names a channel
+    // measured against the reference lap as a whole word; computed once and
+    // shared by the copies that keep the source and modules.
+    bool source_mentions_reference_lap() const;
 
     friend bool operator==(const ScriptedMathChannel& a, const ScriptedMathChannel& b);
 

@@ -22,7 +22,9 @@ class ScriptEvaluation {
 
     // Starts the worker at once. A worker that cannot start gives the run the
     // error "Script worker closed".
-    static std::shared_ptr<ScriptEvaluation> start(OutingRunRequest request, OutingPart part);
+    // `laps` carries the reference lap the run compares against.
+    static std::shared_ptr<ScriptEvaluation> start(OutingRunRequest request, OutingPart part,
+                                                   ExecutionLaps laps = {});
 
     const std::string& name() const { return name_; }
     void cancel();

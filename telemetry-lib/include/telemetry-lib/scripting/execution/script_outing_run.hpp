@@ -13,6 +13,7 @@
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/execution/preview_limits.hpp"
+#include "telemetry-lib/scripting/execution/reference_settings.hpp"
 #include "telemetry-lib/scripting/execution/script_memory_budget.hpp"
 #include "telemetry-lib/scripting/session/captured_output_slots.hpp"
 
@@ -73,10 +74,13 @@ class ScriptRun {
     // row is fed and on_end runs. `row_limit` caps the rows of a final pass
     // and may not fall below what was fed. With a preview deadline the pass
     // stops at it and its inputs are charged to the preview's byte allowance.
-    // Returns the outputs so far.
+    // `laps` gives an events script its laps, a math script the track of its
+    // lap detection, and both the reference lap with its offsets by lap.
+    // Emitted events are also stored in the outing's events. Returns the
+    // outputs so far.
     std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute(
         const OutingView& part, bool final, std::optional<std::size_t> row_limit = std::nullopt,
-        const PreviewLimits& preview = {});
+        const PreviewLimits& preview = {}, const ExecutionLaps& laps = {});
 
     bool done() const;
     std::size_t delivered_rows() const;
@@ -107,6 +111,7 @@ class RunOutputCursor {
 // every push. Stops with Cancelled when `cancel` is set and with the time
 // limit at the overall deadline.
 std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute_script_on_outing(
-    const OutingRunRequest& request, const OutingView& part, const CancelFlag& cancel);
+    const OutingRunRequest& request, const OutingView& part, const CancelFlag& cancel,
+    const ExecutionLaps& laps = {});
 
 }  // namespace kelvanor::telemetry::scripting

@@ -22,9 +22,11 @@ class ScriptWorker {
     // "Script worker closed".
     static std::shared_ptr<ScriptWorker> start(OutingRunRequest request);
 
-    // Queues a pass over the outing's rows as they are when it runs.
+    // Queues a pass over the outing's rows as they are when it runs, with the
+    // laps and reference the pass compares against.
     std::shared_ptr<const ExecutionReply> execute(TelemetryFile outing, bool final,
-                                                  std::optional<std::size_t> row_limit = {});
+                                                  std::optional<std::size_t> row_limit = {},
+                                                  ExecutionLaps laps = {});
     void cancel();
 
     struct Queue;

@@ -39,6 +39,10 @@ inline constexpr std::array<std::string_view, 26> kPredefinedNames = {
 // True exactly for the 26 names (byte-exact).
 bool is_predefined_name(std::string_view name);
 
+// True when `name` occurs in the text with no ASCII letter, digit or
+// underscore right before or after it.
+bool occurs_as_identifier(std::string_view text, std::string_view name);
+
 // True when a predefined name occurs in the text as a whole identifier: the
 // characters around it are not ASCII letters, digits or underscores.
 bool names_predefined_channel(std::string_view text);

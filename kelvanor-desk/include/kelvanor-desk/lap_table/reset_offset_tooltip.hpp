@@ -1,0 +1,20 @@
+#pragma once
+// The tooltip of a lap table row's offset reset control.
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/view.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* reset_offset_text = "Reset offset";
+
+// A plain tooltip view holding one text.
+struct TooltipView {
+    kui::SharedString text;
+    kui::AnyElement render(kui::Window& window, kui::Context<TooltipView>& cx);
+};
+
+kui::AnyView reset_offset_tooltip(kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk

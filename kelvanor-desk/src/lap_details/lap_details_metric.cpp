@@ -1,0 +1,21 @@
+#include "kelvanor-desk/lap_details/lap_details_metric.hpp"
+
+#include <array>
+
+namespace kelvanor::desk {
+
+std::string_view better_direction_name(BetterDirection direction) {
+    return direction == BetterDirection::lower ? "lower" : "higher";
+}
+
+std::string_view better_direction_label(BetterDirection direction) {
+    return direction == BetterDirection::lower ? "Lower is better" : "Higher is better";
+}
+
+std::string_view builtin_aggregation_name(BuiltinAggregation aggregation) {
+    static constexpr std::array<std::string_view, 9> names = {
+        "Current", "First", "Last", "Change", "Mean", "Integral", "Median", "Min", "Max"};
+    return names[static_cast<std::size_t>(aggregation)];
+}
+
+}  // namespace kelvanor::desk

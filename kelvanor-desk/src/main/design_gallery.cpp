@@ -1,0 +1,31 @@
+#include "kelvanor-desk/main/design_gallery.hpp"
+
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/gallery/gallery.hpp"
+#include "orsolt-ui/init.hpp"
+
+#include <cstdio>
+#include <memory>
+
+namespace kelvanor::desk {
+
+std::expected<kui::WindowHandle, kui::UiError> open_gallery_window(kui::App& app) {
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    orsolt::ui::add_kit_gallery_samples(app);
+    return orsolt::ui::open_design_gallery(app);
+}
+
+int run_design_gallery() {
+    kui::App app;
+    auto window = open_gallery_window(app);
+    if (!window) {
+        std::fprintf(stderr, "kelvanor_desk: the design gallery could not open: %s\n",
+                     window.error().message.c_str());
+        return 1;
+    }
+    app.run();
+    return 0;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,35 @@
+#include "kelvanor-desk/main/design_gallery.hpp"
+
+#include "orsolt-ui/gallery/gallery.hpp"
+
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(DesignGallery, OpensTheKitsGalleryWithItsIcons) {
+    kui::TestApp test_app;
+    auto window = open_gallery_window(test_app.app());
+    ASSERT_TRUE(window) << window.error().message;
+    test_app.draw(*window);
+    kui::Window& w = test_app.window(*window);
+    EXPECT_EQ(w.title(), kui::SharedString(orsolt::ui::gallery_window_title));
+    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
+    EXPECT_TRUE(w.save_png(
+        (std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "design_gallery.png").string(),
+        test_app.app()));
+    // The select's chevrons come from the embedded icons: some light pixels right of "Speed".
+    kui::FrameImage frame = w.capture_frame(test_app.app());
+    int lit = 0;
+    for (int y = 128; y < 144; ++y)
+        for (int x = 80; x < 96; ++x)
+            lit += frame.pixel(x, y).r > 0.5 ? 1 : 0;
+    EXPECT_GT(lit, 3);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,104 @@
+#pragma once
+// The design gallery: the kit's own window that shows its components with the design tokens
+// applied, section by section, on sample data of the telemetry domain. It holds the state of
+// every interactive sample and builds its sections from them at every render.
+//
+// Samples whose components live in other modules of the kit join through the gallery's sample
+// registry: a factory, run once when a gallery is made, creates the sample's state in the window
+// and returns the renderer that draws the sample into its section.
+
+#include "orsolt-ui/select/select_state.hpp"
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/shared_string.hpp"
+#include "ui-framework/window.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace orsolt::ui {
+
+inline constexpr std::string_view gallery_window_title = "Orsolt Design Gallery";
+
+// The sections in the order the gallery shows them.
+enum class GallerySection : std::uint8_t {
+    header,
+    buttons,
+    fields,
+    selection_controls,
+    sliders_and_progress,
+    menus_and_floating_controls,
+    calendar,  // the first panel of the row beside the typography panel
+    lap_colors,
+    lua_editor,
+};
+inline constexpr std::size_t gallery_section_count = 9;
+std::string_view gallery_section_title(GallerySection section);
+
+class Gallery;
+using GallerySampleRenderer =
+    std::function<kui::AnyElement(Gallery&, kui::Window&, kui::Context<Gallery>&)>;
+using GallerySampleFactory = std::function<GallerySampleRenderer(kui::Window&, kui::App&)>;
+
+// The samples other modules add, in the order they were added.
+struct GallerySampleRegistry {
+    struct Entry {
+        GallerySection section;
+        GallerySampleFactory make;
+    };
+    std::vector<Entry> entries;
+};
+
+// Adds a sample to a section of every gallery made from now on.
+void add_gallery_sample(kui::App& app, GallerySection section, GallerySampleFactory make);
+// Adds the samples of the kit's components that live outside the gallery module; the gallery's
+// launcher calls it once before opening the window.
+void add_kit_gallery_samples(kui::App& app);
+
+// The channel names the select samples offer.
+std::vector<kui::SharedString> gallery_channel_names();
+
+class Gallery {
+  public:
+    kui::Entity<SelectState> select;
+    kui::Entity<SelectState> searchable_select;
+    // Shown and set by the interactive checkbox, switch and radio samples.
+    bool checkbox_checked = true;
+    bool switch_on = true;
+    bool radio_selected = true;
+
+    static Gallery make(kui::Window& window, kui::Context<Gallery>& cx);
+
+    // One scrolling column of the sections in their fixed order.
+    kui::AnyElement render(kui::Window& window, kui::Context<Gallery>& cx);
+
+    // A titled panel; the caller appends the section's samples.
+    static kui::Div render_section(std::string_view title);
+    // One section as the gallery shows it; empty when it has nothing to show.
+    kui::AnyElement section(GallerySection which, kui::Window& window, kui::Context<Gallery>& cx);
+
+  private:
+    Gallery(kui::Entity<SelectState> plain, kui::Entity<SelectState> searchable)
+        : select(std::move(plain)), searchable_select(std::move(searchable)) {}
+
+    struct AddedSample {
+        GallerySection section;
+        GallerySampleRenderer render;
+    };
+    std::vector<AddedSample> added_samples_;
+};
+
+// A captioned sample, 260 px wide at most.
+kui::Div gallery_sample(kui::SharedString caption, kui::AnyElement element);
+// A row of samples, 8 px apart.
+kui::Div gallery_row();
+
+// Opens a window titled "Orsolt Design Gallery" whose root shows a Gallery.
+std::expected<kui::WindowHandle, kui::UiError> open_design_gallery(kui::App& app);
+
+}  // namespace orsolt::ui

@@ -1,0 +1,100 @@
+#pragma once
+// A popover: a floating surface next to a trigger element. Its open state lives in a
+// PopoverState entity kept in the window under the popover's id; opening saves the focus and hands
+// it to the content, registers the open popup with the kit, and closing gives focus back when it
+// was still inside the popover.
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/focus.hpp"
+#include "ui-framework/shared_string.hpp"
+#include "ui-framework/style.hpp"
+#include "ui-framework/subscription.hpp"
+#include "ui-framework/view.hpp"
+#include "ui-framework/window.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orsolt::ui {
+
+// What a content builder makes: the content view, and the focus handle it takes when shown.
+struct PopoverContent {
+    kui::AnyView view;
+    std::optional<kui::FocusHandle> focus;
+};
+using PopoverContentBuilder = std::function<PopoverContent(kui::Window&, kui::App&)>;
+using PopoverOpenChange = std::function<void(bool open, kui::Window&, kui::App&)>;
+
+// Emitted on a popover's state to close it (by its content, or by "escape" on the surface).
+struct PopoverDismissRequested {};
+
+class PopoverState {
+  public:
+    bool open = false;
+    kui::FocusHandle focus_handle;
+    std::optional<kui::FocusHandle> content_focus;
+    std::optional<kui::FocusHandle> saved_focus;
+    std::optional<kui::Subscription> open_subscription;
+    std::shared_ptr<const PopoverOpenChange> on_open_change;
+    std::optional<kui::AnyView> content_view;
+
+    // Opens a closed popover and closes an open one.
+    void toggle_open(kui::Window& window, kui::Context<PopoverState>& cx);
+    // Closes the popover when it is open; otherwise changes nothing.
+    void dismiss(kui::Window& window, kui::Context<PopoverState>& cx);
+};
+
+// The look shared by popover surfaces and popup menus: the app colour, a 1 px border, the floating
+// shadow and the theme's radius.
+kui::Div floating_surface(kui::Div element, const kui::App& app);
+
+class Popover {
+  public:
+    explicit Popover(kui::SharedString id);
+
+    Popover&& trigger(kui::AnyElement element) &&;
+    Popover&& content(PopoverContentBuilder builder) &&;
+    Popover&& track_focus(const kui::FocusHandle& handle) &&;
+    Popover&& style(kui::StyleRefinement refinement) &&;
+    Popover&& on_open_change(PopoverOpenChange callback) &&;
+
+    // The popover's state in this window, made the first time it is asked for.
+    static kui::Entity<PopoverState> state(const kui::SharedString& id, kui::Window& window,
+                                           kui::App& app);
+    // Builds the content view once per state; later calls show the same view.
+    static kui::AnyView content_view(const kui::Entity<PopoverState>& state,
+                                     const PopoverContentBuilder& builder, kui::Window& window,
+                                     kui::App& app);
+
+    kui::AnyElement render(kui::Window& window, kui::App& app) &&;
+
+    const kui::SharedString& id() const { return id_; }
+    // The six one-byte settings, with their defaults.
+    std::array<std::uint8_t, 6> settings{0, 1, 1, 2, 2, 0};
+
+  private:
+    kui::SharedString id_;
+    kui::StyleRefinement base_style_;
+    std::optional<kui::AnyElement> trigger_;
+    std::shared_ptr<const PopoverContentBuilder> content_;
+    std::optional<kui::FocusHandle> focus_target_;
+    std::optional<kui::StyleRefinement> style_;
+    std::shared_ptr<const PopoverOpenChange> on_open_change_;
+};
+
+// The kit's record of open popups, by the focus handle each one holds (the app-wide set of open
+// surfaces that outside clicks and global shortcuts consult).
+struct OpenPopups {
+    std::vector<kui::FocusId> open;
+    bool contains(kui::FocusId id) const;
+};
+void open_popup(kui::App& app, const kui::FocusHandle& handle);
+void close_popup(kui::App& app, const kui::FocusHandle& handle);
+
+}  // namespace orsolt::ui

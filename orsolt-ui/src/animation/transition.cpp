@@ -1,0 +1,50 @@
+#include "orsolt-ui/animation/transition.hpp"
+
+#include <algorithm>
+
+namespace orsolt::ui {
+
+kui::StyleRefinement TooltipTransition::apply(kui::StyleRefinement style, float t) const {
+    for (const TransitionStep& step : steps) {
+        float value = step.from + (step.to - step.from) * t;
+        switch (step.property) {
+            case TransitionProperty::top:
+                style.inset_value.top = kui::Length(kui::px(value));
+                break;
+            case TransitionProperty::left:
+                style.inset_value.left = kui::Length(kui::px(value));
+                break;
+            case TransitionProperty::opacity:
+                style.opacity_value = value;
+                break;
+            case TransitionProperty::width:
+                style.size_value.width = kui::Length(kui::px(value));
+                break;
+            case TransitionProperty::height:
+                style.size_value.height = kui::Length(kui::px(value));
+                break;
+        }
+    }
+    return style;
+}
+
+float ease_out_cubic(float t) {
+    float u = 1 - std::clamp(t, 0.f, 1.f);
+    return 1 - u * u * u;
+}
+
+Transition transition_new(kui::Duration duration) {
+    return Transition{{}, std::make_shared<const kui::Easing>(ease_out_cubic), duration};
+}
+
+Transition transition_opacity(Transition transition, float from, float to) {
+    transition.steps.push_back({TransitionProperty::opacity, from, to});
+    return transition;
+}
+
+Transition transition_height(Transition transition, float from, float to) {
+    transition.steps.push_back({TransitionProperty::height, from, to});
+    return transition;
+}
+
+}  // namespace orsolt::ui

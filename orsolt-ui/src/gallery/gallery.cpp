@@ -1,0 +1,136 @@
+#include "orsolt-ui/gallery/gallery.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/select/select_element.hpp"
+
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window_options.hpp"
+
+#include <array>
+
+namespace orsolt::ui {
+
+namespace {
+
+constexpr float root_gap_rems = 8.f / 14;
+constexpr float section_gap_px = 8;
+constexpr float section_padding_px = 16;
+constexpr float section_radius_px = 8;
+constexpr float sample_width_px = 260;
+constexpr float sample_gap_px = 4;
+constexpr float row_gap_px = 8;
+
+constexpr std::array<std::string_view, gallery_section_count> section_titles = {
+    "Orsolt design system",
+    "Buttons",
+    "Fields",
+    "Selection controls",
+    "Sliders and progress",
+    "Menus and floating controls",
+    "Calendar",
+    "Lap colors",
+    "Lua editor",
+};
+
+}  // namespace
+
+std::string_view gallery_section_title(GallerySection section) {
+    return section_titles.at(static_cast<std::size_t>(section));
+}
+
+void add_gallery_sample(kui::App& app, GallerySection section, GallerySampleFactory make) {
+    if (!app.has_global<GallerySampleRegistry>())
+        app.set_global(GallerySampleRegistry{});
+    app.global_mut<GallerySampleRegistry>().entries.push_back({section, std::move(make)});
+}
+
+std::vector<kui::SharedString> gallery_channel_names() {
+    return {"Speed",       "Throttle", "Brake", "Steering", "Left-front suspension displacement",
+            "Engine speed"};
+}
+
+Gallery Gallery::make(kui::Window& window, kui::Context<Gallery>& cx) {
+    auto select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
+        return SelectState::make({"Speed", "Throttle", "Brake"}, IndexPath{}, window, c);
+    });
+    auto searchable = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
+        SelectState state = SelectState::make(gallery_channel_names(), std::nullopt, window, c);
+        state.searchable = true;
+        return state;
+    });
+    Gallery gallery(std::move(select), std::move(searchable));
+    if (cx.app().has_global<GallerySampleRegistry>()) {
+        // Copied first: a factory may itself register with the app.
+        auto entries = cx.app().global<GallerySampleRegistry>().entries;
+        for (const auto& entry : entries)
+            gallery.added_samples_.push_back({entry.section, entry.make(window, cx.app())});
+    }
+    return gallery;
+}
+
+kui::Div Gallery::render_section(std::string_view title) {
+    auto panel = kui::div();
+    panel.flex()
+        .flex_col()
+        .gap(kui::px(section_gap_px))
+        .p(kui::px(section_padding_px))
+        .bg(design::design_color("panel"))
+        .rounded(kui::px(section_radius_px))
+        .child(design::apply_type_spec(kui::div().child(kui::text(kui::SharedString(title))),
+                                       design::TypeRole::H2));
+    return panel;
+}
+
+kui::Div gallery_sample(kui::SharedString caption, kui::AnyElement element) {
+    auto sample = kui::div();
+    sample.flex()
+        .flex_col()
+        .w(kui::px(sample_width_px))
+        .max_w(kui::Length(kui::relative(1)))
+        .gap(kui::px(sample_gap_px))
+        .child(design::apply_type_spec(kui::div()
+                                           .text_color(design::design_color("support"))
+                                           .child(kui::text(std::move(caption))),
+                                       design::TypeRole::L1))
+        .child(std::move(element));
+    return sample;
+}
+
+kui::Div gallery_row() {
+    auto row = kui::div();
+    row.flex().flex_row().flex_wrap().items_center().gap(kui::px(row_gap_px));
+    return row;
+}
+
+kui::AnyElement Gallery::render(kui::Window& window, kui::Context<Gallery>& cx) {
+    auto root = kui::div();
+    root.id("design-gallery")
+        .flex()
+        .flex_col()
+        .size_full()
+        .overflow_y_scroll()
+        .p(kui::rems(root_gap_rems))
+        .gap(kui::rems(root_gap_rems))
+        .bg(design::design_color("app"))
+        .text_color(design::design_color("foreground"));
+    for (std::size_t i = 0; i < gallery_section_count; ++i) {
+        kui::AnyElement shown = section(static_cast<GallerySection>(i), window, cx);
+        if (!shown.empty())
+            root.child(std::move(shown));
+    }
+    return kui::into_any(std::move(root));
+}
+
+std::expected<kui::WindowHandle, kui::UiError> open_design_gallery(kui::App& app) {
+    kui::WindowOptions options;
+    options.title = kui::SharedString(gallery_window_title);
+    options.size = {1280, 900};
+    return app.open_window(options, [](kui::Window& window, kui::App& a) {
+        auto gallery = a.new_entity<Gallery>(
+            [&](kui::Context<Gallery>& cx) { return Gallery::make(window, cx); });
+        return kui::to_any_view(Root::make(kui::to_any_view(gallery), window, a));
+    });
+}
+
+}  // namespace orsolt::ui

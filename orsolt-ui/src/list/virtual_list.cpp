@@ -1,0 +1,190 @@
+#include "orsolt-ui/list/virtual_list.hpp"
+
+#include "ui-framework/window.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orsolt::ui {
+
+VirtualListScrollHandle virtual_list_scroll_handle_new() {
+    return VirtualListScrollHandle{};
+}
+
+void virtual_list_scroll_to_item(const VirtualListScrollHandle& handle, std::size_t row,
+                                 std::uint8_t strategy) {
+    handle.state->pending = VirtualListScrollRequest{row, 0, strategy, false};
+}
+
+namespace {
+
+bool same_items(const std::vector<kui::Size>& a, const std::vector<kui::Size>& b) {
+    // Exact comparison: a NaN size never equals itself, so it forces a new layout.
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace
+
+ItemSizeLayout ItemSizeLayout::measure(const ItemSizeLayout& previous,
+                                       const std::shared_ptr<const std::vector<kui::Size>>& sizes,
+                                       kui::Pixels gap) {
+    if (previous.sizes && (previous.sizes == sizes || same_items(*previous.sizes, *sizes)))
+        return previous;
+    ItemSizeLayout layout;
+    layout.sizes = sizes;
+    std::size_t n = sizes->size();
+    layout.extents.resize(n);
+    layout.origins.resize(n);
+    // Double precision: a hundred thousand rows reach past float's exact integers.
+    double top = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double extent = (*sizes)[i].height + (i + 1 < n ? gap : 0.f);
+        layout.origins[i] = top;
+        layout.extents[i] = extent;
+        top += extent;
+    }
+    layout.content_height = top;
+    return layout;
+}
+
+VisibleRows visible_rows(const ItemSizeLayout& layout, double viewport, double offset,
+                         double start_padding) {
+    std::size_t n = layout.origins.size();
+    if (n == 0)
+        return {};
+    // The first row whose end lies below the top edge; the range ends one row after the first
+    // row whose end lies below the bottom edge.
+    auto end_after = [&](double y) {
+        std::size_t lo = 0, hi = n;
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (layout.origins[mid] + layout.extents[mid] > y)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    std::size_t first = end_after(-(offset + start_padding));
+    if (first == n)
+        first = 0;
+    std::size_t last_visible = end_after(viewport - offset);
+    std::size_t last = last_visible == n ? n : std::min(n, last_visible + 1);
+    return {first, std::max(last, first)};
+}
+
+double scroll_offset_for_row(const ItemSizeLayout& layout, std::size_t row, std::uint8_t strategy,
+                             double viewport, double offset) {
+    double top = layout.origins[row];
+    double height = layout.extents[row];
+    if (strategy == scroll_strategy_center)
+        return -(top + height / 2 - viewport / 2);
+    if (top < -offset)
+        return -top;
+    if (top + height > viewport - offset)
+        return -(top + height - viewport);
+    return offset;
+}
+
+VirtualList::VirtualList(kui::ElementId id, std::shared_ptr<const std::vector<kui::Size>> sizes,
+                         RowBuilder build)
+    : id_(std::move(id)), sizes_(std::move(sizes)), build_(std::move(build)) {}
+
+kui::LayoutId VirtualList::request_layout(kui::Window& window, kui::App&) {
+    auto& kept = window.element_state<ItemSizeLayout>(kui::ElementId("item-sizes"),
+                                                      [] { return ItemSizeLayout{}; });
+    kept = ItemSizeLayout::measure(kept, sizes_, 0);
+    layout_ = kept;
+    kui::Style style = kui::refined(kui::Style{}, style_);
+    kui::Pixels rem = window.rem_size();
+    auto edge = [&](const kui::DefiniteLength& l) { return l.resolve(rem, 0); };
+    padding_ = {edge(style.padding.top), edge(style.padding.right), edge(style.padding.bottom),
+                edge(style.padding.left)};
+    double content = layout_.content_height + padding_.top + padding_.bottom;
+    bool infer = sizing_ == VirtualListSizing::infer;
+    return window.request_measured_layout(
+        style, [content, infer](kui::SizeOf<std::optional<kui::Pixels>> known,
+                                kui::SizeOf<kui::AvailableSpace> available) {
+            kui::Pixels w =
+                known.width.value_or(available.width.is_definite() ? available.width.value : 0.f);
+            kui::Pixels h = known.height.value_or(static_cast<kui::Pixels>(content));
+            if (!known.height && available.height.is_definite() && !infer)
+                h = available.height.value;
+            else if (!known.height && available.height.is_definite())
+                h = std::min(h, available.height.value);
+            return kui::Size{w, h};
+        });
+}
+
+void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    hitbox_ = window.insert_hitbox(bounds);
+    kui::detail::ScrollState& scroll = handle_.base.state();
+    double viewport = bounds.size.height;
+    double content = layout_.content_height + padding_.top + padding_.bottom;
+    scroll.bounds = bounds;
+    scroll.max_offset = {0, static_cast<kui::Pixels>(std::max(0.0, content - viewport))};
+    double offset = scroll.offset.y;
+    // A list that shrank below the offset is pulled back so its end meets the bottom edge.
+    if (offset != 0 && offset < viewport - content)
+        offset = viewport - content;
+    if (auto request = std::exchange(handle_.state->pending, std::nullopt)) {
+        std::size_t row = request->row + request->offset;
+        if (row < layout_.origins.size())
+            offset = scroll_offset_for_row(layout_, row, request->strategy, viewport - padding_.top,
+                                           offset);
+    }
+    offset = std::clamp(offset, std::min(0.0, viewport - content), 0.0);
+    scroll.offset.y = static_cast<kui::Pixels>(offset);
+    scroll.offset.x = 0;
+    VisibleRows range = visible_rows(layout_, viewport, offset, padding_.top);
+    built_ = range;
+    rows_ = build_ ? build_(range.first, range.last, window, app) : std::vector<kui::AnyElement>{};
+    window.push_content_mask(bounds);
+    kui::Pixels width = std::max(0.f, bounds.size.width - padding_.left - padding_.right);
+    for (std::size_t i = 0; i < rows_.size() && range.first + i < range.last; ++i) {
+        std::size_t row = range.first + i;
+        double y = bounds.origin.y + padding_.top + layout_.origins[row] + offset;
+        kui::Pixels height = (*layout_.sizes)[row].height;
+        rows_[i].layout_as_root(
+            {kui::AvailableSpace::definite(width), kui::AvailableSpace::definite(height)}, window,
+            app);
+        rows_[i].prepaint_at({bounds.origin.x + padding_.left, static_cast<kui::Pixels>(y)}, window,
+                             app);
+    }
+    window.pop_content_mask();
+}
+
+void VirtualList::paint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    window.push_content_mask(bounds);
+    for (kui::AnyElement& row : rows_)
+        row.paint(window, app);
+    window.pop_content_mask();
+    if (!hitbox_)
+        return;
+    kui::Hitbox hitbox = *hitbox_;
+    kui::ScrollHandle scroll = handle_.base;
+    window.on_scroll_wheel([hitbox, scroll](const kui::ScrollWheelEvent& e,
+                                            kui::DispatchPhase phase, kui::Window& w, kui::App&) {
+        if (phase != kui::DispatchPhase::bubble || !w.is_hovered(hitbox))
+            return;
+        kui::Point delta = e.delta.pixel_delta(w.line_height());
+        kui::Point before = scroll.offset();
+        kui::Point after =
+            kui::clamp_scroll_offset({before.x, before.y + delta.y}, scroll.max_offset());
+        if (after == before)
+            return;
+        scroll.set_offset(after);
+        w.refresh();
+        w.stop_propagation();
+    });
+}
+
+VirtualList vertical_virtual_list(kui::ElementId id,
+                                  std::shared_ptr<const std::vector<kui::Size>> sizes,
+                                  RowBuilder build) {
+    VirtualList list(std::move(id), std::move(sizes), std::move(build));
+    list.track_scroll(virtual_list_scroll_handle_new());
+    return std::move(list.w_full().h_full().overflow_scroll());
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,175 @@
+// How one notification draws itself: a card with the kind's icon, its texts, custom content,
+// an action button and a close button shown while the pointer is over the card.
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/notification/notification.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace orsolt::ui {
+
+namespace {
+
+// Fixed lengths of the card, pixels at the 14 px root size.
+constexpr float card_width_rems = 32;
+constexpr float card_padding_y_rems = 1;
+constexpr float card_padding_left_rems = 16.f / 14;
+constexpr float card_padding_right_extra_rems = 8.f / 14;
+constexpr float card_gap_rems = 12.f / 14;
+constexpr float icon_top_rems = 18.f / 14;
+constexpr float icon_left_rems = 16.f / 14;
+constexpr float text_indent_rems = 24.f / 14;
+constexpr float close_inset_rems = 4.f / 14;
+
+std::optional<Icon> card_icon(const Notification& n) {
+    if (n.kind)
+        return Icon(notification_kind_icon(*n.kind)).with_color(notification_kind_color(*n.kind));
+    if (n.icon)
+        return n.icon->clone();
+    return std::nullopt;
+}
+
+kui::Div text_block(const kui::SharedString& text, design::TypeRole role) {
+    kui::Div block = design::apply_type_spec(kui::div(), role);
+    block.child(kui::text(text));
+    return block;
+}
+
+kui::Div close_control(const kui::Entity<Notification>& self) {
+    design::ButtonVariant variant{design::ButtonKind::transparent_icon};
+    auto colors = design::button_colors(variant, design::ButtonState::normal, false);
+    float tile = design::design_geometry("icon_tile");
+    auto button = kui::div();
+    button.id("close")
+        .role(kui::AccessRole::button)
+        .aria_label("Dismiss notification")
+        .flex()
+        .items_center()
+        .justify_center()
+        .size(kui::rems(tile))
+        .rounded(kui::rems(design::design_geometry("radius")))
+        .bg(colors.background)
+        .text_color(colors.foreground)
+        .cursor_pointer()
+        .child(Icon("icons/figma-close.svg"))
+        .on_click([self](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+            window.stop_propagation();  // the card's own click must not run
+            Notification::dismiss(self, window, app);
+        });
+    button = button_pressed(button_hover(std::move(button), variant, false), variant, false);
+    auto holder = kui::div();
+    holder.absolute()
+        .top(kui::rems(close_inset_rems))
+        .right(kui::rems(close_inset_rems))
+        .opacity(0)
+        .group_hover("", [](kui::StyleRefinement s) { return std::move(s.opacity(1)); })
+        .child(std::move(button));
+    return holder;
+}
+
+kui::Div card_frame(const kui::App& app) {
+    const Theme& theme = Theme::global(app);
+    float padding_right = design::design_geometry("icon_tile") + card_padding_right_extra_rems;
+    auto card = kui::div();
+    card.id("notification")
+        .group("")
+        .block_mouse()
+        .flex()
+        .flex_row()
+        .items_center()
+        .relative_position()
+        .w(kui::rems(card_width_rems))
+        .border(kui::rems(1.f / 14))
+        .border_color(design::design_color("border"))
+        .bg(design::design_color("app"))
+        .rounded(kui::px(theme.radius))
+        .shadow(design::design_floating_shadow(theme.font_size))
+        .pt(kui::rems(card_padding_y_rems))
+        .pb(kui::rems(card_padding_y_rems))
+        .pl(kui::rems(card_padding_left_rems))
+        .pr(kui::rems(padding_right))
+        .gap(kui::rems(card_gap_rems))
+        .text_color(design::design_color("foreground"));
+    return card;
+}
+
+}  // namespace
+
+kui::SharedString notification_kind_icon(NotificationKind kind) {
+    switch (kind) {
+        case NotificationKind::Info:
+            return "icons/info.svg";
+        case NotificationKind::Success:
+            return "icons/circle-check.svg";
+        case NotificationKind::Warning:
+            return "icons/triangle-alert.svg";
+        case NotificationKind::Error:
+            return "icons/circle-x.svg";
+    }
+    return "icons/info.svg";
+}
+
+kui::Hsla notification_kind_color(NotificationKind kind) {
+    switch (kind) {
+        case NotificationKind::Info:
+            return design::design_color("primary");
+        case NotificationKind::Success:
+            return design::design_color("success");
+        case NotificationKind::Warning:
+            return design::design_color("warning");
+        case NotificationKind::Error:
+            return design::design_color("danger");
+    }
+    return design::design_color("primary");
+}
+
+kui::AnyElement Notification::render(kui::Window& window, kui::Context<Notification>& cx) {
+    kui::AnyElement content =
+        content_builder ? (*content_builder)(*this, window, cx.app()) : kui::AnyElement();
+    kui::AnyElement action =
+        action_builder ? (*action_builder)(*this, window, cx.app()) : kui::AnyElement();
+    std::optional<Icon> shown_icon = card_icon(*this);
+
+    kui::Div card = card_frame(cx.app());
+    card.style().refine(style);
+    if (shown_icon) {
+        card.child(kui::div()
+                       .absolute()
+                       .top(kui::rems(icon_top_rems))
+                       .left(kui::rems(icon_left_rems))
+                       .child(std::move(*shown_icon)));
+    }
+    auto column = kui::div();
+    column.flex().flex_col().flex_1().overflow_hidden();
+    if (shown_icon)
+        column.pl(kui::rems(text_indent_rems));
+    if (title)
+        column.child(text_block(*title, design::TypeRole::L1));
+    if (message)
+        column.child(text_block(*message, design::TypeRole::T2));
+    if (!content.empty())
+        column.child(std::move(content));
+    card.child(std::move(column));
+    if (!action.empty())
+        card.child(std::move(action));
+    kui::Entity<Notification> self = cx.entity();
+    card.child(close_control(self));
+    if (click_callback) {
+        auto callback = click_callback;
+        card.on_click(
+            [self, callback](const kui::ClickEvent& event, kui::Window& w, kui::App& app) {
+                Notification::dismiss(self, w, app);
+                (*callback)(event, w, app);
+            });
+    }
+    // A middle click dismisses the card too.
+    card.on_mouse_up(kui::MouseButton::middle,
+                     [self](const kui::MouseUpEvent&, kui::Window& w, kui::App& app) {
+                         Notification::dismiss(self, w, app);
+                     });
+    return kui::into_any(std::move(card));
+}
+
+}  // namespace orsolt::ui

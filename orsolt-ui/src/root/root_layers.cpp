@@ -1,0 +1,154 @@
+// The three layers a window's view appends as its last children: the sheet, the dialog stack and
+// the notifications. Each finds the window's Root itself and draws nothing in a window without one.
+
+#include "orsolt-ui/root/notification_layer.hpp"
+#include "orsolt-ui/root/root.hpp"
+
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+
+namespace orsolt::ui {
+
+namespace {
+
+std::optional<kui::Entity<Root>> find_root(kui::Window& window) {
+    return window.root().downcast<Root>();
+}
+
+}  // namespace
+
+// The sheet layer reports the drawn sheet's size to the Root, for the notification layer's
+// margin; the report needs no new frame.
+struct RootSheetSize {
+    static void write(const kui::WeakEntity<Root>& root, kui::DefiniteLength size, kui::App& app) {
+        (void)app.update(root, [&](Root& r, kui::Context<Root>&) { r.sheet_size_ = size; });
+    }
+};
+
+std::vector<Dialog> Root::build_dialogs(kui::Window& window, kui::App& app) {
+    auto root = find_root(window);
+    if (!root)
+        return {};
+    std::vector<ActiveDialog> entries = app.read(*root).dialogs_;  // the copies share builders
+    std::vector<Dialog> built;
+    std::optional<std::size_t> overlay_at;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Dialog d = (*entries[i].builder)(Dialog::make(), window, app);
+        d.focus_handle = entries[i].focus_handle;
+        d.layer_index = i;
+        if (d.overlay_value)
+            overlay_at = i;
+        built.push_back(std::move(d));
+    }
+    // Only the top-most dialog with an overlay paints it: stacked dialogs darken the window once.
+    if (overlay_at)
+        built[*overlay_at].overlay_visible = true;
+    return built;
+}
+
+std::optional<kui::AnyElement> Root::render_dialog_layer(kui::Window& window, kui::App& app) {
+    if (!find_root(window))
+        return std::nullopt;
+    std::vector<Dialog> built = build_dialogs(window, app);
+    if (built.empty())
+        return std::nullopt;
+    auto layer = kui::div();
+    for (Dialog& d : built)
+        layer.child(std::move(d));
+    return kui::into_any(std::move(layer));
+}
+
+std::optional<kui::AnyElement> Root::render_sheet_layer(kui::Window& window, kui::App& app) {
+    auto root = find_root(window);
+    if (!root)
+        return std::nullopt;
+    const Root& r = app.read(*root);
+    if (!r.sheet_)
+        return std::nullopt;
+    ActiveSheet slot = *r.sheet_;
+    Sheet sheet = (*slot.builder)(Sheet::make(), window, app);
+    sheet.focus_handle = slot.focus_handle;
+    sheet.placement_value = slot.placement;
+    kui::DefiniteLength size = sheet.size_value;
+    kui::WeakEntity<Root> weak = root->downgrade();
+    auto layer = kui::div();
+    layer.relative_position()
+        .child(std::move(sheet))
+        .child(kui::canvas([weak, size](kui::Bounds, kui::Window&,
+                                        kui::App& a) { RootSheetSize::write(weak, size, a); },
+                           [](kui::Bounds, kui::Window&, kui::App&) {})
+                   .absolute()
+                   .size_full());
+    return kui::into_any(std::move(layer));
+}
+
+std::optional<kui::AnyElement> Root::render_notification_layer(kui::Window& window, kui::App& app) {
+    auto root = find_root(window);
+    if (!root)
+        return std::nullopt;
+    const Root& r = app.read(*root);
+    const Theme* theme = app.try_global<Theme>();
+    NotificationPlacement corner =
+        theme ? theme->notification.placement : NotificationPlacement::top_right;
+    std::optional<SheetBeside> beside;
+    if (r.sheet_ && r.sheet_size_)
+        beside = SheetBeside{r.sheet_->placement, *r.sheet_size_};
+    kui::Div layer = notification_layer_frame(corner, beside);
+    layer.child(r.notification_list());
+    return kui::into_any(std::move(layer));
+}
+
+std::optional<kui::Entity<TooltipOverlay>> Root::tooltip_overlay(kui::Window& window,
+                                                                 kui::App& app) {
+    auto root = find_root(window);
+    if (!root)
+        return std::nullopt;
+    return app.read(*root).tooltip_overlay_;
+}
+
+kui::Div notification_layer_frame(NotificationPlacement corner, std::optional<SheetBeside> sheet) {
+    auto layer = kui::div();
+    layer.absolute();
+    kui::Length zero = kui::px(0);
+    switch (corner) {
+        case NotificationPlacement::top_left:
+            layer.top(zero).left(zero);
+            break;
+        case NotificationPlacement::top_right:
+            layer.top(zero).right(zero);
+            break;
+        case NotificationPlacement::bottom_left:
+            layer.bottom(zero).left(zero);
+            break;
+        case NotificationPlacement::bottom_right:
+            layer.right(zero).bottom(zero);
+            break;
+        case NotificationPlacement::top_center:
+            layer.top(zero).mx_auto();
+            break;
+        case NotificationPlacement::bottom_center:
+            layer.bottom(zero).mx_auto();
+            break;
+    }
+    // The cards never lie under an open sheet.
+    if (sheet) {
+        kui::Length margin = sheet->size;
+        switch (sheet->placement) {
+            case SheetPlacement::Top:
+                layer.mt(margin);
+                break;
+            case SheetPlacement::Bottom:
+                layer.mb(margin);
+                break;
+            case SheetPlacement::Left:
+                layer.ml(margin);
+                break;
+            case SheetPlacement::Right:
+                layer.mr(margin);
+                break;
+        }
+    }
+    return layer;
+}
+
+}  // namespace orsolt::ui

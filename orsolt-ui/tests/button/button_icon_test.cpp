@@ -1,0 +1,141 @@
+#include "orsolt-ui/button/button_icon.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/init.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orsolt::ui {
+namespace {
+
+const ComponentSize small{ComponentSize::Kind::small, 0};
+const ComponentSize large{ComponentSize::Kind::large, 0};
+
+TEST(ButtonIcon, ChoosesTheIconOrTheLoaderWithItsSizeAndColour) {
+    const kui::Hsla red = kui::hsla(0, 1, 0.5f, 1);
+    const kui::Hsla blue = kui::hsla(0.66f, 1, 0.5f, 1);
+    KitIcon plain = KitIcon::of(kui::SharedString("icons/plus.svg"));
+    KitIcon sized = plain;
+    sized.size = ComponentSize::of_pixels(30);
+    KitIcon wide = plain;
+    wide.width = kui::Length(kui::px(40));
+    KitIcon tinted = plain;
+    tinted.color = blue;
+    KitIcon custom_loader = KitIcon::of(kui::SharedString("icons/refresh.svg"));
+
+    struct Case {
+        const char* name;
+        ButtonIcon icon;
+        bool spinner;
+        const char* path;
+        std::optional<ComponentSize> size;
+        std::optional<kui::Hsla> color;
+    };
+    const Case cases[] = {
+        {"an icon without a size takes the button's",
+         {plain, {}, small, {}, false},
+         false,
+         "icons/plus.svg",
+         small,
+         {}},
+        {"an icon keeps its own size",
+         {sized, {}, small, {}, false},
+         false,
+         "icons/plus.svg",
+         ComponentSize::of_pixels(30),
+         {}},
+        {"an icon with only a width keeps its own sizing",
+         {wide, {}, small, {}, false},
+         false,
+         "icons/plus.svg",
+         std::nullopt,
+         {}},
+        {"the button's colour replaces the icon's",
+         {tinted, {}, small, red, false},
+         false,
+         "icons/plus.svg",
+         small,
+         red},
+        {"without a button colour the icon keeps its own",
+         {tinted, {}, small, {}, false},
+         false,
+         "icons/plus.svg",
+         small,
+         blue},
+        {"loading shows the default loader at the button's size, not the icon's",
+         {sized, {}, large, {}, true},
+         true,
+         spinner_default_icon,
+         large,
+         {}},
+        {"loading turns the given loading icon",
+         {plain, custom_loader, small, red, true},
+         true,
+         "icons/refresh.svg",
+         small,
+         red},
+        {"a spinner always takes the button's size",
+         {KitSpinner{plain, ComponentSize::of_pixels(50), {}}, {}, small, {}, false},
+         true,
+         "icons/plus.svg",
+         small,
+         {}},
+    };
+    for (const Case& c : cases) {
+        ButtonIconVariant shown = c.icon.shown();
+        ASSERT_EQ(std::holds_alternative<KitSpinner>(shown), c.spinner) << c.name;
+        if (const auto* s = std::get_if<KitSpinner>(&shown)) {
+            EXPECT_EQ(s->icon.path, kui::SharedString(c.path)) << c.name;
+            EXPECT_EQ(s->size, *c.size) << c.name;
+            EXPECT_EQ(s->color, c.color) << c.name;
+        } else {
+            const KitIcon& i = std::get<KitIcon>(shown);
+            EXPECT_EQ(i.path, kui::SharedString(c.path)) << c.name;
+            EXPECT_EQ(i.size, c.size) << c.name;
+            EXPECT_EQ(i.color, c.color) << c.name;
+        }
+    }
+}
+
+struct IconRow {
+    std::vector<ButtonIcon> icons;
+    kui::AnyElement render(kui::Window&, kui::Context<IconRow>&) {
+        auto row = kui::div();
+        row.flex().flex_row().items_start().text_color(kui::hsla(0, 0, 1, 1));
+        for (const ButtonIcon& i : icons)
+            row.child(ButtonIcon(i));
+        return kui::into_any(std::move(row));
+    }
+};
+
+TEST(ButtonIcon, DrawsTheGlyphAtTheChosenSizeInTheTextColour) {
+    kui::TestApp t;
+    init(t.app());
+    std::vector<ButtonIcon> icons;
+    icons.push_back({KitIcon::of(kui::SharedString("icons/plus.svg")), {}, small, {}, false});
+    icons.push_back({KitIcon::of(kui::SharedString("icons/plus.svg")), {}, large, {}, true});
+    auto handle = t.open_window<IconRow>(
+        {200, 100}, [&](kui::Window&, kui::Context<IconRow>&) { return IconRow{icons}; });
+    t.window(handle).set_rem_size(14);
+    t.draw(handle);
+    auto glyphs = t.window(handle).scene().all<kui::SvgPrimitive>();
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0]->path, kui::SharedString("icons/plus.svg"));
+    EXPECT_FLOAT_EQ(glyphs[0]->bounds.size.width, design::design_geometry("compact_glyph") * 14);
+    EXPECT_FLOAT_EQ(glyphs[0]->color.l, 1);
+    EXPECT_EQ(glyphs[1]->path, kui::SharedString(spinner_default_icon));
+    EXPECT_FLOAT_EQ(glyphs[1]->bounds.size.width, design::design_geometry("icon_glyph") * 14);
+    // The loader turns: a quarter of its period later it stands a quarter turn on.
+    float before = glyphs[1]->rotation_radians;
+    t.advance_clock(spinner_turn / 4);
+    t.draw(handle);
+    glyphs = t.window(handle).scene().all<kui::SvgPrimitive>();
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_NEAR(glyphs[1]->rotation_radians - before, 3.14159265f / 2, 1e-3);
+}
+
+}  // namespace
+}  // namespace orsolt::ui

@@ -1,0 +1,141 @@
+#include "orsolt-ui/composition/table_shapes.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/init.hpp"
+
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orsolt::ui {
+namespace {
+
+std::vector<kui::Point> points_of(const kui::Path& path) {
+    std::vector<kui::Point> points;
+    for (const kui::PathCommand& c : path.commands())
+        points.push_back(c.p);
+    return points;
+}
+
+TEST(NavigationBorderPath, RunsAlongTheCentreOfABorderInsideTheBox) {
+    struct Case {
+        const char* name;
+        kui::Bounds bounds;
+        float stroke;
+        bool bottom_only;
+        std::vector<kui::Point> points;  // empty: no path
+    };
+    const kui::Bounds tab{{10, 20}, {100, 40}};
+    const Case cases[] = {
+        {"an active tab: left, top and right edges",
+         tab,
+         2,
+         false,
+         {{11, 59}, {11, 21}, {109, 21}, {109, 59}}},
+        {"an inactive tab: the bottom edge only", tab, 2, true, {{11, 59}, {109, 59}}},
+        {"no stroke width", tab, 0, true, {}},
+        {"a box exactly as wide as the stroke", {{0, 0}, {2, 40}}, 2, true, {}},
+        {"a box no higher than the stroke", {{0, 0}, {100, 1.5f}}, 2, false, {}},
+    };
+    for (const Case& c : cases) {
+        auto path = navigation_border_path(c.bounds, c.stroke, c.bottom_only);
+        ASSERT_EQ(path.has_value(), !c.points.empty()) << c.name;
+        if (path) {
+            EXPECT_EQ(points_of(*path), c.points) << c.name;
+        }
+    }
+}
+
+bool near(const kui::FrameImage& frame, int x, int y, kui::Hsla color, float tolerance = 0.05f) {
+    kui::Rgba p = frame.pixel(x, y);
+    kui::Rgba want = kui::to_rgba(color);
+    return std::abs(p.r - want.r) < tolerance && std::abs(p.g - want.g) < tolerance &&
+           std::abs(p.b - want.b) < tolerance;
+}
+
+// A page tab bar of three tabs, the second active, then the rest of the bar's line.
+struct TabBar {
+    kui::AnyElement render(kui::Window&, kui::Context<TabBar>&) {
+        auto strip = page_tab_strip(3);
+        for (int i = 0; i < 3; ++i)
+            strip.child(page_tab(i == 1).child(kui::text("Page")));
+        auto bar = kui::div();
+        bar.flex().flex_row().w_full().h(kui::px(36)).bg(design::design_color("app"));
+        bar.child(std::move(strip)).child(navigation_fill());
+        return kui::into_any(kui::div().size_full().child(std::move(bar)));
+    }
+};
+
+TEST(PageTabs, TheActiveTabIsOpenTowardsThePageAndTheOthersShowTheLine) {
+    kui::TestApp t{kui::TestAppOptions{.platform_windows = true}};
+    init(t.app());
+    auto handle = t.open_window<TabBar>(
+        {3400, 60}, [](kui::Window&, kui::Context<TabBar>&) { return TabBar{}; });
+    kui::Window& w = t.window(handle);
+    // At 70 px per rem the tokens' 0.4 px border is 2 px wide and a tab 1005 px.
+    w.set_rem_size(70);
+    t.draw(handle);
+    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
+    ASSERT_TRUE(w.save_png(
+        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "page_tabs.png").string(), t.app()));
+    kui::FrameImage frame = w.capture_frame(t.app());
+    kui::Hsla line = design::design_color("navigation_border");
+    // The first tab is inactive: its bottom edge only.
+    EXPECT_TRUE(near(frame, 500, 35, line));
+    EXPECT_FALSE(near(frame, 500, 0, line));
+    // The second is active: left, top and right edges, open at the bottom.
+    EXPECT_TRUE(near(frame, 1500, 0, line));
+    EXPECT_TRUE(near(frame, 1005, 18, line));
+    EXPECT_TRUE(near(frame, 2009, 18, line));
+    EXPECT_FALSE(near(frame, 1500, 35, line));
+    // The fill after the strip continues the line.
+    EXPECT_TRUE(near(frame, 3200, 35, line));
+}
+
+struct TableSample {
+    kui::AnyElement render(kui::Window&, kui::Context<TableSample>&) {
+        auto frame = domain_table_frame();
+        frame.child(kui::div()
+                        .flex()
+                        .flex_row()
+                        .h(kui::px(24))
+                        .child(table_cell_px(80).child(kui::div()
+                                                           .w(kui::px(200))
+                                                           .h_full()
+                                                           .flex_shrink(0)
+                                                           .bg(design::design_color("primary"))))
+                        .child(table_cell(6).child(table_tag("Best"))));
+        return kui::into_any(
+            kui::div().size_full().bg(design::design_color("app")).child(std::move(frame)));
+    }
+};
+
+TEST(TableCells, ACellClipsWhatIsWiderThanItAndDrawsItsDivider) {
+    kui::TestApp t{kui::TestAppOptions{.platform_windows = true}};
+    init(t.app());
+    auto handle = t.open_window<TableSample>(
+        {400, 100}, [](kui::Window&, kui::Context<TableSample>&) { return TableSample{}; });
+    kui::Window& w = t.window(handle);
+    w.set_rem_size(14);
+    t.draw(handle);
+    ASSERT_TRUE(w.save_png(
+        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "table_cells.png").string(), t.app()));
+    kui::FrameImage frame = w.capture_frame(t.app());
+    float inset_x = design::design_geometry("domain_table_inset_x") * 14;
+    float inset_y = design::design_geometry("domain_table_inset_y") * 14;
+    float pad = design::design_geometry("table_padding_x") * 14;
+    int y = static_cast<int>(inset_y + 12);
+    kui::Hsla primary = design::design_color("primary");
+    EXPECT_TRUE(near(frame, static_cast<int>(inset_x + pad + 10), y, primary));
+    EXPECT_FALSE(near(frame, static_cast<int>(inset_x + 80 + pad + 10), y, primary))
+        << "the 200 px child is cut at the 80 px cell";
+    // The tag's background sits in the second cell.
+    bool tag = false;
+    for (int x = static_cast<int>(inset_x + 80); x < 300 && !tag; ++x)
+        tag = near(frame, x, y, design::design_color("selected"), 0.02f);
+    EXPECT_TRUE(tag);
+}
+
+}  // namespace
+}  // namespace orsolt::ui

@@ -1,0 +1,235 @@
+#include "orsolt-ui/gallery/gallery.hpp"
+
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "support/kit_screen.hpp"
+
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orsolt::ui {
+namespace {
+
+// One section of a gallery, drawn alone at the top left of a window.
+struct OneSection {
+    kui::Entity<Gallery> gallery;
+    GallerySection which;
+    kui::AnyElement render(kui::Window& window, kui::Context<OneSection>& cx) {
+        kui::AnyElement section = cx.app().update(
+            gallery,
+            [&](Gallery& g, kui::Context<Gallery>& c) { return g.section(which, window, c); });
+        auto root = kui::div();
+        root.size_full()
+            .flex()
+            .flex_col()
+            .items_start()
+            .bg(design::design_color("app"))
+            .text_color(design::design_color("foreground"));
+        if (!section.empty())
+            root.child(std::move(section));
+        return kui::into_any(std::move(root));
+    }
+};
+
+struct GalleryTest : ::testing::Test {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    void SetUp() override {
+        init(app);
+        app.set_asset_source(std::make_shared<KitAssetSource>());
+    }
+    kui::WindowHandle open_gallery() {
+        kui::WindowHandle handle = *open_design_gallery(app);
+        test_app.draw(handle);
+        return handle;
+    }
+    // A gallery in a window whose root is the kit's Root, as the gallery's own window has.
+    kui::WindowHandle open_in_root(std::optional<kui::Entity<Gallery>>& gallery,
+                                   std::optional<GallerySection> only = std::nullopt) {
+        kui::WindowOptions options;
+        options.size = {900, 600};
+        return *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            gallery = a.new_entity<Gallery>(
+                [&](kui::Context<Gallery>& c) { return Gallery::make(w, c); });
+            kui::AnyView content =
+                only ? kui::to_any_view(a.new_entity_with(OneSection{*gallery, *only}))
+                     : kui::to_any_view(*gallery);
+            return kui::to_any_view(Root::make(content, w, a));
+        });
+    }
+    kui::FrameImage shoot_section(GallerySection which, const char* png, kui::Size size) {
+        std::optional<kui::Entity<Gallery>> gallery;
+        auto handle = test_app.open_window<OneSection>(
+            size, [&](kui::Window& w, kui::Context<OneSection>& cx) {
+                gallery = cx.app().new_entity<Gallery>(
+                    [&](kui::Context<Gallery>& c) { return Gallery::make(w, c); });
+                return OneSection{*gallery, which};
+            });
+        test_app.window(handle).set_rem_size(14);
+        return testing::shoot(test_app, handle, png);
+    }
+};
+
+TEST_F(GalleryTest, OpensTitledWithItsSamplesInTheirFirstStates) {
+    kui::WindowHandle window = open_gallery();
+    EXPECT_EQ(test_app.window(window).title(), kui::SharedString(gallery_window_title));
+    testing::shoot(test_app, window, "gallery.png");
+    std::optional<kui::Entity<Gallery>> made;
+    open_in_root(made);
+    const Gallery& gallery = app.read(*made);
+    EXPECT_TRUE(gallery.checkbox_checked);
+    EXPECT_TRUE(gallery.switch_on);
+    EXPECT_TRUE(gallery.radio_selected);
+    EXPECT_EQ(app.read(gallery.select).selected_texts(), std::vector<kui::SharedString>{"Speed"});
+    EXPECT_TRUE(app.read(gallery.searchable_select).selected_values.empty());
+    EXPECT_TRUE(app.read(gallery.searchable_select).searchable);
+    EXPECT_EQ(app.read(app.read(gallery.searchable_select).list).adapter.items.size(), 6u);
+}
+
+TEST_F(GalleryTest, EachBuiltSectionDrawsOnItsPanel) {
+    kui::Hsla panel = design::design_color("panel");
+    struct Case {
+        GallerySection section;
+        const char* png;
+        kui::Point on_panel;
+    };
+    Case cases[] = {
+        {GallerySection::fields, "gallery_fields.png", {6, 6}},
+        {GallerySection::menus_and_floating_controls, "gallery_menus.png", {6, 6}},
+        {GallerySection::calendar, "gallery_typography.png", {6, 6}},
+        {GallerySection::lap_colors, "gallery_lap_colors.png", {6, 6}},
+    };
+    for (const Case& c : cases) {
+        kui::FrameImage frame = shoot_section(c.section, c.png, {900, 560});
+        testing::expect_token(frame, c.on_panel.x, c.on_panel.y, panel);
+        // Outside the panel the window shows the app colour.
+        testing::expect_token(frame, 895, 555, design::design_color("app"));
+        SCOPED_TRACE(c.png);
+    }
+    kui::FrameImage header = shoot_section(GallerySection::header, "gallery_header.png", {600, 80});
+    testing::expect_token(header, 590, 70, design::design_color("app"));
+}
+
+TEST_F(GalleryTest, LapColorSwatchesShowTheActiveLapColours) {
+    kui::FrameImage frame =
+        shoot_section(GallerySection::lap_colors, "gallery_lap_swatches.png", {900, 200});
+    const auto& colors = design::visualization_tokens().lap_colors;
+    ASSERT_FALSE(colors.empty());
+    // Panel padding 16 px, the H2 title line, an 8 px gap; swatches 28 px wide, 8 px apart
+    // (each swatch column is as wide as its "Lap n" caption, at least 28 px).
+    int title = static_cast<int>(design::design_type_spec(design::TypeRole::H2).line_height_px);
+    int y = 16 + title + 8 + 14;
+    testing::expect_token(frame, 16 + 4, y, colors[0]);
+}
+
+TEST_F(GalleryTest, SectionsOfOtherModulesShowOnceTheyAddSamples) {
+    EXPECT_TRUE(shoot_section(GallerySection::buttons, "gallery_buttons_empty.png", {300, 100})
+                    .pixel(6, 6)
+                    .r < 0.01);
+    add_gallery_sample(app, GallerySection::buttons, [](kui::Window&, kui::App&) {
+        return [](Gallery&, kui::Window&, kui::Context<Gallery>&) {
+            return kui::into_any(kui::div().w(kui::px(40)).h(kui::px(20)).bg(kui::rgb(0xff0000)));
+        };
+    });
+    kui::FrameImage frame =
+        shoot_section(GallerySection::buttons, "gallery_buttons_added.png", {300, 100});
+    testing::expect_token(frame, 6, 6, design::design_color("panel"));
+    int title = static_cast<int>(design::design_type_spec(design::TypeRole::H2).line_height_px);
+    testing::expect_rgb(frame, 16 + 20, 16 + title + 8 + 10, kui::Rgba{1, 0, 0, 1});
+}
+
+TEST_F(GalleryTest, TheNotificationAndDialogSamplesReachTheWindowRoot) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::menus_and_floating_controls);
+    kui::Window& window = test_app.window(handle);
+    test_app.draw(handle);
+    // The two triggers sit in the row under the title, drawn in the secondary button colour.
+    int title = static_cast<int>(design::design_type_spec(design::TypeRole::H2).line_height_px);
+    int row_y = 16 + title + 8 + 16;
+    kui::Rgba secondary = kui::to_rgba(
+        design::button_colors({design::ButtonKind::secondary}, design::ButtonState::normal, false)
+            .background);
+    kui::FrameImage frame = window.capture_frame(app);
+    std::vector<int> starts;
+    bool inside = false;
+    for (int x = 0; x < 900; ++x) {
+        kui::Rgba p = frame.pixel(x, row_y);
+        bool on = std::abs(p.r - secondary.r) + std::abs(p.g - secondary.g) +
+                      std::abs(p.b - secondary.b) <
+                  0.02;
+        if (on && !inside)
+            starts.push_back(x);
+        inside = on;
+    }
+    ASSERT_GE(starts.size(), 2u);
+    auto click = [&](int x) {
+        kui::Point p{static_cast<float>(x + 3), static_cast<float>(row_y)};
+        test_app.simulate_mouse_move(handle, p);
+        test_app.simulate_mouse_down(handle, p);
+        test_app.simulate_mouse_up(handle, p);
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    };
+    click(starts.back());
+    const auto& list = app.read(Root::read(window, app).notification_list()).notifications();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(*app.read(list.front()).title, kui::SharedString("Orsolt Telemetry"));
+    EXPECT_EQ(*app.read(list.front()).message, kui::SharedString("Operation completed"));
+    click(starts.front());
+    EXPECT_EQ(Root::read(window, app).dialogs().size(), 1u);
+    testing::shoot(test_app, handle, "gallery_dialog_and_notification.png");
+}
+
+int count_color(const kui::FrameImage& frame, kui::Hsla color) {
+    kui::Rgba want = kui::to_rgba(color);
+    int n = 0;
+    for (int y = 0; y < frame.height; y += 2)
+        for (int x = 0; x < frame.width; x += 2) {
+            kui::Rgba p = frame.pixel(x, y);
+            n += std::abs(p.r - want.r) + std::abs(p.g - want.g) + std::abs(p.b - want.b) < 0.01;
+        }
+    return n;
+}
+
+TEST_F(GalleryTest, TheFieldsSelectOpensItsChoicesOnTheFloatingSurface) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields);
+    kui::Window& window = test_app.window(handle);
+    test_app.draw(handle);
+    kui::Hsla floating = design::design_color("floating");
+    int before = count_color(window.capture_frame(app), floating);
+    window.focus(app.read(app.read(*gallery).select).focus_handle);
+    test_app.draw(handle);
+    test_app.simulate_keystroke(handle, "enter");
+    test_app.run_until_parked();
+    kui::FrameImage open = testing::shoot(test_app, handle, "gallery_fields_select_open.png");
+    EXPECT_TRUE(app.read(app.read(*gallery).select).open);
+    // Three rows of the menu's height on the floating colour.
+    EXPECT_GT(count_color(open, floating), before + 200);
+}
+
+TEST_F(GalleryTest, ContentTallerThanTheWindowScrollsInsideTheGallery) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery);
+    kui::Window& window = test_app.window(handle);
+    test_app.draw(handle);
+    kui::FrameImage before = window.capture_frame(app);
+    window.dispatch_scroll_wheel({{450, 300}, kui::ScrollDelta::pixels({0, -300}), {}});
+    test_app.draw(handle);
+    kui::FrameImage after = window.capture_frame(app);
+    int changed = 0;
+    for (int y = 0; y < 600; y += 10)
+        for (int x = 0; x < 900; x += 10)
+            changed += before.pixel(x, y).r != after.pixel(x, y).r ? 1 : 0;
+    EXPECT_GT(changed, 50);
+    testing::shoot(test_app, handle, "gallery_scrolled.png");
+}
+
+}  // namespace
+}  // namespace orsolt::ui

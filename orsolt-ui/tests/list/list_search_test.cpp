@@ -1,0 +1,79 @@
+#include "list_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orsolt::ui::testing {
+namespace {
+
+TEST(ListSearch, EveryDistinctTrimmedQuerySearchesOnce) {
+    ListWindow w({"Speed", "Throttle", "Brake", "Steering"}, true);
+    // The first change searches even when the trimmed text is empty: no query is recorded yet.
+    w.type_query("  ");
+    EXPECT_EQ(w.state().delegate.searches, 1u);
+    w.type_query("ab");
+    w.type_query("ab ");
+    w.type_query(" ab");
+    EXPECT_EQ(w.state().delegate.searches, 2u);
+    EXPECT_EQ(w.state().last_query, "ab");
+    w.type_query("st");
+    EXPECT_EQ(w.state().delegate.searches, 3u);
+    EXPECT_EQ(w.state().delegate.shown(), 1u);  // "Steering"
+}
+
+TEST(ListSearch, AQueryFiltersTheRowsAndSelectsTheFirst) {
+    ListWindow w({"Speed", "Throttle", "Brake", "Steering"}, true);
+    w.type_query("e");
+    EXPECT_EQ(w.state().delegate.shown(), 4u);
+    EXPECT_EQ(w.selected(), (IndexPath{0, 0, 0}));
+    w.type_query("ering");
+    ASSERT_EQ(w.state().delegate.shown(), 1u);
+    EXPECT_EQ(w.state().delegate.text_at(0), "Steering");
+    // Keys still move and confirm within the filtered rows.
+    w.key("down");
+    EXPECT_EQ(w.selected(), (IndexPath{0, 0, 0}));
+}
+
+TEST(ListSearch, AQueryOverAnEmptyTableClearsTheSelection) {
+    ListWindow w({}, true);
+    w.app.update(*w.list, [](TextList& s, TextList::Cx&) { s.set_selected_index(IndexPath{}); });
+    w.type_query("x");
+    EXPECT_EQ(w.selected(), std::nullopt);
+}
+
+TEST(ListSearch, LoadingStaysOnUntilAFixedTimeAfterTheNewestSearch) {
+    ListWindow w(numbered(20), true);
+    w.type_query("1");
+    EXPECT_TRUE(w.loading());
+    w.test_app.advance_clock(std::chrono::milliseconds(60));
+    // A second query cancels the first task; its timer never clears the flag.
+    w.type_query("12");
+    w.test_app.advance_clock(std::chrono::milliseconds(60));
+    EXPECT_TRUE(w.loading()) << "the first search's 100 ms have passed but it was cancelled";
+    w.test_app.advance_clock(std::chrono::milliseconds(39));
+    EXPECT_TRUE(w.loading());
+    w.test_app.advance_clock(std::chrono::milliseconds(2));
+    EXPECT_FALSE(w.loading());
+}
+
+TEST(ListSearch, TypingIntoTheFocusedSearchBoxFilters) {
+    ListWindow w({"Speed", "Throttle", "Brake"}, true);
+    w.window().focus(w.app.read(w.state().query_input).focus_handle());
+    w.draw();
+    w.key("b");
+    w.key("r");
+    w.test_app.run_until_parked();
+    EXPECT_EQ(w.app.read(w.state().query_input).value(), "br");
+    EXPECT_EQ(w.state().delegate.shown(), 1u);
+    w.key("backspace");
+    w.test_app.run_until_parked();
+    EXPECT_EQ(w.app.read(w.state().query_input).value(), "b");
+    // The list's keys reach it from the search box.
+    w.draw();
+    w.key("down");
+    EXPECT_EQ(w.selected(), (IndexPath{0, 0, 0}));
+    w.key("escape");
+    EXPECT_TRUE(std::holds_alternative<ListCancelled>(w.events.back()));
+}
+
+}  // namespace
+}  // namespace orsolt::ui::testing

@@ -1,0 +1,78 @@
+#include "list_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orsolt::ui::testing {
+namespace {
+
+IndexPath row(std::uint64_t r) {
+    return {0, r, 0};
+}
+
+TEST(ListNavigation, KeysMoveTheSelectionAndWrapAround) {
+    struct Case {
+        const char* name;
+        std::optional<IndexPath> start;
+        const char* key;
+        IndexPath expected;
+    };
+    const Case cases[] = {
+        {"down from nothing selects the first row", std::nullopt, "down", row(0)},
+        {"up from nothing selects the last row", std::nullopt, "up", row(4)},
+        {"down from the last row wraps to the first", row(4), "down", row(0)},
+        {"up from the first row wraps to the last", row(0), "up", row(4)},
+        {"down moves one row", row(1), "down", row(2)},
+        {"a selection not in the table goes to the first row", row(9), "down", row(0)},
+    };
+    for (const Case& c : cases) {
+        ListWindow w(numbered(5));
+        w.app.update(*w.list, [&](TextList& s, TextList::Cx&) { s.set_selected_index(c.start); });
+        EXPECT_TRUE(w.key(c.key)) << c.name;
+        EXPECT_EQ(w.selected(), c.expected) << c.name;
+        ASSERT_EQ(w.events.size(), 1u) << c.name;
+        EXPECT_EQ(std::get<ListSelected>(w.events[0]).index, c.expected) << c.name;
+    }
+}
+
+TEST(ListNavigation, ConfirmAndCancelReachTheDelegateAndTheOwner) {
+    ListWindow w(numbered(3));
+    std::vector<std::pair<IndexPath, bool>> confirmed;
+    std::vector<std::optional<IndexPath>> cancelled;
+    w.app.update(*w.list, [&](TextList& s, TextList::Cx&) {
+        s.delegate.on_confirm = [&](IndexPath ix, bool sec) { confirmed.push_back({ix, sec}); };
+        s.delegate.on_cancel = [&](std::optional<IndexPath> ix) { cancelled.push_back(ix); };
+    });
+    // Enter with nothing selected does nothing.
+    w.key("enter");
+    EXPECT_TRUE(confirmed.empty());
+    EXPECT_TRUE(w.events.empty());
+
+    w.key("down");
+    w.key("down");
+    w.key("enter");
+    w.key("secondary-enter");
+    ASSERT_EQ(confirmed.size(), 2u);
+    EXPECT_EQ(confirmed[0], std::make_pair(row(1), false));
+    EXPECT_EQ(confirmed[1], std::make_pair(row(1), true));
+    ASSERT_EQ(w.events.size(), 4u);
+    EXPECT_TRUE(std::get<ListConfirmed>(w.events[3]).secondary);
+
+    // Escape always cancels and clears the selection; the delegate sees it already cleared.
+    w.key("escape");
+    EXPECT_EQ(w.selected(), std::nullopt);
+    ASSERT_EQ(cancelled.size(), 1u);
+    EXPECT_EQ(cancelled[0], std::nullopt);
+    EXPECT_TRUE(std::holds_alternative<ListCancelled>(w.events.back()));
+}
+
+TEST(ListNavigation, AnEmptyListIgnoresNavigationAndConfirm) {
+    ListWindow w({});
+    w.key("down");
+    w.key("up");
+    w.key("enter");
+    EXPECT_EQ(w.selected(), std::nullopt);
+    EXPECT_TRUE(w.events.empty());
+}
+
+}  // namespace
+}  // namespace orsolt::ui::testing

@@ -1,0 +1,160 @@
+// Popovers: opening and closing with the focus they save and give back and the open-popup record,
+// the content made once, and the floating surface on a real window.
+
+#include "orsolt-ui/popover/popover.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "support/chrome_window.hpp"
+
+#include "ui-framework/text_element.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orsolt::ui {
+namespace {
+
+using testing::ChromeWindow;
+
+struct Content {
+    kui::AnyElement render(kui::Window&, kui::Context<Content>&) {
+        return kui::into_any(kui::div().w(kui::px(120)).h(kui::px(60)).child(kui::text("Laps")));
+    }
+};
+
+struct PopoverFixture : ::testing::Test {
+    ChromeWindow w;
+    kui::Entity<PopoverState> state = w.app.new_entity_with(PopoverState{});
+    std::vector<std::pair<bool, bool>> changes;  // new open value, whether focus had moved
+
+    void toggle() {
+        w.app.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
+            s.toggle_open(w.window(), cx);
+        });
+    }
+    void dismiss() {
+        w.app.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
+            s.dismiss(w.window(), cx);
+        });
+    }
+    const PopoverState& s() { return w.app.read(state); }
+    bool registered() {
+        const auto* popups = w.app.try_global<OpenPopups>();
+        return popups && popups->contains(s().focus_handle.id());
+    }
+};
+
+TEST_F(PopoverFixture, OpeningSavesFocusAndClosingGivesItBackFromInside) {
+    kui::FocusHandle field;
+    w.window().focus(field);
+    w.app.update(state, [&](PopoverState& st, kui::Context<PopoverState>&) {
+        st.on_open_change =
+            std::make_shared<const PopoverOpenChange>([&](bool open, kui::Window& win, kui::App&) {
+                changes.push_back({open, !field.is_focused(win)});
+            });
+    });
+    toggle();
+    EXPECT_TRUE(s().open);
+    EXPECT_TRUE(registered());
+    EXPECT_TRUE(s().focus_handle.is_focused(w.window()));
+    EXPECT_EQ(s().saved_focus, field);
+    EXPECT_TRUE(s().open_subscription);
+    // The state's own element is the surface; focus inside it comes back out on closing.
+    w.draw();
+    toggle();
+    EXPECT_FALSE(s().open);
+    EXPECT_FALSE(registered());
+    EXPECT_FALSE(s().saved_focus);
+    EXPECT_FALSE(s().open_subscription);
+    EXPECT_EQ(changes, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}}));
+}
+
+TEST_F(PopoverFixture, AContentFocusTakesTheFocusOnOpening) {
+    kui::FocusHandle content;
+    w.app.update(
+        state, [&](PopoverState& st, kui::Context<PopoverState>&) { st.content_focus = content; });
+    toggle();
+    EXPECT_TRUE(content.is_focused(w.window()));
+}
+
+TEST_F(PopoverFixture, FocusThatMovedOutsideStaysWhereItWent) {
+    kui::FocusHandle field, elsewhere;
+    w.window().focus(field);
+    toggle();
+    w.window().focus(elsewhere);
+    toggle();
+    EXPECT_TRUE(elsewhere.is_focused(w.window()));
+}
+
+TEST_F(PopoverFixture, NothingFocusedSavesNothing) {
+    toggle();
+    EXPECT_FALSE(s().saved_focus);
+    toggle();
+    EXPECT_FALSE(s().open);
+}
+
+TEST_F(PopoverFixture, DismissingAClosedPopoverChangesNothing) {
+    int calls = 0;
+    w.app.update(state, [&](PopoverState& st, kui::Context<PopoverState>&) {
+        st.on_open_change = std::make_shared<const PopoverOpenChange>(
+            [&](bool, kui::Window&, kui::App&) { ++calls; });
+    });
+    dismiss();
+    EXPECT_EQ(calls, 0);
+    toggle();
+    dismiss();
+    EXPECT_FALSE(s().open);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(PopoverFixture, ADismissRequestClosesAnOpenPopover) {
+    toggle();
+    w.app.update(state, [](PopoverState&, kui::Context<PopoverState>& cx) {
+        cx.emit(PopoverDismissRequested{});
+    });
+    w.test_app.run_until_parked();
+    EXPECT_FALSE(s().open);
+}
+
+TEST(PopoverElement, TheTriggerOpensTheSurfaceAndTheContentIsMadeOnce) {
+    int made = 0;
+    auto content = [&made](kui::Window&, kui::App& app) {
+        ++made;
+        return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
+    };
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .p(kui::px(20))
+                    .child(Popover("laps")
+                               .trigger(kui::into_any(kui::div()
+                                                          .w(kui::px(60))
+                                                          .h(kui::px(24))
+                                                          .bg(design::design_color("primary"))))
+                               .content(content)));
+        }};
+    w.click({40, 30});
+    kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "popover.png");
+    EXPECT_EQ(made, 1);
+    // The surface: 1 px border and the app colour, 4 px below the 24 px trigger.
+    EXPECT_TRUE(testing::pixel_is(frame, 50, 20 + 24 + 4, testing::token_rgba("border")));
+    EXPECT_TRUE(testing::pixel_is(frame, 40, 20 + 24 + 4 + 40, testing::token_rgba("app")));
+    w.click({40, 30});  // closes
+    w.click({40, 30});  // opens again, with the same content view
+    EXPECT_EQ(made, 1);
+}
+
+TEST(FloatingSurface, HasTheFloatingLook) {
+    ChromeWindow w;
+    kui::Div surface = floating_surface(kui::div(), w.app);
+    const kui::StyleRefinement& s = surface.style();
+    EXPECT_EQ(s.background, design::design_color("app"));
+    EXPECT_EQ(s.border_color_value, design::design_color("border"));
+    ASSERT_TRUE(s.border_widths.top);
+    EXPECT_EQ(*s.border_widths.top, kui::rems(1.f / 14));
+    ASSERT_TRUE(s.box_shadows);
+    EXPECT_EQ(*s.box_shadows, design::design_floating_shadow(14));
+    EXPECT_EQ(s.corner_radii.top_left, kui::px(8));
+}
+
+}  // namespace
+}  // namespace orsolt::ui

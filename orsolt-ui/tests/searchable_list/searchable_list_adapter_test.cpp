@@ -1,0 +1,139 @@
+#include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
+
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/theme/theme_color_names.hpp"
+#include "support/kit_screen.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orsolt::ui {
+namespace {
+
+using Kind = SelectionChange::Kind;
+
+IndexPath at(std::uint64_t row, std::uint64_t section = 0) {
+    return IndexPath{.section = section, .row = row, .column = 0};
+}
+
+SearchableListAdapter adapter_over(std::vector<kui::SharedString> items) {
+    return SearchableListAdapter::make(
+        std::move(items), [](const kui::SharedString&, kui::Window&, kui::App&) {},
+        [](kui::Window&, kui::App&) {}, [](kui::Window&, kui::App&) { return kui::AnyElement(); });
+}
+
+std::string describe(const std::vector<SelectedEntry>& entries) {
+    std::string text;
+    for (const SelectedEntry& e : entries)
+        text += e.position.to_string() + "=" + std::string(e.value.view()) + " ";
+    return text;
+}
+
+TEST(SearchableListAdapter, SelectionChangesKeepEntriesUniqueByValue) {
+    // Rows 1 and 4 hold the same text.
+    SearchableListAdapter adapter =
+        adapter_over({"Lap 1", "Sector 2", "Lap 3", "Sector 4", "Sector 2", "Best lap"});
+    struct Case {
+        const char* name;
+        std::vector<SelectedEntry> before;
+        std::vector<SelectionChange> changes;
+        std::vector<SelectedEntry> after;
+    };
+    Case cases[] = {
+        {"an empty batch changes nothing", {{at(0), "Lap 1"}}, {}, {{at(0), "Lap 1"}}},
+        {"select appends position and text", {}, {{Kind::select, at(2)}}, {{at(2), "Lap 3"}}},
+        {"a text already selected elsewhere is not added again",
+         {{at(1), "Sector 2"}},
+         {{Kind::select, at(4)}},
+         {{at(1), "Sector 2"}}},
+        {"deselect removes the text under any position",
+         {{at(0), "Lap 1"}, {at(1), "Sector 2"}},
+         {{Kind::deselect, at(4)}},
+         {{at(0), "Lap 1"}}},
+        {"deselect all then select one leaves that one",
+         {{at(0), "Lap 1"}, {at(2), "Lap 3"}},
+         {{Kind::deselect, at(0)}, {Kind::deselect, at(2)}, {Kind::select, at(5)}},
+         {{at(5), "Best lap"}}},
+        {"select past the end adds nothing", {}, {{Kind::select, at(9)}}, {}},
+        {"deselect past the end removes only equal positions",
+         {{at(9), "stale"}, {at(9, 1), "other"}},
+         {{Kind::deselect, at(9)}},
+         {{at(9, 1), "other"}}},
+        {"deselect of an unselected text falls back to the position",
+         {{at(3), "renamed"}},
+         {{Kind::deselect, at(3)}},
+         {}},
+    };
+    for (Case& c : cases) {
+        std::vector<SelectedEntry> entries = c.before;
+        adapter.apply_selection_changes(entries, c.changes);
+        EXPECT_EQ(describe(entries), describe(c.after)) << c.name;
+    }
+}
+
+TEST(SearchableListAdapter, WithoutAnItemTableOnlyPositionsCount) {
+    SearchableListAdapter adapter = adapter_over({"a", "b"});
+    adapter.has_item_table = false;
+    std::vector<SelectedEntry> entries = {{at(0), "a"}, {at(1), "b"}};
+    SelectionChange changes[] = {{Kind::select, at(0)}, {Kind::deselect, at(1)}};
+    adapter.apply_selection_changes(entries, changes);
+    EXPECT_EQ(describe(entries), describe({{at(0), "a"}}));
+}
+
+TEST(SearchableListAdapter, SelectedTextsAreSharedWithTheItems) {
+    SearchableListAdapter adapter = adapter_over({"Lap 1"});
+    std::vector<SelectedEntry> entries;
+    SelectionChange select[] = {{Kind::select, at(0)}};
+    adapter.apply_selection_changes(entries, select);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].value.shares_storage_with(adapter.items[0]));
+}
+
+struct EmptyList {
+    kui::AnyElement render(kui::Window&, kui::Context<EmptyList>& cx) {
+        auto root = kui::div();
+        root.size_full()
+            .bg(kui::rgb(0x000000))
+            .child(kui::div()
+                       .flex()
+                       .flex_col()
+                       .w(kui::px(120))
+                       .child(default_list_empty_state(cx.app())));
+        return kui::into_any(std::move(root));
+    }
+};
+
+TEST(SearchableListAdapter, TheDefaultEmptyStateIsTheInboxIconInFadedMutedText) {
+    kui::TestApp test_app;
+    init(test_app.app());
+    test_app.app().set_asset_source(std::make_shared<KitAssetSource>());
+    auto handle = test_app.open_window<EmptyList>(
+        {120, 90}, [](kui::Window&, kui::Context<EmptyList>&) { return EmptyList{}; });
+    test_app.window(handle).set_rem_size(14);
+    kui::FrameImage frame = testing::shoot(test_app, handle, "list_empty_state.png");
+    // 24 px above the 26 px icon, centred in the 120 px row; the icon's strokes are the muted
+    // colour at 60 % over black, never brighter.
+    kui::Hsla muted = theme_muted_text(Theme::global(test_app.app()));
+    kui::Rgba full = kui::to_rgba(muted);
+    float brightest = 0;
+    int strokes = 0;
+    for (int y = 24; y < 50; ++y)
+        for (int x = 47; x < 73; ++x) {
+            kui::Rgba p = frame.pixel(x, y);
+            brightest = std::max(brightest, p.g);
+            strokes += p.g > 0.05 ? 1 : 0;
+        }
+    EXPECT_GT(strokes, 10);
+    EXPECT_NEAR(brightest, full.g * 0.6f, 0.05);
+    for (int x = 0; x < 120; ++x)
+        EXPECT_LT(frame.pixel(x, 10).g, 0.01) << "nothing above the padding at " << x;
+}
+
+}  // namespace
+}  // namespace orsolt::ui

@@ -1,0 +1,266 @@
+#include "orsolt-ui/select/select_state.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/select/select_element.hpp"
+#include "orsolt-ui/state/global_state.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace orsolt::ui {
+namespace {
+
+std::vector<kui::SharedString> lap_choices() {
+    return {"Lap 1", "Lap 2", "Lap 3", "Lap 4"};
+}
+
+// Two selects and a plain focusable box, inside a parent that counts what reaches it.
+struct SelectsView {
+    kui::Entity<SelectState> first;
+    kui::Entity<SelectState> second;
+    kui::FocusHandle elsewhere;
+    bool first_disabled = false;
+    int parent_clicks = 0;
+    int parent_cancels = 0;
+    std::vector<SelectEvent> events;
+    std::vector<kui::Subscription> subscriptions;
+
+    SelectsView(kui::Window& window, kui::Context<SelectsView>& cx)
+        : first(make(window, cx, IndexPath{.row = 1})), second(make(window, cx, std::nullopt)) {
+        subscriptions.push_back(cx.template subscribe<SelectEvent>(
+            first, [](SelectsView& v, const kui::Entity<SelectState>&, const SelectEvent& e,
+                      kui::Context<SelectsView>&) { v.events.push_back(e); }));
+    }
+    static kui::Entity<SelectState> make(kui::Window& window, kui::Context<SelectsView>& cx,
+                                         std::optional<IndexPath> selected) {
+        return cx.app().template new_entity<SelectState>([&](kui::Context<SelectState>& c) {
+            return SelectState::make(lap_choices(), selected, window, c);
+        });
+    }
+
+    kui::AnyElement render(kui::Window&, kui::Context<SelectsView>& cx) {
+        auto weak = cx.weak_entity();
+        auto root = kui::div();
+        root.size_full()
+            .flex()
+            .flex_row()
+            .gap(kui::px(20))
+            .p(kui::px(10))
+            .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                (void)app.update(weak, [](SelectsView& v, auto&) { ++v.parent_clicks; });
+            })
+            .on_action<ui::Cancel>([weak](const ui::Cancel&, kui::Window&, kui::App& app) {
+                (void)app.update(weak, [](SelectsView& v, auto&) { ++v.parent_cancels; });
+            })
+            .child(kui::div()
+                       .w(kui::px(140))
+                       .child(SelectElement{first, "first", "Pick a lap", first_disabled}))
+            .child(kui::div().w(kui::px(140)).child(SelectElement{second, "second"}))
+            .child(kui::div().id("elsewhere").track_focus(elsewhere).w(kui::px(40)).h(kui::px(40)));
+        return kui::into_any(std::move(root));
+    }
+};
+
+struct SelectTest : ::testing::Test {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    kui::Entity<SelectsView> view = open();
+
+    kui::Entity<SelectsView> open() {
+        init(app);
+        std::optional<kui::Entity<SelectsView>> made;
+        handle = test_app.open_window<SelectsView>(
+            {600, 300}, [&](kui::Window& w, kui::Context<SelectsView>& cx) {
+                made = cx.entity();
+                return SelectsView(w, cx);
+            });
+        return *made;
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    const SelectsView& v() { return app.read(view); }
+    const SelectState& first() { return app.read(v().first); }
+    const PopupListState& first_list() { return app.read(first().list); }
+    std::size_t open_popups() { return GlobalState::global(app).open_popups.size(); }
+    void settle() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    void key(const char* keystroke) {
+        test_app.simulate_keystroke(handle, keystroke);
+        settle();
+    }
+    void focus(const kui::FocusHandle& h) {
+        window().focus(h);
+        settle();
+    }
+    void click(kui::Point p) {
+        test_app.simulate_mouse_down(handle, p);
+        test_app.simulate_mouse_up(handle, p);
+        settle();
+    }
+};
+
+TEST_F(SelectTest, EnterOpensOnceAndMovesFocusIntoTheList) {
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    EXPECT_TRUE(first().open);
+    EXPECT_EQ(open_popups(), 1u);
+    EXPECT_TRUE(first_list().contains_focus(window()));
+    // Confirm again on the trigger while open: still one key.
+    app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        (void)s.on_confirm(window(), cx);
+    });
+    EXPECT_EQ(open_popups(), 1u);
+}
+
+TEST_F(SelectTest, EscapeClosesAnOpenSelectAndIsLeftToOuterHandlersWhenClosed) {
+    settle();
+    focus(first().focus_handle);
+    key("escape");
+    EXPECT_EQ(v().parent_cancels, 1);
+    key("down");
+    ASSERT_TRUE(first().open);
+    // The list takes escape first, then the select closes with its values unchanged.
+    key("escape");
+    EXPECT_FALSE(first().open);
+    EXPECT_EQ(open_popups(), 0u);
+    EXPECT_EQ(window().focused(), first().focus_handle);
+    EXPECT_EQ(v().parent_cancels, 1);
+    ASSERT_FALSE(v().events.empty());
+    const SelectEvent& confirm = v().events.back();
+    EXPECT_EQ(confirm.kind, SelectEvent::Kind::confirm);
+    EXPECT_EQ(confirm.values, std::vector<kui::SharedString>{"Lap 2"});
+}
+
+TEST_F(SelectTest, FocusLeavingRestoresTheCommittedHighlightAndCloses) {
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    key("down");
+    key("down");
+    ASSERT_EQ(first_list().selected_index->row, 3u);
+    focus(v().elsewhere);
+    EXPECT_FALSE(first().open);
+    EXPECT_EQ(open_popups(), 0u);
+    ASSERT_TRUE(first_list().selected_index);
+    EXPECT_EQ(first_list().selected_index->row, 1u);
+    EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
+}
+
+TEST_F(SelectTest, TheHighlightWrapsAtBothEnds) {
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    struct Step {
+        const char* key;
+        std::uint64_t row;
+    };
+    for (Step step :
+         {Step{"down", 2}, Step{"down", 3}, Step{"down", 0}, Step{"up", 3}, Step{"up", 2}}) {
+        key(step.key);
+        ASSERT_TRUE(first_list().selected_index);
+        EXPECT_EQ(first_list().selected_index->row, step.row) << step.key;
+    }
+}
+
+TEST_F(SelectTest, ConfirmingARowCommitsItAndCloses) {
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    key("down");
+    key("enter");
+    EXPECT_FALSE(first().open);
+    EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 3"});
+    EXPECT_EQ(window().focused(), first().focus_handle);
+}
+
+TEST_F(SelectTest, TwoOpenSelectsHoldTwoKeysUntilBothClose) {
+    settle();
+    for (auto select : {v().first, v().second})
+        app.update(select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+            (void)s.toggle_open(window(), cx);
+        });
+    EXPECT_EQ(open_popups(), 2u);
+    app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        (void)s.toggle_open(window(), cx);
+    });
+    EXPECT_TRUE(GlobalState::global(app).has_open_popup());
+    app.update(v().second, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        (void)s.toggle_open(window(), cx);
+    });
+    EXPECT_FALSE(GlobalState::global(app).has_open_popup());
+}
+
+TEST_F(SelectTest, ADisabledSelectIgnoresClicksAndSelectionAndClosesWhenDisabled) {
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    ASSERT_TRUE(first().open);
+    app.update(view, [](SelectsView& s, kui::Context<SelectsView>& cx) {
+        s.first_disabled = true;
+        cx.notify();
+    });
+    settle();
+    EXPECT_FALSE(first().open);
+    EXPECT_EQ(open_popups(), 0u);
+    EXPECT_FALSE(window().focused().has_value());
+    click({30, 20});
+    EXPECT_FALSE(first().open);
+    EXPECT_EQ(v().parent_clicks, 0);
+    click({500, 250});  // beside the selects the parent does get clicks
+    EXPECT_EQ(v().parent_clicks, 1);
+    app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        s.set_selected_index(0, window(), cx);
+    });
+    EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
+}
+
+TEST_F(SelectTest, ClearingEmptiesTheSelectionUnlessDisabled) {
+    settle();
+    auto clear = [&] {
+        return app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
+            return s.clear(window(), cx);
+        });
+    };
+    app.update(v().first, [](SelectState& s, kui::Context<SelectState>&) { s.disabled = true; });
+    EXPECT_EQ(clear(), SelectState::Propagation::stop);
+    EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
+    EXPECT_TRUE(v().events.empty());
+    app.update(v().first, [](SelectState& s, kui::Context<SelectState>&) { s.disabled = false; });
+    EXPECT_EQ(clear(), SelectState::Propagation::stop);
+    EXPECT_TRUE(first().selected_values.empty());
+    EXPECT_FALSE(first_list().selected_index);
+    ASSERT_EQ(v().events.size(), 1u);
+    EXPECT_EQ(v().events[0].kind, SelectEvent::Kind::change);
+    EXPECT_TRUE(v().events[0].values.empty());
+}
+
+TEST_F(SelectTest, SelectingByIndexTakesTheRowOrNothingPastTheEnd) {
+    settle();
+    struct Case {
+        std::size_t row;
+        std::vector<kui::SharedString> texts;
+    };
+    for (Case c : {Case{3, {"Lap 4"}}, Case{4, {}}, Case{0, {"Lap 1"}}}) {
+        std::size_t events_before = v().events.size();
+        app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
+            s.set_selected_index(c.row, window(), cx);
+        });
+        EXPECT_EQ(first().selected_texts(), c.texts) << c.row;
+        ASSERT_EQ(v().events.size(), events_before + 1);
+        EXPECT_EQ(v().events.back().kind, SelectEvent::Kind::change);
+        EXPECT_TRUE(v().events.back().values.empty());
+    }
+}
+
+}  // namespace
+}  // namespace orsolt::ui

@@ -1,0 +1,178 @@
+// Channels computed over the sample positions of one lap view: the readings
+// of the view itself, the channels measured against a reference lap, and any
+// other channel read from the files the positions lie in.
+#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
+
+#include <cmath>
+#include <map>
+
+#include "telemetry-lib/laps/track_geometry_helpers.hpp"
+#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
+#include "telemetry-lib/scripting/channels/derived_channels.hpp"
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+// A whole-row reading of a file column at a fractional index: the row itself
+// when the index is whole, else the line between its two neighbours.
+std::optional<double> column_at(const Column& column, double index) {
+    if (!(index >= 0.0))
+        return std::nullopt;
+    double whole = std::floor(index);
+    auto row = static_cast<std::size_t>(whole);
+    if (row >= column.size())
+        return std::nullopt;
+    double fraction = index - whole;
+    if (fraction < 1e-9 || row + 1 >= column.size())
+        return fraction < 1e-9 ? column[row] : std::nullopt;
+    const auto& a = column[row];
+    const auto& b = column[row + 1];
+    if (!a || !b)
+        return std::nullopt;
+    return *a + fraction * (*b - *a);
+}
+
+// Reads a channel that does not depend on the lap from the files behind the
+// lap's positions, evaluating each file's column once.
+std::optional<Column> file_channel_values(const Channel& channel, const LapView& lap,
+                                          const SamplePositions& positions,
+                                          FileColumnCache* shared) {
+    FileColumnCache own;
+    FileColumnCache& columns = shared ? *shared : own;
+    Column values(positions.size());
+    bool any_file_has_it = false;
+    const TelemetryFile* last_file = nullptr;
+    const std::optional<Column>* column = nullptr;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        auto at = lap.locate(positions.at(i));
+        if (!at || !at->file)
+            continue;
+        if (at->file.get() != last_file) {
+            column = &columns.column(channel, *at->file);
+            last_file = at->file.get();
+        }
+        if (!*column)
+            continue;
+        any_file_has_it = true;
+        values[i] = column_at(**column, at->index);
+    }
+    if (!any_file_has_it && !positions.empty())
+        return std::nullopt;
+    return values;
+}
+
+Column delta_t_on_axis(const LapView& lap, const LapView& reference,
+                       const SamplePositions& positions, LapAxis axis) {
+    // Aligned by time, the two laps are at the same lap time everywhere.
+    if (axis == LapAxis::Time)
+        return Column(positions.size(), 0.0);
+    return delta_t_values(lap, reference, positions, axis);
+}
+
+std::optional<Column> reference_channel_values(ComputedChannel computed, const LapView& lap,
+                                               const LapComputeArgs& args,
+                                               const SamplePositions& positions) {
+    if (!args.reference)
+        return std::nullopt;
+    switch (computed) {
+        case ComputedChannel::DeltaT:
+            return delta_t_on_axis(lap, *args.reference, positions, args.axis);
+        case ComputedChannel::TimeGain:
+            return time_gain_values(
+                lap, delta_t_on_axis(lap, *args.reference, positions, args.axis), positions);
+        case ComputedChannel::LateralOffset:
+            return lateral_offsets(lap, *args.reference);
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+const std::optional<Column>& FileColumnCache::column(const Channel& channel,
+                                                     const TelemetryFile& file) {
+    auto key = std::make_pair(static_cast<const void*>(file.storage().get()), channel);
+    auto found = columns_.find(key);
+    if (found == columns_.end()) {
+        FileOutingView view(file);
+        found = columns_.emplace(std::move(key), evaluate_channel(channel, view)).first;
+    }
+    return found->second;
+}
+
+Column predefined_channel_values(const LapView& view, const SamplePositions& positions,
+                                 LapReading reading) {
+    Column values;
+    values.reserve(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        double position = positions.at(i);
+        switch (reading) {
+            case LapReading::Speed:
+                values.push_back(view.speed_at(position));
+                break;
+            case LapReading::Heading:
+                values.push_back(view.heading_at(position));
+                break;
+            case LapReading::TrackDistance:
+                values.push_back(view.track_distance_at(position));
+                break;
+        }
+    }
+    return values;
+}
+
+Column delta_t_values(const LapView& view, const LapView& reference,
+                      const SamplePositions& positions, LapAxis axis) {
+    Column values;
+    values.reserve(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        auto coordinate = view.axis_value_at(axis, positions.at(i));
+        auto own =
+            coordinate ? view.position_at(coordinate->axis, coordinate->value) : std::nullopt;
+        auto other =
+            coordinate ? reference.position_at(coordinate->axis, coordinate->value) : std::nullopt;
+        auto own_time = own ? view.time_at(*own) : std::nullopt;
+        auto other_time = other ? reference.time_at(*other) : std::nullopt;
+        if (own_time && other_time)
+            values.push_back(*own_time - *other_time);
+        else
+            values.push_back(std::nullopt);
+    }
+    return values;
+}
+
+Column time_gain_values(const LapView& view, const Column& delta_t,
+                        const SamplePositions& positions) {
+    PointSequence points(positions.size());
+    for (std::size_t i = 0; i < positions.size() && i < delta_t.size(); ++i) {
+        auto time = view.time_at(positions.at(i));
+        if (time && delta_t[i] && std::isfinite(*delta_t[i]))
+            points[i] = CoordinatePoint{*time, *delta_t[i]};
+    }
+    Column gain = differentiate_points(points);
+    for (auto& value : gain) {
+        if (value)
+            value = *value == 0.0 ? 0.0 : -*value;
+    }
+    return gain;
+}
+
+std::optional<Column> compute_channel_input(const Channel& channel, const LapView& lap,
+                                            const LapComputeArgs& args) {
+    SamplePositions positions = lap.all_sample_positions();
+    if (const ComputedChannel* computed = channel.computed()) {
+        if (needs_reference_lap(*computed))
+            return reference_channel_values(*computed, lap, args, positions);
+        if (*computed == ComputedChannel::TrackDistance)
+            return predefined_channel_values(lap, positions, LapReading::TrackDistance);
+    }
+    if (const BaseChannel* base = channel.base()) {
+        if (*base == BaseChannel::Speed)
+            return predefined_channel_values(lap, positions, LapReading::Speed);
+        if (*base == BaseChannel::Heading)
+            return predefined_channel_values(lap, positions, LapReading::Heading);
+    }
+    return file_channel_values(channel, lap, positions, args.file_columns);
+}
+
+}  // namespace kelvanor::telemetry::scripting
