@@ -1,8 +1,8 @@
 #include "kelvanor-desk/components/channel_select/channel_select.hpp"
 
-#include "telemetry-lib/util/log.hpp"
+#include "support/root_window.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -11,12 +11,14 @@ namespace kelvanor::desk {
 namespace {
 
 struct ChannelSelectTest : ::testing::Test {
-    kui::TestApp test_app;
-    kui::App& app = test_app.app();
+    testing::RootWindow w;
+    kui::App& app = w.app;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> ring =
         std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
-    kui::Entity<ChannelSelectList> list = app.new_entity_with(
-        ChannelSelectList({{"Vehicle", {{"Speed", "km/h"}, {"Gear", std::nullopt}}}}));
+    // Two sections hold a channel named "Speed".
+    kui::Entity<ChannelSelectList> list = ChannelSelectList::make(
+        {{"Vehicle", {{"Speed", "km/h"}, {"Gear", std::nullopt}}}, {"GPS", {{"Speed", "m/s"}}}},
+        w.window, app);
     std::vector<std::optional<ChannelSelectItem>> confirmed;
 
     ChannelSelectTest() {
@@ -31,10 +33,18 @@ struct ChannelSelectTest : ::testing::Test {
             confirmed.push_back(item);
         };
     }
-    void confirm(std::optional<ChannelSelectItem> item) {
-        app.update(list, [&](ChannelSelectList& l, kui::Context<ChannelSelectList>& cx) {
-            l.confirm(std::move(item), cx);
-        });
+    // Opens the kit's select, commits `row` (or clears the choice) and closes it, which confirms.
+    void confirm(std::optional<std::size_t> row) {
+        auto select = app.read(list).select();
+        app.update(select,
+                   [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
+                       (void)s.toggle_open(w.window, cx);
+                       if (row)
+                           s.set_selected_index(*row, w.window, cx);
+                       else
+                           (void)s.clear(w.window, cx);
+                       (void)s.on_cancel(w.window, cx);
+                   });
     }
     std::vector<std::string> records() {
         std::vector<std::string> out;
@@ -50,18 +60,22 @@ struct ChannelSelectTest : ::testing::Test {
 
 TEST_F(ChannelSelectTest, AConfirmationIsLoggedAndHandedToTheCallback) {
     auto select = ChannelSelect::make(list, recorder(), app);
-    confirm(ChannelSelectItem{"Speed", "km/h"});
-    confirm(ChannelSelectItem{"Gear", std::nullopt});
+    confirm(0);
+    confirm(1);
+    confirm(2);  // the second section's "Speed"
     confirm(std::nullopt);
-    EXPECT_EQ(confirmed, (std::vector<std::optional<ChannelSelectItem>>{
-                             ChannelSelectItem{"Speed", "km/h"},
-                             ChannelSelectItem{"Gear", std::nullopt}, std::nullopt}));
+    EXPECT_EQ(confirmed,
+              (std::vector<std::optional<ChannelSelectItem>>{
+                  ChannelSelectItem{"Speed", "km/h"}, ChannelSelectItem{"Gear", std::nullopt},
+                  ChannelSelectItem{"Speed", "m/s"}, std::nullopt}));
     EXPECT_EQ(records(),
               (std::vector<std::string>{
                   "channel select confirmed: Some(ChannelSelectItem { name: \"Speed\", unit: "
                   "Some(\"km/h\") })",
                   "channel select confirmed: Some(ChannelSelectItem { name: \"Gear\", unit: None "
                   "})",
+                  "channel select confirmed: Some(ChannelSelectItem { name: \"Speed\", unit: "
+                  "Some(\"m/s\") })",
                   "channel select confirmed: None"}));
 }
 
@@ -74,7 +88,7 @@ TEST_F(ChannelSelectTest, WithoutACallbackTheConfirmationIsStillLogged) {
 TEST_F(ChannelSelectTest, AboveInfoNothingIsLoggedAndTheCallbackStillRuns) {
     logger().set_level(spdlog::level::warn);
     auto select = ChannelSelect::make(list, recorder(), app);
-    confirm(ChannelSelectItem{"Speed", "km/h"});
+    confirm(0);
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(confirmed.size(), 1u);
 }

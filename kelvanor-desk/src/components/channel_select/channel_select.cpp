@@ -38,6 +38,44 @@ std::string debug_form(const std::optional<ChannelSelectItem>& item) {
     return item ? "Some(" + item->debug_form() + ")" : "None";
 }
 
+std::optional<ChannelSelectItem> ChannelSelectList::item_at(std::size_t row) const {
+    for (const ChannelSelectSection& section : sections_) {
+        if (row < section.items.size())
+            return section.items[row];
+        row -= section.items.size();
+    }
+    return std::nullopt;
+}
+
+kui::Entity<ChannelSelectList> ChannelSelectList::make(std::vector<ChannelSelectSection> sections,
+                                                       kui::Window& window, kui::App& app) {
+    std::vector<kui::SharedString> rows;
+    for (const ChannelSelectSection& section : sections)
+        for (const ChannelSelectItem& item : section.items)
+            rows.emplace_back(item.name);
+    auto select =
+        app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
+            return orsolt::ui::SelectState::make(std::move(rows), std::nullopt, window, cx);
+        });
+    return app.new_entity<ChannelSelectList>([&](kui::Context<ChannelSelectList>& cx) {
+        ChannelSelectList list(std::move(sections), select);
+        // The committed row, not the confirmed text, names the item: a text alone cannot tell
+        // apart two sections' channels of one name.
+        list.confirmed_ = cx.subscribe<orsolt::ui::SelectEvent>(
+            select, [](ChannelSelectList& self, const kui::Entity<orsolt::ui::SelectState>& from,
+                       const orsolt::ui::SelectEvent& event, kui::Context<ChannelSelectList>& c) {
+                if (event.kind != orsolt::ui::SelectEvent::Kind::confirm)
+                    return;
+                const auto& committed = c.app().read(from).selected_values;
+                std::optional<ChannelSelectItem> item;
+                if (!committed.empty())
+                    item = self.item_at(static_cast<std::size_t>(committed.front().position.row));
+                c.emit(ChannelSelectConfirmed{std::move(item)});
+            });
+        return list;
+    });
+}
+
 kui::Entity<ChannelSelect> ChannelSelect::make(kui::Entity<ChannelSelectList> select,
                                                std::optional<ChannelSelectOnConfirm> on_confirm,
                                                kui::App& app) {

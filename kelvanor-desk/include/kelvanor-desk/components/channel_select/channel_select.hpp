@@ -2,10 +2,13 @@
 // The program's channel select: a select of channels in sections. When the person confirms a
 // choice, the confirmation is logged and handed to the owner's callback.
 
+#include "orsolt-ui/select/select_state.hpp"
+
 #include "ui-framework/context.hpp"
 #include "ui-framework/entity.hpp"
 #include "ui-framework/subscription.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,18 +39,27 @@ struct ChannelSelectConfirmed {
     std::optional<ChannelSelectItem> item;
 };
 
-// The inner select: its sections, and the confirmation it emits.
+// The inner select: the kit's select over the sections' items, one row per item in section
+// order, labelled by the item's name. When the kit's select confirms, it emits the item at the
+// committed row (none when nothing is committed).
 class ChannelSelectList {
   public:
-    explicit ChannelSelectList(std::vector<ChannelSelectSection> sections)
-        : sections_(std::move(sections)) {}
+    static kui::Entity<ChannelSelectList> make(std::vector<ChannelSelectSection> sections,
+                                               kui::Window& window, kui::App& app);
+
     const std::vector<ChannelSelectSection>& sections() const { return sections_; }
-    void confirm(std::optional<ChannelSelectItem> item, kui::Context<ChannelSelectList>& cx) {
-        cx.emit(ChannelSelectConfirmed{std::move(item)});
-    }
+    const kui::Entity<orsolt::ui::SelectState>& select() const { return select_; }
+    // The item drawn at `row` of the kit's select, or none past the last.
+    std::optional<ChannelSelectItem> item_at(std::size_t row) const;
 
   private:
+    ChannelSelectList(std::vector<ChannelSelectSection> sections,
+                      kui::Entity<orsolt::ui::SelectState> select)
+        : sections_(std::move(sections)), select_(std::move(select)) {}
+
     std::vector<ChannelSelectSection> sections_;
+    kui::Entity<orsolt::ui::SelectState> select_;
+    kui::Subscription confirmed_;
 };
 
 inline constexpr const char* channel_select_log_target =
