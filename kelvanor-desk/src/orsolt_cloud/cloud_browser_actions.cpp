@@ -90,8 +90,8 @@ void OrsoltCloud::confirm_file_upload(std::uint8_t kind, std::filesystem::path d
     notification_window = window.handle();
     bool laps = kind == upload_kind_laps;
     FilesUploadDialogData dialog{
-        .view = laps ? create_laps_upload_view(*data, cx.app())
-                     : create_outing_upload_view(*data, cx.app()),
+        .view = laps ? create_laps_upload_view(*data, window, cx.app())
+                     : create_outing_upload_view(*data, window, cx.app()),
         .request = std::make_shared<const FilesUploadRequest>(FileUploadRequest{
             std::move(data_file), std::move(further_files), std::move(video_choice)}),
         .cloud = cx.weak_entity(),

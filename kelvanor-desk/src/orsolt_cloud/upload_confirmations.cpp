@@ -52,9 +52,11 @@ void OrsoltCloud::open_team_confirmation(TeamUploadRequest request, bool is_lap,
     CloudSelect select = team_select_for(teams, account->active_team_id);
     if (!is_lap)
         select.filter_placeholder = "Filter teams";
+    kui::Entity<CloudSelect> team_select = cx.app().new_entity_with(std::move(select));
     TeamUploadDialogData data{
         .teams = std::move(teams),
-        .team_select = cx.app().new_entity_with(std::move(select)),
+        .team_select = team_select,
+        .team_field = team_select_field(team_select, window, cx.app()),
         .cloud = cx.weak_entity(),
         .request = std::make_shared<const TeamUploadRequest>(std::move(request)),
         .title = is_lap ? "Upload Lap to Cloud" : "Upload Track to Cloud",
@@ -76,7 +78,7 @@ void OrsoltCloud::confirm_outing_upload(kui::WeakEntity<LoadedOutingView> outing
         return;
     notification_window = window.handle();
     // No one-team shortcut: the outing upload always asks.
-    FilesUploadDialogData data{.view = create_outing_upload_view(*dialog_data, cx.app()),
+    FilesUploadDialogData data{.view = create_outing_upload_view(*dialog_data, window, cx.app()),
                                .request = std::make_shared<const FilesUploadRequest>(
                                    OutingUploadRequest{std::move(outing), std::move(extras)}),
                                .cloud = cx.weak_entity(),

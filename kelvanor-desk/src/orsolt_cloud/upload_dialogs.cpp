@@ -16,31 +16,6 @@ namespace {
 constexpr std::size_t outing_further_selects = 3;
 constexpr std::size_t laps_further_selects = 1;
 
-// A labelled field holding a select that shows its choice.
-kui::AnyElement select_field(const char* label, const CloudSelect& select) {
-    const CloudSelectOption* chosen = select.selected_option();
-    auto field = kui::div();
-    field.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
-    field.child(kui::text(label));
-    auto box = kui::div()
-                   .role(kui::AccessRole::combo_box)
-                   .aria_label(kui::SharedString(label))
-                   .aria_text_value(kui::SharedString(chosen ? chosen->label : ""))
-                   .px(kui::rems(8.f / design::design_px_per_rem))
-                   .py(kui::rems(6.f / design::design_px_per_rem))
-                   .rounded(kui::rems(design::design_geometry("radius")))
-                   .bg(design::design_color("input_fill"))
-                   .border_1()
-                   .border_color(design::design_color("border"));
-    box.child(kui::text(kui::SharedString(chosen ? chosen->label : "")));
-    field.child(std::move(box));
-    if (select.filter_placeholder)
-        field.child(kui::div()
-                        .text_color(design::design_color("muted"))
-                        .child(kui::text(kui::SharedString(*select.filter_placeholder))));
-    return kui::into_any(std::move(field));
-}
-
 std::optional<OrganizationRef> chosen_team(const CloudSelect& select,
                                            const std::vector<OrganizationRef>& teams) {
     const CloudSelectOption* chosen = select.selected_option();
@@ -94,14 +69,26 @@ std::optional<FilesUpload> build_files_upload(std::uint8_t kind, const UploadVie
 }
 
 kui::Entity<UploadView> create_upload_view(std::uint8_t kind, std::size_t further,
-                                           const OutingDialogData& data, kui::App& app) {
-    UploadView view;
-    view.kind = kind;
-    view.teams = data.teams;
-    view.team_select = team_select_for(data.teams, data.active_team_id);
-    view.further_selects.resize(further);
-    view.session_counter = data.session_counter;
-    return app.new_entity_with(std::move(view));
+                                           const OutingDialogData& data, kui::Window& window,
+                                           kui::App& app) {
+    return app.new_entity<UploadView>([&](kui::Context<UploadView>& cx) {
+        UploadView view;
+        view.kind = kind;
+        view.teams = data.teams;
+        view.team_select = team_select_for(data.teams, data.active_team_id);
+        view.team_field = CloudSelectField::make(
+            "Team", view.team_select,
+            [weak = cx.weak_entity()](std::optional<std::size_t> chosen, kui::App& a) {
+                (void)a.update(weak, [&](UploadView& v, kui::Context<UploadView>& c) {
+                    v.team_select.selected = chosen;
+                    c.notify();
+                });
+            },
+            window, cx.app());
+        view.further_selects.resize(further);
+        view.session_counter = data.session_counter;
+        return view;
+    });
 }
 
 }  // namespace
@@ -123,10 +110,22 @@ CloudSelect team_select_for(const std::vector<OrganizationRef>& teams,
     return select;
 }
 
-DialogForm render_team_upload_dialog(const TeamUploadDialogData& data, kui::Window&,
-                                     kui::App& app) {
+kui::Entity<CloudSelectField> team_select_field(const kui::Entity<CloudSelect>& team_select,
+                                                kui::Window& window, kui::App& app) {
+    return CloudSelectField::make(
+        "Team", team_select.read(app),
+        [weak = team_select.downgrade()](std::optional<std::size_t> chosen, kui::App& a) {
+            (void)a.update(weak, [&](CloudSelect& s, kui::Context<CloudSelect>& c) {
+                s.selected = chosen;
+                c.notify();
+            });
+        },
+        window, app);
+}
+
+DialogForm render_team_upload_dialog(const TeamUploadDialogData& data, kui::Window&, kui::App&) {
     DialogForm form = upload_form(data.title, data.element_id);
-    form.children.push_back(select_field("Team", data.team_select.read(app)));
+    form.children.push_back(kui::into_any(kui::to_any_view(data.team_field)));
     form.on_confirm([data](const kui::ClickEvent&, kui::Window&, kui::App& a) {
         return data.is_lap ? confirm_lap_upload_dialog(data, a)
                            : confirm_track_upload_dialog(data, a);
@@ -155,16 +154,19 @@ bool confirm_track_upload_dialog(const TeamUploadDialogData& data, kui::App& app
 kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>&) {
     auto body = kui::div();
     body.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
-    body.child(select_field("Team", team_select));
+    if (team_field)
+        body.child(kui::to_any_view(*team_field));
     return kui::into_any(std::move(body));
 }
 
-kui::Entity<UploadView> create_outing_upload_view(const OutingDialogData& data, kui::App& app) {
-    return create_upload_view(upload_kind_outing, outing_further_selects, data, app);
+kui::Entity<UploadView> create_outing_upload_view(const OutingDialogData& data, kui::Window& window,
+                                                  kui::App& app) {
+    return create_upload_view(upload_kind_outing, outing_further_selects, data, window, app);
 }
 
-kui::Entity<UploadView> create_laps_upload_view(const OutingDialogData& data, kui::App& app) {
-    return create_upload_view(upload_kind_laps, laps_further_selects, data, app);
+kui::Entity<UploadView> create_laps_upload_view(const OutingDialogData& data, kui::Window& window,
+                                                kui::App& app) {
+    return create_upload_view(upload_kind_laps, laps_further_selects, data, window, app);
 }
 
 std::optional<FilesUpload> build_outing_upload(const UploadView& view,

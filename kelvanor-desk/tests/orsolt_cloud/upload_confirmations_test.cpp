@@ -133,6 +133,47 @@ TEST_F(UploadConfirmationTest, TheLapConfirmationUploadsForTheChosenTeam) {
     EXPECT_EQ(w.app.read(w.root().notification_list()).notifications().size(), 1u);
 }
 
+TEST_F(UploadConfirmationTest, ATeamChosenInTheDialogsSelectIsTheOneUploadedFor) {
+    struct Case {
+        const char* name;
+        std::function<void(UploadConfirmationTest&)> open;
+        std::function<std::string(UploadConfirmationTest&)> uploaded_team;
+    };
+    const std::vector<Case> cases = {
+        {"lap", [](UploadConfirmationTest& t) { t.confirm_lap(); },
+         [](UploadConfirmationTest& t) {
+             auto started = t.channel->of<StartLapUpload>();
+             return started.size() == 1 ? started[0]->team.id : std::string();
+         }},
+        {"outing", [](UploadConfirmationTest& t) { t.confirm_outing(); },
+         [](UploadConfirmationTest& t) {
+             auto started = t.channel->of<StartFilesUpload>();
+             return started.size() == 1 ? started[0]->upload.team.id : std::string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sign_in(teams(3), "team-3");
+        c.open(*this);
+        ASSERT_EQ(shown_team(), "Team 3");
+        // Open the select at its left end (the field is as wide as its text), move past the last
+        // team to the first, and confirm it.
+        const kui::Window::AccessNode* field = w.node(kui::AccessRole::combo_box, "Team");
+        ASSERT_NE(field, nullptr);
+        w.click_at(
+            {field->bounds.origin.x + 8, field->bounds.origin.y + field->bounds.size.height / 2});
+        w.key("down");
+        w.key("enter");
+        EXPECT_EQ(shown_team(), "Team 1");
+        EXPECT_EQ(w.dialog_count(), 1u);  // the select took the enter, not the dialog
+
+        ASSERT_TRUE(w.click("Upload"));
+        EXPECT_EQ(w.dialog_count(), 0u);
+        EXPECT_EQ(c.uploaded_team(*this), "team-1");
+        channel->posted.clear();
+    }
+}
+
 TEST_F(UploadConfirmationTest, DialogTextsAndFilterFieldFollowTheKindOfUpload) {
     confirm_track();
     ASSERT_EQ(w.dialog_count(), 1u);
@@ -155,6 +196,7 @@ TEST_F(UploadConfirmationTest, ATeamMissingFromTheDialogsListKeepsItOpen) {
     TeamUploadDialogData data{
         .teams = teams(2),
         .team_select = select,
+        .team_field = team_select_field(select, w.window, w.app),
         .cloud = cloud.downgrade(),
         .request = std::make_shared<const TeamUploadRequest>(TrackUploadRequest{"/t.ktrck", {}}),
         .title = "Upload Track to Cloud",

@@ -66,11 +66,18 @@ bool RootWindow::click(std::string_view label) {
 void RootWindow::click_at(kui::Point position) {
     test_app.simulate_mouse_down(handle, position);
     test_app.simulate_mouse_up(handle, position);
+    settle();
 }
 
 void RootWindow::key(std::string_view keystroke) {
-    test_app.draw(handle);
+    settle();
     test_app.simulate_keystroke(handle, keystroke);
+    settle();
+}
+
+void RootWindow::settle() {
+    test_app.run_until_parked();
+    test_app.draw(handle);
 }
 
 const kui::Window::AccessNode* RootWindow::dialog_panel() {

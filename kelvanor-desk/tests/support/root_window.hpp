@@ -31,6 +31,8 @@ struct RootWindow {
     // Presses and releases the left button at `position`.
     void click_at(kui::Point position);
     void key(std::string_view keystroke);
+    // Runs the work queued for later and draws a frame.
+    void settle();
     // The top dialog's panel as drawn in a new frame, or null.
     const kui::Window::AccessNode* dialog_panel();
     // The text of the top dialog's title as drawn in a new frame; empty without a title.

@@ -3,6 +3,7 @@
 // select and "Upload"), and the outing and laps upload views with their confirm builders.
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_select_field.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include <memory>
@@ -17,10 +18,15 @@ inline constexpr float team_upload_dialog_width_px = 420;
 CloudSelect team_select_for(const std::vector<OrganizationRef>& teams,
                             const std::optional<std::string>& active_team_id);
 
+// The kit's select drawn for `team_select`; a choice made in it is stored in `team_select`.
+kui::Entity<CloudSelectField> team_select_field(const kui::Entity<CloudSelect>& team_select,
+                                                kui::Window& window, kui::App& app);
+
 // Taken when the lap or track confirmation opens; later account changes do not reach it.
 struct TeamUploadDialogData {
     std::vector<OrganizationRef> teams;
     kui::Entity<CloudSelect> team_select;
+    kui::Entity<CloudSelectField> team_field;  // draws team_select
     kui::WeakEntity<OrsoltCloud> cloud;
     std::shared_ptr<const TeamUploadRequest> request;
     std::string title;
@@ -42,14 +48,17 @@ class UploadView {
     std::uint8_t kind = upload_kind_outing;
     std::vector<OrganizationRef> teams;
     CloudSelect team_select;
+    std::optional<kui::Entity<CloudSelectField>> team_field;  // draws team_select
     std::vector<CloudSelect> further_selects;
     std::uint64_t session_counter = 0;
 
     kui::AnyElement render(kui::Window& window, kui::Context<UploadView>& cx);
 };
 
-kui::Entity<UploadView> create_outing_upload_view(const OutingDialogData& data, kui::App& app);
-kui::Entity<UploadView> create_laps_upload_view(const OutingDialogData& data, kui::App& app);
+kui::Entity<UploadView> create_outing_upload_view(const OutingDialogData& data, kui::Window& window,
+                                                  kui::App& app);
+kui::Entity<UploadView> create_laps_upload_view(const OutingDialogData& data, kui::Window& window,
+                                                kui::App& app);
 
 using FilesUploadRequest = std::variant<OutingUploadRequest, FileUploadRequest>;
 
