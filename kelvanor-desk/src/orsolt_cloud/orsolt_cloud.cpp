@@ -95,16 +95,25 @@ std::string OrsoltCloud::operation_label(std::uint64_t id, std::string default_l
 void OrsoltCloud::show_operation_status(std::uint64_t id, CloudNotificationContent content,
                                         kui::Context<OrsoltCloud>& cx) {
     operation_notifications[id].content = std::move(content);
-    show_notification(id, cx.app());
+    show_notification(id, cx);
 }
 
-void OrsoltCloud::show_notification(std::uint64_t id, kui::App& app) {
+void OrsoltCloud::show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx) {
     if (!notification_window)
         return;
+    // A running upload can be cancelled from its card.
+    std::optional<CloudCancel> cancel;
+    if (running_uploads.contains(id)) {
+        cancel = [weak = cx.weak_entity(), id](kui::App& a) {
+            (void)a.update(weak, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& c) {
+                cloud.cancel_upload(id, c);
+            });
+        };
+    }
     orsolt::ui::Notification notification =
-        cloud_operation_notification(id, operation_notifications.at(id).content);
+        cloud_operation_notification(id, operation_notifications.at(id).content, std::move(cancel));
     // A closed window shows nothing; the operation's record stays for the next window.
-    (void)app.update_window(*notification_window, [&](kui::Window& window, kui::App& a) {
+    (void)cx.app().update_window(*notification_window, [&](kui::Window& window, kui::App& a) {
         orsolt::ui::Root::update(
             window, a,
             [&](orsolt::ui::Root& root, kui::Window& w, kui::Context<orsolt::ui::Root>& rcx) {

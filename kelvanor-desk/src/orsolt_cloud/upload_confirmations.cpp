@@ -109,7 +109,7 @@ void OrsoltCloud::cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltClou
             progress->message = "Cancelling...";
             progress->cancel_requested = true;
         }
-        show_notification(upload_id, cx.app());
+        show_notification(upload_id, cx);
     }
     cx.notify();
 }

@@ -307,6 +307,34 @@ TEST_F(CancelTest, CancellingTheFrontUploadWithdrawsItsPendingLapChoiceOnce) {
     EXPECT_EQ(channel->posted.size(), 1u);
 }
 
+TEST_F(CancelTest, TheUploadsCardShowsItsProgressAndItsCancelButtonCancelsIt) {
+    std::uint64_t id = start_upload();
+    change([&](OrsoltCloud& c) {
+        auto& shown = std::get<CloudProgress>(c.operation_notifications.at(id).content.state);
+        shown.progress = 140;  // drawn clamped
+    });
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.show_operation_status(id, c.operation_notifications.at(id).content, cx);
+    });
+    const kui::Window::AccessNode* bar = w.node(kui::AccessRole::progress_bar, "Progress");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->info.text_value);
+    EXPECT_EQ(bar->info.text_value->view(), "100%");
+
+    ASSERT_TRUE(w.click("Cancel"));
+    EXPECT_TRUE(state().running_uploads.at(id)->load());
+    EXPECT_TRUE(progress(id).cancel_requested);
+    EXPECT_EQ(w.app.read(w.root().notification_list()).notifications().size(), 1u);
+
+    // Once the upload has its outcome the card has neither bar nor button.
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.show_operation_status(
+            id, CloudNotificationContent{CloudOutcome{.label = "Lap", .message = "Uploaded"}}, cx);
+    });
+    EXPECT_EQ(w.button("Cancel"), nullptr);
+    EXPECT_EQ(w.node(kui::AccessRole::progress_bar, "Progress"), nullptr);
+}
+
 TEST_F(CancelTest, CancellingWithoutARuntimeStillSetsTheFlagAndStatus) {
     std::uint64_t id = start_upload();
     change([](OrsoltCloud& c) {

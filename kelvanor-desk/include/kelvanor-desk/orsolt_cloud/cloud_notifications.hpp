@@ -3,6 +3,8 @@
 
 #include "orsolt-ui/notification/notification.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -34,9 +36,14 @@ struct CloudNotificationContent {
 
 inline constexpr const char* cloud_operation_id_prefix = "cloud-operation-";
 
+// Asks for the operation to be cancelled.
+using CloudCancel = std::function<void(kui::App&)>;
+
 // The kit notification of operation `id` with `content`: one card per operation, replaced as the
-// operation goes on.
+// operation goes on. While it runs, the card shows its detail and a progress bar, and a
+// "Cancel" button when `cancel` is given.
 orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
-                                                      const CloudNotificationContent& content);
+                                                      const CloudNotificationContent& content,
+                                                      std::optional<CloudCancel> cancel);
 
 }  // namespace kelvanor::desk

@@ -218,7 +218,7 @@ class OrsoltCloud {
                                 kui::Context<OrsoltCloud>& cx);
     // A new upload id, queued, with a fresh cancel flag.
     std::pair<std::uint64_t, CancelFlag> register_upload();
-    void show_notification(std::uint64_t id, kui::App& app);
+    void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);
 };
 
 // The local path of the first managed download of the reference's resource that the scope's
