@@ -178,6 +178,12 @@ TEST_F(TrackEditorDialogTest, AFinishedSaveAfterTheWindowClosedReachesNoRoot) {
 
 TEST_F(TrackEditorDialogTest, DialogOverAWindowShowsOnePrimaryButton) {
     open(prepared(true));
+    // 820 by 620 px at the 14 px rem, the title drawn.
+    const kui::Window::AccessNode* panel = w.dialog_panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->bounds.size.width, 820.f / 14 * w.window.rem_size());
+    EXPECT_FLOAT_EQ(panel->bounds.size.height, 620.f / 14 * w.window.rem_size());
+    EXPECT_EQ(w.dialog_title(), "Edit Track");
     const kui::Window::AccessNode* save_button = w.button("Save");
     ASSERT_NE(save_button, nullptr);
     kui::Bounds save_bounds = save_button->bounds;
