@@ -23,6 +23,9 @@ function runtime() {
   return dir;
 }
 
+const clients = [];
+after(() => Promise.all(clients.map((client) => client.close().catch(() => {}))));
+
 async function connect(args, capabilities = {}) {
   const transport = new StdioClientTransport({
     command: server,
@@ -32,6 +35,7 @@ async function connect(args, capabilities = {}) {
   });
   const client = new Client({ name: 'kelvanor-tests', version: '1.0.0' }, { capabilities });
   await client.connect(transport);
+  clients.push(client);
   return client;
 }
 
@@ -95,11 +99,19 @@ test('connecting starts the desktop program, then calls are forwarded, cancelled
   await assert.rejects(slow);
   assert.deepEqual((await client.callTool({ name: 'probe__echo', arguments: { y: 2 } })).structuredContent, { y: 2 });
 
+  // The cancelled call holds its slot until the desktop program has stopped it: wait for that.
+  for (let tries = 0; tries < 50; tries += 1) {
+    const eight = await Promise.all(Array.from({ length: 8 }, () =>
+      client.callTool({ name: 'probe__wait', arguments: { delay_ms: 300 } })));
+    if (!eight.some((r) => r.isError)) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+
   // Nine at once: eight run, one is refused as busy.
   const nine = await Promise.all(Array.from({ length: 9 }, () =>
     client.callTool({ name: 'probe__wait', arguments: { delay_ms: 1500 } })));
   const busy = nine.filter((r) => r.isError);
-  assert.equal(busy.length, 1);
+  assert.equal(busy.length, 1, JSON.stringify(busy.map((r) => r.structuredContent)));
   assert.equal(busy[0].structuredContent.code, 'busy');
   assert.equal(busy[0].structuredContent.retry_after_ms, 250);
   assert.equal(nine.filter((r) => !r.isError && r.structuredContent.slept === true).length, 8);

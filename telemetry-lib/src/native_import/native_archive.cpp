@@ -1,7 +1,10 @@
 #include "telemetry-lib/native_import/native_archive.hpp"
+#include "telemetry-lib/util/background_bytes.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
+#include "telemetry-lib/util/threaded_sha256.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -13,7 +16,11 @@ namespace {
 constexpr std::uint64_t samples_payload_limit = 1048576;
 constexpr std::uint64_t lap_payload_limit = 65536;
 constexpr std::uint8_t frame_kind_count = 5;
-constexpr std::size_t writer_buffer_size = 262144;
+// The writer's blocks: a few large writes. While one block fills, the others
+// are hashed and written; more than two let a thread that was held up by a
+// busy machine fall behind for a while without holding up the writer.
+constexpr std::size_t writer_block_size = 131072;
+constexpr std::size_t writer_block_count = 4;
 constexpr const char* order_or_size_text = "Invalid native archive frame order or size.";
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -43,32 +50,53 @@ bool is_sha256_text(std::string_view text) {
 
 // ---- writer ----
 
+struct NativeArchiveWriter::Output {
+    explicit Output(std::FILE* file)
+        : file(file),
+          blocks(writer_block_count * writer_block_size),
+          writing([this](std::span<const std::uint8_t> bytes) { write(bytes); }) {}
+
+    std::span<std::uint8_t> block() {
+        return std::span<std::uint8_t>(blocks).subspan(block_index * writer_block_size,
+                                                       writer_block_size);
+    }
+    // Runs on the writing thread; after a failure nothing more is written.
+    void write(std::span<const std::uint8_t> bytes) {
+        if (write_error == 0 && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            write_error = errno != 0 ? errno : EIO;
+        }
+    }
+
+    std::FILE* file;
+    // One block fills while both threads read the others; a block is free
+    // again once both have passed the end of what it last held.
+    std::vector<std::uint8_t> blocks;
+    std::size_t block_index = 0;
+    std::array<std::uint64_t, writer_block_count> block_ends{};
+    std::size_t filled = 0;
+    std::atomic<int> write_error{0};
+    // Declared after the blocks, so both threads stop before the blocks go.
+    ThreadedSha256 digest;
+    BackgroundBytes writing;
+};
+
 NativeArchiveWriter::NativeArchiveWriter(std::filesystem::path path,
-                                         std::filesystem::path temporary, std::FILE* file,
-                                         std::vector<char> stream_buffer)
+                                         std::filesystem::path temporary, std::FILE* file)
     : path_(std::move(path)),
       temporary_(std::move(temporary)),
-      file_(file),
-      stream_buffer_(std::move(stream_buffer)) {}
+      output_(std::make_unique<Output>(file)) {}
 
-NativeArchiveWriter::NativeArchiveWriter(NativeArchiveWriter&& other) noexcept
-    : path_(std::move(other.path_)),
-      temporary_(std::move(other.temporary_)),
-      file_(std::exchange(other.file_, nullptr)),
-      stream_buffer_(std::move(other.stream_buffer_)),
-      digest_(std::move(other.digest_)),
-      bytes_(other.bytes_),
-      running_size_(other.running_size_),
-      previous_(other.previous_) {}
+NativeArchiveWriter::NativeArchiveWriter(NativeArchiveWriter&& other) noexcept = default;
 
 NativeArchiveWriter::~NativeArchiveWriter() {
     discard();
 }
 
 void NativeArchiveWriter::discard() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (output_ != nullptr) {
+        std::FILE* file = output_->file;
+        output_.reset();  // stops the threads before the file closes under them
+        std::fclose(file);
         std::error_code ignored;  // nothing more can be done about a leftover
         std::filesystem::remove(temporary_, ignored);
     }
@@ -87,12 +115,9 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
         return std::unexpected(std::string("Cannot create native import archive: ") +
                                std::strerror(errno));
     }
-    // Frames are small and many: one large buffer turns their heads and
-    // payloads into a few large writes.
-    std::vector<char> stream_buffer(writer_buffer_size);
-    std::setvbuf(file, stream_buffer.data(), _IOFBF, stream_buffer.size());
-    NativeArchiveWriter writer(std::move(path), std::move(temporary), file,
-                               std::move(stream_buffer));
+    // Whole blocks are written at a time, so the stream needs no buffer.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    NativeArchiveWriter writer(std::move(path), std::move(temporary), file);
     const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata->size()));
     for (std::span<const std::uint8_t> part :
          {std::span<const std::uint8_t>(native_archive_magic),
@@ -105,16 +130,43 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
     return writer;
 }
 
+// Hands the filled part of the block to both threads and turns to the next
+// block once they are done with what it held. A write that failed meanwhile
+// is reported here.
+std::expected<void, std::string> NativeArchiveWriter::hand_block() {
+    Output& out = *output_;
+    const std::span<const std::uint8_t> full = out.block().first(out.filled);
+    out.digest.update(full);
+    out.writing.update(full);
+    out.block_ends[out.block_index] = out.writing.handed_over();
+    out.block_index = (out.block_index + 1) % writer_block_count;
+    out.filled = 0;
+    out.digest.wait_for(out.block_ends[out.block_index]);
+    out.writing.wait_for(out.block_ends[out.block_index]);
+    if (const int error = out.write_error; error != 0) {
+        return std::unexpected(std::string("Cannot write native import archive: ") +
+                               std::strerror(error));
+    }
+    return {};
+}
+
 std::expected<void, std::string> NativeArchiveWriter::put(std::span<const std::uint8_t> bytes) {
-    if (file_ == nullptr) {
+    if (output_ == nullptr) {
         return std::unexpected("Native archive writer is no longer usable.");
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        return std::unexpected(std::string("Cannot write native import archive: ") +
-                               std::strerror(errno));
+    Output& out = *output_;
+    while (!bytes.empty()) {
+        const std::size_t count = std::min(bytes.size(), writer_block_size - out.filled);
+        std::memcpy(out.block().data() + out.filled, bytes.data(), count);
+        out.filled += count;
+        bytes_ += count;
+        bytes = bytes.subspan(count);
+        if (out.filled == writer_block_size) {
+            if (auto handed = hand_block(); !handed) {
+                return handed;
+            }
+        }
     }
-    digest_.update(bytes);
-    bytes_ += bytes.size();
     return {};
 }
 
@@ -143,12 +195,17 @@ std::expected<void, std::string> NativeArchiveWriter::write_frame(
 }
 
 std::expected<NativeArchiveReceipt, std::string> NativeArchiveWriter::finish() {
-    if (previous_ != NativeArchiveFrameKind::End || file_ == nullptr) {
+    if (previous_ != NativeArchiveFrameKind::End || output_ == nullptr) {
         return std::unexpected("Native archive is incomplete.");
     }
-    const bool flushed = std::fflush(file_) == 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
+    const bool handed = hand_block().has_value();
+    output_->writing.wait();
+    const bool written = handed && output_->write_error == 0;
+    const std::string digest = to_hex(output_->digest.digest());
+    std::FILE* file = output_->file;
+    output_.reset();
+    const bool flushed = written && std::fflush(file) == 0;
+    const bool closed = std::fclose(file) == 0;
     std::error_code error;
     if (flushed && closed) {
         std::filesystem::rename(temporary_, path_, error);
@@ -157,7 +214,7 @@ std::expected<NativeArchiveReceipt, std::string> NativeArchiveWriter::finish() {
         std::filesystem::remove(temporary_, error);
         return std::unexpected("Cannot write native import archive.");
     }
-    return NativeArchiveReceipt{bytes_, to_hex(digest_.digest())};
+    return NativeArchiveReceipt{bytes_, digest};
 }
 
 // ---- frame reader ----

@@ -19,7 +19,7 @@ std::expected<NativeArchiveReader, std::string> NativeArchiveReader::open(
 }
 
 NativeArchiveReader::NativeArchiveReader(std::FILE* file, std::vector<std::uint8_t> buffer)
-    : file_(file), buffer_(std::move(buffer)) {}
+    : file_(file), buffer_(std::move(buffer)), digest_(std::make_unique<ThreadedSha256>()) {}
 
 std::expected<std::size_t, std::string> NativeArchiveReader::read_file(
     std::span<std::uint8_t> into) {
@@ -37,9 +37,38 @@ std::expected<std::size_t, std::string> NativeArchiveReader::read_file(
 }
 
 void NativeArchiveReader::hand_out(std::span<const std::uint8_t> bytes) {
-    digest_.update(bytes);
+    digest_->update(bytes);
     const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - bytes_read_;
     bytes_read_ += std::min<std::uint64_t>(room, bytes.size());
+}
+
+std::expected<void, std::string> NativeArchiveReader::refill() {
+    const std::size_t size = buffer_.size();
+    const std::size_t least = std::max<std::size_t>(1, size / 4);
+    if (digest_->hashed() >= fill_start_ && size - filled_ >= least) {
+        // Only what earlier fills left lies after the current one, and it is
+        // hashed: the file's next bytes go there, right after the current ones.
+        auto got = read_file(std::span<std::uint8_t>(buffer_).subspan(filled_));
+        if (!got) {
+            return std::unexpected(got.error());
+        }
+        filled_ += *got;
+        return {};
+    }
+    // Otherwise they go over the start of the current fill, as far as it is
+    // hashed; the thread may go on with the rest meanwhile.
+    digest_->wait_for(fill_start_ + std::min<std::uint64_t>(filled_, least));
+    const std::size_t free = filled_ == 0 ? size
+                                          : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                filled_, digest_->hashed() - fill_start_));
+    auto got = read_file(std::span<std::uint8_t>(buffer_).first(free));
+    if (!got) {
+        return std::unexpected(got.error());
+    }
+    fill_start_ = digest_->handed_over();
+    position_ = 0;
+    filled_ = *got;
+    return {};
 }
 
 std::expected<std::size_t, std::string> NativeArchiveReader::read(std::span<std::uint8_t> into) {
@@ -51,20 +80,25 @@ std::expected<std::size_t, std::string> NativeArchiveReader::read(std::span<std:
             auto got = read_file(into);
             if (got) {
                 hand_out(into.first(*got));
+                // The caller may change its bytes from here on; the buffer is
+                // all free again.
+                digest_->wait();
+                fill_start_ = digest_->handed_over();
+                position_ = 0;
+                filled_ = 0;
             }
             return got;
         }
-        auto got = read_file(buffer_);
-        if (!got) {
-            return got;
+        if (auto filled = refill(); !filled) {
+            return std::unexpected(filled.error());
         }
-        position_ = 0;
-        filled_ = *got;
     }
     const std::size_t count = std::min(into.size(), filled_ - position_);
-    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(position_), count, into.begin());
+    const std::span<const std::uint8_t> served =
+        std::span<const std::uint8_t>(buffer_).subspan(position_, count);
+    std::copy(served.begin(), served.end(), into.begin());
     position_ += count;
-    hand_out(into.first(count));
+    hand_out(served);  // hashed from the buffer: the caller's copy is the caller's
     return count;
 }
 
@@ -91,7 +125,7 @@ std::expected<std::uint32_t, std::string> NativeArchiveReader::read_frame_length
 }
 
 std::string NativeArchiveReader::digest_hex() const {
-    return to_hex(digest_.digest());
+    return to_hex(digest_->digest());
 }
 
 }  // namespace kelvanor::telemetry

@@ -29,25 +29,56 @@ std::expected<std::optional<VideoPosition>, std::string> read_video_entry(Reader
     return position;
 }
 
+std::expected<std::optional<std::vector<std::optional<VideoPosition>>>, std::string> read_video(
+    Reader& in) {
+    RECORDED_TRY(has_video, in.optional_tag());
+    if (!has_video) {
+        return std::nullopt;
+    }
+    RECORDED_TRY(count, in.count(1));
+    if (count > recorded_rows_per_chunk_cap) {
+        return std::unexpected("Invalid native video dimensions.");
+    }
+    std::vector<std::optional<VideoPosition>> video;
+    video.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        RECORDED_TRY(entry, read_video_entry(in));
+        video.push_back(entry);
+    }
+    return video;
+}
+
 std::expected<NativeSamplesFrame, std::string> read_frame(Reader& in) {
     NativeSamplesFrame frame;
     RECORDED_TRY(recorded, in.bytes());
     frame.recorded = std::move(recorded);
-    RECORDED_TRY(has_video, in.optional_tag());
-    if (has_video) {
-        RECORDED_TRY(count, in.count(1));
-        if (count > recorded_rows_per_chunk_cap) {
-            return std::unexpected("Invalid native video dimensions.");
-        }
-        std::vector<std::optional<VideoPosition>> video;
-        video.reserve(count);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            RECORDED_TRY(entry, read_video_entry(in));
-            video.push_back(entry);
-        }
-        frame.video = std::move(video);
-    }
+    RECORDED_TRY(video, read_video(in));
+    frame.video = std::move(video);
     return frame;
+}
+
+// A Samples payload read where it lies: the recorded bytes stay in the
+// payload rather than being copied out.
+struct SamplesInPlace {
+    std::span<const std::uint8_t> recorded;
+    std::optional<std::vector<std::optional<VideoPosition>>> video;
+};
+
+// Gives nothing on any fault; the general reading then names it.
+std::optional<SamplesInPlace> read_in_place(std::span<const std::uint8_t> payload) {
+    Reader in(payload, compact_binary::Profile::bounded_1mib());
+    const auto length = in.length();
+    if (!length || *length > in.remaining()) {
+        return std::nullopt;
+    }
+    const std::size_t start = in.consumed();
+    const std::size_t end = start + static_cast<std::size_t>(*length);
+    Reader rest(payload.subspan(end), compact_binary::Profile::bounded_1mib());
+    auto video = read_video(rest);
+    if (!video || rest.remaining() != 0) {
+        return std::nullopt;
+    }
+    return SamplesInPlace{payload.subspan(start, end - start), std::move(*video)};
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -73,12 +104,22 @@ std::vector<std::uint8_t> encode_native_samples_frame(const NativeSamplesFrame& 
     // spares copying them again when the tag is appended.
     constexpr std::size_t length_and_tag_bytes = 16;
     bytes.reserve(frame.recorded.size() + length_and_tag_bytes);
+    Writer(bytes).bytes(frame.recorded);
+    append_native_samples_video(
+        bytes, frame.video
+                   ? std::optional<std::span<const std::optional<VideoPosition>>>(*frame.video)
+                   : std::nullopt);
+    return bytes;
+}
+
+void append_native_samples_video(
+    std::vector<std::uint8_t>& bytes,
+    std::optional<std::span<const std::optional<VideoPosition>>> video) {
     Writer out(bytes);
-    out.bytes(frame.recorded);
-    out.optional_tag(frame.video.has_value());
-    if (frame.video) {
-        out.length(frame.video->size());
-        for (const std::optional<VideoPosition>& position : *frame.video) {
+    out.optional_tag(video.has_value());
+    if (video) {
+        out.length(video->size());
+        for (const std::optional<VideoPosition>& position : *video) {
             out.optional_tag(position.has_value());
             if (position) {
                 out.optional_u64(position->file);
@@ -86,7 +127,6 @@ std::vector<std::uint8_t> encode_native_samples_frame(const NativeSamplesFrame& 
             }
         }
     }
-    return bytes;
 }
 
 std::expected<NativeSamplesFrame, std::string> decode_native_samples_frame(
@@ -181,9 +221,15 @@ std::expected<std::optional<StorageHandle>, std::string> NativeImportDecoder::de
     if (payload.size() > payload_byte_limit || transfer_bytes_ > transfer_byte_limit) {
         return std::unexpected("Native import transfer exceeds its byte limit.");
     }
-    auto frame = decode_native_samples_frame(payload);
+    std::optional<SamplesInPlace> frame = read_in_place(payload);
+    std::vector<std::uint8_t> recorded_copy;
     if (!frame) {
-        return std::unexpected(frame.error());
+        auto decoded = decode_native_samples_frame(payload);
+        if (!decoded) {
+            return std::unexpected(decoded.error());
+        }
+        recorded_copy = std::move(decoded->recorded);
+        frame = SamplesInPlace{recorded_copy, std::move(decoded->video)};
     }
     const std::uint64_t before = storage().read()->sample_count();
     auto applied = receiver_.apply_chunk(frame->recorded);

@@ -1,6 +1,9 @@
 #include "telemetry-lib/native_import/native_import_writing.hpp"
 
 #include "telemetry-lib/native_import/native_import_decoder.hpp"
+#include "telemetry-lib/util/compact_binary.hpp"
+
+#include <algorithm>
 
 namespace kelvanor::telemetry {
 
@@ -24,22 +27,34 @@ std::expected<void, std::string> write_native_samples(NativeArchiveWriter& write
                                                       RecordedSnapshot& snapshot,
                                                       const TelemetryFileState& state) {
     const bool with_video = snapshot.header().stream.has_video && state.video_positions != nullptr;
+    // One buffer for every frame. The chunk goes in after room for the widest
+    // length prefix, and its prefix is put right in front of it once its size
+    // is known, so the chunk is never moved.
+    constexpr std::size_t widest_length = 5;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> length;
     while (true) {
         const std::uint64_t first = snapshot.next_row();
-        auto chunk = snapshot.next_chunk();
-        if (!chunk) {
-            return std::unexpected(chunk.error());
+        bytes.assign(widest_length, 0);
+        auto appended = snapshot.append_next_chunk(bytes);
+        if (!appended) {
+            return std::unexpected(appended.error());
         }
-        if (!*chunk) {
+        if (!*appended) {
             return {};
         }
-        NativeSamplesFrame frame{std::move(**chunk), std::nullopt};
+        length.clear();
+        compact_binary::Writer(length).length(bytes.size() - widest_length);
+        const std::size_t start = widest_length - length.size();
+        std::copy(length.begin(), length.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
         const std::uint64_t last = snapshot.next_row();
+        std::optional<std::span<const std::optional<VideoPosition>>> video;
         if (with_video && last > first) {
-            frame.video.emplace(state.video_positions->begin() + static_cast<std::ptrdiff_t>(first),
-                                state.video_positions->begin() + static_cast<std::ptrdiff_t>(last));
+            video = std::span<const std::optional<VideoPosition>>(*state.video_positions)
+                        .subspan(first, last - first);
         }
-        const std::vector<std::uint8_t> payload = encode_native_samples_frame(frame);
+        append_native_samples_video(bytes, video);
+        const std::span<const std::uint8_t> payload = std::span(bytes).subspan(start);
         if (auto written = writer.write_frame(NativeArchiveFrameKind::Samples, payload); !written) {
             return written;
         }

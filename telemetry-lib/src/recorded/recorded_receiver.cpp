@@ -23,6 +23,7 @@ constexpr const char* row_dimensions_text = "Invalid recorded row dimensions.";
 // bytes; a larger (or forged) announcement grows as rows actually arrive.
 constexpr std::uint64_t reservation_limit_bytes = std::uint64_t(512) << 20;
 constexpr std::uint64_t per_row_bytes = 8 + 8 + 4;  // timestamp, id, revision
+constexpr std::uint64_t reservation_bytes_per_thread = std::uint64_t(1) << 20;
 
 bool names_a_channel(const AklnStreamHeader& stream, const ChannelName& name) {
     return std::any_of(stream.channels.begin(), stream.channels.end(),
@@ -226,11 +227,17 @@ void reserve_rows(TelemetryFileState& state, std::uint64_t rows) {
     try {
         std::vector<TelemetryChannel>& channels = state.channels_for_append();
         std::atomic<bool> short_of_memory{false};
-        run_parallel(channels.size(), [&](std::size_t j) {
-            try {
-                channels[j].values.reserve(rows);
-            } catch (const std::bad_alloc&) {
-                short_of_memory = true;
+        // A thread costs about as much to start as backing a few hundred KiB,
+        // so a small reservation is shared among fewer threads than cores.
+        const std::size_t groups = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+            rows * row_bytes / reservation_bytes_per_thread, 1, channels.size()));
+        run_parallel(groups, [&](std::size_t group) {
+            for (std::size_t j = group; j < channels.size(); j += groups) {
+                try {
+                    channels[j].values.reserve(rows);
+                } catch (const std::bad_alloc&) {
+                    short_of_memory = true;
+                }
             }
         });
         if (short_of_memory) {

@@ -61,6 +61,24 @@ class Cursor {
         at_ += 8;
         return value;
     }
+    // A column's rows when every one is present and the rest holds them all:
+    // a tag 1 and a float each. Otherwise false, and nothing is consumed.
+    bool all_present_floats(std::span<double> into) {
+        constexpr std::size_t row_bytes = 9;
+        if (static_cast<std::size_t>(end_ - at_) / row_bytes < into.size()) {
+            return false;
+        }
+        const std::uint8_t* row = at_;
+        for (double& value : into) {
+            if (row[0] != 1) {
+                return false;
+            }
+            value = little_endian::load_f64(row + 1);
+            row += row_bytes;
+        }
+        at_ = row;
+        return true;
+    }
     // A per-row list's count, refused past the chunk's row cap.
     std::uint64_t row_count() {
         const std::uint64_t count = varint();
@@ -124,6 +142,12 @@ bool read_columns(Cursor& in, std::vector<ChannelValues>& columns) {
             return false;
         }
         if (kind == 1) {
+            // Most float columns have every row: read those in one tight loop.
+            std::vector<double> dense(length);
+            if (in.all_present_floats(dense)) {
+                columns.push_back(ChannelValues::floats(std::move(dense)));
+                continue;
+            }
             columns.push_back(read_column<double>(
                 in, length, [](Cursor& c) { return c.f64(); },
                 static_cast<ChannelValues (*)(std::vector<double>)>(&ChannelValues::floats),

@@ -135,13 +135,26 @@ void RecordedSnapshot::write_events_chunk(std::vector<std::uint8_t>& bytes,
 
 std::expected<std::optional<std::vector<std::uint8_t>>, std::string>
 RecordedSnapshot::next_chunk() {
+    std::vector<std::uint8_t> bytes;
+    auto appended = append_next_chunk(bytes);
+    if (!appended) {
+        return std::unexpected(appended.error());
+    }
+    if (!*appended) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::expected<bool, std::string> RecordedSnapshot::append_next_chunk(
+    std::vector<std::uint8_t>& bytes) {
     if (failure_) {
         return std::unexpected(*failure_);
     }
     if (finished_) {
-        return std::nullopt;
+        return false;
     }
-    std::vector<std::uint8_t> bytes;
+    const std::size_t start = bytes.size();
     if (next_row_ < header_.rows) {
         const std::uint64_t end = std::min(header_.rows, next_row_ + rows_per_chunk());
         write_rows_chunk(bytes, end);
@@ -156,11 +169,12 @@ RecordedSnapshot::next_chunk() {
         bytes.push_back(2);
         finished_ = true;
     }
-    if (bytes.size() > recorded_chunk_byte_limit) {
+    if (bytes.size() - start > recorded_chunk_byte_limit) {
+        bytes.resize(start);
         failure_ = "Recorded transfer chunk exceeds its byte limit.";
         return std::unexpected(*failure_);
     }
-    return bytes;
+    return true;
 }
 
 json::Json RecordedSnapshot::header_json() const {

@@ -12,6 +12,7 @@
 #include "scripting/runtime/error_position.hpp"
 #include "scripting/runtime/library_functions.hpp"
 #include "scripting/runtime/luau_type_name.hpp"
+#include "scripting/runtime/record_secret.hpp"
 #include "scripting/runtime/runtime_library.hpp"
 #include "telemetry-lib/scripting/cancel_flag.hpp"
 #include "telemetry-lib/scripting/luau/lowering.hpp"
@@ -202,6 +203,8 @@ struct ScriptEngine::Impl {
     CancelFlag cancel;
     std::optional<ExecutionInstant> deadline;
     EngineInterrupt interrupt = EngineInterrupt::None;
+    std::function<void()> poll_hook;
+    std::string record_secret;  // made with the first record shape
     script_modules::ScriptModules modules;
 
     ~Impl() {
@@ -221,6 +224,8 @@ struct ScriptEngine::Impl {
     static int poll(lua_State* L) {
         auto* self = static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
         if (self->interrupt == EngineInterrupt::None) {
+            if (self->poll_hook)
+                self->poll_hook();
             if (self->cancel && self->cancel->load(std::memory_order_relaxed)) {
                 self->interrupt = EngineInterrupt::Cancelled;
             } else if (self->deadline &&
@@ -448,6 +453,10 @@ EngineInterrupt ScriptEngine::interrupt() const {
     return impl_->interrupt;
 }
 
+void ScriptEngine::set_poll_hook(std::function<void()> hook) {
+    impl_->poll_hook = std::move(hook);
+}
+
 void ScriptEngine::make_read_only(int index) {
     lua_State* L = impl_->L;
     int absolute = index < 0 ? lua_gettop(L) + index + 1 : index;
@@ -471,15 +480,19 @@ void ScriptEngine::wrap_read_only() {
 std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_shape(
     const std::vector<std::string>& field_names) {
     lua_State* L = impl_->L;
+    if (impl_->record_secret.empty())
+        impl_->record_secret = runtime::record_secret();
     lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.record_maker);
     lua_createtable(L, static_cast<int>(field_names.size()), 0);
     for (std::size_t i = 0; i < field_names.size(); ++i) {
         lua_pushlstring(L, field_names[i].data(), field_names[i].size());
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
-    if (lua_pcall(L, 1, 3, 0) != 0) {
+    lua_pushlstring(L, impl_->record_secret.data(), impl_->record_secret.size());
+    if (lua_pcall(L, 2, 4, 0) != 0) {
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     }
+    LuaRef view(L, luaL_ref(L, LUA_REGISTRYINDEX));
     if (auto made = push_spread_rows(L, field_names.size()); !made)
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     LuaRef spread(L, luaL_ref(L, LUA_REGISTRYINDEX));
@@ -490,6 +503,7 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
                        .call = std::move(call),
                        .rows = std::move(rows),
                        .spread = std::move(spread),
+                       .view = std::move(view),
                        .field_count = field_names.size()};
 }
 

@@ -143,6 +143,10 @@ ChannelValues ChannelValues::copy_range(std::uint64_t start, std::uint64_t end) 
     if (start > end || end > size()) {
         fail_invariant("column range is outside the column");
     }
+    // The whole column: share its storage, which either copy detaches
+    // before it changes.
+    if (start == 0 && end == size())
+        return *this;
     auto data = std::make_shared<Data>();
     data->kind = kind();
     if (is_int()) {

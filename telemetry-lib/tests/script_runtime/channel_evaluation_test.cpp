@@ -46,6 +46,22 @@ TEST(ChannelEvaluation, DispatchByVariant) {
     EXPECT_EQ(smoothed->size(), 3u);
 }
 
+// A recorded column reads each sample as the file gives it, whether every
+// sample is present (read straight from storage) or some are absent.
+TEST(ChannelEvaluation, RecordedColumnsHoldEachSampleAsTheFileGivesIt) {
+    using telemetry::testing::int_channel;
+    TelemetryFile file = build(
+        samples_with({0, 1, 2, 3}, {float_channel("full", {1.5, -2, 0, 1e300}),
+                                    float_channel("holes", {std::nullopt, 2, std::nullopt, 4}),
+                                    int_channel("count", {7, -3, 0, 1ll << 53}),
+                                    int_channel("sparse", {std::nullopt, 5, 6, std::nullopt})}));
+    FileOutingView view(file);
+    EXPECT_EQ(view.recorded_values({"t", "full"}), (Column{1.5, -2, 0, 1e300}));
+    EXPECT_EQ(view.recorded_values({"t", "holes"}), (Column{std::nullopt, 2, std::nullopt, 4}));
+    EXPECT_EQ(view.recorded_values({"t", "count"}), (Column{7, -3, 0, 9007199254740992.0}));
+    EXPECT_EQ(view.recorded_values({"t", "sparse"}), (Column{std::nullopt, 5, 6, std::nullopt}));
+}
+
 TEST(ScriptRunCache, EqualRequestsShareOneRunAndPurgeDropsAFilesRuns) {
     TelemetryFile first = build(samples_with({0, 1, 2}, {float_channel("x", {1, 2, 3})}));
     TelemetryFile second = build(samples_with({0, 1}, {float_channel("x", {5, 6})}));

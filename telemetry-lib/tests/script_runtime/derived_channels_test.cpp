@@ -5,6 +5,7 @@
 
 #include "fake_outing.hpp"
 #include "telemetry-lib/scripting/channels/derived_channels.hpp"
+#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -133,6 +134,31 @@ TEST(SmoothPoints, MatchesTheFormulaOnEvenUnevenAndBrokenGrids) {
                 }
             }
         }
+    }
+}
+
+// A file's channel smoothed over its row times, read in place, gives what
+// the same points give through the general path, with and without holes.
+TEST(SmoothPoints, AFilesChannelSmoothsAsItsPointsDo) {
+    std::vector<double> times;
+    std::vector<std::optional<double>> full, holed;
+    for (int i = 0; i < 1200; ++i) {
+        double t = 500.0 + i / 60.0 + (i >= 900 ? 2.0 : 0.0);
+        times.push_back(t);
+        full.push_back(40 + 20 * std::sin(t / 3));
+        holed.push_back(i % 13 == 4 ? std::nullopt : full.back());
+    }
+    TelemetryFile file = telemetry::testing::build(
+        telemetry::testing::samples_with(times, {telemetry::testing::float_channel("v", full)}));
+    FileOutingView view(file);
+    for (const Column& values : {Column(full), Column(holed)}) {
+        PointSequence points;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            points.push_back(values[i] ? std::optional(CoordinatePoint{times[i], *values[i]})
+                                       : std::nullopt);
+        }
+        for (double amount : {0.0, 0.5, 1.0})
+            EXPECT_EQ(smooth_channel(view, values, amount), smooth_points(points, amount));
     }
 }
 

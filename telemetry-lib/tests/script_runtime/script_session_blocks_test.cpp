@@ -20,15 +20,20 @@ struct Pushed {
     friend bool operator==(const Pushed&, const Pushed&) = default;
 };
 
-std::unique_ptr<ScriptSession> open_session(const std::string& source) {
+std::unique_ptr<ScriptSession> open_session(const std::string& source,
+                                            std::uint64_t output_budget = kUnlimitedOutputBudget) {
     auto session = ScriptSession::open(source, {}, {}, "blocks", kStandardScriptLimits);
     EXPECT_TRUE(session.has_value()) << (session ? "" : session.error().fmt());
-    return session ? std::move(*session) : nullptr;
+    if (!session)
+        return nullptr;
+    (*session)->limit_native_output(output_budget);
+    return std::move(*session);
 }
 
-Pushed one_by_one(const std::string& source, const std::vector<ScriptSample>& samples) {
+Pushed one_by_one(const std::string& source, const std::vector<ScriptSample>& samples,
+                  std::uint64_t output_budget = kUnlimitedOutputBudget) {
     Pushed out;
-    auto session = open_session(source);
+    auto session = open_session(source, output_budget);
     for (const auto& sample : samples) {
         if (auto pushed = session->push_sample(sample); !pushed) {
             out.error = pushed.error().fmt();
@@ -41,9 +46,10 @@ Pushed one_by_one(const std::string& source, const std::vector<ScriptSample>& sa
     return out;
 }
 
-Pushed as_block(const std::string& source, const std::vector<ScriptSample>& samples) {
+Pushed as_block(const std::string& source, const std::vector<ScriptSample>& samples,
+                std::uint64_t output_budget = kUnlimitedOutputBudget) {
     Pushed out;
-    auto session = open_session(source);
+    auto session = open_session(source, output_budget);
     SampleBlock block;
     for (const auto& [name, value] : samples.front().channels)
         block.channel_names.push_back(name);
@@ -107,6 +113,7 @@ TEST(ScriptSessionBlocks, ABlockDoesWhatPushingEachSampleDoes) {
         const char* name;
         bool fails;
         std::string source;
+        std::uint64_t output_budget = kUnlimitedOutputBudget;
     };
     const std::vector<Case> cases = {
         {"every field, laps and kept records", false, kEveryField},
@@ -141,6 +148,62 @@ return { name = "hidden", kind = "math", on_sample = function(state, s, emit)
     if s.time > 0.35 then error("seen " .. tostring(rawget(s, 1))) end
 end }
 )luau"},
+        {"records read through the library as plain frozen tables", false, R"luau(
+return { name = "library", kind = "math", on_sample = function(state, s, emit)
+    local t = s.time
+    local fields, channels = 0, 0
+    for k, v in pairs(s) do fields += 1 end
+    for k, v in next, s.channels do channels += v end
+    local copy = table.clone(s)
+    emit({ timestamp = t, value = fields * 1000 + (copy.lap or 0) + (copy.distance_traveled or 0) })
+    emit({ timestamp = t, value = channels + (rawget(s.channels, "oil") or 0) })
+    emit({ timestamp = t, value = (table.isfrozen(s) and 1 or 0) + (table.isfrozen(s.channels) and 2 or 0)
+        + (getmetatable(s) == nil and 4 or 0) + (s.channels == s.channels and 8 or 0)
+        + (pcall(setmetatable, s, {}) and 16 or 0) + (pcall(rawset, s.channels, "oil", 1) and 32 or 0)
+        + (pcall(table.freeze, s) and 64 or 0) + (copy.channels == s.channels and 128 or 0) })
+    emit({ timestamp = t, value = (rawget(s, "dt") or -1) + (s.predefined == state.p and 0 or 1) })
+    state.p = s.predefined
+end }
+)luau"},
+        {"emissions that only the host may judge, each refused or taken as alone", true, R"luau(
+local seen = {}
+local function try(emit, output)
+    local ok, message = pcall(emit, output)
+    if not ok then table.insert(seen, message) end
+end
+return { name = "judged", kind = "math", on_sample = function(state, s, emit)
+    local t = s.time
+    try(emit, table.freeze({ timestamp = t, value = 1 }))
+    try(emit, setmetatable({ timestamp = t }, { __index = { value = 5 } }))
+    try(emit, { timestamp = t, value = math.huge })
+    try(emit, { timestamp = t, value = 0 / 0 })
+    try(emit, { timestamp = t, value = "7" })
+    try(emit, { timestamp = 0 / 0, value = 1 })
+    try(emit, { timestamp = -math.huge, value = 1 })
+    try(emit, { timestamp = t + 1e-9, value = 1 })
+    try(emit, 5)
+    emit({ timestamp = t - 0.05 })
+    if t > 4 then error(table.concat(seen, "|")) end
+end }
+)luau"},
+        {"more emissions in a block than the script side holds at once", false, R"luau(
+return { name = "many", kind = "math", on_sample = function(state, s, emit)
+    for i = 1, 300 do emit({ timestamp = s.time - i * 1e-4, value = i }) end
+end }
+)luau"},
+        {"the output limit reached inside a block", true, R"luau(
+return { name = "flood", kind = "math", on_sample = function(state, s, emit)
+    for i = 1, 1200 do emit({ timestamp = s.time, value = i }) end
+end }
+)luau"},
+        {"the output budget spent inside a block", true,
+         R"luau(
+return { name = "spent", kind = "math", on_sample = function(state, s, emit)
+    emit({ timestamp = s.time, value = 1 })
+    emit({ timestamp = s.time, value = 2 })
+end }
+)luau",
+         kEmittedValueCost * 101},
         {"on_lap replaced, then a declaration given a metatable", false, R"luau(
 local decl
 decl = { name = "meta", kind = "math",
@@ -154,8 +217,8 @@ return decl
     };
     std::vector<ScriptSample> samples = stream();
     for (const Case& c : cases) {
-        Pushed expected = one_by_one(c.source, samples);
-        Pushed got = as_block(c.source, samples);
+        Pushed expected = one_by_one(c.source, samples, c.output_budget);
+        Pushed got = as_block(c.source, samples, c.output_budget);
         EXPECT_EQ(got, expected) << c.name << ": " << got.error << " / " << expected.error;
         EXPECT_FALSE(expected.values.empty()) << c.name;
         EXPECT_EQ(!expected.error.empty(), c.fails) << c.name << ": " << expected.error;

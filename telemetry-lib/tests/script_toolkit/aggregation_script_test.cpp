@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,55 @@ TEST(AggregationScript, FailedRangeStaysFailed) {
     auto fresh = script.start_range();
     ASSERT_TRUE(fresh);
     EXPECT_EQ(script.finish_range(*fresh)->value, 1.0);
+}
+
+// Samples reach on_sample as read-only records that stay as they were when
+// kept, however many samples a push holds; a failure names the script's
+// line, and the samples before it were all seen.
+TEST(AggregationScript, RecordsKeptAcrossManySamplesAndAFailureAmongThem) {
+    AggregationScript script = load(R"(
+return {
+  kind = "aggregation", name = "kept",
+  inputs = { { name = "speed", kind = "channel" } },
+  init = function() return { log = {}, n = 0 } end,
+  on_sample = function(state, s, inputs)
+    state.n += 1
+    if state.n <= 2 or state.n == 1500 then
+      local keys = {}
+      for k in pairs(s) do table.insert(keys, k) end
+      table.sort(keys)
+      table.insert(state.log, table.concat(keys, ",") .. " " .. tostring(table.isfrozen(s))
+        .. " " .. tostring(pcall(function() s.value = 1 end))
+        .. " " .. tostring(pcall(function() s.channels.speed = 1 end))
+        .. " " .. tostring(state.n <= 2 and s.channels.speed) .. " " .. tostring(state.kept and state.kept.time))
+    end
+    if state.n == 1 then state.kept = s end
+    if s.time == 1800 then error("stop at " .. state.n) end
+  end,
+  result = function(state) error(table.concat(state.log, "|")) end,
+})");
+    Samples samples;
+    for (int i = 0; i < 2000; ++i)
+        samples.push_back({static_cast<double>(i), 10.0 + i});
+    ChannelSamples channels{{"speed", {{0, 0}, {2000, 4000}}}};
+    auto range = script.start_range();
+    ASSERT_TRUE(range);
+    ASSERT_TRUE(script.push_samples(*range, std::span(samples).first(1700), channels));
+    EXPECT_EQ(range->sample_count, 1700u);
+    EXPECT_EQ(range->covered_time, 1699.0);
+    auto done = script.finish_range(*range);
+    ASSERT_FALSE(done);
+    EXPECT_NE(done.error().fmt().find("channels,time,value true false false 0 nil|"
+                                      "channels,dt,previous,time,value true false false 2 0|"
+                                      "channels,dt,previous,time,value true false false false 0"),
+              std::string::npos)
+        << done.error().fmt();
+    auto failing = script.start_range();
+    ASSERT_TRUE(failing);
+    auto pushed = script.push_samples(*failing, samples, channels);
+    ASSERT_FALSE(pushed);
+    EXPECT_EQ(pushed.error().fmt(),
+              "runtime error (line 18): [string \"aggregation-script\"]:18: stop at 1801");
 }
 
 TEST(AggregationScript, ChannelInputsAndArguments) {

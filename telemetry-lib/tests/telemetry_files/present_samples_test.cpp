@@ -122,5 +122,20 @@ TEST(ChannelValues, CopiesRangesAndReadsElements) {
     EXPECT_DEATH(column.copy_range(3, 5), "outside the column");
 }
 
+// A copy of the whole column shares its storage until either side changes.
+TEST(ChannelValues, AWholeCopyStaysApartFromItsOriginal) {
+    ChannelValues original = ChannelValues::from_optional_floats({1.0, std::nullopt, 3.0});
+    ChannelValues copy = original.copy_range(0, original.size());
+    copy.push_float(4.0);
+    original.push_float(std::nullopt);
+    EXPECT_EQ(copy, ChannelValues::from_optional_floats({1.0, std::nullopt, 3.0, 4.0}));
+    EXPECT_EQ(original,
+              ChannelValues::from_optional_floats({1.0, std::nullopt, 3.0, std::nullopt}));
+    ChannelValues ints = ChannelValues::ints({5, 6});
+    ChannelValues kept = ints.copy_inclusive(0, 1);
+    ASSERT_TRUE(ints.append(ChannelValues::ints({7})));
+    EXPECT_EQ(kept, ChannelValues::ints({5, 6}));
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

@@ -23,6 +23,7 @@
 #include "ui-framework/fatal.hpp"
 #include "ui-framework/geometry.hpp"
 #include "ui-framework/subscription.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kui {
 
@@ -177,6 +178,11 @@ class App {
     void bind_keys(std::vector<KeyBinding> bindings);
 
     // ---- the platform ----
+    // The connected displays, in the order the platform lists them (a display's id is its place
+    // in that list, as WindowOptions::display takes it).
+    std::vector<DisplayInfo> displays() const;
+    // The display the desktop names its primary one; nothing when there is no display at all.
+    std::optional<DisplayInfo> primary_display() const;
     void write_to_clipboard(const ClipboardItem& item);
     // Nothing when the clipboard holds no text.
     std::optional<ClipboardItem> read_from_clipboard() const;

@@ -49,7 +49,8 @@ class TestApp {
     void simulate_mouse_down(WindowHandle handle, Point position);
     void simulate_mouse_up(WindowHandle handle, Point position);
     // Sends a keystroke written as in key bindings ("secondary-c"; a bad text is a test bug and
-    // stops the program) and draws the frame that follows; returns whether it was handled.
+    // stops the program) and draws the frame that follows; returns whether it was handled. A
+    // window that has not drawn a frame yet draws one first.
     bool simulate_keystroke(WindowHandle handle, std::string_view keystroke);
 
   private:

@@ -104,8 +104,19 @@ class Window {
     // The strip around a client-decorated window kept for its shadow and resize edges.
     Pixels client_inset() const { return client_inset_; }
     void set_client_inset(Pixels inset);
+    // What the user may do to the window, as it was opened.
+    bool is_movable() const { return movable_; }
+    bool is_resizable() const { return resizable_; }
+    bool is_minimizable() const { return minimizable_; }
+    // The display the window is on: a platform window's screen, else the one it was opened on.
+    std::optional<DisplayId> display() const;
+    // The height of the title bar the program draws itself, as the bar reports it while it
+    // renders; nothing until one does. Kept for the platform, which Qt gives no use for it.
+    std::optional<Pixels> titlebar_height() const { return titlebar_height_; }
+    void set_titlebar_height(Pixels height);
 
-    // ---- requests to the window manager (ignored by headless windows) ----
+    // ---- requests to the window manager (ignored by headless windows, and by windows the
+    // user may not move, resize or minimise) ----
     void start_window_move();
     void start_window_resize(ResizeEdge edge);
     void minimize();
@@ -382,6 +393,11 @@ class Window {
     bool maximized_ = false;
     bool fullscreen_ = false;
     bool transparent_titlebar_ = false;
+    bool movable_ = true;
+    bool resizable_ = true;
+    bool minimizable_ = true;
+    std::optional<DisplayId> opened_on_;
+    std::optional<Pixels> titlebar_height_;
     WindowDecorations decorations_ = WindowDecorations::server;
     Tiling tiling_;
     Pixels client_inset_ = 0;

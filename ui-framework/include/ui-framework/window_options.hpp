@@ -35,6 +35,25 @@ struct WindowOptions {
     float scale_factor = 1;
     Pixels rem_size = 16;
     Hsla background = white();
+    // Takes the keyboard focus when it opens.
+    bool focus = true;
+    // Shown when it opens; a hidden window is drawn only when asked.
+    bool show = true;
+    // Whether the user may move, resize and minimise it. A window that may not refuses the
+    // matching requests of the program too.
+    bool movable = true;
+    bool resizable = true;
+    bool minimizable = true;
+    // Opens maximised on its display; `size` and `position` are where it restores to.
+    bool maximized = false;
+};
+
+// A display as the platform reports it, in the desktop's logical pixels.
+struct DisplayInfo {
+    DisplayId id;
+    Bounds bounds;
+    bool primary = false;
+    friend bool operator==(const DisplayInfo&, const DisplayInfo&) = default;
 };
 
 // Which edges of a window touch another window or the screen edge (a tiled window draws no

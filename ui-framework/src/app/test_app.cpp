@@ -65,6 +65,10 @@ bool TestApp::simulate_keystroke(WindowHandle handle, std::string_view keystroke
     auto k = Keystroke::parse(keystroke);
     if (!k)
         fatal(k.error().message);
+    // Keys go to what the last frame registered: a window that has not drawn yet draws first,
+    // as a platform window does before it takes input.
+    if (window(handle).frame_count() == 0)
+        draw(handle);
     bool handled = false;
     {
         App::UpdateScope scope(app_);

@@ -21,7 +21,15 @@ struct IdScope {
 
 }  // namespace
 
+// An empty element stands in where a builder had nothing to show: it takes no space, not even a
+// gap between its siblings, and paints nothing.
 LayoutId AnyElement::request_layout(Window& window, App& app) {
+    if (!element_) {
+        Style hidden;
+        hidden.display = Display::none;
+        layout_id_ = window.request_layout(hidden, {});
+        return layout_id_;
+    }
     IdScope scope(window, element_->element_id());
     layout_id_ = element_->request_layout(window, app);
     return layout_id_;
@@ -29,11 +37,15 @@ LayoutId AnyElement::request_layout(Window& window, App& app) {
 
 void AnyElement::prepaint(Window& window, App& app) {
     bounds_ = window.layout_bounds(layout_id_);
+    if (!element_)
+        return;
     IdScope scope(window, element_->element_id());
     element_->prepaint(bounds_, window, app);
 }
 
 void AnyElement::paint(Window& window, App& app) {
+    if (!element_)
+        return;
     IdScope scope(window, element_->element_id());
     element_->paint(bounds_, window, app);
 }

@@ -64,6 +64,20 @@ inline std::array<float, 4> padding_border(const NodeStyle& s, std::optional<flo
     return pb;
 }
 
+// How far a relatively positioned box moves from its place in the flow, as on the web: the
+// leading inset of an axis pushes it forward, else the trailing one pulls it back; fractions are
+// of the containing content box. The box's place in the flow, and its siblings', stay as they were.
+inline Point relative_offset(const NodeStyle& s, const std::array<std::optional<float>, 2>& inner) {
+    float shift[2] = {0, 0};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (auto a = s.inset[lead(axis)].resolve(inner[axis]))
+            shift[axis] = *a;
+        else if (auto b = s.inset[trail(axis)].resolve(inner[axis]))
+            shift[axis] = -*b;
+    }
+    return {shift[0], shift[1]};
+}
+
 inline float axis_sum(const std::array<float, 4>& sides, int axis) {
     return sides[lead(axis)] + sides[trail(axis)];
 }

@@ -204,7 +204,8 @@ void FlexLayout::place_line(Container& c, const Line& line) {
         float p[2];
         p[main] = it.main_pos;
         p[cross] = it.cross_pos;
-        it.node->location = {c.pb[left] + p[0], c.pb[top] + p[1]};
+        Point shift = relative_offset(it.node->style, final_inner);
+        it.node->location = {c.pb[left] + p[0] + shift.x, c.pb[top] + p[1] + shift.y};
     }
 }
 

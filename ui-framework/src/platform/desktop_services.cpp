@@ -3,10 +3,12 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QUrl>
 
 #include "ui-framework/app.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kui {
 
@@ -19,6 +21,27 @@ std::optional<ClipboardItem> App::read_from_clipboard() const {
     if (text.isNull())
         return std::nullopt;
     return ClipboardItem{text.toStdString()};
+}
+
+std::vector<DisplayInfo> App::displays() const {
+    std::vector<DisplayInfo> out;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const QRect g = screens[i]->geometry();
+        out.push_back({DisplayId{static_cast<std::uint32_t>(i)},
+                       Bounds{{static_cast<Pixels>(g.x()), static_cast<Pixels>(g.y())},
+                              {static_cast<Pixels>(g.width()), static_cast<Pixels>(g.height())}},
+                       screens[i] == primary});
+    }
+    return out;
+}
+
+std::optional<DisplayInfo> App::primary_display() const {
+    for (const DisplayInfo& d : displays())
+        if (d.primary)
+            return d;
+    return std::nullopt;
 }
 
 bool App::should_auto_hide_scrollbars() const {

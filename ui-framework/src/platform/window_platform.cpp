@@ -34,6 +34,22 @@ void apply_window_options(QWindow& w, const WindowOptions& options) {
     }
     if (options.decorations == WindowDecorations::client || options.transparent_titlebar)
         w.setFlag(Qt::FramelessWindowHint, true);
+    if (!options.resizable) {
+        // Qt's fixed-size window: the window manager offers no resize edges for it.
+        QSize fixed(static_cast<int>(options.size.width), static_cast<int>(options.size.height));
+        w.setMinimumSize(fixed);
+        w.setMaximumSize(fixed);
+    }
+    if (!options.minimizable) {
+        // Naming the title-bar buttons leaves out the minimise one.
+        Qt::WindowFlags flags = w.flags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (options.resizable)
+            flags |= Qt::WindowMaximizeButtonHint;
+        w.setFlags(flags);
+    }
+    if (!options.focus)
+        w.setFlag(Qt::WindowDoesNotAcceptFocus, true);
     // Wayland and X11 group windows by the desktop file name.
     if (!options.app_id.empty())
         QGuiApplication::setDesktopFileName(QString::fromStdString(options.app_id));
@@ -86,7 +102,27 @@ WindowPlatform::WindowPlatform(Window& window, App& app, const WindowOptions& op
     qwindow->setTitle(QString::fromStdString(window.title().str()));
     apply_window_options(*qwindow, options);
     store = std::make_unique<QBackingStore>(qwindow.get());
-    qwindow->show();
+    if (!options.show) {
+        // Kept for when the window is shown.
+        if (options.maximized)
+            qwindow->setWindowStates(Qt::WindowMaximized);
+        return;
+    }
+    if (options.maximized)
+        qwindow->showMaximized();
+    else
+        qwindow->show();
+    if (options.focus)
+        qwindow->requestActivate();
+}
+
+std::optional<DisplayId> WindowPlatform::display() const {
+    if (!qwindow)
+        return std::nullopt;
+    qsizetype index = QGuiApplication::screens().indexOf(qwindow->screen());
+    if (index < 0)
+        return std::nullopt;
+    return DisplayId{static_cast<std::uint32_t>(index)};
 }
 
 WindowPlatform::~WindowPlatform() {

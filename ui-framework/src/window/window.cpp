@@ -34,7 +34,12 @@ Window::Window(App& app, WindowHandle handle, const WindowOptions& options)
       scale_(options.scale_factor > 0 ? options.scale_factor : 1),
       rem_size_(options.rem_size),
       background_(options.background),
+      maximized_(options.maximized),
       transparent_titlebar_(options.transparent_titlebar),
+      movable_(options.movable),
+      resizable_(options.resizable),
+      minimizable_(options.minimizable),
+      opened_on_(options.display),
       decorations_(options.decorations),
       input_(std::make_unique<detail::WindowInput>()),
       platform_(std::make_unique<detail::WindowPlatform>(*this, app, options)) {

@@ -27,16 +27,31 @@ void Window::set_client_inset(Pixels inset) {
     }
 }
 
+std::optional<DisplayId> Window::display() const {
+    if (platform_->qwindow)
+        return platform_->display();
+    return opened_on_;
+}
+
+void Window::set_titlebar_height(Pixels height) {
+    // Reported every frame: a change of it alone needs no new frame.
+    if (height >= 0)
+        titlebar_height_ = height;
+}
+
 void Window::start_window_move() {
-    platform_->start_move();
+    if (movable_)
+        platform_->start_move();
 }
 
 void Window::start_window_resize(ResizeEdge edge) {
-    platform_->start_resize(edge);
+    if (resizable_)
+        platform_->start_resize(edge);
 }
 
 void Window::minimize() {
-    platform_->minimize();
+    if (minimizable_)
+        platform_->minimize();
 }
 
 void Window::zoom() {

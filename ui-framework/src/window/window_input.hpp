@@ -65,6 +65,12 @@ struct DispatchTree {
     }
 };
 
+inline std::shared_ptr<const DispatchTree> empty_tree() {
+    auto tree = std::make_shared<DispatchTree>();
+    tree->reset();
+    return tree;
+}
+
 struct FocusListener {
     enum class Kind { focus_in, focus_out, focus, blur } kind;
     FocusId id;
@@ -98,7 +104,8 @@ struct WindowInput {
 
     DispatchTree building;
     // Shared, so a dispatch keeps the tree it started with even if a listener draws a frame.
-    std::shared_ptr<const DispatchTree> rendered = std::make_shared<DispatchTree>();
+    // Before the first frame it holds only the window's own node.
+    std::shared_ptr<const DispatchTree> rendered = empty_tree();
     std::vector<int> node_stack;
 
     WeakFocusHandle focused;

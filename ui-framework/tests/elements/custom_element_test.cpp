@@ -69,3 +69,27 @@ TEST(CustomElements, RunTheirPhasesInOrderUnderTheirIds) {
     t.simulate_mouse_move(h, {150, 4});  // over the gauge, beyond its bar
     EXPECT_EQ(*t.window(h).scene().all<QuadPrimitive>()[1]->background, rgb(0xff0000));
 }
+
+// A builder with nothing to show hands back an empty element; wherever it lands it takes no
+// space (not even a gap) and paints nothing.
+TEST(CustomElements, AnEmptyElementTakesNoSpaceAndPaintsNothing) {
+    TestApp t;
+    auto h = open(t, {300, 100}, [&](Window&, App&) {
+        return into_any(div()
+                            .flex()
+                            .gap(px(10))
+                            .child(AnyElement())
+                            .child(div().w(px(20)).h(px(20)).bg(rgb(0x00ff00)))
+                            .child(AnyElement()));
+    });
+    t.draw(h);
+    auto quads = t.window(h).scene().all<QuadPrimitive>();
+    ASSERT_EQ(quads.size(), 2u);  // the window's background, then the one real child
+    EXPECT_EQ(quads[1]->bounds, (Bounds{{0, 0}, {20, 20}}));
+    // Laid out on its own (as overlays and list rows are), it is simply nothing.
+    AnyElement empty;
+    App::UpdateScope scope(t.app());
+    EXPECT_EQ(empty.layout_as_root({AvailableSpace::definite(100), AvailableSpace::definite(100)},
+                                   t.window(h), t.app()),
+              (Size{0, 0}));
+}

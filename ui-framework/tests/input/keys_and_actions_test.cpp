@@ -235,5 +235,33 @@ TEST(KeyBindings, HeadlessTestAppsSendKeystrokesToo) {
     EXPECT_EQ(cancels, 1);
 }
 
+// Keys can come before a window has drawn anything: the platform's go nowhere, and a test's
+// keystroke draws the first frame so the root view's bindings answer it.
+TEST(KeyBindings, KeystrokesBeforeTheFirstFrameAreSafe) {
+    TestApp t;
+    int cancels = 0;
+    t.app().bind_keys({key_binding("escape", Cancel{}, "Dialog")});
+    auto open_dialog = [&] {
+        return t.open_window<testing::Root>({100, 100}, [&](Window&, Context<testing::Root>&) {
+            return testing::Root{[&](Window&, App&) {
+                return into_any(div().key_context("Dialog").on_action<Cancel>(
+                    [&](const Cancel&, Window&, App&) { ++cancels; }));
+            }};
+        });
+    };
+    WindowHandle undrawn = open_dialog();
+    {
+        App::UpdateScope scope(t.app());
+        Window& w = t.window(undrawn);
+        EXPECT_FALSE(w.dispatch_keystroke(KeyDownEvent{*Keystroke::parse("escape"), false}));
+        EXPECT_FALSE(w.dispatch_action(Cancel{}));
+        EXPECT_TRUE(w.context_stack().empty());
+    }
+    EXPECT_EQ(cancels, 0);
+    WindowHandle fresh = open_dialog();
+    EXPECT_TRUE(t.simulate_keystroke(fresh, "escape"));
+    EXPECT_EQ(cancels, 1);
+}
+
 }  // namespace
 }  // namespace kui

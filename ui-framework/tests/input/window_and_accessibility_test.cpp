@@ -7,6 +7,7 @@
 #include <QAccessibleInterface>
 #include <QAccessibleValueInterface>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include "input/qt_window_fixture.hpp"
 
@@ -38,6 +39,118 @@ TEST(Windows, OptionsReachTheQtWindow) {
     EXPECT_EQ(QGuiApplication::desktopFileName(), "kelvanor-test");
     EXPECT_EQ(w.decorations(), WindowDecorations::client);
     EXPECT_EQ(w.viewport_size(), (Size{640, 480}));
+}
+
+WindowHandle open_with(TestApp& t, const WindowOptions& options) {
+    auto handle = t.app().open_window(options, [](Window&, App& app) {
+        return to_any_view(
+            app.new_entity_with(Root{[](Window&, App&) { return into_any(div()); }}));
+    });
+    EXPECT_TRUE(handle);
+    return *handle;
+}
+
+// What the user may do to a window, whether it shows, takes focus or opens maximised: each
+// reaches the Qt window's flags, sizes or state, and the window's own facts.
+TEST(Windows, BehaviourFlagsReachTheQtWindow) {
+    struct Case {
+        const char* name;
+        void (*set)(WindowOptions&);
+        void (*check)(const QWindow&, const Window&);
+    };
+    const Case cases[] = {
+        {"defaults", [](WindowOptions&) {},
+         [](const QWindow& q, const Window& w) {
+             EXPECT_TRUE(q.isVisible());
+             EXPECT_FALSE(q.flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+             EXPECT_FALSE(q.flags().testFlag(Qt::CustomizeWindowHint));
+             EXPECT_NE(q.minimumSize(), q.maximumSize());
+             EXPECT_FALSE(q.windowStates().testFlag(Qt::WindowMaximized));
+             EXPECT_TRUE(w.is_movable() && w.is_resizable() && w.is_minimizable());
+             EXPECT_FALSE(w.is_maximized());
+         }},
+        {"fixed size", [](WindowOptions& o) { o.resizable = false; },
+         [](const QWindow& q, const Window& w) {
+             EXPECT_EQ(q.minimumSize(), QSize(300, 200));
+             EXPECT_EQ(q.maximumSize(), QSize(300, 200));
+             EXPECT_FALSE(w.is_resizable());
+         }},
+        {"no minimise button", [](WindowOptions& o) { o.minimizable = false; },
+         [](const QWindow& q, const Window& w) {
+             EXPECT_TRUE(q.flags().testFlag(Qt::CustomizeWindowHint));
+             EXPECT_FALSE(q.flags().testFlag(Qt::WindowMinimizeButtonHint));
+             EXPECT_TRUE(q.flags().testFlag(Qt::WindowMaximizeButtonHint));
+             EXPECT_TRUE(q.flags().testFlag(Qt::WindowCloseButtonHint));
+             EXPECT_FALSE(w.is_minimizable());
+         }},
+        {"no focus", [](WindowOptions& o) { o.focus = false; },
+         [](const QWindow& q, const Window&) {
+             EXPECT_TRUE(q.flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+         }},
+        {"hidden", [](WindowOptions& o) { o.show = false; },
+         [](const QWindow& q, const Window&) { EXPECT_FALSE(q.isVisible()); }},
+        {"maximised", [](WindowOptions& o) { o.maximized = true; },
+         [](const QWindow& q, const Window& w) {
+             EXPECT_TRUE(q.windowStates().testFlag(Qt::WindowMaximized));
+             EXPECT_TRUE(w.is_maximized());
+         }},
+        {"not movable", [](WindowOptions& o) { o.movable = false; },
+         [](const QWindow&, const Window& w) { EXPECT_FALSE(w.is_movable()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestApp t{TestAppOptions{.platform_windows = true}};
+        WindowOptions options;
+        options.size = {300, 200};
+        c.set(options);
+        Window& w = t.window(open_with(t, options));
+        QCoreApplication::processEvents();
+        QWindow* q = detail::WindowPlatform::qwindow_of(w);
+        ASSERT_NE(q, nullptr);
+        c.check(*q, w);
+    }
+}
+
+TEST(Windows, AWindowTheUserMayNotMinimiseRefusesTheRequest) {
+    for (bool minimizable : {true, false}) {
+        TestApp t{TestAppOptions{.platform_windows = true}};
+        WindowOptions options;
+        options.minimizable = minimizable;
+        Window& w = t.window(open_with(t, options));
+        w.minimize();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(
+            detail::WindowPlatform::qwindow_of(w)->windowStates().testFlag(Qt::WindowMinimized),
+            minimizable);
+    }
+}
+
+TEST(Windows, DisplaysAreListedWithTheirBoundsAndOneIsPrimary) {
+    TestApp t{TestAppOptions{.platform_windows = true}};
+    std::vector<DisplayInfo> displays = t.app().displays();
+    ASSERT_FALSE(displays.empty());
+    int primaries = 0;
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        EXPECT_EQ(displays[i].id, DisplayId{static_cast<std::uint32_t>(i)});
+        EXPECT_FALSE(displays[i].bounds.empty());
+        primaries += displays[i].primary;
+    }
+    EXPECT_EQ(primaries, 1);
+    std::optional<DisplayInfo> primary = t.app().primary_display();
+    ASSERT_TRUE(primary);
+    EXPECT_TRUE(primary->primary);
+    QRect g = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(primary->bounds,
+              (Bounds{{static_cast<Pixels>(g.x()), static_cast<Pixels>(g.y())},
+                      {static_cast<Pixels>(g.width()), static_cast<Pixels>(g.height())}}));
+    // A window opened on a display is on it; a headless one reports the display it was given.
+    WindowOptions on_first;
+    on_first.display = displays[0].id;
+    EXPECT_EQ(t.window(open_with(t, on_first)).display(), displays[0].id);
+    TestApp headless;
+    Window& h = headless.window(open_with(headless, on_first));
+    EXPECT_EQ(h.display(), displays[0].id);
+    EXPECT_EQ(headless.window(open_with(headless, WindowOptions{})).display(), std::nullopt);
 }
 
 TEST(Windows, SeveralWindowsEachDrawAndCloseAlone) {
@@ -75,6 +188,27 @@ TEST(Windows, ZoomAndFullScreenAreReportedBack) {
     f.window().set_tiling({.top = true, .left = true});
     EXPECT_EQ(f.window().client_inset(), 10);
     EXPECT_TRUE(f.window().tiling().is_tiled());
+}
+
+// A client-drawn title bar reports its height as it renders; the window keeps the last one.
+TEST(Windows, TheTitleBarHeightIsWhatTheBarLastReported) {
+    TestApp t;
+    Pixels reported = 50;
+    auto h = t.open_window<Root>({300, 100}, [&](Window&, Context<Root>&) {
+        return Root{[&](Window& w, App&) {
+            w.set_titlebar_height(reported);
+            return into_any(div().w_full().h(px(reported)));
+        }};
+    });
+    EXPECT_EQ(t.window(h).titlebar_height(), std::nullopt);
+    t.draw(h);
+    EXPECT_EQ(t.window(h).titlebar_height(), 50);
+    reported = 64;
+    t.window(h).refresh();
+    t.draw(h);
+    EXPECT_EQ(t.window(h).titlebar_height(), 64);
+    t.window(h).set_titlebar_height(-1);  // no height: the last one stands
+    EXPECT_EQ(t.window(h).titlebar_height(), 64);
 }
 
 TEST(Windows, TitleBarAreasAnswerThePlatformHitTest) {

@@ -218,6 +218,35 @@ TEST(FlexLayout, AbsolutePositioning) {
         check(c);
 }
 
+// A relatively positioned box moves by its insets from where the flow put it; its content
+// moves with it and its siblings keep their places.
+TEST(FlexLayout, RelativeInsetsShiftABoxFromItsPlace) {
+    const Case cases[] = {
+        {"left and top push it forward, with its content",
+         node(S().w(px(200)).h(px(100)),
+              {node(S().w(px(50)).h(px(20)).left(px(10)).top(px(5)), {node(S().size(px(4)))}),
+               node(S().w(px(50)).h(px(20)))}),
+         {B(0, 0, 200, 100), B(10, 5, 50, 20), B(10, 5, 4, 4), B(50, 0, 50, 20)}},
+        {"right and bottom pull it back",
+         node(S().w(px(200)).h(px(100)),
+              {node(S().w(px(50)).h(px(20)).right(px(10)).bottom(px(5)))}),
+         {B(0, 0, 200, 100), B(-10, -5, 50, 20)}},
+        {"left and top win over right and bottom",
+         node(S().w(px(200)).h(px(100)),
+              {node(S().w(px(50)).h(px(20)).left(px(10)).right(px(30)).top(px(2)).bottom(px(9)))}),
+         {B(0, 0, 200, 100), B(10, 2, 50, 20)}},
+        {"fractions are of the containing content box",
+         node(S().w(px(200)).h(px(100)).p(px(10)),
+              {node(S().w(px(50)).h(px(20)).left(relative(0.5f)).top(relative(0.25f)))}),
+         {B(0, 0, 200, 100), B(100, 30, 50, 20)}},
+        {"in a reversed column",
+         node(S().w(px(100)).h(px(100)).flex_col_reverse(), {node(S().h(px(20)).top(px(-20)))}),
+         {B(0, 0, 100, 100), B(0, 60, 100, 20)}},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 TEST(FlexLayout, MeasuredLeavesAndMinContent) {
     const Case cases[] = {
         {"a wrapping leaf in a column takes the column's width",

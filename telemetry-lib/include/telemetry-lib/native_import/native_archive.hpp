@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,7 +48,10 @@ struct NativeArchiveReceipt {
 bool is_sha256_text(std::string_view text);
 
 // Writes an archive into a temporary file beside `path`, which finish()
-// renames over `path`; an archive that is not finished leaves no file.
+// renames over `path`; an archive that is not finished leaves no file. The
+// bytes are gathered in blocks; a filled block is hashed for the receipt on
+// one thread of the writer's own and written to the file on another while the
+// next block fills.
 class NativeArchiveWriter {
   public:
     static std::expected<NativeArchiveWriter, std::string> create(std::filesystem::path path,
@@ -65,17 +69,18 @@ class NativeArchiveWriter {
     std::expected<NativeArchiveReceipt, std::string> finish();
 
   private:
+    struct Output;
+
     NativeArchiveWriter(std::filesystem::path path, std::filesystem::path temporary,
-                        std::FILE* file, std::vector<char> stream_buffer);
+                        std::FILE* file);
     std::expected<void, std::string> put(std::span<const std::uint8_t> bytes);
+    std::expected<void, std::string> hand_block();
     void discard();
 
     std::filesystem::path path_;
     std::filesystem::path temporary_;
-    std::FILE* file_ = nullptr;
-    // The stream's buffer: it outlives the stream, which is closed first.
-    std::vector<char> stream_buffer_;
-    Sha256 digest_;
+    // The open file with its blocks and threads; none once finished or dropped.
+    std::unique_ptr<Output> output_;
     std::uint64_t bytes_ = 0;
     std::uint64_t running_size_ = 0;
     std::optional<NativeArchiveFrameKind> previous_;

@@ -23,6 +23,11 @@ struct NativeSamplesFrame {
 };
 
 std::vector<std::uint8_t> encode_native_samples_frame(const NativeSamplesFrame& frame);
+// Appends the `video` part of a Samples frame: its tag and, when present, the
+// entries.
+void append_native_samples_video(
+    std::vector<std::uint8_t>& bytes,
+    std::optional<std::span<const std::optional<VideoPosition>>> video);
 // Refuses bytes after the frame ("Trailing native import frame bytes.").
 std::expected<NativeSamplesFrame, std::string> decode_native_samples_frame(
     std::span<const std::uint8_t> payload);

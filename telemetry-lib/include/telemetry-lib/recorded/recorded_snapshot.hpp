@@ -48,6 +48,9 @@ class RecordedSnapshot {
     std::expected<void, std::string> seek(std::uint64_t boundary);
     // The next chunk's compact bytes; nothing once End has been produced.
     std::expected<std::optional<std::vector<std::uint8_t>>, std::string> next_chunk();
+    // The same, appended to `bytes` (a sender reuses one buffer for all
+    // chunks); false, with nothing appended, once End has been produced.
+    std::expected<bool, std::string> append_next_chunk(std::vector<std::uint8_t>& bytes);
     // The header's JSON form, with `projection_source_records` last for a
     // projection.
     json::Json header_json() const;

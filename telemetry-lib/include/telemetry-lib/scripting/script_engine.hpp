@@ -92,6 +92,12 @@ class ScriptEngine {
     std::optional<ExecutionInstant> deadline() const;
     EngineInterrupt interrupt() const;
 
+    // Runs at every poll that reads the clock, before the limits are
+    // checked, while no limit has passed: for owners whose script calls
+    // begin several callbacks within one engine call, each with its own
+    // allowance (the hook may call set_deadline).
+    void set_poll_hook(std::function<void()> hook);
+
     // Makes the table at `index` read-only in place (table.freeze).
     void make_read_only(int index);
 
@@ -103,13 +109,16 @@ class ScriptEngine {
     // Read-only records of fixed fields, the cheapest way to hand a script one
     // sample per call. `build` takes the n field values and returns a record;
     // `call` takes a function and the n values and returns what the function
-    // returns for the record; `rows` and `spread` are call_rows' loops. At
-    // most 180 fields.
+    // returns for the record; `rows` and `spread` are call_rows' loops;
+    // `view` takes a table of values and an offset and returns a record
+    // whose field j reads values[offset + j] at each access (those values
+    // must not change while the record is in use). At most 180 fields.
     struct RecordShape {
         LuaRef build;
         LuaRef call;
         LuaRef rows;
         LuaRef spread;
+        LuaRef view;
         std::size_t field_count = 0;
     };
     std::expected<RecordShape, ScriptError> make_record_shape(

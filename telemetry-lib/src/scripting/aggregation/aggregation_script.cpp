@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "scripting/aggregation/plain_rows.hpp"
 #include "scripting/aggregation/read_only_tables.hpp"
 #include "scripting/session/lua_values.hpp"
 #include "telemetry-lib/scripting/aggregation/declared_input_lookups.hpp"
@@ -14,6 +15,8 @@ namespace {
 using session_detail::luau_type_name;
 
 constexpr const char* kRangeFailed = "a callback of this range failed; start the range again";
+// Samples whose on_sample calls run together in one engine call.
+constexpr std::size_t kBlockRows = 1024;
 
 ExecutionInstant deadline_after(std::chrono::nanoseconds limit) {
     ExecutionInstant now = execution_clock_tick(std::chrono::steady_clock::now());
@@ -50,8 +53,116 @@ struct AggregationScript::Impl {
     std::uint64_t memory_at_last_collection = 0;
     std::optional<ExecutionInstant> overall_deadline;
     CancelFlag cancel;
+    // The block path: the records on_sample receives, the row chunk, and
+    // the cell its rows count their callbacks in (registry slot), with the
+    // count the deadline was last renewed for.
+    ScriptEngine::RecordShape sample_shape;
+    ScriptEngine::RecordShape channel_shape;
+    ScriptEngine::RecordShape row_shape;
+    LuaRef row_driver;
+    int callback_cell = LUA_NOREF;
+    double deadline_callbacks = 0;
+    aggregation_detail::PlainRows rows;
+
+    ~Impl() {
+        if (engine)
+            luaL_unref(L(), LUA_REGISTRYINDEX, callback_cell);
+    }
 
     lua_State* L() const { return engine->state(); }
+
+    std::expected<void, ScriptError> refuse_if_cancelled() const {
+        if (thread_cancel_requested() || (cancel && cancel->load()))
+            return std::unexpected(ScriptError::cancelled());
+        return {};
+    }
+
+    void renew_deadline() {
+        ExecutionInstant deadline = deadline_after(callback_limit);
+        if (overall_deadline && *overall_deadline < deadline)
+            deadline = *overall_deadline;
+        engine->set_deadline(deadline);
+    }
+
+    double callbacks_begun() const {
+        lua_rawgeti(L(), LUA_REGISTRYINDEX, callback_cell);
+        lua_rawgeti(L(), -1, 1);
+        double count = lua_tonumber(L(), -1);
+        lua_pop(L(), 2);
+        return count;
+    }
+
+    // A poll inside a block: a callback begun since the last one gets its
+    // own time allowance, as one called alone does.
+    void poll_block() {
+        if (callback_cell == LUA_NOREF)
+            return;
+        double count = callbacks_begun();
+        if (count != deadline_callbacks) {
+            deadline_callbacks = count;
+            renew_deadline();
+        }
+    }
+
+    std::expected<void, ScriptError> make_block_path() {
+        // A record holds at most 180 fields; more channels go one by one.
+        if (channel_names.size() > 170)
+            return {};
+        lua_State* S = L();
+        std::vector<std::string> row_names = {"t", "v", "dt", "p"};
+        for (std::size_t c = 1; c <= channel_names.size(); ++c)
+            row_names.push_back("c" + std::to_string(c));
+        auto sample = engine->make_record_shape({"time", "value", "dt", "previous", "channels"});
+        if (!sample)
+            return std::unexpected(sample.error());
+        auto channel = engine->make_record_shape(channel_names);
+        if (!channel)
+            return std::unexpected(channel.error());
+        auto row = engine->make_record_shape(row_names);
+        if (!row)
+            return std::unexpected(row.error());
+        auto loaded = engine->load_chunk(
+            aggregation_detail::plain_rows_driver_source(channel_names.size()), "=rows");
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        sample->view.push();
+        channel->view.push();
+        lua_createtable(S, 1, 0);
+        lua_pushinteger(S, 0);
+        lua_rawseti(S, -2, 1);
+        lua_pushvalue(S, -1);
+        callback_cell = luaL_ref(S, LUA_REGISTRYINDEX);
+        if (auto made = engine->call(3, 1); !made)
+            return std::unexpected(made.error());
+        row_driver = LuaRef(S, luaL_ref(S, LUA_REGISTRYINDEX));
+        sample_shape = std::move(*sample);
+        channel_shape = std::move(*channel);
+        row_shape = std::move(*row);
+        engine->set_poll_hook([this] { poll_block(); });
+        return {};
+    }
+
+    // Runs the rows' on_sample calls in one engine call; each keeps its own
+    // time allowance through the polls.
+    std::expected<void, ScriptError> run_rows(AggregationRange& range) {
+        if (auto refused = refuse_if_cancelled(); !refused)
+            return refused;
+        row_driver.push();
+        on_sample.push();
+        range.state.push();
+        inputs.push();
+        if (auto made = engine->call(3, 1); !made)
+            return made;
+        LuaRef each(L(), luaL_ref(L(), LUA_REGISTRYINDEX));
+        deadline_callbacks = callbacks_begun();
+        renew_deadline();
+        auto ran = engine->call_rows(row_shape, each, rows.columns(), rows.size(),
+                                     ScriptEngine::RowArguments::Values);
+        lua_pop(L(), 1);
+        if (ran.error)
+            return std::unexpected(*ran.error);
+        return {};
+    }
 
     // Calls the function below `nargs` arguments under a fresh per-call
     // deadline, refusing at once when cancellation was asked for.
@@ -123,6 +234,34 @@ struct AggregationScript::Impl {
         engine->wrap_read_only();
         inputs.push();
         return guarded_call(3, 0);
+    }
+
+    // Samples in order: runs of plain rows in blocks, the rest one by one.
+    std::expected<void, ScriptError> push_all(AggregationRange& range,
+                                              std::span<const TimedSample> samples,
+                                              const ChannelSamples& channels) {
+        std::size_t next = 0;
+        if (!row_driver.valid()) {
+            for (; next < samples.size(); ++next) {
+                if (auto one = push_one(range, samples[next], channels); !one)
+                    return one;
+            }
+        }
+        while (next < samples.size()) {
+            rows = {};
+            next = aggregation_detail::take_plain_rows(
+                range, samples, next, channels, channel_names, on_gap.valid(), kBlockRows, rows);
+            if (rows.size() > 0) {
+                if (auto ran = run_rows(range); !ran)
+                    return ran;
+            }
+            if (next < samples.size() && rows.size() < kBlockRows) {
+                if (auto one = push_one(range, samples[next], channels); !one)
+                    return one;
+                ++next;
+            }
+        }
+        return {};
     }
 
     std::expected<void, ScriptError> push_one(AggregationRange& range, const TimedSample& sample,
@@ -214,6 +353,8 @@ std::expected<AggregationScript, ScriptError> AggregationScript::load(
     if (!tables)
         return std::unexpected(tables.error());
     impl->tables = std::move(*tables);
+    if (auto block = impl->make_block_path(); !block)
+        return std::unexpected(block.error());
     auto numbers = resolve_number_inputs(meta->inputs, arguments, settings);
     if (!numbers)
         return std::unexpected(numbers.error());
@@ -263,12 +404,7 @@ std::expected<void, ScriptError> AggregationScript::push_samples(
     AggregationRange& range, std::span<const TimedSample> samples, const ChannelSamples& channels) {
     if (range.failed)
         return std::unexpected(ScriptError::invalid_script(kRangeFailed));
-    std::expected<void, ScriptError> outcome;
-    for (const TimedSample& sample : samples) {
-        outcome = impl_->push_one(range, sample, channels);
-        if (!outcome)
-            break;
-    }
+    std::expected<void, ScriptError> outcome = impl_->push_all(range, samples, channels);
     range.failed = !outcome;
     impl_->collect_when_grown();
     return outcome;

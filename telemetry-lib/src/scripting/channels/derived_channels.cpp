@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "telemetry-lib/telemetry_files/channel_sampling.hpp"
 #include "telemetry-lib/util/geo_constants.hpp"
@@ -27,25 +28,31 @@ std::optional<double> typical_step(std::vector<double> steps) {
     return steps[steps.size() / 2];
 }
 
-// The present points with their positions, as parallel arrays.
+// The present points with their positions, as parallel arrays. When every
+// row is present the positions are the points' own indices and not stored.
 struct PresentPoints {
     std::vector<std::size_t> positions;
-    std::vector<double> x;
+    bool every_row = false;
+    std::vector<double> own_x;  // the coordinates, unless they are the caller's
+    std::span<const double> x;
     std::vector<double> y;
+
+    std::size_t row(std::size_t i) const { return every_row ? i : positions[i]; }
 };
 
 PresentPoints collect(const PointSequence& points) {
     PresentPoints present;
     present.positions.reserve(points.size());
-    present.x.reserve(points.size());
+    present.own_x.reserve(points.size());
     present.y.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (!points[i])
             continue;
         present.positions.push_back(i);
-        present.x.push_back(points[i]->coordinate);
+        present.own_x.push_back(points[i]->coordinate);
         present.y.push_back(points[i]->value);
     }
+    present.x = present.own_x;
     return present;
 }
 
@@ -54,15 +61,43 @@ PresentPoints collect(const Column& coordinates, const Column& values) {
     std::size_t count = std::min(coordinates.size(), values.size());
     PresentPoints present;
     present.positions.reserve(count);
-    present.x.reserve(count);
+    present.own_x.reserve(count);
     present.y.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (!coordinates[i] || !values[i])
             continue;
         present.positions.push_back(i);
-        present.x.push_back(*coordinates[i]);
+        present.own_x.push_back(*coordinates[i]);
         present.y.push_back(*values[i]);
     }
+    present.x = present.own_x;
+    return present;
+}
+
+// The same for coordinates that are all present, such as a file's row times.
+PresentPoints collect(std::span<const double> coordinates, const Column& values) {
+    std::size_t count = std::min(coordinates.size(), values.size());
+    PresentPoints present;
+    std::size_t absent = static_cast<std::size_t>(std::count(
+        values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count), std::nullopt));
+    present.every_row = absent == 0;
+    present.y.reserve(count - absent);
+    if (present.every_row) {
+        present.x = coordinates.first(count);
+        for (std::size_t i = 0; i < count; ++i)
+            present.y.push_back(*values[i]);
+        return present;
+    }
+    present.positions.reserve(count - absent);
+    present.own_x.reserve(count - absent);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!values[i])
+            continue;
+        present.positions.push_back(i);
+        present.own_x.push_back(coordinates[i]);
+        present.y.push_back(*values[i]);
+    }
+    present.x = present.own_x;
     return present;
 }
 
@@ -90,23 +125,38 @@ double direct_mean(const PresentPoints& p, std::size_t low, std::size_t high, st
     return total > 0 ? weighted / total : p.y[i];
 }
 
-// Sum of w[k] * y[k]. Eight independent sums keep the multiply-adds in flight;
-// the AVX2 clone runs them as two vector lanes on machines that have it.
-__attribute__((target_clones("avx2,fma", "default"))) double weighted_sum(const double* w,
-                                                                          const double* y,
-                                                                          std::size_t n) {
-    double acc[8] = {};
+// Eight doubles that the compiler keeps in vector registers where it can.
+using Lanes = double __attribute__((vector_size(64)));
+
+// w[0..7] * y[0..7], lane by lane, added to `sum`.
+inline void add_products(Lanes& sum, const double* w, const double* y) {
+    Lanes a;
+    Lanes b;
+    std::memcpy(&a, w, sizeof a);
+    std::memcpy(&b, y, sizeof b);
+    sum += a * b;
+}
+
+// Sum of w[k] * y[k]. Four independent vector sums keep enough multiply-adds
+// in flight to hide their latency, the rest goes eight at a time, and the
+// lanes are added in pairs; the clones use the vector units the machine has.
+__attribute__((target_clones("avx512f", "avx2,fma", "default"))) double weighted_sum(
+    const double* w, const double* y, std::size_t n) {
+    Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {};
     std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        for (std::size_t j = 0; j < 8; ++j)
-            acc[j] += w[k + j] * y[k + j];
+    for (; k + 32 <= n; k += 32) {
+        add_products(a0, w + k, y + k);
+        add_products(a1, w + k + 8, y + k + 8);
+        add_products(a2, w + k + 16, y + k + 16);
+        add_products(a3, w + k + 24, y + k + 24);
     }
-    double sum = 0.0;
+    for (; k + 8 <= n; k += 8)
+        add_products(a0, w + k, y + k);
+    double tail = 0.0;
     for (; k < n; ++k)
-        sum += w[k] * y[k];
-    for (double a : acc)
-        sum += a;
-    return sum;
+        tail += w[k] * y[k];
+    Lanes sum = (a0 + a1) + (a2 + a3);
+    return ((sum[0] + sum[1]) + (sum[2] + sum[3])) + ((sum[4] + sum[5]) + (sum[6] + sum[7])) + tail;
 }
 
 // Gaussian weights of a run whose coordinates lie on an even grid: one
@@ -117,10 +167,17 @@ __attribute__((target_clones("avx2,fma", "default"))) double weighted_sum(const 
 // kWeightTolerance. Windows across stretches take the exact formula.
 struct GridKernel {
     double step = 0.0;
-    std::ptrdiff_t reach = -1;           // offsets -reach..reach
-    std::vector<double> weights;         // weight of offset m at m + reach
-    std::vector<double> prefix;          // prefix[j] = weights[0] + ... + weights[j-1]
-    std::vector<std::uint32_t> stretch;  // per point of the run
+    std::ptrdiff_t reach = -1;                // offsets -reach..reach
+    std::vector<double> weights;              // weight of offset m at m + reach
+    std::vector<double> prefix;               // prefix[j] = weights[0] + ... + weights[j-1]
+    std::vector<std::size_t> stretch_starts;  // the run's points that begin a stretch
+
+    // Moves `stretch` on to the stretch of the run's point at `offset`
+    // (offsets from the run's start), for offsets that never go back.
+    void follow(std::size_t& stretch, std::size_t offset) const {
+        while (stretch + 1 < stretch_starts.size() && stretch_starts[stretch + 1] <= offset)
+            ++stretch;
+    }
 };
 
 GridKernel grid_kernel(const PresentPoints& p, PointRun run, double sigma) {
@@ -136,16 +193,13 @@ GridKernel grid_kernel(const PresentPoints& p, PointRun run, double sigma) {
     // Weight error is about 2 |d| e / (2 sigma^2) <= 3.5 e / sigma for a
     // coordinate error e inside the window.
     const double tolerance = kWeightTolerance * sigma / 3.5;
-    kernel.stretch.resize(n);
-    std::uint32_t id = 0;
     double reference = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
         double deviation = p.x[run.start + k] - (first + static_cast<double>(k) * kernel.step);
         if (k == 0 || std::fabs(deviation - reference) > tolerance / 2) {
             reference = deviation;
-            ++id;
+            kernel.stretch_starts.push_back(k);
         }
-        kernel.stretch[k] = id;
     }
     kernel.reach = static_cast<std::ptrdiff_t>(half_width / kernel.step) + 1;
     const double inverse_two_variance = 1.0 / (2.0 * sigma * sigma);
@@ -160,11 +214,12 @@ GridKernel grid_kernel(const PresentPoints& p, PointRun run, double sigma) {
     return kernel;
 }
 
-// The kernel's mean over low..high around i, when that window is on its grid.
+// The kernel's mean over low..high around i, when that window is on its grid
+// (its ends in one stretch).
 std::optional<double> kernel_mean(const GridKernel& kernel, const PresentPoints& p,
-                                  std::size_t run_start, std::size_t low, std::size_t high,
+                                  bool one_stretch, std::size_t low, std::size_t high,
                                   std::size_t i) {
-    if (kernel.reach < 0 || kernel.stretch[low - run_start] != kernel.stretch[high - run_start])
+    if (kernel.reach < 0 || !one_stretch)
         return std::nullopt;
     const auto from = static_cast<std::ptrdiff_t>(low) - static_cast<std::ptrdiff_t>(i);
     const auto to = static_cast<std::ptrdiff_t>(high) - static_cast<std::ptrdiff_t>(i);
@@ -182,6 +237,8 @@ void smooth_run(const PresentPoints& p, PointRun run, double sigma, Column& out)
     const GridKernel kernel = grid_kernel(p, run, sigma);
     std::size_t low = run.start;
     std::size_t high = run.start;
+    std::size_t low_stretch = 0;
+    std::size_t high_stretch = 0;
     for (std::size_t i = run.start; i < run.end; ++i) {
         const double xi = p.x[i];
         while (low < i && p.x[low] < xi - half_width)
@@ -190,8 +247,10 @@ void smooth_run(const PresentPoints& p, PointRun run, double sigma, Column& out)
             high = i;
         while (high + 1 < run.end && p.x[high + 1] <= xi + half_width)
             ++high;
-        auto mean = kernel_mean(kernel, p, run.start, low, high, i);
-        out[p.positions[i]] = mean ? *mean : direct_mean(p, low, high, i, inverse_two_variance);
+        kernel.follow(low_stretch, low - run.start);
+        kernel.follow(high_stretch, high - run.start);
+        auto mean = kernel_mean(kernel, p, low_stretch == high_stretch, low, high, i);
+        out[p.row(i)] = mean ? *mean : direct_mean(p, low, high, i, inverse_two_variance);
     }
 }
 
@@ -211,10 +270,10 @@ void differentiate_run(const PresentPoints& p, PointRun run, Column& out) {
         return;
     std::size_t first = run.start;
     std::size_t last = run.end - 1;
-    out[p.positions[first]] = (p.y[first + 1] - p.y[first]) / (p.x[first + 1] - p.x[first]);
+    out[p.row(first)] = (p.y[first + 1] - p.y[first]) / (p.x[first + 1] - p.x[first]);
     for (std::size_t k = first + 1; k < last; ++k)
-        out[p.positions[k]] = inner_slope(p, k - 1, k, k + 1);
-    out[p.positions[last]] = (p.y[last] - p.y[last - 1]) / (p.x[last] - p.x[last - 1]);
+        out[p.row(k)] = inner_slope(p, k - 1, k, k + 1);
+    out[p.row(last)] = (p.y[last] - p.y[last - 1]) / (p.x[last] - p.x[last - 1]);
 }
 
 PointSequence points_of(const Column& coordinates, const Column& values) {
@@ -244,7 +303,7 @@ std::vector<PointRun> split_at_gaps(std::span<const double> coordinates) {
     if (coordinates.empty())
         return runs;
     std::vector<double> steps = consecutive_differences(coordinates);
-    auto step = typical_step(steps);
+    auto step = typical_step(std::move(steps));
     if (!step) {
         runs.push_back({0, coordinates.size()});
         return runs;
@@ -277,36 +336,54 @@ Column smooth_points(const PointSequence& points, double amount) {
     return smooth_present(collect(points), points.size(), amount);
 }
 
-Column differentiate_points(const PointSequence& points) {
-    Column out(points.size());
-    PresentPoints present = collect(points);
+namespace {
+
+Column differentiate_present(const PresentPoints& present, std::size_t rows) {
+    Column out(rows);
     for (PointRun run : split_at_gaps(present.x))
         differentiate_run(present, run, out);
     return out;
 }
 
-Column compute_yaw_rate(const OutingView& outing) {
-    Column times = outing.base_column(BaseChannel::Time);
-    Column headings = outing.base_column(BaseChannel::Heading);
-    std::size_t count = std::min(times.size(), headings.size());
-    PointSequence points(count);
-    std::optional<double> previous_raw;
+// Headings made continuous: a step of more than half a turn is a wrap.
+void unwrap_headings(std::vector<double>& headings) {
+    if (headings.empty())
+        return;
     double offset = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!times[i] || !headings[i])
-            continue;
-        double h = *headings[i];
-        if (previous_raw) {
-            double d = h - *previous_raw;
-            if (d > 180)
-                offset -= 360;
-            else if (d < -180)
-                offset += 360;
-        }
-        points[i] = CoordinatePoint{*times[i], h + offset};
-        previous_raw = h;
+    double previous = headings[0];
+    for (std::size_t i = 1; i < headings.size(); ++i) {
+        double raw = headings[i];
+        double d = raw - previous;
+        if (d > 180)
+            offset -= 360;
+        else if (d < -180)
+            offset += 360;
+        headings[i] = raw + offset;
+        previous = raw;
     }
-    return differentiate_points(points);
+}
+
+}  // namespace
+
+Column differentiate_points(const PointSequence& points) {
+    return differentiate_present(collect(points), points.size());
+}
+
+Column compute_yaw_rate(const OutingView& outing) {
+    Column headings = outing.base_column(BaseChannel::Heading);
+    PresentPoints present;
+    std::size_t count = 0;
+    // A file's time column is its row times: read them in place.
+    if (const auto* file = dynamic_cast<const FileOutingView*>(&outing)) {
+        count = std::min(file->times().size(), headings.size());
+        present = collect(file->times(), headings);
+    } else {
+        Column times = outing.base_column(BaseChannel::Time);
+        count = std::min(times.size(), headings.size());
+        present = collect(times, headings);
+    }
+    unwrap_headings(present.y);
+    return differentiate_present(present, count);
 }
 
 Column compute_longitudinal_g(const OutingView& outing) {
@@ -315,13 +392,16 @@ Column compute_longitudinal_g(const OutingView& outing) {
 }
 
 Column compute_lateral_g(const OutingView& outing) {
-    Column yaw = compute_yaw_rate(outing);
+    // The yaw rate's column becomes the result, row by row.
+    Column out = compute_yaw_rate(outing);
     Column speed = outing.base_column(BaseChannel::Speed);
-    std::size_t count = std::min(yaw.size(), speed.size());
-    Column out(count);
+    std::size_t count = std::min(out.size(), speed.size());
+    out.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (speed[i] && yaw[i])
-            out[i] = *speed[i] * *yaw[i] * radians_per_degree;
+        if (speed[i] && out[i])
+            out[i] = *speed[i] * *out[i] * radians_per_degree;
+        else
+            out[i].reset();
     }
     return out;
 }
@@ -342,6 +422,9 @@ std::optional<Column> smooth_channel(const OutingView& outing, const Column& val
                                      double amount) {
     if (values.size() != outing.times().size())
         return std::nullopt;
+    // A file's time column is its row times: read them in place.
+    if (const auto* file = dynamic_cast<const FileOutingView*>(&outing))
+        return smooth_present(collect(file->times(), values), values.size(), amount);
     Column times = outing.base_column(BaseChannel::Time);
     return smooth_present(collect(times, values), std::min(times.size(), values.size()), amount);
 }

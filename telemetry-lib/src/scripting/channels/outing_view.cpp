@@ -16,6 +16,19 @@ Column column_of(const std::optional<ChannelValues>& values, std::size_t rows) {
     if (!values)
         return column;
     std::size_t count = std::min<std::size_t>(rows, values->size());
+    if (values->present().count() == values->size()) {
+        // Every sample present: the dense values are the column.
+        if (values->is_float()) {
+            std::span<const double> dense = values->dense_floats();
+            for (std::size_t row = 0; row < count; ++row)
+                column[row] = dense[row];
+        } else {
+            std::span<const std::int64_t> dense = values->dense_ints();
+            for (std::size_t row = 0; row < count; ++row)
+                column[row] = static_cast<double>(dense[row]);
+        }
+        return column;
+    }
     for (std::size_t row = 0; row < count; ++row)
         column[row] = values->value_as_float(row);
     return column;

@@ -166,6 +166,7 @@ struct ScriptRun::State {
     std::unique_ptr<RunComputedInputs> computed_inputs;
     std::unique_ptr<OutingPredefinedLookup> predefined;
     std::optional<InputRowWindow> window;
+    std::size_t placed_row = 0;  // where the latest emission landed: the next search starts there
     std::optional<double> start_unix_seconds;  // of the outing's recorded start
     std::optional<std::chrono::steady_clock::time_point> preview_deadline;  // of this pass
 
@@ -329,19 +330,24 @@ struct ScriptRun::State {
             return std::unexpected(more.error());
         output_memory.push_back(std::move(*more));
         output.slots.extend_to(rows);
+        // The rows' times are charged above: hold them in one block, which
+        // grows at least twofold when an outing grows by a few rows at a time.
+        if (rows > output.sample_times.capacity())
+            output.sample_times.reserve(std::max(rows, 2 * output.sample_times.capacity()));
         return {};
     }
 
     std::expected<void, ScriptError> collect() {
         session->take_outputs_into(taken);
         for (const EmittedValue& emitted : taken.values) {
-            auto row = row_for_timestamp(output.sample_times, emitted.timestamp);
+            auto row = row_for_timestamp_from(output.sample_times, emitted.timestamp, placed_row);
             if (!row) {
                 return std::unexpected(
                     ScriptError::invalid_script("Math output must use an input sample timestamp"));
             }
             if (auto recorded = output.slots.record(*row, emitted.value); !recorded)
                 return recorded;
+            placed_row = *row;
         }
         std::uint64_t count = taken.values.size();
         session->refill_native_output(

@@ -37,12 +37,27 @@ local function record_contents(t, shape)
   return c
 end
 
+-- Views are records too: one holds a list of values and an offset, and
+-- field i reads the value at offset + i. Two stores make one, where a record
+-- holds one per field.
+local VIEW = {}  -- private key: in a view metatable, field name -> field number
+local VIEW_KEYS = {}  -- private key: in a view metatable, the keys of values and offset
+
+local function view_contents(t, m, field_of)
+  local keys = rawget(m, VIEW_KEYS)
+  local c, values, offset = {}, rawget(t, keys[1]), rawget(t, keys[2])
+  for name, i in next, field_of do c[name] = values[offset + i] end
+  return c
+end
+
 -- The contents of a frozen table; nil for every other value.
 local function contents_of(t)
   local m = getmetatable(t)
   if type(m) == "table" and rawget(m, "__newindex") == readonly_error then
     local shape = rawget(m, SHAPE)
     if shape then return record_contents(t, shape) end
+    local field_of = rawget(m, VIEW)
+    if field_of then return view_contents(t, m, field_of) end
     return rawget(m, "__index")
   end
   return nil
@@ -863,17 +878,41 @@ local function read_doubles(p) return ffi_cast(double_array, p) end
 -- count values: the host checks that before the call. The arrays are read
 -- through the VM's C data access, which compiles to plain loads; neither it
 -- nor any pointer reaches a script, which only sees each record's numbers.
--- The code is generated from the field count alone; names never enter it.
+-- A fourth function view(values, offset) makes a record of the same fields
+-- whose field i reads values[offset + i] at every access: its owner fills
+-- those values before it hands the view out and never changes them after.
+--
+-- A record keeps its values under string keys made of the state's secret
+-- (hex digits from the host, which no script sees) and a number: constant
+-- keys let the VM copy a record's table from a template instead of adding
+-- each key, and no script can name them, so only the metatable reaches the
+-- values. The code is generated from the field count and the secret alone;
+-- names never enter it.
 local MAX_RECORD_FIELDS = 180
 local raw_loadstring, concat = raw.loadstring, T.concat
-local function record_maker(names)
+
+local function quoted_key(secret, i) return "'" .. secret .. i .. "'" end
+
+local function view_maker(names, secret)
+  local field_of = {}
+  for i = 1, #names do field_of[names[i]] = i end
+  local values, offset = quoted_key(secret, "v"), quoted_key(secret, "o")
+  local code = "local setmetatable, rawget, field_of, m = ... " ..
+    "m.__index = function(t, k) local i = field_of[k] " ..
+    "if i then return rawget(t, " .. values .. ")[rawget(t, " .. offset .. ") + i] end " ..
+    "return nil end " ..
+    "return function(values, offset) return setmetatable({[" .. values .. "] = values, [" ..
+    offset .. "] = offset}, m) end"
+  local m = {__newindex = readonly_error, [VIEW] = field_of, [VIEW_KEYS] = {secret .. "v", secret .. "o"}}
+  return raw_loadstring(code, "=record")(setmetatable, rawget, field_of, m)
+end
+
+local function record_maker(names, secret)
   local n = #names
   if n > MAX_RECORD_FIELDS then error("a record holds at most " .. MAX_RECORD_FIELDS .. " fields", 2) end
-  local keys, shape = {}, {}
-  for i = 1, n do
-    keys[i] = {}
-    shape[names[i]] = keys[i]
-  end
+  if type(secret) ~= "string" or not plain_find(secret, "^%x+$") then error("a record needs the state's secret", 2) end
+  local shape = {}
+  for i = 1, n do shape[names[i]] = secret .. i end
   local m = {
     __index = function(t, k)
       local key = shape[k]
@@ -885,22 +924,24 @@ local function record_maker(names)
   }
   local params, fields, columns, arrays, row_fields = {}, {}, {}, {}, {}
   for i = 1, n do
+    local key = quoted_key(secret, i)
     params[i] = "v" .. i
-    fields[i] = "[K[" .. i .. "]] = v" .. i
+    fields[i] = "[" .. key .. "] = v" .. i
     columns[i] = "p" .. i
     arrays[i] = "read(p" .. i .. ")"
-    row_fields[i] = "[K[" .. i .. "]] = p" .. i .. "[r - 1]"
+    row_fields[i] = "[" .. key .. "] = p" .. i .. "[r - 1]"
   end
   local p, f = concat(params, ", "), concat(fields, ", ")
   local sep = n > 0 and ", " or ""
-  local code = "local setmetatable, M, K, read = ... " ..
+  local code = "local setmetatable, M, read = ... " ..
     "return function(" .. p .. ") return setmetatable({" .. f .. "}, M) end, " ..
     "function(callback" .. sep .. p .. ") return callback(setmetatable({" .. f .. "}, M)) end, " ..
     "function(callback, count, out" .. sep .. concat(columns, ", ") .. ") " ..
     (n > 0 and (concat(columns, ", ") .. " = " .. concat(arrays, ", ") .. " ") or "") ..
     "out.n = 0 for r = 1, count do " ..
     "out[r] = callback(setmetatable({" .. concat(row_fields, ", ") .. "}, M)) out.n = r end end"
-  return raw_loadstring(code, "=record")(setmetatable, m, keys, read_doubles)
+  local build, call, rows = raw_loadstring(code, "=record")(setmetatable, m, read_doubles)
+  return build, call, rows, view_maker(names, secret)
 end
 
 return G, H, freeze_globals, freeze, readonly_error, record_maker

@@ -1,6 +1,7 @@
 #include "scripting/series/series_map_loop.hpp"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "scripting/series/series_binding.hpp"
@@ -14,21 +15,48 @@ constexpr const char* kMapLoopKey = "kelvanor.SeriesMapLoop";
 // is reported at the script's line, as for the library's own code. As with
 // host-built record rows, the polls are the callback's own.
 constexpr const char* kMapLoopSource = R"lua(
-local cast, type = ...
+local cast, type, getinfo = ...
 local GAP = 0 / 0
-return function(callback, count, values, times, out, to_cell)
-  local v, t, o = cast("const double *", values), cast("const double *", times), cast("double *", out)
+-- Whether a function can see a third argument: a callback that cannot is
+-- spared reading the times.
+local function takes_time(f)
+  local info = getinfo(f, "u")
+  return info.isvararg or info.nparams >= 3
+end
+return function(callback, count, values, times, out, to_cell, in_place)
+  local wants_time = takes_time(callback)
+  local o = cast("double *", out)
+  local v, t = cast("const double *", values), cast("const double *", times)
+  -- In place, cell r - 1 is the value at v[2r - 2] and its presence byte at
+  -- byte 16r - 8, and the result goes into cells the same way, which start
+  -- absent; otherwise v[r - 1] is the value, NaN for a gap, and o[r - 1]
+  -- receives the result.
+  local vp, tp = cast("const uint8_t *", values), cast("const uint8_t *", times)
+  local op = cast("uint8_t *", out)
+  local stride = in_place and 2 or 1
   for r = 1, count do
-    local x, s = v[r - 1], t[r - 1]
-    if x ~= x then x = nil end
-    if s ~= s then s = nil end
+    local at = stride * (r - 1)
+    local x, s = v[at], nil
+    if wants_time then s = t[at] end
+    if in_place then
+      if vp[8 * at + 8] == 0 then x = nil end
+      if wants_time and tp[8 * at + 8] == 0 then s = nil end
+    else
+      if x ~= x then x = nil end
+      if s ~= s then s = nil end
+    end
     local y = callback(x, r, s)
     if y == nil then
       y = GAP
     elseif type(y) ~= "number" then
       y = to_cell(y)
     end
-    o[r - 1] = y
+    if not in_place then
+      o[r - 1] = y
+    elseif y - y == 0 then
+      o[at] = y
+      op[8 * at + 8] = 1
+    end
   end
 end
 )lua";
@@ -68,12 +96,32 @@ void make_map_loop(lua_State* L) {
     }
     push_host_cast(L);
     lua_getfield(L, LUA_GLOBALSINDEX, "type");
-    lua_call(L, 2, 1);
+    // The VM's own debug library, which scripts never reach.
+    lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+    lua_getfield(L, -1, "getinfo");
+    lua_remove(L, -2);
+    lua_call(L, 3, 1);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, kMapLoopKey);
 }
 
 }  // namespace
+
+bool cells_read_in_place() {
+    static const bool laid_out = [] {
+        const std::optional<double> present = 2.5;
+        const std::optional<double> absent;
+        if (sizeof present != 16)
+            return false;
+        unsigned char bytes[2][sizeof present];
+        std::memcpy(bytes[0], &present, sizeof present);
+        std::memcpy(bytes[1], &absent, sizeof absent);
+        double value = 0;
+        std::memcpy(&value, bytes[0], sizeof value);
+        return value == 2.5 && bytes[0][8] != 0 && bytes[1][8] == 0;
+    }();
+    return laid_out;
+}
 
 void push_map_loop(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, kMapLoopKey);

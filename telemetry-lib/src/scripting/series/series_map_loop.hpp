@@ -6,11 +6,19 @@
 // takes the loop and the script's callback together.
 namespace kelvanor::telemetry::scripting::series {
 
-// Pushes map_cells(callback, count, values, times, out, to_cell), made on
-// first use in each state. values and times are host arrays of count doubles
-// at light userdata, NaN marking a gap (a present cell is always finite); out
-// receives count doubles, NaN for a gap. A callback result that is neither a
-// number nor nil goes to to_cell, which returns it as a number or raises.
+// Pushes map_cells(callback, count, values, times, out, to_cell, in_place),
+// made on first use in each state. values and times are host arrays of count
+// doubles at light userdata, NaN marking a gap (a present cell is always
+// finite), or with in_place the series' own cells, read where they are (see
+// cells_read_in_place); out receives count doubles, NaN for a gap, or with
+// in_place count cells, all absent before the call, where only a finite
+// result becomes present. A
+// callback result that is neither a number nor nil goes to to_cell, which
+// returns it as a number or raises.
 void push_map_loop(lua_State* L);
+
+// Whether a cell is laid out as the loop reads it in place: sixteen bytes,
+// the value's eight first and then a byte that is nonzero when present.
+bool cells_read_in_place();
 
 }  // namespace kelvanor::telemetry::scripting::series

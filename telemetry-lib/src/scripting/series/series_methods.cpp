@@ -195,18 +195,31 @@ int map(lua_State* L) {
                      ")");
     SharedCells values = self.values;
     SharedCells times = self.times;
-    std::vector<double> value_numbers = gap_marked(*values);
-    std::vector<double> time_numbers = gap_marked(*times);
-    std::vector<double> out(values->size(), kGap);
+    // The loop reads the cells where they are when it can; copies otherwise.
+    bool in_place = cells_read_in_place() && times->size() >= values->size();
+    std::vector<double> value_numbers = in_place ? std::vector<double>() : gap_marked(*values);
+    std::vector<double> time_numbers = in_place ? std::vector<double>() : gap_marked(*times);
+    std::vector<double> out(in_place ? 0 : values->size(), kGap);
+    // In place, the loop writes each present result's bytes into its cell:
+    // a cell is trivially copyable, and those bytes are a present cell's.
+    SeriesCells cells(values->size());
     push_map_loop(L);
     lua_pushvalue(L, 2);
     lua_pushnumber(L, static_cast<lua_Number>(values->size()));
-    lua_pushlightuserdata(L, value_numbers.data());
-    lua_pushlightuserdata(L, time_numbers.data());
-    lua_pushlightuserdata(L, out.data());
+    if (in_place) {
+        lua_pushlightuserdata(L, const_cast<std::optional<double>*>(values->data()));
+        lua_pushlightuserdata(L, const_cast<std::optional<double>*>(times->data()));
+    } else {
+        lua_pushlightuserdata(L, value_numbers.data());
+        lua_pushlightuserdata(L, time_numbers.data());
+    }
+    if (in_place)
+        lua_pushlightuserdata(L, cells.data());
+    else
+        lua_pushlightuserdata(L, out.data());
     lua_pushcfunction(L, mapped_number);
-    lua_call(L, 6, 0);
-    SeriesCells cells(out.size());
+    lua_pushboolean(L, in_place);
+    lua_call(L, 7, 0);
     for (std::size_t i = 0; i < out.size(); ++i)
         cells[i] = finite_cell(out[i]);
     push_cells(L, std::move(cells), times);

@@ -2,11 +2,16 @@
 // into the records a streaming script's callbacks receive.
 #include "scripting/session/sample_block.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace kelvanor::telemetry::scripting {
 namespace {
+
+// The fields of a sample record, which the block driver's values hold
+// first in every row.
+constexpr std::size_t kSampleRecordFields = 12;
 
 constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
@@ -91,22 +96,37 @@ std::vector<std::string> block_field_names(std::size_t channel_count) {
 // The row function reads the user's callbacks from the declaration for
 // every call, as single pushes do; a declaration that gained a metatable or
 // a callback that is not a function stops the block (code 1 before on_lap,
-// 2 before on_sample) so that the host's own path reports it. `begin(t)`
-// starts a row (newest input time, deadline, emission mark), `begin()` a
-// second callback of the same row.
+// 2 before on_sample) so that the host's own path reports it. Before a row's
+// first callback it writes the row's time into cell[1] and counts the
+// callback in cell[2], and it counts a second callback of the same row: the
+// host reads the cell when the script emits and at polls (newest input
+// time, emission mark, deadline). The records that on_sample receives are
+// views of the row's values, which the row writes once into a table shared
+// by a few rows (small, so that a kept record keeps little else alive).
 std::string block_driver_source(std::size_t channel_count) {
-    std::string channels;
-    std::string absent;
+    const std::size_t stride = kSampleRecordFields + channel_count;
+    // Rows per values table; the table constructor presizes up to 2047 slots.
+    const std::size_t chunk = std::max<std::size_t>(1, std::min<std::size_t>(32, 2047 / stride));
+    std::string channels, absent, stores;
     for (std::size_t c = 1; c <= channel_count; ++c) {
         std::string name = "c" + std::to_string(c);
         channels += (c > 1 ? ", " : "") + name;
         absent += "        if " + name + " ~= " + name + " then " + name + " = nil end\n";
+        stores += "            V[base + " + std::to_string(kSampleRecordFields + c) +
+                  "] = " + name + "\n";
     }
+    std::string fresh = "{";
+    for (std::size_t k = 0; k < chunk * stride; ++k)
+        fresh += k ? ", nil" : "nil";
+    fresh += "}";
     std::string params = channel_count ? ", " + channels : std::string();
-    return "local build_sample, build_channels, build_lap, proxy, begin = ...\n"
+    return "local view_sample, view_channels, build_lap, proxy, cell = ...\n"
            "local rawget, getmetatable, type = rawget, getmetatable, type\n"
            "return function(decl, state, emit, current, previous)\n"
            "    local stop_code, stop_row, row = 0, 0, 0\n"
+           "    local V, used = nil, " +
+           std::to_string(chunk) +
+           "\n"
            "    local function each(t, u, d1, d2, ls, lv, tl, lp, lt" +
            params +
            ")\n"
@@ -125,7 +145,8 @@ std::string block_driver_source(std::size_t channel_count) {
            "        if on_lap and type(on_lap) ~= 'function' then\n"
            "            stop_code, stop_row = 1, row return\n"
            "        end\n"
-           "        begin(t)\n"
+           "        cell[1] = t\n"
+           "        cell[2] += 1\n"
            "        if on_lap then\n"
            "            on_lap(state, build_lap(ls or t, current, lp), emit)\n"
            "        end\n"
@@ -136,11 +157,23 @@ std::string block_driver_source(std::size_t channel_count) {
            "            if type(on_sample) ~= 'function' then\n"
            "                stop_code, stop_row = 2, row return\n"
            "            end\n"
-           "            if on_lap then begin() end\n"
-           "            on_sample(state, build_sample(t, u, previous and t - previous,\n"
-           "                build_channels(" +
-           channels +
-           "), proxy, d1, d2, ls, lv ~= 0, tl, lp, lt), emit)\n"
+           "            if on_lap then cell[2] += 1 end\n"
+           "            if used == " +
+           std::to_string(chunk) + " then V, used = " + fresh +
+           ", 0 end\n"
+           "            local base = used * " +
+           std::to_string(stride) +
+           "\n"
+           "            used += 1\n" +
+           stores +
+           "            V[base + 1], V[base + 2], V[base + 3] = t, u, previous and t - previous\n"
+           "            V[base + 4], V[base + 5] = view_channels(V, base + " +
+           std::to_string(kSampleRecordFields) +
+           "), proxy\n"
+           "            V[base + 6], V[base + 7], V[base + 8] = d1, d2, ls\n"
+           "            V[base + 9], V[base + 10], V[base + 11], V[base + 12] = lv ~= 0, tl, lp, "
+           "lt\n"
+           "            on_sample(state, view_sample(V, base), emit)\n"
            "        end\n"
            "        previous = t\n"
            "    end\n"

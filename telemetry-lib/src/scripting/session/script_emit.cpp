@@ -1,5 +1,6 @@
 // `emit(output)`: checks one emission against what the session has seen,
 // charges it to the native output budget and appends it to the buffer.
+#include <algorithm>
 #include <cmath>
 
 #include <lua.hpp>
@@ -150,6 +151,7 @@ std::expected<void, std::string> emit_event(lua_State* L, EmitCells& cells, doub
 }
 
 std::expected<int, std::string> emit(lua_State* L, EmitCells& cells) {
+    read_row_cell(L, cells);
     if (lua_type(L, 1) != LUA_TTABLE) {
         return Refusal("bad argument #1 to 'emit' (" +
                        conversion_error(luau_type_name(L, 1), "table") + ")");
@@ -182,8 +184,104 @@ std::expected<int, std::string> emit(lua_State* L, EmitCells& cells) {
 
 }  // namespace
 
-HostFunction make_emit_function(EmitCells& cells) {
-    return [&cells](lua_State* L) { return emit(L, cells); };
+std::optional<double> read_row_cell(lua_State* L, EmitCells& cells) {
+    if (!cells.block_running)
+        return std::nullopt;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cells.row_cell);
+    lua_rawgeti(L, -1, kCellLatestTime);
+    lua_rawgeti(L, -2, kCellCallbacks);
+    if (lua_type(L, -2) == LUA_TNUMBER)
+        cells.latest_input_time = lua_tonumber(L, -2);
+    double callbacks = lua_tonumber(L, -1);
+    lua_pop(L, 3);
+    if (callbacks != cells.marked_callbacks) {
+        cells.marked_callbacks = callbacks;
+        cells.mark_outputs();
+    }
+    return callbacks;
 }
+
+void take_fast_emissions(lua_State* L, EmitCells& cells) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cells.row_cell);
+    lua_rawgeti(L, -1, kCellBuffered);
+    int numbers = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    if (numbers == 0) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cells.emission_buffer);
+    for (int i = 1; i + 2 <= numbers; i += 3) {
+        lua_rawgeti(L, -1, i);
+        lua_rawgeti(L, -2, i + 1);
+        lua_rawgeti(L, -3, i + 2);
+        double callbacks = lua_tonumber(L, -3);
+        double timestamp = lua_tonumber(L, -2);
+        std::optional<double> value;
+        if (lua_type(L, -1) == LUA_TNUMBER && std::isfinite(lua_tonumber(L, -1)))
+            value = lua_tonumber(L, -1);
+        lua_pop(L, 3);
+        if (callbacks != cells.marked_callbacks) {
+            cells.marked_callbacks = callbacks;
+            cells.mark_outputs();
+        }
+        // The allowance the fast path had covers every charge.
+        cells.budget -= std::min(cells.budget, kEmittedValueCost);
+        cells.outputs.values.push_back({value, timestamp});
+    }
+    lua_pop(L, 1);
+    lua_pushinteger(L, 0);
+    lua_rawseti(L, -2, kCellBuffered);
+    lua_pop(L, 1);
+}
+
+void set_fast_allowance(lua_State* L, EmitCells& cells) {
+    // Emissions the buffer holds at most between two readings by the host.
+    constexpr std::uint64_t kFastEmissions = 256;
+    std::uint64_t allowed = 0;
+    if (cells.block_running && cells.kind == ScriptKind::Math &&
+        cells.outputs.size() < kMaxBufferedEmissions) {
+        allowed =
+            std::min({cells.budget / kEmittedValueCost, kFastEmissions,
+                      static_cast<std::uint64_t>(kMaxBufferedEmissions - cells.outputs.size())});
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cells.row_cell);
+    lua_pushinteger(L, static_cast<lua_Integer>(allowed));
+    lua_rawseti(L, -2, kCellFastAllowance);
+    lua_pop(L, 1);
+}
+
+HostFunction make_emit_function(EmitCells& cells) {
+    return [&cells](lua_State* L) -> std::expected<int, std::string> {
+        take_fast_emissions(L, cells);
+        auto emitted = emit(L, cells);
+        set_fast_allowance(L, cells);
+        if (emitted)
+            return 0;
+        lua_pushlstring(L, emitted.error().data(), emitted.error().size());
+        return 1;
+    };
+}
+
+const char* const kEmitFastPath = R"luau(
+local host_emit, cell, buffer = ...
+local type, rawget, error, isfrozen = type, rawget, error, table.isfrozen
+return function(output)
+    local allowed = cell[3]
+    if allowed > 0 and type(output) == "table" and not isfrozen(output) then
+        local t, v = rawget(output, "timestamp"), rawget(output, "value")
+        local latest = cell[1]
+        if type(t) == "number" and t - t == 0 and latest ~= nil and t <= latest
+            and (v == nil or type(v) == "number") then
+            local n = cell[4]
+            buffer[n + 1], buffer[n + 2], buffer[n + 3] = cell[2], t, v or false
+            cell[3], cell[4] = allowed - 1, n + 3
+            return
+        end
+    end
+    local refusal = host_emit(output)
+    if refusal ~= nil then error(refusal, 2) end
+end
+)luau";
 
 }  // namespace kelvanor::telemetry::scripting::session_detail

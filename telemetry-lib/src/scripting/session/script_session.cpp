@@ -119,11 +119,14 @@ struct ScriptSession::State {
     ScriptEngine::RecordShape block_shape;
     LuaRef block_driver;
     std::vector<std::string> block_names;
-    // Buffer sizes when the running callback began: a failure drops the rest.
-    std::size_t values_mark = 0;
-    std::size_t events_mark = 0;
+    // The callback count that the deadline was last renewed for.
+    double deadline_callbacks = 0;
 
     ~State() {
+        if (engine) {
+            luaL_unref(L(), LUA_REGISTRYINDEX, cells.row_cell);
+            luaL_unref(L(), LUA_REGISTRYINDEX, cells.emission_buffer);
+        }
         block_driver = {};
         block_shape = {};
         sample_driver = {};
@@ -248,14 +251,40 @@ struct ScriptSession::State {
         return {};
     }
 
-    void mark_outputs() {
-        values_mark = cells.outputs.values.size();
-        events_mark = cells.outputs.events.size();
+    void drop_unmarked_outputs() {
+        cells.outputs.values.resize(cells.values_mark);
+        cells.outputs.events.resize(cells.events_mark);
     }
 
-    void drop_unmarked_outputs() {
-        cells.outputs.values.resize(values_mark);
-        cells.outputs.events.resize(events_mark);
+    // A poll inside a block: a callback begun since the last one gets its
+    // own time allowance, as one pushed alone does.
+    void poll_block() {
+        auto callbacks = session_detail::read_row_cell(L(), cells);
+        if (callbacks && *callbacks != deadline_callbacks) {
+            deadline_callbacks = *callbacks;
+            renew_deadline();
+        }
+    }
+
+    // Opens the cell for a block: its time starts at the newest input time.
+    void open_row_cell() {
+        lua_State* L = this->L();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cells.row_cell);
+        push_optional(L, cells.latest_input_time);
+        lua_rawseti(L, -2, session_detail::kCellLatestTime);
+        lua_pop(L, 1);
+        cells.block_running = true;
+        session_detail::set_fast_allowance(L, cells);
+    }
+
+    // The block's last reading: its emissions, the newest input time and the
+    // mark of the callback it stopped in.
+    void close_row_cell() {
+        session_detail::take_fast_emissions(L(), cells);
+        session_detail::read_row_cell(L(), cells);
+        deadline_callbacks = cells.marked_callbacks;
+        cells.block_running = false;
+        session_detail::set_fast_allowance(L(), cells);
     }
 
     // The block path's driver for the block's channel names, made once per set.
@@ -275,17 +304,11 @@ struct ScriptSession::State {
             session_detail::block_driver_source(block.channel_names.size()), "=block");
         if (!loaded)
             return std::unexpected(loaded.error());
-        sample_shape.build.push();
-        channel_shape.build.push();
+        sample_shape.view.push();
+        channel_shape.view.push();
         lap_shape.build.push();
         proxy.push();
-        engine->push_host_function([this](lua_State* L) -> std::expected<int, std::string> {
-            if (lua_type(L, 1) == LUA_TNUMBER)
-                cells.latest_input_time = lua_tonumber(L, 1);
-            renew_deadline();
-            mark_outputs();
-            return 0;
-        });
+        lua_rawgeti(L(), LUA_REGISTRYINDEX, cells.row_cell);
         if (auto made = engine->call(5, 1); !made)
             return std::unexpected(made.error());
         block_driver = LuaRef(L(), luaL_ref(L(), LUA_REGISTRYINDEX));
@@ -322,10 +345,12 @@ struct ScriptSession::State {
         LuaRef outcome(L, luaL_ref(L, LUA_REGISTRYINDEX));
         LuaRef each(L, luaL_ref(L, LUA_REGISTRYINDEX));
         renew_deadline();
-        mark_outputs();
+        cells.mark_outputs();
+        open_row_cell();
         auto ran = engine->call_rows(block_shape, each, block.columns(), rows,
                                      ScriptEngine::RowArguments::Values);
         lua_pop(L, 1);
+        close_row_cell();
         completed = ran.rows_done;
         if (ran.error) {
             drop_unmarked_outputs();
@@ -391,6 +416,31 @@ struct ScriptSession::State {
 namespace {
 
 using SessionState = ScriptSession::State;
+
+// The cell that the session's script code and the host share, the buffer
+// of fast emissions and the `emit` that scripts receive.
+std::expected<void, ScriptError> make_emit(SessionState& s) {
+    lua_State* L = s.L();
+    if (auto loaded = s.engine->load_chunk(session_detail::kEmitFastPath, "=emit"); !loaded)
+        return std::unexpected(loaded.error());
+    s.engine->push_host_function(session_detail::make_emit_function(s.cells));
+    lua_createtable(L, 4, 0);
+    for (int slot : {session_detail::kCellCallbacks, session_detail::kCellFastAllowance,
+                     session_detail::kCellBuffered}) {
+        lua_pushinteger(L, 0);
+        lua_rawseti(L, -2, slot);
+    }
+    lua_pushvalue(L, -1);
+    s.cells.row_cell = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    s.cells.emission_buffer = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (auto called = s.engine->call(3, 1); !called)
+        return std::unexpected(called.error());
+    s.emit = LuaRef(L, luaL_ref(L, LUA_REGISTRYINDEX));
+    s.engine->set_poll_hook([&s] { s.poll_block(); });
+    return {};
+}
 
 std::expected<void, ScriptError> load_driver(SessionState& s) {
     lua_State* L = s.L();
@@ -475,6 +525,8 @@ std::expected<void, ScriptError> open_state(SessionState& s, std::string_view so
                                             const std::map<std::string, double>& numeric_inputs) {
     if (auto driver = load_driver(s); !driver)
         return driver;
+    if (auto emit = make_emit(s); !emit)
+        return emit;
     if (auto shapes = make_shapes(s); !shapes)
         return shapes;
     auto declaration = s.engine->run_declaration_chunk(source, "telemetry-script");
@@ -494,8 +546,6 @@ std::expected<void, ScriptError> open_state(SessionState& s, std::string_view so
     if (auto init = run_init(s, numeric_inputs); !init)
         return init;
     s.cells.kind = s.meta.kind;
-    s.engine->push_host_function(session_detail::make_emit_function(s.cells));
-    s.emit = LuaRef(s.L(), luaL_ref(s.L(), LUA_REGISTRYINDEX));
     return {};
 }
 

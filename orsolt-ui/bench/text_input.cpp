@@ -1,0 +1,121 @@
+// A code-editor text input holding a 10,000-line Luau script in a 1920x1080 window: one keystroke
+// typed into the middle of the script and the frame drawn after it, and the frame alone.
+
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/keystroke.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+
+using namespace orsolt::ui;
+
+namespace {
+
+constexpr int script_lines = 10'000;
+
+std::string luau_script() {
+    std::string s;
+    s.reserve(script_lines * 64);
+    for (int i = 0; i < script_lines; ++i) {
+        switch (i % 4) {
+            case 0:
+                s += "local speed_" + std::to_string(i) + " = channel(\"Speed\")[" +
+                     std::to_string(i) + "] * 3.6";
+                break;
+            case 1:
+                s += "if speed_" + std::to_string(i - 1) + " > 120 then count += 1 end";
+                break;
+            case 2:
+                s += "  -- brake point " + std::to_string(i) + ": throttle off, brake on";
+                break;
+            default:
+                s += "emit(lap, math.clamp(speed_" + std::to_string(i - 3) + ", 0, 350))";
+        }
+        if (i + 1 < script_lines)
+            s += '\n';
+    }
+    return s;
+}
+
+struct Editor {
+    std::optional<kui::Entity<InputState>> state;
+    kui::AnyElement render(kui::Window&, kui::Context<Editor>&) {
+        return kui::into_any(kui::div().key_context("Host").size_full().child(
+            Input(*state).style(kui::StyleRefinement().size_full())));
+    }
+};
+
+struct Fixture {
+    kui::TestApp t;
+    kui::WindowHandle handle;
+    std::optional<kui::Entity<InputState>> state;
+    Fixture() {
+        init(t.app());
+        handle = t.open_window<Editor>({1920, 1080}, [&](kui::Window& w, kui::Context<Editor>&) {
+            Editor e;
+            e.state = t.app().new_entity<InputState>([&](kui::Context<InputState>& cx) {
+                return InputState::make(w, cx).code_editor("lua").default_value(luau_script());
+            });
+            state = e.state;
+            return e;
+        });
+        t.draw(handle);
+        kui::Window& w = t.window(handle);
+        t.app().read(*state).focus_handle.focus(w);
+        t.draw(handle);
+        // The cursor in the middle of the script, scrolled into view.
+        (void)t.app().update(*state, [&](InputState& s, kui::Context<InputState>& cx) {
+            s.collapse_to(s.line_start(script_lines / 2) + 10, ScrollStep::wrapped, w, cx);
+        });
+        t.draw(handle);
+    }
+};
+
+// A key as the platform sends it: the keystroke and the text it types.
+void press_key(Fixture& f, const char* keystroke, std::optional<std::string> typed) {
+    auto k = kui::Keystroke::parse(keystroke);
+    k->key_char = std::move(typed);
+    {
+        kui::App::UpdateScope scope(f.t.app());
+        f.t.window(f.handle).dispatch_keystroke(kui::KeyDownEvent{std::move(*k), false});
+    }
+    f.t.draw(f.handle);
+}
+
+void BM_KeystrokeAndRepaint(benchmark::State& st) {
+    Fixture f;
+    bool type = true;
+    for (auto _ : st) {
+        // Typing and deleting in turn keeps the script the same length.
+        if (type)
+            press_key(f, "x", "x");
+        else
+            press_key(f, "backspace", std::nullopt);
+        type = !type;
+    }
+    st.counters["lines"] = static_cast<double>(f.t.app().read(*f.state).line_count());
+    st.counters["bytes"] = static_cast<double>(f.t.app().read(*f.state).text.size());
+    st.counters["cursor"] = static_cast<double>(f.t.app().read(*f.state).cursor());
+}
+BENCHMARK(BM_KeystrokeAndRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintOnly(benchmark::State& st) {
+    Fixture f;
+    for (auto _ : st) {
+        f.t.window(f.handle).refresh();
+        f.t.draw(f.handle);
+    }
+}
+BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

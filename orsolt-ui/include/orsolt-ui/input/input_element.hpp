@@ -1,0 +1,94 @@
+#pragma once
+// The kit's text input component for an InputState: the field (its chrome, border and focus
+// border), the text element, optional prefix and suffix, the key context "Input" with the
+// listeners of every input action, and the pointer press that focuses it.
+
+#include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/styled/size_step.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/length.hpp"
+#include "ui-framework/style.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orsolt::ui {
+
+using ElementBuilder = std::function<kui::AnyElement(kui::Window&, kui::App&)>;
+
+class Input {
+  public:
+    explicit Input(kui::Entity<InputState> state) : state_(std::move(state)) {}
+
+    Input&& style(kui::StyleRefinement s) && {
+        style_ = std::move(s);
+        return std::move(*this);
+    }
+    Input&& text_align(std::uint8_t align) && {
+        text_align_ = align;
+        return std::move(*this);
+    }
+    Input&& gap(kui::DefiniteLength g) && {
+        gap_ = g;
+        return std::move(*this);
+    }
+    Input&& min_w(kui::Length w) && {
+        min_w_ = w;
+        return std::move(*this);
+    }
+    Input&& height(kui::Length h) && {
+        height_ = h;
+        return std::move(*this);
+    }
+    Input&& size(SizeStep s) && {
+        size_ = s;
+        return std::move(*this);
+    }
+    Input&& disabled(bool d) && {
+        disabled_ = d;
+        return std::move(*this);
+    }
+    Input&& appearance(bool on) && {
+        appearance_ = on;
+        return std::move(*this);
+    }
+    Input&& bordered(bool on) && {
+        bordered_ = on;
+        return std::move(*this);
+    }
+    Input&& focus_bordered(bool on) && {
+        focus_bordered_ = on;
+        return std::move(*this);
+    }
+    Input&& prefix(std::shared_ptr<const ElementBuilder> p) && {
+        prefix_ = std::move(p);
+        return std::move(*this);
+    }
+    Input&& suffix(std::shared_ptr<const ElementBuilder> s) && {
+        suffix_ = std::move(s);
+        return std::move(*this);
+    }
+
+    kui::Div render(kui::Window& window, kui::App& app) &&;
+
+  private:
+    kui::Entity<InputState> state_;
+    kui::StyleRefinement style_;
+    std::optional<std::uint8_t> text_align_;
+    std::optional<kui::DefiniteLength> gap_;
+    std::optional<kui::Length> min_w_;
+    std::optional<kui::Length> height_;
+    SizeStep size_;
+    std::optional<bool> disabled_;
+    bool appearance_ = true;
+    bool bordered_ = true;
+    bool focus_bordered_ = true;
+    std::shared_ptr<const ElementBuilder> prefix_;
+    std::shared_ptr<const ElementBuilder> suffix_;
+};
+
+
+}  // namespace orsolt::ui

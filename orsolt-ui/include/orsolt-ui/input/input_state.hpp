@@ -1,0 +1,240 @@
+#pragma once
+// The state of one kit text input: its text, selection, composition, mask, number settings and
+// edit history, and the editing steps that actions, the pointer and input methods run on it.
+// The text input element (input_element.hpp) draws it and hands pointer and key input to it.
+
+#include "orsolt-ui/history/edit_history.hpp"
+#include "orsolt-ui/input/input_mask.hpp"
+
+#include "ui-framework/context.hpp"
+#include "ui-framework/focus.hpp"
+#include "ui-framework/geometry.hpp"
+#include "ui-framework/input_events.hpp"
+#include "ui-framework/input_handler.hpp"
+#include "ui-framework/shared_string.hpp"
+#include "ui-framework/text_system.hpp"
+#include "ui-framework/window.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace orsolt::ui {
+
+class NativeContextMenu;
+class InputState;
+
+struct InputEvent {
+    enum class Kind { change, press_enter, focus, blur };
+    Kind kind = Kind::change;
+    bool secondary = false;
+    bool shift = false;
+};
+
+// Emitted when a requested number step was not made by the state itself (no number settings, or
+// a result the validator or the mask refused): the application may step the value its own way.
+struct NumberStepEvent {
+    bool increment = false;
+};
+
+enum class InputModeKind { single_line, multi_line, code_editor };
+
+struct InputMode {
+    InputModeKind kind = InputModeKind::single_line;
+    std::size_t rows = 1;
+    std::size_t min_rows = 1;
+    std::size_t max_rows = 1;
+    bool multi_line = false;  // the flag of the code editor mode
+    bool soft_wrap = false;
+    bool line_numbers = false;
+    std::string language;
+};
+
+// How a scroll towards an offset moves: pointer placement uses `wrapped`.
+enum class ScrollStep : std::uint8_t { backward = 0, forward = 1, wrapped = 2 };
+
+// The caret's blink: shown in its shown phase or while paused after a move or an edit.
+struct BlinkCursor {
+    bool visible = true;
+    bool paused = false;
+    bool blinking = true;
+    void pause() {
+        visible = true;
+        paused = true;
+    }
+    void stop() {
+        blinking = false;
+        paused = false;
+    }
+    bool caret_shown() const { return visible || paused; }
+};
+
+// A fixed step, or a function of (current value, increment) giving the step.
+struct NumberSettings {
+    using StepFn = std::function<double(double current, bool increment, kui::App& app)>;
+    std::variant<double, StepFn> step = 1.0;
+};
+
+using TextValidator = std::function<bool(std::string_view)>;
+using InputContextMenuBuilder =
+    std::function<NativeContextMenu(NativeContextMenu, kui::Window&, kui::App&)>;
+
+// One visible line as the element laid it out last frame.
+struct LaidOutLine {
+    std::size_t start = 0;  // byte offset of the line in the text
+    std::size_t index = 0;  // line number counted from 0
+    kui::ShapedLine shape;
+};
+
+// What the paint pass hands back for pointer handling: where the text and its lines were.
+struct InputLayoutSummary {
+    kui::Bounds bounds;
+    kui::Point text_origin;  // top-left of the first line (scroll applied)
+    kui::Pixels line_height = 0;
+    std::size_t first_line = 0;
+    std::vector<LaidOutLine> lines;
+};
+
+class InputState {
+  public:
+    // A single-line input with empty text; its history groups edits within one second.
+    static InputState make(kui::Window& window, kui::Context<InputState>& cx);
+
+    // ---- builder steps ----
+    InputState placeholder(std::string text) &&;
+    InputState default_value(std::string text) &&;
+    InputState multi_line(std::size_t rows, std::size_t min_rows, std::size_t max_rows) &&;
+    InputState code_editor(std::string language) &&;
+    InputState min_value(double v) &&;
+    InputState max_value(double v) &&;
+    InputState mask(InputMask mask) &&;
+
+    // ---- fields ----
+    std::string text;
+    std::string placeholder_text;
+    kui::FocusHandle focus_handle;
+    ByteRange selected_range;
+    bool selection_reversed = false;
+    std::optional<ByteRange> marked_range;
+    std::optional<ByteRange> selected_word_range;
+    bool selecting = false;
+    bool disabled = false;
+    bool at_line_end = false;
+    bool context_menu_enabled = true;
+    std::shared_ptr<const InputContextMenuBuilder> context_menu_builder;
+    std::optional<double> min_value_;
+    std::optional<double> max_value_;
+    std::optional<NumberSettings> number_settings = NumberSettings{};
+    TextValidator validate;
+    InputMask input_mask;
+    bool keeps_own_mask = false;
+    std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right
+    BlinkCursor blink_cursor;
+    kui::Point scroll_offset;  // zero or negative
+    kui::Size last_viewport_size;
+    kui::Size last_content_size;
+    InputMode mode;
+    EditHistory history;
+    std::optional<InputLayoutSummary> last_layout;
+    // The context menu the input draws itself where the desktop shows none, and where.
+    std::shared_ptr<const NativeContextMenu> drawn_menu;
+    kui::Point drawn_menu_at;
+
+    // ---- queries ----
+    std::size_t cursor() const;
+    bool is_multi_line() const;
+    std::size_t line_count() const { return line_starts_.size(); }
+    std::size_t line_start(std::size_t line) const { return line_starts_.at(line); }
+    std::size_t line_end(std::size_t line) const;
+    std::size_t line_of(std::size_t offset) const;
+    ByteRange line_range_at(std::size_t offset) const;
+    std::optional<ByteRange> word_range_at(std::size_t offset) const;
+    std::size_t next_boundary(std::size_t offset) const;
+    std::size_t previous_boundary(std::size_t offset) const;
+    std::size_t line_start_at_cursor() const;
+    std::size_t previous_word_start() const;
+    std::size_t next_word_end() const;
+    std::size_t index_for_mouse_position(kui::Point position) const;
+    std::string selected_text() const;
+    // The text with the mask removed.
+    kui::SharedString unmasked_value() const;
+
+    // ---- editing ----
+    // Replaces `range` (UTF-16; without one the marked text, else the selection) with `new_text`
+    // as one recorded edit. A disabled input, and an edit whose result the mask refuses, change
+    // nothing; the result says whether the edit was made.
+    bool replace_text_in_range(std::optional<kui::Utf16Range> range, std::string_view new_text,
+                               kui::Window& window, kui::Context<InputState>& cx);
+    // Like replace_text_in_range, and marks the new text as being composed.
+    void replace_and_mark_text_in_range(std::optional<kui::Utf16Range> range,
+                                        std::string_view new_text,
+                                        std::optional<kui::Utf16Range> selected,
+                                        kui::Window& window, kui::Context<InputState>& cx);
+    void unmark_text(kui::Context<InputState>& cx);
+    // Records the edit about to replace `range` of `current` with `replacement`.
+    void push_history(std::string_view current, ByteRange range, std::string_view replacement,
+                      kui::App& app);
+    void undo(kui::Window& window, kui::Context<InputState>& cx);
+    void redo(kui::Window& window, kui::Context<InputState>& cx);
+    // Sets the text from outside: not recorded, and the history is cleared.
+    void set_value(std::string value, kui::Window& window, kui::Context<InputState>& cx);
+    void step(bool increment, kui::Window& window, kui::Context<InputState>& cx);
+
+    // ---- selection and cursor ----
+    void select_to(std::size_t offset, kui::Context<InputState>& cx);
+    void collapse_to(std::size_t offset, ScrollStep step, kui::Window& window,
+                     kui::Context<InputState>& cx);
+    void select_all(kui::Context<InputState>& cx);
+    void scroll_to(std::size_t offset, ScrollStep step, kui::Context<InputState>& cx);
+    void update_scroll_offset(std::optional<kui::Point> offset, kui::Context<InputState>& cx);
+    void update_cursor_context();
+
+    // ---- handlers of actions, focus and the pointer ----
+    void on_select_right(kui::Window& window, kui::Context<InputState>& cx);
+    void on_select_left(kui::Window& window, kui::Context<InputState>& cx);
+    void on_select_up(kui::Window& window, kui::Context<InputState>& cx);
+    void on_select_down(kui::Window& window, kui::Context<InputState>& cx);
+    void on_delete(kui::Window& window, kui::Context<InputState>& cx);
+    void on_backspace(kui::Window& window, kui::Context<InputState>& cx);
+    void on_delete_to_previous_word_start(kui::Window& window, kui::Context<InputState>& cx);
+    void on_delete_to_next_word_end(kui::Window& window, kui::Context<InputState>& cx);
+    void on_move_left(kui::Window& window, kui::Context<InputState>& cx);
+    void on_move_right(kui::Window& window, kui::Context<InputState>& cx);
+    void on_move_up(kui::Window& window, kui::Context<InputState>& cx);
+    void on_move_down(kui::Window& window, kui::Context<InputState>& cx);
+    void on_move_home(kui::Window& window, kui::Context<InputState>& cx);
+    void on_move_end(kui::Window& window, kui::Context<InputState>& cx);
+    void on_copy(kui::Window& window, kui::Context<InputState>& cx);
+    void on_cut(kui::Window& window, kui::Context<InputState>& cx);
+    void on_paste(kui::Window& window, kui::Context<InputState>& cx);
+    void on_enter(bool secondary, bool shift, kui::Window& window, kui::Context<InputState>& cx);
+    void on_blur(kui::Window& window, kui::Context<InputState>& cx);
+    void on_mouse_down(const kui::MouseDownEvent& event, kui::Window& window,
+                       kui::Context<InputState>& cx);
+    void on_drag_move(kui::Point position, kui::Context<InputState>& cx);
+    void on_mouse_up(kui::Context<InputState>& cx);
+
+    // Keeps the line index in step with the text; the editing steps call it themselves.
+    void reindex_lines();
+
+  private:
+    void replace_bytes(ByteRange range, std::string_view new_text, kui::App& app);
+    void show_context_menu(const kui::MouseDownEvent& event, std::size_t offset,
+                           kui::Window& window, kui::Context<InputState>& cx);
+    void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);
+    std::vector<std::size_t> line_starts_{0};
+    bool taking_value_ = false;
+    // Keeps the focus-out subscription alive as long as the state.
+    std::shared_ptr<kui::Subscription> blur_subscription_;
+};
+
+// The input method seam: routes the platform's text input calls to an input state.
+std::shared_ptr<kui::InputHandler> input_state_handler(kui::WeakEntity<InputState> state);
+
+}  // namespace orsolt::ui

@@ -1,0 +1,90 @@
+#pragma once
+// The element that draws a text input's text: its pre-paint pass shapes the visible lines and
+// computes every shape to draw into a TextInputLayout; its paint pass draws the current-line band,
+// highlights, selection, text, caret, line-number gutter and fold markers, registers the input
+// method handler and the drag listeners, and hands the layout summary back to the state.
+
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "ui-framework/element.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/hitbox.hpp"
+#include "ui-framework/text_style.hpp"
+#include "ui-framework/text_system.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orsolt::ui {
+
+// A filled shape: a run of rectangles, one per line it covers.
+struct TextInputShape {
+    std::vector<kui::Bounds> rects;
+};
+
+struct SearchMatchShape {
+    TextInputShape shape;
+    bool current = false;
+};
+
+struct FoldMarker {
+    std::size_t row = 0;
+    bool always_visible = false;
+    kui::Bounds bounds;
+};
+
+struct CaretShape {
+    kui::Bounds bounds;
+    kui::Pixels y_offset = 0;
+};
+
+struct ShapedInputLine {
+    std::size_t row = 0;  // display-row id: the line number
+    std::size_t start = 0;
+    kui::ShapedLine shape;
+    std::size_t wrapped_rows = 1;
+};
+
+struct TextInputLayout {
+    std::optional<std::size_t> cursor_row;
+    std::vector<std::size_t> rows;
+    std::vector<ShapedInputLine> lines;
+    kui::Pixels first_line_top = 0;
+    kui::Point text_origin;
+    kui::Pixels text_width = 0;
+    kui::Pixels gutter_width = 0;
+    std::optional<kui::Pixels> wrap_width;
+    std::uint8_t text_align = 0;
+    kui::Pixels line_box_width = 0;
+    std::optional<std::vector<std::vector<kui::ShapedLine>>> line_numbers;
+    std::vector<SearchMatchShape> search_matches;
+    std::optional<TextInputShape> range_highlight;
+    std::optional<TextInputShape> selection_shape;
+    std::optional<CaretShape> caret;
+    std::vector<FoldMarker> fold_markers;
+    std::optional<kui::Hitbox> gutter_hitbox;
+};
+
+class TextInputElement final : public kui::Element {
+  public:
+    TextInputElement(kui::Entity<InputState> state, std::size_t rows) noexcept
+        : state_(std::move(state)), rows_(rows) {}
+
+    kui::LayoutId request_layout(kui::Window& window, kui::App& app) override;
+    void prepaint(kui::Bounds bounds, kui::Window& window, kui::App& app) override;
+    void paint(kui::Bounds bounds, kui::Window& window, kui::App& app) override;
+
+    // The paint pass proper, over a layout built by prepaint (tests build their own).
+    void paint_layout(kui::Bounds bounds, TextInputLayout& layout, kui::Window& window,
+                      kui::App& app);
+
+  private:
+    kui::Entity<InputState> state_;
+    std::size_t rows_ = 1;
+    std::optional<TextInputLayout> layout_;
+    kui::TextStyle text_style_;
+    kui::Pixels line_height_ = 0;
+};
+
+}  // namespace orsolt::ui

@@ -1,0 +1,49 @@
+#pragma once
+// An element with a right-click menu: a secondary press on it opens the popup menu its builder
+// fills, at the pointer, above the rest of the window; a press outside the menu or a click on one
+// of its entries closes it.
+
+#include "orsolt-ui/menu/popup_menu.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/element_id.hpp"
+#include "ui-framework/style.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orsolt::ui {
+
+class ContextMenu {
+  public:
+    // A wrapper holding `element` under the name id `id`, with no menu builder yet.
+    static ContextMenu make(kui::SharedString id, kui::AnyElement element);
+
+    // Stores the builder, releasing the one stored before.
+    ContextMenu menu(PopupMenuBuilder builder) &&;
+
+    const kui::ElementId& id() const { return id_; }
+    bool has_builder() const { return builder_ != nullptr; }
+    const std::shared_ptr<const PopupMenuBuilder>& builder() const { return builder_; }
+
+    kui::Div render(kui::Window& window, kui::App& app) &&;
+
+  private:
+    ContextMenu(kui::ElementId id, kui::AnyElement element)
+        : id_(std::move(id)), element_(std::move(element)) {}
+    kui::ElementId id_;
+    kui::AnyElement element_;
+    kui::StyleRefinement style_;
+    std::shared_ptr<const PopupMenuBuilder> builder_;
+};
+
+// The id text of an element's context menu: "context-menu-" and the element's own id, or its
+// address when it has none.
+std::string context_menu_id_text(const kui::AnyElement& element);
+
+// Wraps `element` in a ContextMenu whose menu `builder` fills.
+ContextMenu context_menu(kui::AnyElement element, PopupMenuBuilder builder);
+
+}  // namespace orsolt::ui

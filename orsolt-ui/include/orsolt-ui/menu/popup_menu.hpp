@@ -1,0 +1,86 @@
+#pragma once
+// The kit's popup menu as its builders fill it: separators, labels, clickable entries and
+// submenus. Clickable entries and submenus may carry an icon; clickable entries a click handler
+// held shared, so the rendered menu can keep calling it. Each entry is drawn as a MenuItemElement
+// whose hover group is named after the menu and the entry.
+
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/menu/menu_item.hpp"
+
+#include "ui-framework/action.hpp"
+#include "ui-framework/interactivity.hpp"
+#include "ui-framework/shared_string.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orsolt::ui {
+
+class PopupMenu;
+
+using PopupMenuBuilder = std::function<PopupMenu(PopupMenu, kui::Window&, kui::App&)>;
+
+struct PopupMenuItem {
+    enum class Kind { separator, label, item, element_item, submenu };
+    Kind kind = Kind::separator;
+    kui::SharedString text;
+    bool checked = false;
+    bool disabled = false;
+    std::optional<Icon> icon;
+    std::shared_ptr<const kui::ClickHandler> handler;
+    std::shared_ptr<const PopupMenuBuilder> submenu;
+
+    bool is_clickable() const { return kind == Kind::item || kind == Kind::element_item; }
+
+    // Clickable entries and submenus take the icon, replacing an earlier one; others ignore it.
+    static PopupMenuItem icon_of(PopupMenuItem item, Icon icon);
+    // Clickable entries take the handler, releasing an earlier one; others ignore it.
+    static PopupMenuItem on_click(PopupMenuItem item, kui::ClickHandler handler);
+};
+
+// The keyboard's hold on an open menu: the focus it takes, the row the arrow keys have reached,
+// and how the menu closes (escape, a chosen row).
+struct PopupMenuNavigation {
+    kui::FocusHandle focus;
+    std::optional<std::size_t> selected;
+    std::function<void(kui::Window&, kui::App&)> close;
+};
+
+// The next row the arrow keys may reach from `from` (none: from outside the list), wrapping;
+// only enabled clickable entries are reachable.
+std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& items,
+                                           std::optional<std::size_t> from, bool down);
+
+class PopupMenu {
+  public:
+    explicit PopupMenu(std::uint64_t menu_id = 0) : menu_id_(menu_id) {}
+
+    PopupMenu label(kui::SharedString text) &&;
+    PopupMenu item(kui::SharedString text, bool checked, bool disabled,
+                   kui::ClickHandler handler = nullptr) &&;
+    // Only after an entry that is not a separator.
+    PopupMenu separator() &&;
+    PopupMenu submenu(kui::SharedString text, PopupMenuBuilder builder) &&;
+
+    std::vector<PopupMenuItem>& items() { return items_; }
+    const std::vector<PopupMenuItem>& items() const { return items_; }
+    std::uint64_t menu_id() const { return menu_id_; }
+
+    // The hover group of entry `index`: the menu's id, ":item-" and the index.
+    kui::SharedString group_name(std::size_t index) const;
+    // The row of entry `index`, before the menu adds its content.
+    MenuItemElement row(std::size_t index) const;
+    // The menu's rows on a floating surface; with `navigation`, the surface takes the menu's keys
+    // (key context "PopupMenu") and shows the row they reached as selected.
+    kui::Div render(kui::Window& window, kui::App& app,
+                    std::shared_ptr<PopupMenuNavigation> navigation = nullptr) &&;
+
+  private:
+    std::uint64_t menu_id_ = 0;
+    std::vector<PopupMenuItem> items_;
+};
+
+}  // namespace orsolt::ui

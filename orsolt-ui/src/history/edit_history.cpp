@@ -1,0 +1,76 @@
+#include "orsolt-ui/history/edit_history.hpp"
+
+#include <memory>
+#include <utility>
+
+namespace orsolt::ui {
+
+namespace {
+
+// Moves the newest entry of `from` and every later-found entry of its version into a list, in
+// the order they leave the stack, and appends that list to `to`.
+std::optional<std::vector<EditChange>> pop_group(std::vector<EditChange>& from,
+                                                 std::vector<EditChange>& to) {
+    if (from.empty())
+        return std::nullopt;
+    std::vector<EditChange> group;
+    std::uint64_t version = from.back().version;
+    group.push_back(std::move(from.back()));
+    from.pop_back();
+    // Versions only grow, but a stack may still hold an entry of the popped version below an
+    // entry of another one; popping goes on from the top while any such entry is left.
+    auto holds_version = [&] {
+        for (const EditChange& c : from)
+            if (c.version == version)
+                return true;
+        return false;
+    };
+    while (!from.empty() && holds_version()) {
+        group.push_back(std::move(from.back()));
+        from.pop_back();
+    }
+    for (const EditChange& c : group)
+        to.push_back(c);
+    return group;
+}
+
+}  // namespace
+
+EditHistory::EditHistory(kui::Instant created_at) : last_changed_at(created_at) {}
+
+void EditHistory::push(EditChange change, kui::Instant now) {
+    if (ignore)
+        return;
+    if (!group_with_previous) {
+        if (!group_interval || now - last_changed_at > *group_interval)
+            ++version;
+    }
+    last_changed_at = now;
+    if (!undos.empty() && undos.size() >= max_undos)
+        undos.erase(undos.begin());
+    change.version = version;
+    undos.push_back(std::move(change));
+}
+
+std::optional<std::vector<EditChange>> EditHistory::undo() {
+    return pop_group(undos, redos);
+}
+
+std::optional<std::vector<EditChange>> EditHistory::redo() {
+    return pop_group(redos, undos);
+}
+
+void EditHistory::clear() {
+    undos.clear();
+    redos.clear();
+}
+
+void EditHistory::reset(kui::App& app) {
+    if (undos.empty() && redos.empty())
+        return;
+    auto old = std::make_shared<EditHistory>(std::move(*this));
+    *this = EditHistory(app.clock().now());
+    app.background().run([old = std::move(old)]() mutable { old.reset(); });
+}
+
+}  // namespace orsolt::ui

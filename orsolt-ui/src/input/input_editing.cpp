@@ -1,0 +1,256 @@
+// The input state's edits: replacing a range as one recorded edit (checked against the mask),
+// composition, undo and redo, values set from outside, number steps and the deletion steps.
+
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "orsolt-ui/input/number_format.hpp"
+#include "orsolt-ui/input/utf_text.hpp"
+
+#include <algorithm>
+
+namespace orsolt::ui {
+
+namespace {
+
+kui::Utf16Range utf16_range_of(std::string_view text, ByteRange r) {
+    return {utf16_offset_of(text, r.start), utf16_offset_of(text, r.end)};
+}
+
+}  // namespace
+
+void InputState::push_history(std::string_view current, ByteRange range,
+                              std::string_view replacement, kui::App& app) {
+    if (history.ignore)
+        return;
+    std::size_t start = floor_char_boundary(current, std::min(range.start, current.size()));
+    std::size_t end = ceil_char_boundary(current, std::max(range.end, start));
+    EditChange change{.old_text = std::string(current.substr(start, end - start)),
+                      .new_text = std::string(replacement),
+                      .old_range = {start, end},
+                      .new_range = {start, start + replacement.size()}};
+    history.push(std::move(change), app.clock().now());
+}
+
+void InputState::replace_bytes(ByteRange range, std::string_view new_text, kui::App& app) {
+    push_history(text, range, new_text, app);
+    text.replace(range.start, range.length(), new_text);
+    reindex_lines();
+    std::size_t at = range.start + new_text.size();
+    selected_range = {at, at};
+    selection_reversed = false;
+    selected_word_range.reset();
+}
+
+bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
+                                       std::string_view new_text, kui::Window& window,
+                                       kui::Context<InputState>& cx) {
+    if (disabled)
+        return false;
+    ByteRange target =
+        range ? ByteRange{byte_offset_of(text, range->start), byte_offset_of(text, range->end)}
+              : marked_range.value_or(selected_range);
+    target.end = std::max(target.end, target.start);
+    std::optional<std::string> plain;
+    if (input_mask.is_number())
+        plain = normalize_number_chars(new_text);
+    std::string_view inserted = plain ? std::string_view(*plain) : new_text;
+    // Only a mask needs the whole new text before the edit is made.
+    if (!taking_value_ && !input_mask.is_none()) {
+        std::string candidate = text;
+        candidate.replace(target.start, target.length(), inserted);
+        if (!input_mask.accepts(candidate))
+            return false;
+    }
+    replace_bytes(target, inserted, cx.app());
+    // A commit through this step ends the composition: the flag set for it is cleared after the
+    // commit was recorded, so composition and commit undo together.
+    marked_range.reset();
+    history.group_with_previous = false;
+    blink_cursor.pause();
+    scroll_to(cursor(), ScrollStep::wrapped, cx);
+    (void)window;
+    cx.emit(InputEvent{.kind = InputEvent::Kind::change});
+    cx.notify();
+    return true;
+}
+
+void InputState::replace_and_mark_text_in_range(std::optional<kui::Utf16Range> range,
+                                                std::string_view new_text,
+                                                std::optional<kui::Utf16Range> selected,
+                                                kui::Window& window, kui::Context<InputState>& cx) {
+    if (disabled)
+        return;
+    // The first marked text starts its own group as any edit may; the later ones and the commit
+    // join it, so a composition undoes as one step without taking earlier typing with it.
+    std::optional<ByteRange> was_marked = marked_range;
+    history.group_with_previous = was_marked.has_value();
+    ByteRange target =
+        range ? ByteRange{byte_offset_of(text, range->start), byte_offset_of(text, range->end)}
+              : was_marked.value_or(selected_range);
+    bool made = replace_text_in_range(utf16_range_of(text, target), new_text, window, cx);
+    history.group_with_previous = true;
+    if (!made)
+        return;
+    marked_range = ByteRange{target.start, target.start + new_text.size()};
+    if (new_text.empty())
+        marked_range.reset();
+    std::size_t at = target.start;
+    if (selected) {
+        std::string_view composed(text.data() + at, new_text.size());
+        selected_range = {at + byte_offset_of(composed, selected->start),
+                          at + byte_offset_of(composed, selected->end)};
+    }
+    cx.notify();
+}
+
+void InputState::unmark_text(kui::Context<InputState>& cx) {
+    marked_range.reset();
+    history.group_with_previous = false;
+    cx.notify();
+}
+
+namespace {
+
+// Applies a group handed back by the history without recording it again.
+template <class Apply>
+void apply_unrecorded(InputState& s, Apply&& apply) {
+    s.history.ignore = true;
+    apply();
+    s.history.ignore = false;
+}
+
+}  // namespace
+
+void InputState::undo(kui::Window& window, kui::Context<InputState>& cx) {
+    apply_unrecorded(*this, [&] {
+        auto group = history.undo();
+        if (!group)
+            return;
+        // The recorded texts passed the mask when they were typed.
+        taking_value_ = true;
+        for (const EditChange& c : *group)
+            (void)replace_text_in_range(utf16_range_of(text, c.new_range), c.old_text, window, cx);
+        taking_value_ = false;
+    });
+}
+
+void InputState::redo(kui::Window& window, kui::Context<InputState>& cx) {
+    apply_unrecorded(*this, [&] {
+        auto group = history.redo();
+        if (!group)
+            return;
+        // The recorded texts passed the mask when they were typed.
+        taking_value_ = true;
+        for (const EditChange& c : *group)
+            (void)replace_text_in_range(utf16_range_of(text, c.old_range), c.new_text, window, cx);
+        taking_value_ = false;
+    });
+}
+
+void InputState::set_value(std::string value, kui::Window& window, kui::Context<InputState>& cx) {
+    apply_unrecorded(*this, [&] {
+        bool was_disabled = disabled;
+        disabled = false;
+        // A value from outside is taken as it is, whatever the mask says.
+        taking_value_ = true;
+        (void)replace_text_in_range(kui::Utf16Range{0, utf16_length(text)}, value, window, cx);
+        taking_value_ = false;
+        disabled = was_disabled;
+    });
+    history.clear();
+}
+
+void InputState::step(bool increment, kui::Window& window, kui::Context<InputState>& cx) {
+    if (disabled)
+        return;
+    if (!number_settings) {
+        cx.emit(NumberStepEvent{increment});
+        return;
+    }
+    double current = parse_trimmed_number(text).value_or(0.0);
+    double amount = 1;
+    if (const double* fixed = std::get_if<double>(&number_settings->step))
+        amount = *fixed;
+    else
+        amount = std::get<NumberSettings::StepFn>(number_settings->step)(current, increment, cx);
+    std::optional<std::string> next = format_step(text, increment, amount, min_value_, max_value_);
+    if (!next)
+        return;
+    if (!next->empty() && ((validate && !validate(*next)) || !input_mask.accepts(*next))) {
+        cx.emit(NumberStepEvent{increment});
+        return;
+    }
+    replace_text_in_range(kui::Utf16Range{0, utf16_length(text)}, *next, window, cx);
+}
+
+void InputState::on_delete(kui::Window& window, kui::Context<InputState>& cx) {
+    if (selected_range.empty())
+        select_to(next_boundary(cursor()), cx);
+    replace_text_in_range(std::nullopt, "", window, cx);
+    blink_cursor.pause();
+    cx.notify();
+}
+
+void InputState::on_backspace(kui::Window& window, kui::Context<InputState>& cx) {
+    if (selected_range.empty())
+        select_to(previous_boundary(cursor()), cx);
+    replace_text_in_range(std::nullopt, "", window, cx);
+    blink_cursor.pause();
+    cx.notify();
+}
+
+void InputState::on_delete_to_previous_word_start(kui::Window& window,
+                                                  kui::Context<InputState>& cx) {
+    if (selected_range.empty()) {
+        ByteRange r{previous_word_start(), cursor()};
+        replace_text_in_range(utf16_range_of(text, r), "", window, cx);
+    } else {
+        replace_text_in_range(std::nullopt, "", window, cx);
+    }
+    blink_cursor.pause();
+    cx.notify();
+}
+
+void InputState::on_delete_to_next_word_end(kui::Window& window, kui::Context<InputState>& cx) {
+    if (selected_range.empty()) {
+        ByteRange r{cursor(), next_word_end()};
+        replace_text_in_range(utf16_range_of(text, r), "", window, cx);
+    } else {
+        replace_text_in_range(std::nullopt, "", window, cx);
+    }
+    blink_cursor.pause();
+    cx.notify();
+}
+
+void InputState::on_copy(kui::Window&, kui::Context<InputState>& cx) {
+    if (!selected_range.empty())
+        cx.app().write_to_clipboard(kui::ClipboardItem{selected_text()});
+}
+
+void InputState::on_cut(kui::Window& window, kui::Context<InputState>& cx) {
+    if (selected_range.empty() || disabled)
+        return;
+    cx.app().write_to_clipboard(kui::ClipboardItem{selected_text()});
+    replace_text_in_range(std::nullopt, "", window, cx);
+}
+
+void InputState::on_paste(kui::Window& window, kui::Context<InputState>& cx) {
+    auto item = cx.app().read_from_clipboard();
+    if (!item)
+        return;
+    std::string pasted = item->text;
+    // A single-line input takes pasted lines as one line.
+    if (!is_multi_line())
+        std::replace(pasted.begin(), pasted.end(), '\n', ' ');
+    replace_text_in_range(std::nullopt, pasted, window, cx);
+}
+
+void InputState::on_enter(bool secondary, bool shift, kui::Window& window,
+                          kui::Context<InputState>& cx) {
+    if (is_multi_line() && !secondary)
+        replace_text_in_range(std::nullopt, "\n", window, cx);
+    cx.emit(
+        InputEvent{.kind = InputEvent::Kind::press_enter, .secondary = secondary, .shift = shift});
+}
+
+}  // namespace orsolt::ui

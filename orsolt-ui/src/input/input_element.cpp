@@ -1,0 +1,250 @@
+// The text input component: the field row around the text element, its looks by state, and the
+// listeners through which the input's actions and pointer presses reach its state.
+
+#include "orsolt-ui/input/input_element.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/text_input_element.hpp"
+#include "orsolt-ui/menu/native_context_menu.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace orsolt::ui {
+
+namespace {
+
+using Weak = kui::WeakEntity<InputState>;
+
+// Listens for action A and runs `step` on the state.
+template <class A, class Step>
+void listen(kui::Div& row, Weak weak, Step step) {
+    row.on_action<A>([weak, step](const A& a, kui::Window& w, kui::App& app) {
+        (void)app.update(weak,
+                         [&](InputState& s, kui::Context<InputState>& cx) { step(a, s, w, cx); });
+    });
+}
+
+// Actions the text input takes without doing anything of its own yet (search, indentation and
+// the character palette belong to the code editor).
+template <class A>
+void swallow(kui::Div& row) {
+    row.on_action<A>([](const A&, kui::Window&, kui::App&) {});
+}
+
+void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
+    using W = kui::Window;
+    using C = kui::Context<InputState>;
+    listen<input::Backspace>(r, weak,
+                             [](auto&, InputState& s, W& w, C& c) { s.on_backspace(w, c); });
+    listen<input::Delete>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete(w, c); });
+    listen<input::DeleteToBeginningOfLine>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+        s.select_to(s.line_range_at(s.cursor()).start, c);
+        (void)s.replace_text_in_range(std::nullopt, "", w, c);
+    });
+    listen<input::DeleteToEndOfLine>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+        s.select_to(s.line_range_at(s.cursor()).end, c);
+        (void)s.replace_text_in_range(std::nullopt, "", w, c);
+    });
+    listen<input::DeleteToPreviousWordStart>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+        s.on_delete_to_previous_word_start(w, c);
+    });
+    listen<input::DeleteToNextWordEnd>(
+        r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete_to_next_word_end(w, c); });
+    if (multi_line) {
+        listen<input::Enter>(r, weak, [](const input::Enter& e, InputState& s, W& w, C& c) {
+            s.on_enter(e.secondary, e.shift, w, c);
+        });
+    } else {
+        // A single-line input leaves enter to the key's other bindings (a dialog's confirm) and
+        // only tells its subscribers, before those bindings run.
+        r.capture_key_down([weak](const kui::KeyDownEvent& e, W& w, kui::App& app) {
+            if (e.keystroke.key != "enter")
+                return;
+            (void)app.update(weak, [&](InputState& s, C& c) {
+                s.on_enter(e.keystroke.modifiers.secondary(), e.keystroke.modifiers.shift, w, c);
+            });
+        });
+    }
+    // Escape is not taken: the text input has nothing to do with it, and an action a listener
+    // has seen counts as handled, so the key's other bindings (closing a dialog) would never run.
+    swallow<input::Indent>(r);
+    swallow<input::Outdent>(r);
+    // Tab is left to the window (it moves focus on) unless the input holds several lines.
+    if (multi_line) {
+        listen<input::IndentInline>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+            (void)s.replace_text_in_range(std::nullopt, "    ", w, c);
+        });
+        swallow<input::OutdentInline>(r);
+    }
+}
+
+void with_motion_listeners(kui::Div& r, Weak weak, bool multi_line) {
+    using W = kui::Window;
+    using C = kui::Context<InputState>;
+    // Up and down mean nothing to a single-line input: they are left to the keys' other
+    // bindings (a number field steps with them).
+    if (multi_line) {
+        listen<input::MoveUp>(r, weak,
+                              [](auto&, InputState& s, W& w, C& c) { s.on_move_up(w, c); });
+        listen<input::MoveDown>(r, weak,
+                                [](auto&, InputState& s, W& w, C& c) { s.on_move_down(w, c); });
+    }
+    listen<input::MoveLeft>(r, weak,
+                            [](auto&, InputState& s, W& w, C& c) { s.on_move_left(w, c); });
+    listen<input::MoveRight>(r, weak,
+                             [](auto&, InputState& s, W& w, C& c) { s.on_move_right(w, c); });
+    listen<input::MoveHome>(r, weak,
+                            [](auto&, InputState& s, W& w, C& c) { s.on_move_home(w, c); });
+    listen<input::MoveEnd>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_move_end(w, c); });
+    listen<input::MovePageUp>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+        s.collapse_to(0, ScrollStep::backward, w, c);
+    });
+    listen<input::MovePageDown>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+        s.collapse_to(s.text.size(), ScrollStep::forward, w, c);
+    });
+    listen<input::MoveToStart>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+        s.collapse_to(0, ScrollStep::backward, w, c);
+    });
+    listen<input::MoveToEnd>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+        s.collapse_to(s.text.size(), ScrollStep::forward, w, c);
+    });
+    listen<input::MoveToPreviousWord>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+        s.collapse_to(s.previous_word_start(), ScrollStep::backward, w, c);
+    });
+    listen<input::MoveToNextWord>(r, weak, [](auto&, InputState& s, W& w, C& c) {
+        s.collapse_to(s.next_word_end(), ScrollStep::forward, w, c);
+    });
+}
+
+void with_selection_listeners(kui::Div& r, Weak weak) {
+    using W = kui::Window;
+    using C = kui::Context<InputState>;
+    listen<input::SelectToStart>(r, weak,
+                                 [](auto&, InputState& s, W&, C& c) { s.select_to(0, c); });
+    listen<input::SelectToEnd>(
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.text.size(), c); });
+    listen<input::SelectToStartOfLine>(r, weak, [](auto&, InputState& s, W&, C& c) {
+        s.select_to(s.line_range_at(s.cursor()).start, c);
+    });
+    listen<input::SelectToEndOfLine>(r, weak, [](auto&, InputState& s, W&, C& c) {
+        s.select_to(s.line_range_at(s.cursor()).end, c);
+    });
+    listen<input::SelectToPreviousWordStart>(
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.previous_word_start(), c); });
+    listen<input::SelectToNextWordEnd>(
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.next_word_end(), c); });
+    listen<input::SelectAll>(r, weak, [](auto&, InputState& s, W&, C& c) { s.select_all(c); });
+    listen<ui::SelectUp>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_select_up(w, c); });
+    listen<ui::SelectDown>(r, weak,
+                           [](auto&, InputState& s, W& w, C& c) { s.on_select_down(w, c); });
+    listen<ui::SelectLeft>(r, weak,
+                           [](auto&, InputState& s, W& w, C& c) { s.on_select_left(w, c); });
+    listen<ui::SelectRight>(r, weak,
+                            [](auto&, InputState& s, W& w, C& c) { s.on_select_right(w, c); });
+}
+
+void with_clipboard_listeners(kui::Div& r, Weak weak) {
+    using W = kui::Window;
+    using C = kui::Context<InputState>;
+    listen<input::Copy>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_copy(w, c); });
+    listen<input::Cut>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_cut(w, c); });
+    listen<input::Paste>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_paste(w, c); });
+    listen<input::Undo>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.undo(w, c); });
+    listen<input::Redo>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.redo(w, c); });
+    swallow<input::Search>(r);
+    swallow<input::ShowCharacterPalette>(r);
+}
+
+float field_height_rems(SizeStep size) {
+    return size.kind == SizeStep::Kind::xsmall ? design::design_geometry("compact_tile")
+                                               : design::design_geometry("control");
+}
+
+}  // namespace
+
+kui::Div Input::render(kui::Window& window, kui::App& app) && {
+    const InputState& state = app.read(state_);
+    if (text_align_ && !state.is_multi_line() && state.text_align != *text_align_)
+        (void)app.update(
+            state_, [&](InputState& s, kui::Context<InputState>&) { s.text_align = *text_align_; });
+    if (disabled_ && *disabled_ != state.disabled)
+        (void)app.update(
+            state_, [&](InputState& s, kui::Context<InputState>&) { s.disabled = *disabled_; });
+    bool focused = state.focus_handle.is_focused(window);
+    Weak weak = state_.downgrade();
+    kui::FocusHandle focus = state.focus_handle;
+
+    auto row = kui::div();
+    row.flex()
+        .flex_row()
+        .items_center()
+        .key_context("Input")
+        .track_focus(focus)
+        .cursor(kui::CursorStyle::ibeam)
+        .role(kui::AccessRole::text_input)
+        .aria_text_value(kui::SharedString(state.text))
+        .aria_disabled(state.disabled)
+        .px(kui::rems(design::design_geometry("field_gap")))
+        .gap(gap_.value_or(kui::DefiniteLength(kui::rems(4.f / 14))));
+    if (!state.is_multi_line()) {
+        if (size_.kind == SizeStep::Kind::pixels)
+            row.h(kui::px(size_.pixels));
+        else
+            row.h(kui::rems(field_height_rems(size_)));
+    }
+    if (height_)
+        row.h(*height_);
+    if (min_w_)
+        row.min_w(*min_w_);
+    if (appearance_) {
+        row.bg(design::design_color("input_fill"))
+            .text_color(design::design_color("foreground"))
+            .rounded(kui::px(Theme::global(app).radius));
+    }
+    if (bordered_) {
+        row.border(kui::rems(design::design_geometry("border")))
+            .border_color(design::design_control_colors("input", "normal").border);
+        if (focused && focus_bordered_)
+            row.border_color(design::design_control_colors("input", "focus").border);
+    }
+    row.refine_style(style_);
+    row.on_any_mouse_down([weak, focus](const kui::MouseDownEvent& e, kui::Window& w, kui::App& a) {
+        w.focus(focus);
+        (void)a.update(
+            weak, [&](InputState& s, kui::Context<InputState>& cx) { s.on_mouse_down(e, w, cx); });
+        w.stop_propagation();
+    });
+    row.on_scroll_wheel([weak](const kui::ScrollWheelEvent& e, kui::Window& w, kui::App& a) {
+        (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
+            kui::Point d = e.delta.pixel_delta(w.line_height());
+            s.update_scroll_offset(kui::Point{s.scroll_offset.x + d.x, s.scroll_offset.y + d.y},
+                                   cx);
+        });
+    });
+    with_editing_listeners(row, weak, state.is_multi_line());
+    with_motion_listeners(row, weak, state.is_multi_line());
+    with_selection_listeners(row, weak);
+    with_clipboard_listeners(row, weak);
+
+    if (prefix_)
+        row.child((*prefix_)(window, app));
+    std::size_t rows = state.mode.kind == InputModeKind::multi_line ? state.mode.rows : 1;
+    row.child(TextInputElement(state_, rows));
+    if (suffix_)
+        row.child((*suffix_)(window, app));
+    if (state.drawn_menu) {
+        auto close = [weak](kui::Window&, kui::App& a) {
+            (void)a.update(weak, [](InputState& s, kui::Context<InputState>& cx) {
+                s.drawn_menu.reset();
+                cx.notify();
+            });
+        };
+        row.child(kit_drawn_menu(*state.drawn_menu, state.drawn_menu_at, close, window, app));
+    }
+    return row;
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,107 @@
+// The input state's pointer steps: a press places the cursor, selects a word or a line, extends
+// the selection with shift, or opens the context menu; moves with the button held extend it.
+
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/input/open_popup_query.hpp"
+#include "orsolt-ui/locale/localized_texts.hpp"
+#include "orsolt-ui/menu/native_context_menu.hpp"
+
+namespace orsolt::ui {
+
+namespace {
+
+// The default menu: Cut, Copy, Paste, a separator and Select All.
+NativeContextMenu default_input_menu(NativeContextMenu menu, const InputState& s, kui::App& app) {
+    bool empty = s.selected_range.empty();
+    // The clipboard is read only when pasting is possible at all.
+    auto clipboard_empty = [&] {
+        auto item = app.read_from_clipboard();
+        return !item || item->text.empty();
+    };
+    bool paste_disabled = s.disabled || clipboard_empty();
+    return std::move(menu)
+        .action(kui::SharedString(localized("Input.Cut")), empty || s.disabled, false, std::nullopt,
+                std::make_unique<input::Cut>())
+        .action(kui::SharedString(localized("Input.Copy")), empty, false, std::nullopt,
+                std::make_unique<input::Copy>())
+        .action(kui::SharedString(localized("Input.Paste")), paste_disabled, false, std::nullopt,
+                std::make_unique<input::Paste>())
+        .separator()
+        .action(kui::SharedString(localized("Input.Select All")), false, false, std::nullopt,
+                std::make_unique<input::SelectAll>());
+}
+
+}  // namespace
+
+void InputState::on_mouse_down(const kui::MouseDownEvent& event, kui::Window& window,
+                               kui::Context<InputState>& cx) {
+    cx.notify();
+    if (marked_range && marked_range->empty())
+        marked_range.reset();
+    selecting = true;
+    std::size_t offset = index_for_mouse_position(event.position);
+    bool primary = event.button == kui::MouseButton::left;
+    if (primary && event.click_count >= 3) {
+        selected_range = line_range_at(offset);
+        selection_reversed = false;
+        selected_word_range.reset();
+    } else if (primary && event.click_count == 2) {
+        std::optional<ByteRange> word = word_range_at(offset);
+        if (!word)
+            return;
+        selected_range = *word;
+        selection_reversed = false;
+        selected_word_range = word;
+    } else if (event.button == kui::MouseButton::right) {
+        show_context_menu(event, offset, window, cx);
+        return;
+    } else if (event.modifiers.shift) {
+        cx.notify();
+        select_to(offset, cx);
+    } else {
+        collapse_to(offset, ScrollStep::wrapped, window, cx);
+    }
+    cx.notify();
+}
+
+void InputState::show_context_menu(const kui::MouseDownEvent& event, std::size_t offset,
+                                   kui::Window& window, kui::Context<InputState>& cx) {
+    if (!context_menu_builder && !context_menu_enabled)
+        return;
+    if (has_open_popup(cx.app()))
+        return;
+    if (offset < selected_range.start || offset >= selected_range.end)
+        collapse_to(offset, ScrollStep::wrapped, window, cx);
+    NativeContextMenu menu(window.handle());
+    if (context_menu_builder)
+        menu = (*context_menu_builder)(std::move(menu), window, cx.app());
+    else
+        menu = default_input_menu(std::move(menu), *this, cx.app());
+    if (has_native_menu_presenter(cx.app())) {
+        show_native_context_menu(std::move(menu), event.position, window, cx.app());
+        return;
+    }
+    if (!menu.empty()) {
+        drawn_menu = std::make_shared<const NativeContextMenu>(std::move(menu));
+        drawn_menu_at = event.position;
+        cx.notify();
+    }
+}
+
+void InputState::on_drag_move(kui::Point position, kui::Context<InputState>& cx) {
+    if (!selecting)
+        return;
+    select_to(index_for_mouse_position(position), cx);
+    scroll_to(cursor(), ScrollStep::wrapped, cx);
+}
+
+void InputState::on_mouse_up(kui::Context<InputState>& cx) {
+    if (!selecting)
+        return;
+    selecting = false;
+    cx.notify();
+}
+
+}  // namespace orsolt::ui

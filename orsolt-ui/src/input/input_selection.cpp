@@ -1,0 +1,205 @@
+// The input state's selection and cursor steps: extending the selection, collapsing the cursor,
+// moves by character and line, the scroll offset, and the focus-loss step.
+
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "orsolt-ui/input/number_format.hpp"
+#include "orsolt-ui/input/utf_text.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace orsolt::ui {
+
+void InputState::select_to(std::size_t offset, kui::Context<InputState>& cx) {
+    offset = std::min(offset, text.size());
+    if (selection_reversed)
+        selected_range.start = offset;
+    else
+        selected_range.end = offset;
+    if (selected_range.end < selected_range.start) {
+        std::swap(selected_range.start, selected_range.end);
+        selection_reversed = !selection_reversed;
+    }
+    // A double-clicked word stays selected however the selection is shrunk.
+    if (selected_word_range) {
+        selected_range.start = std::min(selected_range.start, selected_word_range->start);
+        selected_range.end = std::max(selected_range.end, selected_word_range->end);
+    }
+    if (selected_range.empty())
+        update_cursor_context();
+    cx.notify();
+}
+
+void InputState::collapse_to(std::size_t offset, ScrollStep step, kui::Window&,
+                             kui::Context<InputState>& cx) {
+    at_line_end = false;
+    offset = std::min(offset, text.size());
+    selected_range = {offset, offset};
+    selection_reversed = false;
+    scroll_to(offset, step, cx);
+    blink_cursor.pause();
+    update_cursor_context();
+    cx.notify();
+}
+
+void InputState::select_all(kui::Context<InputState>& cx) {
+    selected_range = {0, text.size()};
+    selection_reversed = false;
+    selected_word_range.reset();
+    cx.notify();
+}
+
+void InputState::update_cursor_context() {
+    // Nothing depends on the cursor's place yet beyond what the next paint reads.
+}
+
+void InputState::scroll_to(std::size_t offset, ScrollStep, kui::Context<InputState>& cx) {
+    if (!last_layout || last_layout->line_height <= 0)
+        return;
+    const InputLayoutSummary& l = *last_layout;
+    kui::Pixels h = l.line_height;
+    std::size_t line = line_of(std::min(offset, text.size()));
+    kui::Point target = scroll_offset;
+    kui::Pixels top = static_cast<float>(line) * h;
+    kui::Pixels view_h = l.bounds.size.height;
+    if (top + target.y < 0)
+        target.y = -top;
+    else if (top + h + target.y > view_h)
+        target.y = view_h - top - h;
+    // The caret's x: measured on the laid-out line when it is visible, else left alone.
+    for (const LaidOutLine& laid : l.lines) {
+        if (laid.index != line)
+            continue;
+        kui::Pixels x = laid.shape.x_for_index(offset - laid.start);
+        kui::Pixels view_w = l.bounds.size.width;
+        if (x + target.x < 0)
+            target.x = -x;
+        else if (x + target.x > view_w)
+            target.x = view_w - x;
+    }
+    update_scroll_offset(target, cx);
+}
+
+void InputState::update_scroll_offset(std::optional<kui::Point> offset,
+                                      kui::Context<InputState>& cx) {
+    kui::Point target = offset.value_or(scroll_offset);
+    float extra = 0;
+    if (text_align != 0)
+        extra = -(Theme::global(cx.app()).font_size * (1.0f / 7.0f));
+    float dy = last_viewport_size.height - last_content_size.height;
+    float min_y = dy <= 0 ? dy : 0;
+    float min_x = std::min(extra, last_viewport_size.width - last_content_size.width + extra);
+    float y = is_multi_line() ? std::clamp(target.y, min_y, 0.0f) : 0.0f;
+    float x = std::clamp(target.x, std::min(min_x, 0.0f), 0.0f);
+    scroll_offset = {x, y};
+    cx.notify();
+}
+
+void InputState::on_select_right(kui::Window&, kui::Context<InputState>& cx) {
+    select_to(next_boundary(cursor()), cx);
+}
+
+void InputState::on_select_left(kui::Window&, kui::Context<InputState>& cx) {
+    select_to(previous_boundary(cursor()), cx);
+}
+
+void InputState::on_select_up(kui::Window&, kui::Context<InputState>& cx) {
+    if (!is_multi_line())
+        return;
+    std::size_t start = line_start_at_cursor();
+    select_to(previous_boundary(start > 0 ? start - 1 : 0), cx);
+}
+
+void InputState::on_select_down(kui::Window&, kui::Context<InputState>& cx) {
+    if (!is_multi_line())
+        return;
+    std::size_t line = line_of(cursor());
+    select_to(line + 1 < line_count() ? line_end(line + 1) : text.size(), cx);
+}
+
+void InputState::on_move_left(kui::Window& window, kui::Context<InputState>& cx) {
+    std::size_t to = selected_range.empty() ? previous_boundary(cursor()) : selected_range.start;
+    selected_word_range.reset();
+    collapse_to(to, ScrollStep::backward, window, cx);
+}
+
+void InputState::on_move_right(kui::Window& window, kui::Context<InputState>& cx) {
+    std::size_t to = selected_range.empty() ? next_boundary(cursor()) : selected_range.end;
+    selected_word_range.reset();
+    collapse_to(to, ScrollStep::forward, window, cx);
+}
+
+void InputState::move_vertically(int lines, bool, kui::Window& window,
+                                 kui::Context<InputState>& cx) {
+    std::size_t at = cursor();
+    std::size_t line = line_of(at);
+    std::size_t column = at - line_start(line);
+    if (lines < 0 && line == 0) {
+        collapse_to(0, ScrollStep::backward, window, cx);
+        return;
+    }
+    if (lines > 0 && line + 1 >= line_count()) {
+        collapse_to(text.size(), ScrollStep::forward, window, cx);
+        return;
+    }
+    std::size_t target = lines < 0 ? line - 1 : line + 1;
+    std::size_t offset = std::min(line_start(target) + column, line_end(target));
+    collapse_to(floor_char_boundary(text, offset),
+                lines < 0 ? ScrollStep::backward : ScrollStep::forward, window, cx);
+}
+
+void InputState::on_move_up(kui::Window& window, kui::Context<InputState>& cx) {
+    if (!is_multi_line()) {
+        window.propagate();
+        return;
+    }
+    move_vertically(-1, false, window, cx);
+}
+
+void InputState::on_move_down(kui::Window& window, kui::Context<InputState>& cx) {
+    if (!is_multi_line()) {
+        window.propagate();
+        return;
+    }
+    move_vertically(1, false, window, cx);
+}
+
+void InputState::on_move_home(kui::Window& window, kui::Context<InputState>& cx) {
+    collapse_to(line_range_at(cursor()).start, ScrollStep::backward, window, cx);
+}
+
+void InputState::on_move_end(kui::Window& window, kui::Context<InputState>& cx) {
+    collapse_to(line_range_at(cursor()).end, ScrollStep::forward, window, cx);
+}
+
+void InputState::on_blur(kui::Window& window, kui::Context<InputState>& cx) {
+    cx.notify();
+    blink_cursor.stop();
+    // The root lets go of the handle it kept while this input was focused.
+    if (window.root().downcast<Root>()) {
+        kui::EntityId id = cx.entity_id();
+        Root::update(window, cx.app(), [id](Root& r, kui::Window&, kui::Context<Root>&) {
+            r.clear_focused_input(id);
+        });
+    }
+    if (!is_multi_line() && input_mask.is_number() && (min_value_ || max_value_)) {
+        std::optional<double> value = parse_number(unmasked_value().view());
+        std::optional<double> bound;
+        if (value && min_value_ && *value < *min_value_)
+            bound = min_value_;
+        else if (value && max_value_ && *value > *max_value_)
+            bound = max_value_;
+        if (bound) {
+            std::string clamped = format_shortest(*bound);
+            if ((!validate || validate(clamped)) && input_mask.accepts(clamped))
+                replace_text_in_range(kui::Utf16Range{0, utf16_length(text)}, clamped, window, cx);
+        }
+    }
+    cx.emit(InputEvent{.kind = InputEvent::Kind::blur});
+    cx.notify();
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,212 @@
+// The input state's construction, builder steps and the queries on its text: lines, words,
+// character boundaries and the offset under the pointer.
+
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "orsolt-ui/input/utf_text.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace orsolt::ui {
+
+namespace {
+
+constexpr auto text_input_group_interval = std::chrono::seconds(1);
+
+bool is_word_char(std::string_view text, std::size_t offset) {
+    auto c = static_cast<unsigned char>(text[offset]);
+    // Characters outside ASCII count as word characters (letters of other scripts).
+    return c >= 0x80 || std::isalnum(c) || c == '_';
+}
+
+}  // namespace
+
+InputState InputState::make(kui::Window& window, kui::Context<InputState>& cx) {
+    InputState state;
+    state.history = EditHistory(cx.app().clock().now());
+    state.history.group_interval = text_input_group_interval;
+    state.history.max_undos = default_max_undos;
+    auto weak = cx.weak_entity();
+    state.blur_subscription_ = std::make_shared<kui::Subscription>(
+        window.on_blur(state.focus_handle, [weak](kui::Window& w, kui::App& app) {
+            (void)app.update(weak,
+                             [&](InputState& s, kui::Context<InputState>& c) { s.on_blur(w, c); });
+        }));
+    return state;
+}
+
+InputState InputState::placeholder(std::string text) && {
+    placeholder_text = std::move(text);
+    return std::move(*this);
+}
+
+InputState InputState::default_value(std::string value) && {
+    text = std::move(value);
+    reindex_lines();
+    selected_range = {text.size(), text.size()};
+    return std::move(*this);
+}
+
+InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::size_t max_rows) && {
+    mode = InputMode{};
+    mode.kind = InputModeKind::multi_line;
+    mode.rows = rows;
+    mode.min_rows = min_rows;
+    mode.max_rows = max_rows;
+    return std::move(*this);
+}
+
+InputState InputState::code_editor(std::string language) && {
+    mode = InputMode{.kind = InputModeKind::code_editor,
+                     .multi_line = true,
+                     .line_numbers = true,
+                     .language = std::move(language)};
+    return std::move(*this);
+}
+
+InputState InputState::min_value(double v) && {
+    min_value_ = v;
+    return std::move(*this);
+}
+
+InputState InputState::max_value(double v) && {
+    max_value_ = v;
+    return std::move(*this);
+}
+
+InputState InputState::mask(InputMask m) && {
+    input_mask = std::move(m);
+    return std::move(*this);
+}
+
+void InputState::reindex_lines() {
+    line_starts_.assign(1, 0);
+    const char* base = text.data();
+    const char* end = base + text.size();
+    for (const char* p = base; p < end;) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!nl)
+            break;
+        p = static_cast<const char*>(nl) + 1;
+        line_starts_.push_back(static_cast<std::size_t>(p - base));
+    }
+}
+
+std::size_t InputState::cursor() const {
+    if (marked_range)
+        return marked_range->end;
+    return selection_reversed ? selected_range.start : selected_range.end;
+}
+
+bool InputState::is_multi_line() const {
+    if (mode.kind == InputModeKind::multi_line)
+        return mode.rows >= 2;
+    return mode.multi_line;
+}
+
+std::size_t InputState::line_of(std::size_t offset) const {
+    auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    return static_cast<std::size_t>(it - line_starts_.begin()) - 1;
+}
+
+std::size_t InputState::line_end(std::size_t line) const {
+    if (line + 1 < line_starts_.size()) {
+        std::size_t end = line_starts_[line + 1] - 1;  // before the line feed
+        if (end > line_starts_[line] && text[end - 1] == '\r')
+            --end;
+        return end;
+    }
+    return text.size();
+}
+
+ByteRange InputState::line_range_at(std::size_t offset) const {
+    std::size_t line = line_of(std::min(offset, text.size()));
+    return {line_starts_[line], line_end(line)};
+}
+
+std::optional<ByteRange> InputState::word_range_at(std::size_t offset) const {
+    offset = std::min(offset, text.size());
+    std::size_t at = offset;
+    // The word at the offset; at the very end of the text, the word that ends there.
+    if (at == text.size() && at > 0)
+        --at;
+    if (at == text.size() || !is_word_char(text, at))
+        return std::nullopt;
+    std::size_t start = at;
+    while (start > 0 && is_word_char(text, start - 1))
+        --start;
+    std::size_t end = at;
+    while (end < text.size() && is_word_char(text, end))
+        ++end;
+    return ByteRange{floor_char_boundary(text, start), ceil_char_boundary(text, end)};
+}
+
+std::size_t InputState::next_boundary(std::size_t offset) const {
+    if (offset >= text.size())
+        return text.size();
+    if (text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n')
+        return offset + 2;
+    return ceil_char_boundary(text, offset + 1);
+}
+
+std::size_t InputState::previous_boundary(std::size_t offset) const {
+    offset = std::min(offset, text.size());
+    if (offset == 0)
+        return 0;
+    if (offset >= 2 && text[offset - 1] == '\n' && text[offset - 2] == '\r')
+        return offset - 2;
+    return floor_char_boundary(text, offset - 1);
+}
+
+std::size_t InputState::line_start_at_cursor() const {
+    if (!is_multi_line())
+        return 0;
+    return line_starts_[line_of(cursor())];
+}
+
+std::size_t InputState::previous_word_start() const {
+    std::size_t at = cursor();
+    while (at > 0 && !is_word_char(text, at - 1))
+        --at;
+    while (at > 0 && is_word_char(text, at - 1))
+        --at;
+    return floor_char_boundary(text, at);
+}
+
+std::size_t InputState::next_word_end() const {
+    std::size_t at = cursor();
+    while (at < text.size() && !is_word_char(text, at))
+        ++at;
+    while (at < text.size() && is_word_char(text, at))
+        ++at;
+    return ceil_char_boundary(text, at);
+}
+
+std::size_t InputState::index_for_mouse_position(kui::Point position) const {
+    if (!last_layout || last_layout->lines.empty() || last_layout->line_height <= 0)
+        return cursor();
+    const InputLayoutSummary& l = *last_layout;
+    float row = (position.y - l.text_origin.y) / l.line_height;
+    // A placeholder is drawn where the empty text is, so every offset there is 0.
+    if (text.empty())
+        return 0;
+    if (row < 0)
+        return l.lines.front().start;
+    auto index = static_cast<std::size_t>(row);
+    if (index >= l.lines.size())
+        return l.lines.back().start + l.lines.back().shape.len();
+    const LaidOutLine& line = l.lines[index];
+    return std::min(text.size(), line.start + line.shape.index_for_x(position.x - l.text_origin.x));
+}
+
+std::string InputState::selected_text() const {
+    return text.substr(selected_range.start, selected_range.length());
+}
+
+kui::SharedString InputState::unmasked_value() const {
+    return kui::SharedString(input_mask.strip(text));
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,99 @@
+// The input method seam of the input state: the platform's text input calls, in UTF-16 ranges,
+// forwarded to the state's editing steps.
+
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "orsolt-ui/input/utf_text.hpp"
+
+namespace orsolt::ui {
+
+namespace {
+
+class InputStateHandler final : public kui::InputHandler {
+  public:
+    explicit InputStateHandler(kui::WeakEntity<InputState> state) : state_(std::move(state)) {}
+
+    std::optional<kui::Utf16Selection> selected_text_range(kui::Window&, kui::App& app) override {
+        auto s = state_.upgrade();
+        if (!s)
+            return std::nullopt;
+        const InputState& st = app.read(*s);
+        return kui::Utf16Selection{{utf16_offset_of(st.text, st.selected_range.start),
+                                    utf16_offset_of(st.text, st.selected_range.end)},
+                                   st.selection_reversed};
+    }
+    std::optional<kui::Utf16Range> marked_text_range(kui::Window&, kui::App& app) override {
+        auto s = state_.upgrade();
+        if (!s || !app.read(*s).marked_range)
+            return std::nullopt;
+        const InputState& st = app.read(*s);
+        return kui::Utf16Range{utf16_offset_of(st.text, st.marked_range->start),
+                               utf16_offset_of(st.text, st.marked_range->end)};
+    }
+    std::optional<std::string> text_for_range(kui::Utf16Range r, kui::Window&,
+                                              kui::App& app) override {
+        auto s = state_.upgrade();
+        if (!s)
+            return std::nullopt;
+        const std::string& t = app.read(*s).text;
+        std::size_t a = byte_offset_of(t, r.start);
+        std::size_t b = byte_offset_of(t, r.end);
+        return b > a ? t.substr(a, b - a) : std::string();
+    }
+    void replace_text_in_range(std::optional<kui::Utf16Range> range, std::string_view text,
+                               kui::Window& window, kui::App& app) override {
+        (void)app.update(state_, [&](InputState& s, kui::Context<InputState>& cx) {
+            (void)s.replace_text_in_range(range, text, window, cx);
+        });
+    }
+    void replace_and_mark_text_in_range(std::optional<kui::Utf16Range> range, std::string_view text,
+                                        std::optional<kui::Utf16Range> selected,
+                                        kui::Window& window, kui::App& app) override {
+        (void)app.update(state_, [&](InputState& s, kui::Context<InputState>& cx) {
+            s.replace_and_mark_text_in_range(range, text, selected, window, cx);
+        });
+    }
+    void unmark_text(kui::Window&, kui::App& app) override {
+        (void)app.update(state_,
+                         [&](InputState& s, kui::Context<InputState>& cx) { s.unmark_text(cx); });
+    }
+    std::optional<kui::Bounds> bounds_for_range(kui::Utf16Range r, kui::Window&,
+                                                kui::App& app) override {
+        auto s = state_.upgrade();
+        if (!s)
+            return std::nullopt;
+        const InputState& st = app.read(*s);
+        if (!st.last_layout)
+            return std::nullopt;
+        std::size_t at = byte_offset_of(st.text, r.start);
+        std::size_t line = st.line_of(at);
+        for (const LaidOutLine& l : st.last_layout->lines) {
+            if (l.index != line)
+                continue;
+            kui::Pixels h = st.last_layout->line_height;
+            kui::Point origin = st.last_layout->text_origin;
+            float y = origin.y + static_cast<float>(line - st.last_layout->first_line) * h;
+            return kui::Bounds{{origin.x + l.shape.x_for_index(at - l.start), y}, {1, h}};
+        }
+        return std::nullopt;
+    }
+    std::optional<std::size_t> character_index_for_point(kui::Point point, kui::Window&,
+                                                         kui::App& app) override {
+        auto s = state_.upgrade();
+        if (!s)
+            return std::nullopt;
+        const InputState& st = app.read(*s);
+        return utf16_offset_of(st.text, st.index_for_mouse_position(point));
+    }
+
+  private:
+    kui::WeakEntity<InputState> state_;
+};
+
+}  // namespace
+
+std::shared_ptr<kui::InputHandler> input_state_handler(kui::WeakEntity<InputState> state) {
+    return std::make_shared<InputStateHandler>(std::move(state));
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,96 @@
+#include "orsolt-ui/input/number_format.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace orsolt::ui {
+
+namespace {
+
+// The most decimals a stepped text carries (the count is kept in 16 bits).
+constexpr std::size_t max_decimals = 65535;
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::size_t decimals_of(std::string_view text) {
+    std::size_t dot = text.find('.');
+    if (dot == std::string_view::npos)
+        return 0;
+    std::size_t next = text.find('.', dot + 1);
+    std::size_t end = next == std::string_view::npos ? text.size() : next;
+    return end - dot - 1;
+}
+
+std::string format_fixed(double value, std::size_t decimals) {
+    // Enough room for the integer digits of any double and the decimals asked for.
+    std::string out(decimals + 400, '\0');
+    auto r = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed,
+                           static_cast<int>(decimals));
+    out.resize(static_cast<std::size_t>(r.ptr - out.data()));
+    return out;
+}
+
+}  // namespace
+
+std::optional<double> parse_number(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
+    bool negative = false;
+    std::string_view body = text;
+    if (body.front() == '+' || body.front() == '-') {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+        // A second sign is no number.
+        if (body.empty() || body.front() == '+' || body.front() == '-')
+            return std::nullopt;
+    }
+    double value = 0;
+    auto r = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)
+        return std::nullopt;
+    if (r.ptr != body.data() + body.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<double> parse_trimmed_number(std::string_view text) {
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return parse_number(text);
+}
+
+std::string format_shortest(double value) {
+    std::array<char, 400> buf{};
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
+    return std::string(buf.data(), r.ptr);
+}
+
+std::optional<std::string> format_step(std::string_view text, bool increment, double step,
+                                       std::optional<double> min, std::optional<double> max) {
+    std::optional<double> parsed = parse_trimmed_number(text);
+    double old = parsed.value_or(0.0);
+    double next = increment ? old + step : old - step;
+    std::size_t p = std::max(decimals_of(text), decimals_of(format_shortest(step)));
+    if (min && *min > next) {
+        next = *min;
+        p = std::max(p, decimals_of(format_shortest(*min)));
+    }
+    if (max && next > *max) {
+        next = *max;
+        p = std::max(p, decimals_of(format_shortest(*max)));
+    }
+    bool moved = increment ? old < next : next < old;
+    if (parsed && !moved)
+        return std::nullopt;
+    return format_fixed(next, std::min(p, max_decimals));
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,185 @@
+// The text input element's layout and pre-paint: its height in rows, the visible lines shaped in
+// the inherited text style, and the selection, caret and gutter shapes the paint pass draws.
+
+#include "orsolt-ui/input/text_input_element.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+
+#include "ui-framework/window.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace orsolt::ui {
+
+namespace {
+
+// The gap between the line numbers and the text, at the design root size.
+constexpr float gutter_gap_rems = 10.f / 14.f;
+// The caret's width in pixels.
+constexpr float caret_width_px = 1.5f;
+
+kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::TextStyle& style,
+                           kui::Window& window, kui::App& app) {
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = style.font;
+    run.color = color;
+    return app.text_system().shape_line(text, style.font_size_px(window.rem_size()),
+                                        std::span<const kui::TextRun>(&run, 1));
+}
+
+std::size_t digit_count(std::size_t n) {
+    std::size_t digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// The rectangles of `range` over the visible lines, moved right by the lines' alignment shift.
+TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::Pixels h,
+                           kui::Pixels align_shift, const InputState& state) {
+    TextInputShape shape;
+    kui::Pixels y = layout.first_line_top;
+    for (const ShapedInputLine& line : layout.lines) {
+        std::size_t end_of_line = line.start + line.shape.len();
+        if (range.end >= line.start && range.start <= end_of_line && !range.empty()) {
+            std::size_t a = std::max(range.start, line.start) - line.start;
+            std::size_t b = std::min(range.end, end_of_line) - line.start;
+            kui::Pixels x0 = line.shape.x_for_index(a);
+            kui::Pixels x1 = line.shape.x_for_index(b);
+            // A selection running on past the line shows its line break as a little room.
+            if (range.end > end_of_line && line.row + 1 < state.line_count())
+                x1 += h / 3;
+            if (x1 > x0)
+                shape.rects.push_back(
+                    kui::Bounds{{layout.text_origin.x + layout.gutter_width + align_shift + x0,
+                                 layout.text_origin.y + y},
+                                {x1 - x0, h}});
+        }
+        y += h * static_cast<float>(line.wrapped_rows);
+    }
+    return shape;
+}
+
+}  // namespace
+
+kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& app) {
+    const InputState& state = app.read(state_);
+    // Prepaint runs outside the inherited text style, so the style is kept from here.
+    text_style_ = window.text_style();
+    line_height_ = window.line_height();
+    kui::StyleRefinement style;
+    style.w_full().flex_grow(1).min_w(kui::px(0));
+    if (state.mode.kind == InputModeKind::code_editor)
+        style.h_full();
+    else
+        style.h(
+            kui::px(window.line_height() * static_cast<float>(std::max<std::size_t>(rows_, 1))));
+    return window.request_layout(kui::refined(kui::Style{}, style), {});
+}
+
+void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    const InputState& state = app.read(state_);
+    const Theme& theme = Theme::global(app);
+    kui::Pixels h = line_height_;
+    TextInputLayout layout;
+    layout.text_align = state.text_align;
+
+    bool numbered = state.mode.kind == InputModeKind::code_editor && state.mode.line_numbers;
+    if (numbered) {
+        kui::Pixels em = app.text_system().em_advance(text_style_.font,
+                                                      text_style_.font_size_px(window.rem_size()));
+        layout.gutter_width = em * static_cast<float>(digit_count(state.line_count()) + 1) +
+                              gutter_gap_rems * window.rem_size();
+    }
+    layout.text_origin = {bounds.origin.x + state.scroll_offset.x, bounds.origin.y};
+    layout.text_width = bounds.size.width - layout.gutter_width;
+    layout.line_box_width = layout.text_width;
+
+    // Only the lines inside the element are shaped: a long script costs its visible lines.
+    std::size_t first =
+        h > 0 ? static_cast<std::size_t>(std::max(0.f, -state.scroll_offset.y / h)) : 0;
+    first = std::min(first, state.line_count() - 1);
+    std::size_t visible =
+        h > 0 ? static_cast<std::size_t>(std::ceil(bounds.size.height / h)) + 1 : 1;
+    std::size_t last = std::min(state.line_count(), first + visible);
+    layout.first_line_top = static_cast<float>(first) * h + state.scroll_offset.y;
+
+    bool show_placeholder = state.text.empty() && !state.placeholder_text.empty();
+    kui::Pixels widest = 0;
+    for (std::size_t line = first; line < last; ++line) {
+        std::size_t start = state.line_start(line);
+        std::size_t end = state.line_end(line);
+        std::string_view text(state.text.data() + start, end - start);
+        kui::Hsla color = text_style_.color;
+        if (show_placeholder) {
+            text = state.placeholder_text;
+            color = theme.colors.values[theme_entry::muted_text];
+        }
+        ShapedInputLine shaped{.row = line,
+                               .start = show_placeholder ? 0 : start,
+                               .shape = shape_text(text, color, text_style_, window, app),
+                               .wrapped_rows = 1};
+        widest = std::max(widest, shaped.shape.width());
+        layout.rows.push_back(line);
+        layout.lines.push_back(std::move(shaped));
+    }
+    // Aligned lines are placed within the box by the width of their text.
+    kui::Pixels align_shift = 0;
+    if (state.text_align != 0) {
+        layout.text_width = widest;
+        kui::Pixels extra = std::max(layout.line_box_width - widest, 0.f);
+        align_shift = state.text_align == 1 ? extra / 2 : extra;
+    }
+
+    std::size_t cursor = state.cursor();
+    layout.cursor_row = state.line_of(cursor);
+    if (!state.selected_range.empty())
+        layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state);
+    if (state.marked_range && !state.marked_range->empty())
+        layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state);
+    kui::Pixels y = layout.first_line_top;
+    for (const ShapedInputLine& line : layout.lines) {
+        if (line.row == *layout.cursor_row) {
+            kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(cursor - line.start);
+            layout.caret =
+                CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
+                                       layout.text_origin.y + y},
+                                      {caret_width_px, h}},
+                           .y_offset = 0};
+        }
+        y += h;
+    }
+
+    if (numbered) {
+        std::vector<std::vector<kui::ShapedLine>> numbers;
+        const auto& editor = theme.highlight_theme
+                                 ? theme.highlight_theme->style.editor
+                                 : decltype(theme.highlight_theme->style.editor){};
+        kui::Hsla plain = editor[3].value_or(theme.colors.values[theme_entry::muted_text]);
+        kui::Hsla active = editor[4].value_or(theme.colors.values[theme_entry::foreground]);
+        for (const ShapedInputLine& line : layout.lines)
+            numbers.push_back({shape_text(std::to_string(line.row + 1),
+                                          line.row == *layout.cursor_row ? active : plain,
+                                          text_style_, window, app)});
+        layout.line_numbers = std::move(numbers);
+        layout.gutter_hitbox = window.insert_hitbox(
+            kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});
+    }
+
+    // The sizes the scroll clamp works with; the content width is that of the visible lines.
+    (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
+        s.last_viewport_size = bounds.size;
+        s.last_content_size = {widest + layout.gutter_width,
+                               h * static_cast<float>(s.line_count())};
+    });
+    layout_ = std::move(layout);
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,200 @@
+// The text input element's paint pass: the current-line band, highlights, search matches,
+// selection, text, caret, gutter and fold markers in that order, then the input method
+// registration, the layout summary for the state and the drag listeners.
+
+#include "orsolt-ui/input/text_input_element.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+
+#include "ui-framework/window.hpp"
+
+#include <algorithm>
+
+namespace orsolt::ui {
+
+namespace {
+
+// The gutter's background stops this far before the text, at the design root size.
+constexpr float gutter_gap_rems = 10.f / 14.f;
+
+constexpr std::size_t editor_background = 0;
+constexpr std::size_t editor_active_line = 2;
+constexpr std::size_t editor_gutter = 6;
+
+void fill_shape(const TextInputShape& shape, kui::Hsla color, kui::Window& window) {
+    for (const kui::Bounds& r : shape.rects)
+        window.fill(r, color);
+}
+
+std::optional<kui::Hsla> band_color(const Theme& theme, bool disabled) {
+    if (!theme.highlight_theme)
+        return std::nullopt;
+    std::optional<kui::Hsla> active = theme.highlight_theme->style.editor[editor_active_line];
+    if (!active)
+        return std::nullopt;
+    return disabled ? design::design_color("secondary") : *active;
+}
+
+kui::Hsla gutter_color(const Theme& theme) {
+    if (theme.highlight_theme) {
+        const auto& editor = theme.highlight_theme->style.editor;
+        if (editor[editor_gutter])
+            return *editor[editor_gutter];
+        if (editor[editor_background])
+            return *editor[editor_background];
+    }
+    return design::design_color("selected");
+}
+
+kui::Pixels alignment_offset(const TextInputLayout& layout) {
+    kui::Pixels extra = layout.line_box_width - layout.text_width;
+    kui::Pixels a = 0;
+    if (layout.text_align == 1)
+        a = extra / 2;
+    else if (layout.text_align == 2)
+        a = extra;
+    return std::max(a, 0.f);
+}
+
+// The window's root keeps the focused input alive while it is focused (a window without the
+// kit's root, such as a bare test window, keeps nothing).
+void record_focused_input(const kui::Entity<InputState>& state, kui::Window& window,
+                          kui::App& app) {
+    auto root = window.root().downcast<Root>();
+    if (!root || app.read(*root).is_focused_input(state.id()))
+        return;
+    auto keep = std::make_shared<kui::Entity<InputState>>(state);
+    Root::update(window, app, [&](Root& r, kui::Window&, kui::Context<Root>& cx) {
+        r.set_focused_input(state.id(), keep, cx);
+    });
+}
+
+}  // namespace
+
+void TextInputElement::paint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    if (layout_)
+        paint_layout(bounds, *layout_, window, app);
+}
+
+void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
+                                    kui::Window& window, kui::App& app) {
+    const InputState& state = app.read(state_);
+    const Theme& theme = Theme::global(app);
+    bool focused = state.focus_handle.is_focused(window);
+    bool show_caret =
+        focused && !state.disabled && state.blink_cursor.caret_shown() && window.is_active();
+
+    window.handle_input(state.focus_handle, input_state_handler(state_.downgrade()));
+    if (focused)
+        record_focused_input(state_, window, app);
+    kui::Pixels h = window.line_height();
+    kui::Pixels gutter_fill_width = layout.gutter_width - gutter_gap_rems * window.rem_size();
+
+    std::optional<kui::Hsla> band = band_color(theme, state.disabled);
+    if (band && layout.cursor_row) {
+        kui::Pixels y = layout.first_line_top;
+        for (const ShapedInputLine& line : layout.lines) {
+            kui::Pixels rows_h = h * static_cast<float>(line.wrapped_rows);
+            if (line.row == *layout.cursor_row)
+                window.fill({{bounds.origin.x, layout.text_origin.y + y},
+                             {layout.line_box_width + layout.gutter_width, rows_h}},
+                            *band);
+            y += rows_h;
+        }
+    }
+
+    if (auto highlight = std::exchange(layout.range_highlight, std::nullopt))
+        fill_shape(*highlight, theme.colors.values[theme_entry::border], window);
+
+    if (window.is_active()) {
+        kui::Hsla match = design::design_color("selected");
+        kui::Hsla selection = theme.colors.values[theme_entry::selection];
+        for (const SearchMatchShape& m : layout.search_matches) {
+            fill_shape(m.shape, match, window);
+            if (m.current)
+                fill_shape(m.shape, selection, window);
+        }
+        if (auto shape = std::exchange(layout.selection_shape, std::nullopt))
+            fill_shape(*shape, selection, window);
+    }
+
+    kui::Pixels a = alignment_offset(layout);
+    kui::Pixels y = layout.first_line_top;
+    for (const ShapedInputLine& line : layout.lines) {
+        window.paint_shaped_line(
+            line.shape, {a + layout.gutter_width + layout.text_origin.x, layout.text_origin.y + y},
+            h);
+        y += h * static_cast<float>(line.wrapped_rows);
+    }
+
+    if (show_caret && layout.caret) {
+        kui::Bounds caret = layout.caret->bounds;
+        caret.origin.y += layout.caret->y_offset;
+        window.fill(caret, theme.colors.values[theme_entry::caret]);
+    }
+
+    if (layout.line_numbers) {
+        window.fill({bounds.origin, {gutter_fill_width, bounds.size.height}}, gutter_color(theme));
+        kui::Pixels row_y = layout.first_line_top;
+        for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+            const ShapedInputLine& line = layout.lines[i];
+            kui::Pixels top = layout.text_origin.y + row_y;
+            if (band && layout.cursor_row && line.row == *layout.cursor_row)
+                window.fill({{bounds.origin.x, top},
+                             {gutter_fill_width, h * static_cast<float>(line.wrapped_rows)}},
+                            *band);
+            if (i < layout.line_numbers->size()) {
+                kui::Pixels seg_top = top;
+                for (const kui::ShapedLine& segment : (*layout.line_numbers)[i]) {
+                    window.paint_shaped_line(segment, {bounds.origin.x, seg_top}, h);
+                    seg_top += h;
+                }
+            }
+            row_y += h * static_cast<float>(line.wrapped_rows);
+        }
+    }
+
+    bool gutter_hovered = layout.gutter_hitbox && window.is_hovered(*layout.gutter_hitbox);
+    for (const FoldMarker& marker : layout.fold_markers) {
+        bool on_cursor_row = layout.cursor_row && marker.row == *layout.cursor_row;
+        if (gutter_hovered || on_cursor_row || marker.always_visible)
+            window.fill(marker.bounds, theme.colors.values[theme_entry::muted_text]);
+    }
+
+    InputLayoutSummary summary{.bounds = bounds,
+                               .text_origin = {layout.text_origin.x + layout.gutter_width + a,
+                                               layout.text_origin.y + layout.first_line_top},
+                               .line_height = h,
+                               .first_line = layout.lines.empty() ? 0 : layout.lines.front().row,
+                               .lines = {}};
+    summary.lines.reserve(layout.lines.size());
+    for (const ShapedInputLine& line : layout.lines)
+        summary.lines.push_back(
+            LaidOutLine{.start = line.start, .index = line.row, .shape = line.shape});
+    (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
+        s.last_layout = std::move(summary);
+    });
+
+    auto weak = state_.downgrade();
+    kui::FocusHandle focus = state.focus_handle;
+    window.on_mouse_move([weak, focus](const kui::MouseMoveEvent& e, kui::DispatchPhase phase,
+                                       kui::Window& w, kui::App& a) {
+        if (phase != kui::DispatchPhase::bubble || !e.dragging() || !focus.is_focused(w))
+            return;
+        (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
+            s.on_drag_move(e.position, cx);
+        });
+    });
+    window.on_mouse_up(
+        [weak](const kui::MouseUpEvent&, kui::DispatchPhase phase, kui::Window&, kui::App& a) {
+            if (phase != kui::DispatchPhase::bubble)
+                return;
+            (void)a.update(weak,
+                           [&](InputState& s, kui::Context<InputState>& cx) { s.on_mouse_up(cx); });
+        });
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,128 @@
+#include "orsolt-ui/input/utf_text.hpp"
+
+#include <algorithm>
+
+namespace orsolt::ui {
+
+namespace {
+
+constexpr char32_t replacement_char = 0xFFFD;
+
+bool is_continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// The length of the sequence a lead byte starts (1 for a stray byte).
+std::size_t sequence_length(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
+}  // namespace
+
+std::vector<char32_t> decode_utf8(std::string_view text) {
+    std::vector<char32_t> out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t n = sequence_length(lead);
+        if (n == 1) {
+            out.push_back(lead < 0x80 ? lead : replacement_char);
+            ++i;
+            continue;
+        }
+        if (i + n > text.size()) {
+            out.push_back(replacement_char);
+            ++i;
+            continue;
+        }
+        char32_t c = lead & (0x7F >> n);
+        bool ok = true;
+        for (std::size_t k = 1; k < n; ++k) {
+            auto b = static_cast<unsigned char>(text[i + k]);
+            ok = ok && is_continuation(b);
+            c = (c << 6) | (b & 0x3F);
+        }
+        out.push_back(ok ? c : replacement_char);
+        i += ok ? n : 1;
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool is_char_boundary(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return offset == text.size();
+    return !is_continuation(static_cast<unsigned char>(text[offset]));
+}
+
+std::size_t floor_char_boundary(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return text.size();
+    while (offset > 0 && !is_char_boundary(text, offset))
+        --offset;
+    return offset;
+}
+
+std::size_t ceil_char_boundary(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return text.size();
+    while (!is_char_boundary(text, offset))
+        ++offset;
+    return offset;
+}
+
+std::size_t utf16_length(std::string_view text) {
+    return utf16_offset_of(text, text.size());
+}
+
+std::size_t utf16_offset_of(std::string_view text, std::size_t byte_offset) {
+    byte_offset = std::min(byte_offset, text.size());
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < byte_offset; ++i) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (is_continuation(b))
+            continue;
+        // Characters beyond the basic plane take two UTF-16 units.
+        units += (b & 0xF8) == 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+std::size_t byte_offset_of(std::string_view text, std::size_t utf16_offset) {
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < text.size() && units < utf16_offset) {
+        auto b = static_cast<unsigned char>(text[i]);
+        units += (b & 0xF8) == 0xF0 ? 2 : 1;
+        i = ceil_char_boundary(text, i + 1);
+    }
+    return i;
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,107 @@
+#include "orsolt-ui/menu/context_menu.hpp"
+
+#include "ui-framework/overlay.hpp"
+#include "ui-framework/window.hpp"
+
+#include <cstdio>
+
+namespace orsolt::ui {
+
+namespace {
+
+// Where the menu is open and the keyboard's hold on it, kept under the wrapper's id from frame to
+// frame.
+struct OpenMenu {
+    std::optional<kui::Point> at;
+    std::shared_ptr<PopupMenuNavigation> navigation;
+};
+
+struct OpenAt {
+    std::shared_ptr<OpenMenu> open = std::make_shared<OpenMenu>();
+};
+
+// Opens the menu at `at`: it takes the keyboard focus and gives it back when it closes.
+void open_menu_at(const std::shared_ptr<OpenMenu>& open, kui::Point at, kui::Window& window) {
+    open->at = at;
+    auto nav = std::make_shared<PopupMenuNavigation>();
+    std::optional<kui::FocusHandle> before = window.focused();
+    kui::WeakFocusHandle restore = before ? before->downgrade() : kui::WeakFocusHandle();
+    std::weak_ptr<OpenMenu> weak = open;
+    nav->close = [weak, restore](kui::Window& w, kui::App&) {
+        if (auto o = weak.lock()) {
+            o->at.reset();
+            o->navigation.reset();
+        }
+        if (auto h = restore.upgrade())
+            w.focus(*h);
+        else
+            w.blur();
+        w.refresh();
+    };
+    open->navigation = nav;
+    window.focus(nav->focus);
+    window.refresh();
+}
+
+}  // namespace
+
+ContextMenu ContextMenu::make(kui::SharedString id, kui::AnyElement element) {
+    return ContextMenu(kui::ElementId(std::move(id)), std::move(element));
+}
+
+ContextMenu ContextMenu::menu(PopupMenuBuilder builder) && {
+    builder_ = std::make_shared<const PopupMenuBuilder>(std::move(builder));
+    return std::move(*this);
+}
+
+std::string context_menu_id_text(const kui::AnyElement& element) {
+    auto* inner = const_cast<kui::AnyElement&>(element).get();
+    if (inner) {
+        if (auto id = inner->element_id())
+            return "context-menu-" + id->to_string();
+    }
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(inner));
+    return std::string("context-menu-") + address;
+}
+
+ContextMenu context_menu(kui::AnyElement element, PopupMenuBuilder builder) {
+    std::string id = context_menu_id_text(element);
+    return ContextMenu::make(kui::SharedString(std::move(id)), std::move(element))
+        .menu(std::move(builder));
+}
+
+kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
+    auto open = window.element_state<OpenAt>(id_, [] { return OpenAt{}; }).open;
+    auto wrapper = kui::div();
+    wrapper.id(id_).refine_style(style_);
+    wrapper.on_mouse_down(kui::MouseButton::right,
+                          [open](const kui::MouseDownEvent& e, kui::Window& w, kui::App&) {
+                              open_menu_at(open, e.position, w);
+                              w.stop_propagation();
+                          });
+    wrapper.child(std::move(element_));
+    if (!open->at || !open->navigation || !builder_)
+        return wrapper;
+    std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
+    // The menu's entries close it after their own handlers ran.
+    PopupMenu menu = (*builder_)(PopupMenu(id_.hash()), window, app);
+    for (PopupMenuItem& item : menu.items()) {
+        if (!item.handler)
+            continue;
+        auto handler = item.handler;
+        item = PopupMenuItem::on_click(
+            std::move(item), [handler, nav](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
+                (*handler)(e, w, a);
+                nav->close(w, a);
+            });
+    }
+    auto surface = std::move(menu).render(window, app, nav);
+    surface.on_mouse_down_out(
+        [nav](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) { nav->close(w, a); });
+    wrapper.child(
+        kui::deferred(kui::anchored().position(*open->at).child(std::move(surface))).priority(1));
+    return wrapper;
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,409 @@
+// Editing steps of the kit text input: selection, deletion, undo groups, masks, focus loss and
+// the scroll clamp, run on an input in a window.
+
+#include "input/input_fixture.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+
+#include "ui-framework/key_binding.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace orsolt::ui {
+namespace {
+
+using testing::InputWindow;
+using Ctx = kui::Context<InputState>;
+
+struct StepCase {
+    const char* name;
+    const char* text;
+    ByteRange selection;
+    bool reversed;
+    std::optional<ByteRange> word_anchor;
+    bool multi_line;
+    std::function<void(InputState&, kui::Window&, Ctx&)> step;
+    const char* expected_text;
+    ByteRange expected_selection;
+};
+
+TEST(InputEditing, SelectionAndDeletionStepsFollowTheirRules) {
+    auto select_right = [](InputState& s, kui::Window& w, Ctx& c) { s.on_select_right(w, c); };
+    auto select_up = [](InputState& s, kui::Window& w, Ctx& c) { s.on_select_up(w, c); };
+    auto del = [](InputState& s, kui::Window& w, Ctx& c) { s.on_delete(w, c); };
+    auto backspace = [](InputState& s, kui::Window& w, Ctx& c) { s.on_backspace(w, c); };
+    auto word_back = [](InputState& s, kui::Window& w, Ctx& c) {
+        s.on_delete_to_previous_word_start(w, c);
+    };
+    const StepCase cases[] = {
+        {"select right at the end", "abc", {3, 3}, false, {}, false, select_right, "abc", {3, 3}},
+        {"select right over a two-byte character",
+         "a\xC3\xA9z",
+         {1, 1},
+         false,
+         {},
+         false,
+         select_right,
+         "a\xC3\xA9z",
+         {1, 3}},
+        {"shrinking keeps the double-clicked word",
+         "one two",
+         {0, 7},
+         true,
+         ByteRange{4, 7},
+         false,
+         select_right,
+         "one two",
+         {1, 7}},
+        {"select up on the first line reaches 0",
+         "abc\ndef",
+         {2, 2},
+         false,
+         {},
+         true,
+         select_up,
+         "abc\ndef",
+         {0, 2}},
+        {"select up from the second line",
+         "abc\ndef",
+         {5, 5},
+         false,
+         {},
+         true,
+         select_up,
+         "abc\ndef",
+         {2, 5}},
+        {"select up ignored by a single line",
+         "abc",
+         {2, 2},
+         false,
+         {},
+         false,
+         select_up,
+         "abc",
+         {2, 2}},
+        {"backspace after CR LF removes both",
+         "ab\r\ncd",
+         {4, 4},
+         false,
+         {},
+         true,
+         backspace,
+         "abcd",
+         {2, 2}},
+        {"backspace over a two-byte character",
+         "a\xC3\xA9",
+         {3, 3},
+         false,
+         {},
+         false,
+         backspace,
+         "a",
+         {1, 1}},
+        {"delete with a selection removes exactly it",
+         "abcdef",
+         {1, 4},
+         false,
+         {},
+         false,
+         del,
+         "aef",
+         {1, 1}},
+        {"delete at the end does nothing", "abc", {3, 3}, false, {}, false, del, "abc", {3, 3}},
+        {"delete forwards over CR LF", "ab\r\ncd", {2, 2}, false, {}, true, del, "abcd", {2, 2}},
+        {"delete to the previous word start",
+         "one two  ",
+         {9, 9},
+         false,
+         {},
+         false,
+         word_back,
+         "one ",
+         {4, 4}},
+        {"delete to word start with a selection",
+         "one two",
+         {1, 2},
+         false,
+         {},
+         false,
+         word_back,
+         "oe two",
+         {1, 1}},
+    };
+    for (const StepCase& c : cases) {
+        InputWindow w;
+        w.open([&](InputState s) {
+            s = std::move(s).default_value(c.text);
+            if (c.multi_line)
+                s = std::move(s).multi_line(3, 3, 6);
+            s.selected_range = c.selection;
+            s.selection_reversed = c.reversed;
+            s.selected_word_range = c.word_anchor;
+            return s;
+        });
+        w.update(c.step);
+        EXPECT_EQ(w.s().text, c.expected_text) << c.name;
+        EXPECT_EQ(w.s().selected_range, c.expected_selection) << c.name;
+    }
+}
+
+TEST(InputEditing, TypingQuicklyUndoesAsOneGroupAndAPauseSplitsGroups) {
+    InputWindow w;
+    w.open();
+    w.focus();
+    for (const char* c : {"h", "e", "l", "l", "o"}) {
+        w.type(c);
+        w.t.advance_clock(std::chrono::milliseconds(500));
+    }
+    w.t.advance_clock(std::chrono::milliseconds(1500));
+    w.type(" you");
+    EXPECT_EQ(w.s().text, "hello you");
+    EXPECT_TRUE(w.key("ctrl-z"));
+    EXPECT_EQ(w.s().text, "hello");
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text, "");
+    // The undone edits are not recorded again: redo brings back both groups in order.
+    EXPECT_EQ(w.s().history.undos.size(), 0u);
+    w.key("ctrl-shift-z");
+    EXPECT_EQ(w.s().text, "hello");
+    w.key("ctrl-y");
+    EXPECT_EQ(w.s().text, "hello you");
+    EXPECT_EQ(w.s().selected_range, (ByteRange{9, 9}));
+}
+
+TEST(InputEditing, AValueSetFromOutsideIsNotRecordedAndClearsTheHistory) {
+    InputWindow w;
+    w.open();
+    w.focus();
+    w.type("abc");
+    w.update([](InputState& s, kui::Window& win, Ctx& c) { s.set_value("xyz", win, c); });
+    EXPECT_EQ(w.s().text, "xyz");
+    EXPECT_TRUE(w.s().history.undos.empty());
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text, "xyz");
+}
+
+TEST(InputEditing, ACompositionAndItsCommitUndoTogether) {
+    InputWindow w;
+    w.open();
+    w.focus();
+    w.type("a");
+    w.t.advance_clock(std::chrono::seconds(5));
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        kui::InputHandler* h = win.input_handler();
+        h->replace_and_mark_text_in_range(std::nullopt, "n", std::nullopt, win, a);
+        h->replace_and_mark_text_in_range(std::nullopt, "ni", std::nullopt, win, a);
+        h->replace_text_in_range(std::nullopt, "\xE4\xBD\xA0", win, a);
+    });
+    w.draw();
+    EXPECT_EQ(w.s().text, "a\xE4\xBD\xA0");
+    EXPECT_FALSE(w.s().marked_range);
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text, "a");
+}
+
+TEST(InputEditing, MasksRefuseEditsAndNumberMasksTakeFullWidthDigits) {
+    struct Case {
+        const char* name;
+        InputMask mask;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"pattern takes its digits", InputMask::pattern({MaskToken::digit(), MaskToken::digit()}),
+         "12", "12"},
+        {"pattern refuses a letter and a third digit",
+         InputMask::pattern({MaskToken::digit(), MaskToken::digit()}), "1a23", "12"},
+        {"number refuses a second stop", InputMask::number(), "1.2.3", "1.23"},
+        {"number takes full-width digits", InputMask::number(), "\uFF14\uFF12", "42"},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        w.open([&](InputState s) { return std::move(s).mask(c.mask); });
+        w.focus();
+        std::string_view typed = c.typed;
+        // One character at a time, as keys arrive.
+        for (std::size_t i = 0; i < typed.size();) {
+            std::size_t n = (static_cast<unsigned char>(typed[i]) >= 0xE0) ? 3 : 1;
+            w.type(typed.substr(i, n));
+            i += n;
+        }
+        EXPECT_EQ(w.s().text, c.shown) << c.name;
+    }
+}
+
+TEST(InputEditing, ANumberInputIsKeptInsideItsBoundsWhenItLosesFocus) {
+    struct Case {
+        const char* text;
+        const char* after_blur;
+    };
+    for (Case c : {Case{"12", "10"}, Case{"-3", "0"}, Case{"abc", "abc"}, Case{"5", "5"},
+                   Case{"2.5", "2.5"}}) {
+        InputWindow w;
+        w.open([&](InputState s) {
+            return std::move(s)
+                .mask(InputMask::none())
+                .min_value(0)
+                .max_value(10)
+                .default_value(c.text);
+        });
+        // The mask goes on after the text so a refused text can be set up too.
+        w.update([](InputState& s, kui::Window&, Ctx&) { s.input_mask = InputMask::number(); });
+        int blurs = 0;
+        auto sub =
+            w.app.subscribe<InputEvent>(*w.state, [&](const auto&, const InputEvent& e, kui::App&) {
+                blurs += e.kind == InputEvent::Kind::blur;
+            });
+        w.focus();
+        w.window().blur();
+        w.draw();
+        w.t.run_until_parked();
+        w.draw();
+        EXPECT_EQ(w.s().text, c.after_blur) << c.text;
+        EXPECT_EQ(blurs, 1) << c.text;
+    }
+}
+
+TEST(InputEditing, TheScrollOffsetIsClampedByModeAndAlignment) {
+    struct Case {
+        const char* name;
+        bool multi_line;
+        std::uint8_t align;
+        kui::Point asked;
+        kui::Point stored;
+    };
+    // Viewport 100 x 20 over content 150 x 60; the theme's root size is 14 px, so an aligned
+    // input may scroll 2 px further left.
+    const Case cases[] = {
+        {"single line never scrolls vertically", false, 0, {-10, -30}, {-10, 0}},
+        {"left edge is the content's end", false, 0, {-80, 0}, {-50, 0}},
+        {"aligned text gets root_size/7 more", false, 1, {-80, 0}, {-52, 0}},
+        {"offsets never go positive", false, 0, {20, 0}, {0, 0}},
+        {"multi line scrolls to the bottom and no further", true, 0, {0, -55}, {0, -40}},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        w.open([&](InputState s) {
+            if (c.multi_line)
+                s = std::move(s).multi_line(3, 3, 6);
+            return s;
+        });
+        w.update([&](InputState& s, kui::Window&, Ctx& cx) {
+            s.text_align = c.align;
+            s.last_viewport_size = {100, 20};
+            s.last_content_size = {150, 60};
+            s.update_scroll_offset(c.asked, cx);
+            EXPECT_FLOAT_EQ(s.scroll_offset.x, c.stored.x) << c.name;
+            EXPECT_FLOAT_EQ(s.scroll_offset.y, c.stored.y) << c.name;
+        });
+    }
+}
+
+TEST(InputEditing, TheWheelScrollsAMultiLineInputWithinItsText) {
+    InputWindow w;
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    w.open([&](InputState s) { return std::move(s).multi_line(4, 4, 4).default_value(text); });
+    w.update([](InputState& s, kui::Window& win, Ctx& c) {
+        s.collapse_to(0, ScrollStep::wrapped, win, c);
+    });
+    const InputLayoutSummary& before = *w.s().last_layout;
+    kui::Point inside{before.bounds.origin.x + 5, before.bounds.origin.y + 5};
+    kui::ScrollWheelEvent e;
+    e.position = inside;
+    e.delta = kui::ScrollDelta::lines({0, -10});
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+        win.dispatch_mouse_move(kui::MouseMoveEvent{inside, std::nullopt, {}});
+        win.dispatch_scroll_wheel(e);
+    });
+    w.draw();
+    w.draw();
+    EXPECT_LT(w.s().scroll_offset.y, 0);
+    EXPECT_GT(w.s().last_layout->first_line, 5u);
+    e.delta = kui::ScrollDelta::lines({0, 1000});
+    (void)w.app.update_window(w.handle,
+                              [&](kui::Window& win, kui::App&) { win.dispatch_scroll_wheel(e); });
+    w.draw();
+    EXPECT_EQ(w.s().scroll_offset.y, 0) << "never above the first line";
+}
+
+TEST(InputEditing, CollapseClampsAndClearsTheLineEndFlag) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("abc"); });
+    w.update([](InputState& s, kui::Window& win, Ctx& c) {
+        s.at_line_end = true;
+        s.collapse_to(99, ScrollStep::wrapped, win, c);
+    });
+    EXPECT_EQ(w.s().selected_range, (ByteRange{3, 3}));
+    EXPECT_FALSE(w.s().at_line_end);
+    EXPECT_TRUE(w.s().blink_cursor.paused);
+}
+
+TEST(InputEditing, UnmaskedValueStripsTheMask) {
+    InputWindow w;
+    w.open([](InputState s) {
+        return std::move(s).default_value("1,234.50").mask(InputMask::number(U','));
+    });
+    EXPECT_EQ(w.s().unmasked_value().view(), "1234.5");
+}
+
+TEST(InputEditing, KitActionsReachTheFocusedInputAndPassItWhenUnfocused) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("lap times"); });
+    w.focus();
+    w.update([](InputState& s, kui::Window&, Ctx&) { s.selected_range = {0, 3}; });
+    EXPECT_TRUE(w.key("secondary-c"));
+    EXPECT_EQ(w.app.read_from_clipboard()->text, "lap");
+    EXPECT_TRUE(w.key("shift-right"));
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 4}));
+    EXPECT_TRUE(w.key("shift-left"));
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3}));
+    // A single-line input leaves tab, up, down and escape to the window.
+    EXPECT_FALSE(w.key("tab"));
+    EXPECT_FALSE(w.key("up"));
+    EXPECT_FALSE(w.key("escape"));
+    w.window().blur();
+    w.draw();
+    bool handled = true;
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+        handled = win.dispatch_action(input::Copy{});
+    });
+    EXPECT_FALSE(handled) << "without focus the input does not take the copy";
+}
+
+TEST(InputEditing, EscapeAndEnterInAnInputReachTheDialogAroundIt) {
+    InputWindow w;
+    int cancelled = 0;
+    int confirmed = 0;
+    int enters = 0;
+    w.app.bind_keys({kui::key_binding("escape", dialog::CancelDialog{}, "Dialog"),
+                     kui::key_binding("enter", dialog::ConfirmDialog{}, "Dialog")});
+    w.open(
+        [](InputState s) { return s; },
+        [&](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .key_context("Dialog")
+                    .on_action<dialog::CancelDialog>(
+                        [&](const dialog::CancelDialog&, kui::Window&, kui::App&) { ++cancelled; })
+                    .on_action<dialog::ConfirmDialog>(
+                        [&](const dialog::ConfirmDialog&, kui::Window&, kui::App&) { ++confirmed; })
+                    .child(Input(std::move(s))));
+        });
+    w.focus();
+    auto sub =
+        w.app.subscribe<InputEvent>(*w.state, [&](const auto&, const InputEvent& e, kui::App&) {
+            enters += e.kind == InputEvent::Kind::press_enter;
+        });
+    EXPECT_TRUE(w.key("escape"));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(w.key("enter"));
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(enters, 1) << "the input still tells of the enter";
+}
+
+}  // namespace
+}  // namespace orsolt::ui

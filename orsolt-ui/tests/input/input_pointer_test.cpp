@@ -1,0 +1,276 @@
+// Pointer presses on the kit text input: placing the cursor, word and line selection, shift
+// extension, and the context menu on the secondary button.
+
+#include "input/input_fixture.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/input/open_popup_query.hpp"
+#include "orsolt-ui/locale/localized_texts.hpp"
+#include "orsolt-ui/menu/native_context_menu.hpp"
+#include "orsolt-ui/popover/popover.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orsolt::ui {
+namespace {
+
+using kui::MouseButton;
+using testing::InputWindow;
+
+struct ShownMenu {
+    std::vector<NativeMenuEntry> entries;
+    kui::Point position;
+};
+
+// An input over "one two\nthree four" with a presenter that records the menus shown.
+struct PointerInput : InputWindow {
+    std::vector<ShownMenu> shown;
+    void open_text(const char* text = "one two") {
+        open([&](InputState s) { return std::move(s).default_value(text); });
+        app.set_global(NativeMenuPresenter{
+            [this](const NativeContextMenu& m, kui::Point at, kui::Window&, kui::App&) {
+                shown.push_back({m.entries(), at});
+            }});
+        focus();
+    }
+    void click(std::size_t offset, MouseButton button = MouseButton::left, int count = 1,
+               bool shift = false) {
+        kui::MouseDownEvent e{.button = button,
+                              .position = point_at(offset),
+                              .modifiers = {.shift = shift},
+                              .click_count = count};
+        press(e);
+    }
+};
+
+TEST(InputPointer, PressesPlaceTheCursorAndSelectWordsAndLines) {
+    struct Press {
+        std::size_t offset;
+        MouseButton button;
+        int count;
+        bool shift;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        ByteRange selection;
+        bool word_anchor;
+    };
+    const Case cases[] = {
+        {"single click places the cursor", {{5, MouseButton::left, 1, false}}, {5, 5}, false},
+        {"middle click places it the same way",
+         {{2, MouseButton::middle, 1, false}},
+         {2, 2},
+         false},
+        {"double click selects the word and anchors it",
+         {{5, MouseButton::left, 2, false}},
+         {4, 7},
+         true},
+        {"double click off a word changes nothing",
+         {{1, MouseButton::left, 1, false}, {3, MouseButton::left, 2, true}},
+         {1, 1},
+         false},
+        {"triple click selects the line and drops the anchor",
+         {{5, MouseButton::left, 2, false}, {5, MouseButton::left, 3, false}},
+         {0, 7},
+         false},
+        {"shift click extends from the cursor",
+         {{1, MouseButton::left, 1, false}, {6, MouseButton::left, 1, true}},
+         {1, 6},
+         false},
+        {"shift click after a triple click extends the line without word widening",
+         {{5, MouseButton::left, 2, false},
+          {5, MouseButton::left, 3, false},
+          {2, MouseButton::left, 1, true}},
+         {0, 2},
+         false},
+        {"shift click never shrinks below the double-clicked word",
+         {{5, MouseButton::left, 2, false}, {5, MouseButton::left, 1, true}},
+         {4, 7},
+         true},
+    };
+    for (const Case& c : cases) {
+        PointerInput w;
+        w.open_text();
+        for (const Press& p : c.presses)
+            w.click(p.offset, p.button, p.count, p.shift);
+        EXPECT_EQ(w.s().selected_range, c.selection) << c.name;
+        EXPECT_EQ(w.s().selected_word_range.has_value(), c.word_anchor) << c.name;
+        EXPECT_TRUE(w.shown.empty()) << c.name;
+    }
+}
+
+TEST(InputPointer, ARightClickShowsTheDefaultMenuAtThePointer) {
+    PointerInput w;
+    w.open_text();
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.selected_range = {0, 3};
+    });
+    w.click(1, MouseButton::right);
+    ASSERT_EQ(w.shown.size(), 1u);
+    // Inside the selection: it stays.
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3}));
+    const auto& e = w.shown[0].entries;
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[0].label.view(), localized("Input.Cut"));
+    EXPECT_EQ(e[0].action->name(), "input::Cut");
+    EXPECT_EQ(e[1].action->name(), "input::Copy");
+    EXPECT_EQ(e[2].action->name(), "input::Paste");
+    EXPECT_TRUE(e[3].separator);
+    EXPECT_EQ(e[4].action->name(), "input::SelectAll");
+    EXPECT_EQ(w.shown[0].position.x, w.point_at(1).x);
+
+    // Outside it: the cursor moves to the click first.
+    w.click(5, MouseButton::right);
+    EXPECT_EQ(w.s().selected_range, (ByteRange{5, 5}));
+}
+
+TEST(InputPointer, MenuEntriesAreDisabledBySelectionStateAndClipboard) {
+    struct Case {
+        const char* name;
+        ByteRange selection;
+        bool disabled;
+        const char* clipboard;
+        bool cut_off, copy_off, paste_off;
+    };
+    const Case cases[] = {
+        {"empty selection", {2, 2}, false, "x", true, true, false},
+        {"selection, clipboard text", {0, 3}, false, "x", false, false, false},
+        {"disabled input", {0, 3}, true, "x", true, false, true},
+        {"empty clipboard", {0, 3}, false, nullptr, false, false, true},
+    };
+    for (const Case& c : cases) {
+        PointerInput w;
+        w.open_text();
+        if (c.clipboard)
+            w.app.write_to_clipboard({c.clipboard});
+        else
+            w.app.write_to_clipboard({""});
+        w.update([&](InputState& s, kui::Window&, kui::Context<InputState>&) {
+            s.selected_range = c.selection;
+            s.disabled = c.disabled;
+        });
+        w.click(1, MouseButton::right);
+        ASSERT_EQ(w.shown.size(), 1u) << c.name;
+        const auto& e = w.shown[0].entries;
+        EXPECT_EQ(e[0].disabled, c.cut_off) << c.name;
+        EXPECT_EQ(e[1].disabled, c.copy_off) << c.name;
+        EXPECT_EQ(e[2].disabled, c.paste_off) << c.name;
+        EXPECT_FALSE(e[4].disabled) << c.name;
+    }
+}
+
+TEST(InputPointer, NoMenuWhileAPopupIsOpenOrWhenTheMenuIsOff) {
+    PointerInput w;
+    w.open_text();
+    w.app.set_global(OpenPopupQuery{[](const kui::App&) { return true; }});
+    w.click(5, MouseButton::right);
+    EXPECT_TRUE(w.shown.empty());
+    EXPECT_EQ(w.s().selected_range, (ByteRange{7, 7})) << "the cursor did not move";
+
+    w.app.set_global(OpenPopupQuery{});
+    // An open popover counts too.
+    kui::FocusHandle popover_focus;
+    open_popup(w.app, popover_focus);
+    w.click(5, MouseButton::right);
+    EXPECT_TRUE(w.shown.empty());
+    close_popup(w.app, popover_focus);
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.context_menu_enabled = false;
+    });
+    w.click(5, MouseButton::right);
+    EXPECT_TRUE(w.shown.empty());
+}
+
+TEST(InputPointer, AMenuBuilderReplacesTheDefaultMenu) {
+    PointerInput w;
+    w.open_text();
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.context_menu_enabled = false;
+        s.context_menu_builder = std::make_shared<const InputContextMenuBuilder>(
+            [](NativeContextMenu m, kui::Window&, kui::App&) {
+                return std::move(m).action("Only", false, true, std::nullopt,
+                                           std::make_unique<input::Undo>());
+            });
+    });
+    w.click(5, MouseButton::right);
+    ASSERT_EQ(w.shown.size(), 1u);
+    ASSERT_EQ(w.shown[0].entries.size(), 1u);
+    EXPECT_EQ(w.shown[0].entries[0].label.view(), "Only");
+}
+
+TEST(InputPointer, MenuLabelsFollowTheLocaleAndFallBackToEnglish) {
+    struct Case {
+        const char* locale;
+        const char* cut;
+        const char* select_all;
+    };
+    std::string before = current_locale();
+    for (Case c : {Case{"zh-TW", "\u526A\u4E0B", "\u5168\u9078"}, Case{"en", "Cut", "Select All"},
+                   Case{"xx-unknown", "Cut", "Select All"}}) {
+        set_current_locale(c.locale);
+        PointerInput w;
+        w.open_text();
+        w.click(1, MouseButton::right);
+        ASSERT_EQ(w.shown.size(), 1u) << c.locale;
+        EXPECT_EQ(w.shown[0].entries[0].label.view(), c.cut) << c.locale;
+        EXPECT_EQ(w.shown[0].entries[4].label.view(), c.select_all) << c.locale;
+    }
+    set_current_locale(before);
+    // A key no locale has shows itself.
+    EXPECT_EQ(std::string(localized("Input.NoSuchKey")), "Input.NoSuchKey");
+}
+
+TEST(InputPointer, WithoutANativeMenuTheInputDrawsItsMenuAndRunsTheChosenEntry) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("one two"); });
+    w.focus();
+    kui::MouseDownEvent right;
+    right.button = MouseButton::right;
+    right.position = w.point_at(2);
+    w.press(right);
+    ASSERT_TRUE(w.s().drawn_menu);
+    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
+    EXPECT_TRUE(w.window().save_png(
+        std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/input_context_menu.png", w.app));
+    // Select All is the last row, below Cut, Copy, Paste and the separator; find it by moving
+    // down until a click selects the whole text.
+    kui::Point p{right.position.x + 30, right.position.y};
+    for (int dy = 0; dy < 200 && w.s().selected_range != ByteRange{0, 7}; dy += 4) {
+        p.y = right.position.y + static_cast<float>(dy);
+        if (!w.s().drawn_menu)
+            break;
+        w.t.simulate_mouse_move(w.handle, p);
+        if (dy > 90) {
+            w.t.simulate_mouse_down(w.handle, p);
+            w.t.simulate_mouse_up(w.handle, p);
+        }
+    }
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 7}));
+    EXPECT_FALSE(w.s().drawn_menu) << "the menu closed";
+}
+
+TEST(InputPointer, ADragWithTheButtonHeldExtendsTheSelection) {
+    PointerInput w;
+    w.open_text();
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+        kui::MouseDownEvent down;
+        down.position = w.point_at(1);
+        win.dispatch_mouse_down(down);
+        kui::MouseMoveEvent move;
+        move.position = w.point_at(6);
+        move.pressed_button = MouseButton::left;
+        win.dispatch_mouse_move(move);
+        kui::MouseUpEvent up;
+        up.position = w.point_at(6);
+        win.dispatch_mouse_up(up);
+    });
+    w.draw();
+    EXPECT_EQ(w.s().selected_range, (ByteRange{1, 6}));
+    EXPECT_FALSE(w.s().selecting);
+}
+
+}  // namespace
+}  // namespace orsolt::ui

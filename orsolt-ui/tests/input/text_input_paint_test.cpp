@@ -1,0 +1,344 @@
+// The text input's paint pass, driven with layouts built by the test: the current-line band,
+// highlights, selection, caret, text alignment, the gutter and its fold markers.
+
+#include "input/input_fixture.hpp"
+
+#include "orsolt-ui/design/design_color.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/text_input_element.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+
+#include "ui-framework/text_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace orsolt::ui {
+namespace {
+
+using testing::InputWindow;
+using MakeLayout = std::function<TextInputLayout(kui::Bounds, kui::Window&, kui::App&)>;
+
+// An element 200 x 100 px that paints the text element over a layout the test makes.
+class LayoutProbe final : public kui::Element {
+  public:
+    LayoutProbe(kui::Entity<InputState> state, MakeLayout make)
+        : element_(std::move(state), 1), make_(std::move(make)) {}
+    kui::LayoutId request_layout(kui::Window& window, kui::App&) override {
+        kui::StyleRefinement s;
+        s.w(kui::px(200)).h(kui::px(100));
+        return window.request_layout(kui::refined(kui::Style{}, s), {});
+    }
+    void prepaint(kui::Bounds bounds, kui::Window& window, kui::App& app) override {
+        layout_ = make_(bounds, window, app);
+    }
+    void paint(kui::Bounds bounds, kui::Window& window, kui::App& app) override {
+        element_.paint_layout(bounds, layout_, window, app);
+    }
+
+  private:
+    TextInputElement element_;
+    MakeLayout make_;
+    TextInputLayout layout_;
+};
+
+constexpr float line_h = 20;
+
+// Lines "a", "b", "c" at the top of the probe; the caret on row 0 and a selection on row 1.
+TextInputLayout three_lines(kui::Bounds b, kui::Window& w, kui::App& app) {
+    TextInputLayout l;
+    kui::TextRun run;
+    run.len = 1;
+    run.color = kui::white();
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::string t(1, static_cast<char>('a' + i));
+        l.lines.push_back({.row = i,
+                           .start = i * 2,
+                           .shape = app.text_system().shape_line(t, 14, std::span(&run, 1)),
+                           .wrapped_rows = 1});
+        l.rows.push_back(i);
+    }
+    (void)w;
+    l.cursor_row = 0;
+    l.text_origin = b.origin;
+    l.text_width = b.size.width;
+    l.line_box_width = b.size.width;
+    l.selection_shape =
+        TextInputShape{{kui::Bounds{{b.origin.x + 100, b.origin.y + 20}, {40, 20}}}};
+    l.range_highlight =
+        TextInputShape{{kui::Bounds{{b.origin.x + 150, b.origin.y + 20}, {20, 20}}}};
+    l.caret = CaretShape{.bounds = {{b.origin.x + 60, b.origin.y}, {4, 20}}, .y_offset = 0};
+    return l;
+}
+
+struct PaintWindow : InputWindow {
+    MakeLayout make = three_lines;
+    void open_probe(bool disabled = false) {
+        open(
+            [disabled](InputState s) {
+                s.disabled = disabled;
+                return s;
+            },
+            [this](kui::Entity<InputState> s) {
+                return kui::into_any(
+                    kui::div()
+                        .key_context("Host")
+                        .line_height(kui::px(line_h))
+                        .child(kui::div()
+                                   .track_focus(app.read(s).focus_handle)
+                                   .child(LayoutProbe(
+                                       s, [this](kui::Bounds b, kui::Window& w, kui::App& a) {
+                                           return make(b, w, a);
+                                       }))));
+            });
+        focus();
+    }
+    kui::FrameImage frame() {
+        draw();
+        return window().capture_frame(app);
+    }
+};
+
+bool near(kui::Rgba a, kui::Hsla b) {
+    kui::Rgba w = kui::to_rgba(b);
+    return std::abs(a.r - w.r) < 0.03 && std::abs(a.g - w.g) < 0.03 && std::abs(a.b - w.b) < 0.03;
+}
+
+// Whether `a` shows `over` (which may be see-through) laid on `under`.
+bool near_over(kui::Rgba a, kui::Hsla over, kui::Rgba under) {
+    kui::Rgba o = kui::to_rgba(over);
+    auto mix = [&](float top, float bottom) { return top * o.a + bottom * (1 - o.a); };
+    return std::abs(a.r - mix(o.r, under.r)) < 0.03 && std::abs(a.g - mix(o.g, under.g)) < 0.03 &&
+           std::abs(a.b - mix(o.b, under.b)) < 0.03;
+}
+
+kui::Hsla hex(const char* text) {
+    return design::parse_design_color(text).value();
+}
+
+TEST(TextInputPaint, TheCurrentLineBandCaretSelectionAndHighlightAreDrawn) {
+    PaintWindow w;
+    w.open_probe();
+    kui::FrameImage f = w.frame();
+    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
+    (void)w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/text_input_paint.png",
+                              w.app);
+    const Theme& theme = Theme::global(w.app);
+    EXPECT_TRUE(near(f.pixel(190, 10), hex("#292929"))) << "band on the caret's row";
+    EXPECT_TRUE(near(f.pixel(61, 10), theme.colors.values[theme_entry::caret])) << "caret";
+    EXPECT_TRUE(
+        near_over(f.pixel(110, 30), theme.colors.values[theme_entry::selection], f.pixel(110, 90)))
+        << "selection";
+    EXPECT_TRUE(near(f.pixel(160, 30), theme.colors.values[theme_entry::border])) << "range";
+    EXPECT_FALSE(near(f.pixel(190, 30), hex("#292929"))) << "no band off the caret's row";
+}
+
+TEST(TextInputPaint, AnInactiveWindowShowsNoSelectionNoMatchesAndNoCaret) {
+    PaintWindow w;
+    w.make = [](kui::Bounds b, kui::Window& win, kui::App& a) {
+        TextInputLayout l = three_lines(b, win, a);
+        l.search_matches.push_back(
+            {TextInputShape{{kui::Bounds{{b.origin.x + 10, b.origin.y + 40}, {20, 20}}}}, false});
+        return l;
+    };
+    w.open_probe();
+    kui::Rgba selected_before = w.frame().pixel(110, 30);
+    kui::Rgba match_before = w.frame().pixel(15, 50);
+    w.window().set_active(false);
+    kui::FrameImage f = w.frame();
+    const Theme& theme = Theme::global(w.app);
+    EXPECT_TRUE(near(match_before, design::design_color("selected")));
+    EXPECT_FALSE(near(f.pixel(15, 50), design::design_color("selected"))) << "match hidden";
+    EXPECT_TRUE(
+        near_over(selected_before, theme.colors.values[theme_entry::selection], f.pixel(110, 90)));
+    EXPECT_FALSE(
+        near_over(f.pixel(110, 30), theme.colors.values[theme_entry::selection], f.pixel(110, 90)))
+        << "selection hidden";
+    EXPECT_FALSE(near(f.pixel(61, 10), theme.colors.values[theme_entry::caret])) << "no caret";
+    EXPECT_TRUE(near(f.pixel(160, 30), theme.colors.values[theme_entry::border]))
+        << "the range highlight stays";
+}
+
+TEST(TextInputPaint, ADisabledInputBandsInSecondaryAndShowsNoCaret) {
+    PaintWindow w;
+    w.open_probe(true);
+    kui::FrameImage f = w.frame();
+    EXPECT_TRUE(near(f.pixel(190, 10), design::design_color("secondary")));
+    EXPECT_FALSE(near(f.pixel(61, 10), Theme::global(w.app).colors.values[theme_entry::caret]));
+    EXPECT_TRUE(near_over(f.pixel(110, 30),
+                          Theme::global(w.app).colors.values[theme_entry::selection],
+                          f.pixel(110, 90)))
+        << "selection still drawn";
+}
+
+TEST(TextInputPaint, WithoutTheActiveLineColourThereIsNoBand) {
+    PaintWindow w;
+    w.make = [](kui::Bounds b, kui::Window& win, kui::App& a) {
+        TextInputLayout l = three_lines(b, win, a);
+        l.gutter_width = 40;
+        l.line_numbers = std::vector<std::vector<kui::ShapedLine>>(3);
+        return l;
+    };
+    w.open_probe();
+    auto theme = std::make_shared<HighlightTheme>(*Theme::global(w.app).highlight_theme);
+    theme->style.editor[2].reset();
+    Theme::global_mut(w.app).highlight_theme = theme;
+    w.window().refresh();
+    kui::FrameImage f = w.frame();
+    EXPECT_FALSE(near(f.pixel(190, 10), hex("#292929")));
+    // The gutter shows its own background only, on every row.
+    EXPECT_TRUE(near(f.pixel(5, 10), hex("#2F2F2F")));
+    EXPECT_TRUE(near(f.pixel(5, 50), hex("#2F2F2F")));
+}
+
+TEST(TextInputPaint, TheGutterEndsBeforeTheTextAndBandsTheCaretRowOverWrappedRows) {
+    PaintWindow w;
+    w.make = [](kui::Bounds b, kui::Window& win, kui::App& a) {
+        TextInputLayout l = three_lines(b, win, a);
+        l.gutter_width = 40;
+        l.lines[0].wrapped_rows = 3;
+        l.line_numbers = std::vector<std::vector<kui::ShapedLine>>(3);
+        l.selection_shape.reset();
+        l.range_highlight.reset();
+        return l;
+    };
+    w.open_probe();
+    kui::FrameImage f = w.frame();
+    (void)w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/text_input_gutter.png",
+                              w.app);
+    float gap = 10.f / 14 * w.window().rem_size();
+    int gutter_end = static_cast<int>(40 - gap);
+    // Row 0 spans three line heights: band in the text and in the gutter down to y = 60.
+    EXPECT_TRUE(near(f.pixel(190, 55), hex("#292929")));
+    EXPECT_TRUE(near(f.pixel(gutter_end - 2, 55), hex("#292929")));
+    EXPECT_FALSE(near(f.pixel(190, 65), hex("#292929")));
+    EXPECT_TRUE(near(f.pixel(gutter_end - 2, 65), hex("#2F2F2F"))) << "gutter background";
+    EXPECT_FALSE(near(f.pixel(gutter_end + 2, 65), hex("#2F2F2F"))) << "ends before the text";
+}
+
+TEST(TextInputPaint, CentredTextShiftsRightOnlyWhenNarrowerThanItsBox) {
+    struct Case {
+        float text_width;
+        float box_width;
+        std::uint8_t align;
+        float shift;
+    };
+    for (Case c : {Case{100, 200, 1, 50}, Case{100, 200, 2, 100}, Case{100, 200, 0, 0},
+                   Case{300, 200, 1, 0}}) {
+        PaintWindow w;
+        w.make = [c](kui::Bounds b, kui::Window& win, kui::App& a) {
+            TextInputLayout l = three_lines(b, win, a);
+            l.text_align = c.align;
+            l.text_width = c.text_width;
+            l.line_box_width = c.box_width;
+            return l;
+        };
+        w.open_probe();
+        const InputLayoutSummary& s = *w.s().last_layout;
+        EXPECT_FLOAT_EQ(s.text_origin.x - s.bounds.origin.x, c.shift) << c.text_width;
+    }
+}
+
+TEST(TextInputPaint, FoldMarkersShowOnTheCaretRowAlwaysVisibleOrWithTheGutterHovered) {
+    PaintWindow w;
+    w.make = [](kui::Bounds b, kui::Window& win, kui::App& a) {
+        TextInputLayout l = three_lines(b, win, a);
+        l.selection_shape.reset();
+        l.range_highlight.reset();
+        l.gutter_width = 40;
+        l.line_numbers = std::vector<std::vector<kui::ShapedLine>>(3);
+        for (std::size_t row = 0; row < 3; ++row)
+            l.fold_markers.push_back(
+                {.row = row,
+                 .always_visible = row == 2,
+                 .bounds = {{b.origin.x + 2, b.origin.y + 20.f * row + 6}, {6, 6}}});
+        l.gutter_hitbox = win.insert_hitbox({b.origin, {40, b.size.height}});
+        return l;
+    };
+    w.open_probe();
+    kui::Hsla marker = Theme::global(w.app).colors.values[theme_entry::muted_text];
+    auto shown = [&](kui::FrameImage& f) {
+        return std::vector<bool>{near(f.pixel(5, 9), marker), near(f.pixel(5, 29), marker),
+                                 near(f.pixel(5, 49), marker)};
+    };
+    w.t.simulate_mouse_move(w.handle, {190, 90});
+    kui::FrameImage away = w.frame();
+    EXPECT_EQ(shown(away), (std::vector<bool>{true, false, true}));
+    w.t.simulate_mouse_move(w.handle, {20, 90});
+    kui::FrameImage over = w.frame();
+    EXPECT_EQ(shown(over), (std::vector<bool>{true, true, true}));
+}
+
+TEST(TextInputPaint, ACodeEditorInputDrawsItsGutterTextAndSelection) {
+    InputWindow w;
+    w.open(
+        [](InputState s) {
+            s = std::move(s).code_editor("lua").default_value(
+                "local lap = 1\nfor i = 1, 10 do\n  lap += i\nend");
+            s.selected_range = {6, 9};
+            return s;
+        },
+        [](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .key_context("Host")
+                    .p(kui::px(10))
+                    .child(Input(std::move(s))
+                               .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(120)))));
+        });
+    w.focus();
+    kui::FrameImage f = w.window().capture_frame(w.app);
+    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
+    EXPECT_TRUE(
+        w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/code_editor.png", w.app));
+    const InputLayoutSummary& l = *w.s().last_layout;
+    ASSERT_EQ(l.lines.size(), 4u);
+    // The gutter's first pixels carry its background (the caret's row bands it).
+    kui::Point gutter{l.bounds.origin.x + 1, l.text_origin.y + l.line_height * 2.5f};
+    EXPECT_TRUE(
+        near(f.pixel(static_cast<int>(gutter.x), static_cast<int>(gutter.y)), hex("#2F2F2F")));
+    // A click on the second line's start puts the cursor there.
+    kui::MouseDownEvent e;
+    e.position = {l.text_origin.x + 0.5f, l.text_origin.y + l.line_height * 1.5f};
+    w.press(e);
+    EXPECT_EQ(w.s().selected_range, (ByteRange{14, 14}));
+}
+
+struct RootedInput {
+    kui::Entity<InputState> state;
+    kui::AnyElement render(kui::Window&, kui::Context<RootedInput>&) {
+        return kui::into_any(kui::div().p(kui::px(10)).child(Input(state)));
+    }
+};
+
+TEST(TextInputPaint, TheWindowRootKeepsTheFocusedInputUntilItLosesFocus) {
+    kui::TestApp t;
+    init(t.app());
+    std::optional<kui::Entity<InputState>> state;
+    kui::WindowOptions options;
+    options.size = {300, 100};
+    kui::WindowHandle handle = *t.app().open_window(options, [&](kui::Window& w, kui::App& a) {
+        state = a.new_entity<InputState>(
+            [&](kui::Context<InputState>& cx) { return InputState::make(w, cx); });
+        auto content = a.new_entity_with(RootedInput{*state});
+        return kui::to_any_view(Root::make(kui::to_any_view(content), w, a));
+    });
+    t.draw(handle);
+    kui::Window& w = t.window(handle);
+    EXPECT_FALSE(Root::read(w, t.app()).is_focused_input(state->id()));
+    t.app().read(*state).focus_handle.focus(w);
+    t.draw(handle);
+    t.draw(handle);
+    EXPECT_TRUE(Root::read(w, t.app()).is_focused_input(state->id()));
+    w.blur();
+    t.draw(handle);
+    t.draw(handle);
+    EXPECT_FALSE(Root::read(w, t.app()).is_focused_input(state->id()));
+}
+
+}  // namespace
+}  // namespace orsolt::ui

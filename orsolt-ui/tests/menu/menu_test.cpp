@@ -1,0 +1,267 @@
+// Menu rows, popup menu entry setters and the right-click context menu, in a window.
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/menu/menu_item.hpp"
+#include "orsolt-ui/menu/popup_menu.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/text_element.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace orsolt::ui {
+namespace {
+
+struct Host {
+    std::function<kui::AnyElement(kui::Window&, kui::App&)> build;
+    kui::AnyElement render(kui::Window& w, kui::Context<Host>& cx) { return build(w, cx); }
+};
+
+struct MenuWindow {
+    kui::TestApp t;
+    kui::App& app = t.app();
+    kui::WindowHandle handle;
+    void open(std::function<kui::AnyElement(kui::Window&, kui::App&)> build) {
+        init(app);
+        handle = t.open_window<Host>(
+            {300, 200}, [&](kui::Window&, kui::Context<Host>&) { return Host{std::move(build)}; });
+        t.draw(handle);
+    }
+    kui::Window& window() { return t.window(handle); }
+    kui::FrameImage frame() {
+        t.draw(handle);
+        return window().capture_frame(app);
+    }
+};
+
+bool same_rgb(kui::Rgba a, kui::Hsla b) {
+    kui::Rgba w = kui::to_rgba(b);
+    return std::abs(a.r - w.r) < 0.02 && std::abs(a.g - w.g) < 0.02 && std::abs(a.b - w.b) < 0.02;
+}
+
+// Three rows 24 px apart from the top: the second selected, the third disabled.
+kui::AnyElement three_rows(kui::App& app, int* clicks, bool third_selected) {
+    auto column = kui::div();
+    column.flex().flex_col().w(kui::px(200)).bg(design::design_color("floating"));
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        MenuItemElement row = MenuItemElement::make(i, "menu:item-" + std::to_string(i));
+        row.group = row.group_name;
+        row.style.h(kui::px(24));
+        row.selected = i == 1 || (i == 2 && third_selected);
+        row.disabled = i == 2;
+        row.on_click = [clicks](const kui::ClickEvent&, kui::Window&, kui::App&) { ++*clicks; };
+        row.children.push_back(kui::into_any(kui::text("Row")));
+        column.child(std::move(row).render(*static_cast<kui::Window*>(nullptr), app));
+    }
+    return kui::into_any(std::move(column));
+}
+
+TEST(MenuItem, SelectedRowsLookHoveredAndDisabledRowsNeitherLookNorClick) {
+    MenuWindow w;
+    int clicks = 0;
+    w.open([&](kui::Window&, kui::App& a) { return three_rows(a, &clicks, true); });
+    kui::Hsla hover = Theme::global(w.app).fills[theme_entry::hover].color;
+    kui::Hsla floating = design::design_color("floating");
+    kui::FrameImage f = w.frame();
+    EXPECT_TRUE(same_rgb(f.pixel(190, 36), hover)) << "selected row";
+    EXPECT_TRUE(same_rgb(f.pixel(190, 12), floating)) << "plain row";
+    EXPECT_TRUE(same_rgb(f.pixel(190, 60), floating)) << "disabled row ignores selected";
+    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
+    (void)w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/menu_rows.png", w.app);
+
+    w.t.simulate_mouse_move(w.handle, {190, 12});
+    f = w.frame();
+    EXPECT_TRUE(same_rgb(f.pixel(190, 12), hover)) << "hovered row";
+    w.t.simulate_mouse_down(w.handle, {190, 12});
+    w.t.simulate_mouse_up(w.handle, {190, 12});
+    EXPECT_EQ(clicks, 1);
+    w.t.simulate_mouse_move(w.handle, {190, 60});
+    f = w.frame();
+    EXPECT_TRUE(same_rgb(f.pixel(190, 60), floating)) << "disabled row shows no hover";
+    w.t.simulate_mouse_down(w.handle, {190, 60});
+    w.t.simulate_mouse_up(w.handle, {190, 60});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(PopupMenuItems, IconsAndClickHandlersGoOnlyWhereTheyBelong) {
+    using Kind = PopupMenuItem::Kind;
+    int first = 0;
+    int second = 0;
+    auto count = [](int* n) {
+        return [n](const kui::ClickEvent&, kui::Window&, kui::App&) { ++*n; };
+    };
+    struct Case {
+        Kind kind;
+        bool takes_icon;
+        bool takes_handler;
+    };
+    for (Case c : {Case{Kind::separator, false, false}, Case{Kind::label, false, false},
+                   Case{Kind::item, true, true}, Case{Kind::element_item, true, true},
+                   Case{Kind::submenu, true, false}}) {
+        PopupMenuItem item;
+        item.kind = c.kind;
+        item = PopupMenuItem::icon_of(std::move(item), Icon("icons/a.svg"));
+        item = PopupMenuItem::icon_of(std::move(item), Icon("icons/b.svg"));
+        item = PopupMenuItem::on_click(std::move(item), count(&first));
+        item = PopupMenuItem::on_click(std::move(item), count(&second));
+        EXPECT_EQ(item.icon.has_value(), c.takes_icon);
+        if (c.takes_icon) {
+            EXPECT_EQ(item.icon->path.view(), "icons/b.svg");
+        }
+        ASSERT_EQ(item.handler != nullptr, c.takes_handler);
+        if (c.takes_handler) {
+            EXPECT_EQ(item.handler.use_count(), 1) << "the first handler was released";
+            (*item.handler)(kui::ClickEvent{}, *static_cast<kui::Window*>(nullptr),
+                            *static_cast<kui::App*>(nullptr));
+        }
+    }
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2);
+}
+
+TEST(PopupMenuItems, GroupNamesDifferByEntryAndByMenu) {
+    PopupMenu a(7);
+    PopupMenu b(8);
+    EXPECT_EQ(a.group_name(0).view(), "7:item-0");
+    EXPECT_NE(a.group_name(0), a.group_name(1));
+    EXPECT_NE(a.group_name(1), b.group_name(1));
+    MenuItemElement row = a.row(3);
+    EXPECT_EQ(row.id, kui::ElementId(std::uint64_t{3}));
+    EXPECT_EQ(row.group_name.view(), "7:item-3");
+    EXPECT_FALSE(row.group || row.on_click || row.on_hover || row.disabled || row.danger ||
+                 row.selected);
+    // A separator only follows an entry that is not one.
+    PopupMenu m = PopupMenu().separator().label("L").separator().separator();
+    EXPECT_EQ(m.items().size(), 2u);
+}
+
+TEST(ContextMenu, IdsComeFromTheElementAndASecondBuilderReplacesTheFirst) {
+    auto a = kui::into_any(kui::div().id("lap-table"));
+    auto b = kui::into_any(kui::div().id("plot"));
+    std::string ida = context_menu_id_text(a);
+    EXPECT_EQ(ida.rfind("context-menu-", 0), 0u);
+    EXPECT_NE(ida.find(kui::ElementId("lap-table").to_string()), std::string::npos);
+    EXPECT_NE(ida, context_menu_id_text(b));
+    auto plain = kui::into_any(kui::div());
+    EXPECT_NE(context_menu_id_text(plain).find("0x"), std::string::npos);
+
+    auto first = std::make_shared<int>(0);
+    ContextMenu menu =
+        context_menu(std::move(a), [first](PopupMenu m, kui::Window&, kui::App&) { return m; });
+    std::weak_ptr<const PopupMenuBuilder> old = menu.builder();
+    menu = std::move(menu).menu([](PopupMenu m, kui::Window&, kui::App&) { return m; });
+    EXPECT_TRUE(old.expired());
+    EXPECT_TRUE(menu.has_builder());
+}
+
+TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
+    MenuWindow w;
+    std::vector<std::string> chosen;
+    w.open([&](kui::Window&, kui::App&) {
+        auto target = kui::into_any(
+            kui::div().id("target").size(kui::px(100)).bg(design::design_color("panel")));
+        return kui::into_any(
+            context_menu(std::move(target), [&](PopupMenu m, kui::Window&, kui::App&) {
+                return std::move(m)
+                    .label("Laps")
+                    .item("Show lap times", false, false,
+                          [&](const kui::ClickEvent&, kui::Window&, kui::App&) {
+                              chosen.push_back("Show lap times");
+                          })
+                    .separator()
+                    .item("Disabled", false, true);
+            }));
+    });
+    (void)w.app.update_window(w.handle, [](kui::Window& win, kui::App&) {
+        kui::MouseDownEvent e;
+        e.button = kui::MouseButton::right;
+        e.position = {20, 20};
+        win.dispatch_mouse_down(e);
+    });
+    kui::FrameImage f = w.frame();
+    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
+    (void)w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/context_menu.png", w.app);
+    EXPECT_TRUE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu drawn";
+    // The second row ("Show lap times") sits below the label row, about 74 px down.
+    w.t.simulate_mouse_move(w.handle, {60, 74});
+    w.t.simulate_mouse_down(w.handle, {60, 74});
+    w.t.simulate_mouse_up(w.handle, {60, 74});
+    ASSERT_EQ(chosen.size(), 1u);
+    f = w.frame();
+    EXPECT_FALSE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu closed";
+}
+
+TEST(ContextMenu, TheKeysMoveOverEnabledEntriesAndEnterAndEscapeCloseTheMenu) {
+    MenuWindow w;
+    std::vector<std::string> chosen;
+    kui::FocusHandle before;
+    w.open([&](kui::Window&, kui::App&) {
+        auto target = kui::into_any(kui::div().id("target").size(kui::px(100)).track_focus(before));
+        return kui::into_any(kui::div().key_context("Host").child(
+            context_menu(std::move(target), [&](PopupMenu m, kui::Window&, kui::App&) {
+                auto pick = [&](std::string name) {
+                    return [&chosen, name](const kui::ClickEvent&, kui::Window&, kui::App&) {
+                        chosen.push_back(name);
+                    };
+                };
+                return std::move(m)
+                    .label("Laps")
+                    .item("Throttle", false, false, pick("Throttle"))
+                    .item("Disabled", false, true, pick("Disabled"))
+                    .item("Speed", false, false, pick("Speed"));
+            })));
+    });
+    before.focus(w.window());
+    w.t.draw(w.handle);
+    auto right_click = [&] {
+        (void)w.app.update_window(w.handle, [](kui::Window& win, kui::App&) {
+            kui::MouseDownEvent e;
+            e.button = kui::MouseButton::right;
+            e.position = {20, 20};
+            win.dispatch_mouse_down(e);
+        });
+        w.t.draw(w.handle);
+        w.t.draw(w.handle);
+    };
+    right_click();
+    EXPECT_FALSE(before.is_focused(w.window())) << "the menu holds the keys";
+    EXPECT_TRUE(w.t.simulate_keystroke(w.handle, "down"));  // Throttle
+    w.t.simulate_keystroke(w.handle, "down");               // Speed: Disabled is skipped
+    w.t.simulate_keystroke(w.handle, "down");               // wraps to Throttle
+    w.t.simulate_keystroke(w.handle, "up");                 // Speed
+    w.t.simulate_keystroke(w.handle, "enter");
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Speed"}));
+    w.t.draw(w.handle);
+    EXPECT_TRUE(before.is_focused(w.window())) << "focus is given back";
+
+    right_click();
+    w.t.simulate_keystroke(w.handle, "escape");
+    w.t.draw(w.handle);
+    EXPECT_TRUE(before.is_focused(w.window()));
+    EXPECT_EQ(chosen.size(), 1u);
+}
+
+TEST(PopupMenuItems, OnlyEnabledClickableEntriesAreReachable) {
+    PopupMenu m = PopupMenu()
+                      .label("L")
+                      .item("a", false, false)
+                      .separator()
+                      .item("b", false, true)
+                      .item("c", false, false);
+    EXPECT_EQ(next_selectable(m.items(), std::nullopt, true), 1u);
+    EXPECT_EQ(next_selectable(m.items(), std::nullopt, false), 4u);
+    EXPECT_EQ(next_selectable(m.items(), 1, true), 4u);
+    EXPECT_EQ(next_selectable(m.items(), 4, true), 1u);
+    EXPECT_EQ(next_selectable(m.items(), 1, false), 4u);
+    EXPECT_FALSE(next_selectable(PopupMenu().label("only").items(), std::nullopt, true));
+}
+
+}  // namespace
+}  // namespace orsolt::ui

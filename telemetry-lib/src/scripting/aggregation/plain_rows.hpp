@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "telemetry-lib/scripting/aggregation/aggregation_script.hpp"
+
+namespace kelvanor::telemetry::scripting::aggregation_detail {
+
+// Samples of a range that only call on_sample, as columns for the engine's
+// row calls: time, value, dt and previous (NaN for none) and one column per
+// declared channel (NaN for none).
+struct PlainRows {
+    std::vector<double> time;
+    std::vector<double> value;
+    std::vector<double> dt;
+    std::vector<double> previous;
+    std::vector<std::vector<double>> channels;
+
+    std::size_t size() const { return time.size(); }
+    std::vector<std::span<const double>> columns() const;
+};
+
+// Walks samples[from..] as pushing them one by one would, moving the range
+// on (gaps, previous sample, covered time) and taking each sample whose only
+// callback is on_sample; stops before a sample that needs on_gap or whose
+// channel value is a NaN (which only a single call carries), and after
+// `most` rows. Returns the index it stopped at.
+std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample> samples,
+                            std::size_t from, const ChannelSamples& channels,
+                            const std::vector<std::string>& channel_names, bool calls_on_gap,
+                            std::size_t most, PlainRows& rows);
+
+// The row chunk: taking (view_sample, view_channels, cell), it returns a
+// function of (on_sample, state, inputs) that makes the row function. Each
+// row counts its callback in cell[1], writes its values once into a table
+// shared by a few rows and calls on_sample with a view of them (the sample's
+// record, whose channels are a view too) and the inputs.
+std::string plain_rows_driver_source(std::size_t channel_count);
+
+}  // namespace kelvanor::telemetry::scripting::aggregation_detail
