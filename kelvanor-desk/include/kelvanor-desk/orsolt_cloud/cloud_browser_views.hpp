@@ -1,0 +1,42 @@
+#pragma once
+// Pieces of the cloud browser drawn from the cloud state: the "More current events" button, the
+// centred one-line message of its tabs, and the dialogs that confirm deleting local copies.
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvanor::desk {
+
+// Nothing without account data, without a next page of current events, or after a session reset.
+std::optional<DialogButton> render_more_current_events_button(const OrsoltCloudEntity& cloud,
+                                                              const kui::App& app);
+
+kui::AnyElement render_cloud_message(std::string message);
+
+// The browser's "Reload" button: asks the runtime again for the team in view.
+DialogButton reload_button(const OrsoltCloudEntity& cloud);
+// The Downloaded Content tab's "Clear" button.
+DialogButton clear_download_filters_button(const OrsoltCloudEntity& cloud);
+// The Downloaded Content tab's "Delete All" button, for the items the tab shows.
+DialogButton delete_all_downloads_button(const OrsoltCloudEntity& cloud,
+                                         std::vector<ManagedDownload> shown);
+
+struct DeleteDownloadDialogData {
+    ManagedDownload download;
+    kui::WeakEntity<OrsoltCloud> cloud;
+};
+struct DeleteAllDownloadsDialogData {
+    std::vector<ManagedDownload> items;
+    std::string size_text;
+    std::size_t count = 0;
+    kui::WeakEntity<OrsoltCloud> cloud;
+};
+
+DialogForm render_delete_download_dialog(const DeleteDownloadDialogData& data);
+DialogForm render_delete_all_downloads_dialog(const DeleteAllDownloadsDialogData& data);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,49 @@
+#pragma once
+// What a cloud operation's notification shows: its progress while it runs, then its outcome.
+
+#include "orsolt-ui/notification/notification.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace kelvanor::desk {
+
+struct CloudProgress {
+    std::string label;
+    std::string message;
+    std::optional<std::string> detail = std::nullopt;
+    float progress = 0;  // percent; drawn clamped to 0-100
+    bool cancel_requested = false;
+};
+
+struct CloudOutcome {
+    orsolt::ui::NotificationKind kind = orsolt::ui::NotificationKind::Success;
+    std::string label;
+    std::string message;
+};
+
+struct CloudNotificationContent {
+    std::variant<CloudProgress, CloudOutcome> state;
+
+    const std::string& label() const;
+    // The line shown under the label: "Cleaning up..." once a cancel has been asked for.
+    std::string shown_message() const;
+    float shown_progress() const;  // clamped
+};
+
+inline constexpr const char* cloud_operation_id_prefix = "cloud-operation-";
+
+// Asks for the operation to be cancelled.
+using CloudCancel = std::function<void(kui::App&)>;
+
+// The kit notification of operation `id` with `content`: one card per operation, replaced as the
+// operation goes on. While it runs, the card shows its detail and a progress bar, and a
+// "Cancel" button when `cancel` is given.
+orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
+                                                      const CloudNotificationContent& content,
+                                                      std::optional<CloudCancel> cancel);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,115 @@
+#pragma once
+// The cloud state's side of the cloud runtime: commands posted to the runtime's channel, each
+// tagged with the runtime's session counter, and never awaited. Results come back as runtime
+// events that the cloud state handles on the UI thread.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kelvanor::desk {
+
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+// Sets the flag that an upload's transfer tasks read.
+inline void cancel_flag_set(const CancelFlag& flag) {
+    flag->store(true);
+}
+
+struct CurrentEventsQuery {
+    std::string team_id;
+    friend bool operator==(const CurrentEventsQuery&, const CurrentEventsQuery&) = default;
+};
+
+struct LoadTeamResources {
+    std::optional<std::string> team_id;
+};
+struct LoadMoreCurrentEvents {
+    CurrentEventsQuery query;
+    std::string cursor;
+};
+// Withdraws the pending choice of the laps to upload.
+struct WithdrawLapChoice {
+    std::string token;
+};
+struct StartLapUpload {
+    std::uint64_t upload_id = 0;
+    LapUploadRequest request;
+    OrganizationRef team;
+    CancelFlag cancel;
+};
+struct StartFileUpload {
+    std::uint64_t upload_id = 0;
+    std::uint8_t kind = upload_kind_track_definition;
+    TrackUploadRequest request;
+    OrganizationRef team;
+    CancelFlag cancel;
+};
+// A built outing or laps upload: the request, the chosen team and the further selects' choices.
+struct FilesUpload {
+    std::uint8_t kind = upload_kind_outing;
+    std::variant<OutingUploadRequest, FileUploadRequest> request;
+    OrganizationRef team;
+    std::vector<std::optional<std::string>> choices;
+};
+struct StartFilesUpload {
+    std::uint64_t upload_id = 0;
+    FilesUpload upload;
+    CancelFlag cancel;
+};
+
+struct StartManagedDownload {
+    std::uint64_t operation_id = 0;
+    ManagedDownloadRequest request;
+    CancelFlag cancel;
+};
+
+using CloudCommand =
+    std::variant<LoadTeamResources, LoadMoreCurrentEvents, WithdrawLapChoice, StartLapUpload,
+                 StartFileUpload, StartFilesUpload, StartManagedDownload>;
+
+struct TaggedCloudCommand {
+    std::uint64_t session = 0;
+    CloudCommand command;
+};
+
+// The runtime's command channel; posting wakes the runtime. False once the channel is closed.
+class CloudCommandChannel {
+  public:
+    virtual ~CloudCommandChannel() = default;
+    virtual bool post(TaggedCloudCommand command) = 0;
+};
+
+inline constexpr const char* cloud_runtime_log_target = "kelvanor_desk::orsolt_cloud::runtime";
+inline constexpr const char* runtime_stopped_message =
+    "Orsolt Cloud runtime stopped before accepting a command";
+
+class CloudRuntime {
+  public:
+    CloudRuntime(std::string environment, std::shared_ptr<CloudCommandChannel> channel)
+        : environment_(std::move(environment)), channel_(std::move(channel)) {}
+
+    const std::string& environment() const { return environment_; }
+    std::uint64_t session_counter() const { return session_counter_; }
+    // A new session of the runtime: commands of the old one are told apart by their tag.
+    void begin_session() { ++session_counter_; }
+
+    // Posts `command` tagged with the current session; a closed channel drops it with a warning.
+    void send_command(CloudCommand command);
+    void cancel_lap_choice(std::string token);
+
+  private:
+    std::string environment_;
+    std::shared_ptr<CloudCommandChannel> channel_;
+    std::uint64_t session_counter_ = 0;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,109 @@
+#pragma once
+// Local copies of cloud resources kept in the managed downloads folder, and the team scopes cached
+// for offline use. Held app-wide as an entity.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
+
+#include "telemetry-lib/cloud/managed_download.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvanor::desk {
+
+using telemetry::ManagedResourceKind;
+using telemetry::ManagedResourceSnapshot;
+
+struct ManagedScopeKey {
+    std::string environment;
+    std::string user_id;
+    std::string team_id;
+    friend bool operator==(const ManagedScopeKey&, const ManagedScopeKey&) = default;
+};
+
+struct ManagedResourceKey {
+    std::string environment;
+    std::string user_id;
+    std::string team_id;
+    ManagedResourceKind kind = ManagedResourceKind::TrackDefinition;
+    std::string resource_id;
+    friend bool operator==(const ManagedResourceKey&, const ManagedResourceKey&) = default;
+    friend auto operator<=>(const ManagedResourceKey&, const ManagedResourceKey&) = default;
+};
+
+// One local copy: the summary fields the offline filters read, and where and for whom it was
+// downloaded.
+struct ManagedDownload : telemetry::ManagedDownload {
+    ManagedResourceKey key;
+    std::string user_name;
+    std::string team_name;
+    std::uint64_t size_bytes = 0;
+    std::string relative_path;
+    std::string cache_instance;
+};
+
+struct CurrentEventDetail {
+    std::string id;
+    std::string name;
+    std::optional<std::string> ends_at;  // RFC 3339
+};
+
+struct CachedCurrentEvent {
+    bool details_loaded = false;
+    CurrentEventDetail detail;
+    std::vector<telemetry::TrackDefinitionSummary> track_definitions;
+    std::vector<telemetry::LapSummary> laps;
+};
+
+struct CachedCloudScope {
+    ManagedScopeKey key;
+    UserSummary user;
+    OrganizationRef team;
+    std::vector<CachedCurrentEvent> current_events;
+    std::string cached_at;  // RFC 3339
+};
+
+// A download asked for: the resource's key, the names of user and team, and its name.
+struct ManagedDownloadRequest {
+    ManagedResourceKey key;
+    std::string user_name;
+    std::string team_name;
+    std::string name;
+};
+
+struct ManagedDownloads {
+    std::filesystem::path folder;
+    std::vector<ManagedDownload> downloads;
+    std::vector<CachedCloudScope> cached_scopes;
+    std::vector<ManagedResourceKey> in_progress;
+    std::vector<std::string> in_progress_status;  // beside in_progress
+
+    // Where the download's file lies: the folder joined with its relative path. Nothing when the
+    // path would leave the folder (absolute, or climbing out with "..") or is empty.
+    std::optional<std::filesystem::path> local_path(const ManagedDownload& download) const;
+    const ManagedDownload* find(const ManagedResourceKey& key) const;
+    bool download_in_progress(const ManagedResourceKey& key) const;
+    void mark_in_progress(const ManagedResourceKey& key, std::string status);
+    // Removes the record of `key`; false when there was none.
+    bool remove(const ManagedResourceKey& key);
+    // The newest cached scope of `environment` by `cached_at` (the later in the list on a tie).
+    const CachedCloudScope* newest_cached_scope(std::string_view environment) const;
+    // Replaces the scope with its key, keeping old loaded event details the new one lacks, then
+    // drops every cached event that has ended by `now`.
+    void cache_scope(CachedCloudScope scope, bool events_complete,
+                     std::chrono::system_clock::time_point now);
+};
+
+// The instant an RFC 3339 date-time names; nothing when it does not parse.
+std::optional<std::chrono::system_clock::time_point> parse_rfc3339(std::string_view text);
+// The instant in UTC as RFC 3339 with milliseconds ("2025-05-03T10:00:00.000Z").
+std::string format_rfc3339(std::chrono::system_clock::time_point instant);
+
+// "{n} B", then KiB, MiB and GiB with one digit after the point.
+std::string format_byte_size(std::uint64_t bytes);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,237 @@
+#pragma once
+// The desktop program's cloud state, held app-wide as an entity: the runtime it talks through,
+// the signed-in account, the uploads in flight with their notifications, and the browser's
+// collections and filters. Its operations run on the UI thread inside an update of the entity;
+// commands to the runtime are posted and never awaited.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_notifications.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
+#include "kelvanor-desk/orsolt_cloud/collection_browse_state.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
+
+#include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
+
+#include "ui-framework/context.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/window.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kelvanor::desk {
+
+class OrsoltCloud;
+using OrsoltCloudEntity = kui::Entity<OrsoltCloud>;
+
+// The runtime asked which of the detected laps an upload is to add.
+struct PendingLapChoice {
+    std::string token;
+    std::vector<std::string> candidate_laps;
+};
+
+// Progress of running transfers by resource, read by the collection rows.
+struct TransfersRegistry {
+    std::map<CloudResourceIdentity, float> percent_by_resource;
+};
+
+// Emitted by the cloud state.
+struct CloudUploadFinished {
+    CloudResourceIdentity resource;
+};
+struct CloudSessionChanged {};
+
+struct CloudOperationNotice {
+    CloudNotificationContent content;
+};
+
+using application::LiveDevice;
+
+inline constexpr std::uint8_t download_type_all = 3;
+
+// The Downloaded Content tab's filters.
+struct DownloadFilters {
+    std::uint8_t type = download_type_all;  // 0 track definitions, 1 laps, 2 outings, 3 all
+    std::optional<std::string> event;
+    std::optional<std::string> user;
+    std::optional<std::string> team;
+    SearchInput search{.placeholder = "Search downloaded content", .text = ""};
+    DateRangeFilterState imported_at;
+    CloudSelect events = filter_select_with_all_choice("All events");
+    CloudSelect types = filter_select_with_all_choice("All types");
+    CloudSelect users = filter_select_with_all_choice("All users");
+    CloudSelect teams = filter_select_with_all_choice("All teams");
+};
+
+// Whose content the browser shows.
+struct DownloadScope {
+    std::string environment;
+    std::string user_id;
+    std::string team_id;
+    std::string user_name;
+    std::string team_name;
+};
+
+// A cloud resource that a saved workspace refers to.
+struct CloudReference {
+    std::string environment;
+    std::string team_id;
+    ManagedResourceKind kind = ManagedResourceKind::TrackDefinition;
+    std::string resource_id;
+    std::string name;
+};
+
+struct ResolvedLocalCopy {
+    std::filesystem::path path;
+};
+struct ResolvedRequested {
+    ManagedDownloadRequest request;
+};
+struct ResolvedUnavailable {};
+struct ResolvedNotApplicable {};
+using CloudReferenceResolution =
+    std::variant<ResolvedLocalCopy, ResolvedRequested, ResolvedUnavailable, ResolvedNotApplicable>;
+
+// The dialog data that the outing and laps upload views are made from.
+struct OutingDialogData {
+    std::vector<OrganizationRef> teams;
+    std::optional<std::string> active_team_id;
+    std::uint64_t session_counter = 0;
+};
+
+class OrsoltCloud {
+  public:
+    OrsoltCloud();
+
+    // ---- runtime and session ----
+    std::shared_ptr<CloudRuntime> runtime;  // null when the runtime could not start
+    std::optional<CloudAccount> account;
+    std::optional<std::string> switching_team_id;  // a team switch still loading
+    bool signed_out = false;
+    bool session_reset = false;
+    std::optional<std::string> status_text;
+
+    // ---- uploads and operations ----
+    std::map<std::uint64_t, CancelFlag> running_uploads;
+    std::deque<std::uint64_t> upload_queue;  // oldest first
+    std::uint64_t last_upload_id = 0;
+    std::optional<PendingLapChoice> pending_lap_choice;
+    std::set<std::size_t> lap_choice_selection;
+    std::map<std::uint64_t, CloudOperationNotice> operation_notifications;
+    // The window whose root shows the operations' notifications.
+    std::optional<kui::WindowHandle> notification_window;
+    std::optional<kui::Entity<TransfersRegistry>> transfers;
+
+    // ---- browser ----
+    std::array<CollectionBrowseState, collection_count> collections;
+    std::uint64_t discovery_generation = 0;
+    std::vector<LiveDevice> live_devices;
+    std::optional<std::chrono::steady_clock::time_point> discovery_started_at;
+    bool discovery_running = false;
+    std::optional<std::string> chosen_current_event;
+    std::optional<std::string> current_event_detail_choice;
+    CloudSelect current_event_selector;
+    std::vector<CachedCurrentEvent> current_events;  // as loaded for the team in view
+    CurrentEventsQuery current_events_query;
+    std::optional<std::string> current_events_cursor;  // of the next page
+    bool loading_more = false;
+    CloudSelect collections_event_select = filter_select_with_all_choice("All events");
+    std::optional<std::string> collections_event_filter;
+    ChoiceListState driver_choice;
+    std::vector<CloudSelectOption> driver_options;
+    std::optional<std::vector<std::string>> driver_chosen;
+    DownloadFilters download_filters;
+    std::uint64_t download_page = 0;
+    std::optional<kui::Entity<ManagedDownloads>> managed_downloads;
+    // Keys of the managed downloads whose file exists.
+    std::set<ManagedResourceKey> available_downloads;
+
+    // Uploads can start: no session flag set, no team switch loading, the runtime running, and
+    // an account with at least one team.
+    bool upload_ready() const;
+
+    void confirm_lap_upload(LapHandle lap, UploadExtras extras, kui::Window& window,
+                            kui::Context<OrsoltCloud>& cx);
+    void confirm_track_upload(TrackUploadRequest request, kui::Window& window,
+                              kui::Context<OrsoltCloud>& cx);
+    void confirm_outing_upload(kui::WeakEntity<LoadedOutingView> outing, UploadExtras extras,
+                               kui::Window& window, kui::Context<OrsoltCloud>& cx);
+    void cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltCloud>& cx);
+    void complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx);
+
+    // ---- browser actions ----
+    // The chosen team while a switch loads, else the account's active team.
+    std::optional<std::string> team_in_view() const;
+    void switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx);
+    void reload_team_resources(kui::Context<OrsoltCloud>& cx);
+    void show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx);
+    void confirm_file_upload(std::uint8_t kind, std::filesystem::path data_file,
+                             std::vector<std::filesystem::path> further_files,
+                             std::optional<std::string> video_choice, kui::Window& window,
+                             kui::Context<OrsoltCloud>& cx);
+    std::optional<DownloadScope> download_scope(const kui::App& app) const;
+    std::optional<CachedCloudScope> latest_cached_scope(const kui::App& app) const;
+    void remember_cached_scope(kui::Context<OrsoltCloud>& cx,
+                               std::chrono::system_clock::time_point now);
+    CloudReferenceResolution resolve_cloud_reference(const CloudReference& reference,
+                                                     kui::Context<OrsoltCloud>& cx);
+    void start_managed_download(ManagedDownloadRequest request, kui::Context<OrsoltCloud>& cx);
+    std::vector<ManagedDownload> downloads_of_kind(std::uint8_t kind, const kui::App& app) const;
+    void rebuild_offline_filters(const kui::App& app);
+    void clear_download_filters(kui::Context<OrsoltCloud>& cx);
+    void confirm_delete_download(const ManagedResourceKey& key, kui::Window& window,
+                                 kui::Context<OrsoltCloud>& cx);
+    void confirm_delete_all_downloads(std::vector<ManagedDownload> items, kui::Window& window,
+                                      kui::Context<OrsoltCloud>& cx);
+    // Deletes the local files and records and tells the outcome in a notification.
+    void delete_downloads(const std::vector<ManagedDownload>& items, bool delete_all,
+                          kui::Context<OrsoltCloud>& cx);
+
+    // ---- upload starts ----
+    void start_lap_upload(LapUploadRequest request, OrganizationRef team,
+                          kui::Context<OrsoltCloud>& cx);
+    void start_file_upload(std::uint8_t kind, TrackUploadRequest request, OrganizationRef team,
+                           kui::Context<OrsoltCloud>& cx);
+    void start_files_upload(FilesUpload upload, kui::Context<OrsoltCloud>& cx);
+    std::optional<OutingDialogData> outing_dialog_data() const;
+
+    // ---- operation notifications ----
+    std::string operation_label(std::uint64_t id, std::string default_label) const;
+    void show_operation_status(std::uint64_t id, CloudNotificationContent content,
+                               kui::Context<OrsoltCloud>& cx);
+
+    // Shows a one-off notification of `kind` on the operations' window.
+    void notify_outcome(orsolt::ui::NotificationKind kind, std::string message, kui::App& app);
+
+  private:
+    void open_team_confirmation(TeamUploadRequest request, bool is_lap, kui::Window& window,
+                                kui::Context<OrsoltCloud>& cx);
+    // A new upload id, queued, with a fresh cancel flag.
+    std::pair<std::uint64_t, CancelFlag> register_upload();
+    void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);
+};
+
+// The local path of the first managed download of the reference's resource that the scope's
+// user downloaded (any team) and whose file exists.
+std::optional<std::filesystem::path> find_managed_download_path(const ManagedDownloads& store,
+                                                                const CloudReference& reference,
+                                                                const DownloadScope& scope);
+
+// Filter options: skipped when value or label is empty or the value is listed; the first also
+// skips a label listed already with ASCII letters compared without case.
+void push_unique_filter_option(std::vector<CloudSelectOption>& options, std::string value,
+                               std::string label);
+void push_filter_option_by_value(std::vector<CloudSelectOption>& options, std::string value,
+                                 std::string label);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,90 @@
+#pragma once
+// The dialogs that ask which team an upload is for: the lap and track confirmation (a "Team"
+// select and "Upload"), and the outing and laps upload views with their confirm builders.
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_select_field.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace kelvanor::desk {
+
+inline constexpr float team_upload_dialog_width_px = 420;
+
+// A team select over `teams`, the active team chosen, else the first team.
+CloudSelect team_select_for(const std::vector<OrganizationRef>& teams,
+                            const std::optional<std::string>& active_team_id);
+
+// The kit's select drawn for `team_select`; a choice made in it is stored in `team_select`.
+kui::Entity<CloudSelectField> team_select_field(const kui::Entity<CloudSelect>& team_select,
+                                                kui::Window& window, kui::App& app);
+
+// Taken when the lap or track confirmation opens; later account changes do not reach it.
+struct TeamUploadDialogData {
+    std::vector<OrganizationRef> teams;
+    kui::Entity<CloudSelect> team_select;
+    kui::Entity<CloudSelectField> team_field;  // draws team_select
+    kui::WeakEntity<OrsoltCloud> cloud;
+    std::shared_ptr<const TeamUploadRequest> request;
+    std::string title;
+    std::string element_id;
+    bool is_lap = false;
+};
+
+DialogForm render_team_upload_dialog(const TeamUploadDialogData& data, kui::Window& window,
+                                     kui::App& app);
+// Start the upload for the chosen team and report true, or report false (the dialog stays open)
+// when no team is chosen or the chosen one is not in the dialog's list.
+bool confirm_lap_upload_dialog(const TeamUploadDialogData& data, kui::App& app);
+bool confirm_track_upload_dialog(const TeamUploadDialogData& data, kui::App& app);
+
+// The body of an outing or laps upload: its team select, further selects, and the runtime
+// session it was opened in.
+class UploadView {
+  public:
+    std::uint8_t kind = upload_kind_outing;
+    std::vector<OrganizationRef> teams;
+    CloudSelect team_select;
+    std::optional<kui::Entity<CloudSelectField>> team_field;  // draws team_select
+    std::vector<CloudSelect> further_selects;
+    std::uint64_t session_counter = 0;
+
+    kui::AnyElement render(kui::Window& window, kui::Context<UploadView>& cx);
+};
+
+kui::Entity<UploadView> create_outing_upload_view(const OutingDialogData& data, kui::Window& window,
+                                                  kui::App& app);
+kui::Entity<UploadView> create_laps_upload_view(const OutingDialogData& data, kui::Window& window,
+                                                kui::App& app);
+
+using FilesUploadRequest = std::variant<OutingUploadRequest, FileUploadRequest>;
+
+// Nothing when the runtime's session changed since the view opened, when no team (of the view's
+// list) is chosen, or, for laps, when the second select has no choice.
+std::optional<FilesUpload> build_outing_upload(const UploadView& view,
+                                               const FilesUploadRequest& request,
+                                               std::uint64_t current_session);
+std::optional<FilesUpload> build_laps_upload(const UploadView& view,
+                                             const FilesUploadRequest& request,
+                                             std::uint64_t current_session);
+
+struct FilesUploadDialogData {
+    kui::Entity<UploadView> view;
+    std::shared_ptr<const FilesUploadRequest> request;
+    kui::WeakEntity<OrsoltCloud> cloud;
+    std::string title;
+    std::string element_id;
+};
+
+DialogForm render_files_upload_dialog(const FilesUploadDialogData& data, kui::Window& window,
+                                      kui::App& app);
+bool confirm_files_upload_dialog(const FilesUploadDialogData& data, kui::App& app);
+
+// Opens the dialog on the window's root.
+void open_team_upload_dialog(TeamUploadDialogData data, kui::Window& window, kui::App& app);
+void open_files_upload_dialog(FilesUploadDialogData data, kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,92 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_notifications.hpp"
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/styled/progress.hpp"
+
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+#include <algorithm>
+
+namespace kelvanor::desk {
+
+namespace {
+
+struct CloudOperationNotificationKey {};
+
+// The detail line, when there is one, above the bar of the operation's progress.
+kui::AnyElement progress_content(const std::string& element_id,
+                                 const std::optional<std::string>& detail, float percent) {
+    auto column = kui::div();
+    column.flex().flex_col().gap(kui::rems(4.f / orsolt::ui::design::design_px_per_rem));
+    if (detail)
+        column.child(kui::div()
+                         .text_color(orsolt::ui::design::design_color("muted"))
+                         .child(kui::text(kui::SharedString(*detail))));
+    column.child(
+        kui::div()
+            .role(kui::AccessRole::progress_bar)
+            .aria_label(kui::SharedString("Progress"))
+            .aria_text_value(kui::SharedString(std::to_string(static_cast<int>(percent)) + "%"))
+            .child(orsolt::ui::Progress::make(
+                       kui::ElementId(kui::SharedString(element_id + "-progress")))
+                       .value(percent)));
+    return kui::into_any(std::move(column));
+}
+
+}  // namespace
+
+const std::string& CloudNotificationContent::label() const {
+    return std::visit([](const auto& s) -> const std::string& { return s.label; }, state);
+}
+
+std::string CloudNotificationContent::shown_message() const {
+    if (const auto* progress = std::get_if<CloudProgress>(&state))
+        return progress->cancel_requested ? "Cleaning up..." : progress->message;
+    return std::get<CloudOutcome>(state).message;
+}
+
+float CloudNotificationContent::shown_progress() const {
+    if (const auto* progress = std::get_if<CloudProgress>(&state))
+        return std::clamp(progress->progress, 0.f, 100.f);
+    return 100.f;
+}
+
+orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
+                                                      const CloudNotificationContent& content,
+                                                      std::optional<CloudCancel> cancel) {
+    const std::string element_id = cloud_operation_id_prefix + std::to_string(id);
+    auto notification = orsolt::ui::Notification::make()
+                            .with_key(typeid(CloudOperationNotificationKey), element_id)
+                            .with_title(kui::SharedString(content.label()))
+                            .with_message(kui::SharedString(content.shown_message()));
+    if (const auto* outcome = std::get_if<CloudOutcome>(&content.state))
+        return std::move(notification).with_kind(outcome->kind);
+
+    // A running operation stays until it ends.
+    notification =
+        std::move(notification)
+            .with_auto_hide(false)
+            .with_content([element_id, detail = std::get<CloudProgress>(content.state).detail,
+                           percent = content.shown_progress()](const orsolt::ui::Notification&,
+                                                               kui::Window&, kui::App&) {
+                return progress_content(element_id, detail, percent);
+            });
+    if (!cancel)
+        return notification;
+    return std::move(notification)
+        .with_action([element_id, cancel = std::move(*cancel)](const orsolt::ui::Notification&,
+                                                               kui::Window&, kui::App&) {
+            return render_dialog_button({.id = element_id + "-cancel",
+                                         .label = "Cancel",
+                                         .style = ButtonKind::secondary,
+                                         .on_click = [cancel](const kui::ClickEvent&, kui::Window&,
+                                                              kui::App& app) { cancel(app); }});
+        });
+}
+
+}  // namespace kelvanor::desk

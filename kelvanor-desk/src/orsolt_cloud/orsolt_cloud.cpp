@@ -1,0 +1,125 @@
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+
+#include "orsolt-ui/root/root.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+constexpr const char* preparing = "Preparing...";
+
+std::string upload_name(const std::filesystem::path& file) {
+    std::string name = file.filename().string();
+    return name.empty() ? "selected file" : name;
+}
+
+CloudNotificationContent preparing_content(std::string label) {
+    return {CloudProgress{.label = std::move(label), .message = preparing}};
+}
+
+}  // namespace
+
+OrsoltCloud::OrsoltCloud()
+    : collections{CollectionBrowseState::make(0), CollectionBrowseState::make(1),
+                  CollectionBrowseState::make(2)} {}
+
+bool OrsoltCloud::upload_ready() const {
+    return !signed_out && !session_reset && !switching_team_id && runtime && account &&
+           !account->teams.empty();
+}
+
+std::pair<std::uint64_t, CancelFlag> OrsoltCloud::register_upload() {
+    std::uint64_t id = ++last_upload_id;
+    upload_queue.push_back(id);
+    CancelFlag flag = std::make_shared<std::atomic<bool>>(false);
+    running_uploads[id] = flag;
+    return {id, flag};
+}
+
+void OrsoltCloud::start_lap_upload(LapUploadRequest request, OrganizationRef team,
+                                   kui::Context<OrsoltCloud>& cx) {
+    if (!runtime)
+        return;
+    auto [id, flag] = register_upload();
+    show_operation_status(id, preparing_content(operation_label(id, "Lap")), cx);
+    runtime->send_command(StartLapUpload{
+        .upload_id = id, .request = std::move(request), .team = std::move(team), .cancel = flag});
+}
+
+void OrsoltCloud::start_file_upload(std::uint8_t kind, TrackUploadRequest request,
+                                    OrganizationRef team, kui::Context<OrsoltCloud>& cx) {
+    if (!runtime)
+        return;
+    std::string name = upload_name(request.file);
+    auto [id, flag] = register_upload();
+    status_text = preparing;
+    show_operation_status(id, preparing_content(std::move(name)), cx);
+    runtime->send_command(StartFileUpload{.upload_id = id,
+                                          .kind = kind,
+                                          .request = std::move(request),
+                                          .team = std::move(team),
+                                          .cancel = flag});
+}
+
+void OrsoltCloud::start_files_upload(FilesUpload upload, kui::Context<OrsoltCloud>& cx) {
+    if (!runtime)
+        return;
+    std::string label = upload.kind == upload_kind_laps ? "Laps" : "Outing";
+    if (const auto* files = std::get_if<FileUploadRequest>(&upload.request))
+        label = upload_name(files->data_file);
+    auto [id, flag] = register_upload();
+    show_operation_status(id, preparing_content(std::move(label)), cx);
+    runtime->send_command(
+        StartFilesUpload{.upload_id = id, .upload = std::move(upload), .cancel = flag});
+}
+
+std::optional<OutingDialogData> OrsoltCloud::outing_dialog_data() const {
+    if (!account)
+        return std::nullopt;
+    OutingDialogData data;
+    data.teams = account->teams;
+    if (runtime) {
+        data.active_team_id = account->active_team_id;
+        data.session_counter = runtime->session_counter();
+    }
+    return data;
+}
+
+std::string OrsoltCloud::operation_label(std::uint64_t id, std::string default_label) const {
+    auto it = operation_notifications.find(id);
+    if (it == operation_notifications.end())
+        return default_label;
+    return it->second.content.label();
+}
+
+void OrsoltCloud::show_operation_status(std::uint64_t id, CloudNotificationContent content,
+                                        kui::Context<OrsoltCloud>& cx) {
+    operation_notifications[id].content = std::move(content);
+    show_notification(id, cx);
+}
+
+void OrsoltCloud::show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx) {
+    if (!notification_window)
+        return;
+    // A running upload can be cancelled from its card.
+    std::optional<CloudCancel> cancel;
+    if (running_uploads.contains(id)) {
+        cancel = [weak = cx.weak_entity(), id](kui::App& a) {
+            (void)a.update(weak, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& c) {
+                cloud.cancel_upload(id, c);
+            });
+        };
+    }
+    orsolt::ui::Notification notification =
+        cloud_operation_notification(id, operation_notifications.at(id).content, std::move(cancel));
+    // A closed window shows nothing; the operation's record stays for the next window.
+    (void)cx.app().update_window(*notification_window, [&](kui::Window& window, kui::App& a) {
+        orsolt::ui::Root::update(
+            window, a,
+            [&](orsolt::ui::Root& root, kui::Window& w, kui::Context<orsolt::ui::Root>& rcx) {
+                root.push_notification(std::move(notification), w, rcx);
+            });
+    });
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,231 @@
+#include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+
+namespace design = orsolt::ui::design;
+
+namespace {
+
+constexpr std::size_t outing_further_selects = 3;
+constexpr std::size_t laps_further_selects = 1;
+
+std::optional<OrganizationRef> chosen_team(const CloudSelect& select,
+                                           const std::vector<OrganizationRef>& teams) {
+    const CloudSelectOption* chosen = select.selected_option();
+    if (!chosen)
+        return std::nullopt;
+    const OrganizationRef* team = find_team(teams, chosen->value);
+    if (!team)
+        return std::nullopt;
+    return *team;
+}
+
+// The frame every upload confirmation shares: its title, width and "Upload" button.
+DialogForm upload_form(const std::string& title, const std::string& confirm_id) {
+    DialogForm form;
+    form.width = kui::px(team_upload_dialog_width_px);
+    form.title = title;
+    form.confirm_id = confirm_id;
+    form.buttons.confirm_label = "Upload";
+    form.buttons.cancel_label = "Cancel";
+    return form;
+}
+
+// Starts the upload of the dialog's request for the chosen team; false when nothing started.
+template <class Request, class Start>
+bool confirm_team_upload(const TeamUploadDialogData& data, kui::App& app, Start start) {
+    auto cloud = data.cloud.upgrade();
+    std::optional<OrganizationRef> team = chosen_team(data.team_select.read(app), data.teams);
+    const auto* request = std::get_if<Request>(data.request.get());
+    if (!cloud || !team || !request)
+        return false;
+    app.update(*cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
+        start(state, *request, std::move(*team), cx);
+    });
+    return true;
+}
+
+std::optional<FilesUpload> build_files_upload(std::uint8_t kind, const UploadView& view,
+                                              const FilesUploadRequest& request,
+                                              std::uint64_t current_session) {
+    if (view.session_counter != current_session)
+        return std::nullopt;
+    std::optional<OrganizationRef> team = chosen_team(view.team_select, view.teams);
+    if (!team)
+        return std::nullopt;
+    FilesUpload upload{.kind = kind, .request = request, .team = std::move(*team), .choices = {}};
+    for (const CloudSelect& select : view.further_selects) {
+        const CloudSelectOption* chosen = select.selected_option();
+        upload.choices.push_back(chosen ? std::optional(chosen->value) : std::nullopt);
+    }
+    return upload;
+}
+
+kui::Entity<UploadView> create_upload_view(std::uint8_t kind, std::size_t further,
+                                           const OutingDialogData& data, kui::Window& window,
+                                           kui::App& app) {
+    return app.new_entity<UploadView>([&](kui::Context<UploadView>& cx) {
+        UploadView view;
+        view.kind = kind;
+        view.teams = data.teams;
+        view.team_select = team_select_for(data.teams, data.active_team_id);
+        view.team_field = CloudSelectField::make(
+            "Team", view.team_select,
+            [weak = cx.weak_entity()](std::optional<std::size_t> chosen, kui::App& a) {
+                (void)a.update(weak, [&](UploadView& v, kui::Context<UploadView>& c) {
+                    v.team_select.selected = chosen;
+                    c.notify();
+                });
+            },
+            window, cx.app());
+        view.further_selects.resize(further);
+        view.session_counter = data.session_counter;
+        return view;
+    });
+}
+
+}  // namespace
+
+CloudSelect team_select_for(const std::vector<OrganizationRef>& teams,
+                            const std::optional<std::string>& active_team_id) {
+    CloudSelect select;
+    for (const OrganizationRef& team : teams)
+        select.options.push_back(CloudSelectOption::from_team(team));
+    if (teams.empty())
+        return select;
+    select.selected = 0;
+    for (std::size_t i = 0; active_team_id && i < teams.size(); ++i) {
+        if (teams[i].id == *active_team_id) {
+            select.selected = i;
+            break;
+        }
+    }
+    return select;
+}
+
+kui::Entity<CloudSelectField> team_select_field(const kui::Entity<CloudSelect>& team_select,
+                                                kui::Window& window, kui::App& app) {
+    return CloudSelectField::make(
+        "Team", team_select.read(app),
+        [weak = team_select.downgrade()](std::optional<std::size_t> chosen, kui::App& a) {
+            (void)a.update(weak, [&](CloudSelect& s, kui::Context<CloudSelect>& c) {
+                s.selected = chosen;
+                c.notify();
+            });
+        },
+        window, app);
+}
+
+DialogForm render_team_upload_dialog(const TeamUploadDialogData& data, kui::Window&, kui::App&) {
+    DialogForm form = upload_form(data.title, data.element_id);
+    form.children.push_back(kui::into_any(kui::to_any_view(data.team_field)));
+    form.on_confirm([data](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+        return data.is_lap ? confirm_lap_upload_dialog(data, a)
+                           : confirm_track_upload_dialog(data, a);
+    });
+    return form;
+}
+
+bool confirm_lap_upload_dialog(const TeamUploadDialogData& data, kui::App& app) {
+    return confirm_team_upload<LapUploadRequest>(
+        data, app,
+        [](OrsoltCloud& state, const LapUploadRequest& request, OrganizationRef team,
+           kui::Context<OrsoltCloud>& cx) {
+            state.start_lap_upload(request, std::move(team), cx);
+        });
+}
+
+bool confirm_track_upload_dialog(const TeamUploadDialogData& data, kui::App& app) {
+    return confirm_team_upload<TrackUploadRequest>(
+        data, app,
+        [](OrsoltCloud& state, const TrackUploadRequest& request, OrganizationRef team,
+           kui::Context<OrsoltCloud>& cx) {
+            state.start_file_upload(upload_kind_track_definition, request, std::move(team), cx);
+        });
+}
+
+kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>&) {
+    auto body = kui::div();
+    body.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
+    if (team_field)
+        body.child(kui::to_any_view(*team_field));
+    return kui::into_any(std::move(body));
+}
+
+kui::Entity<UploadView> create_outing_upload_view(const OutingDialogData& data, kui::Window& window,
+                                                  kui::App& app) {
+    return create_upload_view(upload_kind_outing, outing_further_selects, data, window, app);
+}
+
+kui::Entity<UploadView> create_laps_upload_view(const OutingDialogData& data, kui::Window& window,
+                                                kui::App& app) {
+    return create_upload_view(upload_kind_laps, laps_further_selects, data, window, app);
+}
+
+std::optional<FilesUpload> build_outing_upload(const UploadView& view,
+                                               const FilesUploadRequest& request,
+                                               std::uint64_t current_session) {
+    return build_files_upload(upload_kind_outing, view, request, current_session);
+}
+
+std::optional<FilesUpload> build_laps_upload(const UploadView& view,
+                                             const FilesUploadRequest& request,
+                                             std::uint64_t current_session) {
+    if (view.further_selects.empty() || !view.further_selects[0].selected_option())
+        return std::nullopt;
+    return build_files_upload(upload_kind_laps, view, request, current_session);
+}
+
+DialogForm render_files_upload_dialog(const FilesUploadDialogData& data, kui::Window&, kui::App&) {
+    DialogForm form = upload_form(data.title, data.element_id);
+    form.children.push_back(kui::into_any(kui::to_any_view(data.view)));
+    form.on_confirm([data](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+        return confirm_files_upload_dialog(data, a);
+    });
+    return form;
+}
+
+bool confirm_files_upload_dialog(const FilesUploadDialogData& data, kui::App& app) {
+    auto cloud = data.cloud.upgrade();
+    if (!cloud)
+        return false;
+    const OrsoltCloud& state = cloud->read(app);
+    if (!state.runtime)
+        return false;
+    const UploadView& view = data.view.read(app);
+    std::uint64_t session = state.runtime->session_counter();
+    std::optional<FilesUpload> upload = view.kind == upload_kind_laps
+                                            ? build_laps_upload(view, *data.request, session)
+                                            : build_outing_upload(view, *data.request, session);
+    if (!upload)
+        return false;
+    app.update(*cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+        s.start_files_upload(std::move(*upload), cx);
+    });
+    return true;
+}
+
+void open_team_upload_dialog(TeamUploadDialogData data, kui::Window& window, kui::App& app) {
+    open_form_dialog(
+        [data = std::move(data)](kui::Window& w, kui::App& a) {
+            return render_team_upload_dialog(data, w, a);
+        },
+        window, app);
+}
+
+void open_files_upload_dialog(FilesUploadDialogData data, kui::Window& window, kui::App& app) {
+    open_form_dialog(
+        [data = std::move(data)](kui::Window& w, kui::App& a) {
+            return render_files_upload_dialog(data, w, a);
+        },
+        window, app);
+}
+
+}  // namespace kelvanor::desk

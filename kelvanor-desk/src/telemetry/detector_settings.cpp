@@ -1,0 +1,78 @@
+#include "kelvanor-desk/telemetry/detector_settings.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+
+namespace design = orsolt::ui::design;
+
+namespace {
+
+// The theme position filled from the `support` token.
+constexpr std::size_t support_color_position = 83;
+constexpr float detector_gap_px = 12;
+
+std::vector<std::optional<std::string>> detector_keys(const TelemetryPage& page) {
+    std::vector<std::optional<std::string>> keys;
+    keys.reserve(page.event_detectors.size());
+    for (const PageEventConfig& detector : page.event_detectors)
+        keys.push_back(detector.script);
+    return keys;
+}
+
+}  // namespace
+
+kui::AnyElement DetectorCard::render(kui::Window&, kui::Context<DetectorCard>& cx) {
+    std::string label = "No script";
+    if (auto page = page_.upgrade()) {
+        const auto& detectors = page->read(cx.app()).event_detectors;
+        if (position_ < detectors.size() && detectors[position_].script)
+            label = *detectors[position_].script;
+    }
+    return kui::into_any(kui::div()
+                             .p(kui::rems(design::design_geometry("widget_padding")))
+                             .rounded(kui::rems(design::design_geometry("radius")))
+                             .bg(design::design_color("panel"))
+                             .child(kui::text(kui::SharedString(std::move(label)))));
+}
+
+kui::AnyElement DetectorSettings::render(kui::Window&, kui::Context<DetectorSettings>& cx) {
+    auto list = kui::div();
+    list.flex().flex_col();
+    auto page = page_.upgrade();
+    if (!page)
+        return kui::into_any(std::move(list));
+
+    std::vector<std::optional<std::string>> keys = detector_keys(page->read(cx.app()));
+    // Vectors of optionals compare by length, then entry by entry: absent equals absent, and
+    // present texts compare byte for byte.
+    if (keys != card_keys_) {
+        cards_.clear();
+        for (std::size_t position = 0; position < keys.size(); ++position)
+            cards_.push_back(cx.app().new_entity_with(DetectorCard(page_, position)));
+        card_keys_ = std::move(keys);
+    }
+
+    list.w_full().gap(kui::rems(detector_gap_px / design::design_px_per_rem));
+    if (card_keys_.empty()) {
+        auto hint =
+            kui::div()
+                .role(kui::AccessRole::label)
+                .aria_label(no_detectors_hint)
+                .text_color(orsolt::ui::Theme::global(cx.app()).colors.at(support_color_position));
+        // The type role's font settings refine the hint in place.
+        design::apply_type_spec(std::move(hint), design::TypeRole::T2);
+        list.child(std::move(hint).child(kui::text(no_detectors_hint)));
+    }
+    for (const auto& card : cards_)
+        list.child(kui::to_any_view(card));
+    return kui::into_any(std::move(list));
+}
+
+}  // namespace kelvanor::desk

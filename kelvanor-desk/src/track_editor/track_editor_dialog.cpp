@@ -1,0 +1,82 @@
+#include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
+
+#include "ui-framework/into_element.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+kui::ClickHandler save_handler(const kui::Entity<TrackEditor>& editor, bool save_as) {
+    return [editor, save_as](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        TrackEditor::save(editor, save_as, window, app);
+    };
+}
+
+std::vector<DialogButton> footer_buttons(const kui::Entity<TrackEditor>& editor, bool saving,
+                                         bool has_file) {
+    std::vector<DialogButton> footer;
+    footer.push_back({.id = "track-editor-cancel",
+                      .label = "Cancel",
+                      .style = ButtonKind::secondary,
+                      .on_click = [](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                          orsolt::ui::close_top_dialog(w, app);
+                      }});
+    // Exactly one primary button: Save As until the track has a file, then Save.
+    footer.push_back({.id = "track-editor-save-as",
+                      .label = "Save As",
+                      .style = has_file ? ButtonKind::secondary : ButtonKind::primary,
+                      .disabled = saving,
+                      .on_click = save_handler(editor, true)});
+    if (has_file) {
+        footer.push_back({.id = "track-editor-save",
+                          .label = "Save",
+                          .style = ButtonKind::primary,
+                          .disabled = saving,
+                          .on_click = save_handler(editor, false)});
+    }
+    return footer;
+}
+
+}  // namespace
+
+void open_track_editor_dialog(PreparedTrackEditor prepared, kui::Window& window, kui::App& app) {
+    bool editing = prepared.editing_existing_track;
+    kui::Entity<TrackEditor> editor = app.new_entity_with(TrackEditor(std::move(prepared)));
+    TrackEditorDialogCapture capture{.editor = editor, .editing_existing_track = editing};
+    open_form_dialog(
+        [capture](kui::Window& w, kui::App& a) { return track_editor_dialog_form(capture, w, a); },
+        window, app);
+}
+
+DialogForm track_editor_dialog_form(const TrackEditorDialogCapture& capture, kui::Window&,
+                                    kui::App& app) {
+    const TrackEditor& editor = capture.editor.read(app);
+    bool saving = editor.save_in_progress();
+    bool has_file = editor.track_file().has_value();
+
+    DialogForm form;
+    form.width = kui::rems(track_editor_width_rems);
+    form.height = kui::rems(track_editor_height_rems);
+    form.title = capture.editing_existing_track ? "Edit Track" : "Create Track";
+    form.buttons.confirm_label = "Save";
+    form.buttons.confirm_style = ButtonKind::primary;
+    // The editor closes the dialog itself once the save has succeeded.
+    form.on_confirm([editor = capture.editor](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+        TrackEditor::save(editor, false, w, a);
+        return false;
+    });
+    form.footer = footer_buttons(capture.editor, saving, has_file);
+    form.children.push_back(kui::into_any(kui::to_any_view(capture.editor)));
+    form.close_on_backdrop_click = false;
+    form.keyboard = false;
+    return form;
+}
+
+orsolt::ui::Dialog build_track_editor_dialog(const TrackEditorDialogCapture& capture,
+                                             orsolt::ui::Dialog dialog, kui::Window& window,
+                                             kui::App& app) {
+    return apply_dialog_form(track_editor_dialog_form(capture, window, app), std::move(dialog),
+                             window);
+}
+
+}  // namespace kelvanor::desk

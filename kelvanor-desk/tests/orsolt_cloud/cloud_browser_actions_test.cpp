@@ -1,0 +1,288 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
+
+#include "browser_fixture.hpp"
+
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+struct BrowserActionsTest : testing::BrowserFixture {};
+
+TEST_F(BrowserActionsTest, SwitchingTeamResetsTheTeamsViewAndAsksForItsResources) {
+    change([](OrsoltCloud& c) {
+        c.live_devices.push_back({});
+        c.discovery_running = true;
+        c.discovery_started_at = std::chrono::steady_clock::now();
+        c.chosen_current_event = "event-1";
+        c.current_event_detail_choice = "detail";
+        c.collections[2].track_filter_value = "name:Spa";
+        c.collections_event_filter = "event-1";
+    });
+    int announced = 0;
+    auto subscription = w.app.subscribe<CloudSessionChanged>(
+        cloud,
+        [&](const OrsoltCloudEntity&, const CloudSessionChanged&, kui::App&) { ++announced; });
+
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.switch_team("team-1", cx); });
+    EXPECT_TRUE(channel->posted.empty());
+    EXPECT_EQ(state().discovery_generation, 0u);
+    EXPECT_EQ(announced, 0);
+
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.switch_team("team-2", cx); });
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.switch_team("team-3", cx); });
+    EXPECT_EQ(state().discovery_generation, 2u);
+    EXPECT_EQ(state().switching_team_id, "team-3");
+    EXPECT_EQ(state().status_text, "Loading team resources\u2026");
+    EXPECT_EQ(state().status_text->size(), 25u);
+    EXPECT_TRUE(state().live_devices.empty());
+    EXPECT_FALSE(state().discovery_running || state().discovery_started_at);
+    EXPECT_FALSE(state().chosen_current_event || state().current_event_detail_choice);
+    EXPECT_FALSE(state().collections[2].track_filter_value || state().collections_event_filter);
+    ASSERT_EQ(channel->of<LoadTeamResources>().size(), 2u);
+    EXPECT_EQ(channel->of<LoadTeamResources>()[1]->team_id, "team-3");
+    EXPECT_EQ(announced, 2);
+
+    // Without a runtime the state still changes; nothing is sent.
+    change([](OrsoltCloud& c) { c.runtime.reset(); });
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.switch_team("team-1", cx); });
+    EXPECT_EQ(state().switching_team_id, "team-1");
+    EXPECT_EQ(channel->posted.size(), 2u);
+}
+
+// One cloud state per case.
+struct Scene : testing::BrowserFixture {
+    void TestBody() override {}
+};
+
+TEST(CloudReload, AsksForTheTeamInViewElseTheCachedScopesTeam) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::BrowserFixture&)> arrange;
+        std::optional<std::optional<std::string>> asked;  // outer empty: nothing sent
+    };
+    const std::vector<Case> cases = {
+        {"chosen team",
+         [](auto& f) { f.change([](OrsoltCloud& c) { c.switching_team_id = "team-2"; }); },
+         std::optional<std::string>("team-2")},
+        {"active team", [](auto&) {}, std::optional<std::string>("team-1")},
+        {"offline with a cached scope",
+         [](auto& f) {
+             f.go_offline();
+             f.add_scope("team-7", "2025-05-03T10:00:00Z");
+         },
+         std::optional<std::string>("team-7")},
+        {"offline without a cached scope", [](auto& f) { f.go_offline(); },
+         std::optional<std::string>()},
+        {"signed out",
+         [](auto& f) {
+             f.go_offline();
+             f.add_scope("team-7", "2025-05-03T10:00:00Z");
+             f.change([](OrsoltCloud& c) { c.signed_out = true; });
+         },
+         std::optional<std::string>()},
+        {"no runtime", [](auto& f) { f.change([](OrsoltCloud& c) { c.runtime.reset(); }); },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene f;
+        c.arrange(f);
+        f.run([](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) { s.reload_team_resources(cx); });
+        auto sent = f.channel->of<LoadTeamResources>();
+        if (!c.asked) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0]->team_id, *c.asked);
+        EXPECT_FALSE(f.state().status_text);
+    }
+}
+
+TEST_F(BrowserActionsTest, MoreCurrentEventsAsksForThePageShownWhenTheButtonWasDrawn) {
+    EXPECT_FALSE(render_more_current_events_button(cloud, w.app));  // no next page
+    change([](OrsoltCloud& c) {
+        c.current_events_cursor = "page-2";
+        c.current_events_query = {"team-1"};
+        c.session_reset = true;
+    });
+    EXPECT_FALSE(render_more_current_events_button(cloud, w.app));
+    change([](OrsoltCloud& c) { c.session_reset = false; });
+
+    std::optional<DialogButton> button = render_more_current_events_button(cloud, w.app);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->id, "more-current-events");
+    EXPECT_EQ(button->label, "More current events");
+    EXPECT_FALSE(button->state_flag);
+    change([](OrsoltCloud& c) { c.current_events_cursor = "page-3"; });
+    button->on_click({}, w.window, w.app);
+    EXPECT_TRUE(state().loading_more);
+    ASSERT_EQ(channel->of<LoadMoreCurrentEvents>().size(), 1u);
+    EXPECT_EQ(channel->of<LoadMoreCurrentEvents>()[0]->cursor, "page-2");
+    EXPECT_EQ(channel->of<LoadMoreCurrentEvents>()[0]->query.team_id, "team-1");
+    EXPECT_TRUE(render_more_current_events_button(cloud, w.app)->state_flag);
+
+    change([](OrsoltCloud& c) {
+        c.runtime.reset();
+        c.loading_more = false;
+    });
+    render_more_current_events_button(cloud, w.app)->on_click({}, w.window, w.app);
+    EXPECT_FALSE(state().loading_more);
+    go_offline();
+    EXPECT_FALSE(render_more_current_events_button(cloud, w.app));
+}
+
+TEST_F(BrowserActionsTest, LapImportProgressUsesTheFrontUploadOrOneOfItsOwn) {
+    change([](OrsoltCloud& c) {
+        c.last_upload_id = 4;
+        c.notification_window = std::nullopt;
+    });
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.show_lap_import_progress("Choose which detected laps to import.", cx);
+    });
+    EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{5}));
+    EXPECT_FALSE(state().running_uploads.at(5)->load());
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.show_lap_import_progress("Importing selected laps...", cx);
+    });
+    EXPECT_EQ(state().upload_queue.size(), 1u);
+    EXPECT_EQ(state().operation_notifications.size(), 1u);
+    const auto& progress =
+        std::get<CloudProgress>(state().operation_notifications.at(5).content.state);
+    EXPECT_EQ(progress.label, "selected laps");
+    EXPECT_EQ(progress.message, "Importing selected laps...");
+    EXPECT_FLOAT_EQ(progress.progress, 97);
+    EXPECT_FALSE(progress.detail || progress.cancel_requested);
+}
+
+TEST_F(BrowserActionsTest, FilesFromTheUploadMenuOpenTheirKindsConfirmation) {
+    struct Case {
+        std::uint8_t kind;
+        const char* title;
+    };
+    for (const Case& c : std::vector<Case>{{0, "Upload Track to Cloud"},
+                                           {1, "Upload Lap to Cloud"},
+                                           {2, "Upload Outing to Cloud"}}) {
+        SCOPED_TRACE(c.title);
+        run([&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+            s.confirm_file_upload(c.kind, "/data/run.kln", {"/data/run.mp4"}, "front", w.window,
+                                  cx);
+        });
+        ASSERT_EQ(w.dialog_count(), 1u);
+        EXPECT_EQ(w.dialog_title(), c.title);
+        orsolt::ui::close_top_dialog(w.window, w.app);
+    }
+
+    // The laps upload needs its second select chosen before it starts.
+    run([&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+        s.confirm_file_upload(1, "/data/run.kln", {}, std::nullopt, w.window, cx);
+    });
+    ASSERT_TRUE(w.click("Upload"));
+    EXPECT_EQ(w.dialog_count(), 1u);
+    EXPECT_TRUE(channel->posted.empty());
+
+    go_offline();
+    orsolt::ui::close_top_dialog(w.window, w.app);
+    run([&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+        s.confirm_file_upload(2, "/data/run.kln", {}, std::nullopt, w.window, cx);
+    });
+    EXPECT_EQ(w.dialog_count(), 0u);
+}
+
+TEST(LapsUpload, IsBuiltOnceItsSecondSelectIsChosen) {
+    UploadView view;
+    view.kind = upload_kind_laps;
+    view.teams = testing::teams(2);
+    view.team_select = team_select_for(view.teams, "team-2");
+    view.further_selects.resize(1);
+    view.session_counter = 3;
+    FilesUploadRequest request = FileUploadRequest{"/d.kln", {}, std::nullopt};
+    EXPECT_FALSE(build_laps_upload(view, request, 3));
+    view.further_selects[0].options.push_back({.value = "lap-2", .label = "Lap 2"});
+    view.further_selects[0].selected = 0;
+    EXPECT_FALSE(build_laps_upload(view, request, 4));  // another runtime session
+    std::optional<FilesUpload> upload = build_laps_upload(view, request, 3);
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->team.id, "team-2");
+    EXPECT_EQ(upload->choices, (std::vector<std::optional<std::string>>{"lap-2"}));
+    view.team_select.selected.reset();
+    EXPECT_FALSE(build_laps_upload(view, request, 3));
+}
+
+TEST_F(BrowserActionsTest, TheReloadAndClearButtonsRunTheirOperations) {
+    DialogButton reload = reload_button(cloud);
+    EXPECT_EQ(reload.id, "cloud-reload-content");
+    EXPECT_EQ(reload.label, "Reload");
+    EXPECT_EQ(reload.tooltip, "Reload Orsolt Cloud tab content");
+    reload.on_click({}, w.window, w.app);
+    ASSERT_EQ(channel->of<LoadTeamResources>().size(), 1u);
+
+    change([](OrsoltCloud& c) { c.download_filters.type = 2; });
+    DialogButton clear = clear_download_filters_button(cloud);
+    EXPECT_EQ(clear.id, "clear-download-filters");
+    EXPECT_EQ(clear.label, "Clear");
+    clear.on_click({}, w.window, w.app);
+    EXPECT_EQ(state().download_filters.type, download_type_all);
+}
+
+TEST_F(BrowserActionsTest, ClearResetsEveryDownloadedContentFilter) {
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.remember_cached_scope(cx, std::chrono::system_clock::now());
+    });
+    EXPECT_EQ(state().download_filters.user, "user-1");
+    EXPECT_EQ(state().download_filters.team, "team-1");
+    change([](OrsoltCloud& c) {
+        DownloadFilters& f = c.download_filters;
+        f.type = 1;
+        f.event = "event-1";
+        f.search.text = "spa";
+        f.imported_at.start = telemetry::CalendarDate{2025, 1, 1};
+        f.types.options.push_back({.value = "1", .label = "Laps"});
+        f.types.selected = 1;
+    });
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.clear_download_filters(cx); });
+    const DownloadFilters& f = state().download_filters;
+    EXPECT_EQ(f.type, download_type_all);
+    EXPECT_FALSE(f.event || f.user || f.team);
+    EXPECT_TRUE(f.search.text.empty());
+    EXPECT_EQ(f.search.placeholder, "Search downloaded content");
+    EXPECT_FALSE(f.imported_at.start || f.imported_at.end);
+    EXPECT_EQ(f.types.selected_option()->label, "All types");
+    EXPECT_EQ(f.users.selected_option()->label, "All users");
+}
+
+TEST_F(BrowserActionsTest, ACloudMessageIsCentredInItsArea) {
+    const char* message = "No devices are publishing live telemetry for this team.";
+    orsolt::ui::Root::update(
+        w.window, w.app,
+        [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [message](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                    d.children.push_back(kui::into_any(kui::div()
+                                                           .role(kui::AccessRole::group)
+                                                           .aria_label("area")
+                                                           .w(kui::px(400))
+                                                           .h(kui::px(200))
+                                                           .child(render_cloud_message(message))));
+                    return d;
+                },
+                win, cx);
+        });
+    const kui::Window::AccessNode* text = w.node(kui::AccessRole::label, message);
+    ASSERT_NE(text, nullptr);
+    kui::Bounds message_bounds = text->bounds;
+    kui::Bounds area = w.node(kui::AccessRole::group, "area")->bounds;
+    auto centre = [](kui::Bounds b) {
+        return kui::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+    };
+    EXPECT_NEAR(centre(message_bounds).x, centre(area).x, 1.0);
+    EXPECT_NEAR(centre(message_bounds).y, centre(area).y, 1.0);
+    EXPECT_LT(message_bounds.size.width, area.size.width);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

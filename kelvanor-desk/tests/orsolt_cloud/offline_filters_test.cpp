@@ -1,0 +1,128 @@
+#include "browser_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using Kind = ManagedResourceKind;
+using telemetry::LapSummary;
+using telemetry::OutingSummary;
+using telemetry::TrackDefinitionSummary;
+
+struct OfflineFiltersTest : testing::BrowserFixture {
+    void rebuild() {
+        change([&](OrsoltCloud& c) { c.rebuild_offline_filters(w.app); });
+    }
+    std::vector<std::string> labels(const std::vector<CloudSelectOption>& options) {
+        std::vector<std::string> out;
+        for (const auto& o : options)
+            out.push_back(o.label);
+        return out;
+    }
+    std::vector<std::string> values(const std::vector<CloudSelectOption>& options) {
+        std::vector<std::string> out;
+        for (const auto& o : options)
+            out.push_back(o.value);
+        return out;
+    }
+    int n = 0;
+    std::string next() { return "item-" + std::to_string(++n); }
+    void track(std::string name) {
+        add(key(Kind::TrackDefinition, next()), TrackDefinitionSummary{{std::move(name)}, ""});
+    }
+    void lap(std::optional<std::string> track, std::vector<std::string> tags) {
+        LapSummary summary;
+        if (track)
+            summary.track = telemetry::TrackRef{*track};
+        summary.tags = std::move(tags);
+        add(key(Kind::Lap, next()), summary);
+    }
+    void outing(OutingSummary summary) { add(key(Kind::Outing, next()), std::move(summary)); }
+};
+
+TEST_F(OfflineFiltersTest, WithoutDownloadsOnlyTheAllChoicesAreOffered) {
+    rebuild();
+    for (const auto& collection : state().collections)
+        EXPECT_EQ(labels(collection.track_select.options), std::vector<std::string>{"All tracks"});
+    EXPECT_EQ(labels(state().collections_event_select.options),
+              std::vector<std::string>{"All events"});
+    EXPECT_TRUE(state().driver_options.empty());
+}
+
+TEST_F(OfflineFiltersTest, TrackNamesAreOfferedOnceAndSortedByLowerCasedLabel) {
+    track("Spa");
+    track("SPA");
+    track("Spa ");
+    track("beta");
+    lap("Alpha2", {"wet", "Wet", "dry"});
+    lap("alpha", {});
+    outing({.event = telemetry::EventRef{"e1", "Spa 24h"},
+            .drivers = {{"u1", "Ana"}, {std::nullopt, "Bo"}, {"u1", "Ana again"}, {"u2", ""}},
+            .tags = {"race"},
+            .track_name = "Monza",
+            .start_timestamp = ""});
+    add(key(Kind::Outing, next()), std::nullopt);  // no summary: its own track name, if any
+    ManagedDownload bare = add(key(Kind::Lap, next()), std::nullopt);
+    (void)bare;
+    change([](OrsoltCloud& c) { c.collections[2].track_filter_value = "name:Gone"; });
+    rebuild();
+
+    const auto& tracks = state().collections[0].track_select;
+    EXPECT_EQ(labels(tracks.options),
+              (std::vector<std::string>{"All tracks", "alpha", "Alpha2", "beta", "Spa"}));
+    EXPECT_EQ(values(tracks.options)[4], "name:Spa");
+    EXPECT_EQ(state().collections[1].track_select.options, tracks.options);
+    EXPECT_EQ(labels(state().collections[2].track_select.options),
+              (std::vector<std::string>{"All tracks", "Monza"}));
+    // A stored value no option offers any more is kept, and nothing is chosen.
+    EXPECT_EQ(state().collections[2].track_filter_value, "name:Gone");
+    EXPECT_FALSE(state().collections[2].track_select.selected_option());
+    EXPECT_EQ(state().collections[0].track_select.selected_option()->label, "All tracks");
+
+    EXPECT_EQ(labels(state().collections_event_select.options),
+              (std::vector<std::string>{"All events", "Spa 24h"}));
+    EXPECT_EQ(labels(state().collections[1].extra_filter->state.options),
+              (std::vector<std::string>{"dry", "wet"}));
+    EXPECT_EQ(labels(state().collections[2].extra_filter->state.options),
+              std::vector<std::string>{"race"});
+    // Drivers go by value: a second name for a known user is dropped, a nameless one too.
+    EXPECT_EQ(values(state().driver_choice.options), (std::vector<std::string>{"u1", "Bo"}));
+    EXPECT_EQ(state().driver_options[0].avatar, (CloudAvatar{"Ana", std::nullopt}));
+}
+
+TEST_F(OfflineFiltersTest, TheCurrentEventComesFromTheNewestCachedScope) {
+    go_offline();
+    add_scope("team-1", "2025-05-03T10:00:00Z", {"e1", "e2"});
+    change([](OrsoltCloud& c) { c.chosen_current_event = "e2"; });
+    rebuild();
+    EXPECT_EQ(state().chosen_current_event, "e2");
+    EXPECT_EQ(state().current_event_selector.selected_option()->value, "e2");
+    EXPECT_EQ(labels(state().current_event_selector.options),
+              (std::vector<std::string>{"Event e1", "Event e2"}));
+
+    change([](OrsoltCloud& c) { c.chosen_current_event = "gone"; });
+    rebuild();
+    EXPECT_EQ(state().chosen_current_event, "e1");
+}
+
+TEST(FilterOptions, PushesSkipEmptyAndRepeatedOptions) {
+    std::vector<CloudSelectOption> unique;
+    push_unique_filter_option(unique, "name:Spa", "Spa");
+    push_unique_filter_option(unique, "name:SPA", "SPA");    // same label, ASCII case
+    push_unique_filter_option(unique, "name:Spa", "Other");  // same value
+    push_unique_filter_option(unique, "", "Empty value");
+    push_unique_filter_option(unique, "name:x", "");
+    push_unique_filter_option(unique, "name:Ære", "Ære");
+    push_unique_filter_option(unique, "name:ære", "ære");  // differs beyond ASCII
+    ASSERT_EQ(unique.size(), 3u);
+    EXPECT_TRUE(unique[0].flag);
+    EXPECT_FALSE(unique[0].avatar);
+
+    std::vector<CloudSelectOption> by_value;
+    push_filter_option_by_value(by_value, "u1", "Ana");
+    push_filter_option_by_value(by_value, "u2", "Ana");
+    push_filter_option_by_value(by_value, "u1", "Other");
+    EXPECT_EQ(by_value.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

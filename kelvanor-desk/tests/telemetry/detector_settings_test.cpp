@@ -1,0 +1,105 @@
+#include "kelvanor-desk/telemetry/detector_settings.hpp"
+
+#include "support/root_window.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+struct DetectorSettingsTest : ::testing::Test {
+    testing::RootWindow w;
+    kui::Entity<TelemetryPage> page = w.app.new_entity_with(TelemetryPage{});
+    kui::Entity<DetectorSettings> list = w.app.new_entity_with(DetectorSettings(page.downgrade()));
+
+    void set_detectors(std::vector<std::optional<std::string>> scripts) {
+        w.app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>&) {
+            p.event_detectors.clear();
+            for (auto& script : scripts)
+                p.event_detectors.push_back({std::move(script)});
+        });
+    }
+    // Draws the list once, as its window would.
+    std::size_t draw() {
+        w.app.update(list, [&](DetectorSettings& l, kui::Context<DetectorSettings>& cx) {
+            (void)l.render(w.window, cx);
+        });
+        return list.read(w.app).cards().size();
+    }
+    std::vector<kui::EntityId> card_ids() {
+        std::vector<kui::EntityId> ids;
+        for (const auto& card : list.read(w.app).cards())
+            ids.push_back(card.id());
+        return ids;
+    }
+};
+
+TEST_F(DetectorSettingsTest, CardsAreRebuiltOnlyWhenTheDetectorsChange) {
+    EXPECT_EQ(draw(), 0u);
+
+    set_detectors({"brake.luau"});
+    EXPECT_EQ(draw(), 1u);
+    auto one = card_ids();
+
+    set_detectors({"brake.luau", std::nullopt});
+    EXPECT_EQ(draw(), 2u);
+    auto two = card_ids();
+    EXPECT_NE(two[0], one[0]);
+
+    // An unchanged list keeps every card, with its state.
+    EXPECT_EQ(draw(), 2u);
+    EXPECT_EQ(card_ids(), two);
+
+    // Reordering, or giving a detector another script, builds every card again.
+    struct Change {
+        const char* name;
+        std::vector<std::optional<std::string>> scripts;
+    };
+    const std::vector<Change> changes = {
+        {"reordered", {std::nullopt, "brake.luau"}},
+        {"script chosen", {"kerb.luau", "brake.luau"}},
+        {"script dropped", {std::nullopt, "brake.luau"}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        auto before = card_ids();
+        set_detectors(change.scripts);
+        EXPECT_EQ(draw(), 2u);
+        auto after = card_ids();
+        for (std::size_t i = 0; i < after.size(); ++i)
+            EXPECT_NE(after[i], before[i]);
+        EXPECT_EQ(list.read(w.app).cards()[1].read(w.app).position(), 1u);
+    }
+}
+
+TEST_F(DetectorSettingsTest, APageWithoutDetectorsShowsOnlyTheHint) {
+    auto open_list = [&] {
+        orsolt::ui::Root::update(
+            w.window, w.app,
+            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.open_dialog(
+                    [this](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                        d.children.push_back(kui::into_any(kui::to_any_view(list)));
+                        return d;
+                    },
+                    win, cx);
+            });
+    };
+    open_list();
+    auto has_hint = [&] { return w.node(kui::AccessRole::label, no_detectors_hint) != nullptr; };
+    EXPECT_TRUE(has_hint());
+    EXPECT_TRUE(list.read(w.app).cards().empty());
+    set_detectors({"brake.luau"});
+    EXPECT_FALSE(has_hint());
+    EXPECT_EQ(list.read(w.app).cards().size(), 1u);
+}
+
+TEST_F(DetectorSettingsTest, AListWhosePageIsGoneDrawsEmpty) {
+    set_detectors({"brake.luau"});
+    EXPECT_EQ(draw(), 1u);
+    page = w.app.new_entity_with(TelemetryPage{});  // the list's page is released
+    EXPECT_EQ(draw(), 1u);                          // nothing rebuilt, nothing reported
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

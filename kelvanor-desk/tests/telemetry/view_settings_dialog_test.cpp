@@ -1,0 +1,196 @@
+#include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
+
+#include "support/root_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <limits>
+
+namespace kelvanor::desk {
+namespace {
+
+struct SizeCase {
+    const char* name;
+    float rem_px;
+    kui::Size viewport;
+    ViewSettingsDialogSize expected;
+};
+
+TEST(ViewSettingsDialogSize, FollowsTheWindowAndItsRootSize) {
+    const float s18 = 18.f / 14;
+    const std::vector<SizeCase> cases = {
+        {"full hd", 14, {1920, 1080}, {1200, 1048, 16}},
+        {"narrow window", 14, {800, 600}, {768, 568, 16}},
+        {"root size 18", 18, {1920, 1080}, {1200 * s18, 1080 - 32 * s18, 16 * s18}},
+        {"smaller than its margins", 14, {20, 10}, {1, 1, 16}},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewSettingsDialogSize got = view_settings_dialog_size(c.rem_px, c.viewport);
+        EXPECT_FLOAT_EQ(got.width_px, c.expected.width_px);
+        EXPECT_FLOAT_EQ(got.height_px, c.expected.height_px);
+        EXPECT_FLOAT_EQ(got.margin_px, c.expected.margin_px);
+    }
+}
+
+struct AspectCase {
+    const char* name;
+    std::optional<float> width;
+    std::optional<float> height;
+    float expected;
+};
+
+TEST(SettingsAspectRatio, FallsBackToTwoWithoutUsableBounds) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<AspectCase> cases = {
+        {"recorded", 300, 100, 3},       {"no bounds", std::nullopt, std::nullopt, 2},
+        {"zero height", 300, 0, 2},      {"zero width", 0, 100, 2},
+        {"zero by zero", 0, 0, 2},       {"negative", -300, 100, 2},
+        {"infinite width", inf, 100, 2}, {"subnormal", 1e-40f, 1, 1e-40f},
+    };
+    for (const AspectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(settings_aspect_ratio(c.width, c.height), c.expected);
+    }
+}
+
+struct FakeDynamicView : DynamicSettingsView {
+    ViewIdentity id{7};
+    kui::EntityId entity = 4242;
+    int closed = 0;
+    ViewIdentity identity() const override { return id; }
+    kui::EntityId entity_id() const override { return entity; }
+    float aspect_ratio() const override { return 0.5f; }
+    void settings_closed(kui::App&) override { ++closed; }
+};
+
+struct ViewSettingsDialogTest : ::testing::Test {
+    testing::RootWindow w{{1920, 1080}};
+
+    ViewSettingsArguments arguments() {
+        return {std::any(1), std::any(std::string("two")), {}, {}};
+    }
+};
+
+TEST_F(ViewSettingsDialogTest, PlotSettingsOpenSizedFromTheWindowAndMarkThePlot) {
+    auto plot = w.app.new_entity_with(TelemetryPlot{.id = {1, 2, 3}});
+    *plot.read(w.app).last_bounds = PlotBounds{0, 0, 400, 100};
+    open_view_settings_dialog({plot}, arguments(), w.window, w.app);
+
+    ASSERT_EQ(w.dialog_count(), 1u);
+    EXPECT_EQ(w.app.global<OpenSettings>().view, (ViewIdentity{1, 2, 3}));
+    // Drawn centred below its margin, as wide and as tall as the window leaves room for.
+    const kui::Window::AccessNode* panel = w.dialog_panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->bounds.size.width, 1200);
+    EXPECT_FLOAT_EQ(panel->bounds.size.height, 1048);
+    EXPECT_FLOAT_EQ(panel->bounds.origin.x, 360);
+    EXPECT_FLOAT_EQ(panel->bounds.origin.y, 16);
+    EXPECT_EQ(w.dialog_title(), "");
+    EXPECT_EQ(w.button("Close"), nullptr);
+
+    auto settings = w.app.new_entity_with(ViewSettings({plot}, arguments(), 4));
+    DialogForm form = view_settings_dialog_form({settings}, w.window, w.app);
+    EXPECT_FALSE(form.title);
+    EXPECT_TRUE(form.footer.empty());
+    EXPECT_FALSE(form.close_button);
+    EXPECT_TRUE(form.close_on_backdrop_click);
+    EXPECT_TRUE(form.backdrop);
+    EXPECT_TRUE(form.keyboard);
+    EXPECT_TRUE(form.clip_overflow);
+    EXPECT_EQ(form.width.unit, kui::AbsoluteLength::Unit::pixels);
+    EXPECT_FLOAT_EQ(form.width.value, 1200);
+    EXPECT_EQ(form.max_width_px, 1200);
+    EXPECT_EQ(form.top_margin_px, 16);
+    ASSERT_TRUE(form.height);
+    EXPECT_FLOAT_EQ(form.height->value, 1048);
+    ASSERT_TRUE(form.content);
+    kui::ClickEvent click;
+    EXPECT_FALSE((*form.buttons.confirm)(click, w.window, w.app));
+}
+
+TEST_F(ViewSettingsDialogTest, ClosingClearsTheMarkAndTellsTheTargetOnce) {
+    auto view = std::make_shared<FakeDynamicView>();
+    open_view_settings_dialog({view}, arguments(), w.window, w.app);
+    EXPECT_EQ(w.app.global<OpenSettings>().view, view->id);
+
+    auto settings = w.app.new_entity_with(ViewSettings({view}, arguments(), 0.5f));
+    int continued = 0;
+    w.app.update(settings, [&](ViewSettings& s, kui::Context<ViewSettings>&) {
+        s.set_dialog_close_continuation([&](kui::Window&, kui::App&) { ++continued; });
+    });
+    DialogForm form = view_settings_dialog_form({settings}, w.window, w.app);
+    (*form.buttons.close)(w.window, w.app);
+    (*form.buttons.close)(w.window, w.app);
+    EXPECT_FALSE(w.app.global<OpenSettings>().view);
+    EXPECT_EQ(view->closed, 1);
+    EXPECT_EQ(continued, 1);
+}
+
+TEST_F(ViewSettingsDialogTest, TheOverlayAndEscapeCloseTheSettingsButEnterDoesNot) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::RootWindow&)> act;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"press on the overlay",
+         [](testing::RootWindow& w) {
+             w.click_at({100, 540});
+         },
+         true},
+        {"escape", [](testing::RootWindow& w) { w.key("escape"); }, true},
+        {"enter", [](testing::RootWindow& w) { w.key("enter"); }, false},
+        {"press inside the panel",
+         [](testing::RootWindow& w) {
+             w.click_at({960, 540});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RootWindow window{{1920, 1080}};
+        auto view = std::make_shared<FakeDynamicView>();
+        open_view_settings_dialog({view}, arguments(), window.window, window.app);
+        ASSERT_NE(window.dialog_panel(), nullptr);
+        c.act(window);
+        EXPECT_EQ(window.dialog_count(), c.closes ? 0u : 1u);
+        EXPECT_EQ(view->closed, c.closes ? 1 : 0);
+        EXPECT_EQ(static_cast<bool>(window.app.global<OpenSettings>().view), !c.closes);
+    }
+}
+
+TEST_F(ViewSettingsDialogTest, AMarkNamingAnotherViewStays) {
+    auto view = std::make_shared<FakeDynamicView>();
+    auto settings = w.app.new_entity_with(ViewSettings({view}, arguments(), 0.5f));
+    w.app.set_global(OpenSettings{ViewIdentity{9}});
+    ViewSettings::close(settings, false, w.window, w.app);
+    EXPECT_EQ(w.app.global<OpenSettings>().view, ViewIdentity{9});
+    EXPECT_EQ(view->closed, 1);
+}
+
+TEST_F(ViewSettingsDialogTest, TheSettingsOpenWithTheTargetsAspectRatio) {
+    int widget_closed = 0;
+    WidgetTarget widget{
+        .entity_id = 77, .id = {5}, .settings_closed = [&](kui::App&) { ++widget_closed; }};
+    auto plot = w.app.new_entity_with(TelemetryPlot{.id = {1}});
+    auto view = std::make_shared<FakeDynamicView>();
+    w.app.set_global(ViewBounds{{{77, kui::Bounds{{0, 0}, {300, 200}}}}});
+    EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 1.5f);
+    EXPECT_FLOAT_EQ(settings_aspect_ratio({plot}, w.app), 2.0f);
+    EXPECT_FLOAT_EQ(settings_aspect_ratio({view}, w.app), 0.5f);
+    w.app.set_global(ViewBounds{{{77, kui::Bounds{{0, 0}, {300, 0}}}}});
+    EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 2.0f);
+    w.app.set_global(ViewBounds{});
+    EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 2.0f);
+
+    auto settings = w.app.new_entity_with(ViewSettings({widget}, arguments(), 2));
+    ViewSettings::close(settings, true, w.window, w.app);
+    EXPECT_EQ(widget_closed, 1);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

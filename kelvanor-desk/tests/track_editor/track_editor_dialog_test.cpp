@@ -1,0 +1,215 @@
+#include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
+
+#include "support/root_window.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+// The background save, held until the test ends it.
+struct FakeSave {
+    std::vector<TrackSaveRequest> requests;
+    kui::WindowHandle window;
+    kui::WeakEntity<TrackEditor> editor;
+
+    TrackSaveStarter starter() {
+        return [this](TrackSaveRequest request, kui::WindowHandle w, kui::WeakEntity<TrackEditor> e,
+                      kui::App&) {
+            requests.push_back(std::move(request));
+            window = w;
+            editor = std::move(e);
+        };
+    }
+};
+
+struct TrackEditorDialogTest : ::testing::Test {
+    testing::RootWindow w;
+    FakeSave save;
+
+    PreparedTrackEditor prepared(bool existing, std::string name = "Spa") {
+        PreparedTrackEditor p;
+        p.track_name = std::move(name);
+        p.editing_existing_track = existing;
+        if (existing)
+            p.track_file = "/tracks/spa.ktrck";
+        p.start_save = save.starter();
+        return p;
+    }
+    void open(PreparedTrackEditor p) { open_track_editor_dialog(std::move(p), w.window, w.app); }
+};
+
+struct FooterCase {
+    const char* name;
+    bool existing;
+    const char* title;
+    std::vector<std::pair<std::string, ButtonKind>> buttons;
+};
+
+TEST_F(TrackEditorDialogTest, TitleAndFooterFollowWhetherTheTrackHasAFile) {
+    const std::vector<FooterCase> cases = {
+        {"new track",
+         false,
+         "Create Track",
+         {{"track-editor-cancel", ButtonKind::secondary},
+          {"track-editor-save-as", ButtonKind::primary}}},
+        {"track file",
+         true,
+         "Edit Track",
+         {{"track-editor-cancel", ButtonKind::secondary},
+          {"track-editor-save-as", ButtonKind::secondary},
+          {"track-editor-save", ButtonKind::primary}}},
+    };
+    for (const FooterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = w.app.new_entity_with(TrackEditor(prepared(c.existing)));
+        DialogForm form = track_editor_dialog_form({editor, c.existing}, w.window, w.app);
+        EXPECT_EQ(form.title, c.title);
+        ASSERT_EQ(form.footer.size(), c.buttons.size());
+        for (std::size_t i = 0; i < c.buttons.size(); ++i) {
+            EXPECT_EQ(form.footer[i].id, c.buttons[i].first);
+            EXPECT_EQ(form.footer[i].style, c.buttons[i].second);
+            EXPECT_FALSE(form.footer[i].disabled);
+        }
+        EXPECT_EQ(form.footer[0].label, "Cancel");
+        EXPECT_EQ(form.footer[1].label, "Save As");
+        EXPECT_FLOAT_EQ(form.width.value, 820.f / 14);
+        EXPECT_EQ(form.width.unit, kui::AbsoluteLength::Unit::rems);
+        ASSERT_TRUE(form.height);
+        EXPECT_FLOAT_EQ(form.height->value, 620.f / 14);
+        EXPECT_EQ(form.buttons.confirm_label, "Save");
+        EXPECT_TRUE(form.close_button);
+        EXPECT_TRUE(form.backdrop);
+        EXPECT_FALSE(form.close_on_backdrop_click);
+        EXPECT_FALSE(form.keyboard);
+        EXPECT_EQ(form.children.size(), 1u);
+    }
+}
+
+TEST_F(TrackEditorDialogTest, SaveRunsOnceAndDisablesSaveButtonsUntilItEnds) {
+    open(prepared(true));
+    ASSERT_EQ(w.dialog_count(), 1u);
+    ASSERT_TRUE(w.click("Save"));
+    ASSERT_EQ(save.requests.size(), 1u);
+    EXPECT_FALSE(save.requests[0].save_as);
+    EXPECT_EQ(save.requests[0].track_file, std::filesystem::path("/tracks/spa.ktrck"));
+
+    // While the save runs both save buttons are drawn disabled and do nothing; Cancel is not.
+    for (const char* label : {"Save", "Save As"}) {
+        SCOPED_TRACE(label);
+        ASSERT_NE(w.button(label), nullptr);
+        EXPECT_TRUE(w.button(label)->info.state.disabled);
+        w.click(label);
+    }
+    EXPECT_FALSE(w.button("Cancel")->info.state.disabled);
+    EXPECT_EQ(save.requests.size(), 1u);
+
+    TrackEditor::finish_save(save.editor, std::filesystem::path("/tracks/spa.ktrck"), save.window,
+                             w.app);
+    EXPECT_EQ(w.dialog_count(), 0u);
+}
+
+TEST_F(TrackEditorDialogTest, SaveAsOfANewTrackGivesItItsFile) {
+    open(prepared(false));
+    EXPECT_EQ(w.button("Save"), nullptr);
+    ASSERT_TRUE(w.click("Save As"));
+    ASSERT_EQ(save.requests.size(), 1u);
+    EXPECT_TRUE(save.requests[0].save_as);
+    EXPECT_FALSE(save.requests[0].track_file);
+    auto editor = *save.editor.upgrade();
+    TrackEditor::finish_save(save.editor, std::filesystem::path("/tracks/new.ktrck"), save.window,
+                             w.app);
+    EXPECT_EQ(editor.read(w.app).track_file(), std::filesystem::path("/tracks/new.ktrck"));
+}
+
+TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
+    open(prepared(true));
+    ASSERT_TRUE(w.click("Save"));
+    ASSERT_EQ(save.requests.size(), 1u);
+    auto editor = *save.editor.upgrade();
+    TrackEditor::finish_save(save.editor, std::unexpected(std::string("disk full")), save.window,
+                             w.app);
+    EXPECT_EQ(w.dialog_count(), 1u);
+    EXPECT_EQ(editor.read(w.app).message(), "disk full");
+    EXPECT_FALSE(editor.read(w.app).save_in_progress());
+    EXPECT_FALSE(w.button("Save")->info.state.disabled);
+
+    // A name that is blank once trimmed is refused before anything starts.
+    w.app.update(editor,
+                 [](TrackEditor& e, kui::Context<TrackEditor>&) { e.set_track_name(" \t "); });
+    ASSERT_TRUE(w.click("Save"));
+    EXPECT_EQ(save.requests.size(), 1u);
+    EXPECT_EQ(editor.read(w.app).message(), "Track name is required");
+    EXPECT_FALSE(editor.read(w.app).save_in_progress());
+    EXPECT_EQ(w.dialog_count(), 1u);
+}
+
+TEST_F(TrackEditorDialogTest, OnlyCancelAndTheCloseButtonCloseTheDialog) {
+    open(prepared(true));
+    w.test_app.draw(w.handle);
+    w.test_app.simulate_keystroke(w.handle, "enter");
+    w.test_app.simulate_keystroke(w.handle, "escape");
+    w.test_app.simulate_mouse_down(w.handle, {4, 4});
+    w.test_app.simulate_mouse_up(w.handle, {4, 4});
+    EXPECT_EQ(w.dialog_count(), 1u);
+    ASSERT_TRUE(w.click("Cancel"));
+    EXPECT_EQ(w.dialog_count(), 0u);
+    EXPECT_TRUE(save.requests.empty());
+
+    open(prepared(false));
+    ASSERT_TRUE(w.click("Close"));
+    EXPECT_EQ(w.dialog_count(), 0u);
+}
+
+TEST_F(TrackEditorDialogTest, AFinishedSaveAfterTheWindowClosedReachesNoRoot) {
+    open(prepared(true));
+    ASSERT_TRUE(w.click("Save"));
+    auto editor = *save.editor.upgrade();
+    w.app.close_window(w.handle);
+    TrackEditor::finish_save(save.editor, std::filesystem::path("/t.ktrck"), save.window, w.app);
+    EXPECT_FALSE(editor.read(w.app).save_in_progress());
+}
+
+TEST_F(TrackEditorDialogTest, DialogOverAWindowShowsOnePrimaryButton) {
+    open(prepared(true));
+    // 820 by 620 px at the 14 px rem, the title drawn.
+    const kui::Window::AccessNode* panel = w.dialog_panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->bounds.size.width, 820.f / 14 * w.window.rem_size());
+    EXPECT_FLOAT_EQ(panel->bounds.size.height, 620.f / 14 * w.window.rem_size());
+    EXPECT_EQ(w.dialog_title(), "Edit Track");
+    const kui::Window::AccessNode* save_button = w.button("Save");
+    ASSERT_NE(save_button, nullptr);
+    kui::Bounds save_bounds = save_button->bounds;
+    kui::Bounds save_as_bounds = w.button("Save As")->bounds;
+    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
+    auto path = std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "track_editor_dialog.png";
+    ASSERT_TRUE(w.window.save_png(path.string(), w.app));
+
+    kui::FrameImage frame = w.window.capture_frame(w.app);
+    auto sample = [&](kui::Bounds b) {
+        return frame.pixel(static_cast<int>(b.origin.x + 5),
+                           static_cast<int>(b.origin.y + b.size.height / 2));
+    };
+    auto expect_near = [](kui::Rgba got, kui::Hsla want) {
+        kui::Rgba w = kui::to_rgba(want);
+        EXPECT_NEAR(got.r, w.r, 0.02);
+        EXPECT_NEAR(got.g, w.g, 0.02);
+        EXPECT_NEAR(got.b, w.b, 0.02);
+    };
+    expect_near(sample(save_bounds), design::button_colors({.kind = ButtonKind::primary},
+                                                           design::ButtonState::normal, false)
+                                         .background);
+    expect_near(sample(save_as_bounds), design::button_colors({.kind = ButtonKind::secondary},
+                                                              design::ButtonState::normal, false)
+                                            .background);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
