@@ -215,8 +215,8 @@ GallerySampleRenderer floating_sample(kui::Window&, kui::App&) {
         kui::Div row = gallery_row();
         row.child(gallery_sample("Popover", kui::into_any(std::move(popover))))
             .child(gallery_sample(
-                "Sheet", kui::into_any(gallery_trigger("sheet", "Session notes", open_sheet,
-                                                       sheet_focus, &window, &app))));
+                "Sheet", kui::into_any(kui::div().flex().flex_row().child(gallery_trigger(
+                             "sheet", "Session notes", open_sheet, sheet_focus, &window, &app)))));
         return kui::into_any(std::move(row));
     };
 }

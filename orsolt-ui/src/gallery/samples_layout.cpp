@@ -31,7 +31,7 @@ constexpr float stacked_height_px = 200;
 constexpr float tile_width_px = 140;
 constexpr float tile_height_px = 48;
 constexpr float tab_bar_height_px = 36;
-constexpr float tab_bar_width_px = 420;
+constexpr float tab_bar_width_px = 720;
 constexpr float title_bar_width_px = 560;
 constexpr std::size_t page_count = 3;
 
@@ -181,7 +181,9 @@ GallerySampleRenderer chrome_sample(kui::Window&, kui::App&) {
             });
         };
         kui::Div frame = kui::div();
-        frame.w(kui::px(title_bar_width_px))
+        frame.flex()
+            .flex_col()
+            .w(kui::px(title_bar_width_px))
             .border_1()
             .border_color(design::design_color("border"))
             .child(TitleBar().title("Session 3 - Lap 12").on_close_window(on_close));

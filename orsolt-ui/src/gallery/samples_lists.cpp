@@ -87,6 +87,7 @@ kui::AnyElement list_box(const ListSample& sample, kui::App& app) {
         .border_color(design::design_color("border"))
         .rounded(kui::rems(design::design_geometry("radius")))
         .bg(design::design_color("floating"))
+        .text_color(design::design_color("foreground"))
         .overflow_hidden()
         .on_mouse_down(kui::MouseButton::left, [search](const kui::MouseDownEvent&, kui::Window& w,
                                                         kui::App&) { w.focus(search); })
