@@ -39,9 +39,13 @@ kui::Div gallery_trigger(kui::ElementId id, kui::SharedString label, kui::ClickH
         .text_color(colors.foreground)
         .cursor_pointer()
         .child(kui::text(std::move(label)));
-    if (on_click)
+    button = button_hover(std::move(button), secondary, false);
+    // Only one element takes a press: a trigger without its own handler leaves the press (and so
+    // the pressed look) to the element around it that handles the click.
+    if (on_click) {
         button.on_click(std::move(on_click));
-    button = button_pressed(button_hover(std::move(button), secondary, false), secondary, false);
+        button = button_pressed(std::move(button), secondary, false);
+    }
     if (focus) {
         button.track_focus(*focus);
         if (window && app)

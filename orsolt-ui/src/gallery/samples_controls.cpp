@@ -149,14 +149,27 @@ GallerySampleRenderer progress_sample(kui::Window&, kui::App&) {
     };
 }
 
-// The popover's content: a lap's summary.
+// The popover's content: a lap's summary. It takes the keyboard while the popover is open, and
+// Escape closes the popover, handing focus back to the trigger.
 struct LapSummary {
+    kui::Entity<PopoverState> popover;
+    kui::FocusHandle focus;
     kui::AnyElement render(kui::Window&, kui::Context<LapSummary>&) {
         kui::Div body = kui::div();
-        body.flex()
+        body.track_focus(focus)
+            .flex()
             .flex_col()
             .gap(kui::px(4))
             .p(kui::px(popover_padding_px))
+            .on_key_down(
+                [state = popover](const kui::KeyDownEvent& e, kui::Window& w, kui::App& a) {
+                    if (e.keystroke.key != "escape" || e.keystroke.modifiers.any())
+                        return;
+                    a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
+                        s.dismiss(w, cx);
+                    });
+                    w.stop_propagation();
+                })
             .child(gallery_role_text("Lap 12", TypeRole::L1))
             .child(gallery_role_text("1:32.418", TypeRole::Number))
             .child(kui::div()
@@ -178,33 +191,42 @@ Sheet gallery_lap_notes_sheet(Sheet sheet) {
         .child(std::move(body));
 }
 
+// The popover sample. Built when the element tree is drawn, where the popover finds its own
+// state, so that Enter or Space on the focused trigger opens and closes the very popover a click
+// does.
+struct KeyedPopover {
+    kui::FocusHandle focus;
+    kui::AnyElement render(kui::Window& window, kui::App& app) && {
+        const kui::SharedString id("gallery-popover");
+        kui::Entity<PopoverState> state = Popover::state(id, window, app);
+        kui::Div trigger = gallery_trigger("gallery-popover-trigger", "Lap summary", nullptr, focus,
+                                           &window, &app);
+        trigger.on_key_down([state](const kui::KeyDownEvent& e, kui::Window& w, kui::App& a) {
+            if (e.keystroke.modifiers.any() ||
+                (e.keystroke.key != "enter" && e.keystroke.key != "space"))
+                return;
+            a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
+                s.toggle_open(w, cx);
+            });
+            w.stop_propagation();
+        });
+        return std::move(Popover(id)
+                             .trigger(kui::into_any(std::move(trigger)))
+                             .content([state](kui::Window&, kui::App& a) {
+                                 kui::FocusHandle focus;
+                                 return PopoverContent{
+                                     kui::to_any_view(a.new_entity_with(LapSummary{state, focus})),
+                                     focus};
+                             }))
+            .render(window, app);
+    }
+};
+
 GallerySampleRenderer floating_sample(kui::Window&, kui::App&) {
     kui::FocusHandle popover_focus = gallery_tab_stop();
     kui::FocusHandle sheet_focus = gallery_tab_stop();
     return [popover_focus, sheet_focus](Gallery&, kui::Window& window, kui::Context<Gallery>& cx) {
         kui::App& app = cx.app();
-        // Enter or Space on the focused trigger opens and closes the popover as a click does.
-        auto toggle_popover = [](kui::Window& w, kui::App& a) {
-            auto state = Popover::state("gallery-popover", w, a);
-            a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& pcx) {
-                s.toggle_open(w, pcx);
-            });
-        };
-        kui::Div trigger = gallery_trigger("gallery-popover-trigger", "Lap summary", nullptr);
-        trigger.track_focus(popover_focus)
-            .on_key_down([toggle_popover](const kui::KeyDownEvent& e, kui::Window& w, kui::App& a) {
-                if (!e.keystroke.modifiers.any() &&
-                    (e.keystroke.key == "enter" || e.keystroke.key == "space")) {
-                    toggle_popover(w, a);
-                    w.stop_propagation();
-                }
-            });
-        Popover popover =
-            Popover("gallery-popover")
-                .trigger(kui::into_any(std::move(trigger)))
-                .content([](kui::Window&, kui::App& a) {
-                    return PopoverContent{kui::to_any_view(a.new_entity_with(LapSummary{})), {}};
-                });
         auto open_sheet = [](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
             Root::update(w, a, [](Root& root, kui::Window& rw, kui::Context<Root>& rcx) {
                 root.open_sheet([](Sheet s, kui::Window&,
@@ -213,7 +235,7 @@ GallerySampleRenderer floating_sample(kui::Window&, kui::App&) {
             });
         };
         kui::Div row = gallery_row();
-        row.child(gallery_sample("Popover", kui::into_any(std::move(popover))))
+        row.child(gallery_sample("Popover", kui::into_any(KeyedPopover{popover_focus})))
             .child(gallery_sample(
                 "Sheet", kui::into_any(kui::div().flex().flex_row().child(gallery_trigger(
                              "sheet", "Session notes", open_sheet, sheet_focus, &window, &app)))));

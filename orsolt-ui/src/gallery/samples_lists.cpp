@@ -2,7 +2,7 @@
 // scrollbars.
 #include "gallery/gallery_parts.hpp"
 #include "gallery/gallery_samples.hpp"
-#include "list/text_list_delegate.hpp"
+#include "gallery/list_sample.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/list/list.hpp"
@@ -21,7 +21,6 @@ namespace orsolt::ui {
 namespace {
 
 using design::TypeRole;
-using ChannelList = ListState<TextListDelegate>;
 
 constexpr float list_width_px = 240;
 constexpr float list_height_px = 220;
@@ -44,13 +43,7 @@ std::vector<std::string> channel_texts() {
     return texts;
 }
 
-// What the list sample keeps between frames: the list, the row last confirmed and the
-// subscription that learns of it.
-struct ListSample {
-    kui::Entity<ChannelList> list;
-    kui::Entity<std::string> chosen;
-    kui::Subscription confirmed;
-};
+}  // namespace
 
 std::shared_ptr<ListSample> make_list_sample(kui::Window& window, kui::App& app) {
     auto list = ChannelList::make(TextListDelegate(channel_texts()), window, app);
@@ -75,7 +68,7 @@ std::shared_ptr<ListSample> make_list_sample(kui::Window& window, kui::App& app)
     return sample;
 }
 
-kui::AnyElement list_box(const ListSample& sample, kui::App& app) {
+kui::AnyElement list_sample_box(const ListSample& sample, kui::App& app) {
     // A press anywhere in the box puts the keyboard in its search field, where typing filters
     // and up, down, Enter and Escape move, confirm and cancel.
     kui::FocusHandle search = app.read(app.read(sample.list).query_input).focus_handle();
@@ -94,6 +87,8 @@ kui::AnyElement list_box(const ListSample& sample, kui::App& app) {
         .child(List<TextListDelegate>(sample.list).search_placeholder("Search channels"));
     return kui::into_any(std::move(box));
 }
+
+namespace {
 
 kui::AnyElement item_rows() {
     struct Row {
@@ -128,7 +123,7 @@ GallerySampleRenderer lists_sample(kui::Window& window, kui::App& app) {
         std::string caption = chosen.empty() ? "Searchable list" : "Searchable list: " + chosen;
         kui::Div row = gallery_row();
         row.items_start()
-            .child(gallery_sample(kui::SharedString(caption), list_box(*sample, a)))
+            .child(gallery_sample(kui::SharedString(caption), list_sample_box(*sample, a)))
             .child(gallery_sample("Item rows: plain, selected, checked, disabled", item_rows()));
         return kui::into_any(std::move(row));
     };

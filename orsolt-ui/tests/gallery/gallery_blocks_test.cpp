@@ -55,3 +55,81 @@ TEST_F(GalleryBlocks, EachSectionDrawsItsSamplesOnItsPanel) {
 
 }  // namespace
 }  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+using testing::find_last_color;
+using testing::square_sum;
+
+TEST_F(GalleryBlocks, TheBusyIconButtonTurnsItsLoaderOnAndOffByClickAndByKey) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::buttons, {1100, 300});
+    kui::Window& window = test_app.window(handle);
+    // The busy sample is the last tile in the primary colour: 32 px square.
+    std::optional<kui::Point> corner =
+        find_last_color(window.capture_frame(app), button_fill(design::ButtonKind::primary));
+    ASSERT_TRUE(corner);
+    kui::Point tile{corner->x - 31, corner->y - 31};
+    double busy = square_sum(window.capture_frame(app), tile, 32);
+    click(handle, {tile.x + 16, tile.y + 16});
+    double idle = square_sum(testing::shoot(test_app, handle, "gallery_button_idle.png"), tile, 32);
+    EXPECT_GT(std::abs(idle - busy), 5.0) << "the loader gave way to the plus icon";
+    // The four icon samples are the section's tab stops; the fourth is the busy one.
+    for (int i = 0; i < 4; ++i)
+        key(handle, "tab");
+    key(handle, "enter");
+    EXPECT_GT(std::abs(square_sum(window.capture_frame(app), tile, 32) - idle), 5.0);
+}
+
+TEST_F(GalleryBlocks, TheTransferBarFillsFortyTwoPercentOfItsTrack) {
+    kui::FrameImage frame =
+        shoot_section(GallerySection::sliders_and_progress, "gallery_progress_bar.png", {900, 200});
+    kui::Hsla fill = design::design_color("primary");
+    std::optional<kui::Point> start = find_color(frame, fill);
+    ASSERT_TRUE(start);
+    // The bar is as wide as its 260 px sample.
+    int length =
+        testing::run_length(frame, static_cast<int>(start->x), static_cast<int>(start->y), fill);
+    EXPECT_NEAR(length, 0.42 * 260, 3);
+}
+
+TEST_F(GalleryBlocks, ThePopoverAndTheSheetOpenByClickAndByKey) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle =
+        open_in_root(gallery, GallerySection::menus_and_floating_controls, {900, 500});
+    kui::Window& window = test_app.window(handle);
+    // The popover's surface is drawn in the app colour over the panel.
+    kui::Hsla surface = design::design_color("app");
+    auto surface_shown = [&] { return count_color(window.capture_frame(app), surface); };
+    int closed = surface_shown();
+    // The popover's trigger is the first secondary-coloured control of the section.
+    std::optional<kui::Point> trigger =
+        find_color(window.capture_frame(app), button_fill(design::ButtonKind::secondary));
+    ASSERT_TRUE(trigger);
+    click(handle, {trigger->x + 8, trigger->y + 8});
+    testing::shoot(test_app, handle, "gallery_popover_open.png");
+    EXPECT_GT(surface_shown(), closed + 300);
+    click(handle, {trigger->x + 8, trigger->y + 8});
+    EXPECT_EQ(surface_shown(), closed);
+
+    // Tab reaches the popover's trigger first and the sheet's next.
+    key(handle, "tab");
+    key(handle, "enter");
+    EXPECT_GT(surface_shown(), closed + 300);
+    // The open popover holds the keyboard; Escape closes it and gives focus back to the trigger.
+    key(handle, "escape");
+    EXPECT_EQ(surface_shown(), closed);
+    key(handle, "space");
+    EXPECT_GT(surface_shown(), closed + 300);
+    key(handle, "escape");
+    EXPECT_FALSE(Root::read(window, app).sheet_open());
+    key(handle, "tab");
+    key(handle, "enter");
+    EXPECT_TRUE(Root::read(window, app).sheet_open());
+    test_app.advance_clock(std::chrono::milliseconds(400));
+    testing::shoot(test_app, handle, "gallery_sheet_open.png");
+}
+
+}  // namespace
+}  // namespace orsolt::ui

@@ -37,6 +37,8 @@ struct OneSection {
             root.child(std::move(section));
         if (auto sheet = Root::render_sheet_layer(window, cx.app()))
             root.child(std::move(*sheet));
+        if (auto dialogs = Root::render_dialog_layer(window, cx.app()))
+            root.child(std::move(*dialogs));
         if (auto notes = Root::render_notification_layer(window, cx.app()))
             root.child(std::move(*notes));
         return kui::into_any(std::move(root));
@@ -113,13 +115,40 @@ inline int count_color(const kui::FrameImage& frame, kui::Hsla color) {
     return n;
 }
 
-// The first pixel of `color` in reading order, or none.
-inline std::optional<kui::Point> find_color(const kui::FrameImage& frame, kui::Hsla color) {
+// The first pixel in reading order that starts a run of at least `run` pixels of `color` along
+// its row (a run passes over text edges and lines that merely blend into the colour), or none.
+inline std::optional<kui::Point> find_color(const kui::FrameImage& frame, kui::Hsla color,
+                                            int run = 6) {
     for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x)
+        for (int x = 0; x + run <= frame.width; ++x) {
+            int n = 0;
+            while (n < run && near_color(frame.pixel(x + n, y), color))
+                ++n;
+            if (n == run)
+                return kui::Point{static_cast<float>(x), static_cast<float>(y)};
+        }
+    return std::nullopt;
+}
+
+// The last pixel of `color` in reading order, or none.
+inline std::optional<kui::Point> find_last_color(const kui::FrameImage& frame, kui::Hsla color) {
+    for (int y = frame.height - 1; y >= 0; --y)
+        for (int x = frame.width - 1; x >= 0; --x)
             if (near_color(frame.pixel(x, y), color))
                 return kui::Point{static_cast<float>(x), static_cast<float>(y)};
     return std::nullopt;
+}
+
+// The sum of the red, green and blue values of a square of pixels, to tell two looks apart.
+inline double square_sum(const kui::FrameImage& frame, kui::Point top_left, int side) {
+    double sum = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            kui::Rgba p =
+                frame.pixel(static_cast<int>(top_left.x) + x, static_cast<int>(top_left.y) + y);
+            sum += p.r + p.g + p.b;
+        }
+    return sum;
 }
 
 // The length of the run of `color` on row `y` that starts at or after `x`.
