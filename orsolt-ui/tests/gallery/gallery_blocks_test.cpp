@@ -1,6 +1,7 @@
 // The sections and samples the kit's building blocks add to the gallery, each drawn, saved as a
 // PNG under the build tree, checked at key pixels and worked with the mouse and the keyboard.
 #include "gallery/gallery_fixture.hpp"
+#include "gallery/list_sample.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 
 #include <string>
@@ -129,6 +130,128 @@ TEST_F(GalleryBlocks, ThePopoverAndTheSheetOpenByClickAndByKey) {
     EXPECT_TRUE(Root::read(window, app).sheet_open());
     test_app.advance_clock(std::chrono::milliseconds(400));
     testing::shoot(test_app, handle, "gallery_sheet_open.png");
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// The list sample alone at the top left of a window.
+struct ListSampleHost {
+    std::shared_ptr<ListSample> sample;
+    kui::AnyElement render(kui::Window&, kui::Context<ListSampleHost>& cx) {
+        return kui::into_any(kui::div().size_full().child(list_sample_box(*sample, cx.app())));
+    }
+};
+
+TEST_F(GalleryBlocks, TheListSearchesAsOneTypesThenConfirmsOrCancelsByKey) {
+    std::shared_ptr<ListSample> sample;
+    kui::WindowHandle handle = *app.open_window({}, [&](kui::Window& w, kui::App& a) {
+        sample = make_list_sample(w, a);
+        return kui::to_any_view(a.new_entity_with(ListSampleHost{sample}));
+    });
+    test_app.draw(handle);
+    const TextListDelegate& rows = app.read(sample->list).delegate;
+    std::size_t all = rows.shown();
+    ASSERT_EQ(all, 20u);
+    // A press in the box puts the keyboard in the search field.
+    click(handle, {120, 150});
+    for (const char* k : {"t", "y", "r", "e"})
+        key(handle, k);
+    testing::shoot(test_app, handle, "gallery_list_search.png");
+    ASSERT_EQ(rows.shown(), 4u);
+    EXPECT_EQ(rows.text_at(0), "Tyre temperature front left");
+    // The first match is selected; down, and down and up again past the end, wrap around.
+    key(handle, "down");
+    key(handle, "enter");
+    EXPECT_EQ(app.read(sample->chosen), "Tyre temperature front right");
+    key(handle, "up");
+    key(handle, "up");
+    key(handle, "up");
+    key(handle, "enter");
+    EXPECT_EQ(app.read(sample->chosen), "Tyre temperature rear left");
+    key(handle, "escape");
+    EXPECT_FALSE(app.read(sample->list).selected_index);
+    EXPECT_EQ(app.read(sample->chosen), "Tyre temperature rear left");
+    key(handle, "backspace");
+    key(handle, "backspace");
+    key(handle, "backspace");
+    key(handle, "backspace");
+    EXPECT_EQ(rows.shown(), all);
+}
+
+TEST_F(GalleryBlocks, DraggingADividerResizesThePanelsWithinTheirRanges) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::resizable_panels, {1000, 400});
+    kui::Window& window = test_app.window(handle);
+    kui::Hsla plot = design::design_color("app");
+    kui::Hsla panel = design::design_color("panel");
+    // The first panel ("Channels", 120 to 260 px) on the panel colour, then the plot in the app
+    // colour: find where the plot starts on a line through the middle of the group.
+    auto plot_start = [&](int y) {
+        kui::FrameImage frame = window.capture_frame(app);
+        for (int x = 40; x < 700; ++x)
+            if (testing::near_color(frame.pixel(x, y), plot) &&
+                testing::near_color(frame.pixel(x + 4, y), plot))
+                return x;
+        return -1;
+    };
+    std::optional<kui::Point> group = find_color(window.capture_frame(app), panel, 100);
+    ASSERT_TRUE(group);
+    int y = static_cast<int>(group->y) + 100;
+    int divider = plot_start(y);
+    ASSERT_GT(divider, 100);
+    auto drag = [&](float from, float to) {
+        test_app.simulate_mouse_move(handle, {from, static_cast<float>(y)});
+        test_app.simulate_mouse_down(handle, {from, static_cast<float>(y)});
+        test_app.simulate_mouse_move(handle, {(from + to) / 2, static_cast<float>(y)});
+        test_app.simulate_mouse_move(handle, {to, static_cast<float>(y)});
+        test_app.simulate_mouse_up(handle, {to, static_cast<float>(y)});
+        test_app.draw(handle);
+    };
+    drag(static_cast<float>(divider) - 1, static_cast<float>(divider) + 60);
+    int widened = plot_start(y);
+    EXPECT_NEAR(widened - divider, 60, 3);
+    // Past the panel's largest size it stops at 260 px, and past its smallest at 120 px: the
+    // two stops lie 140 px apart, and the start lay between them.
+    drag(static_cast<float>(widened) - 1, static_cast<float>(widened) + 300);
+    int widest = plot_start(y);
+    drag(static_cast<float>(widest) - 1, static_cast<float>(widest) - 400);
+    int narrowest = plot_start(y);
+    EXPECT_NEAR(widest - narrowest, 260 - 120, 2);
+    EXPECT_LT(narrowest, divider);
+    EXPECT_GT(widest, widened);
+    testing::shoot(test_app, handle, "gallery_panels_resized.png");
+}
+
+TEST_F(GalleryBlocks, ADraggedLapLightsTheDropZoneWhileOverIt) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::styled_looks, {900, 400});
+    kui::Window& window = test_app.window(handle);
+    // The drag source is the tile filled with the hover colour; the drop zone sits right of it.
+    std::optional<kui::Point> chip =
+        find_color(window.capture_frame(app), design::design_color("hover"), 40);
+    ASSERT_TRUE(chip);
+    kui::Point from{chip->x + 20, chip->y + 20};
+    kui::Point over{chip->x + 140 + 8 + 70, chip->y + 20};
+    kui::Rgba before = window.capture_frame(app).pixel(static_cast<int>(over.x) - 50,
+                                                       static_cast<int>(over.y) + 15);
+    test_app.simulate_mouse_move(handle, from);
+    test_app.simulate_mouse_down(handle, from);
+    test_app.simulate_mouse_move(handle, {from.x + 10, from.y});
+    test_app.simulate_mouse_move(handle, over);
+    test_app.draw(handle);
+    ASSERT_TRUE(window.has_active_drag());
+    kui::FrameImage lit = testing::shoot(test_app, handle, "gallery_drop_over.png");
+    kui::Rgba during = lit.pixel(static_cast<int>(over.x) - 50, static_cast<int>(over.y) + 15);
+    EXPECT_GT(std::abs(during.b - before.b) + std::abs(during.r - before.r), 0.03);
+    test_app.simulate_mouse_up(handle, over);
+    test_app.draw(handle);
+    kui::Rgba after = window.capture_frame(app).pixel(static_cast<int>(over.x) - 50,
+                                                      static_cast<int>(over.y) + 15);
+    EXPECT_NEAR(after.b, before.b, 0.01);
 }
 
 }  // namespace
