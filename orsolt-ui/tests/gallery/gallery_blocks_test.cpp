@@ -256,3 +256,83 @@ TEST_F(GalleryBlocks, ADraggedLapLightsTheDropZoneWhileOverIt) {
 
 }  // namespace
 }  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// The first row on which a run of at least `run` pixels of the app colour starts at the
+// section panel's 16 px padding: the first sample drawn in the app colour.
+std::optional<kui::Point> first_run_at_padding(const kui::FrameImage& frame, int run) {
+    kui::Hsla app_color = design::design_color("app");
+    for (int y = 16; y < frame.height; ++y)
+        for (int x = 16; x < 20; ++x)
+            if (testing::near_color(frame.pixel(x, y), app_color) &&
+                testing::run_length(frame, x, y, app_color) >= run)
+                return kui::Point{static_cast<float>(x), static_cast<float>(y)};
+    return std::nullopt;
+}
+
+TEST_F(GalleryBlocks, PageTabsOpenByClickAndByKey) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle =
+        open_in_root(gallery, GallerySection::tables_and_navigation, {1000, 400});
+    kui::Window& window = test_app.window(handle);
+    // The tab bar is the first run of the app colour that starts at the panel's padding (the
+    // table above sits on the panel colour); its caption ("Page tabs: <page> open") sits just
+    // above it.
+    std::optional<kui::Point> bar = first_run_at_padding(window.capture_frame(app), 150);
+    ASSERT_TRUE(bar);
+    // Past the caption's "Page tabs: ", where the page's name begins.
+    kui::Point caption{bar->x + 80, bar->y - 20};
+    double overview = square_sum(window.capture_frame(app), caption, 18);
+    float tab_width = design::design_geometry("page_tab_width") * 14;
+    // A click on the second tab opens it; the caption names another page.
+    click(handle, {bar->x + tab_width * 1.5f, bar->y + 18});
+    double laps =
+        square_sum(testing::shoot(test_app, handle, "gallery_tabs_second.png"), caption, 18);
+    EXPECT_GT(std::abs(laps - overview), 1.0);
+    // Tab reaches the first tab; Enter opens it again.
+    key(handle, "tab");
+    key(handle, "enter");
+    EXPECT_NEAR(square_sum(window.capture_frame(app), caption, 18), overview, 0.01);
+}
+
+TEST_F(GalleryBlocks, TheSampleTitleBarsCloseControlReportsAndKeepsTheWindow) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::window_chrome, {900, 300});
+    kui::Window& window = test_app.window(handle);
+    // The close control is the last of the three window controls, at the bar's right end.
+    const kui::Window::AccessNode* close = nullptr;
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == "Close")
+            close = &node;
+    ASSERT_NE(close, nullptr);
+    kui::Point at{close->bounds.origin.x + close->bounds.size.width / 2,
+                  close->bounds.origin.y + close->bounds.size.height / 2};
+    click(handle, at);
+    testing::shoot(test_app, handle, "gallery_title_bar_closed.png");
+    const auto& notes = app.read(Root::read(window, app).notification_list()).notifications();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(*app.read(notes.front()).message, kui::SharedString("Close pressed"));
+    EXPECT_EQ(app.windows().size(), 1u);
+}
+
+TEST_F(GalleryBlocks, TheLapColumnScrollsUnderTheWheelInsideItsBox) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::scrolling, {900, 400});
+    kui::Window& window = test_app.window(handle);
+    // The lap rows alternate the panel and app colours; the first app-coloured row is lap 2.
+    std::optional<kui::Point> row = first_run_at_padding(window.capture_frame(app), 120);
+    ASSERT_TRUE(row);
+    kui::Point inside{row->x + 20, row->y};
+    double before = square_sum(window.capture_frame(app), inside, 40);
+    window.dispatch_scroll_wheel({inside, kui::ScrollDelta::pixels({0, -70}), {}});
+    test_app.draw(handle);
+    kui::FrameImage scrolled = testing::shoot(test_app, handle, "gallery_scrolled_laps.png");
+    EXPECT_GT(std::abs(square_sum(scrolled, inside, 40) - before), 1.0);
+    // The section's own panel has not moved: its title row reads as before.
+    testing::expect_token(scrolled, 6, 6, design::design_color("panel"));
+}
+
+}  // namespace
+}  // namespace orsolt::ui
