@@ -26,6 +26,7 @@ using design::TypeRole;
 constexpr float icon_button_px = 32;
 constexpr float look_padding_px = 12;
 constexpr float popover_padding_px = 12;
+constexpr float popover_width_px = 180;
 
 struct ButtonLook {
     const char* id;
@@ -156,7 +157,9 @@ struct LapSummary {
     kui::FocusHandle focus;
     kui::AnyElement render(kui::Window&, kui::Context<LapSummary>&) {
         kui::Div body = kui::div();
+        // Sized here: the surface is as large as its content says.
         body.track_focus(focus)
+            .w(kui::px(popover_width_px))
             .flex()
             .flex_col()
             .gap(kui::px(4))

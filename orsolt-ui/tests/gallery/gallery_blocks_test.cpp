@@ -336,3 +336,35 @@ TEST_F(GalleryBlocks, TheLapColumnScrollsUnderTheWheelInsideItsBox) {
 
 }  // namespace
 }  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+TEST_F(GalleryBlocks, TheWholeGalleryShowsItsListRowsOnceScrolledToThem) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, std::nullopt, {1280, 900});
+    kui::Window& window = test_app.window(handle);
+    for (int i = 0; i < 4; ++i) {
+        window.dispatch_scroll_wheel({{640, 450}, kui::ScrollDelta::pixels({0, -300}), {}});
+        test_app.draw(handle);
+    }
+    kui::FrameImage frame = testing::shoot(test_app, handle, "gallery_whole_lists.png");
+    // The list's box: its search row, then the rows in light text on the floating colour.
+    // The box is the first run of the floating colour at the panel's left padding (the item
+    // rows beside it are on the floating colour too).
+    std::optional<kui::Point> box;
+    for (int y = 0; y < frame.height && !box; ++y)
+        for (int x = 16; x < 40 && !box; ++x)
+            if (testing::near_color(frame.pixel(x, y), design::design_color("floating")) &&
+                testing::run_length(frame, x, y, design::design_color("floating")) >= 200)
+                box = kui::Point{static_cast<float>(x), static_cast<float>(y)};
+    ASSERT_TRUE(box);
+    int lit = 0;
+    for (int y = static_cast<int>(box->y) + 40; y < static_cast<int>(box->y) + 180; ++y)
+        for (int x = static_cast<int>(box->x); x < static_cast<int>(box->x) + 200; ++x)
+            lit += frame.pixel(x, y).r > 0.5 ? 1 : 0;
+    EXPECT_GT(lit, 100) << "the rows are drawn where the scrolled box is";
+}
+
+}  // namespace
+}  // namespace orsolt::ui
