@@ -27,6 +27,7 @@ constexpr float icon_button_px = 32;
 constexpr float look_padding_px = 12;
 constexpr float popover_padding_px = 12;
 constexpr float popover_width_px = 180;
+constexpr float popover_height_px = 96;
 
 struct ButtonLook {
     const char* id;
@@ -157,9 +158,7 @@ struct LapSummary {
     kui::FocusHandle focus;
     kui::AnyElement render(kui::Window&, kui::Context<LapSummary>&) {
         kui::Div body = kui::div();
-        // Sized here: the surface is as large as its content says.
         body.track_focus(focus)
-            .w(kui::px(popover_width_px))
             .flex()
             .flex_col()
             .gap(kui::px(4))
@@ -194,6 +193,13 @@ Sheet gallery_lap_notes_sheet(Sheet sheet) {
         .child(std::move(body));
 }
 
+// The surface's own size: it does not grow to the lap summary inside it.
+kui::StyleRefinement popover_surface_size() {
+    kui::Div sized = kui::div();
+    sized.w(kui::px(popover_width_px)).h(kui::px(popover_height_px));
+    return sized.style();
+}
+
 // The popover sample. Built when the element tree is drawn, where the popover finds its own
 // state, so that Enter or Space on the focused trigger opens and closes the very popover a click
 // does.
@@ -215,6 +221,7 @@ struct KeyedPopover {
         });
         return std::move(Popover(id)
                              .trigger(kui::into_any(std::move(trigger)))
+                             .style(popover_surface_size())
                              .content([state](kui::Window&, kui::App& a) {
                                  kui::FocusHandle focus;
                                  return PopoverContent{
