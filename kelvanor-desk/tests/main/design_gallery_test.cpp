@@ -22,11 +22,12 @@ TEST(DesignGallery, OpensTheKitsGalleryWithItsIcons) {
     EXPECT_TRUE(w.save_png(
         (std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "design_gallery.png").string(),
         test_app.app()));
-    // The select's chevrons come from the embedded icons: some light pixels right of "Speed".
+    // The select's chevrons come from the embedded icons: some light pixels right of "Speed",
+    // in the "Fields" section under the "Buttons" one.
     kui::FrameImage frame = w.capture_frame(test_app.app());
     int lit = 0;
-    for (int y = 128; y < 144; ++y)
-        for (int x = 80; x < 96; ++x)
+    for (int y = 288; y < 304; ++y)
+        for (int x = 68; x < 84; ++x)
             lit += frame.pixel(x, y).r > 0.5 ? 1 : 0;
     EXPECT_GT(lit, 3);
 }

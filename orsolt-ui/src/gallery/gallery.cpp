@@ -31,6 +31,12 @@ constexpr std::array<std::string_view, gallery_section_count> section_titles = {
     "Calendar",
     "Lap colors",
     "Lua editor",
+    "Lists",
+    "Scrolling",
+    "Resizable panels",
+    "Tables, tags and page tabs",
+    "Title bar and window controls",
+    "Hover, drop and section styles",
 };
 
 }  // namespace
@@ -119,7 +125,18 @@ kui::AnyElement Gallery::render(kui::Window& window, kui::Context<Gallery>& cx) 
         if (!shown.empty())
             root.child(std::move(shown));
     }
-    return kui::into_any(std::move(root));
+    // The window root's sheet, dialogs and notifications float over the column, not in it, so
+    // they stay in place while the column scrolls.
+    auto window_view = kui::div();
+    window_view.relative_position().size_full().child(std::move(root));
+    kui::App& app = cx.app();
+    if (auto sheet = Root::render_sheet_layer(window, app))
+        window_view.child(std::move(*sheet));
+    if (auto dialogs = Root::render_dialog_layer(window, app))
+        window_view.child(std::move(*dialogs));
+    if (auto notes = Root::render_notification_layer(window, app))
+        window_view.child(std::move(*notes));
+    return kui::into_any(std::move(window_view));
 }
 
 std::expected<kui::WindowHandle, kui::UiError> open_design_gallery(kui::App& app) {

@@ -1,9 +1,9 @@
 // The gallery's sections: each a titled panel of samples, built afresh at every render from the
 // gallery's state and from the samples other modules added.
+#include "gallery/gallery_parts.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
-#include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/root/sample_click_handlers.hpp"
 #include "orsolt-ui/select/select_element.hpp"
@@ -21,33 +21,6 @@ using design::TypeRole;
 constexpr float select_width_px = 220;
 constexpr float swatch_px = 28;
 constexpr float panel_row_gap_px = 8;
-
-kui::Div role_text(kui::SharedString text, TypeRole role) {
-    kui::Div block = design::apply_type_spec(kui::div(), role);
-    block.child(kui::text(std::move(text)));
-    return block;
-}
-
-// A labelled trigger drawn in the secondary button colours with their hover and pressed looks.
-kui::Div trigger_button(kui::ElementId id, kui::SharedString label, kui::ClickHandler on_click) {
-    design::ButtonVariant secondary{design::ButtonKind::secondary};
-    auto colors = design::button_colors(secondary, design::ButtonState::normal, false);
-    kui::Div button = design::apply_type_spec(kui::div(), TypeRole::L1);
-    button.id(std::move(id))
-        .flex()
-        .items_center()
-        .h(kui::rems(design::design_geometry("icon_tile")))
-        .px(kui::px(12))
-        .rounded(kui::rems(design::design_geometry("radius")))
-        .border_1()
-        .bg(colors.background)
-        .border_color(colors.border)
-        .text_color(colors.foreground)
-        .cursor_pointer()
-        .on_click(std::move(on_click))
-        .child(kui::text(std::move(label)));
-    return button_pressed(button_hover(std::move(button), secondary, false), secondary, false);
-}
 
 kui::AnyElement select_sample(const char* caption, const kui::Entity<SelectState>& state,
                               const char* id, const char* placeholder) {
@@ -86,9 +59,9 @@ kui::Div typography_panel() {
                       .w(kui::px(110))
                       .flex_none()
                       .text_color(design::design_color("muted"))
-                      .child(role_text(kui::SharedString(design::type_role_key(s.role)),
-                                       TypeRole::Caption)));
-        row.child(role_text(s.text, s.role));
+                      .child(gallery_role_text(kui::SharedString(design::type_role_key(s.role)),
+                                               TypeRole::Caption)));
+        row.child(gallery_role_text(s.text, s.role));
         panel.child(std::move(row));
     }
     return panel;
@@ -109,7 +82,7 @@ kui::Div lap_colors_section() {
                        .h(kui::px(swatch_px))
                        .rounded(kui::px(4))
                        .bg(colors[i]))
-            .child(role_text("Lap " + std::to_string(i + 1), TypeRole::Caption));
+            .child(gallery_role_text("Lap " + std::to_string(i + 1), TypeRole::Caption));
         row.child(std::move(swatch));
     }
     panel.child(std::move(row));
@@ -129,7 +102,7 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
     switch (which) {
         case GallerySection::header:
             return kui::into_any(
-                role_text(kui::SharedString(gallery_section_title(which)), TypeRole::H1));
+                gallery_role_text(kui::SharedString(gallery_section_title(which)), TypeRole::H1));
         case GallerySection::fields: {
             auto selects = gallery_row();
             selects.child(select_sample("Select", select, "gallery-select", "Choose a channel"))
@@ -142,9 +115,11 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
             for (kui::AnyElement& element : added)
                 panel.child(std::move(element));
             auto row = gallery_row();
-            row.child(trigger_button("dialog", "Dialog", gallery_dialog_sample_handler()))
-                .child(trigger_button("toast", "Notification",
-                                      gallery_notification_sample_handler()));
+            row.child(gallery_trigger("dialog", "Dialog", gallery_dialog_sample_handler(),
+                                      dialog_focus_, &window, &cx.app()))
+                .child(gallery_trigger("toast", "Notification",
+                                       gallery_notification_sample_handler(), toast_focus_, &window,
+                                       &cx.app()));
             panel.child(std::move(row));
             return kui::into_any(std::move(panel));
         }

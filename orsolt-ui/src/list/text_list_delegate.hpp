@@ -63,6 +63,8 @@ class TextListDelegate : public UnsectionedRows {
                 .items_center()
                 .h(kui::rems(design::design_geometry("menu_row")))
                 .px(kui::rems(design::design_geometry("menu_padding_x")))
+                // Rows are laid out on their own, outside the text colour of the list's box.
+                .text_color(design::design_color("foreground"))
                 .child(kui::text(index.row < shown_.size() ? text_at(index.row) : std::string())),
             design::TypeRole::T1));
     }

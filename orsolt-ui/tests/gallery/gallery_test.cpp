@@ -1,80 +1,12 @@
-#include "orsolt-ui/gallery/gallery.hpp"
-
-#include "orsolt-ui/assets/embedded_assets.hpp"
-#include "orsolt-ui/design/token_lookups.hpp"
+#include "gallery/gallery_fixture.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
-#include "orsolt-ui/init.hpp"
-#include "orsolt-ui/root/root.hpp"
-#include "support/kit_screen.hpp"
-
-#include "ui-framework/test_app.hpp"
-
-#include <gtest/gtest.h>
 
 #include <string>
 
 namespace orsolt::ui {
 namespace {
 
-// One section of a gallery, drawn alone at the top left of a window.
-struct OneSection {
-    kui::Entity<Gallery> gallery;
-    GallerySection which;
-    kui::AnyElement render(kui::Window& window, kui::Context<OneSection>& cx) {
-        kui::AnyElement section = cx.app().update(
-            gallery,
-            [&](Gallery& g, kui::Context<Gallery>& c) { return g.section(which, window, c); });
-        auto root = kui::div();
-        root.size_full()
-            .flex()
-            .flex_col()
-            .items_start()
-            .bg(design::design_color("app"))
-            .text_color(design::design_color("foreground"));
-        if (!section.empty())
-            root.child(std::move(section));
-        return kui::into_any(std::move(root));
-    }
-};
-
-struct GalleryTest : ::testing::Test {
-    kui::TestApp test_app;
-    kui::App& app = test_app.app();
-    void SetUp() override {
-        init(app);
-        app.set_asset_source(std::make_shared<KitAssetSource>());
-    }
-    kui::WindowHandle open_gallery() {
-        kui::WindowHandle handle = *open_design_gallery(app);
-        test_app.draw(handle);
-        return handle;
-    }
-    // A gallery in a window whose root is the kit's Root, as the gallery's own window has.
-    kui::WindowHandle open_in_root(std::optional<kui::Entity<Gallery>>& gallery,
-                                   std::optional<GallerySection> only = std::nullopt) {
-        kui::WindowOptions options;
-        options.size = {900, 600};
-        return *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-            gallery = a.new_entity<Gallery>(
-                [&](kui::Context<Gallery>& c) { return Gallery::make(w, c); });
-            kui::AnyView content =
-                only ? kui::to_any_view(a.new_entity_with(OneSection{*gallery, *only}))
-                     : kui::to_any_view(*gallery);
-            return kui::to_any_view(Root::make(content, w, a));
-        });
-    }
-    kui::FrameImage shoot_section(GallerySection which, const char* png, kui::Size size) {
-        std::optional<kui::Entity<Gallery>> gallery;
-        auto handle = test_app.open_window<OneSection>(
-            size, [&](kui::Window& w, kui::Context<OneSection>& cx) {
-                gallery = cx.app().new_entity<Gallery>(
-                    [&](kui::Context<Gallery>& c) { return Gallery::make(w, c); });
-                return OneSection{*gallery, which};
-            });
-        test_app.window(handle).set_rem_size(14);
-        return testing::shoot(test_app, handle, png);
-    }
-};
+struct GalleryTest : testing::GalleryFixture {};
 
 TEST_F(GalleryTest, OpensTitledWithItsSamplesInTheirFirstStates) {
     kui::WindowHandle window = open_gallery();
@@ -186,16 +118,7 @@ TEST_F(GalleryTest, TheNotificationAndDialogSamplesReachTheWindowRoot) {
     testing::shoot(test_app, handle, "gallery_dialog_and_notification.png");
 }
 
-int count_color(const kui::FrameImage& frame, kui::Hsla color) {
-    kui::Rgba want = kui::to_rgba(color);
-    int n = 0;
-    for (int y = 0; y < frame.height; y += 2)
-        for (int x = 0; x < frame.width; x += 2) {
-            kui::Rgba p = frame.pixel(x, y);
-            n += std::abs(p.r - want.r) + std::abs(p.g - want.g) + std::abs(p.b - want.b) < 0.01;
-        }
-    return n;
-}
+using testing::count_color;
 
 TEST_F(GalleryTest, TheFieldsSelectOpensItsChoicesOnTheFloatingSurface) {
     std::optional<kui::Entity<Gallery>> gallery;

@@ -39,8 +39,8 @@ class AnyElement {
     LayoutId request_layout(Window& window, App& app);
     void prepaint(Window& window, App& app);
     void paint(Window& window, App& app);
-    // Lays the element out on its own within `available` and places it at `origin` (the steps
-    // anchored overlays and measured list rows take).
+    // Lays the element out on its own within `available` and places it at `origin`, in window
+    // coordinates (the steps anchored overlays and measured list rows take).
     Size layout_as_root(SizeOf<AvailableSpace> available, Window& window, App& app);
     void prepaint_at(Point origin, Window& window, App& app);
     Bounds bounds() const { return bounds_; }

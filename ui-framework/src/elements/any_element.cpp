@@ -58,7 +58,9 @@ Size AnyElement::layout_as_root(SizeOf<AvailableSpace> available, Window& window
 }
 
 void AnyElement::prepaint_at(Point origin, Window& window, App& app) {
-    window.push_element_offset(origin);
+    // `origin` is in window coordinates, as callers take it from their own bounds: the offset of
+    // the elements around (a scrolled ancestor's, for one) is in it already.
+    window.push_element_offset(origin - window.element_offset());
     prepaint(window, app);
     window.pop_element_offset();
 }

@@ -138,6 +138,33 @@ TEST(UniformList, BuildsOnlyTheRowsInView) {
     EXPECT_EQ(m.handle.base().max_offset().height, 20.f * million - 200);
 }
 
+TEST(UniformList, RowsFollowTheListWhenAnOuterContainerScrolls) {
+    QtWindowTest f;
+    ScrollHandle outer;
+    UniformListScrollHandle rows;
+    f.open({200, 200}, [&](Window&, App&) {
+        auto list =
+            uniform_list("rows", 100, [](std::size_t start, std::size_t end, Window&, App&) {
+                std::vector<AnyElement> built;
+                for (std::size_t i = start; i < end; ++i)
+                    built.push_back(into_any(div().id(ElementId("row", i)).h(px(20))));
+                return built;
+            });
+        list.track_scroll(rows).w(px(100)).h(px(100)).flex_shrink_0();
+        Div page;
+        page.id("page").flex_col().w(px(100)).h(px(200)).overflow_y_scroll().track_scroll(outer);
+        page.child(div().flex_shrink_0().h(px(150))).child(std::move(list));
+        return into_any(std::move(page));
+    });
+    // The page scrolls 50 px: the list's box now starts at 100, and its first row with it.
+    wheel_pixels(f.qwindow(), {50, 20}, {0, -50});
+    f.settle();
+    ASSERT_EQ(outer.offset(), (Point{0, -50}));
+    auto first = rows.base().bounds_for_item(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->top(), 100);
+}
+
 TEST(UniformList, ScrolledToItsEndShowsTheLastRowAtTheBottom) {
     MillionRows m;
     m.open_list();

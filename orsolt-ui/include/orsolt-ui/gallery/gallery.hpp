@@ -13,6 +13,7 @@
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/entity.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/window.hpp"
 
@@ -36,8 +37,15 @@ enum class GallerySection : std::uint8_t {
     calendar,  // the first panel of the row beside the typography panel
     lap_colors,
     lua_editor,
+    // The kit's building blocks that the controls above are made of, each on its own panel.
+    lists,
+    scrolling,
+    resizable_panels,
+    tables_and_navigation,
+    window_chrome,
+    styled_looks,
 };
-inline constexpr std::size_t gallery_section_count = 9;
+inline constexpr std::size_t gallery_section_count = 15;
 std::string_view gallery_section_title(GallerySection section);
 
 class Gallery;
@@ -91,6 +99,9 @@ class Gallery {
         GallerySampleRenderer render;
     };
     std::vector<AddedSample> added_samples_;
+    // The Dialog and Notification triggers, kept so that keyboard focus survives a redraw.
+    kui::FocusHandle dialog_focus_ = kui::FocusHandle().tab_stop(true);
+    kui::FocusHandle toast_focus_ = kui::FocusHandle().tab_stop(true);
 };
 
 // A captioned sample, 260 px wide at most.

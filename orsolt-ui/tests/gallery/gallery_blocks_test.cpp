@@ -1,0 +1,370 @@
+// The sections and samples the kit's building blocks add to the gallery, each drawn, saved as a
+// PNG under the build tree, checked at key pixels and worked with the mouse and the keyboard.
+#include "gallery/gallery_fixture.hpp"
+#include "gallery/list_sample.hpp"
+#include "orsolt-ui/popover/popover.hpp"
+
+#include <string>
+
+namespace orsolt::ui {
+namespace {
+
+using testing::count_color;
+using testing::find_color;
+
+struct GalleryBlocks : testing::GalleryFixture {
+    void SetUp() override {
+        GalleryFixture::SetUp();
+        add_kit_gallery_samples(app);
+    }
+};
+
+kui::Hsla button_fill(design::ButtonKind kind) {
+    return design::button_colors({kind}, design::ButtonState::normal, false).background;
+}
+
+TEST_F(GalleryBlocks, EachSectionDrawsItsSamplesOnItsPanel) {
+    struct Case {
+        GallerySection section;
+        const char* png;
+        kui::Hsla shows;  // a colour only the section's samples draw on the panel
+        int at_least;     // sampled pixels of it (every second row and column)
+    };
+    const Case cases[] = {
+        {GallerySection::buttons, "gallery_buttons.png", button_fill(design::ButtonKind::primary),
+         100},
+        {GallerySection::sliders_and_progress, "gallery_progress.png",
+         design::design_color("primary"), 40},
+        {GallerySection::menus_and_floating_controls, "gallery_floating.png",
+         button_fill(design::ButtonKind::secondary), 200},
+        {GallerySection::lists, "gallery_lists.png", design::design_color("floating"), 1000},
+        {GallerySection::scrolling, "gallery_scrolling.png", design::design_color("hover"), 500},
+        {GallerySection::resizable_panels, "gallery_panels.png", design::design_color("app"), 4000},
+        {GallerySection::tables_and_navigation, "gallery_tables.png",
+         design::design_color("selected"), 40},
+        {GallerySection::window_chrome, "gallery_title_bar.png", design::design_color("border"),
+         100},
+        {GallerySection::styled_looks, "gallery_styles.png", design::design_color("hover"), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png);
+        kui::FrameImage frame = shoot_section(c.section, c.png, {1000, 560});
+        testing::expect_token(frame, 6, 6, design::design_color("panel"));
+        EXPECT_GE(count_color(frame, c.shows), c.at_least);
+    }
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+using testing::find_last_color;
+using testing::square_sum;
+
+TEST_F(GalleryBlocks, TheBusyIconButtonTurnsItsLoaderOnAndOffByClickAndByKey) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::buttons, {1100, 300});
+    kui::Window& window = test_app.window(handle);
+    // The busy sample is the last tile in the primary colour: 32 px square.
+    std::optional<kui::Point> corner =
+        find_last_color(window.capture_frame(app), button_fill(design::ButtonKind::primary));
+    ASSERT_TRUE(corner);
+    kui::Point tile{corner->x - 31, corner->y - 31};
+    double busy = square_sum(window.capture_frame(app), tile, 32);
+    click(handle, {tile.x + 16, tile.y + 16});
+    double idle = square_sum(testing::shoot(test_app, handle, "gallery_button_idle.png"), tile, 32);
+    EXPECT_GT(std::abs(idle - busy), 5.0) << "the loader gave way to the plus icon";
+    // The four icon samples are the section's tab stops; the fourth is the busy one.
+    for (int i = 0; i < 4; ++i)
+        key(handle, "tab");
+    key(handle, "enter");
+    EXPECT_GT(std::abs(square_sum(window.capture_frame(app), tile, 32) - idle), 5.0);
+}
+
+TEST_F(GalleryBlocks, TheTransferBarFillsFortyTwoPercentOfItsTrack) {
+    kui::FrameImage frame =
+        shoot_section(GallerySection::sliders_and_progress, "gallery_progress_bar.png", {900, 200});
+    kui::Hsla fill = design::design_color("primary");
+    std::optional<kui::Point> start = find_color(frame, fill);
+    ASSERT_TRUE(start);
+    // The bar is as wide as its 260 px sample.
+    int length =
+        testing::run_length(frame, static_cast<int>(start->x), static_cast<int>(start->y), fill);
+    EXPECT_NEAR(length, 0.42 * 260, 3);
+}
+
+TEST_F(GalleryBlocks, ThePopoverAndTheSheetOpenByClickAndByKey) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle =
+        open_in_root(gallery, GallerySection::menus_and_floating_controls, {900, 500});
+    kui::Window& window = test_app.window(handle);
+    // The popover's surface is drawn in the app colour over the panel.
+    kui::Hsla surface = design::design_color("app");
+    auto surface_shown = [&] { return count_color(window.capture_frame(app), surface); };
+    int closed = surface_shown();
+    // The popover's trigger is the first secondary-coloured control of the section.
+    std::optional<kui::Point> trigger =
+        find_color(window.capture_frame(app), button_fill(design::ButtonKind::secondary));
+    ASSERT_TRUE(trigger);
+    click(handle, {trigger->x + 8, trigger->y + 8});
+    testing::shoot(test_app, handle, "gallery_popover_open.png");
+    EXPECT_GT(surface_shown(), closed + 300);
+    click(handle, {trigger->x + 8, trigger->y + 8});
+    EXPECT_EQ(surface_shown(), closed);
+
+    // Tab reaches the popover's trigger first and the sheet's next.
+    key(handle, "tab");
+    key(handle, "enter");
+    EXPECT_GT(surface_shown(), closed + 300);
+    // The open popover holds the keyboard; Escape closes it and gives focus back to the trigger.
+    key(handle, "escape");
+    EXPECT_EQ(surface_shown(), closed);
+    key(handle, "space");
+    EXPECT_GT(surface_shown(), closed + 300);
+    key(handle, "escape");
+    EXPECT_FALSE(Root::read(window, app).sheet_open());
+    key(handle, "tab");
+    key(handle, "enter");
+    EXPECT_TRUE(Root::read(window, app).sheet_open());
+    test_app.advance_clock(std::chrono::milliseconds(400));
+    testing::shoot(test_app, handle, "gallery_sheet_open.png");
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// The list sample alone at the top left of a window.
+struct ListSampleHost {
+    std::shared_ptr<ListSample> sample;
+    kui::AnyElement render(kui::Window&, kui::Context<ListSampleHost>& cx) {
+        return kui::into_any(kui::div().size_full().child(list_sample_box(*sample, cx.app())));
+    }
+};
+
+TEST_F(GalleryBlocks, TheListSearchesAsOneTypesThenConfirmsOrCancelsByKey) {
+    std::shared_ptr<ListSample> sample;
+    kui::WindowHandle handle = *app.open_window({}, [&](kui::Window& w, kui::App& a) {
+        sample = make_list_sample(w, a);
+        return kui::to_any_view(a.new_entity_with(ListSampleHost{sample}));
+    });
+    test_app.draw(handle);
+    const TextListDelegate& rows = app.read(sample->list).delegate;
+    std::size_t all = rows.shown();
+    ASSERT_EQ(all, 20u);
+    // A press in the box puts the keyboard in the search field.
+    click(handle, {120, 150});
+    for (const char* k : {"t", "y", "r", "e"})
+        key(handle, k);
+    testing::shoot(test_app, handle, "gallery_list_search.png");
+    ASSERT_EQ(rows.shown(), 4u);
+    EXPECT_EQ(rows.text_at(0), "Tyre temperature front left");
+    // The first match is selected; down, and down and up again past the end, wrap around.
+    key(handle, "down");
+    key(handle, "enter");
+    EXPECT_EQ(app.read(sample->chosen), "Tyre temperature front right");
+    key(handle, "up");
+    key(handle, "up");
+    key(handle, "up");
+    key(handle, "enter");
+    EXPECT_EQ(app.read(sample->chosen), "Tyre temperature rear left");
+    key(handle, "escape");
+    EXPECT_FALSE(app.read(sample->list).selected_index);
+    EXPECT_EQ(app.read(sample->chosen), "Tyre temperature rear left");
+    key(handle, "backspace");
+    key(handle, "backspace");
+    key(handle, "backspace");
+    key(handle, "backspace");
+    EXPECT_EQ(rows.shown(), all);
+}
+
+TEST_F(GalleryBlocks, DraggingADividerResizesThePanelsWithinTheirRanges) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::resizable_panels, {1000, 400});
+    kui::Window& window = test_app.window(handle);
+    kui::Hsla plot = design::design_color("app");
+    kui::Hsla panel = design::design_color("panel");
+    // The first panel ("Channels", 120 to 260 px) on the panel colour, then the plot in the app
+    // colour: find where the plot starts on a line through the middle of the group.
+    auto plot_start = [&](int y) {
+        kui::FrameImage frame = window.capture_frame(app);
+        for (int x = 40; x < 700; ++x)
+            if (testing::near_color(frame.pixel(x, y), plot) &&
+                testing::near_color(frame.pixel(x + 4, y), plot))
+                return x;
+        return -1;
+    };
+    std::optional<kui::Point> group = find_color(window.capture_frame(app), panel, 100);
+    ASSERT_TRUE(group);
+    int y = static_cast<int>(group->y) + 100;
+    int divider = plot_start(y);
+    ASSERT_GT(divider, 100);
+    auto drag = [&](float from, float to) {
+        test_app.simulate_mouse_move(handle, {from, static_cast<float>(y)});
+        test_app.simulate_mouse_down(handle, {from, static_cast<float>(y)});
+        test_app.simulate_mouse_move(handle, {(from + to) / 2, static_cast<float>(y)});
+        test_app.simulate_mouse_move(handle, {to, static_cast<float>(y)});
+        test_app.simulate_mouse_up(handle, {to, static_cast<float>(y)});
+        test_app.draw(handle);
+    };
+    drag(static_cast<float>(divider) - 1, static_cast<float>(divider) + 60);
+    int widened = plot_start(y);
+    EXPECT_NEAR(widened - divider, 60, 3);
+    // Past the panel's largest size it stops at 260 px, and past its smallest at 120 px: the
+    // two stops lie 140 px apart, and the start lay between them.
+    drag(static_cast<float>(widened) - 1, static_cast<float>(widened) + 300);
+    int widest = plot_start(y);
+    drag(static_cast<float>(widest) - 1, static_cast<float>(widest) - 400);
+    int narrowest = plot_start(y);
+    EXPECT_NEAR(widest - narrowest, 260 - 120, 2);
+    EXPECT_LT(narrowest, divider);
+    EXPECT_GT(widest, widened);
+    testing::shoot(test_app, handle, "gallery_panels_resized.png");
+}
+
+TEST_F(GalleryBlocks, ADraggedLapLightsTheDropZoneWhileOverIt) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::styled_looks, {900, 400});
+    kui::Window& window = test_app.window(handle);
+    // The drag source is the tile filled with the hover colour; the drop zone sits right of it.
+    std::optional<kui::Point> chip =
+        find_color(window.capture_frame(app), design::design_color("hover"), 40);
+    ASSERT_TRUE(chip);
+    kui::Point from{chip->x + 20, chip->y + 20};
+    kui::Point over{chip->x + 140 + 8 + 70, chip->y + 20};
+    kui::Rgba before = window.capture_frame(app).pixel(static_cast<int>(over.x) - 50,
+                                                       static_cast<int>(over.y) + 15);
+    test_app.simulate_mouse_move(handle, from);
+    test_app.simulate_mouse_down(handle, from);
+    test_app.simulate_mouse_move(handle, {from.x + 10, from.y});
+    test_app.simulate_mouse_move(handle, over);
+    test_app.draw(handle);
+    ASSERT_TRUE(window.has_active_drag());
+    kui::FrameImage lit = testing::shoot(test_app, handle, "gallery_drop_over.png");
+    kui::Rgba during = lit.pixel(static_cast<int>(over.x) - 50, static_cast<int>(over.y) + 15);
+    EXPECT_GT(std::abs(during.b - before.b) + std::abs(during.r - before.r), 0.03);
+    test_app.simulate_mouse_up(handle, over);
+    test_app.draw(handle);
+    kui::Rgba after = window.capture_frame(app).pixel(static_cast<int>(over.x) - 50,
+                                                      static_cast<int>(over.y) + 15);
+    EXPECT_NEAR(after.b, before.b, 0.01);
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// The first row on which a run of at least `run` pixels of the app colour starts at the
+// section panel's 16 px padding: the first sample drawn in the app colour.
+std::optional<kui::Point> first_run_at_padding(const kui::FrameImage& frame, int run) {
+    kui::Hsla app_color = design::design_color("app");
+    for (int y = 16; y < frame.height; ++y)
+        for (int x = 16; x < 20; ++x)
+            if (testing::near_color(frame.pixel(x, y), app_color) &&
+                testing::run_length(frame, x, y, app_color) >= run)
+                return kui::Point{static_cast<float>(x), static_cast<float>(y)};
+    return std::nullopt;
+}
+
+TEST_F(GalleryBlocks, PageTabsOpenByClickAndByKey) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle =
+        open_in_root(gallery, GallerySection::tables_and_navigation, {1000, 400});
+    kui::Window& window = test_app.window(handle);
+    // The tab bar is the first run of the app colour that starts at the panel's padding (the
+    // table above sits on the panel colour); its caption ("Page tabs: <page> open") sits just
+    // above it.
+    std::optional<kui::Point> bar = first_run_at_padding(window.capture_frame(app), 150);
+    ASSERT_TRUE(bar);
+    // Past the caption's "Page tabs: ", where the page's name begins.
+    kui::Point caption{bar->x + 80, bar->y - 20};
+    double overview = square_sum(window.capture_frame(app), caption, 18);
+    float tab_width = design::design_geometry("page_tab_width") * 14;
+    // A click on the second tab opens it; the caption names another page.
+    click(handle, {bar->x + tab_width * 1.5f, bar->y + 18});
+    double laps =
+        square_sum(testing::shoot(test_app, handle, "gallery_tabs_second.png"), caption, 18);
+    EXPECT_GT(std::abs(laps - overview), 1.0);
+    // Tab reaches the first tab; Enter opens it again.
+    key(handle, "tab");
+    key(handle, "enter");
+    EXPECT_NEAR(square_sum(window.capture_frame(app), caption, 18), overview, 0.01);
+}
+
+TEST_F(GalleryBlocks, TheSampleTitleBarsCloseControlReportsAndKeepsTheWindow) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::window_chrome, {900, 300});
+    kui::Window& window = test_app.window(handle);
+    // The close control is the last of the three window controls, at the bar's right end.
+    const kui::Window::AccessNode* close = nullptr;
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == "Close")
+            close = &node;
+    ASSERT_NE(close, nullptr);
+    kui::Point at{close->bounds.origin.x + close->bounds.size.width / 2,
+                  close->bounds.origin.y + close->bounds.size.height / 2};
+    click(handle, at);
+    testing::shoot(test_app, handle, "gallery_title_bar_closed.png");
+    const auto& notes = app.read(Root::read(window, app).notification_list()).notifications();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(*app.read(notes.front()).message, kui::SharedString("Close pressed"));
+    EXPECT_EQ(app.windows().size(), 1u);
+}
+
+TEST_F(GalleryBlocks, TheLapColumnScrollsUnderTheWheelInsideItsBox) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::scrolling, {900, 400});
+    kui::Window& window = test_app.window(handle);
+    // The lap rows alternate the panel and app colours; the first app-coloured row is lap 2.
+    std::optional<kui::Point> row = first_run_at_padding(window.capture_frame(app), 120);
+    ASSERT_TRUE(row);
+    kui::Point inside{row->x + 20, row->y};
+    double before = square_sum(window.capture_frame(app), inside, 40);
+    window.dispatch_scroll_wheel({inside, kui::ScrollDelta::pixels({0, -70}), {}});
+    test_app.draw(handle);
+    kui::FrameImage scrolled = testing::shoot(test_app, handle, "gallery_scrolled_laps.png");
+    EXPECT_GT(std::abs(square_sum(scrolled, inside, 40) - before), 1.0);
+    // The section's own panel has not moved: its title row reads as before.
+    testing::expect_token(scrolled, 6, 6, design::design_color("panel"));
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+TEST_F(GalleryBlocks, TheWholeGalleryShowsItsListRowsOnceScrolledToThem) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, std::nullopt, {1280, 900});
+    kui::Window& window = test_app.window(handle);
+    for (int i = 0; i < 4; ++i) {
+        window.dispatch_scroll_wheel({{640, 450}, kui::ScrollDelta::pixels({0, -300}), {}});
+        test_app.draw(handle);
+    }
+    kui::FrameImage frame = testing::shoot(test_app, handle, "gallery_whole_lists.png");
+    // The list's box: its search row, then the rows in light text on the floating colour.
+    // The box is the first run of the floating colour at the panel's left padding (the item
+    // rows beside it are on the floating colour too).
+    std::optional<kui::Point> box;
+    for (int y = 0; y < frame.height && !box; ++y)
+        for (int x = 16; x < 40 && !box; ++x)
+            if (testing::near_color(frame.pixel(x, y), design::design_color("floating")) &&
+                testing::run_length(frame, x, y, design::design_color("floating")) >= 200)
+                box = kui::Point{static_cast<float>(x), static_cast<float>(y)};
+    ASSERT_TRUE(box);
+    int lit = 0;
+    for (int y = static_cast<int>(box->y) + 40; y < static_cast<int>(box->y) + 180; ++y)
+        for (int x = static_cast<int>(box->x); x < static_cast<int>(box->x) + 200; ++x)
+            lit += frame.pixel(x, y).r > 0.5 ? 1 : 0;
+    EXPECT_GT(lit, 100) << "the rows are drawn where the scrolled box is";
+}
+
+}  // namespace
+}  // namespace orsolt::ui
