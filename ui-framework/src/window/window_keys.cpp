@@ -251,18 +251,18 @@ bool Window::dispatch_action(const Action& action) {
             if (input_->stopped)
                 return true;
         }
-    bool handled = false;
+    // A bubble listener that lets the action go on has not handled it: if every listener does,
+    // the keystroke goes on to its next binding and to the key listeners.
     for (auto it = path.rbegin(); it != path.rend(); ++it)
         for (auto& a : tree.nodes[*it].actions) {
             if (a.type != type || a.phase != DispatchPhase::bubble)
                 continue;
             input_->propagate_requested = false;
             a.listener(action, *this, app_);
-            handled = true;
             if (input_->stopped || !input_->propagate_requested)
                 return true;
         }
-    return handled;
+    return false;
 }
 
 bool Window::dispatch_keystroke(const KeyDownEvent& event) {
