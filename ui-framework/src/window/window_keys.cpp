@@ -314,12 +314,14 @@ void Window::finish_input_frame(App& app) {
     input_->rendered = std::make_shared<const detail::DispatchTree>(std::move(input_->building));
     input_->building = detail::DispatchTree{};
     std::swap(input_->access_rendered, input_->access_building);
-    std::vector<FocusId> path;
-    for (int n : focus_path_nodes(*input_))
-        if (input_->rendered->nodes[n].focus)
-            path.push_back(*input_->rendered->nodes[n].focus);
-    // A focused handle its element did not paint still counts as focused.
+    // The handles focus lies in: none without focus, even where keys then go to the root.
     std::optional<FocusHandle> now = focused();
+    std::vector<FocusId> path;
+    if (now && input_->rendered->node_of(now->id()) >= 0)
+        for (int n : input_->rendered->path_to(input_->rendered->node_of(now->id())))
+            if (input_->rendered->nodes[n].focus)
+                path.push_back(*input_->rendered->nodes[n].focus);
+    // A focused handle its element did not paint still counts as focused.
     if (now && !in_path(path, now->id()))
         path.push_back(now->id());
     std::vector<FocusId> before = std::move(input_->focus_path);

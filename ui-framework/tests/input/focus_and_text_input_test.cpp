@@ -100,6 +100,37 @@ TEST(Focus, InAndOutEventsFireAfterTheFrameFocusMoved) {
     EXPECT_EQ(log.back(), "b focus") << "an ended subscription stays quiet";
 }
 
+// Blur and focus-out fire when focus leaves, whatever the window's outermost element registers
+// (without focus, keys go to the outermost listening element, which must not count as focus).
+TEST(Focus, BlurFiresWhateverTheOutermostElementIs) {
+    enum class Outer { plain, key_context, is_the_field };
+    for (Outer outer : {Outer::plain, Outer::key_context, Outer::is_the_field}) {
+        TestApp t;
+        FocusHandle field;
+        auto h = t.open_window<testing::Root>({100, 100}, [&](Window&, Context<testing::Root>&) {
+            return testing::Root{[&, outer](Window&, App&) {
+                if (outer == Outer::is_the_field)
+                    return into_any(div().size(px(20)).track_focus(field));
+                auto root = div().child(div().size(px(20)).track_focus(field));
+                if (outer == Outer::key_context)
+                    root.key_context("Root");
+                return into_any(std::move(root));
+            }};
+        });
+        t.draw(h);
+        std::vector<std::string> log;
+        Window& w = t.window(h);
+        auto blur = w.on_blur(field, [&](Window&, App&) { log.push_back("blur"); });
+        auto out = w.on_focus_out(
+            field, [&](const FocusOutEvent&, Window&, App&) { log.push_back("out"); });
+        field.focus(w);
+        t.draw(h);
+        w.blur();
+        t.draw(h);
+        EXPECT_EQ(log, (std::vector<std::string>{"blur", "out"})) << static_cast<int>(outer);
+    }
+}
+
 TEST(Focus, WeakHandlesDoNotKeepFocusAliveAndDisplayTextIsStable) {
     QtWindowTest f;
     f.open({50, 50}, [](Window&, App&) { return into_any(div()); });
