@@ -234,6 +234,36 @@ TEST(TextInput, TypedKeysGoToTheFocusedHandlerOnly) {
     EXPECT_EQ(f.field.utf8(), "ab") << "without focus the field gets nothing";
 }
 
+// A test's keystroke types what the same key typed on the keyboard types.
+TEST(TextInput, TestKeystrokesTypeAsRealKeyPressesDo) {
+    struct Case {
+        const char* keystroke;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed;
+    };
+    Case cases[] = {
+        {"a", Qt::Key_A, {}, "a"},         {"shift-a", Qt::Key_A, Qt::ShiftModifier, "A"},
+        {"space", Qt::Key_Space, {}, " "}, {"7", Qt::Key_7, {}, "7"},
+        {"-", Qt::Key_Minus, {}, "-"},     {"secondary-a", Qt::Key_A, Qt::ControlModifier, ""},
+        {"enter", Qt::Key_Return, {}, ""}, {"escape", Qt::Key_Escape, {}, ""},
+    };
+    for (const Case& c : cases) {
+        FieldWindow simulated;
+        simulated.open_field();
+        EXPECT_EQ(simulated.t.simulate_keystroke(simulated.handle, c.keystroke), *c.typed != 0)
+            << c.keystroke;
+        EXPECT_EQ(simulated.field.utf8(), c.typed) << c.keystroke;
+        // Qt's test key clicks leave shift out of the text they carry.
+        if (c.modifiers & Qt::ShiftModifier)
+            continue;
+        FieldWindow real;
+        real.open_field();
+        real.key(c.key, c.modifiers);
+        EXPECT_EQ(real.field.utf8(), c.typed) << c.keystroke << " on the keyboard";
+    }
+}
+
 TEST(TextInput, CompositionMarksThePreeditAndCommitReplacesIt) {
     FieldWindow f;
     f.open_field();
