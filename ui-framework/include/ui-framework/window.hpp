@@ -306,6 +306,10 @@ class Window {
     void handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler);
     // The handler of the focused element, as of the last frame.
     InputHandler* input_handler() const;
+    // A text input notes itself while it paints; the list is made anew every frame.
+    void record_text_input(PaintedTextInput input);
+    // The text inputs the last frame painted, in paint order.
+    const std::vector<PaintedTextInput>& text_inputs() const;
 
     // ---- tooltips ----
     // Asks for the tooltip of the hovered element `key`: after the hover delay `build` makes the

@@ -214,6 +214,14 @@ InputHandler* Window::input_handler() const {
     return nullptr;
 }
 
+void Window::record_text_input(PaintedTextInput input) {
+    input_->building.text_inputs.push_back(input);
+}
+
+const std::vector<PaintedTextInput>& Window::text_inputs() const {
+    return input_->rendered->text_inputs;
+}
+
 namespace {
 
 std::vector<int> focus_path_nodes(const detail::WindowInput& input) {

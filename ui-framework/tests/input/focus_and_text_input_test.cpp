@@ -264,6 +264,38 @@ TEST(TextInput, TestKeystrokesTypeAsRealKeyPressesDo) {
     }
 }
 
+// Text inputs note themselves while painting; each frame lists only the ones it painted.
+TEST(TextInput, TheWindowListsTheTextInputsOfTheLastFrame) {
+    struct Noting : Element {
+        PaintedTextInput input;
+        LayoutId request_layout(Window& w, App&) override { return w.request_layout(Style{}, {}); }
+        void paint(Bounds, Window& w, App&) override { w.record_text_input(input); }
+    };
+    TestApp t;
+    bool both = true;
+    auto h = t.open_window<testing::Root>({100, 100}, [&](Window&, Context<testing::Root>&) {
+        return testing::Root{[&](Window&, App&) {
+            Noting first, second;
+            first.input = {.state = 7, .focused = true};
+            second.input = {.state = 9, .focused = false};
+            auto root = div().child(std::move(first));
+            if (both)
+                root.child(std::move(second));
+            return into_any(std::move(root));
+        }};
+    });
+    EXPECT_TRUE(t.window(h).text_inputs().empty()) << "nothing painted yet";
+    t.draw(h);
+    EXPECT_EQ(t.window(h).text_inputs(),
+              (std::vector<PaintedTextInput>{{.state = 7, .focused = true},
+                                             {.state = 9, .focused = false}}));
+    both = false;
+    t.window(h).refresh();
+    t.draw(h);
+    EXPECT_EQ(t.window(h).text_inputs(),
+              (std::vector<PaintedTextInput>{{.state = 7, .focused = true}}));
+}
+
 TEST(TextInput, CompositionMarksThePreeditAndCommitReplacesIt) {
     FieldWindow f;
     f.open_field();
