@@ -36,6 +36,22 @@ std::optional<kui::DisplayId> connected_display(const WindowPositionTracker& tra
 
 }  // namespace
 
+DisplayLayout display_layout(const std::optional<kui::DisplayInfo>& primary,
+                             const std::vector<kui::DisplayInfo>& displays) {
+    DisplayLayout out;
+    if (primary)
+        out.primary = primary->bounds;
+    else if (!displays.empty())
+        out.primary = displays.front().bounds;
+    for (const kui::DisplayInfo& d : displays)
+        out.connected.push_back(d.id);
+    return out;
+}
+
+DisplayLayout display_layout(const kui::App& app) {
+    return display_layout(app.primary_display(), app.displays());
+}
+
 VideoWindowOptions video_window_options(const WindowPositionTracker& tracker,
                                         float theme_font_size_px, const DisplayLayout& displays) {
     VideoWindowOptions out;
@@ -46,10 +62,14 @@ VideoWindowOptions video_window_options(const WindowPositionTracker& tracker,
         out.maximized = tracker.state == WindowPositionTracker::State::maximized;
     } else {
         window.size = at_font_size(default_size_at_root, theme_font_size_px);
-        const kui::Point centre = displays.primary.center();
-        window.position =
-            kui::Point{centre.x - window.size.width / 2, centre.y - window.size.height / 2};
+        // Without a display to centre on, the window manager places the window.
+        if (displays.primary.size.width > 0 && displays.primary.size.height > 0) {
+            const kui::Point centre = displays.primary.center();
+            window.position =
+                kui::Point{centre.x - window.size.width / 2, centre.y - window.size.height / 2};
+        }
     }
+    window.maximized = out.maximized;
     window.display = connected_display(tracker, displays);
     window.minimum_size = at_font_size(minimum_size_at_root, theme_font_size_px);
     window.title = "";  // the window draws the kit's own title bar
@@ -58,10 +78,10 @@ VideoWindowOptions video_window_options(const WindowPositionTracker& tracker,
     return out;
 }
 
-void open_video_window(kui::App& app, VideoPanelWindows& panel, const DisplayLayout& displays) {
+void open_video_window(kui::App& app, VideoPanelWindows& panel) {
     const float font_size = orsolt::ui::Theme::global(app).font_size;
     const VideoWindowOptions options =
-        video_window_options(panel.window_position(), font_size, displays);
+        video_window_options(panel.window_position(), font_size, display_layout(app));
     std::expected<kui::WindowHandle, kui::UiError> opened = panel.open_window(options, app);
     if (opened)
         panel.set_window(*opened);

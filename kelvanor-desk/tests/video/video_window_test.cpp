@@ -80,6 +80,7 @@ TEST(VideoWindowOptions, RememberedPlacementOrACentredDefaultWithAMinimum) {
         EXPECT_FLOAT_EQ(o.window.size.width, c.size.width) << c.name;
         EXPECT_FLOAT_EQ(o.window.size.height, c.size.height) << c.name;
         EXPECT_EQ(o.maximized, c.maximized) << c.name;
+        EXPECT_EQ(o.window.maximized, c.maximized) << c.name;
         EXPECT_EQ(o.window.display, c.display) << c.name;
         ASSERT_TRUE(o.window.minimum_size.has_value());
         EXPECT_FLOAT_EQ(o.window.minimum_size->width, c.minimum.width) << c.name;
@@ -87,6 +88,34 @@ TEST(VideoWindowOptions, RememberedPlacementOrACentredDefaultWithAMinimum) {
         EXPECT_TRUE(o.window.transparent_titlebar);
         EXPECT_EQ(o.window.title.str(), "");
         EXPECT_EQ(o.window.app_id, "com.orsolt-telemetry.kelvanor");
+    }
+}
+
+TEST(VideoWindowOptions, WithoutADisplayTheWindowManagerPlacesTheDefaultWindow) {
+    VideoWindowOptions o = video_window_options({}, 14, DisplayLayout{});
+    EXPECT_FALSE(o.window.position.has_value());
+    EXPECT_FLOAT_EQ(o.window.size.width, 800);
+}
+
+TEST(DisplayLayout, TakesThePrimaryDisplayAndEveryConnectedId) {
+    const kui::DisplayInfo left{kui::DisplayId{0}, {{-1280, 0}, {1280, 1024}}, false};
+    const kui::DisplayInfo main{kui::DisplayId{1}, {{0, 0}, {1920, 1080}}, true};
+    struct Case {
+        const char* name;
+        std::optional<kui::DisplayInfo> primary;
+        std::vector<kui::DisplayInfo> displays;
+        kui::Bounds expected_primary;
+        std::vector<kui::DisplayId> connected;
+    };
+    const Case cases[] = {
+        {"primary second", main, {left, main}, main.bounds, {left.id, main.id}},
+        {"none primary: the first", std::nullopt, {left, main}, left.bounds, {left.id, main.id}},
+        {"no display", std::nullopt, {}, kui::Bounds{}, {}},
+    };
+    for (const Case& c : cases) {
+        DisplayLayout l = display_layout(c.primary, c.displays);
+        EXPECT_EQ(l.primary, c.expected_primary) << c.name;
+        EXPECT_EQ(l.connected, c.connected) << c.name;
     }
 }
 
@@ -121,7 +150,14 @@ TEST(VideoWindow, OpensAtTheThemeFontSizeAndHandsTheWindowToThePanel) {
     kui::App& app = test_app.app();
     orsolt::ui::init(app);
     FakePanel panel;
-    open_video_window(app, panel, two_displays);
+    open_video_window(app, panel);
+    // The default window is centred on the display the desktop names primary now.
+    const DisplayLayout now = display_layout(app);
+    ASSERT_TRUE(panel.asked.has_value());
+    EXPECT_EQ(now.primary, app.primary_display().value().bounds);
+    ASSERT_TRUE(panel.asked->window.position.has_value());
+    EXPECT_FLOAT_EQ(panel.asked->window.position->x + 400, now.primary.center().x);
+    EXPECT_FLOAT_EQ(panel.asked->window.position->y + 200, now.primary.center().y);
     ASSERT_TRUE(panel.window.has_value());
     EXPECT_EQ(test_app.window(*panel.window).title().str(), "Kelvanor - Video Panel");
     EXPECT_EQ(test_app.window(*panel.window).viewport_size(), (kui::Size{800, 400}));
@@ -129,7 +165,7 @@ TEST(VideoWindow, OpensAtTheThemeFontSizeAndHandsTheWindowToThePanel) {
     orsolt::ui::Theme::global_mut(app).font_size = 18;
     FakePanel refusing;
     refusing.refuse = true;
-    open_video_window(app, refusing, two_displays);
+    open_video_window(app, refusing);
     ASSERT_TRUE(refusing.asked.has_value());
     EXPECT_FLOAT_EQ(refusing.asked->window.size.width, 18 * 800 / 14.f);
     EXPECT_FALSE(refusing.window.has_value()) << "the failure is dropped";

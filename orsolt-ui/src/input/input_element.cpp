@@ -53,23 +53,16 @@ void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
     });
     listen<input::DeleteToNextWordEnd>(
         r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete_to_next_word_end(w, c); });
-    if (multi_line) {
-        listen<input::Enter>(r, weak, [](const input::Enter& e, InputState& s, W& w, C& c) {
-            s.on_enter(e.secondary, e.shift, w, c);
-        });
-    } else {
-        // A single-line input leaves enter to the key's other bindings (a dialog's confirm) and
-        // only tells its subscribers, before those bindings run.
-        r.capture_key_down([weak](const kui::KeyDownEvent& e, W& w, kui::App& app) {
-            if (e.keystroke.key != "enter")
-                return;
-            (void)app.update(weak, [&](InputState& s, C& c) {
-                s.on_enter(e.keystroke.modifiers.secondary(), e.keystroke.modifiers.shift, w, c);
-            });
-        });
-    }
-    // Escape is not taken: the text input has nothing to do with it, and an action a listener
-    // has seen counts as handled, so the key's other bindings (closing a dialog) would never run.
+    // A single-line input has no line to break: it tells its subscribers of enter and leaves the
+    // key to its other bindings (a dialog's confirm).
+    listen<input::Enter>(r, weak, [multi_line](const input::Enter& e, InputState& s, W& w, C& c) {
+        s.on_enter(e.secondary, e.shift, w, c);
+        if (!multi_line)
+            w.propagate();
+    });
+    // The text input has nothing to do with escape: closing a dialog or a popup is the key's
+    // other bindings' work.
+    r.on_action<input::Escape>([](const input::Escape&, W& w, kui::App&) { w.propagate(); });
     swallow<input::Indent>(r);
     swallow<input::Outdent>(r);
     // Tab is left to the window (it moves focus on) unless the input holds several lines.
@@ -78,20 +71,22 @@ void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
             (void)s.replace_text_in_range(std::nullopt, "    ", w, c);
         });
         swallow<input::OutdentInline>(r);
+    } else {
+        r.on_action<input::IndentInline>(
+            [](const input::IndentInline&, W& w, kui::App&) { w.propagate(); });
+        r.on_action<input::OutdentInline>(
+            [](const input::OutdentInline&, W& w, kui::App&) { w.propagate(); });
     }
 }
 
-void with_motion_listeners(kui::Div& r, Weak weak, bool multi_line) {
+void with_motion_listeners(kui::Div& r, Weak weak) {
     using W = kui::Window;
     using C = kui::Context<InputState>;
-    // Up and down mean nothing to a single-line input: they are left to the keys' other
+    // Up and down mean nothing to a single-line input: its steps leave them to the keys' other
     // bindings (a number field steps with them).
-    if (multi_line) {
-        listen<input::MoveUp>(r, weak,
-                              [](auto&, InputState& s, W& w, C& c) { s.on_move_up(w, c); });
-        listen<input::MoveDown>(r, weak,
-                                [](auto&, InputState& s, W& w, C& c) { s.on_move_down(w, c); });
-    }
+    listen<input::MoveUp>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_move_up(w, c); });
+    listen<input::MoveDown>(r, weak,
+                            [](auto&, InputState& s, W& w, C& c) { s.on_move_down(w, c); });
     listen<input::MoveLeft>(r, weak,
                             [](auto&, InputState& s, W& w, C& c) { s.on_move_left(w, c); });
     listen<input::MoveRight>(r, weak,
@@ -225,7 +220,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         });
     });
     with_editing_listeners(row, weak, state.is_multi_line());
-    with_motion_listeners(row, weak, state.is_multi_line());
+    with_motion_listeners(row, weak);
     with_selection_listeners(row, weak);
     with_clipboard_listeners(row, weak);
 

@@ -90,6 +90,7 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
     window.handle_input(state.focus_handle, input_state_handler(state_.downgrade()));
     if (focused)
         record_focused_input(state_, window, app);
+    window.record_text_input({.state = state_.id(), .focused = focused});
     kui::Pixels h = window.line_height();
     kui::Pixels gutter_fill_width = layout.gutter_width - gutter_gap_rems * window.rem_size();
 

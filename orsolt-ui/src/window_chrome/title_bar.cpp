@@ -2,6 +2,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/window_overlays.hpp"
+#include "window_chrome/chrome_metrics.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/svg.hpp"
@@ -129,6 +130,8 @@ kui::AnyElement TitleBar::render(kui::Window& window, kui::App&) && {
             .element_state<KeptTitleBarState>("title-bar-state", [] { return KeptTitleBarState{}; })
             .state;
     kui::Hsla app_color = design::design_color("app");
+    // The window keeps the height of the bar it draws for itself, for the platform.
+    window.set_titlebar_height(title_bar_px(window));
 
     auto bar = kui::div();
     bar.id("title-bar")

@@ -374,6 +374,29 @@ TEST(InputEditing, KitActionsReachTheFocusedInputAndPassItWhenUnfocused) {
     EXPECT_FALSE(handled) << "without focus the input does not take the copy";
 }
 
+// Each frame the window lists the text inputs it painted, with the one that has focus.
+TEST(InputEditing, TheWindowListsThePaintedInputsWithTheirFocus) {
+    InputWindow w;
+    bool shown = true;
+    w.open([](InputState s) { return s; },
+           [&](kui::Entity<InputState> s) {
+               auto host = kui::div().key_context("Host");
+               if (shown)
+                   host.child(Input(std::move(s)));
+               return kui::into_any(std::move(host));
+           });
+    kui::EntityId id = w.state->id();
+    EXPECT_EQ(w.window().text_inputs(),
+              (std::vector<kui::PaintedTextInput>{{.state = id, .focused = false}}));
+    w.focus();
+    EXPECT_EQ(w.window().text_inputs(),
+              (std::vector<kui::PaintedTextInput>{{.state = id, .focused = true}}));
+    shown = false;
+    w.window().refresh();
+    w.draw();
+    EXPECT_TRUE(w.window().text_inputs().empty());
+}
+
 TEST(InputEditing, EscapeAndEnterInAnInputReachTheDialogAroundIt) {
     InputWindow w;
     int cancelled = 0;

@@ -4,6 +4,8 @@
 #include "orsolt-ui/window_chrome/title_bar.hpp"
 #include "support/chrome_window.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
+
 #include "ui-framework/text_element.hpp"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,19 @@ TEST(TitleBarControls, TheMiddleControlFollowsTheMaximisedState) {
         EXPECT_EQ(w.window().window_control_area_at({width - 110, 25}), A::minimize);
         EXPECT_FALSE(w.window().window_control_area_at({width - 140, 25}));
     }
+}
+
+TEST(TitleBarControls, TheWindowKnowsTheHeightOfTheBarItDraws) {
+    ChromeWindow w = bar_window([] { return TitleBar().title("Kelvanor"); });
+    w.draw();
+    ASSERT_TRUE(w.window().titlebar_height().has_value());
+    EXPECT_FLOAT_EQ(*w.window().titlebar_height(),
+                    design::design_geometry("titlebar") * w.window().rem_size());
+    // The bar's controls lie within that height.
+    kui::Pixels h = *w.window().titlebar_height();
+    EXPECT_EQ(w.window().window_control_area_at({width - 20, h / 2}),
+              kui::WindowControlArea::close);
+    EXPECT_FALSE(w.window().window_control_area_at({width - 20, h + 1}));
 }
 
 TEST(TitleBarControls, ClosingCallsTheWindowsCloseCallback) {

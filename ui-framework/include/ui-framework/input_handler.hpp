@@ -9,12 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "ui-framework/entity.hpp"
 #include "ui-framework/geometry.hpp"
 
 namespace kui {
 
 class Window;
 class App;
+
+// A text input painted in a frame: the entity holding its state, and whether it had focus.
+struct PaintedTextInput {
+    EntityId state = 0;
+    bool focused = false;
+    friend bool operator==(const PaintedTextInput&, const PaintedTextInput&) = default;
+};
 
 struct Utf16Range {
     std::size_t start = 0;

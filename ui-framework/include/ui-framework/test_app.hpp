@@ -50,7 +50,8 @@ class TestApp {
     void simulate_mouse_up(WindowHandle handle, Point position);
     // Sends a keystroke written as in key bindings ("secondary-c"; a bad text is a test bug and
     // stops the program) and draws the frame that follows; returns whether it was handled. A
-    // window that has not drawn a frame yet draws one first.
+    // printable key types its character into the focused input as a real key press does ("a",
+    // "shift-a" types "A", "space"). A window that has not drawn a frame yet draws one first.
     bool simulate_keystroke(WindowHandle handle, std::string_view keystroke);
 
   private:

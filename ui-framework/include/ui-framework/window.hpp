@@ -295,7 +295,8 @@ class Window {
     // A keystroke from the platform: key listeners, then the best matching key binding, then
     // typed text into the focused input handler. Returns whether anything handled it.
     bool dispatch_keystroke(const KeyDownEvent& event);
-    // Sends the action to the focused element and its ancestors; returns whether one handled it.
+    // Sends the action to the focused element and its ancestors; returns whether one handled it
+    // (a bubble listener that calls propagate() has not).
     bool dispatch_action(const Action& action);
     // The key contexts from the root to the focused element, as of the last frame.
     std::vector<SharedString> context_stack() const;
@@ -305,6 +306,10 @@ class Window {
     void handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler);
     // The handler of the focused element, as of the last frame.
     InputHandler* input_handler() const;
+    // A text input notes itself while it paints; the list is made anew every frame.
+    void record_text_input(PaintedTextInput input);
+    // The text inputs the last frame painted, in paint order.
+    const std::vector<PaintedTextInput>& text_inputs() const;
 
     // ---- tooltips ----
     // Asks for the tooltip of the hovered element `key`: after the hover delay `build` makes the

@@ -1,8 +1,30 @@
 #include "ui-framework/test_app.hpp"
 
+#include <cctype>
 #include <chrono>
 
 namespace kui {
+
+namespace {
+
+// The text a key press types, as the platform gives it: a printable key types its character
+// (upper case with shift, for a letter), space a blank, and nothing with control or super held.
+std::optional<std::string> typed_text(const Keystroke& k) {
+    if (k.modifiers.control || k.modifiers.platform)
+        return std::nullopt;
+    if (k.key == "space")
+        return " ";
+    if (k.key.size() == 1 && std::isprint(static_cast<unsigned char>(k.key[0]))) {
+        char c = k.key[0];
+        return std::string(1, k.modifiers.shift ? static_cast<char>(std::toupper(c)) : c);
+    }
+    // One character beyond ASCII (a named key is longer and all ASCII).
+    if (static_cast<unsigned char>(k.key[0]) >= 0x80)
+        return k.key;
+    return std::nullopt;
+}
+
+}  // namespace
 
 TestApp::TestApp() : TestApp(TestAppOptions{}) {}
 
@@ -65,6 +87,7 @@ bool TestApp::simulate_keystroke(WindowHandle handle, std::string_view keystroke
     auto k = Keystroke::parse(keystroke);
     if (!k)
         fatal(k.error().message);
+    k->key_char = typed_text(*k);
     // Keys go to what the last frame registered: a window that has not drawn yet draws first,
     // as a platform window does before it takes input.
     if (window(handle).frame_count() == 0)

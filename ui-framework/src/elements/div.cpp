@@ -150,12 +150,15 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
         window.push_content_mask(bounds);
     if (group_ && hitbox_)
         window.push_group_hitbox(*group_, *hitbox_);
+    // Children that shape text while they prepaint inherit the style they were laid out with.
+    window.push_text_style(computed_.text);
     if (scrolls()) {
         prepaint_scrolled(bounds, window, app);
     } else {
         for (AnyElement& child : children_)
             child.prepaint(window, app);
     }
+    window.pop_text_style();
     if (group_ && hitbox_)
         window.pop_group_hitbox(*group_);
     if (clips)

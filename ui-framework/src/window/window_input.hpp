@@ -45,12 +45,14 @@ struct DispatchTree {
     std::unordered_map<std::uint64_t, int> node_of_focus;
     std::vector<TabStop> tab_stops;
     std::vector<InputRegistration> input_handlers;
+    std::vector<PaintedTextInput> text_inputs;
 
     void reset() {
         nodes.assign(1, DispatchNode{});
         node_of_focus.clear();
         tab_stops.clear();
         input_handlers.clear();
+        text_inputs.clear();
     }
     // The nodes from the root to `node`.
     std::vector<int> path_to(int node) const {

@@ -214,6 +214,14 @@ InputHandler* Window::input_handler() const {
     return nullptr;
 }
 
+void Window::record_text_input(PaintedTextInput input) {
+    input_->building.text_inputs.push_back(input);
+}
+
+const std::vector<PaintedTextInput>& Window::text_inputs() const {
+    return input_->rendered->text_inputs;
+}
+
 namespace {
 
 std::vector<int> focus_path_nodes(const detail::WindowInput& input) {
@@ -251,18 +259,18 @@ bool Window::dispatch_action(const Action& action) {
             if (input_->stopped)
                 return true;
         }
-    bool handled = false;
+    // A bubble listener that lets the action go on has not handled it: if every listener does,
+    // the keystroke goes on to its next binding and to the key listeners.
     for (auto it = path.rbegin(); it != path.rend(); ++it)
         for (auto& a : tree.nodes[*it].actions) {
             if (a.type != type || a.phase != DispatchPhase::bubble)
                 continue;
             input_->propagate_requested = false;
             a.listener(action, *this, app_);
-            handled = true;
             if (input_->stopped || !input_->propagate_requested)
                 return true;
         }
-    return handled;
+    return false;
 }
 
 bool Window::dispatch_keystroke(const KeyDownEvent& event) {
@@ -314,12 +322,14 @@ void Window::finish_input_frame(App& app) {
     input_->rendered = std::make_shared<const detail::DispatchTree>(std::move(input_->building));
     input_->building = detail::DispatchTree{};
     std::swap(input_->access_rendered, input_->access_building);
-    std::vector<FocusId> path;
-    for (int n : focus_path_nodes(*input_))
-        if (input_->rendered->nodes[n].focus)
-            path.push_back(*input_->rendered->nodes[n].focus);
-    // A focused handle its element did not paint still counts as focused.
+    // The handles focus lies in: none without focus, even where keys then go to the root.
     std::optional<FocusHandle> now = focused();
+    std::vector<FocusId> path;
+    if (now && input_->rendered->node_of(now->id()) >= 0)
+        for (int n : input_->rendered->path_to(input_->rendered->node_of(now->id())))
+            if (input_->rendered->nodes[n].focus)
+                path.push_back(*input_->rendered->nodes[n].focus);
+    // A focused handle its element did not paint still counts as focused.
     if (now && !in_path(path, now->id()))
         path.push_back(now->id());
     std::vector<FocusId> before = std::move(input_->focus_path);

@@ -93,3 +93,50 @@ TEST(CustomElements, AnEmptyElementTakesNoSpaceAndPaintsNothing) {
                                    t.window(h), t.app()),
               (Size{0, 0}));
 }
+
+namespace {
+
+// A leaf that notes the inherited text style in each phase, as a leaf that shapes text does.
+class StyleProbe final : public Element {
+  public:
+    explicit StyleProbe(std::vector<std::pair<Hsla, Pixels>>* seen) : seen_(seen) {}
+    LayoutId request_layout(Window& window, App&) override {
+        note(window);
+        Style style;
+        style.size = {Length(px(10)), Length(px(10))};
+        return window.request_layout(style, {});
+    }
+    void prepaint(Bounds, Window& window, App&) override { note(window); }
+    void paint(Bounds, Window& window, App&) override { note(window); }
+
+  private:
+    void note(Window& window) {
+        const TextStyle& s = window.text_style();
+        seen_->emplace_back(s.color, s.font_size_px(window.rem_size()));
+    }
+    std::vector<std::pair<Hsla, Pixels>>* seen_;
+};
+
+}  // namespace
+
+// Layout, prepaint and paint all see the text style of the containers around the leaf, plain
+// and inside a scrolled container alike.
+TEST(CustomElements, EveryPhaseInheritsTheTextStyleOfTheContainers) {
+    for (bool scrolled : {false, true}) {
+        TestApp t;
+        std::vector<std::pair<Hsla, Pixels>> seen;
+        auto h = open(t, {300, 100}, [&](Window&, App&) {
+            auto inner = div().id("inner").text_size(px(20)).child(StyleProbe(&seen));
+            if (scrolled)
+                inner.overflow_y_scroll().h(px(5));
+            return into_any(div().text_color(rgb(0xff0000)).child(std::move(inner)));
+        });
+        t.draw(h);
+        ASSERT_EQ(seen.size(), 3u) << "scrolled " << scrolled;
+        for (std::size_t phase = 0; phase < seen.size(); ++phase) {
+            EXPECT_EQ(seen[phase].first, rgb(0xff0000))
+                << "phase " << phase << " scrolled " << scrolled;
+            EXPECT_EQ(seen[phase].second, 20.f) << "phase " << phase << " scrolled " << scrolled;
+        }
+    }
+}

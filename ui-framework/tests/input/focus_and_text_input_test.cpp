@@ -100,6 +100,37 @@ TEST(Focus, InAndOutEventsFireAfterTheFrameFocusMoved) {
     EXPECT_EQ(log.back(), "b focus") << "an ended subscription stays quiet";
 }
 
+// Blur and focus-out fire when focus leaves, whatever the window's outermost element registers
+// (without focus, keys go to the outermost listening element, which must not count as focus).
+TEST(Focus, BlurFiresWhateverTheOutermostElementIs) {
+    enum class Outer { plain, key_context, is_the_field };
+    for (Outer outer : {Outer::plain, Outer::key_context, Outer::is_the_field}) {
+        TestApp t;
+        FocusHandle field;
+        auto h = t.open_window<testing::Root>({100, 100}, [&](Window&, Context<testing::Root>&) {
+            return testing::Root{[&, outer](Window&, App&) {
+                if (outer == Outer::is_the_field)
+                    return into_any(div().size(px(20)).track_focus(field));
+                auto root = div().child(div().size(px(20)).track_focus(field));
+                if (outer == Outer::key_context)
+                    root.key_context("Root");
+                return into_any(std::move(root));
+            }};
+        });
+        t.draw(h);
+        std::vector<std::string> log;
+        Window& w = t.window(h);
+        auto blur = w.on_blur(field, [&](Window&, App&) { log.push_back("blur"); });
+        auto out = w.on_focus_out(
+            field, [&](const FocusOutEvent&, Window&, App&) { log.push_back("out"); });
+        field.focus(w);
+        t.draw(h);
+        w.blur();
+        t.draw(h);
+        EXPECT_EQ(log, (std::vector<std::string>{"blur", "out"})) << static_cast<int>(outer);
+    }
+}
+
 TEST(Focus, WeakHandlesDoNotKeepFocusAliveAndDisplayTextIsStable) {
     QtWindowTest f;
     f.open({50, 50}, [](Window&, App&) { return into_any(div()); });
@@ -201,6 +232,68 @@ TEST(TextInput, TypedKeysGoToTheFocusedHandlerOnly) {
     f.draw();
     f.type("c");
     EXPECT_EQ(f.field.utf8(), "ab") << "without focus the field gets nothing";
+}
+
+// A test's keystroke types what the same key typed on the keyboard types.
+TEST(TextInput, TestKeystrokesTypeAsRealKeyPressesDo) {
+    struct Case {
+        const char* keystroke;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed;
+    };
+    Case cases[] = {
+        {"a", Qt::Key_A, {}, "a"},         {"shift-a", Qt::Key_A, Qt::ShiftModifier, "A"},
+        {"space", Qt::Key_Space, {}, " "}, {"7", Qt::Key_7, {}, "7"},
+        {"-", Qt::Key_Minus, {}, "-"},     {"secondary-a", Qt::Key_A, Qt::ControlModifier, ""},
+        {"enter", Qt::Key_Return, {}, ""}, {"escape", Qt::Key_Escape, {}, ""},
+    };
+    for (const Case& c : cases) {
+        FieldWindow simulated;
+        simulated.open_field();
+        EXPECT_EQ(simulated.t.simulate_keystroke(simulated.handle, c.keystroke), *c.typed != 0)
+            << c.keystroke;
+        EXPECT_EQ(simulated.field.utf8(), c.typed) << c.keystroke;
+        // Qt's test key clicks leave shift out of the text they carry.
+        if (c.modifiers & Qt::ShiftModifier)
+            continue;
+        FieldWindow real;
+        real.open_field();
+        real.key(c.key, c.modifiers);
+        EXPECT_EQ(real.field.utf8(), c.typed) << c.keystroke << " on the keyboard";
+    }
+}
+
+// Text inputs note themselves while painting; each frame lists only the ones it painted.
+TEST(TextInput, TheWindowListsTheTextInputsOfTheLastFrame) {
+    struct Noting : Element {
+        PaintedTextInput input;
+        LayoutId request_layout(Window& w, App&) override { return w.request_layout(Style{}, {}); }
+        void paint(Bounds, Window& w, App&) override { w.record_text_input(input); }
+    };
+    TestApp t;
+    bool both = true;
+    auto h = t.open_window<testing::Root>({100, 100}, [&](Window&, Context<testing::Root>&) {
+        return testing::Root{[&](Window&, App&) {
+            Noting first, second;
+            first.input = {.state = 7, .focused = true};
+            second.input = {.state = 9, .focused = false};
+            auto root = div().child(std::move(first));
+            if (both)
+                root.child(std::move(second));
+            return into_any(std::move(root));
+        }};
+    });
+    EXPECT_TRUE(t.window(h).text_inputs().empty()) << "nothing painted yet";
+    t.draw(h);
+    EXPECT_EQ(t.window(h).text_inputs(),
+              (std::vector<PaintedTextInput>{{.state = 7, .focused = true},
+                                             {.state = 9, .focused = false}}));
+    both = false;
+    t.window(h).refresh();
+    t.draw(h);
+    EXPECT_EQ(t.window(h).text_inputs(),
+              (std::vector<PaintedTextInput>{{.state = 7, .focused = true}}));
 }
 
 TEST(TextInput, CompositionMarksThePreeditAndCommitReplacesIt) {

@@ -235,6 +235,55 @@ TEST(KeyBindings, HeadlessTestAppsSendKeystrokesToo) {
     EXPECT_EQ(cancels, 1);
 }
 
+// A field inside a dialog, both binding escape: a listener that lets the action go on has not
+// handled it, so the key's next binding runs, and without one the key listeners hear the key.
+TEST(KeyBindings, APropagatedActionLeavesTheKeyToItsOtherBindings) {
+    struct Case {
+        bool field_propagates;
+        bool dialog_binds_escape;
+        std::vector<std::string> log;
+        bool handled;
+    };
+    Case cases[] = {
+        {false, true, {"field cancel"}, true},
+        {true, true, {"field cancel", "dialog step"}, true},
+        {true, false, {"field cancel", "dialog key escape"}, false},
+    };
+    for (const Case& c : cases) {
+        TestApp t;
+        FocusHandle focus;
+        std::vector<std::string> log;
+        std::vector<KeyBinding> bindings = {key_binding("escape", Cancel{}, "Field")};
+        if (c.dialog_binds_escape)
+            bindings.push_back(key_binding("escape", Step{}, "Dialog"));
+        t.app().bind_keys(std::move(bindings));
+        auto h = t.open_window<testing::Root>({100, 100}, [&](Window&, Context<testing::Root>&) {
+            return testing::Root{[&](Window&, App&) {
+                auto field = div().key_context("Field").track_focus(focus).on_action<Cancel>(
+                    [&](const Cancel&, Window& w, App&) {
+                        log.push_back("field cancel");
+                        if (c.field_propagates)
+                            w.propagate();
+                    });
+                return into_any(div()
+                                    .key_context("Dialog")
+                                    .on_action<Step>([&](const Step&, Window&, App&) {
+                                        log.push_back("dialog step");
+                                    })
+                                    .on_key_down([&](const KeyDownEvent& e, Window&, App&) {
+                                        log.push_back("dialog key " + e.keystroke.key);
+                                    })
+                                    .child(std::move(field)));
+            }};
+        });
+        t.draw(h);
+        focus.focus(t.window(h));
+        t.draw(h);
+        EXPECT_EQ(t.simulate_keystroke(h, "escape"), c.handled);
+        EXPECT_EQ(log, c.log);
+    }
+}
+
 // Keys can come before a window has drawn anything: the platform's go nowhere, and a test's
 // keystroke draws the first frame so the root view's bindings answer it.
 TEST(KeyBindings, KeystrokesBeforeTheFirstFrameAreSafe) {

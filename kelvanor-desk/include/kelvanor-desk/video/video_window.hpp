@@ -28,6 +28,12 @@ struct DisplayLayout {
     std::vector<kui::DisplayId> connected;
 };
 
+// The layout from the platform's display list: the primary display's bounds (the first display's
+// when none is marked primary, empty bounds without any display) and every connected id.
+DisplayLayout display_layout(const std::optional<kui::DisplayInfo>& primary,
+                             const std::vector<kui::DisplayInfo>& displays);
+DisplayLayout display_layout(const kui::App& app);
+
 struct VideoWindowOptions {
     kui::WindowOptions window;
     bool maximized = false;
@@ -39,8 +45,9 @@ inline constexpr const char* video_navigation_busy_text =
     "Video navigation is busy. Try again shortly.";
 
 // The remembered windowed or maximised bounds, else (fullscreen or nothing remembered) 800 x 400
-// at the 14 px root centred on the primary display; at least 400 x 300 at the 14 px root. The
-// remembered display only while it is still connected.
+// at the 14 px root centred on the primary display (placed by the window manager when there is
+// no display to centre on); at least 400 x 300 at the 14 px root. The remembered display only
+// while it is still connected. A remembered maximised state opens the window maximised.
 VideoWindowOptions video_window_options(const WindowPositionTracker& tracker,
                                         float theme_font_size_px, const DisplayLayout& displays);
 
@@ -55,8 +62,9 @@ class VideoPanelWindows {
     virtual void set_window(kui::WindowHandle handle) = 0;
 };
 
-// A failure to open is dropped: the panel simply stays where it is.
-void open_video_window(kui::App& app, VideoPanelWindows& panel, const DisplayLayout& displays);
+// Opens on the displays connected now. A failure to open is dropped: the panel simply stays
+// where it is.
+void open_video_window(kui::App& app, VideoPanelWindows& panel);
 
 // Pushes the notice into the first window's notification layer; with no window, or one that can
 // no longer be updated, nothing happens.
