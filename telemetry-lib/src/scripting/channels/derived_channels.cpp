@@ -159,6 +159,47 @@ __attribute__((target_clones("avx512f", "avx2,fma", "default"))) double weighted
     return ((sum[0] + sum[1]) + (sum[2] + sum[3])) + ((sum[4] + sum[5]) + (sum[6] + sum[7])) + tail;
 }
 
+constexpr std::size_t kBlockRows = 32;
+
+// lanes += weight * from[0..7].
+inline void add_scaled(Lanes& lanes, double weight, const double* from) {
+    Lanes values;
+    std::memcpy(&values, from, sizeof values);
+    lanes += weight * values;
+}
+
+// sums[j] = w[0] * y[j] + ... + w[n-1] * y[j + n - 1] for the kBlockRows
+// rows j of a block whose windows all have the same offsets: each weight is
+// read once for the block and multiplies eight rows at a time. Even and odd
+// weights go to separate sums, so eight independent multiply-adds are in
+// flight.
+__attribute__((target_clones("avx512f", "avx2,fma", "default"))) void block_weighted_sums(
+    const double* w, const double* y, std::size_t n, double* sums) {
+    // Named, not an array, so that the compiler keeps them in registers.
+    Lanes e0 = {}, e1 = {}, e2 = {}, e3 = {}, o0 = {}, o1 = {}, o2 = {}, o3 = {};
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const double* at = y + k;
+        add_scaled(e0, w[k], at);
+        add_scaled(e1, w[k], at + 8);
+        add_scaled(e2, w[k], at + 16);
+        add_scaled(e3, w[k], at + 24);
+        add_scaled(o0, w[k + 1], at + 1);
+        add_scaled(o1, w[k + 1], at + 9);
+        add_scaled(o2, w[k + 1], at + 17);
+        add_scaled(o3, w[k + 1], at + 25);
+    }
+    if (k < n) {
+        const double* at = y + k;
+        add_scaled(e0, w[k], at);
+        add_scaled(e1, w[k], at + 8);
+        add_scaled(e2, w[k], at + 16);
+        add_scaled(e3, w[k], at + 24);
+    }
+    const Lanes rows[4] = {e0 + o0, e1 + o1, e2 + o2, e3 + o3};
+    std::memcpy(sums, rows, sizeof rows);
+}
+
 // Gaussian weights of a run whose coordinates lie on an even grid: one
 // kernel for every window that stays on it. Points are split into stretches
 // whose deviation from the run's grid varies by less than `tolerance`; a
@@ -231,6 +272,52 @@ std::optional<double> kernel_mean(const GridKernel& kernel, const PresentPoints&
     return weighted_sum(kernel.weights.data() + first, p.y.data() + low, count) / total;
 }
 
+// Consecutive points whose windows are all on the kernel's grid with the
+// same offsets from their point, waiting to be smoothed together.
+struct KernelBlock {
+    std::size_t first = 0;  // the block's first point
+    std::size_t rows = 0;
+    std::size_t low = 0;  // the first point's window
+    std::size_t high = 0;
+
+    // Whether the window low..high of point i extends the block.
+    bool extends(std::size_t i, std::size_t window_low, std::size_t window_high) const {
+        return rows > 0 && rows < kBlockRows && i == first + rows && window_low == low + rows &&
+               window_high == high + rows;
+    }
+};
+
+// Writes the means of the block's points; a full block reads each weight
+// once for all its points.
+void flush_block(const GridKernel& kernel, const PresentPoints& p, KernelBlock& block,
+                 Column& out) {
+    if (block.rows == kBlockRows) {
+        const auto first =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(block.low) -
+                                     static_cast<std::ptrdiff_t>(block.first) + kernel.reach);
+        const std::size_t count = block.high - block.low + 1;
+        const double total = kernel.prefix[first + count] - kernel.prefix[first];
+        double sums[kBlockRows];
+        block_weighted_sums(kernel.weights.data() + first, p.y.data() + block.low, count, sums);
+        for (std::size_t j = 0; j < kBlockRows; ++j)
+            out[p.row(block.first + j)] = sums[j] / total;
+    } else {
+        for (std::size_t j = 0; j < block.rows; ++j) {
+            out[p.row(block.first + j)] =
+                *kernel_mean(kernel, p, true, block.low + j, block.high + j, block.first + j);
+        }
+    }
+    block.rows = 0;
+}
+
+// Whether the kernel covers the window low..high of point i, whose ends lie
+// in one stretch.
+bool on_kernel(const GridKernel& kernel, std::size_t low, std::size_t high, std::size_t i) {
+    return kernel.reach >= 0 &&
+           static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(low) <= kernel.reach &&
+           static_cast<std::ptrdiff_t>(high) - static_cast<std::ptrdiff_t>(i) <= kernel.reach;
+}
+
 void smooth_run(const PresentPoints& p, PointRun run, double sigma, Column& out) {
     const double half_width = 3.5 * sigma;
     const double inverse_two_variance = 1.0 / (2.0 * sigma * sigma);
@@ -239,6 +326,7 @@ void smooth_run(const PresentPoints& p, PointRun run, double sigma, Column& out)
     std::size_t high = run.start;
     std::size_t low_stretch = 0;
     std::size_t high_stretch = 0;
+    KernelBlock block;
     for (std::size_t i = run.start; i < run.end; ++i) {
         const double xi = p.x[i];
         while (low < i && p.x[low] < xi - half_width)
@@ -249,9 +337,21 @@ void smooth_run(const PresentPoints& p, PointRun run, double sigma, Column& out)
             ++high;
         kernel.follow(low_stretch, low - run.start);
         kernel.follow(high_stretch, high - run.start);
-        auto mean = kernel_mean(kernel, p, low_stretch == high_stretch, low, high, i);
-        out[p.row(i)] = mean ? *mean : direct_mean(p, low, high, i, inverse_two_variance);
+        if (low_stretch == high_stretch && on_kernel(kernel, low, high, i)) {
+            if (!block.extends(i, low, high)) {
+                if (block.rows > 0)
+                    flush_block(kernel, p, block, out);
+                block = {i, 0, low, high};
+            }
+            ++block.rows;
+            continue;
+        }
+        if (block.rows > 0)
+            flush_block(kernel, p, block, out);
+        out[p.row(i)] = direct_mean(p, low, high, i, inverse_two_variance);
     }
+    if (block.rows > 0)
+        flush_block(kernel, p, block, out);
 }
 
 double inner_slope(const PresentPoints& p, std::size_t a, std::size_t b, std::size_t c) {

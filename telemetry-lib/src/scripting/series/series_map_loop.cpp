@@ -10,6 +10,11 @@ namespace kelvanor::telemetry::scripting::series {
 namespace {
 
 constexpr const char* kMapLoopKey = "kelvanor.SeriesMapLoop";
+// The callback of the loop's last call, as a light userdata. While the loop
+// has machine code for a closure, that code holds the closure, so no other
+// function can come to have its address.
+constexpr const char* kLastCallbackKey = "kelvanor.SeriesMapLoopCallback";
+constexpr const char* kDropCodeKey = "kelvanor.SeriesMapLoopDropCode";
 
 // Loaded under the runtime library's chunk name, so that an error inside it
 // is reported at the script's line, as for the library's own code. As with
@@ -88,8 +93,20 @@ void push_host_cast(lua_State* L) {
     }
 }
 
-// Builds the loop in the state's registry.
+// Drops the machine code compiled for the function at index 1.
+int drop_compiled_code(lua_State* L) {
+    luaJIT_setmode(L, 1, LUAJIT_MODE_FUNC | LUAJIT_MODE_FLUSH);
+    return 0;
+}
+
+// Builds the loop in the state's registry, with the slots that
+// drop_code_of_other_callback fills (made now, so that filling them later
+// allocates nothing).
 void make_map_loop(lua_State* L) {
+    lua_pushlightuserdata(L, nullptr);
+    lua_setfield(L, LUA_REGISTRYINDEX, kLastCallbackKey);
+    lua_pushcfunction(L, drop_compiled_code);
+    lua_setfield(L, LUA_REGISTRYINDEX, kDropCodeKey);
     if (luaL_loadbuffer(L, kMapLoopSource, std::char_traits<char>::length(kMapLoopSource),
                         "=runtime") != 0) {
         lua_error(L);
@@ -103,6 +120,24 @@ void make_map_loop(lua_State* L) {
     lua_call(L, 3, 1);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, kMapLoopKey);
+}
+
+// With the loop on the stack top: drops its machine code when `callback` is
+// not the last call's. The drop is refused inside a finalizer, where the
+// compiler records nothing new, so a refusal is let pass.
+void drop_code_of_other_callback(lua_State* L, int callback) {
+    const void* function = lua_topointer(L, callback);
+    lua_getfield(L, LUA_REGISTRYINDEX, kLastCallbackKey);
+    const bool same = lua_touserdata(L, -1) == function;
+    lua_pop(L, 1);
+    if (same)
+        return;
+    lua_getfield(L, LUA_REGISTRYINDEX, kDropCodeKey);
+    lua_pushvalue(L, -2);
+    if (lua_pcall(L, 1, 0, 0) != 0)
+        lua_pop(L, 1);
+    lua_pushlightuserdata(L, const_cast<void*>(function));
+    lua_setfield(L, LUA_REGISTRYINDEX, kLastCallbackKey);
 }
 
 }  // namespace
@@ -123,12 +158,13 @@ bool cells_read_in_place() {
     return laid_out;
 }
 
-void push_map_loop(lua_State* L) {
+void push_map_loop(lua_State* L, int callback) {
     lua_getfield(L, LUA_REGISTRYINDEX, kMapLoopKey);
-    if (lua_type(L, -1) == LUA_TFUNCTION)
-        return;
-    lua_pop(L, 1);
-    make_map_loop(L);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        make_map_loop(L);
+    }
+    drop_code_of_other_callback(L, callback);
 }
 
 }  // namespace kelvanor::telemetry::scripting::series

@@ -15,7 +15,13 @@ namespace kelvanor::telemetry::scripting::series {
 // result becomes present. A
 // callback result that is neither a number nor nil goes to to_cell, which
 // returns it as a number or raises.
-void push_map_loop(lua_State* L);
+//
+// The compiler ties the loop's machine code to the callback it first ran
+// with, and a script that writes `s:map(function(v) ... end)` passes a new
+// closure on every call, which would then leave that code on every row; so
+// the loop's machine code is dropped whenever the callback (at index
+// `callback`, counted from the bottom) is not the one of the last call.
+void push_map_loop(lua_State* L, int callback);
 
 // Whether a cell is laid out as the loop reads it in place: sixteen bytes,
 // the value's eight first and then a byte that is nonzero when present.

@@ -203,7 +203,7 @@ int map(lua_State* L) {
     // In place, the loop writes each present result's bytes into its cell:
     // a cell is trivially copyable, and those bytes are a present cell's.
     SeriesCells cells(values->size());
-    push_map_loop(L);
+    push_map_loop(L, 2);
     lua_pushvalue(L, 2);
     lua_pushnumber(L, static_cast<lua_Number>(values->size()));
     if (in_place) {
