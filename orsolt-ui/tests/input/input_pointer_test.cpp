@@ -7,7 +7,7 @@
 #include "orsolt-ui/input/open_popup_query.hpp"
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/menu/native_context_menu.hpp"
-#include "orsolt-ui/popover/popover.hpp"
+#include "orsolt-ui/state/global_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -173,10 +173,10 @@ TEST(InputPointer, NoMenuWhileAPopupIsOpenOrWhenTheMenuIsOff) {
     w.app.set_global(OpenPopupQuery{});
     // An open popover counts too.
     kui::FocusHandle popover_focus;
-    open_popup(w.app, popover_focus);
+    GlobalState::global_mut(w.app).open_popup(popover_focus);
     w.click(5, MouseButton::right);
     EXPECT_TRUE(w.shown.empty());
-    close_popup(w.app, popover_focus);
+    GlobalState::global_mut(w.app).close_popup(popover_focus);
     w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
         s.context_menu_enabled = false;
     });
