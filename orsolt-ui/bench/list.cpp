@@ -59,8 +59,8 @@ struct ListBench {
     }
     void set_query(const std::string& text) {
         auto input = t.app().read(list()).query_input;
-        t.app().update(input, [&](ListQueryInput& q, kui::Context<ListQueryInput>& cx) {
-            q.set_text(text, cx);
+        t.app().update(input, [&](InputState& q, kui::Context<InputState>& cx) {
+            q.set_value(text, t.window(handle), cx);
         });
         t.run_until_parked();
     }

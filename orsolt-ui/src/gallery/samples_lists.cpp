@@ -50,7 +50,7 @@ std::shared_ptr<ListSample> make_list_sample(kui::Window& window, kui::App& app)
     app.update(list, [](ChannelList& s, ChannelList::Cx& cx) { s.set_searchable(true, cx); });
     const ChannelList& state = app.read(list);
     state.focus_handle.tab_stop(true);
-    app.read(state.query_input).focus_handle().tab_stop(true);
+    app.read(state.query_input).focus_handle.tab_stop(true);
     auto chosen = app.new_entity_with(std::string());
     auto sample = std::make_shared<ListSample>(ListSample{list, chosen, {}});
     sample->confirmed = app.subscribe<ListEvent>(
@@ -71,7 +71,7 @@ std::shared_ptr<ListSample> make_list_sample(kui::Window& window, kui::App& app)
 kui::AnyElement list_sample_box(const ListSample& sample, kui::App& app) {
     // A press anywhere in the box puts the keyboard in its search field, where typing filters
     // and up, down, Enter and Escape move, confirm and cancel.
-    kui::FocusHandle search = app.read(app.read(sample.list).query_input).focus_handle();
+    kui::FocusHandle search = app.read(app.read(sample.list).query_input).focus_handle;
     kui::Div box = kui::div();
     box.id("gallery-list")
         .w(kui::px(list_width_px))

@@ -160,6 +160,21 @@ void InputState::set_value(std::string value, kui::Window& window, kui::Context<
     history.clear();
 }
 
+void InputState::clean(kui::Window& window, kui::Context<InputState>& cx) {
+    bool was_disabled = disabled;
+    disabled = false;
+    (void)replace_text_in_range(kui::Utf16Range{0, utf16_length(text)}, "", window, cx);
+    disabled = was_disabled;
+    selected_range = ByteRange{0, 0};
+    selection_reversed = false;
+    scroll_to(0, ScrollStep::wrapped, cx);
+}
+
+void InputState::set_loading(bool on, kui::Context<InputState>& cx) {
+    loading = on;
+    cx.notify();
+}
+
 void InputState::step(bool increment, kui::Window& window, kui::Context<InputState>& cx) {
     if (disabled)
         return;

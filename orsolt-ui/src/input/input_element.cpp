@@ -114,7 +114,7 @@ void with_motion_listeners(kui::Div& r, Weak weak) {
     });
 }
 
-void with_selection_listeners(kui::Div& r, Weak weak) {
+void with_selection_listeners(kui::Div& r, Weak weak, bool multi_line) {
     using W = kui::Window;
     using C = kui::Context<InputState>;
     listen<input::SelectToStart>(r, weak,
@@ -132,9 +132,13 @@ void with_selection_listeners(kui::Div& r, Weak weak) {
     listen<input::SelectToNextWordEnd>(
         r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.next_word_end(), c); });
     listen<input::SelectAll>(r, weak, [](auto&, InputState& s, W&, C& c) { s.select_all(c); });
-    listen<ui::SelectUp>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_select_up(w, c); });
-    listen<ui::SelectDown>(r, weak,
-                           [](auto&, InputState& s, W& w, C& c) { s.on_select_down(w, c); });
+    // A single-line input leaves up and down to the list or menu around it.
+    if (multi_line) {
+        listen<ui::SelectUp>(r, weak,
+                             [](auto&, InputState& s, W& w, C& c) { s.on_select_up(w, c); });
+        listen<ui::SelectDown>(r, weak,
+                               [](auto&, InputState& s, W& w, C& c) { s.on_select_down(w, c); });
+    }
     listen<ui::SelectLeft>(r, weak,
                            [](auto&, InputState& s, W& w, C& c) { s.on_select_left(w, c); });
     listen<ui::SelectRight>(r, weak,
@@ -221,15 +225,22 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     });
     with_editing_listeners(row, weak, state.is_multi_line());
     with_motion_listeners(row, weak);
-    with_selection_listeners(row, weak);
+    with_selection_listeners(row, weak, state.is_multi_line());
     with_clipboard_listeners(row, weak);
 
     if (prefix_)
         row.child((*prefix_)(window, app));
     std::size_t rows = state.mode.kind == InputModeKind::multi_line ? state.mode.rows : 1;
     row.child(TextInputElement(state_, rows));
-    if (suffix_)
-        row.child((*suffix_)(window, app));
+    if (auto suffix = suffix_row(state, window, app)) {
+        row.child(std::move(*suffix));
+        // A field action sits closer to the edge than text would; the owner's style still wins.
+        if (search_icon_ || shows_clear(state)) {
+            float border = appearance_ && bordered_ ? design::design_geometry("border") : 0.f;
+            row.pr(kui::rems(design::design_geometry("field_action_inset") - border));
+            row.refine_style(style_);
+        }
+    }
     if (state.drawn_menu) {
         auto close = [weak](kui::Window&, kui::App& a) {
             (void)a.update(weak, [](InputState& s, kui::Context<InputState>& cx) {

@@ -2,6 +2,7 @@
 // surface with the content view while the state is open.
 
 #include "orsolt-ui/popover/popover.hpp"
+#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "window_chrome/chrome_metrics.hpp"
@@ -103,6 +104,7 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
         kui::AnyView view = content_view(state, *content_, window, app);
         auto surface = floating_surface(kui::div(), app);
         surface.id("surface")
+            .key_context("Popover")
             .track_focus(s.focus_handle)
             .absolute()
             .top(kui::relative(1))
@@ -111,6 +113,11 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
             .block_mouse();
         if (style_)
             surface.refine_style(*style_);
+        // Escape closes the popover; every other action goes on to the elements around it.
+        surface.on_action<ui::Cancel>([state](const ui::Cancel&, kui::Window& w, kui::App& a) {
+            a.update(state,
+                     [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
+        });
         surface.child(view);
         // Painted above the rest of the window.
         anchor.child(kui::deferred(std::move(surface)).priority(1));

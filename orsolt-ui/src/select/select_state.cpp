@@ -10,14 +10,14 @@
 namespace orsolt::ui {
 
 const kui::FocusHandle& list_focus_target(const SelectList& list, const kui::App& app) {
-    return list.searchable ? app.read(list.query_input).focus_handle() : list.focus_handle;
+    return list.searchable ? app.read(list.query_input).focus_handle : list.focus_handle;
 }
 
 bool list_contains_focus(const SelectList& list, const kui::Window& window, const kui::App& app) {
     auto focused = window.focused();
     if (!focused)
         return false;
-    return *focused == list.focus_handle || *focused == app.read(list.query_input).focus_handle();
+    return *focused == list.focus_handle || *focused == app.read(list.query_input).focus_handle;
 }
 
 namespace {
@@ -84,7 +84,7 @@ SelectState SelectState::make(std::vector<kui::SharedString> items,
     state.subscriptions_.push_back(window.on_focus_out(state.focus_handle, focus_out));
     state.subscriptions_.push_back(window.on_focus_out(l.focus_handle, focus_out));
     state.subscriptions_.push_back(
-        window.on_focus_out(cx.app().read(l.query_input).focus_handle(), focus_out));
+        window.on_focus_out(cx.app().read(l.query_input).focus_handle, focus_out));
     return state;
 }
 

@@ -67,13 +67,21 @@ struct ListWindow {
     bool key(const char* keystroke) { return test_app.simulate_keystroke(handle, keystroke); }
     std::optional<IndexPath> selected() { return state().selected_index; }
     void type_query(const std::string& text) {
-        app.update(state().query_input, [&](ListQueryInput& q, kui::Context<ListQueryInput>& cx) {
-            q.set_text(text, cx);
+        app.update(state().query_input, [&](InputState& q, kui::Context<InputState>& cx) {
+            q.set_value(text, window(), cx);
         });
         test_app.run_until_parked();
         draw();
     }
-    bool loading() { return app.read(state().query_input).loading(); }
+    // Text typed into the focused search box through the input method, as the platform sends it.
+    void type(std::string_view text) {
+        (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
+            w.input_handler()->replace_text_in_range(std::nullopt, text, w, a);
+        });
+        test_app.run_until_parked();
+        draw();
+    }
+    bool loading() { return app.read(state().query_input).loading; }
 };
 
 }  // namespace orsolt::ui::testing

@@ -56,21 +56,21 @@ TEST(ListSearch, LoadingStaysOnUntilAFixedTimeAfterTheNewestSearch) {
 }
 
 TEST(ListSearch, TypingIntoTheFocusedSearchBoxFilters) {
-    ListWindow w({"Speed", "Throttle", "Brake"}, true);
-    w.window().focus(w.app.read(w.state().query_input).focus_handle());
+    ListWindow w({"Speed", "Throttle", "Brake", "Ballast"}, true);
+    w.window().focus(w.app.read(w.state().query_input).focus_handle);
     w.draw();
-    w.key("b");
-    w.key("r");
-    w.test_app.run_until_parked();
-    EXPECT_EQ(w.app.read(w.state().query_input).value(), "br");
+    w.type("b");
+    w.type("r");
+    EXPECT_EQ(w.app.read(w.state().query_input).text, "br");
     EXPECT_EQ(w.state().delegate.shown(), 1u);
     w.key("backspace");
     w.test_app.run_until_parked();
-    EXPECT_EQ(w.app.read(w.state().query_input).value(), "b");
-    // The list's keys reach it from the search box.
+    EXPECT_EQ(w.app.read(w.state().query_input).text, "b");
+    // The list's keys reach it from the search box: "b" leaves two rows to move between.
     w.draw();
+    ASSERT_EQ(w.state().delegate.shown(), 2u);
     w.key("down");
-    EXPECT_EQ(w.selected(), (IndexPath{0, 0, 0}));
+    EXPECT_EQ(w.selected(), (IndexPath{0, 1, 0}));
     w.key("escape");
     EXPECT_TRUE(std::holds_alternative<ListCancelled>(w.events.back()));
 }

@@ -2,10 +2,12 @@
 // the content made once, and the floating surface on a real window.
 
 #include "orsolt-ui/popover/popover.hpp"
+#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 #include "support/chrome_window.hpp"
 
+#include "ui-framework/key_binding.hpp"
 #include "ui-framework/text_element.hpp"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,35 @@ TEST(PopoverElement, TheTriggerOpensTheSurfaceAndTheContentIsMadeOnce) {
     w.click({40, 30});  // closes
     w.click({40, 30});  // opens again, with the same content view
     EXPECT_EQ(made, 1);
+}
+
+TEST(PopoverElement, EscapeClosesItAndNoOtherActionIsTaken) {
+    bool open = false;
+    auto content = [](kui::Window&, kui::App& app) {
+        return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
+    };
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .p(kui::px(20))
+                    .child(Popover("laps")
+                               .trigger(kui::into_any(kui::div().w(kui::px(60)).h(kui::px(24))))
+                               .content(content)
+                               .on_open_change(
+                                   [&](bool now, kui::Window&, kui::App&) { open = now; })));
+        }};
+    w.app.bind_keys({kui::key_binding("enter", ui::Confirm{}, "Popover")});
+    kui::FocusHandle outside;
+    w.window().focus(outside);
+    w.click({40, 30});
+    ASSERT_TRUE(open);
+    w.settle();
+    EXPECT_FALSE(w.key("enter")) << "a confirm is left to others";
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(w.key("escape"));
+    EXPECT_FALSE(open);
+    EXPECT_EQ(w.window().focused(), outside) << "focus went back where it was";
 }
 
 TEST(FloatingSurface, HasTheFloatingLook) {

@@ -1,6 +1,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/input/input_element.hpp"
 #include "support/chrome_window.hpp"
 
 #include "ui-framework/div.hpp"
@@ -107,6 +108,27 @@ TEST_F(RootTest, DialogOverWindowIsDrawnOnTheScrim) {
     kui::Rgba border = frame.pixel((640 - 448) / 2, frame.height / 10 + 20);
     kui::Rgba border_colour = kui::to_rgba(design::parse_design_color("#484848").value());
     EXPECT_NEAR(border.r, border_colour.r, 0.02);
+}
+
+TEST(RootActions, CopyInAWindowIsTakenByItsFocusedTextInput) {
+    std::optional<kui::Entity<InputState>> field;
+    testing::ChromeWindow w{
+        {400, 200}, [&](kui::Div& view, kui::Window& win, kui::App& app) {
+            if (!field)
+                field = app.new_entity<InputState>([&](kui::Context<InputState>& cx) {
+                    return InputState::make(win, cx).default_value("brake");
+                });
+            view.child(Input(*field).render(win, app));
+        }};
+    w.app.update(*field, [&](InputState& s, kui::Context<InputState>& cx) {
+        s.select_all(cx);
+        w.window().focus(s.focus_handle);
+    });
+    w.settle();
+    EXPECT_TRUE(w.key("secondary-c"));
+    auto copied = w.app.read_from_clipboard();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->text, "brake");
 }
 
 TEST(RootDeathTest, AWindowWithoutARootStops) {

@@ -271,9 +271,10 @@ TEST_F(SelectTest, ASearchNarrowsThePopupAndConfirmingTakesTheMatchedItem) {
     focus(first().focus_handle);
     key("enter");
     ASSERT_TRUE(first().open);
-    EXPECT_EQ(window().focused(), app.read(first_list().query_input).focus_handle());
-    app.update(first_list().query_input,
-               [](ListQueryInput& q, kui::Context<ListQueryInput>& cx) { q.set_text("4", cx); });
+    EXPECT_EQ(window().focused(), app.read(first_list().query_input).focus_handle);
+    app.update(first_list().query_input, [&](InputState& q, kui::Context<InputState>& cx) {
+        q.set_value("4", window(), cx);
+    });
     settle();
     EXPECT_EQ(first_list().delegate.items_count(0, app), 1u);
     // The one row shown is the fourth item: confirming it commits that item, not the first.

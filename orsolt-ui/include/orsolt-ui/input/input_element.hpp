@@ -63,6 +63,16 @@ class Input {
         focus_bordered_ = on;
         return std::move(*this);
     }
+    // A clear button while the single-line field holds text and is neither disabled nor loading.
+    Input&& cleanable(bool on) && {
+        cleanable_ = on;
+        return std::move(*this);
+    }
+    // A magnifier glyph while no clear button is shown and the field is not loading.
+    Input&& search_icon(bool on) && {
+        search_icon_ = on;
+        return std::move(*this);
+    }
     Input&& prefix(std::shared_ptr<const ElementBuilder> p) && {
         prefix_ = std::move(p);
         return std::move(*this);
@@ -86,9 +96,16 @@ class Input {
     bool appearance_ = true;
     bool bordered_ = true;
     bool focus_bordered_ = true;
+    bool cleanable_ = false;
+    bool search_icon_ = false;
     std::shared_ptr<const ElementBuilder> prefix_;
     std::shared_ptr<const ElementBuilder> suffix_;
-};
 
+    bool shows_clear(const InputState& state) const;
+    // The row after the text: the spinner while loading, the magnifier, the clear button and
+    // the owner's suffix; none when there is nothing to show.
+    std::optional<kui::Div> suffix_row(const InputState& state, kui::Window& window,
+                                       kui::App& app) const;
+};
 
 }  // namespace orsolt::ui

@@ -125,6 +125,7 @@ class InputState {
     std::optional<ByteRange> selected_word_range;
     bool selecting = false;
     bool disabled = false;
+    bool loading = false;  // the field shows a spinner in place of its clear button and glyph
     bool at_line_end = false;
     bool context_menu_enabled = true;
     std::shared_ptr<const InputContextMenuBuilder> context_menu_builder;
@@ -185,6 +186,9 @@ class InputState {
     // Sets the text from outside: not recorded, and the history is cleared.
     void set_value(std::string value, kui::Window& window, kui::Context<InputState>& cx);
     void step(bool increment, kui::Window& window, kui::Context<InputState>& cx);
+    // Empties the field as one recorded edit (the clear button), also while it is disabled.
+    void clean(kui::Window& window, kui::Context<InputState>& cx);
+    void set_loading(bool on, kui::Context<InputState>& cx);
 
     // ---- selection and cursor ----
     void select_to(std::size_t offset, kui::Context<InputState>& cx);

@@ -1,7 +1,7 @@
 #pragma once
 // Whether any popup of the kit (a select's list, a popover, a menu) is open anywhere in the app:
-// a popover in the kit's record of open popups, or what the kit's global state answers through
-// the query it installs as an app global.
+// the kit's global state (where selects and popovers register), or what an app installs as the
+// query global.
 
 #include "ui-framework/app.hpp"
 

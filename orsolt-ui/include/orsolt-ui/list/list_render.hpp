@@ -6,6 +6,7 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/list/list_search_box.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/scroll/scrollbar.hpp"
 
@@ -112,10 +113,11 @@ kui::AnyElement ListState<D>::render(kui::Window& window, Cx& cx) {
             virtual_list_scroll_to_item(scroll_handle, *position, request->strategy);
     // 4. The search box's placeholder follows the options.
     if (searchable && options.search_placeholder &&
-        app.read(query_input).placeholder() != *options.search_placeholder) {
-        kui::SharedString text = *options.search_placeholder;
-        app.update(query_input, [&](ListQueryInput& q, kui::Context<ListQueryInput>& qcx) {
-            q.set_placeholder(text, qcx);
+        app.read(query_input).placeholder_text != options.search_placeholder->view()) {
+        std::string text(options.search_placeholder->view());
+        app.update(query_input, [&](InputState& q, kui::Context<InputState>& qcx) {
+            q.placeholder_text = std::move(text);
+            qcx.notify();
         });
     }
     // 5. The list root.
@@ -138,7 +140,7 @@ kui::AnyElement ListState<D>::render(kui::Window& window, Cx& cx) {
                        .px(kui::rems(side / 14))
                        .border_b(kui::px(1))
                        .border_color(design::design_color("border"))
-                       .child(query_input_element(query_input, options.size, window, app)));
+                       .child(list_search_box(query_input, options.size, window, app)));
     }
     // 7. The actions, on every render, whatever the list holds.
     root.template on_action<ui::Cancel>([weak](const ui::Cancel&, kui::Window& w, kui::App& a) {

@@ -16,8 +16,8 @@
 //   std::optional<kui::AnyElement> render_section_footer(std::size_t, kui::Window&, kui::App&);
 //   kui::AnyElement render_empty(kui::Window&, kui::App&);
 
+#include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/list/list_options.hpp"
-#include "orsolt-ui/list/list_query_input.hpp"
 #include "orsolt-ui/list/rows_cache.hpp"
 #include "orsolt-ui/list/virtual_list.hpp"
 #include "orsolt-ui/locale/localized_texts.hpp"
@@ -58,25 +58,26 @@ class ListState {
     kui::FocusHandle focus_handle;
     kui::Task<> search_task;  // empty: finished
     std::optional<DeferredScroll> deferred_scroll_to_index;
-    kui::Entity<ListQueryInput> query_input;
+    kui::Entity<InputState> query_input;
     VirtualListScrollHandle scroll_handle = virtual_list_scroll_handle_new();
     IndexPath item_to_measure_index;
     kui::Subscription query_subscription;
     bool searchable = false;
 
     static kui::Entity<ListState> make(D delegate, kui::Window& window, kui::App& app) {
-        auto input = app.new_entity<ListQueryInput>([](kui::Context<ListQueryInput>& cx) {
-            ListQueryInput q;
-            q.set_placeholder(kui::SharedString(std::string(localized("List.search_placeholder"))),
-                              cx);
-            return q;
+        auto input = app.new_entity<InputState>([&](kui::Context<InputState>& cx) {
+            return InputState::make(window, cx)
+                .placeholder(std::string(localized("List.search_placeholder")));
         });
         return app.new_entity<ListState>([&](Cx& cx) {
             ListState state(std::move(delegate), input);
-            state.query_subscription = cx.template subscribe_in<QueryTextChanged>(
+            state.query_subscription = cx.template subscribe_in<InputEvent>(
                 input, window,
-                [](ListState& self, const kui::Entity<ListQueryInput>&, const QueryTextChanged&,
-                   kui::Window& w, Cx& c) { self.on_query_changed(w, c); });
+                [](ListState& self, const kui::Entity<InputState>&, const InputEvent& event,
+                   kui::Window& w, Cx& c) {
+                    if (event.kind == InputEvent::Kind::change)
+                        self.on_query_changed(w, c);
+                });
             return state;
         });
     }
@@ -140,11 +141,11 @@ class ListState {
     // `list_search_settle` after the newest search finished. A newer query drops (and so
     // cancels) the older search task.
     void on_query_changed(kui::Window& window, Cx& cx) {
-        std::string query = trimmed(cx.app().read(query_input).value());
+        std::string query = trimmed(cx.app().read(query_input).text);
         if (last_query && *last_query == query)
             return;
         last_query = query;
-        cx.app().update(query_input, [](ListQueryInput& q, kui::Context<ListQueryInput>& qcx) {
+        cx.app().update(query_input, [](InputState& q, kui::Context<InputState>& qcx) {
             q.set_loading(true, qcx);
         });
         kui::Task<> searching = delegate.perform_search(query, window, cx);
@@ -165,7 +166,7 @@ class ListState {
                                             const RowsCache& rows, kui::Window& window, Cx& cx);
 
   private:
-    ListState(D d, kui::Entity<ListQueryInput> input)
+    ListState(D d, kui::Entity<InputState> input)
         : delegate(std::move(d)), query_input(std::move(input)) {}
 
     void select_to(IndexPath index, Cx& cx) {
@@ -189,23 +190,22 @@ class ListState {
 
     static kui::Task<> spawn_search(kui::Task<> searching, kui::WeakEntity<ListState> weak,
                                     kui::Window& window) {
-        return window.spawn(
-            [searching = std::move(searching), weak](kui::AsyncWindow w) mutable -> kui::Task<> {
-                // Awaited as a local: GCC 12 copies a captured task it awaits.
-                kui::Task<> delegate_search = std::move(searching);
-                co_await delegate_search;
-                // The state may be gone by now; then there is nothing to scroll or settle.
-                (void)w.app->update(weak, [](ListState& self, Cx&) {
-                    virtual_list_scroll_to_item(self.scroll_handle, 0, scroll_strategy_nearest);
-                });
-                co_await w.app->foreground().timer(list_search_settle);
-                (void)w.app->update(weak, [](ListState& self, Cx& cx) {
-                    cx.app().update(self.query_input,
-                                    [](ListQueryInput& q, kui::Context<ListQueryInput>& qcx) {
-                                        q.set_loading(false, qcx);
-                                    });
+        return window.spawn([searching = std::move(searching),
+                             weak](kui::AsyncWindow w) mutable -> kui::Task<> {
+            // Awaited as a local: GCC 12 copies a captured task it awaits.
+            kui::Task<> delegate_search = std::move(searching);
+            co_await delegate_search;
+            // The state may be gone by now; then there is nothing to scroll or settle.
+            (void)w.app->update(weak, [](ListState& self, Cx&) {
+                virtual_list_scroll_to_item(self.scroll_handle, 0, scroll_strategy_nearest);
+            });
+            co_await w.app->foreground().timer(list_search_settle);
+            (void)w.app->update(weak, [](ListState& self, Cx& cx) {
+                cx.app().update(self.query_input, [](InputState& q, kui::Context<InputState>& qcx) {
+                    q.set_loading(false, qcx);
                 });
             });
+        });
     }
 };
 
