@@ -93,9 +93,9 @@ kui::Div icon_tile(const char* id, ButtonKind kind, ButtonIcon icon, kui::ClickH
     return button_pressed(button_hover(std::move(tile), variant, false), variant, false);
 }
 
-ButtonIcon still_icon(const char* path, ComponentSize size) {
+ButtonIcon still_icon(const char* path, SizeStep size) {
     ButtonIcon icon;
-    icon.icon = KitIcon::of(kui::SharedString(path));
+    icon.icon = Icon(kui::SharedString(path));
     icon.size = size;
     return icon;
 }
@@ -108,7 +108,7 @@ GallerySampleRenderer button_icons_sample(kui::Window&, kui::App& app) {
     return [busy, focus](Gallery&, kui::Window&, kui::Context<Gallery>& cx) {
         kui::App& a = cx.app();
         auto nothing = [](const kui::ClickEvent&, kui::Window&, kui::App&) {};
-        ButtonIcon loading = still_icon("icons/figma-plus.svg", ComponentSize{});
+        ButtonIcon loading = still_icon("icons/figma-plus.svg", SizeStep::medium());
         loading.loading = a.read(busy);
         auto toggle = [busy](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
             app.update(busy, [](bool& on, kui::Context<bool>&) { on = !on; });
@@ -117,17 +117,17 @@ GallerySampleRenderer button_icons_sample(kui::Window&, kui::App& app) {
         kui::Div row = gallery_row();
         row.child(gallery_sample("Icon", kui::into_any(icon_tile(
                                              "icon", ButtonKind::icon,
-                                             still_icon("icons/figma-plus.svg", ComponentSize{}),
+                                             still_icon("icons/figma-plus.svg", SizeStep::medium()),
                                              nothing, focus[0]))))
             .child(gallery_sample(
                 "Compact icon", kui::into_any(icon_tile(
                                     "icon-compact", ButtonKind::icon,
-                                    still_icon("icons/figma-settings.svg", ComponentSize::small()),
+                                    still_icon("icons/figma-settings.svg", SizeStep::small()),
                                     nothing, focus[1]))))
             .child(gallery_sample(
                 "Active tool",
                 kui::into_any(icon_tile("icon-active", ButtonKind::active_tool,
-                                        still_icon("icons/figma-settings.svg", ComponentSize{}),
+                                        still_icon("icons/figma-settings.svg", SizeStep::medium()),
                                         nothing, focus[2]))))
             .child(gallery_sample(a.read(busy) ? "Busy (click to stop)" : "Idle (click to start)",
                                   kui::into_any(icon_tile("button-loading", ButtonKind::primary,
@@ -141,7 +141,7 @@ GallerySampleRenderer button_icons_sample(kui::Window&, kui::App& app) {
 GallerySampleRenderer progress_sample(kui::Window&, kui::App&) {
     return [](Gallery&, kui::Window&, kui::Context<Gallery>&) {
         kui::Div row = gallery_row();
-        row.child(KitSpinner{})
+        row.child(Spinner{})
             .child(gallery_sample("Transfer (42%)",
                                   kui::into_any(Progress::make("gallery-progress").value(42))))
             .child(gallery_sample(
