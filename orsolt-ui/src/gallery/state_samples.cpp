@@ -22,6 +22,8 @@ constexpr float field_width_px = 220;
 constexpr float notes_width_px = 360;
 constexpr float context_area_width_px = 220;
 constexpr float context_area_height_px = 32;
+// Tall enough for the eight-line sample script.
+constexpr float lua_editor_height_px = 200;
 
 kui::Div sized(float width_px, kui::Div content) {
     auto box = kui::div();
@@ -141,8 +143,8 @@ kui::Div text_field_samples(const Gallery& gallery, kui::Window& window, kui::Ap
                      NumberInput(gallery.number_input).render(window, app)));
     auto notes = gallery_row();
     notes.child(gallery_sample(
-        "Notes",
-        kui::into_any(sized(notes_width_px, Input(gallery.notes_input).render(window, app)))));
+        "Notes", kui::into_any(sized(notes_width_px,
+                                     Input(gallery.notes_input).style(full).render(window, app)))));
     auto both = kui::div();
     both.flex().flex_col().gap(kui::px(8)).child(std::move(fields)).child(std::move(notes));
     return both;
@@ -180,7 +182,10 @@ kui::Div lua_editor_sample(const Gallery& gallery, kui::Window& window, kui::App
     kui::StyleRefinement full;
     full.w_full();
     auto editor = kui::div();
-    editor.w_full().child(Input(gallery.lua_editor).style(std::move(full)).render(window, app));
+    editor.w_full().child(Input(gallery.lua_editor)
+                              .style(std::move(full))
+                              .height(kui::px(lua_editor_height_px))
+                              .render(window, app));
     return editor;
 }
 

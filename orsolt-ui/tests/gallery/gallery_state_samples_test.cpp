@@ -252,6 +252,8 @@ TEST_F(GalleryStateTest, TheLuaEditorTakesTypedCode) {
     testing::expect_token(frame, 6, 6, design::design_color("panel"));
     // The panel spans the window's width.
     testing::expect_token(frame, 890, 6, design::design_color("panel"));
+    // The editor is tall enough for the eight lines, below the last of them too.
+    testing::expect_token(frame, 450, 220, design::design_color("input_fill"));
     const Gallery& g = app.read(*gallery);
     window.focus(app.read(g.lua_editor).focus_handle);
     app.update(g.lua_editor, [&](InputState& state, kui::Context<InputState>& cx) {
