@@ -56,7 +56,51 @@ std::vector<kui::SharedString> gallery_channel_names() {
             "Engine speed"};
 }
 
+kui::Entity<InputState> gallery_text_input(std::string value, std::string placeholder,
+                                           kui::Window& window, kui::App& app) {
+    return app.new_entity<InputState>([&](kui::Context<InputState>& c) {
+        return InputState::make(window, c)
+            .placeholder(std::move(placeholder))
+            .default_value(std::move(value));
+    });
+}
+
+namespace {
+
+GalleryInputs make_gallery_inputs(kui::Window& window, kui::App& app) {
+    auto numeric = gallery_text_input("ten", "", window, app);
+    auto name = gallery_text_input("Orsolt Telemetry", "Enter a name", window, app);
+    auto unavailable = gallery_text_input("Unavailable", "", window, app);
+    auto notes = app.new_entity<InputState>([&](kui::Context<InputState>& c) {
+        InputState state = InputState::make(window, c).multi_line(3, 3, 6);
+        // Long notes wrap at the field's width rather than scroll sideways.
+        state.mode.soft_wrap = true;
+        return std::move(state).default_value(std::string(gallery_notes_sample));
+    });
+    auto number = app.new_entity<InputState>([&](kui::Context<InputState>& c) {
+        return InputState::make(window, c).default_value("123.4").min_value(0).max_value(9999);
+    });
+    auto lua = app.new_entity<InputState>([&](kui::Context<InputState>& c) {
+        return InputState::make(window, c).code_editor("lua").default_value(
+            std::string(gallery_lua_sample));
+    });
+    auto calendar =
+        app.new_entity<CalendarState>([](kui::Context<CalendarState>&) { return CalendarState{}; });
+    return {std::move(name),   std::move(unavailable), std::move(numeric), std::move(notes),
+            std::move(number), std::move(lua),         std::move(calendar)};
+}
+
+}  // namespace
+
 Gallery Gallery::make(kui::Window& window, kui::Context<Gallery>& cx) {
+    GalleryInputs inputs = make_gallery_inputs(window, cx.app());
+    kui::Subscription focus_redraw = cx.template subscribe_in<InputEvent>(
+        inputs.numeric_text_input, window,
+        [](Gallery&, const kui::Entity<InputState>&, const InputEvent& event, kui::Window&,
+           kui::Context<Gallery>& c) {
+            if (event.kind == InputEvent::Kind::focus)
+                c.notify();
+        });
     auto select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
         return SelectState::make({"Speed", "Throttle", "Brake"}, IndexPath{}, window, c);
     });
@@ -65,7 +109,8 @@ Gallery Gallery::make(kui::Window& window, kui::Context<Gallery>& cx) {
         state.searchable = true;
         return state;
     });
-    Gallery gallery(std::move(select), std::move(searchable));
+    Gallery gallery(std::move(inputs), std::move(select), std::move(searchable));
+    gallery.subscriptions.push_back(std::move(focus_redraw));
     if (cx.app().has_global<GallerySampleRegistry>()) {
         // Copied first: a factory may itself register with the app.
         auto entries = cx.app().global<GallerySampleRegistry>().entries;

@@ -1,6 +1,7 @@
 // The gallery's sections: each a titled panel of samples, built afresh at every render from the
 // gallery's state and from the samples other modules added.
 #include "gallery/gallery_parts.hpp"
+#include "gallery/state_samples.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
@@ -104,6 +105,7 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
             return kui::into_any(
                 gallery_role_text(kui::SharedString(gallery_section_title(which)), TypeRole::H1));
         case GallerySection::fields: {
+            panel.child(text_field_samples(*this, window, cx.app()));
             auto selects = gallery_row();
             selects.child(select_sample("Select", select, "gallery-select", "Choose a channel"))
                 .child(select_sample("Searchable select", searchable_select,
@@ -112,6 +114,7 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
             break;
         }
         case GallerySection::menus_and_floating_controls: {
+            panel.child(menu_samples(window, cx.app()));
             for (kui::AnyElement& element : added)
                 panel.child(std::move(element));
             auto row = gallery_row();
@@ -126,16 +129,18 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
         case GallerySection::calendar: {
             auto row = kui::div();
             row.flex().flex_row().items_start().gap(kui::px(panel_row_gap_px));
-            if (!added.empty()) {
-                for (kui::AnyElement& element : added)
-                    panel.child(std::move(element));
-                row.child(std::move(panel));
-            }
+            panel.child(calendar_sample(*this, window, cx.app()));
+            for (kui::AnyElement& element : added)
+                panel.child(std::move(element));
+            row.child(std::move(panel));
             row.child(typography_panel());
             return kui::into_any(std::move(row));
         }
         case GallerySection::lap_colors:
             panel = lap_colors_section();
+            break;
+        case GallerySection::lua_editor:
+            panel.w_full().child(lua_editor_sample(*this, window, cx.app()));
             break;
         default:
             // Sections whose samples all come from other modules show once one is added.

@@ -120,10 +120,10 @@ GallerySampleRenderer button_icons_sample(kui::Window&, kui::App& app) {
                                              still_icon("icons/figma-plus.svg", SizeStep::medium()),
                                              nothing, focus[0]))))
             .child(gallery_sample(
-                "Compact icon", kui::into_any(icon_tile(
-                                    "icon-compact", ButtonKind::icon,
-                                    still_icon("icons/figma-settings.svg", SizeStep::small()),
-                                    nothing, focus[1]))))
+                "Compact icon",
+                kui::into_any(icon_tile("icon-compact", ButtonKind::icon,
+                                        still_icon("icons/figma-settings.svg", SizeStep::small()),
+                                        nothing, focus[1]))))
             .child(gallery_sample(
                 "Active tool",
                 kui::into_any(icon_tile("icon-active", ButtonKind::active_tool,

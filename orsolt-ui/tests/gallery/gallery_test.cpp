@@ -81,9 +81,10 @@ TEST_F(GalleryTest, TheNotificationAndDialogSamplesReachTheWindowRoot) {
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::menus_and_floating_controls);
     kui::Window& window = test_app.window(handle);
     test_app.draw(handle);
-    // The two triggers sit in the row under the title, drawn in the secondary button colour.
+    // The two triggers sit in the row under the 32 px menu row, drawn in the secondary button
+    // colour.
     int title = static_cast<int>(design::design_type_spec(design::TypeRole::H2).line_height_px);
-    int row_y = 16 + title + 8 + 16;
+    int row_y = 16 + title + 8 + 32 + 8 + 16;
     kui::Rgba secondary = kui::to_rgba(
         design::button_colors({design::ButtonKind::secondary}, design::ButtonState::normal, false)
             .background);

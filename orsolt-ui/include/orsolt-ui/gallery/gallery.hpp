@@ -7,7 +7,9 @@
 // registry: a factory, run once when a gallery is made, creates the sample's state in the window
 // and returns the renderer that draws the sample into its section.
 
+#include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/select/select_state.hpp"
+#include "orsolt-ui/time/calendar.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/context.hpp"
@@ -15,10 +17,12 @@
 #include "ui-framework/entity.hpp"
 #include "ui-framework/focus.hpp"
 #include "ui-framework/shared_string.hpp"
+#include "ui-framework/subscription.hpp"
 #include "ui-framework/window.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,10 +75,47 @@ void add_kit_gallery_samples(kui::App& app);
 // The channel names the select samples offer.
 std::vector<kui::SharedString> gallery_channel_names();
 
+// The Lua script the code editor sample opens with.
+inline constexpr std::string_view gallery_lua_sample =
+    "-- Derived speed channel\n"
+    "local scale = 3.6\n"
+    "\n"
+    "function convert(speed)\n"
+    "  return speed * scale\n"
+    "end\n"
+    "\n"
+    "return convert(42)";
+inline constexpr std::string_view gallery_notes_sample =
+    "Session notes\nTrack conditions were dry.\nBrake balance changed for the final run.";
+
+// An input state with the given text and placeholder (empty for none).
+kui::Entity<InputState> gallery_text_input(std::string value, std::string placeholder,
+                                           kui::Window& window, kui::App& app);
+
+// The text inputs and the calendar the samples show, made together before the gallery.
+struct GalleryInputs {
+    kui::Entity<InputState> name_input;
+    kui::Entity<InputState> unavailable_input;
+    kui::Entity<InputState> numeric_text_input;
+    kui::Entity<InputState> notes_input;
+    kui::Entity<InputState> number_input;
+    kui::Entity<InputState> lua_editor;
+    kui::Entity<CalendarState> calendar;
+};
+
 class Gallery {
   public:
+    // The gallery redraws when the "ten" field takes focus.
+    std::vector<kui::Subscription> subscriptions;
+    kui::Entity<InputState> name_input;
+    kui::Entity<InputState> unavailable_input;
+    kui::Entity<InputState> numeric_text_input;
+    kui::Entity<InputState> notes_input;
+    kui::Entity<InputState> number_input;
     kui::Entity<SelectState> select;
     kui::Entity<SelectState> searchable_select;
+    kui::Entity<InputState> lua_editor;
+    kui::Entity<CalendarState> calendar;
     // Shown and set by the interactive checkbox, switch and radio samples.
     bool checkbox_checked = true;
     bool switch_on = true;
@@ -91,8 +132,17 @@ class Gallery {
     kui::AnyElement section(GallerySection which, kui::Window& window, kui::Context<Gallery>& cx);
 
   private:
-    Gallery(kui::Entity<SelectState> plain, kui::Entity<SelectState> searchable)
-        : select(std::move(plain)), searchable_select(std::move(searchable)) {}
+    Gallery(GalleryInputs inputs, kui::Entity<SelectState> plain,
+            kui::Entity<SelectState> searchable)
+        : name_input(std::move(inputs.name_input)),
+          unavailable_input(std::move(inputs.unavailable_input)),
+          numeric_text_input(std::move(inputs.numeric_text_input)),
+          notes_input(std::move(inputs.notes_input)),
+          number_input(std::move(inputs.number_input)),
+          select(std::move(plain)),
+          searchable_select(std::move(searchable)),
+          lua_editor(std::move(inputs.lua_editor)),
+          calendar(std::move(inputs.calendar)) {}
 
     struct AddedSample {
         GallerySection section;
