@@ -47,12 +47,7 @@ struct Panel {
         auto view = kui::div();
         view.relative_position().size_full().flex().flex_col().items_start().child(
             std::move(panel));
-        if (auto layer = Root::render_sheet_layer(window, cx.app()))
-            view.child(std::move(*layer));
-        if (auto layer = Root::render_dialog_layer(window, cx.app()))
-            view.child(std::move(*layer));
-        if (auto layer = Root::render_notification_layer(window, cx.app()))
-            view.child(std::move(*layer));
+        Root::append_layers(view, window, cx.app());
         return kui::into_any(std::move(view));
     }
 };

@@ -16,12 +16,7 @@ struct LayersView {
         using orsolt::ui::Root;
         auto view = kui::div();
         view.relative_position().size_full();
-        if (auto layer = Root::render_sheet_layer(window, cx.app()))
-            view.child(std::move(*layer));
-        if (auto layer = Root::render_dialog_layer(window, cx.app()))
-            view.child(std::move(*layer));
-        if (auto layer = Root::render_notification_layer(window, cx.app()))
-            view.child(std::move(*layer));
+        Root::append_layers(view, window, cx.app());
         return kui::into_any(std::move(view));
     }
 };

@@ -175,12 +175,7 @@ kui::AnyElement Gallery::render(kui::Window& window, kui::Context<Gallery>& cx) 
     auto window_view = kui::div();
     window_view.relative_position().size_full().child(std::move(root));
     kui::App& app = cx.app();
-    if (auto sheet = Root::render_sheet_layer(window, app))
-        window_view.child(std::move(*sheet));
-    if (auto dialogs = Root::render_dialog_layer(window, app))
-        window_view.child(std::move(*dialogs));
-    if (auto notes = Root::render_notification_layer(window, app))
-        window_view.child(std::move(*notes));
+    Root::append_layers(window_view, window, app);
     return kui::into_any(std::move(window_view));
 }
 

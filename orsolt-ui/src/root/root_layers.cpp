@@ -82,6 +82,15 @@ std::optional<kui::AnyElement> Root::render_sheet_layer(kui::Window& window, kui
     return kui::into_any(std::move(layer));
 }
 
+void Root::append_layers(kui::Div& view, kui::Window& window, kui::App& app) {
+    if (auto layer = render_sheet_layer(window, app))
+        view.child(std::move(*layer));
+    if (auto layer = render_dialog_layer(window, app))
+        view.child(std::move(*layer));
+    if (auto layer = render_notification_layer(window, app))
+        view.child(std::move(*layer));
+}
+
 std::optional<kui::AnyElement> Root::render_notification_layer(kui::Window& window, kui::App& app) {
     auto root = find_root(window);
     if (!root)

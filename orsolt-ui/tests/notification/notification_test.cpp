@@ -23,13 +23,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An empty window view that appends the root's notification layer, as every window view does.
+// An empty window view that appends the root's layers, as every window view does.
 struct Empty {
     kui::AnyElement render(kui::Window& window, kui::Context<Empty>& cx) {
         auto view = kui::div();
         view.relative_position().size_full();
-        if (auto layer = Root::render_notification_layer(window, cx.app()))
-            view.child(std::move(*layer));
+        Root::append_layers(view, window, cx.app());
         return kui::into_any(std::move(view));
     }
 };

@@ -38,10 +38,7 @@ struct FormPanel {
         // The window's view appends the root's layers.
         auto view = kui::div();
         view.relative_position().size_full().child(std::move(panel));
-        if (auto layer = Root::render_dialog_layer(window, cx.app()))
-            view.child(std::move(*layer));
-        if (auto layer = Root::render_notification_layer(window, cx.app()))
-            view.child(std::move(*layer));
+        Root::append_layers(view, window, cx.app());
         return kui::into_any(std::move(view));
     }
 };

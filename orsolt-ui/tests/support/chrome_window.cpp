@@ -15,12 +15,7 @@ kui::AnyElement LayeredView::render(kui::Window& window, kui::Context<LayeredVie
     view.relative_position().size_full().bg(design::design_color("panel"));
     if (content)
         content(view, window, cx.app());
-    if (auto layer = Root::render_sheet_layer(window, cx.app()))
-        view.child(std::move(*layer));
-    if (auto layer = Root::render_dialog_layer(window, cx.app()))
-        view.child(std::move(*layer));
-    if (auto layer = Root::render_notification_layer(window, cx.app()))
-        view.child(std::move(*layer));
+    Root::append_layers(view, window, cx.app());
     return kui::into_any(std::move(view));
 }
 

@@ -17,6 +17,7 @@
 #include "orsolt-ui/sheet/sheet.hpp"
 
 #include "ui-framework/context.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/focus.hpp"
 #include "ui-framework/length.hpp"
@@ -119,6 +120,9 @@ class Root {
     static std::optional<kui::AnyElement> render_dialog_layer(kui::Window& window, kui::App& app);
     static std::optional<kui::AnyElement> render_notification_layer(kui::Window& window,
                                                                     kui::App& app);
+    // Appends the three layers above, sheet, dialogs, notifications, to a window's view as its
+    // last children: what every window's view does at the end of its render.
+    static void append_layers(kui::Div& view, kui::Window& window, kui::App& app);
     static std::optional<kui::Entity<TooltipOverlay>> tooltip_overlay(kui::Window& window,
                                                                       kui::App& app);
 
