@@ -98,6 +98,10 @@ std::optional<std::vector<double>> TelemetryFile::timestamps_in(std::uint64_t st
                                t.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
+std::shared_ptr<const std::vector<double>> TelemetryFile::shared_timestamps() const {
+    return storage_.read()->timestamps;
+}
+
 std::optional<std::uint64_t> TelemetryFile::sample_id_at(std::uint64_t index) const {
     auto guard = storage_.read();
     if (index >= guard->sample_ids->size()) {

@@ -14,6 +14,8 @@ namespace {
 
 using telemetry::testing::build;
 using telemetry::testing::float_channel;
+using telemetry::testing::int_channel;
+using telemetry::testing::replace_channel;
 using telemetry::testing::samples_with;
 
 OutingRunRequest request_of(std::string source) {
@@ -87,6 +89,39 @@ return { name = "m", inputs = { { name = "x", kind = "channel", default = { chan
     EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**output, 2)), 42.0);
     EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**output, 0)), 11.0);
     EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**output, 4)), 62.0);
+}
+
+// A run reads the file's own columns: their gaps, integer values and the
+// distance column must reach the script as they are recorded.
+TEST(OutingRun, InputsWithGapsAndIntegersReachTheScriptAsRecorded) {
+    auto samples =
+        samples_with({0, 1, 2, 3, 4, 5},
+                     {int_channel("gear", {std::nullopt, 2, 3, std::nullopt, std::nullopt, 6})});
+    replace_channel(samples, float_channel("speed", {1, std::nullopt, 3, std::nullopt, 5, 6},
+                                           CanonicalUnit::Speed));
+    replace_channel(samples, float_channel("distance", {0, 10, std::nullopt, 30, 40, std::nullopt},
+                                           CanonicalUnit::Distance));
+    TelemetryFile file = build(std::move(samples));
+    FileOutingView view(file);
+    auto output = execute_script_on_outing(request_of(R"luau(
+return { name = "m",
+    inputs = { { name = "s", kind = "channel", default = { predefined = "speed" } },
+               { name = "g", kind = "channel", default = { channel = "gear" } } },
+    on_sample = function(state, sample, emit)
+        local c = sample.channels
+        emit({ timestamp = sample.time,
+               value = (c.s or 9) * 10000 + (c.g or 9) * 100 + (sample.distance_traveled or 99) })
+    end }
+)luau"),
+                                           view, no_cancel());
+    ASSERT_TRUE(output) << output.error().fmt();
+    const std::vector<double> expected = {10900, 90210, 30399, 90930, 50940, 60699};
+    for (std::size_t row = 0; row < expected.size(); ++row) {
+        EXPECT_EQ(
+            std::get<std::optional<double>>(run_output_at(**output, static_cast<double>(row))),
+            expected[row])
+            << "row " << row;
+    }
 }
 
 TEST(OutingRun, RefusalsOfInputsAndOutputs) {

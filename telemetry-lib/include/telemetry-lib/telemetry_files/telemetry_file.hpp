@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -88,6 +89,9 @@ class TelemetryFile {
     bool try_is_complete() const;
     double time_at_sample(std::uint64_t index) const;
     std::optional<std::vector<double>> timestamps_in(std::uint64_t start, std::uint64_t end) const;
+    // Every sample's time, shared with the file rather than copied; the file
+    // keeps its own when it changes them.
+    std::shared_ptr<const std::vector<double>> shared_timestamps() const;
     std::optional<std::uint64_t> sample_id_at(std::uint64_t index) const;
     TelemetryRevision revision() const;
 

@@ -216,6 +216,20 @@ std::optional<Column> evaluate_math_channel(const MathChannel& math, const Outin
     return evaluate_scripted(*math.scripted_channel(), outing, context);
 }
 
+std::optional<ChannelValues> shared_channel_values(const Channel& channel,
+                                                   const OutingView& outing) {
+    std::optional<ChannelName> name;
+    if (const auto* base = channel.base())
+        return outing.shared_base_values(*base);
+    if (const auto* mandatory = channel.mandatory())
+        name = outing.mandatory_channel(*mandatory);
+    else if (const auto* extra = channel.extra())
+        name = *extra;
+    if (!name || !outing.records_channel(*name))
+        return std::nullopt;
+    return outing.shared_values(*name);
+}
+
 std::optional<Column> evaluate_channel(const Channel& channel, const OutingView& outing,
                                        const EvaluationContext& context) {
     if (const auto* base = channel.base())

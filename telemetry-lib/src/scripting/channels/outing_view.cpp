@@ -48,9 +48,8 @@ std::uint64_t OutingPart::storage_identity() const {
 }
 
 FileOutingView::FileOutingView(TelemetryFile file) : names_(file.mandatory_channel_names()) {
-    std::uint64_t rows = file.sample_count();
-    times_ =
-        rows ? file.timestamps_in(0, rows).value_or(std::vector<double>{}) : std::vector<double>{};
+    time_column_ = file.shared_timestamps();
+    times_ = *time_column_;
     parts_.push_back(OutingPart{std::move(file), std::nullopt});
 }
 
@@ -91,7 +90,30 @@ std::vector<ChannelName> FileOutingView::recorded_channels() const {
 Column FileOutingView::recorded_values(const ChannelName& name) const {
     if (times_.empty())
         return {};
-    return column_of(file().channel_values_in(name, 0, times_.size() - 1), times_.size());
+    return column_of(shared_values(name), times_.size());
+}
+
+std::optional<ChannelValues> FileOutingView::shared_values(const ChannelName& name) const {
+    if (times_.empty())
+        return std::nullopt;
+    // The whole column is shared by the file, not copied.
+    return file().channel_values_in(name, 0, times_.size() - 1);
+}
+
+std::optional<ChannelValues> FileOutingView::shared_base_values(BaseChannel channel) const {
+    switch (channel) {
+        case BaseChannel::Time:
+            return std::nullopt;
+        case BaseChannel::Speed:
+            return shared_values(names_.speed());
+        case BaseChannel::Heading:
+            return shared_values(names_.heading());
+        case BaseChannel::Latitude:
+            return shared_values(names_.latitude());
+        case BaseChannel::Longitude:
+            return shared_values(names_.longitude());
+    }
+    return std::nullopt;
 }
 
 std::optional<double> FileOutingView::base_value(BaseChannel channel, std::size_t row) const {
@@ -135,14 +157,16 @@ std::optional<double> FileOutingView::track_distance(std::size_t) const {
     return std::nullopt;
 }
 
-const Column& FileOutingView::distance_column() const {
-    std::call_once(distance_once_, [this] { distance_ = recorded_values(names_.distance()); });
+const std::optional<ChannelValues>& FileOutingView::distance_values() const {
+    std::call_once(distance_once_, [this] { distance_ = shared_values(names_.distance()); });
     return distance_;
 }
 
 std::optional<double> FileOutingView::distance_traveled(std::size_t row) const {
-    const Column& distance = distance_column();
-    return row < distance.size() ? distance[row] : std::nullopt;
+    const std::optional<ChannelValues>& distance = distance_values();
+    if (!distance || row >= distance->size())
+        return std::nullopt;
+    return distance->value_as_float(row);
 }
 
 std::optional<double> FileOutingView::elapsed_time(std::size_t row) const {

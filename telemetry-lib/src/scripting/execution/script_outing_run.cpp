@@ -128,6 +128,9 @@ struct InputColumn {
     bool optional = false;
     bool calculated = false;
     Column values;
+    // A recorded input read straight from the file's column instead of `values`:
+    // a run then touches no fresh memory for it.
+    std::optional<ChannelValues> shared;
     // The current lap's series of a calculated input, and the lap it is of.
     const Column* lap_series = nullptr;
     std::uint64_t series_lap = kWholeOutingLapKey;
@@ -286,7 +289,8 @@ struct ScriptRun::State {
                                   std::move(**channel),
                                   input.channel()->optional,
                                   calculated_input,
-                                  {}});
+                                  {},
+                                  std::nullopt});
             }
         }
         std::sort(inputs.begin(), inputs.end(),
@@ -309,8 +313,14 @@ struct ScriptRun::State {
                                   true};
         for (std::size_t c = 0; c < inputs.size(); ++c) {
             InputColumn& input = inputs[c];
-            if (input.calculated || input.values.size() >= end || (window && window->windowed(c)))
+            if (input.calculated || input.values.size() >= end ||
+                (input.shared && input.shared->size() >= end) || (window && window->windowed(c)))
                 continue;
+            input.shared = shared_channel_values(input.channel, part);
+            if (input.shared) {
+                input.values.clear();
+                continue;
+            }
             auto column = evaluate_channel(input.channel, part, context);
             if (!column && !input.optional) {
                 return std::unexpected(ScriptError::invalid_script(
@@ -402,6 +412,11 @@ struct ScriptRun::State {
             }
             if (window && window->windowed(c)) {
                 sample.channels[c].second = window->value(c, r);
+                continue;
+            }
+            if (const auto& shared = input.shared) {
+                sample.channels[c].second =
+                    r < shared->size() ? shared->value_as_float(r) : std::nullopt;
                 continue;
             }
             const Column& column = input.values;

@@ -47,6 +47,12 @@ struct EvaluationContext {
 std::optional<Column> evaluate_channel(const Channel& channel, const OutingView& outing,
                                        const EvaluationContext& context = {});
 
+// The stored values of a channel the outing records as it is, shared with its
+// file rather than copied; nothing where evaluate_channel must build the column
+// (then it decides whether the channel is available).
+std::optional<ChannelValues> shared_channel_values(const Channel& channel,
+                                                   const OutingView& outing);
+
 Column evaluate_base_channel(BaseChannel base, const OutingView& outing);
 std::optional<Column> evaluate_computed_channel(ComputedChannel computed, const OutingView& outing,
                                                 const ReferenceContext* reference);

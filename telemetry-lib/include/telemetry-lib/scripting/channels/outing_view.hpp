@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -52,6 +53,17 @@ class OutingView {
     virtual std::optional<CanonicalUnit> channel_unit(const ChannelName& name) const = 0;
     // A recorded channel's values at every row (absent where it has none).
     virtual Column recorded_values(const ChannelName& name) const = 0;
+    // A recorded channel's stored values, shared with its file rather than
+    // copied, where the view's rows are that file's samples; nothing where the
+    // values must be read as recorded_values builds them. Absent elements and
+    // rows past the end are gaps, as in recorded_values.
+    virtual std::optional<ChannelValues> shared_values(const ChannelName&) const {
+        return std::nullopt;
+    }
+    // The same for a base channel stored as a recorded one.
+    virtual std::optional<ChannelValues> shared_base_values(BaseChannel) const {
+        return std::nullopt;
+    }
 
     // Base values at a row: Time in s, Speed canonical, Heading in degrees.
     virtual std::optional<double> base_value(BaseChannel channel, std::size_t row) const = 0;
@@ -79,6 +91,8 @@ class FileOutingView final : public OutingView {
     std::optional<CanonicalUnit> mandatory_unit(MandatoryChannel role) const override;
     std::optional<CanonicalUnit> channel_unit(const ChannelName& name) const override;
     Column recorded_values(const ChannelName& name) const override;
+    std::optional<ChannelValues> shared_values(const ChannelName& name) const override;
+    std::optional<ChannelValues> shared_base_values(BaseChannel channel) const override;
     std::optional<double> base_value(BaseChannel channel, std::size_t row) const override;
     Column base_column(BaseChannel channel) const override;
     std::optional<double> track_distance(std::size_t row) const override;
@@ -88,14 +102,17 @@ class FileOutingView final : public OutingView {
     const TelemetryFile& file() const { return parts_.front().file; }
 
   private:
-    const Column& distance_column() const;
+    const std::optional<ChannelValues>& distance_values() const;
 
     std::vector<OutingPart> parts_;
-    std::vector<double> times_;
+    // The file's own time column, held so that `times_` stays valid.
+    std::shared_ptr<const std::vector<double>> time_column_;
+    std::span<const double> times_;
     MandatoryChannelNames names_;
-    // Read on first use: one lock of the file instead of one per row.
+    // Read on first use: one lock of the file instead of one per row. Shared
+    // with the file, so a run reads the distances without copying them.
     mutable std::once_flag distance_once_;
-    mutable Column distance_;
+    mutable std::optional<ChannelValues> distance_;
 };
 
 }  // namespace kelvanor::telemetry::scripting
