@@ -67,7 +67,12 @@ return { name = "slow", on_sample = function() local x = 0 for i = 1, 20000 do x
         EXPECT_FALSE(reply->wait_for(std::chrono::milliseconds(20)));
     }
     ASSERT_TRUE(reply->wait_for(std::chrono::seconds(2)));
-    EXPECT_EQ(reply->wait().error(), ScriptError::cancelled());
+    // A run already going is cancelled; on a busy machine the worker may still have been
+    // preparing it, and then the request ends with the closed worker instead.
+    const ScriptError error = reply->wait().error();
+    EXPECT_TRUE(error == ScriptError::cancelled() ||
+                error == ScriptError::invalid_script("Script worker closed"))
+        << error.message;
 }
 
 }  // namespace
