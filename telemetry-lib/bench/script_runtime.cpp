@@ -4,6 +4,8 @@
 // once; and the derived channels over the same outing.
 #include <benchmark/benchmark.h>
 
+#include "hour_outing.hpp"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -17,7 +19,8 @@ namespace {
 using namespace kelvanor::telemetry;
 using namespace kelvanor::telemetry::scripting;
 
-constexpr std::size_t kHourAt60Hz = 216'000;
+using bench::hour_outing;
+using bench::kHourAt60Hz;
 
 constexpr const char* kFiveLineChannel = R"luau(
 return { name = "Speed (km/h)", unit = "km/h",
@@ -26,37 +29,6 @@ return { name = "Speed (km/h)", unit = "km/h",
         emit({ timestamp = sample.time, value = sample.channels.speed * 3.6 })
     end }
 )luau";
-
-TelemetryChannel float_channel(const char* name, std::vector<double> values, CanonicalUnit unit) {
-    return {ChannelValues::floats(std::move(values)), ChannelName("bench", name), unit};
-}
-
-// A synthetic lap-like outing: speed and heading vary smoothly.
-TelemetryFile hour_outing() {
-    std::vector<double> times(kHourAt60Hz), speed(kHourAt60Hz), heading(kHourAt60Hz),
-        lat(kHourAt60Hz), lon(kHourAt60Hz), distance(kHourAt60Hz);
-    for (std::size_t i = 0; i < kHourAt60Hz; ++i) {
-        double t = static_cast<double>(i) / 60.0;
-        times[i] = t;
-        speed[i] = 40 + 20 * std::sin(t / 7);
-        heading[i] = std::fmod(t * 3, 360.0);
-        lat[i] = 47.2 + 1e-4 * std::sin(t / 90);
-        lon[i] = 14.7 + 1e-4 * std::cos(t / 90);
-        distance[i] = t * 40;
-    }
-    auto samples = TelemetrySamples::with_names(MandatoryChannelNames::for_system("bench"));
-    samples.timestamps = std::move(times);
-    samples.channels.push_back(float_channel("speed", std::move(speed), CanonicalUnit::Speed));
-    samples.channels.push_back(float_channel("heading", std::move(heading), CanonicalUnit::Angle));
-    samples.channels.push_back(float_channel("latitude", std::move(lat), CanonicalUnit::Angle));
-    samples.channels.push_back(float_channel("longitude", std::move(lon), CanonicalUnit::Angle));
-    samples.channels.push_back(
-        float_channel("distance", std::move(distance), CanonicalUnit::Distance));
-    auto file = TelemetryFile::from_samples(std::move(samples));
-    if (!file)
-        throw std::runtime_error(file.error().message);
-    return *file;
-}
 
 ScriptedMathChannel five_line_channel() {
     auto meta = parse_script_meta_cached(kFiveLineChannel, {});
