@@ -87,21 +87,8 @@ kui::Div dropdown_sample(kui::Window& window, kui::App& app) {
     std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
     if (!nav)
         return column;
-    PopupMenu menu = gallery_sample_menu(PopupMenu(id.hash()), window, app);
-    // An entry's click closes the menu after its own handler ran.
-    for (PopupMenuItem& item : menu.items()) {
-        if (!item.handler)
-            continue;
-        auto handler = item.handler;
-        item = PopupMenuItem::on_click(
-            std::move(item), [handler, nav](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
-                (*handler)(e, w, a);
-                nav->close(w, a);
-            });
-    }
-    auto surface = std::move(menu).render(window, app, nav);
-    surface.on_mouse_down_out(
-        [nav](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) { nav->close(w, a); });
+    auto surface = closing_menu_surface(gallery_sample_menu(PopupMenu(id.hash()), window, app), nav,
+                                        window, app);
     column.child(kui::deferred(kui::anchored().child(std::move(surface))).priority(1));
     return column;
 }

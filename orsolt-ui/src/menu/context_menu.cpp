@@ -71,6 +71,25 @@ ContextMenu context_menu(kui::AnyElement element, PopupMenuBuilder builder) {
         .menu(std::move(builder));
 }
 
+kui::Div closing_menu_surface(PopupMenu menu, std::shared_ptr<PopupMenuNavigation> navigation,
+                              kui::Window& window, kui::App& app) {
+    for (PopupMenuItem& item : menu.items()) {
+        if (!item.handler)
+            continue;
+        auto handler = item.handler;
+        item = PopupMenuItem::on_click(
+            std::move(item),
+            [handler, navigation](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
+                (*handler)(e, w, a);
+                navigation->close(w, a);
+            });
+    }
+    auto surface = std::move(menu).render(window, app, navigation);
+    surface.on_mouse_down_out([navigation](const kui::MouseDownEvent&, kui::Window& w,
+                                           kui::App& a) { navigation->close(w, a); });
+    return surface;
+}
+
 kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
     auto open = window.element_state<OpenAt>(id_, [] { return OpenAt{}; }).open;
     auto wrapper = kui::div();
@@ -84,21 +103,8 @@ kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
     if (!open->at || !open->navigation || !builder_)
         return wrapper;
     std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
-    // The menu's entries close it after their own handlers ran.
-    PopupMenu menu = (*builder_)(PopupMenu(id_.hash()), window, app);
-    for (PopupMenuItem& item : menu.items()) {
-        if (!item.handler)
-            continue;
-        auto handler = item.handler;
-        item = PopupMenuItem::on_click(
-            std::move(item), [handler, nav](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
-                (*handler)(e, w, a);
-                nav->close(w, a);
-            });
-    }
-    auto surface = std::move(menu).render(window, app, nav);
-    surface.on_mouse_down_out(
-        [nav](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) { nav->close(w, a); });
+    auto surface =
+        closing_menu_surface((*builder_)(PopupMenu(id_.hash()), window, app), nav, window, app);
     wrapper.child(
         kui::deferred(kui::anchored().position(*open->at).child(std::move(surface))).priority(1));
     return wrapper;

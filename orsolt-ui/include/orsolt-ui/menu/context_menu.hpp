@@ -16,6 +16,11 @@
 
 namespace orsolt::ui {
 
+// The surface of an open menu whose entries close it after their own handlers ran, as does a
+// press outside it: what every menu opened from a control draws.
+kui::Div closing_menu_surface(PopupMenu menu, std::shared_ptr<PopupMenuNavigation> navigation,
+                              kui::Window& window, kui::App& app);
+
 class ContextMenu {
   public:
     // A wrapper holding `element` under the name id `id`, with no menu builder yet.
