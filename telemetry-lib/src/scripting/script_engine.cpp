@@ -548,6 +548,13 @@ void ScriptEngine::push_host_function(HostFunction function) {
     lua_pushcclosure(L, host_function_trampoline, 1);
 }
 
+std::expected<void, ScriptError> ScriptEngine::push_writable_doubles(double* data) {
+    lua_State* L = impl_->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.double_writer);
+    lua_pushlightuserdata(L, data);
+    return impl_->protected_call(1, 1);
+}
+
 std::uint64_t ScriptEngine::memory_in_use() const {
     return impl_->budget.used;
 }

@@ -132,7 +132,7 @@ std::optional<std::int64_t> ChannelValues::optional_int(std::uint64_t index) con
     return data_->ints[index];
 }
 
-std::optional<double> ChannelValues::value_as_float(std::uint64_t index) const {
+std::optional<double> ChannelValues::any_value_as_float(std::uint64_t index) const {
     if (!is_present(index)) {
         return std::nullopt;
     }

@@ -165,6 +165,16 @@ return { name = "library", kind = "math", on_sample = function(state, s, emit)
     state.p = s.predefined
 end }
 )luau"},
+        {"channel records kept from earlier rows", false, R"luau(
+return { name = "kept", kind = "math", on_sample = function(state, s, emit)
+    local channels = s.channels
+    if state.kept then
+        emit({ timestamp = s.time, value = (state.kept.oil or -1) + (state.kept == channels and 1000 or 0) })
+    end
+    emit({ timestamp = s.time, value = (channels == s.channels and 1 or 0) + (s.channels.rpm or -1) })
+    state.kept = channels
+end }
+)luau"},
         {"emissions that only the host may judge, each refused or taken as alone", true, R"luau(
 local seen = {}
 local function try(emit, output)

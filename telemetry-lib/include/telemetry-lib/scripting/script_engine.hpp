@@ -151,6 +151,11 @@ class ScriptEngine {
     // Pushes a C++ function as a script function.
     void push_host_function(HostFunction function);
 
+    // Pushes an array through which the engine's own script code writes
+    // numbers into `data`, which the host owns and keeps while the state
+    // lives. The array checks no bounds: it must never reach a script.
+    std::expected<void, ScriptError> push_writable_doubles(double* data);
+
     // Bytes the state has allocated and not freed.
     std::uint64_t memory_in_use() const;
 

@@ -77,8 +77,16 @@ class ChannelValues {
     // The element of a Float column; nothing when absent or when the column is Int.
     std::optional<double> optional_float(std::uint64_t index) const;
     std::optional<std::int64_t> optional_int(std::uint64_t index) const;
-    // The element as a float whatever the kind (integers converted).
-    std::optional<double> value_as_float(std::uint64_t index) const;
+    // The element as a float whatever the kind (integers converted). Inline
+    // for a float column with every sample present, which row-by-row readers
+    // meet most.
+    std::optional<double> value_as_float(std::uint64_t index) const {
+        const Data& data = *data_;
+        if (data.kind == ChannelType::Float && data.present.count() == data.present.length() &&
+            index < data.floats.size())
+            return data.floats[index];
+        return any_value_as_float(index);
+    }
 
     // Elements [start, end); start <= end <= size().
     ChannelValues copy_range(std::uint64_t start, std::uint64_t end) const;
@@ -108,6 +116,7 @@ class ChannelValues {
 
     explicit ChannelValues(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
     Data& unique_data();
+    std::optional<double> any_value_as_float(std::uint64_t index) const;
 
     std::shared_ptr<const Data> data_;
 };

@@ -15,6 +15,7 @@ struct RuntimeRefs {
     int freeze_globals = LUA_NOREF;
     int readonly_error = LUA_NOREF;  // __newindex of frozen tables; marks them
     int record_maker = LUA_NOREF;    // field names -> build and call functions
+    int double_writer = LUA_NOREF;   // light userdata -> array of doubles to write
 };
 
 // The engine's own functions that the library calls: the poll that raises

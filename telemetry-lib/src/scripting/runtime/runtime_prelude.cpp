@@ -41,12 +41,10 @@ end
 -- field i reads the value at offset + i. Two stores make one, where a record
 -- holds one per field.
 local VIEW = {}  -- private key: in a view metatable, field name -> field number
-local VIEW_KEYS = {}  -- private key: in a view metatable, the keys of values and offset
 
 local function view_contents(t, m, field_of)
-  local keys = rawget(m, VIEW_KEYS)
-  local c, values, offset = {}, rawget(t, keys[1]), rawget(t, keys[2])
-  for name, i in next, field_of do c[name] = values[offset + i] end
+  local c, read = {}, rawget(m, "__index")
+  for name in next, field_of do c[name] = read(t, name) end
   return c
 end
 
@@ -867,6 +865,10 @@ end
 
 local double_array, ffi_cast = host.ffi.typeof("const double *"), host.ffi.cast
 local function read_doubles(p) return ffi_cast(double_array, p) end
+-- For the engine's own script code that hands numbers to the host through
+-- an array the host owns; never given to a script.
+local writable_array = host.ffi.typeof("double *")
+local function write_doubles(p) return ffi_cast(writable_array, p) end
 
 -- Record makers for host-built samples: for a list of field names, a function
 -- build(v1, ..., vn) -> record, a function call(f, v1, ..., vn) -> f(record)
@@ -881,6 +883,13 @@ local function read_doubles(p) return ffi_cast(double_array, p) end
 -- A fourth function view(values, offset) makes a record of the same fields
 -- whose field i reads values[offset + i] at every access: its owner fills
 -- those values before it hands the view out and never changes them after.
+-- A function among those values stands for a nested view: the function is
+-- the nested record's view maker, and the nested values follow the view's
+-- own fields. Each read of such a field makes the nested view afresh, which
+-- lets the compiler keep a record that a script only reads from off the heap
+-- altogether (a nested view kept in its parent would escape). Two views
+-- over the same values at the same offset are equal, so a nested record
+-- read twice still compares equal to itself.
 --
 -- A record keeps its values under string keys made of the state's secret
 -- (hex digits from the host, which no script sees) and a number: constant
@@ -897,14 +906,20 @@ local function view_maker(names, secret)
   local field_of = {}
   for i = 1, #names do field_of[names[i]] = i end
   local values, offset = quoted_key(secret, "v"), quoted_key(secret, "o")
-  local code = "local setmetatable, rawget, field_of, m = ... " ..
+  local code = "local setmetatable, rawget, type, field_of, m = ... " ..
     "m.__index = function(t, k) local i = field_of[k] " ..
-    "if i then return rawget(t, " .. values .. ")[rawget(t, " .. offset .. ") + i] end " ..
+    "if i then " ..
+    "local values, offset = rawget(t, " .. values .. "), rawget(t, " .. offset .. ") " ..
+    "local v = values[offset + i] " ..
+    "if type(v) == 'function' then return v(values, offset + " .. #names .. ") end " ..
+    "return v end " ..
     "return nil end " ..
+    "m.__eq = function(a, b) return rawget(a, " .. values .. ") == rawget(b, " .. values ..
+    ") and rawget(a, " .. offset .. ") == rawget(b, " .. offset .. ") end " ..
     "return function(values, offset) return setmetatable({[" .. values .. "] = values, [" ..
     offset .. "] = offset}, m) end"
-  local m = {__newindex = readonly_error, [VIEW] = field_of, [VIEW_KEYS] = {secret .. "v", secret .. "o"}}
-  return raw_loadstring(code, "=record")(setmetatable, rawget, field_of, m)
+  local m = {__newindex = readonly_error, [VIEW] = field_of}
+  return raw_loadstring(code, "=record")(setmetatable, rawget, type, field_of, m)
 end
 
 local function record_maker(names, secret)
@@ -944,7 +959,7 @@ local function record_maker(names, secret)
   return build, call, rows, view_maker(names, secret)
 end
 
-return G, H, freeze_globals, freeze, readonly_error, record_maker
+return G, H, freeze_globals, freeze, readonly_error, record_maker, write_doubles
 )lua";
 
 }  // namespace kelvanor::telemetry::scripting::runtime

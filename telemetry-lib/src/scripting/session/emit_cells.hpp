@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,13 +15,16 @@ namespace kelvanor::telemetry::scripting::session_detail {
 // script code and the host share: the newest input time, the number of
 // callbacks begun, how many emissions the script-side fast path may still
 // take, and how many numbers it has put in the emission buffer (three per
-// emission: the callback count, the timestamp, the value or false).
+// emission: the callback count, the timestamp, the value or NaN).
 enum RowCellSlot : int {
     kCellLatestTime = 1,
     kCellCallbacks = 2,
     kCellFastAllowance = 3,
     kCellBuffered = 4,
 };
+
+// Emissions the fast path holds at most between two readings by the host.
+inline constexpr std::size_t kFastEmissions = 256;
 
 // What a session shares with its `emit`: the buffer, the byte budget, the
 // newest input time and the event numbering. Lives as long as the session.
@@ -34,9 +38,11 @@ struct EmitCells {
     // Buffer sizes when the running callback began: a failure drops the rest.
     std::size_t values_mark = 0;
     std::size_t events_mark = 0;
-    // Registry slots of the cell and of the emission buffer.
+    // Registry slot of the cell.
     int row_cell = -2;
-    int emission_buffer = -2;
+    // The fast path's emissions, written by its script code; never more than
+    // the allowance that the host sets, which this holds.
+    std::array<double, 3 * kFastEmissions> fast_buffer{};
     // While a block of rows runs, its rows write the newest input time and
     // count the callbacks they begin in the cell; `marked_callbacks` is the
     // count that the marks belong to.
@@ -68,7 +74,7 @@ void set_fast_allowance(lua_State* L, EmitCells& cells);
 // refusal's text for the script side to raise at its caller's line.
 HostFunction make_emit_function(EmitCells& cells);
 
-// The script side of `emit`: a chunk taking (host emit, cell, buffer) and
+// The script side of `emit`: a chunk taking (host emit, cell, fast buffer) and
 // returning the `emit` that scripts receive. An emission that
 // the host would take without a question (a plain table, a finite timestamp
 // no later than the newest input, a number or no value, within the

@@ -102,7 +102,8 @@ std::vector<std::string> block_field_names(std::size_t channel_count) {
 // host reads the cell when the script emits and at polls (newest input
 // time, emission mark, deadline). The records that on_sample receives are
 // views of the row's values, which the row writes once into a table shared
-// by a few rows (small, so that a kept record keeps little else alive).
+// by a few rows (small, so that a kept record keeps little else alive); the
+// channels record is a nested view, made when the script first reads it.
 std::string block_driver_source(std::size_t channel_count) {
     const std::size_t stride = kSampleRecordFields + channel_count;
     // Rows per values table; the table constructor presizes up to 2047 slots.
@@ -167,9 +168,7 @@ std::string block_driver_source(std::size_t channel_count) {
            "            used += 1\n" +
            stores +
            "            V[base + 1], V[base + 2], V[base + 3] = t, u, previous and t - previous\n"
-           "            V[base + 4], V[base + 5] = view_channels(V, base + " +
-           std::to_string(kSampleRecordFields) +
-           "), proxy\n"
+           "            V[base + 4], V[base + 5] = view_channels, proxy\n"
            "            V[base + 6], V[base + 7], V[base + 8] = d1, d2, ls\n"
            "            V[base + 9], V[base + 10], V[base + 11], V[base + 12] = lv ~= 0, tl, lp, "
            "lt\n"

@@ -210,17 +210,14 @@ void take_fast_emissions(lua_State* L, EmitCells& cells) {
         lua_pop(L, 1);
         return;
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cells.emission_buffer);
-    for (int i = 1; i + 2 <= numbers; i += 3) {
-        lua_rawgeti(L, -1, i);
-        lua_rawgeti(L, -2, i + 1);
-        lua_rawgeti(L, -3, i + 2);
-        double callbacks = lua_tonumber(L, -3);
-        double timestamp = lua_tonumber(L, -2);
+    numbers = std::min(numbers, static_cast<int>(cells.fast_buffer.size()));
+    for (int i = 0; i + 3 <= numbers; i += 3) {
+        double callbacks = cells.fast_buffer[i];
+        double timestamp = cells.fast_buffer[i + 1];
+        double number = cells.fast_buffer[i + 2];
         std::optional<double> value;
-        if (lua_type(L, -1) == LUA_TNUMBER && std::isfinite(lua_tonumber(L, -1)))
-            value = lua_tonumber(L, -1);
-        lua_pop(L, 3);
+        if (std::isfinite(number))
+            value = number;
         if (callbacks != cells.marked_callbacks) {
             cells.marked_callbacks = callbacks;
             cells.mark_outputs();
@@ -229,20 +226,17 @@ void take_fast_emissions(lua_State* L, EmitCells& cells) {
         cells.budget -= std::min(cells.budget, kEmittedValueCost);
         cells.outputs.values.push_back({value, timestamp});
     }
-    lua_pop(L, 1);
     lua_pushinteger(L, 0);
     lua_rawseti(L, -2, kCellBuffered);
     lua_pop(L, 1);
 }
 
 void set_fast_allowance(lua_State* L, EmitCells& cells) {
-    // Emissions the buffer holds at most between two readings by the host.
-    constexpr std::uint64_t kFastEmissions = 256;
     std::uint64_t allowed = 0;
     if (cells.block_running && cells.kind == ScriptKind::Math &&
         cells.outputs.size() < kMaxBufferedEmissions) {
         allowed =
-            std::min({cells.budget / kEmittedValueCost, kFastEmissions,
+            std::min({cells.budget / kEmittedValueCost, std::uint64_t{kFastEmissions},
                       static_cast<std::uint64_t>(kMaxBufferedEmissions - cells.outputs.size())});
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, cells.row_cell);
@@ -274,7 +268,7 @@ return function(output)
         if type(t) == "number" and t - t == 0 and latest ~= nil and t <= latest
             and (v == nil or type(v) == "number") then
             local n = cell[4]
-            buffer[n + 1], buffer[n + 2], buffer[n + 3] = cell[2], t, v or false
+            buffer[n], buffer[n + 1], buffer[n + 2] = cell[2], t, v or 0 / 0
             cell[3], cell[4] = allowed - 1, n + 3
             return
         end

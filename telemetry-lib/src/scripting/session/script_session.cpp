@@ -125,7 +125,6 @@ struct ScriptSession::State {
     ~State() {
         if (engine) {
             luaL_unref(L(), LUA_REGISTRYINDEX, cells.row_cell);
-            luaL_unref(L(), LUA_REGISTRYINDEX, cells.emission_buffer);
         }
         block_driver = {};
         block_shape = {};
@@ -432,9 +431,8 @@ std::expected<void, ScriptError> make_emit(SessionState& s) {
     }
     lua_pushvalue(L, -1);
     s.cells.row_cell = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    s.cells.emission_buffer = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (auto buffer = s.engine->push_writable_doubles(s.cells.fast_buffer.data()); !buffer)
+        return std::unexpected(buffer.error());
     if (auto called = s.engine->call(3, 1); !called)
         return std::unexpected(called.error());
     s.emit = LuaRef(L, luaL_ref(L, LUA_REGISTRYINDEX));
