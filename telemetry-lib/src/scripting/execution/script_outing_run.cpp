@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "scripting/execution/input_row_window.hpp"
+#include "scripting/execution/outing_event_store.hpp"
 #include "scripting/execution/run_laps.hpp"
 #include "scripting/session/lua_values.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
@@ -164,8 +165,8 @@ struct ScriptRun::State {
     std::optional<std::uint64_t> row_lap;  // the lap of the last row fed
     bool row_lap_projected = false;
     std::optional<double> row_track_length;
-    // Set for the length of one pass.
-    const TelemetryFile* event_store = nullptr;
+    // Set for the length of one pass: the outing whose parts keep the events.
+    const OutingView* event_outing = nullptr;
     std::unique_ptr<RunComputedInputs> computed_inputs;
     std::unique_ptr<OutingPredefinedLookup> predefined;
     std::optional<InputRowWindow> window;
@@ -193,7 +194,7 @@ struct ScriptRun::State {
         row_lap.reset();
         for (auto& input : inputs)
             input.lap_series = nullptr;
-        event_store = part.parts().empty() ? nullptr : &part.parts().front().file;
+        event_outing = &part;
         if (!part.parts().empty())
             laps.begin_pass(part.parts().front().file, end, pass, meta->kind == ScriptKind::Math);
         computed_inputs = std::make_unique<RunComputedInputs>(laps, predefined_values,
@@ -362,10 +363,11 @@ struct ScriptRun::State {
         std::uint64_t count = taken.values.size();
         session->refill_native_output(
             count > UINT64_MAX / kEmittedValueCost ? UINT64_MAX : count * kEmittedValueCost);
-        // The outing keeps the events too, where its views and queries find
-        // them; an identity it already holds for another event is refused.
-        if (event_store && !taken.events.empty()) {
-            if (auto stored = event_store->insert_events(taken.events); !stored)
+        // The outing's parts keep the events too, where its views and queries
+        // find them; an identity a part already holds for another event is
+        // refused. The run's own output keeps them on the outing's times.
+        if (event_outing && !taken.events.empty()) {
+            if (auto stored = store_outing_events(*event_outing, taken.events); !stored)
                 return std::unexpected(ScriptError::invalid_script(stored.error()));
         }
         for (auto& event : taken.events)
