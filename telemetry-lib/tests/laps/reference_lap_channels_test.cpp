@@ -183,13 +183,11 @@ TEST(ReferenceLapChannels, OutingColumnsCompareEachRowWithinItsOwnLap) {
 
 // The reference answers where it is on its own clock: in its lap's file, at
 // the file time that far past the lap's start, and nowhere beyond its ends.
-TEST(ReferenceLapChannels, ReferenceReportsItsPartAndTimesAlongItsOwnClock) {
-    Circuit circuit = slower_then_faster();
-    const LapPtr& lap = circuit.laps[1];
+void expect_reference_clock(const LapPtr& lap) {
     double start = lap_start_time(*lap);
     double end = lap_end_time(*lap);
     double duration = lap->duration();
-    std::uint64_t part = OutingPart{*circuit.file, std::nullopt}.storage_identity();
+    std::uint64_t part = OutingPart{*lap->file, std::nullopt}.storage_identity();
     LapHandle shifted = offset_lap(handle_of(lap), LapAxis::Time, 1.0);
     Lap empty_lap = *lap;
     empty_lap.end = empty_lap.start;
@@ -203,7 +201,7 @@ TEST(ReferenceLapChannels, ReferenceReportsItsPartAndTimesAlongItsOwnClock) {
     };
     const Case cases[] = {
         {"its start", handle_of(lap), 0.0, start},
-        {"half a minute in", handle_of(lap), 30.0, start + 30.0},
+        {"half way", handle_of(lap), duration / 2, start + duration / 2},
         {"its end", handle_of(lap), duration, end},
         {"before its start", handle_of(lap), -0.5, std::nullopt},
         {"after its end", handle_of(lap), duration + 0.5, std::nullopt},
@@ -241,6 +239,23 @@ TEST(ReferenceLapChannels, ReferenceReportsItsPartAndTimesAlongItsOwnClock) {
         EXPECT_NEAR(span_end, c.span.second, 1e-9) << c.name;
         EXPECT_NEAR(context.last_time(), c.last_time, 1e-9) << c.name;
     }
+}
+
+TEST(ReferenceLapChannels, ReferenceReportsItsPartAndTimesAlongItsOwnClock) {
+    {
+        SCOPED_TRACE("a lap of a driven circuit");
+        expect_reference_clock(slower_then_faster().laps[1]);
+    }
+    SCOPED_TRACE("the out-lap of a recorded run");
+    auto read = read_vbo_file_checked(std::string(KELVANOR_TESTDATA_DIR) +
+                                      "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(read);
+    auto file = std::make_shared<const TelemetryFile>(std::move(*read));
+    auto finish = file->finish_point();
+    ASSERT_TRUE(finish);
+    auto laps = LapDetector::from_points(file, *finish, {*finish}).detect_all_laps();
+    ASSERT_FALSE(laps.empty());
+    expect_reference_clock(std::make_shared<const Lap>(std::move(laps.front())));
 }
 
 // A real run against its own out-lap: every row of that lap is level with

@@ -9,6 +9,10 @@
 namespace kelvanor::telemetry::scripting {
 namespace {
 
+// Times this close outside the reference's first or last time count as
+// inside: they differ only by the rounding of the lap's own time arithmetic.
+constexpr double kReferenceTimeTolerance = 1e-9;
+
 std::string optional_text(std::optional<double> value) {
     return value ? session_detail::shortest_number_text(*value) : std::string("-");
 }
@@ -121,6 +125,13 @@ Column LapReferenceContext::lateral_offset(const OutingView& outing) const {
 }
 
 std::optional<ReferencePosition> LapReferenceContext::reference_position_at(double time) const {
+    // A lap's position lookup clamps a time before its file's first sample
+    // onto that sample; the reference's own first and last times bound it.
+    auto first = reference_->time_at(0.0);
+    auto last = reference_->time_at(reference_->length());
+    if (!first || !last || !(time >= *first - kReferenceTimeTolerance) ||
+        !(time <= *last + kReferenceTimeTolerance))
+        return std::nullopt;
     auto position = reference_->position_at(LapAxis::Time, time);
     if (!position)
         return std::nullopt;
