@@ -6,6 +6,7 @@
 
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
@@ -178,6 +179,83 @@ TEST(ReferenceLapChannels, OutingColumnsCompareEachRowWithinItsOwnLap) {
     EXPECT_NE(later.key_text(EvaluationAxis::Distance), context.key_text(EvaluationAxis::Distance));
     EXPECT_NE(context.key_text(EvaluationAxis::Laptime),
               context.key_text(EvaluationAxis::Distance));
+}
+
+// The reference answers where it is on its own clock: in its lap's file, at
+// the file time that far past the lap's start, and nowhere beyond its ends.
+void expect_reference_clock(const LapPtr& lap) {
+    double start = lap_start_time(*lap);
+    double end = lap_end_time(*lap);
+    double duration = lap->duration();
+    std::uint64_t part = OutingPart{*lap->file, std::nullopt}.storage_identity();
+    LapHandle shifted = offset_lap(handle_of(lap), LapAxis::Time, 1.0);
+    Lap empty_lap = *lap;
+    empty_lap.end = empty_lap.start;
+    LapHandle empty{LapHandleKind::Lap, std::make_shared<const Lap>(empty_lap)};
+
+    struct Case {
+        const char* name;
+        LapHandle reference;
+        double time;
+        std::optional<double> local_time;  // nothing: outside the reference
+    };
+    const Case cases[] = {
+        {"its start", handle_of(lap), 0.0, start},
+        {"half way", handle_of(lap), duration / 2, start + duration / 2},
+        {"its end", handle_of(lap), duration, end},
+        {"before its start", handle_of(lap), -0.5, std::nullopt},
+        {"after its end", handle_of(lap), duration + 0.5, std::nullopt},
+        {"shifted: before its start", shifted, 0.0, std::nullopt},
+        {"shifted: its start a second later", shifted, 1.0, start},
+        {"shifted: its end a second later", shifted, duration + 1.0, end},
+        {"empty: its only time", empty, 0.0, start},
+        {"empty: after it", empty, 0.5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        LapReferenceContext context(c.reference, LapAxis::Distance);
+        auto position = context.reference_position_at(c.time);
+        ASSERT_EQ(position.has_value(), c.local_time.has_value()) << c.name;
+        if (!position)
+            continue;
+        EXPECT_EQ(position->part, part) << c.name;
+        EXPECT_NEAR(position->local_time, *c.local_time, 1e-9) << c.name;
+    }
+
+    struct SpanCase {
+        const char* name;
+        LapHandle reference;
+        std::pair<double, double> span;
+        double last_time;
+    };
+    const SpanCase spans[] = {
+        {"the lap", handle_of(lap), {start, end}, duration},
+        {"shifted along time", shifted, {start, end}, duration + 1.0},
+        {"empty", empty, {start, start}, 0.0},
+    };
+    for (const SpanCase& c : spans) {
+        LapReferenceContext context(c.reference, LapAxis::Distance);
+        auto [span_start, span_end] = context.current_span();
+        EXPECT_NEAR(span_start, c.span.first, 1e-9) << c.name;
+        EXPECT_NEAR(span_end, c.span.second, 1e-9) << c.name;
+        EXPECT_NEAR(context.last_time(), c.last_time, 1e-9) << c.name;
+    }
+}
+
+TEST(ReferenceLapChannels, ReferenceReportsItsPartAndTimesAlongItsOwnClock) {
+    {
+        SCOPED_TRACE("a lap of a driven circuit");
+        expect_reference_clock(slower_then_faster().laps[1]);
+    }
+    SCOPED_TRACE("the out-lap of a recorded run");
+    auto read = read_vbo_file_checked(std::string(KELVANOR_TESTDATA_DIR) +
+                                      "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(read);
+    auto file = std::make_shared<const TelemetryFile>(std::move(*read));
+    auto finish = file->finish_point();
+    ASSERT_TRUE(finish);
+    auto laps = LapDetector::from_points(file, *finish, {*finish}).detect_all_laps();
+    ASSERT_FALSE(laps.empty());
+    expect_reference_clock(std::make_shared<const Lap>(std::move(laps.front())));
 }
 
 // A real run against its own out-lap: every row of that lap is level with

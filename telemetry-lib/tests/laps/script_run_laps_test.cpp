@@ -247,6 +247,60 @@ return { name = "looking", kind = "math",
     EXPECT_TRUE(value_at_row(**bounded_output, *circuit.file, 1500));
 }
 
+// Computed inputs reach a bounded pass a window at a time with the values an
+// unbounded pass gives: channels the outing answers per row, channels derived
+// from neighbouring rows, and smoothed ones, also of a reference channel.
+TEST(ScriptRunLaps, BoundedPassReadsComputedInputsAsAnUnboundedOne) {
+    Circuit circuit = circuit_outing();
+    std::size_t rows = circuit.file->sample_count();
+    ASSERT_GT(rows, 1024u);  // several windows
+    struct Case {
+        const char* name;
+        Channel channel;
+    };
+    const Case cases[] = {
+        {"distance travelled", ComputedChannel::DistanceTraveled},
+        {"elapsed time", ComputedChannel::ElapsedTime},
+        {"yaw rate", ComputedChannel::YawRate},
+        {"horizontal g", ComputedChannel::HorizontalG},
+        {"smoothed speed", MathChannel::smoothed(BaseChannel::Speed, 0.5)},
+        {"smoothed delta time", MathChannel::smoothed(ComputedChannel::DeltaT, 0.3)},
+    };
+    FileOutingView view(*circuit.file);
+    ExecutionLaps laps = against_lap(circuit, 1);
+    auto in_future = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    for (const Case& c : cases) {
+        OutingRunRequest request;
+        request.source = R"luau(
+return { name = "echo", kind = "math", inputs = { { name = "x", kind = "channel" } },
+    on_sample = function(state, sample, emit)
+        emit { timestamp = sample.time, value = sample.channels.x }
+    end }
+)luau";
+        request.name = "computed";
+        ScriptArgs args;
+        args.emplace("x", ScriptArgBinding{c.channel});
+        request.args = std::make_shared<const ScriptArgs>(std::move(args));
+        auto bounded = ScriptRun::prepare(request, cancel);
+        auto unbounded = ScriptRun::prepare(request, cancel);
+        ASSERT_TRUE(bounded && unbounded) << c.name;
+        auto bounded_output =
+            bounded->execute(view, true, std::nullopt, {in_future, 1 << 20}, laps);
+        auto unbounded_output = unbounded->execute(view, true, std::nullopt, {}, laps);
+        ASSERT_TRUE(bounded_output) << c.name << ": " << bounded_output.error().fmt();
+        ASSERT_TRUE(unbounded_output) << c.name << ": " << unbounded_output.error().fmt();
+        std::size_t present = 0;
+        for (std::size_t row = 0; row < rows; ++row) {
+            auto value = value_at_row(**unbounded_output, *circuit.file, row);
+            ASSERT_EQ(value_at_row(**bounded_output, *circuit.file, row), value)
+                << c.name << " row " << row;
+            present += value.has_value();
+        }
+        EXPECT_GT(present, rows / 2) << c.name;
+    }
+}
+
 // A math channel on a plot with a reference lap: the run it starts compares
 // each lap of the outing with the reference, as the outing's own column does.
 TEST(ScriptRunLaps, MathChannelEvaluatedAgainstTheViewsReference) {

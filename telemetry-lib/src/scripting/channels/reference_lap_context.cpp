@@ -9,6 +9,10 @@
 namespace kelvanor::telemetry::scripting {
 namespace {
 
+// Times this close outside the reference's first or last time count as
+// inside: they differ only by the rounding of the lap's own time arithmetic.
+constexpr double kReferenceTimeTolerance = 1e-9;
+
 std::string optional_text(std::optional<double> value) {
     return value ? session_detail::shortest_number_text(*value) : std::string("-");
 }
@@ -33,6 +37,25 @@ std::vector<std::optional<std::size_t>> file_rows_of(const OutingView& outing, s
             rows[r] = static_cast<std::size_t>(std::round(*index));
     }
     return rows;
+}
+
+// The part holding a lap view at one of its positions and that part's time
+// there.
+std::optional<ReferencePosition> position_in_part(const LapView& view, double position) {
+    auto at = view.locate(position);
+    if (!at || !at->file)
+        return std::nullopt;
+    double local_time = at->file->time_at_index(at->index);
+    if (!std::isfinite(local_time))
+        return std::nullopt;
+    return ReferencePosition{OutingPart{*at->file, std::nullopt}.storage_identity(), local_time};
+}
+
+std::string position_text(const std::optional<ReferencePosition>& position) {
+    if (!position)
+        return "-";
+    return std::to_string(position->part) + "@" +
+           session_detail::shortest_number_text(position->local_time);
 }
 
 }  // namespace
@@ -101,6 +124,33 @@ Column LapReferenceContext::lateral_offset(const OutingView& outing) const {
     return per_lap_column(outing, ComputedChannel::LateralOffset);
 }
 
+std::optional<ReferencePosition> LapReferenceContext::reference_position_at(double time) const {
+    // A lap's position lookup clamps a time before its file's first sample
+    // onto that sample; the reference's own first and last times bound it.
+    auto first = reference_->time_at(0.0);
+    auto last = reference_->time_at(reference_->length());
+    if (!first || !last || !(time >= *first - kReferenceTimeTolerance) ||
+        !(time <= *last + kReferenceTimeTolerance))
+        return std::nullopt;
+    auto position = reference_->position_at(LapAxis::Time, time);
+    if (!position)
+        return std::nullopt;
+    return position_in_part(*reference_, *position);
+}
+
+std::pair<double, double> LapReferenceContext::current_span() const {
+    auto start = position_in_part(*reference_, 0.0);
+    auto end = position_in_part(*reference_, reference_->length());
+    return {start ? start->local_time : 0.0, end ? end->local_time : 0.0};
+}
+
+double LapReferenceContext::last_time() const {
+    double length = reference_->length();
+    if (!(length > 0.0))
+        return 0.0;
+    return reference_->time_at(length).value_or(0.0);
+}
+
 std::vector<LapPtr> LapReferenceContext::laps_of(const OutingPart& part) const {
     std::vector<LapPtr> laps;
     for (const LapPtr& lap : outing_laps_) {
@@ -141,11 +191,15 @@ std::string LapReferenceContext::key_text(EvaluationAxis axis) const {
         text += ":" + std::to_string(OutingPart{*at->file, std::nullopt}.storage_identity()) + "@" +
                 session_detail::shortest_number_text(at->index);
     }
+    text += ":" + position_text(reference_position_at(0.0));
+    auto [span_start, span_end] = current_span();
+    text += ":" + session_detail::shortest_number_text(span_start) + "," +
+            session_detail::shortest_number_text(span_end);
+    text += ":" + session_detail::shortest_number_text(last_time());
     text += ":" + session_detail::shortest_number_text(reference_->length());
     text += ":" + optional_text(reference_->time_at(0.0));
     text += ":" + optional_text(reference_->distance_at(0.0));
     text += ":" + optional_text(reference_->track_distance_at(0.0));
-    text += ":" + session_detail::shortest_number_text(reference_->duration());
     text += ":" + std::string(evaluation_axis_name(axis));
     return text;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "scripting/execution/input_row_window.hpp"
+#include "scripting/execution/outing_event_store.hpp"
 #include "scripting/execution/run_laps.hpp"
 #include "scripting/session/lua_values.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
@@ -136,6 +137,31 @@ struct InputColumn {
     std::uint64_t series_lap = kWholeOutingLapKey;
 };
 
+// A channel computed by another script over the whole outing.
+bool is_nested_script(const Channel& channel) {
+    const MathChannel* math = channel.unsmoothed().math();
+    return math && math->scripted_channel();
+}
+
+// An input's column over every row of the outing, measured against the
+// pass's reference; gaps for an optional input the outing cannot supply.
+std::expected<Column, ScriptError> whole_column(const InputColumn& input, const OutingView& part,
+                                                const ExecutionLaps& pass, std::size_t end) {
+    std::optional<LapReferenceContext> reference;
+    if (pass.reference.reference_lap)
+        reference.emplace(*pass.reference.reference_lap, pass.axis);
+    EvaluationContext context{reference ? &*reference : nullptr, evaluation_axis_of(pass.axis),
+                              true};
+    auto column = evaluate_channel(input.channel, part, context);
+    if (column)
+        return std::move(*column);
+    if (!input.optional) {
+        return std::unexpected(
+            ScriptError::invalid_script(input.name + ": Channel is unavailable in this outing"));
+    }
+    return Column(end);
+}
+
 }  // namespace
 
 struct ScriptRun::State {
@@ -164,8 +190,8 @@ struct ScriptRun::State {
     std::optional<std::uint64_t> row_lap;  // the lap of the last row fed
     bool row_lap_projected = false;
     std::optional<double> row_track_length;
-    // Set for the length of one pass.
-    const TelemetryFile* event_store = nullptr;
+    // Set for the length of one pass: the outing whose parts keep the events.
+    const OutingView* event_outing = nullptr;
     std::unique_ptr<RunComputedInputs> computed_inputs;
     std::unique_ptr<OutingPredefinedLookup> predefined;
     std::optional<InputRowWindow> window;
@@ -193,7 +219,7 @@ struct ScriptRun::State {
         row_lap.reset();
         for (auto& input : inputs)
             input.lap_series = nullptr;
-        event_store = part.parts().empty() ? nullptr : &part.parts().front().file;
+        event_outing = &part;
         if (!part.parts().empty())
             laps.begin_pass(part.parts().front().file, end, pass, meta->kind == ScriptKind::Math);
         computed_inputs = std::make_unique<RunComputedInputs>(laps, predefined_values,
@@ -203,16 +229,32 @@ struct ScriptRun::State {
                          : nullptr;
     }
 
-    // A bounded pass reads its recorded inputs a window at a time.
-    void open_window(const OutingView& part, std::size_t end) {
+    // A bounded pass reads its inputs a window at a time. A channel whose
+    // value at a row depends on other rows (derived from neighbouring rows,
+    // smoothed, or measured against the reference) is computed once for the
+    // pass and read from there a window at a time too. Lap series of
+    // calculated inputs and nested scripts are read as in an unbounded pass.
+    std::expected<void, ScriptError> open_window(const OutingView& part, std::size_t end,
+                                                 const ExecutionLaps& pass) {
         window.reset();
         if (!preview_deadline || part.parts().empty())
-            return;
+            return {};
         std::vector<InputRowWindow::Source> sources;
-        for (const auto& input : inputs)
-            sources.push_back(input.calculated ? InputRowWindow::Source{}
-                                               : window_source(input.channel, part));
-        window.emplace(part.parts().front().file, std::move(sources), end);
+        for (const auto& input : inputs) {
+            InputRowWindow::Source source;
+            if (!input.calculated && !is_nested_script(input.channel)) {
+                source = window_source(input.channel, part);
+                if (!source.windowed()) {
+                    auto column = whole_column(input, part, pass, end);
+                    if (!column)
+                        return std::unexpected(column.error());
+                    source.whole = std::make_shared<const Column>(std::move(*column));
+                }
+            }
+            sources.push_back(std::move(source));
+        }
+        window.emplace(part, std::move(sources), end);
+        return {};
     }
 
     // The lap of row r; on a change of lap, the series of other laps go.
@@ -306,11 +348,6 @@ struct ScriptRun::State {
     // The input columns for the rows up to `end`, read again when rows came.
     std::expected<void, ScriptError> read_inputs(const OutingView& part, std::size_t end,
                                                  const ExecutionLaps& pass) {
-        std::optional<LapReferenceContext> reference;
-        if (pass.reference.reference_lap)
-            reference.emplace(*pass.reference.reference_lap, pass.axis);
-        EvaluationContext context{reference ? &*reference : nullptr, evaluation_axis_of(pass.axis),
-                                  true};
         for (std::size_t c = 0; c < inputs.size(); ++c) {
             InputColumn& input = inputs[c];
             if (input.calculated || input.values.size() >= end ||
@@ -321,12 +358,10 @@ struct ScriptRun::State {
                 input.values.clear();
                 continue;
             }
-            auto column = evaluate_channel(input.channel, part, context);
-            if (!column && !input.optional) {
-                return std::unexpected(ScriptError::invalid_script(
-                    input.name + ": Channel is unavailable in this outing"));
-            }
-            input.values = column ? std::move(*column) : Column(end);
+            auto column = whole_column(input, part, pass, end);
+            if (!column)
+                return std::unexpected(column.error());
+            input.values = std::move(*column);
         }
         return {};
     }
@@ -362,10 +397,11 @@ struct ScriptRun::State {
         std::uint64_t count = taken.values.size();
         session->refill_native_output(
             count > UINT64_MAX / kEmittedValueCost ? UINT64_MAX : count * kEmittedValueCost);
-        // The outing keeps the events too, where its views and queries find
-        // them; an identity it already holds for another event is refused.
-        if (event_store && !taken.events.empty()) {
-            if (auto stored = event_store->insert_events(taken.events); !stored)
+        // The outing's parts keep the events too, where its views and queries
+        // find them; an identity a part already holds for another event is
+        // refused. The run's own output keeps them on the outing's times.
+        if (event_outing && !taken.events.empty()) {
+            if (auto stored = store_outing_events(*event_outing, taken.events); !stored)
                 return std::unexpected(ScriptError::invalid_script(stored.error()));
         }
         for (auto& event : taken.events)
@@ -562,8 +598,7 @@ std::expected<CalculatedInputCache::Budget, ScriptError> charge_preview_inputs(
         return std::unexpected(run_limit_error(RunLimit::NativeInputStorage));
     std::uint64_t left = preview.input_storage_bytes - needed;
     for (const auto& input : inputs) {
-        const MathChannel* math = input.channel.unsmoothed().math();
-        if (!math || !math->scripted_channel())
+        if (!is_nested_script(input.channel))
             continue;
         std::uint64_t nested = rows * kNestedInputBytesPerRow;
         if (left < nested)
@@ -613,7 +648,8 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     s.begin_pass(part, end, laps);
     s.calculated.set_budget(*budget);
     s.predefined_values.set_budget(*budget);
-    s.open_window(part, end);
+    if (auto opened = s.open_window(part, end, laps); !opened)
+        return std::unexpected(opened.error());
     if (auto reserved = s.reserve_rows(end); !reserved)
         return std::unexpected(reserved.error());
     if (auto read = s.read_inputs(part, end, laps); !read)

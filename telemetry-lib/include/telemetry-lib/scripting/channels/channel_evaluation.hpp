@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
@@ -19,10 +20,26 @@ class ScriptEvaluation;
 enum class EvaluationAxis : std::uint8_t { Laptime, Distance, TrackDistance };
 std::string_view evaluation_axis_name(EvaluationAxis axis);
 
+// Where the reference is at one of its times: the part that holds it there
+// (its storage identity) and that part's own time.
+struct ReferencePosition {
+    std::uint64_t part = 0;
+    double local_time = 0.0;
+
+    bool operator==(const ReferencePosition&) const = default;
+};
+
 // The reference lap of an outing as reference-dependent channels see it.
 class ReferenceContext {
   public:
     virtual ~ReferenceContext() = default;
+    // The reference at a time on its own clock (0 at its start); nothing
+    // before its start or after its end.
+    virtual std::optional<ReferencePosition> reference_position_at(double time) const = 0;
+    // The part-local times at which the reference starts and ends.
+    virtual std::pair<double, double> current_span() const = 0;
+    // The reference's time at its end; 0 when it is empty.
+    virtual double last_time() const = 0;
     virtual Column delta_t(const OutingView& outing) const = 0;
     virtual Column time_gain(const OutingView& outing) const = 0;
     virtual Column lateral_offset(const OutingView& outing) const = 0;

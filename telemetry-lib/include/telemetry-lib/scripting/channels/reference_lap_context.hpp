@@ -21,6 +21,10 @@ class LapReferenceContext final : public ReferenceContext {
   public:
     LapReferenceContext(LapHandle reference, LapAxis axis, std::vector<LapPtr> outing_laps = {});
 
+    std::optional<ReferencePosition> reference_position_at(double time) const override;
+    std::pair<double, double> current_span() const override;
+    double last_time() const override;
+
     Column delta_t(const OutingView& outing) const override;
     Column time_gain(const OutingView& outing) const override;
     Column lateral_offset(const OutingView& outing) const override;
