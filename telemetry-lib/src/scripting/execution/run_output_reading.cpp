@@ -17,7 +17,7 @@ RunOutputValue run_output_at(const OutingRunOutput& output, double local_time) {
 }
 
 RunOutputValue RunOutputCursor::at(double local_time) {
-    const std::vector<double>& times = output_->sample_times;
+    std::span<const double> times = output_->sample_times;
     if (times.empty() || local_time > times.back() + kOutputTimeTolerance)
         return RunOutputEnd{};
     if (next_ > 0 && times[next_ - 1] > local_time + kOutputTimeTolerance)

@@ -375,10 +375,8 @@ struct ScriptRun::State {
             return std::unexpected(more.error());
         output_memory.push_back(std::move(*more));
         output.slots.extend_to(rows);
-        // The rows' times are charged above: hold them in one block, which
-        // grows at least twofold when an outing grows by a few rows at a time.
-        if (rows > output.sample_times.capacity())
-            output.sample_times.reserve(std::max(rows, 2 * output.sample_times.capacity()));
+        // The rows' times are charged above.
+        output.sample_times.reserve(rows);
         return {};
     }
 
@@ -497,6 +495,7 @@ struct ScriptRun::State {
     std::expected<void, ScriptError> feed(const OutingView& part, std::size_t end,
                                           ExecutionInstant deadline) {
         std::span<const double> times = part.times();
+        output.sample_times.share(part.shared_times());
         std::vector<std::uint64_t> gaps;
         if (!part.parts().empty())
             gaps = part.parts().front().file.discontinuities_in(delivered, end);

@@ -38,6 +38,8 @@ class OutingView {
 
     // One time per row, in row order.
     virtual std::span<const double> times() const = 0;
+    // The same times as a column that can be shared, where the view holds one.
+    virtual std::shared_ptr<const std::vector<double>> shared_times() const { return nullptr; }
     virtual const std::vector<OutingPart>& parts() const = 0;
     // The part holding an outing time and the time within that part.
     virtual std::optional<PartTime> part_at(double time) const = 0;
@@ -80,6 +82,9 @@ class FileOutingView final : public OutingView {
     explicit FileOutingView(TelemetryFile file);
 
     std::span<const double> times() const override { return times_; }
+    std::shared_ptr<const std::vector<double>> shared_times() const override {
+        return time_column_;
+    }
     const std::vector<OutingPart>& parts() const override { return parts_; }
     std::optional<PartTime> part_at(double time) const override;
     bool has_track() const override { return false; }

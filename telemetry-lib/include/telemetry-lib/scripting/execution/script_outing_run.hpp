@@ -14,6 +14,7 @@
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/execution/preview_limits.hpp"
 #include "telemetry-lib/scripting/execution/reference_settings.hpp"
+#include "telemetry-lib/scripting/execution/sample_times.hpp"
 #include "telemetry-lib/scripting/execution/script_memory_budget.hpp"
 #include "telemetry-lib/scripting/session/captured_output_slots.hpp"
 
@@ -41,7 +42,7 @@ struct OutingRunRequest {
 
 // The output of a run: one slot per distinct input time, and the events.
 struct OutingRunOutput {
-    std::vector<double> sample_times;  // ascending
+    SampleTimes sample_times;
     CapturedOutputSlots slots{0};
     std::vector<TelemetryEvent> events;
     std::vector<MemoryReservation> held;  // the budget bytes of the kept output
