@@ -420,6 +420,17 @@ std::expected<LuaRef, ScriptError> ScriptEngine::run_declaration_chunk(
 
 std::expected<void, ScriptError> ScriptEngine::load_chunk(std::string_view source,
                                                           std::string_view chunk_name) {
+    return load_bound_chunk(source, chunk_name, "bind");
+}
+
+std::expected<void, ScriptError> ScriptEngine::load_host_chunk(std::string_view source,
+                                                               std::string_view chunk_name) {
+    return load_bound_chunk(source, chunk_name, "bind_host");
+}
+
+std::expected<void, ScriptError> ScriptEngine::load_bound_chunk(std::string_view source,
+                                                                std::string_view chunk_name,
+                                                                const char* binder) {
     auto compiled = compile_script(source);
     if (!compiled)
         return std::unexpected(compiled.error());
@@ -429,7 +440,7 @@ std::expected<void, ScriptError> ScriptEngine::load_chunk(std::string_view sourc
     // Bind the helper table as the chunk's first argument.
     lua_State* L = impl_->L;
     lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.helpers);
-    lua_getfield(L, -1, "bind");
+    lua_getfield(L, -1, binder);
     lua_insert(L, -3);
     lua_pop(L, 1);
     if (lua_pcall(L, 1, 1, 0) != 0)

@@ -80,6 +80,11 @@ class ScriptEngine {
     // own arguments, ready for call().
     std::expected<void, ScriptError> load_chunk(std::string_view source,
                                                 std::string_view chunk_name);
+    // The same for the owner's own code that calls a script's callbacks: it
+    // polls nothing itself (the callbacks poll), so it must hold no loop
+    // that runs without calling one.
+    std::expected<void, ScriptError> load_host_chunk(std::string_view source,
+                                                     std::string_view chunk_name);
 
     // Calls the function below `nargs` arguments on the stack under the
     // engine's limits; on success the results are on the stack, on failure
@@ -163,6 +168,9 @@ class ScriptEngine {
 
   private:
     explicit ScriptEngine(std::unique_ptr<Impl> impl);
+    std::expected<void, ScriptError> load_bound_chunk(std::string_view source,
+                                                      std::string_view chunk_name,
+                                                      const char* binder);
     std::unique_ptr<Impl> impl_;
 
     friend std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(

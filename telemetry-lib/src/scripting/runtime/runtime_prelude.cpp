@@ -306,6 +306,15 @@ local H = {enter = enter, step = step, check = poll, band = bit.band, len = len,
            idiv = idiv, tostr = tostr, select = select, callm = callm}
 -- A chunk as a function of the script's own arguments.
 function H.bind(chunk) return function(...) return chunk(H, ...) end end
+-- The same for the engine owners' own code around a script's callbacks,
+-- which polls nothing itself: the callbacks it calls poll. Polls are
+-- branches in compiled code, and every branch taken often enough is
+-- compiled again on its own.
+local HOST = {}
+for k, v in next, H do HOST[k] = v end
+HOST.enter = function() return 1 end
+HOST.check = function() end
+function H.bind_host(chunk) return function(...) return chunk(HOST, ...) end end
 
 -- bit32 ----------------------------------------------------------------------
 

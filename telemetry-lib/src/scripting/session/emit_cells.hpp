@@ -23,8 +23,10 @@ enum RowCellSlot : int {
     kCellBuffered = 4,
 };
 
-// Emissions the fast path holds at most between two readings by the host.
-inline constexpr std::size_t kFastEmissions = 256;
+// Emissions the fast path holds at most between two readings by the host:
+// more than the rows of a block, so that a script emitting a value per row
+// never leaves its compiled code for the host within a block.
+inline constexpr std::size_t kFastEmissions = 4096;
 
 // What a session shares with its `emit`: the buffer, the byte budget, the
 // newest input time and the event numbering. Lives as long as the session.

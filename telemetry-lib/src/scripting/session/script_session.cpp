@@ -299,7 +299,7 @@ struct ScriptSession::State {
             session_detail::block_field_names(block.channel_names.size()));
         if (!shape)
             return std::unexpected(shape.error());
-        auto loaded = engine->load_chunk(
+        auto loaded = engine->load_host_chunk(
             session_detail::block_driver_source(block.channel_names.size()), "=block");
         if (!loaded)
             return std::unexpected(loaded.error());
@@ -420,7 +420,7 @@ using SessionState = ScriptSession::State;
 // of fast emissions and the `emit` that scripts receive.
 std::expected<void, ScriptError> make_emit(SessionState& s) {
     lua_State* L = s.L();
-    if (auto loaded = s.engine->load_chunk(session_detail::kEmitFastPath, "=emit"); !loaded)
+    if (auto loaded = s.engine->load_host_chunk(session_detail::kEmitFastPath, "=emit"); !loaded)
         return std::unexpected(loaded.error());
     s.engine->push_host_function(session_detail::make_emit_function(s.cells));
     lua_createtable(L, 4, 0);
