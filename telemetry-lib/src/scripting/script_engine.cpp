@@ -14,6 +14,7 @@
 #include "scripting/runtime/luau_type_name.hpp"
 #include "scripting/runtime/record_secret.hpp"
 #include "scripting/runtime/runtime_library.hpp"
+#include "scripting/runtime/vm_arena_pool.hpp"
 #include "telemetry-lib/scripting/cancel_flag.hpp"
 #include "telemetry-lib/scripting/luau/lowering.hpp"
 #include "telemetry-lib/scripting/modules/module_loading.hpp"
@@ -35,6 +36,31 @@ struct MemoryBudget {
     lua_Alloc inner = nullptr;
     void* inner_ud = nullptr;
 };
+
+void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
+
+// A new state allocating through `budget`, on a kept arena when there is one.
+bool open_state(MemoryBudget& budget, lua_State*& L) {
+    if (auto kept = runtime::take_vm_arena()) {
+        budget.inner = kept->alloc;
+        budget.inner_ud = kept->arena;
+        L = lua_newstate(budget_alloc, &budget);
+        if (L)
+            return true;
+        // Closing a state on the arena is how the VM releases it.
+        if (lua_State* release = lua_newstate(kept->alloc, kept->arena))
+            lua_close(release);
+    }
+    budget = MemoryBudget{};
+    L = luaL_newstate();
+    if (!L)
+        return false;
+    budget.inner = lua_getallocf(L, &budget.inner_ud);
+    budget.used = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 +
+                  static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
+    lua_setallocf(L, budget_alloc, &budget);
+    return true;
+}
 
 void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     auto* budget = static_cast<MemoryBudget*>(ud);
@@ -214,9 +240,15 @@ struct ScriptEngine::Impl {
         // their first poll instead of holding the owner's thread.
         interrupt = EngineInterrupt::TimeLimit;
         // The VM releases its own allocator's arena only when that allocator
-        // is the state's allocator at close.
-        lua_setallocf(L, budget.inner, budget.inner_ud);
+        // is the state's allocator at close; otherwise the arena outlives
+        // the state, for the next one.
+        if (!runtime::reserve_vm_arena_place()) {
+            lua_setallocf(L, budget.inner, budget.inner_ud);
+            lua_close(L);
+            return;
+        }
         lua_close(L);
+        runtime::keep_vm_arena({budget.inner, budget.inner_ud});
     }
 
     // The poll that lowered code calls at loop back-edges and function
@@ -592,14 +624,9 @@ std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
         return std::unexpected(ScriptError::cancelled());
     auto impl = std::make_unique<ScriptEngine::Impl>();
     impl->modules = modules;
-    impl->L = luaL_newstate();
-    if (!impl->L)
+    if (!open_state(impl->budget, impl->L))
         return std::unexpected(ScriptError::memory_limit());
     lua_State* L = impl->L;
-    impl->budget.inner = lua_getallocf(L, &impl->budget.inner_ud);
-    impl->budget.used = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 +
-                        static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
-    lua_setallocf(L, budget_alloc, &impl->budget);
 
     luaL_newmetatable(L, kHostFunctionMetatable);
     lua_pushcfunction(L, host_function_gc);
