@@ -197,6 +197,15 @@ struct RowsRequest {
     int results_ref;  // registry slot that keeps the results table past an error
 };
 
+// Pushes a list of names.
+void push_names(lua_State* L, const std::vector<std::string>& names) {
+    lua_createtable(L, static_cast<int>(names.size()), 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        lua_pushlstring(L, names[i].data(), names[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+}
+
 // Runs inside the protected call, so that building the results table can
 // fail like any allocation of a script: takes the shape's rows function and
 // the callback, adds the row count, the results table and the columns'
@@ -526,16 +535,11 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
     if (impl_->record_secret.empty())
         impl_->record_secret = runtime::record_secret();
     lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.record_maker);
-    lua_createtable(L, static_cast<int>(field_names.size()), 0);
-    for (std::size_t i = 0; i < field_names.size(); ++i) {
-        lua_pushlstring(L, field_names[i].data(), field_names[i].size());
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
+    push_names(L, field_names);
     lua_pushlstring(L, impl_->record_secret.data(), impl_->record_secret.size());
-    if (lua_pcall(L, 2, 4, 0) != 0) {
+    if (lua_pcall(L, 2, 3, 0) != 0) {
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     }
-    LuaRef view(L, luaL_ref(L, LUA_REGISTRYINDEX));
     if (auto made = push_spread_rows(L, field_names.size()); !made)
         return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
     LuaRef spread(L, luaL_ref(L, LUA_REGISTRYINDEX));
@@ -546,8 +550,23 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
                        .call = std::move(call),
                        .rows = std::move(rows),
                        .spread = std::move(spread),
-                       .view = std::move(view),
                        .field_count = field_names.size()};
+}
+
+std::expected<LuaRef, ScriptError> ScriptEngine::make_row_record_maker(
+    const std::vector<std::string>& field_names, std::size_t nested,
+    const std::vector<std::string>& nested_names) {
+    lua_State* L = impl_->L;
+    if (impl_->record_secret.empty())
+        impl_->record_secret = runtime::record_secret();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.row_record_maker);
+    push_names(L, field_names);
+    lua_pushinteger(L, static_cast<lua_Integer>(nested + 1));
+    push_names(L, nested_names);
+    lua_pushlstring(L, impl_->record_secret.data(), impl_->record_secret.size());
+    if (lua_pcall(L, 4, 1, 0) != 0)
+        return std::unexpected(to_script_error(impl_->failure(LUA_ERRRUN)));
+    return LuaRef(L, luaL_ref(L, LUA_REGISTRYINDEX));
 }
 
 ScriptEngine::RowsOutcome ScriptEngine::call_rows(

@@ -237,6 +237,27 @@ return decl
     EXPECT_EQ(one_by_one(kEveryField, samples).rows, 60u);
 }
 
+TEST(ScriptSessionBlocks, ChannelsOfAnyNameReachTheScript) {
+    std::vector<ScriptSample> samples;
+    for (int i = 0; i < 40; ++i) {
+        ScriptSample s;
+        s.time = 0.5 * i;
+        s.channels = {{"a\"b]]", 1.0 * i}, {"c\\d\nend", 2.0 * i}, {"if", 3.0 * i}};
+        samples.push_back(s);
+    }
+    const std::string source = R"luau(
+return { name = "names", kind = "math", on_sample = function(state, s, emit)
+    local c = s.channels
+    emit({ timestamp = s.time, value = c['a"b]]'] + c["c\\d\nend"] + c["if"] + (c.missing or 0) })
+end }
+)luau";
+    Pushed expected = one_by_one(source, samples);
+    EXPECT_EQ(expected.error, "");
+    EXPECT_EQ(as_block(source, samples), expected);
+    ASSERT_EQ(expected.values.size(), 40u);
+    EXPECT_EQ(expected.values[3].value, 18.0);
+}
+
 TEST(ScriptSessionBlocks, ARefusedTimeStopsTheBlockAndKeepsTheSessionOpen) {
     std::vector<ScriptSample> samples = stream();
     samples[20].time = samples[19].time;

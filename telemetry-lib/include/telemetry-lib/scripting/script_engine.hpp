@@ -114,20 +114,27 @@ class ScriptEngine {
     // Read-only records of fixed fields, the cheapest way to hand a script one
     // sample per call. `build` takes the n field values and returns a record;
     // `call` takes a function and the n values and returns what the function
-    // returns for the record; `rows` and `spread` are call_rows' loops;
-    // `view` takes a table of values and an offset and returns a record
-    // whose field j reads values[offset + j] at each access (those values
-    // must not change while the record is in use). At most 180 fields.
+    // returns for the record; `rows` and `spread` are call_rows' loops.
+    // At most 180 fields.
     struct RecordShape {
         LuaRef build;
         LuaRef call;
         LuaRef rows;
         LuaRef spread;
-        LuaRef view;
         std::size_t field_count = 0;
     };
     std::expected<RecordShape, ScriptError> make_record_shape(
         const std::vector<std::string>& field_names);
+
+    // A function making read-only records of `field_names` for the rows of
+    // a block: it takes the values of every field but the one numbered
+    // `nested` (from 0), then those of `nested_names`, whose record is that
+    // field's value, made at each read. The first field tells rows apart:
+    // two reads of one row's nested field compare equal. A record that a
+    // script only reads from costs no memory. At most 180 fields in all.
+    std::expected<LuaRef, ScriptError> make_row_record_maker(
+        const std::vector<std::string>& field_names, std::size_t nested,
+        const std::vector<std::string>& nested_names);
 
     // What call_rows did: the rows that ran to completion (their results are
     // in the results table) and the error that stopped the next one.

@@ -112,7 +112,10 @@ struct AggregationScript::Impl {
         std::vector<std::string> row_names = {"t", "v", "dt", "p"};
         for (std::size_t c = 1; c <= channel_names.size(); ++c)
             row_names.push_back("c" + std::to_string(c));
-        auto sample = engine->make_record_shape({"time", "value", "dt", "previous", "channels"});
+        const std::vector<std::string> sample_fields = {"time", "value", "dt", "previous",
+                                                        "channels"};
+        constexpr std::size_t kChannelsField = 4;
+        auto sample = engine->make_record_shape(sample_fields);
         if (!sample)
             return std::unexpected(sample.error());
         auto channel = engine->make_record_shape(channel_names);
@@ -125,14 +128,22 @@ struct AggregationScript::Impl {
             aggregation_detail::plain_rows_driver_source(channel_names.size()), "=rows");
         if (!loaded)
             return std::unexpected(loaded.error());
-        sample->view.push();
-        channel->view.push();
+        // A sample without channels has none, not an empty record.
+        if (channel_names.empty()) {
+            sample->build.push();
+        } else {
+            auto make_row =
+                engine->make_row_record_maker(sample_fields, kChannelsField, channel_names);
+            if (!make_row)
+                return std::unexpected(make_row.error());
+            make_row->push();
+        }
         lua_createtable(S, 1, 0);
         lua_pushinteger(S, 0);
         lua_rawseti(S, -2, 1);
         lua_pushvalue(S, -1);
         callback_cell = luaL_ref(S, LUA_REGISTRYINDEX);
-        if (auto made = engine->call(3, 1); !made)
+        if (auto made = engine->call(2, 1); !made)
             return std::unexpected(made.error());
         row_driver = LuaRef(S, luaL_ref(S, LUA_REGISTRYINDEX));
         sample_shape = std::move(*sample);

@@ -69,49 +69,23 @@ std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample
 }
 
 std::string plain_rows_driver_source(std::size_t channel_count) {
-    // A row's values: the sample's five fields, then its channels.
-    constexpr std::size_t kSampleFields = 5;
-    const std::size_t stride = kSampleFields + channel_count;
-    // Rows per values table; the table constructor presizes up to 2047 slots.
-    const std::size_t chunk = std::max<std::size_t>(1, std::min<std::size_t>(32, 2047 / stride));
-    std::string channels, absent, stores;
+    std::string channels, absent;
     for (std::size_t c = 1; c <= channel_count; ++c) {
         std::string name = "c" + std::to_string(c);
         channels += (c > 1 ? ", " : "") + name;
         absent += "        if " + name + " ~= " + name + " then " + name + " = nil end\n";
-        stores += "        V[base + " + std::to_string(kSampleFields + c) + "] = " + name + "\n";
     }
-    std::string fresh = "{";
-    for (std::size_t k = 0; k < chunk * stride; ++k)
-        fresh += k ? ", nil" : "nil";
-    fresh += "}";
     std::string params = channel_count ? ", " + channels : std::string();
-    std::string record = channel_count
-                             ? "view_channels(V, base + " + std::to_string(kSampleFields) + ")"
-                             : std::string("nil");
-    return "local view_sample, view_channels, cell = ...\n"
+    return "local make_row, cell = ...\n"
            "return function(on_sample, state, inputs)\n"
-           "    local V, used = nil, " +
-           std::to_string(chunk) +
-           "\n"
            "    return function(t, v, dt, p" +
            params +
            ")\n"
            "        cell[1] += 1\n"
            "        if dt ~= dt then dt = nil end\n"
            "        if p ~= p then p = nil end\n" +
-           absent + "        if used == " + std::to_string(chunk) + " then V, used = " + fresh +
-           ", 0 end\n"
-           "        local base = used * " +
-           std::to_string(stride) +
-           "\n"
-           "        used += 1\n" +
-           stores +
-           "        V[base + 1], V[base + 2], V[base + 3], V[base + 4] = t, v, dt, p\n"
-           "        V[base + 5] = " +
-           record +
-           "\n"
-           "        on_sample(state, view_sample(V, base), inputs)\n"
+           absent + "        on_sample(state, make_row(t, v, dt, p" + params +
+           "), inputs)\n"
            "    end\n"
            "end\n";
 }

@@ -33,11 +33,10 @@ std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample
                             const std::vector<std::string>& channel_names, bool calls_on_gap,
                             std::size_t most, PlainRows& rows);
 
-// The row chunk: taking (view_sample, view_channels, cell), it returns a
-// function of (on_sample, state, inputs) that makes the row function. Each
-// row counts its callback in cell[1], writes its values once into a table
-// shared by a few rows and calls on_sample with a view of them (the sample's
-// record, whose channels are a view too) and the inputs.
+// The row chunk: taking (make_row, cell), it returns a function of
+// (on_sample, state, inputs) that makes the row function. Each row counts its
+// callback in cell[1] and calls on_sample with the record that make_row makes
+// of its values (the sample's fields, then its channels) and the inputs.
 std::string plain_rows_driver_source(std::size_t channel_count);
 
 }  // namespace kelvanor::telemetry::scripting::aggregation_detail

@@ -139,12 +139,13 @@ std::expected<RuntimeRefs, std::string> install_runtime(lua_State* L, const Runt
     }
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     push_host_table(L, host);
-    if (lua_pcall(L, 2, 7, 0) != 0) {
+    if (lua_pcall(L, 2, 8, 0) != 0) {
         std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "runtime setup failed";
         lua_pop(L, 1);
         return std::unexpected(message);
     }
     RuntimeRefs refs;
+    refs.row_record_maker = luaL_ref(L, LUA_REGISTRYINDEX);
     refs.double_writer = luaL_ref(L, LUA_REGISTRYINDEX);
     refs.record_maker = luaL_ref(L, LUA_REGISTRYINDEX);
     refs.readonly_error = luaL_ref(L, LUA_REGISTRYINDEX);

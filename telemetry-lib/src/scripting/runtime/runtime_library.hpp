@@ -13,9 +13,10 @@ struct RuntimeRefs {
     int helpers = LUA_NOREF;         // the table that lowered chunks take as first argument
     int freeze = LUA_NOREF;          // table.freeze
     int freeze_globals = LUA_NOREF;
-    int readonly_error = LUA_NOREF;  // __newindex of frozen tables; marks them
-    int record_maker = LUA_NOREF;    // field names -> build and call functions
-    int double_writer = LUA_NOREF;   // light userdata -> array of doubles to write
+    int readonly_error = LUA_NOREF;    // __newindex of frozen tables; marks them
+    int record_maker = LUA_NOREF;      // field names -> build and call functions
+    int double_writer = LUA_NOREF;     // light userdata -> array of doubles to write
+    int row_record_maker = LUA_NOREF;  // names, nested field, its names -> row maker
 };
 
 // The engine's own functions that the library calls: the poll that raises

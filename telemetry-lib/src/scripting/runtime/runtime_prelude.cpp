@@ -37,10 +37,9 @@ local function record_contents(t, shape)
   return c
 end
 
--- Views are records too: one holds a list of values and an offset, and
--- field i reads the value at offset + i. Two stores make one, where a record
--- holds one per field.
-local VIEW = {}  -- private key: in a view metatable, field name -> field number
+-- Records whose fields are read through their metatable's __index, such
+-- as a record made for a row of a block and the record nested in it.
+local VIEW = {}  -- private key: in such a metatable, its field names as keys
 
 local function view_contents(t, m, field_of)
   local c, read = {}, rawget(m, "__index")
@@ -889,16 +888,6 @@ local function write_doubles(p) return ffi_cast(writable_array, p) end
 -- count values: the host checks that before the call. The arrays are read
 -- through the VM's C data access, which compiles to plain loads; neither it
 -- nor any pointer reaches a script, which only sees each record's numbers.
--- A fourth function view(values, offset) makes a record of the same fields
--- whose field i reads values[offset + i] at every access: its owner fills
--- those values before it hands the view out and never changes them after.
--- A function among those values stands for a nested view: the function is
--- the nested record's view maker, and the nested values follow the view's
--- own fields. Each read of such a field makes the nested view afresh, which
--- lets the compiler keep a record that a script only reads from off the heap
--- altogether (a nested view kept in its parent would escape). Two views
--- over the same values at the same offset are equal, so a nested record
--- read twice still compares equal to itself.
 --
 -- A record keeps its values under string keys made of the state's secret
 -- (hex digits from the host, which no script sees) and a number: constant
@@ -910,26 +899,6 @@ local MAX_RECORD_FIELDS = 180
 local raw_loadstring, concat = raw.loadstring, T.concat
 
 local function quoted_key(secret, i) return "'" .. secret .. i .. "'" end
-
-local function view_maker(names, secret)
-  local field_of = {}
-  for i = 1, #names do field_of[names[i]] = i end
-  local values, offset = quoted_key(secret, "v"), quoted_key(secret, "o")
-  local code = "local setmetatable, rawget, type, field_of, m = ... " ..
-    "m.__index = function(t, k) local i = field_of[k] " ..
-    "if i then " ..
-    "local values, offset = rawget(t, " .. values .. "), rawget(t, " .. offset .. ") " ..
-    "local v = values[offset + i] " ..
-    "if type(v) == 'function' then return v(values, offset + " .. #names .. ") end " ..
-    "return v end " ..
-    "return nil end " ..
-    "m.__eq = function(a, b) return rawget(a, " .. values .. ") == rawget(b, " .. values ..
-    ") and rawget(a, " .. offset .. ") == rawget(b, " .. offset .. ") end " ..
-    "return function(values, offset) return setmetatable({[" .. values .. "] = values, [" ..
-    offset .. "] = offset}, m) end"
-  local m = {__newindex = readonly_error, [VIEW] = field_of}
-  return raw_loadstring(code, "=record")(setmetatable, rawget, type, field_of, m)
-end
 
 local function record_maker(names, secret)
   local n = #names
@@ -964,11 +933,60 @@ local function record_maker(names, secret)
     (n > 0 and (concat(columns, ", ") .. " = " .. concat(arrays, ", ") .. " ") or "") ..
     "out.n = 0 for r = 1, count do " ..
     "out[r] = callback(setmetatable({" .. concat(row_fields, ", ") .. "}, M)) out.n = r end end"
-  local build, call, rows = raw_loadstring(code, "=record")(setmetatable, m, read_doubles)
-  return build, call, rows, view_maker(names, secret)
+  return raw_loadstring(code, "=record")(setmetatable, m, read_doubles)
 end
 
-return G, H, freeze_globals, freeze, readonly_error, record_maker, write_doubles
+-- Records for the rows of a block: row(v1, ..., vn, c1, ..., cm) makes a
+-- record of `names` holding its own values (all but that of field number
+-- `nested`) and, after them, the values of a nested record of
+-- `nested_names`, which is field `nested`. The nested record is made afresh
+-- at each read of that field, with its own copy of those values: a record
+-- that a script only reads from thus never reaches the heap, where a nested
+-- record kept in its parent, or one that refers to it, would. The first
+-- field, which must not be the nested one, tells a row apart (its time):
+-- nested records of one row compare equal. Each field is read under a constant key, which the compiler needs
+-- to keep a record off the heap; names enter the code only as quoted
+-- strings.
+local function row_record_maker(names, nested, nested_names, secret)
+  local n, m = #names, #nested_names
+  if n + m > MAX_RECORD_FIELDS then error("a record holds at most " .. MAX_RECORD_FIELDS .. " fields", 2) end
+  if type(secret) ~= "string" or not plain_find(secret, "^%x+$") then error("a record needs the state's secret", 2) end
+  local row_key = quoted_key(secret, "t")
+  local outer, inner, params, fields, outer_reads, inner_reads = {}, {}, {}, {}, {}, {}
+  local nested_params, nested_fields = {}, {}
+  local copies = {"[" .. row_key .. "] = rawget(t, " .. quoted_key(secret, "r1") .. ")"}
+  local function read_if(name, value) return "if k == " .. S.format("%q", name) .. " then return " .. value .. " end " end
+  for j = 1, m do
+    local key = quoted_key(secret, "n" .. j)
+    inner[nested_names[j]] = true
+    nested_params[j], nested_fields[j] = "c" .. j, "[" .. key .. "] = c" .. j
+    copies[#copies + 1] = "[" .. key .. "] = rawget(t, " .. key .. ")"
+    inner_reads[#inner_reads + 1] = read_if(nested_names[j], "rawget(v, " .. key .. ")")
+  end
+  for i = 1, n do
+    outer[names[i]] = true
+    if i == nested then
+      outer_reads[#outer_reads + 1] = read_if(names[i], "setmetatable({" .. concat(copies, ", ") .. "}, im)")
+    else
+      local key = quoted_key(secret, "r" .. i)
+      params[#params + 1] = "v" .. i
+      fields[#fields + 1] = "[" .. key .. "] = v" .. i
+      outer_reads[#outer_reads + 1] = read_if(names[i], "rawget(t, " .. key .. ")")
+    end
+  end
+  for j = 1, m do params[#params + 1], fields[#fields + 1] = nested_params[j], nested_fields[j] end
+  local code = "local setmetatable, rawget, om, im = ... " ..
+    "im.__index = function(v, k) " .. concat(inner_reads) .. "return nil end " ..
+    "im.__eq = function(a, b) return rawget(a, " .. row_key .. ") == rawget(b, " .. row_key .. ") end " ..
+    "om.__index = function(t, k) " .. concat(outer_reads) .. "return nil end " ..
+    "return function(" .. concat(params, ", ") .. ") return setmetatable({" ..
+    concat(fields, ", ") .. "}, om) end"
+  local om = {__newindex = readonly_error, [VIEW] = outer}
+  local im = {__newindex = readonly_error, [VIEW] = inner}
+  return raw_loadstring(code, "=record")(setmetatable, rawget, om, im)
+end
+
+return G, H, freeze_globals, freeze, readonly_error, record_maker, write_doubles, row_record_maker
 )lua";
 
 }  // namespace kelvanor::telemetry::scripting::runtime

@@ -9,10 +9,6 @@
 namespace kelvanor::telemetry::scripting {
 namespace {
 
-// The fields of a sample record, which the block driver's values hold
-// first in every row.
-constexpr std::size_t kSampleRecordFields = 12;
-
 constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
 double or_absent(const std::optional<double>& value) {
@@ -101,33 +97,20 @@ std::vector<std::string> block_field_names(std::size_t channel_count) {
 // callback in cell[2], and it counts a second callback of the same row: the
 // host reads the cell when the script emits and at polls (newest input
 // time, emission mark, deadline). The records that on_sample receives are
-// views of the row's values, which the row writes once into a table shared
-// by a few rows (small, so that a kept record keeps little else alive); the
-// channels record is a nested view, made when the script first reads it.
+// made by the row maker (see the engine), which lets the compiler keep a
+// record that the script only reads from off the heap.
 std::string block_driver_source(std::size_t channel_count) {
-    const std::size_t stride = kSampleRecordFields + channel_count;
-    // Rows per values table; the table constructor presizes up to 2047 slots.
-    const std::size_t chunk = std::max<std::size_t>(1, std::min<std::size_t>(32, 2047 / stride));
-    std::string channels, absent, stores;
+    std::string channels, absent;
     for (std::size_t c = 1; c <= channel_count; ++c) {
         std::string name = "c" + std::to_string(c);
         channels += (c > 1 ? ", " : "") + name;
         absent += "        if " + name + " ~= " + name + " then " + name + " = nil end\n";
-        stores += "            V[base + " + std::to_string(kSampleRecordFields + c) +
-                  "] = " + name + "\n";
     }
-    std::string fresh = "{";
-    for (std::size_t k = 0; k < chunk * stride; ++k)
-        fresh += k ? ", nil" : "nil";
-    fresh += "}";
     std::string params = channel_count ? ", " + channels : std::string();
-    return "local view_sample, view_channels, build_lap, proxy, cell = ...\n"
+    return "local make_row, build_lap, proxy, cell = ...\n"
            "local rawget, getmetatable, type = rawget, getmetatable, type\n"
            "return function(decl, state, emit, current, previous)\n"
            "    local stop_code, stop_row, row = 0, 0, 0\n"
-           "    local V, used = nil, " +
-           std::to_string(chunk) +
-           "\n"
            "    local function each(t, u, d1, d2, ls, lv, tl, lp, lt" +
            params +
            ")\n"
@@ -159,20 +142,10 @@ std::string block_driver_source(std::size_t channel_count) {
            "                stop_code, stop_row = 2, row return\n"
            "            end\n"
            "            if on_lap then cell[2] += 1 end\n"
-           "            if used == " +
-           std::to_string(chunk) + " then V, used = " + fresh +
-           ", 0 end\n"
-           "            local base = used * " +
-           std::to_string(stride) +
-           "\n"
-           "            used += 1\n" +
-           stores +
-           "            V[base + 1], V[base + 2], V[base + 3] = t, u, previous and t - previous\n"
-           "            V[base + 4], V[base + 5] = view_channels, proxy\n"
-           "            V[base + 6], V[base + 7], V[base + 8] = d1, d2, ls\n"
-           "            V[base + 9], V[base + 10], V[base + 11], V[base + 12] = lv ~= 0, tl, lp, "
-           "lt\n"
-           "            on_sample(state, view_sample(V, base), emit)\n"
+           "            on_sample(state, make_row(t, u, previous and t - previous, proxy,\n"
+           "                d1, d2, ls, lv ~= 0, tl, lp, lt" +
+           params +
+           "), emit)\n"
            "        end\n"
            "        previous = t\n"
            "    end\n"

@@ -50,6 +50,7 @@ const std::vector<std::string> kSampleFields = {
     "lap_time",
 };
 constexpr int kSampleFieldCount = 12;
+constexpr std::size_t kChannelsField = 3;  // in kSampleFields
 
 // A driver that builds the channels record and the sample record and calls
 // on_sample in one protected call, for a fixed number of channels.
@@ -299,16 +300,20 @@ struct ScriptSession::State {
             session_detail::block_field_names(block.channel_names.size()));
         if (!shape)
             return std::unexpected(shape.error());
+        // The sample's fields, with its channels as the nested record.
+        auto make_row =
+            engine->make_row_record_maker(kSampleFields, kChannelsField, block.channel_names);
+        if (!make_row)
+            return std::unexpected(make_row.error());
         auto loaded = engine->load_host_chunk(
             session_detail::block_driver_source(block.channel_names.size()), "=block");
         if (!loaded)
             return std::unexpected(loaded.error());
-        sample_shape.view.push();
-        channel_shape.view.push();
+        make_row->push();
         lap_shape.build.push();
         proxy.push();
         lua_rawgeti(L(), LUA_REGISTRYINDEX, cells.row_cell);
-        if (auto made = engine->call(5, 1); !made)
+        if (auto made = engine->call(4, 1); !made)
             return std::unexpected(made.error());
         block_driver = LuaRef(L(), luaL_ref(L(), LUA_REGISTRYINDEX));
         block_shape = std::move(*shape);
