@@ -554,14 +554,14 @@ std::expected<ScriptEngine::RecordShape, ScriptError> ScriptEngine::make_record_
 }
 
 std::expected<LuaRef, ScriptError> ScriptEngine::make_row_record_maker(
-    const std::vector<std::string>& field_names, std::size_t nested,
+    const std::vector<std::string>& field_names, std::optional<std::size_t> nested,
     const std::vector<std::string>& nested_names) {
     lua_State* L = impl_->L;
     if (impl_->record_secret.empty())
         impl_->record_secret = runtime::record_secret();
     lua_rawgeti(L, LUA_REGISTRYINDEX, impl_->refs.row_record_maker);
     push_names(L, field_names);
-    lua_pushinteger(L, static_cast<lua_Integer>(nested + 1));
+    lua_pushinteger(L, nested ? static_cast<lua_Integer>(*nested + 1) : 0);
     push_names(L, nested_names);
     lua_pushlstring(L, impl_->record_secret.data(), impl_->record_secret.size());
     if (lua_pcall(L, 4, 1, 0) != 0)

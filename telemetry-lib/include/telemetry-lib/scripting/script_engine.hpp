@@ -129,11 +129,12 @@ class ScriptEngine {
     // A function making read-only records of `field_names` for the rows of
     // a block: it takes the values of every field but the one numbered
     // `nested` (from 0), then those of `nested_names`, whose record is that
-    // field's value, made at each read. The first field tells rows apart:
-    // two reads of one row's nested field compare equal. A record that a
-    // script only reads from costs no memory. At most 180 fields in all.
+    // field's value, made at each read; without `nested`, the values of
+    // every field. The first field tells rows apart: two reads of one row's
+    // nested field compare equal. A record that a script only reads from
+    // costs no memory. At most 180 fields in all.
     std::expected<LuaRef, ScriptError> make_row_record_maker(
-        const std::vector<std::string>& field_names, std::size_t nested,
+        const std::vector<std::string>& field_names, std::optional<std::size_t> nested,
         const std::vector<std::string>& nested_names);
 
     // What call_rows did: the rows that ran to completion (their results are

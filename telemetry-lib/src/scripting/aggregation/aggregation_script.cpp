@@ -129,15 +129,13 @@ struct AggregationScript::Impl {
         if (!loaded)
             return std::unexpected(loaded.error());
         // A sample without channels has none, not an empty record.
-        if (channel_names.empty()) {
-            sample->build.push();
-        } else {
-            auto make_row =
-                engine->make_row_record_maker(sample_fields, kChannelsField, channel_names);
-            if (!make_row)
-                return std::unexpected(make_row.error());
-            make_row->push();
-        }
+        std::optional<std::size_t> nested;
+        if (!channel_names.empty())
+            nested = kChannelsField;
+        auto make_row = engine->make_row_record_maker(sample_fields, nested, channel_names);
+        if (!make_row)
+            return std::unexpected(make_row.error());
+        make_row->push();
         lua_createtable(S, 1, 0);
         lua_pushinteger(S, 0);
         lua_rawseti(S, -2, 1);

@@ -938,8 +938,8 @@ end
 
 -- Records for the rows of a block: row(v1, ..., vn, c1, ..., cm) makes a
 -- record of `names` holding its own values (all but that of field number
--- `nested`) and, after them, the values of a nested record of
--- `nested_names`, which is field `nested`. The nested record is made afresh
+-- `nested`, when that is not 0) and, after them, the values of a nested
+-- record of `nested_names`, which is field `nested`. The nested record is made afresh
 -- at each read of that field, with its own copy of those values: a record
 -- that a script only reads from thus never reaches the heap, where a nested
 -- record kept in its parent, or one that refers to it, would. The first
