@@ -3,7 +3,6 @@
 // back into the record on_sample receives.
 #include "scripting/aggregation/plain_rows.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 

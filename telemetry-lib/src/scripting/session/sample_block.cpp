@@ -2,7 +2,6 @@
 // into the records a streaming script's callbacks receive.
 #include "scripting/session/sample_block.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
