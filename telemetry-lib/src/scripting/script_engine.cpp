@@ -12,9 +12,9 @@
 #include "scripting/runtime/error_position.hpp"
 #include "scripting/runtime/library_functions.hpp"
 #include "scripting/runtime/luau_type_name.hpp"
+#include "scripting/runtime/memory_budget.hpp"
 #include "scripting/runtime/record_secret.hpp"
 #include "scripting/runtime/runtime_library.hpp"
-#include "scripting/runtime/vm_arena_pool.hpp"
 #include "telemetry-lib/scripting/cancel_flag.hpp"
 #include "telemetry-lib/scripting/luau/lowering.hpp"
 #include "telemetry-lib/scripting/modules/module_loading.hpp"
@@ -26,61 +26,6 @@ constexpr const char* kLoadedModulesKey = "kelvanor.loaded_modules";
 constexpr const char* kHostFunctionMetatable = "kelvanor.host_function";
 // Loop iterations and function entries between two readings of the clock.
 constexpr lua_Number kPollBudget = 1000;
-
-// Counts the bytes a state holds and refuses what would pass its limit; the
-// VM's own allocator does the work.
-struct MemoryBudget {
-    std::size_t used = 0;
-    std::size_t limit = std::numeric_limits<std::size_t>::max();
-    bool refused = false;
-    lua_Alloc inner = nullptr;
-    void* inner_ud = nullptr;
-};
-
-void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
-
-// A new state allocating through `budget`, on a kept arena when there is one.
-bool open_state(MemoryBudget& budget, lua_State*& L) {
-    if (auto kept = runtime::take_vm_arena()) {
-        budget.inner = kept->alloc;
-        budget.inner_ud = kept->arena;
-        L = lua_newstate(budget_alloc, &budget);
-        if (L)
-            return true;
-        // Closing a state on the arena is how the VM releases it.
-        if (lua_State* release = lua_newstate(kept->alloc, kept->arena))
-            lua_close(release);
-    }
-    budget = MemoryBudget{};
-    L = luaL_newstate();
-    if (!L)
-        return false;
-    budget.inner = lua_getallocf(L, &budget.inner_ud);
-    budget.used = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 +
-                  static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
-    lua_setallocf(L, budget_alloc, &budget);
-    return true;
-}
-
-void* budget_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
-    auto* budget = static_cast<MemoryBudget*>(ud);
-    std::size_t old = ptr ? osize : 0;
-    if (nsize == 0) {
-        budget->used -= std::min(old, budget->used);
-        return budget->inner(budget->inner_ud, ptr, osize, 0);
-    }
-    if (nsize > old && nsize - old > budget->limit - std::min(budget->used, budget->limit)) {
-        budget->refused = true;
-        return nullptr;
-    }
-    void* block = budget->inner(budget->inner_ud, ptr, osize, nsize);
-    if (!block) {
-        budget->refused = true;
-        return nullptr;
-    }
-    budget->used = budget->used - std::min(old, budget->used) + nsize;
-    return block;
-}
 
 using runtime::luau_type_name;
 
@@ -229,7 +174,7 @@ int run_rows(lua_State* L) {
 }  // namespace
 
 struct ScriptEngine::Impl {
-    MemoryBudget budget;
+    runtime::MemoryBudget budget;
     lua_State* L = nullptr;
     runtime::RuntimeRefs refs;
     int user_globals = LUA_NOREF;
@@ -248,16 +193,7 @@ struct ScriptEngine::Impl {
         // Finalizers that scripts attached run during close; they stop at
         // their first poll instead of holding the owner's thread.
         interrupt = EngineInterrupt::TimeLimit;
-        // The VM releases its own allocator's arena only when that allocator
-        // is the state's allocator at close; otherwise the arena outlives
-        // the state, for the next one.
-        if (!runtime::reserve_vm_arena_place()) {
-            lua_setallocf(L, budget.inner, budget.inner_ud);
-            lua_close(L);
-            return;
-        }
-        lua_close(L);
-        runtime::keep_vm_arena({budget.inner, budget.inner_ud});
+        runtime::close_budgeted_state(L, budget);
     }
 
     // The poll that lowered code calls at loop back-edges and function
@@ -643,7 +579,8 @@ std::expected<std::unique_ptr<ScriptEngine>, ScriptError> create_engine(
         return std::unexpected(ScriptError::cancelled());
     auto impl = std::make_unique<ScriptEngine::Impl>();
     impl->modules = modules;
-    if (!open_state(impl->budget, impl->L))
+    impl->L = runtime::open_budgeted_state(impl->budget);
+    if (!impl->L)
         return std::unexpected(ScriptError::memory_limit());
     lua_State* L = impl->L;
 
