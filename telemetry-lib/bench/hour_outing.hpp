@@ -1,13 +1,19 @@
 #pragma once
 
 // The synthetic outing the script benchmarks run over: one hour at 60 Hz whose speed and
-// heading vary smoothly, with the mandatory channels of system "bench".
+// heading vary smoothly, with the mandatory channels of system "bench"; and the loop that
+// runs a script over it on the calling thread.
 
+#include <benchmark/benchmark.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::telemetry::bench {
@@ -41,6 +47,24 @@ inline TelemetryFile hour_outing() {
     if (!file)
         throw std::runtime_error(file.error().message);
     return *file;
+}
+
+// Runs the request over the hour outing once per iteration, reporting the time per row.
+inline void run_over_hour_outing(benchmark::State& state,
+                                 const scripting::OutingRunRequest& request) {
+    TelemetryFile file = hour_outing();
+    scripting::FileOutingView view(file);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    for (auto _ : state) {
+        auto output = scripting::execute_script_on_outing(request, view, cancel);
+        if (!output) {
+            state.SkipWithError(output.error().fmt().c_str());
+            return;
+        }
+    }
+    state.counters["ns_per_row"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kHourAt60Hz),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace kelvanor::telemetry::bench

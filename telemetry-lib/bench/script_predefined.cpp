@@ -5,19 +5,12 @@
 
 #include "hour_outing.hpp"
 
-#include <cmath>
-#include <stdexcept>
-
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
-#include "telemetry-lib/telemetry_files/building.hpp"
 
 namespace {
 
 using namespace kelvanor::telemetry;
 using namespace kelvanor::telemetry::scripting;
-
-using bench::hour_outing;
-using bench::kHourAt60Hz;
 
 constexpr const char* kBoundSpeed = R"luau(
 return { name = "bound", inputs = { { name = "v", kind = "channel", default = { predefined = "speed" } } },
@@ -35,22 +28,10 @@ return { name = "computed",
 )luau";
 
 void run_script(benchmark::State& state, const char* source) {
-    TelemetryFile file = hour_outing();
-    FileOutingView view(file);
     OutingRunRequest request;
     request.source = source;
     request.name = "bench";
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    for (auto _ : state) {
-        auto output = execute_script_on_outing(request, view, cancel);
-        if (!output) {
-            state.SkipWithError(output.error().fmt().c_str());
-            return;
-        }
-    }
-    state.counters["ns_per_row"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kHourAt60Hz),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench::run_over_hour_outing(state, request);
 }
 
 void BM_BoundInputSpeed(benchmark::State& state) {

@@ -58,20 +58,7 @@ BENCHMARK(BM_ScriptedChannelWholePath)->Unit(benchmark::kMillisecond)->UseRealTi
 
 // The run alone, on the calling thread (no worker, no column).
 void BM_ScriptedChannelRunOnly(benchmark::State& state) {
-    TelemetryFile file = hour_outing();
-    FileOutingView view(file);
-    auto request = OutingRunRequest::of_channel(five_line_channel(), "bench");
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    for (auto _ : state) {
-        auto output = execute_script_on_outing(request, view, cancel);
-        if (!output) {
-            state.SkipWithError(output.error().fmt().c_str());
-            return;
-        }
-    }
-    state.counters["ns_per_row"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kHourAt60Hz),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench::run_over_hour_outing(state, OutingRunRequest::of_channel(five_line_channel(), "bench"));
 }
 BENCHMARK(BM_ScriptedChannelRunOnly)->Unit(benchmark::kMillisecond);
 

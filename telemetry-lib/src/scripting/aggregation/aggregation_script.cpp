@@ -297,13 +297,7 @@ struct AggregationScript::Impl {
         inputs.push();
         if (auto called = guarded_call(3, 0); !called)
             return called;
-        range.covered_time += range.has_previous ? sample.time - range.previous_time : 0.0;
-        range.has_previous = true;
-        range.previous_time = sample.time;
-        range.previous_value = *sample.value;
-        range.has_last = true;
-        range.last_time = sample.time;
-        ++range.sample_count;
+        range.take_sample(sample.time, *sample.value);
         return {};
     }
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "scripting/session/sample_block.hpp"
+
 namespace kelvanor::telemetry::scripting::aggregation_detail {
 namespace {
 
@@ -56,25 +58,13 @@ std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample
         rows.previous.push_back(range.has_previous ? range.previous_value : kNone);
         for (std::size_t c = 0; c < channel_names.size(); ++c)
             rows.channels[c].push_back(values[c]);
-        range.covered_time += range.has_previous ? sample.time - range.previous_time : 0.0;
-        range.has_previous = true;
-        range.previous_time = sample.time;
-        range.previous_value = *sample.value;
-        range.has_last = true;
-        range.last_time = sample.time;
-        ++range.sample_count;
+        range.take_sample(sample.time, *sample.value);
     }
     return i;
 }
 
 std::string plain_rows_driver_source(std::size_t channel_count) {
-    std::string channels, absent;
-    for (std::size_t c = 1; c <= channel_count; ++c) {
-        std::string name = "c" + std::to_string(c);
-        channels += (c > 1 ? ", " : "") + name;
-        absent += "        if " + name + " ~= " + name + " then " + name + " = nil end\n";
-    }
-    std::string params = channel_count ? ", " + channels : std::string();
+    auto [params, absent] = session_detail::row_channel_code(channel_count);
     return "local make_row, cell = ...\n"
            "return function(on_sample, state, inputs)\n"
            "    return function(t, v, dt, p" +

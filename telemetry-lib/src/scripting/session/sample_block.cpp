@@ -98,14 +98,18 @@ std::vector<std::string> block_field_names(std::size_t channel_count) {
 // time, emission mark, deadline). The records that on_sample receives are
 // made by the row maker (see the engine), which lets the compiler keep a
 // record that the script only reads from off the heap.
-std::string block_driver_source(std::size_t channel_count) {
-    std::string channels, absent;
+RowChannelCode row_channel_code(std::size_t channel_count) {
+    RowChannelCode code;
     for (std::size_t c = 1; c <= channel_count; ++c) {
         std::string name = "c" + std::to_string(c);
-        channels += (c > 1 ? ", " : "") + name;
-        absent += "        if " + name + " ~= " + name + " then " + name + " = nil end\n";
+        code.params += ", " + name;
+        code.nan_to_nil += "        if " + name + " ~= " + name + " then " + name + " = nil end\n";
     }
-    std::string params = channel_count ? ", " + channels : std::string();
+    return code;
+}
+
+std::string block_driver_source(std::size_t channel_count) {
+    auto [params, absent] = row_channel_code(channel_count);
     return "local make_row, build_lap, proxy, cell = ...\n"
            "local rawget, getmetatable, type = rawget, getmetatable, type\n"
            "return function(decl, state, emit, current, previous)\n"

@@ -35,6 +35,17 @@ struct AggregationRange {
     double covered_time = 0.0;  // sum of dt over the accepted samples
     bool gap_pending = false;
     bool failed = false;
+
+    // Counts a sample the script was handed.
+    void take_sample(double time, double value) {
+        covered_time += has_previous ? time - previous_time : 0.0;
+        has_previous = true;
+        previous_time = time;
+        previous_value = value;
+        has_last = true;
+        last_time = time;
+        ++sample_count;
+    }
 };
 
 struct AggregationRangeResult {
