@@ -9,11 +9,7 @@ void SampleTimes::share(std::shared_ptr<const std::vector<double>> column) {
         column_ = std::move(column);
 }
 
-void SampleTimes::push_back(double time) {
-    if (column_ && count_ < column_->size() && (*column_)[count_] == time) {
-        ++count_;
-        return;
-    }
+void SampleTimes::push_own(double time) {
     if (column_)
         copy_shared();
     own_.push_back(time);

@@ -18,7 +18,13 @@ class SampleTimes {
     // Shares `column` while the times pushed are its own, in order; only
     // while no time is held yet.
     void share(std::shared_ptr<const std::vector<double>> column);
-    void push_back(double time);
+    // Inline: a run pushes one time per row.
+    void push_back(double time) {
+        if (column_ && count_ < column_->size() && (*column_)[count_] == time)
+            ++count_;
+        else
+            push_own(time);
+    }
     // Room for `count` times in one block, which grows at least twofold when
     // an outing grows by a few rows at a time.
     void reserve(std::size_t count);
@@ -33,6 +39,7 @@ class SampleTimes {
     friend bool operator==(const SampleTimes& a, const std::vector<double>& b);
 
   private:
+    void push_own(double time);
     void copy_shared();
 
     std::shared_ptr<const std::vector<double>> column_;
