@@ -55,30 +55,20 @@ struct DropdownSlot {
 
 // The menu takes the keyboard focus while open and gives it back when it closes.
 void open_dropdown(const std::shared_ptr<DropdownOpen>& open, kui::Window& window) {
-    auto nav = std::make_shared<PopupMenuNavigation>();
-    std::optional<kui::FocusHandle> before = window.focused();
-    kui::WeakFocusHandle restore = before ? before->downgrade() : kui::WeakFocusHandle();
     std::weak_ptr<DropdownOpen> weak = open;
-    nav->close = [weak, restore](kui::Window& w, kui::App&) {
+    open->navigation = take_menu_focus(window, [weak] {
         if (auto o = weak.lock())
             o->navigation.reset();
-        if (auto h = restore.upgrade())
-            w.focus(*h);
-        else
-            w.blur();
-        w.refresh();
-    };
-    open->navigation = nav;
-    window.focus(nav->focus);
-    window.refresh();
+    });
 }
 
 kui::Div dropdown_sample(kui::Window& window, kui::App& app) {
     kui::ElementId id("gallery-menu");
     auto open = window.element_state<DropdownSlot>(id, [] { return DropdownSlot{}; }).open;
     auto toggle = [open](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-        if (open->navigation)
-            open->navigation->close(w, a);
+        // Held while it closes: closing drops the open menu's own reference.
+        if (auto nav = open->navigation)
+            nav->close(w, a);
         else
             open_dropdown(open, w);
     };

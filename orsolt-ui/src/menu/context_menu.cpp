@@ -23,24 +23,13 @@ struct OpenAt {
 // Opens the menu at `at`: it takes the keyboard focus and gives it back when it closes.
 void open_menu_at(const std::shared_ptr<OpenMenu>& open, kui::Point at, kui::Window& window) {
     open->at = at;
-    auto nav = std::make_shared<PopupMenuNavigation>();
-    std::optional<kui::FocusHandle> before = window.focused();
-    kui::WeakFocusHandle restore = before ? before->downgrade() : kui::WeakFocusHandle();
     std::weak_ptr<OpenMenu> weak = open;
-    nav->close = [weak, restore](kui::Window& w, kui::App&) {
+    open->navigation = take_menu_focus(window, [weak] {
         if (auto o = weak.lock()) {
             o->at.reset();
             o->navigation.reset();
         }
-        if (auto h = restore.upgrade())
-            w.focus(*h);
-        else
-            w.blur();
-        w.refresh();
-    };
-    open->navigation = nav;
-    window.focus(nav->focus);
-    window.refresh();
+    });
 }
 
 }  // namespace

@@ -91,6 +91,24 @@ std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& ite
     return std::nullopt;
 }
 
+std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
+                                                     std::function<void()> closed) {
+    auto nav = std::make_shared<PopupMenuNavigation>();
+    std::optional<kui::FocusHandle> before = window.focused();
+    kui::WeakFocusHandle restore = before ? before->downgrade() : kui::WeakFocusHandle();
+    nav->close = [restore, closed = std::move(closed)](kui::Window& w, kui::App&) {
+        if (auto h = restore.upgrade())
+            w.focus(*h);
+        else
+            w.blur();
+        w.refresh();
+        closed();
+    };
+    window.focus(nav->focus);
+    window.refresh();
+    return nav;
+}
+
 namespace {
 
 // The arrow keys, enter and escape on an open menu.

@@ -214,6 +214,10 @@ TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {
     key(handle, "enter");
     ASSERT_EQ(notifications(handle), 1);
     EXPECT_EQ(changed(closed, window.capture_frame(app), {16, row + 16, 150, 60}), 0);
+    // A second click on the button closes the menu it opened.
+    click(handle, {30, row});
+    click(handle, {30, row});
+    EXPECT_EQ(changed(closed, window.capture_frame(app), {16, row + 16, 150, 60}), 0);
 
     // A right click on the area opens the same menu at the pointer.
     press(handle, {300, row}, kui::MouseButton::right);

@@ -49,6 +49,12 @@ struct PopupMenuNavigation {
     std::function<void(kui::Window&, kui::App&)> close;
 };
 
+// Opens a menu's hold on the keyboard: the window's focus moves to the navigation's, and its
+// close gives the focus back to what held it before (or clears it) and then runs `closed`, which
+// may drop the navigation. A caller closing the menu holds the navigation while it does.
+std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
+                                                     std::function<void()> closed);
+
 // The next row the arrow keys may reach from `from` (none: from outside the list), wrapping;
 // only enabled clickable entries are reachable.
 std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& items,
