@@ -208,7 +208,7 @@ struct LapChipGhost {
     }
 };
 
-kui::Div hover_tile(const char* id, const char* text) {
+kui::Div hover_tile(const char* id, kui::SharedString text) {
     kui::Div tile = kui::div();
     tile.id(id)
         .flex()
@@ -219,7 +219,7 @@ kui::Div hover_tile(const char* id, const char* text) {
         .rounded(kui::px(4))
         .border_1()
         .border_color(design::design_color("border"))
-        .child(gallery_role_text(text, TypeRole::L2));
+        .child(gallery_role_text(std::move(text), TypeRole::L2));
     return tile;
 }
 
@@ -241,21 +241,11 @@ GallerySampleRenderer styles_sample(kui::Window&, kui::App& app) {
             });
         int count = a.read(dropped);
         std::string zone_text = count == 0 ? "Drop here" : "Dropped " + std::to_string(count);
-        kui::Div zone = kui::div();
-        zone.id("drop-zone")
-            .flex()
-            .items_center()
-            .justify_center()
-            .w(kui::px(tile_width_px))
-            .h(kui::px(tile_height_px))
-            .rounded(kui::px(4))
-            .border_1()
-            .border_color(design::design_color("border"))
-            .on_drop<DraggedLap>([dropped](const DraggedLap&, kui::Window& w, kui::App& app2) {
-                app2.update(dropped, [](int& n, kui::Context<int>&) { ++n; });
-                w.refresh();
-            })
-            .child(gallery_role_text(kui::SharedString(zone_text), TypeRole::L2));
+        kui::Div zone = hover_tile("drop-zone", kui::SharedString(zone_text));
+        zone.on_drop<DraggedLap>([dropped](const DraggedLap&, kui::Window& w, kui::App& app2) {
+            app2.update(dropped, [](int& n, kui::Context<int>&) { ++n; });
+            w.refresh();
+        });
         kui::Div drops = gallery_row();
         drops.child(std::move(chip))
             .child(drop_indicator<DraggedLap>(std::move(zone), DropEdges::all, a));
