@@ -28,7 +28,7 @@ TEST(ImporterHelpers, CsvKeysKeepAsciiLettersAndDigits) {
         {"Time (s)", "times", false},
         {"", "", false},
         {" _-() ", "", false},
-        {"G\xC3\xA9" "ar 2", "gar2", false},  // a non-ASCII letter is dropped
+        {"G\u00e9ar 2", "gar2", false},  // a non-ASCII letter is dropped
     };
     for (const Case& c : cases) {
         EXPECT_EQ(csv_column_key(c.header), c.key) << c.header;
