@@ -12,6 +12,8 @@
 
 #include "kelvanor-mcp/server/catalogue.hpp"
 #include "kelvanor-mcp/server/skill_texts.hpp"
+#include "telemetry-lib/scripting/script_class_members.hpp"
+#include "telemetry-lib/scripting/session/predefined_names.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::mcp {
@@ -295,41 +297,21 @@ TEST(PublishedDocumentsTest, DefinitionsDeclareExactlyTheScriptInterface) {
     EXPECT_TRUE(sdk_definitions_text().starts_with(
         "-- Kelvanor math channel API definitions for luau-lsp.\n"));
     using Names = std::vector<std::string>;
-    EXPECT_EQ(class_members("Series"),
-              (Names{"__index", "derivative", "integrate", "smooth",    "abs",   "sqrt",  "pow",
-                     "clamp",   "min",        "max",       "threshold", "fill",  "map",   "time",
-                     "mean",    "minimum",    "maximum",   "first",     "last",  "__add", "__sub",
-                     "__mul",   "__div",      "__mod",     "__pow",     "__unm", "__len"}));
-    EXPECT_EQ(class_members("StreamingCalculus"), (Names{"push", "flush", "reset"}));
+    // The runtime's own metatables are the list of these names; the collector's
+    // hook and tostring's are no members a script calls, so they go undeclared.
+    for (const char* name : {"Series", "StreamingCalculus"}) {
+        Names runtime;
+        for (const std::string& member : telemetry::scripting::script_class_members(name)) {
+            if (member != "__gc" && member != "__tostring") {
+                runtime.push_back(member);
+            }
+        }
+        Names declared = class_members(name);
+        std::ranges::sort(declared);
+        EXPECT_EQ(declared, runtime) << name;
+    }
 
     const std::pair<const char*, Names> types[] = {
-        {"Predefined",
-         {"speed",
-          "heading",
-          "time",
-          "latitude",
-          "longitude",
-          "distance",
-          "throttle",
-          "brake",
-          "clutch",
-          "gear",
-          "rpm",
-          "steering_angle",
-          "lateral_g",
-          "longitudinal_g",
-          "vertical_g",
-          "yaw_rate",
-          "distance_traveled",
-          "track_distance",
-          "delta_t",
-          "time_gain",
-          "lateral_offset",
-          "computed_lateral_g",
-          "computed_longitudinal_g",
-          "horizontal_g",
-          "computed_yaw_rate",
-          "elapsed_time"}},
         {"Sample",
          {"time", "unix_time", "dt", "channels", "predefined", "lap", "lap_time", "lap_start_time",
           "lap_boundary_verified", "distance_traveled", "track_distance", "track_length"}},
@@ -358,7 +340,13 @@ TEST(PublishedDocumentsTest, DefinitionsDeclareExactlyTheScriptInterface) {
     for (const auto& [type, fields] : types) {
         EXPECT_EQ(type_fields(type), fields) << type;
     }
-    EXPECT_EQ(type_fields("Predefined").size(), 26u);
+    // The predefined inputs come from the runtime's own list.
+    Names predefined = type_fields("Predefined");
+    Names runtime_predefined(telemetry::scripting::kPredefinedNames.begin(),
+                             telemetry::scripting::kPredefinedNames.end());
+    std::ranges::sort(predefined);
+    std::ranges::sort(runtime_predefined);
+    EXPECT_EQ(predefined, runtime_predefined);
     EXPECT_EQ(type_fields("Sample").size(), 12u);
 }
 
