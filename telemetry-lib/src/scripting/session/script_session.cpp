@@ -605,7 +605,9 @@ std::expected<void, ScriptError> ScriptSession::push_samples(const SampleBlock& 
                                                              std::size_t* pushed) {
     State& s = *state_;
     std::size_t done = 0;
+    s.cells.rows_start = s.cells.outputs.size();
     auto report = [&](std::expected<void, ScriptError> result) {
+        s.cells.earlier_rows = 0;
         if (pushed)
             *pushed = done;
         return result;
@@ -620,6 +622,7 @@ std::expected<void, ScriptError> ScriptSession::push_samples(const SampleBlock& 
     }
     auto push_one_by_one = [&](std::size_t from) -> std::expected<void, ScriptError> {
         for (done = from; done < block.size(); ++done) {
+            s.cells.begin_row();
             if (auto one = push_sample(block.sample(done)); !one)
                 return one;
         }
