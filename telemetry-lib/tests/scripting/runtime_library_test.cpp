@@ -94,6 +94,24 @@ TEST(LuauBaseLibrary, TostringTypeofAndFriends) {
     });
 }
 
+// The level names whose line leads the message, counted from error's caller.
+TEST(LuauGlobals, ErrorLevelsNameTheirCallersLine) {
+    const std::string helpers =
+        "local function f(level) error('x', level) end\n"
+        "local function g(level) f(level) end\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {helpers + "return pcall(g)", "false, [string \"snippet\"]:1: x"},
+        {helpers + "return pcall(g, 1)", "false, [string \"snippet\"]:1: x"},
+        {helpers + "return pcall(g, '2')", "false, [string \"snippet\"]:2: x"},
+        {helpers + "return pcall(g, 0)", "false, x"},
+        {helpers + "return pcall(g, 3)", "false, x"},
+        {"return pcall(error, 'x', 1)", "false, x"},
+        {"local ok, e = pcall(function() error({code = 1}, 2) end) return ok, e.code", "false, 1"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(run_snippet(source), expected) << source;
+}
+
 TEST(LuauStringLibrary, FormatFollowsLuau) {
     expect_cases({
         {"return string.format('%d|%5.2f|%x|%X|%o', 42, 3.14159, 255, 255, 8)",

@@ -838,6 +838,17 @@ local function luau_collectgarbage(option)
   error("collectgarbage called with invalid option", 2)
 end
 
+-- error(message, level) as in Luau, whose callers of a script and whose
+-- library are C functions: a level that names a frame of our own chunks
+-- gives the message without a position.
+local internal_chunks = host.internal_chunks
+local function luau_error(message, level)
+  local n = level == nil and 1 or tonumber(level)
+  if n == nil or n < 1 then return error(message, level) end
+  local caller = debug_getinfo(n + 1, "S")
+  error(message, (caller and internal_chunks[caller.source]) and 0 or n + 1)
+end
+
 local host_load = host.load
 local function luau_loadstring(source, chunkname)
   local f, err = host_load(source, chunkname)
@@ -846,7 +857,7 @@ local function luau_loadstring(source, chunkname)
 end
 
 local G = {
-  assert = raw.assert, error = error, pcall = raw.pcall, xpcall = raw.xpcall, select = select,
+  assert = raw.assert, error = luau_error, pcall = raw.pcall, xpcall = raw.xpcall, select = select,
   tonumber = luau_tonumber, rawequal = rawequal, newproxy = raw.newproxy,
   getmetatable = luau_getmetatable, setmetatable = luau_setmetatable,
   rawget = luau_rawget, rawset = luau_rawset, rawlen = luau_rawlen,
