@@ -574,6 +574,19 @@ function luau_table.concat(t, sep, i, j)
   return T.concat(c, sep, i, j)
 end
 
+-- Luau keeps a key stored past the end of the array in the hash part, so the
+-- length stays where it was; LuaJIT sizes its array part more generously
+-- and would take the key in (key 2 of an empty table), moving the border.
+-- A hash node made and emptied beforehand receives the key instead, when the
+-- hash part holds no other key in its place (always so for a table that
+-- had none).
+local SPARE = {}  -- private key, set and cleared to make that node
+local function set_past_end(t, pos, v)
+  rawset(t, SPARE, true)
+  rawset(t, SPARE, nil)
+  rawset(t, pos, v)
+end
+
 -- A position inside the array shifts the elements after it up; any other
 -- position only sets that key.
 function luau_table.insert(t, ...)
@@ -583,7 +596,9 @@ function luau_table.insert(t, ...)
   if count ~= 2 then error("wrong number of arguments to 'insert'", 2) end
   local pos, v = ...
   pos = truncate(number_arg(pos, 2, "insert"))
-  if pos >= 1 and pos <= #t then return T.insert(t, pos, v) end
+  local n = #t
+  if pos >= 1 and pos <= n then return T.insert(t, pos, v) end
+  if pos > n + 1 then return set_past_end(t, pos, v) end
   rawset(t, pos, v)
 end
 
