@@ -98,11 +98,25 @@ Json unit_enum_schema(const UnitEnumSpec& spec) {
 
 std::expected<std::size_t, std::string> read_variant_tag(const Json& value, const TagShape& shape) {
     if (value.is_object()) {
-        const auto tag = value.find(shape.tag);
-        if (tag == value.end()) {
+        // The tag is read where it stands; a value read with its repeated keys
+        // kept can name it twice, which is refused.
+        std::optional<std::expected<std::size_t, std::string>> found;
+        for (const auto& [key, member] : value.items()) {
+            if (key != shape.tag) {
+                continue;
+            }
+            if (found) {
+                return std::unexpected(telemetry::json::duplicate_field(shape.tag).message);
+            }
+            found = identifier(member, shape.names);
+            if (!*found) {
+                return *found;
+            }
+        }
+        if (!found) {
             return std::unexpected(telemetry::json::missing_field(shape.tag).message);
         }
-        return identifier(*tag, shape.names);
+        return *found;
     }
     if (value.is_array()) {
         if (value.empty()) {

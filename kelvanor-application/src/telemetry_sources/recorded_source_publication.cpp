@@ -42,6 +42,14 @@ ApplicationError failure(ErrorCode code, std::string_view message) {
     return ApplicationError::make(code, message);
 }
 
+// The events query names the refusal of a recording in progress in its own
+// words; the range refusal passes as the laps module gives it.
+std::string events_query_refusal(const std::string& message) {
+    if (message == telemetry::kEventProjectionNeedsCompletedStorage)
+        return "Event projection requires immutable completed storage.";
+    return message;
+}
+
 std::optional<std::unique_ptr<RecordedJob>> job_of(std::unique_ptr<RecordedChunkSource> source,
                                                    ErrorCode failure_code) {
     return std::optional<std::unique_ptr<RecordedJob>>(
@@ -88,7 +96,8 @@ RecordedSourcePublication::query(const Json& arguments) const {
         auto projection =
             telemetry::EventRangeProjection::create(storage_, range->start, range->end);
         if (!projection) {
-            return std::unexpected(failure(ErrorCode::invalid_arguments, projection.error()));
+            return std::unexpected(
+                failure(ErrorCode::invalid_arguments, events_query_refusal(projection.error())));
         }
         return job_of(std::make_unique<EventPages>(std::move(*projection)),
                       ErrorCode::limit_exceeded);

@@ -22,6 +22,16 @@ std::string failure(std::string_view text) {
     return read ? std::string("(read)") : read.error();
 }
 
+// As the IPC layer parses arguments: a repeated key is kept, for the reader to refuse.
+template <typename K>
+std::string failure_with_repeated_keys(std::string_view text) {
+    auto value = telemetry::json::read_json(
+        text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+    EXPECT_TRUE(value.has_value()) << text;
+    auto read = read_value<K>(value ? *value : Json());
+    return read ? std::string("(read)") : read.error();
+}
+
 constexpr std::string_view id = "\"6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f\"";
 
 std::string with_id(std::string_view text) {
@@ -52,6 +62,16 @@ TEST(RecordRulesTest, EachReaderMessageComesFromASmallInput) {
          "invalid length 9, expected fewer elements in array"},
         {"float for an integer", with_id(R"({"source": ID, "offset": 1.0})"),
          "invalid type: floating point `1.0`, expected usize"},
+        // A float is named by the shortest text that reads back to it.
+        {"integer text beyond 64 bits",
+         with_id(R"({"source": ID, "offset": 18446744073709551616})"),
+         "invalid type: floating point `18446744073709552000.0`, expected usize"},
+        {"integer text below 64 bits", with_id(R"({"source": ID, "offset": -9223372036854775809})"),
+         "invalid type: floating point `-9223372036854776000.0`, expected usize"},
+        {"small float", with_id(R"({"source": ID, "offset": 1.25e-7})"),
+         "invalid type: floating point `0.000000125`, expected usize"},
+        {"float with a fraction", with_id(R"({"source": ID, "offset": 2500.5})"),
+         "invalid type: floating point `2500.5`, expected usize"},
         {"negative count", with_id(R"({"source": ID, "offset": -1})"),
          "invalid value: integer `-1`, expected usize"},
         {"integer beyond its width", with_id(R"({"source": ID, "offset": 1, "small": 300})"),
@@ -171,6 +191,17 @@ TEST(RecordRulesTest, InternallyTaggedEnumReadsByTagFromObjectsAndArrays) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failure<K>(c.input), c.message) << c.what;
+    }
+    const std::vector<MessageCase> repeated = {
+        {"tag given twice, the variants differing",
+         R"({"operation": "reset", "operation": "move", "by": 1})", "duplicate field `operation`"},
+        {"tag given twice, the same", R"({"operation": "move", "operation": "move", "by": 1})",
+         "duplicate field `operation`"},
+        {"the first tag's variant is unknown", R"({"operation": "jump", "operation": "move"})",
+         "unknown variant `jump`, expected one of `rename`, `move`, `reset`"},
+    };
+    for (const auto& c : repeated) {
+        EXPECT_EQ(failure_with_repeated_keys<K>(c.input), c.message) << c.what;
     }
     const auto moved = read_value<K>(parse(R"(["move", 3, {"distance": {}}])"));
     ASSERT_TRUE(moved.has_value())

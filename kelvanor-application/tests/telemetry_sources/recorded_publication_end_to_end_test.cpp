@@ -351,9 +351,12 @@ TEST(RecordedPublicationEndToEnd, LiveRecordingIsNeitherPublishedNorTransferredN
     } queries[] = {
         {R"({"query":"raw","offset":0,"limit":1,"channels":[{"system":"t","name":"oil"}]})",
          "Raw projections require immutable completed storage."},
-        // The laps module's own text, passed on as it is.
+        // The query's own wording, not the laps module's.
         {R"({"query":"events","start":0,"end":1,"limit":1})",
-         "Event projections require immutable completed storage."},
+         "Event projection requires immutable completed storage."},
+        // A range refusal comes first, in the laps module's words.
+        {R"({"query":"events","start":1,"end":0,"limit":1})",
+         "Use an ordered finite event time range."},
     };
     for (const auto& q : queries) {
         auto result = publication->query(telemetry::json::Json::parse(q.arguments));

@@ -18,7 +18,7 @@ std::expected<EventRangeProjection, std::string> EventRangeProjection::create(
         return std::unexpected("Use an ordered finite event time range.");
     }
     if (!file.try_is_complete()) {
-        return std::unexpected("Event projections require immutable completed storage.");
+        return std::unexpected(kEventProjectionNeedsCompletedStorage);
     }
     TelemetryEvents events = file.events();
     const std::uint64_t count = events.size();

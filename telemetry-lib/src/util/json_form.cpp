@@ -1,9 +1,43 @@
 #include "telemetry-lib/util/json_form.hpp"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::telemetry::json {
 namespace {
+
+// A float as messages name it: the shortest digits that read back to it,
+// written out in full without an exponent (18446744073709551616 gives
+// "18446744073709552000"), with ".0" when no decimal point shows.
+std::string float_text(double value) {
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NaN" : (value < 0 ? "-inf" : "inf");
+    std::array<char, 64> buffer{};
+    auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                 std::chars_format::scientific);
+    std::string_view text(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+    std::string sign = text.starts_with('-') ? "-" : "";
+    text.remove_prefix(sign.size());
+    std::size_t e = text.find('e');
+    std::string digits(text.substr(0, e));
+    std::erase(digits, '.');
+    int exponent = std::stoi(std::string(text.substr(e + 1)));
+    std::string out;
+    if (exponent < 0) {
+        out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else if (static_cast<std::size_t>(exponent) + 1 >= digits.size()) {
+        out = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
+        out += ".0";
+    } else {
+        out = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
+              digits.substr(static_cast<std::size_t>(exponent) + 1);
+    }
+    return sign + out;
+}
 
 // How a JSON value is named where it is not what was expected.
 std::string describe(const Json& value) {
@@ -17,7 +51,7 @@ std::string describe(const Json& value) {
         case Json::value_t::number_integer:
             return "integer `" + write_json(value) + "`";
         case Json::value_t::number_float:
-            return "floating point `" + write_json(value) + "`";
+            return "floating point `" + float_text(value.get<double>()) + "`";
         case Json::value_t::string:
             return "string " + write_json(value);
         case Json::value_t::binary:

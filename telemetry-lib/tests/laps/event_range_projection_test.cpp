@@ -71,6 +71,14 @@ TEST(EventRangeProjection, OnlyOverlappingEventsAndOrderedRanges) {
     }
 }
 
+TEST(EventRangeProjection, AFileStillRecordingIsRefused) {
+    const FileHandle file = outing_with_events(1);
+    file->storage().write()->input_boundary = 0;
+    const auto refused = EventRangeProjection::create(*file, 0.0, 1.0);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Event projections require immutable completed storage.");
+}
+
 TEST(EventRangeProjection, TooManyCandidatesAreRefused) {
     const FileHandle file = outing_with_events(16385);
     auto projection = EventRangeProjection::create(*file, 0.0, 1e9);

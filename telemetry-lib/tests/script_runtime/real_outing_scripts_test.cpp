@@ -99,6 +99,37 @@ TEST(RealOutingScripts, EventScriptFindsFastStretchesOfTheIbtOuting) {
     }
 }
 
+// One row's emissions reach the output limit while the rows before it in the
+// same block emitted too: the limit counts that row's alone.
+constexpr const char* kFloodOneRow = R"luau(
+return { name = "Flood", kind = "events",
+    init = function() return { rows = 0 } end,
+    on_sample = function(state, sample, emit)
+        state.rows += 1
+        if state.rows ~= 1500 then emit { timestamp = sample.time, type = "row" } return end
+        local accepted = 0
+        for i = 1, 65537 do
+            if pcall(emit, { timestamp = sample.time, type = "flood" }) then accepted += 1 end
+        end
+        if accepted ~= 65536 then error("accepted " .. accepted) end
+    end }
+)luau";
+
+TEST(RealOutingScripts, ARowThatCatchesTheOutputLimitKeepsWhatItWasAllowed) {
+    TelemetryFile file = open_testdata("ibt/amg.ibt");
+    FileOutingView view(file);
+    OutingRunRequest request;
+    request.source = kFloodOneRow;
+    request.name = "flood";
+    auto output = execute_script_on_outing(request, view, std::make_shared<std::atomic<bool>>());
+    ASSERT_TRUE(output) << output.error().fmt();
+    std::size_t flood = 0;
+    for (const auto& event : (*output)->events)
+        flood += event.event_type == "flood";
+    EXPECT_EQ(flood, 65536u);
+    EXPECT_GT((*output)->events.size(), flood + 1000);
+}
+
 TEST(RealOutingScripts, TheVboRunsGiveAValuePerDistinctTime) {
     for (const char* name :
          {"vbo/25IR05_RdAm_FP1_Run05_TL.vbo", "vbo/25IR05_RdAm_FP1_Run01_KO.vbo"}) {

@@ -96,6 +96,43 @@ return { name = "m",
 namespace kelvanor::telemetry::scripting {
 namespace {
 
+// The outing grew into a part without the recorded input: a bounded pass
+// refuses it as the unbounded one does, and an optional input reads gaps.
+TEST(ScriptRunPreview, ARecordedInputTheOutingLacksIsRefusedByBothPasses) {
+    TelemetryFile with_x = telemetry::testing::build(telemetry::testing::samples_with(
+        {0, 1, 2}, {telemetry::testing::float_channel("x", {1, 2, 3})}));
+    TelemetryFile without_x = telemetry::testing::build(telemetry::testing::samples_with(
+        {0, 1, 2, 3, 4}, {telemetry::testing::float_channel("y", {1, 2, 3, 4, 5})}));
+    FileOutingView first(with_x);
+    FileOutingView grown(without_x);
+    auto source = [](bool optional) {
+        return std::string("return { name = 'm', inputs = { { name = 'x', kind = 'channel', ") +
+               (optional ? "optional = true, " : "") +
+               "default = { channel = 'x' } } }, on_sample = function(s, sample, emit) "
+               "emit({ timestamp = sample.time, value = sample.channels.x or -1 }) end }";
+    };
+    auto in_future = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    for (bool bounded : {false, true}) {
+        PreviewLimits limits = bounded ? PreviewLimits{in_future, 1 << 20} : PreviewLimits{};
+        for (bool optional : {false, true}) {
+            std::string text = source(optional);
+            ScriptRun run = prepared(text.c_str());
+            auto head = run.execute(first, false, std::nullopt, limits);
+            ASSERT_TRUE(head) << head.error().fmt();
+            auto rest = run.execute(grown, true, std::nullopt, limits);
+            if (optional) {
+                ASSERT_TRUE(rest) << rest.error().fmt();
+                EXPECT_EQ((*rest)->slots.value(4), -1.0) << bounded;
+            } else {
+                ASSERT_FALSE(rest) << bounded;
+                EXPECT_EQ(rest.error().fmt(),
+                          "invalid script: x: Channel is unavailable in this outing")
+                    << bounded;
+            }
+        }
+    }
+}
+
 TEST(ScriptRunPreview, DeadlineAndInputAllowance) {
     TelemetryFile file = telemetry::testing::build(telemetry::testing::samples_with(
         {0, 1, 2}, {telemetry::testing::float_channel("x", {1, 2, 3})}));

@@ -30,19 +30,25 @@ std::unique_ptr<ScriptSession> open_session(const std::string& source,
     return std::move(*session);
 }
 
+// Pushes each sample and takes its outputs, as an owner does after every push.
 Pushed one_by_one(const std::string& source, const std::vector<ScriptSample>& samples,
                   std::uint64_t output_budget = kUnlimitedOutputBudget) {
     Pushed out;
     auto session = open_session(source, output_budget);
+    auto take = [&] {
+        ScriptOutputs taken = session->take_outputs();
+        out.values.insert(out.values.end(), taken.values.begin(), taken.values.end());
+        out.events += taken.events.size();
+    };
     for (const auto& sample : samples) {
-        if (auto pushed = session->push_sample(sample); !pushed) {
+        auto pushed = session->push_sample(sample);
+        take();
+        if (!pushed) {
             out.error = pushed.error().fmt();
             break;
         }
         ++out.rows;
     }
-    out.values = session->outputs().values;
-    out.events = session->outputs().events.size();
     return out;
 }
 
@@ -201,9 +207,10 @@ return { name = "many", kind = "math", on_sample = function(state, s, emit)
     for i = 1, 300 do emit({ timestamp = s.time - i * 1e-4, value = i }) end
 end }
 )luau"},
-        {"the output limit reached inside a block", true, R"luau(
+        {"the output limit reached by one row of a block", true, R"luau(
 return { name = "flood", kind = "math", on_sample = function(state, s, emit)
-    for i = 1, 1200 do emit({ timestamp = s.time, value = i }) end
+    local count = if s.time > 2.95 then 65537 else 1200
+    for i = 1, count do emit({ timestamp = s.time, value = i }) end
 end }
 )luau"},
         {"the output budget spent inside a block", true,
@@ -235,6 +242,47 @@ return decl
         EXPECT_EQ(expected.error.find("leaked"), std::string::npos) << c.name;
     }
     EXPECT_EQ(one_by_one(kEveryField, samples).rows, 60u);
+}
+
+// The owner takes the outputs after a block, so the output limit counts
+// what each row leaves, not what the block's rows leave together.
+TEST(ScriptSessionBlocks, TheOutputLimitCountsWhatOneRowLeaves) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::size_t values;
+        std::size_t events;
+    };
+    const std::vector<Case> cases = {
+        {"65 events a row", R"luau(
+return { name = "many", kind = "events", on_sample = function(state, s, emit)
+    for i = 1, 65 do emit({ timestamp = s.time, type = "mark" }) end
+end }
+)luau",
+         0, 130000},
+        {"one row's refusal caught, after rows that emitted", R"luau(
+return { name = "caught", kind = "math", on_sample = function(state, s, emit)
+    if s.time ~= 1000 then emit({ timestamp = s.time, value = 1 }) return end
+    local accepted = 0
+    for i = 1, 65537 do
+        if pcall(emit, { timestamp = s.time, value = i }) then accepted += 1 end
+    end
+    if accepted ~= 65536 then error("accepted " .. accepted) end
+end }
+)luau",
+         1999 + 65536, 0},
+    };
+    std::vector<ScriptSample> samples(2000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].time = static_cast<double>(i);
+    for (const Case& c : cases) {
+        Pushed got = as_block(c.source, samples);
+        EXPECT_EQ(got.error, "") << c.name;
+        EXPECT_EQ(got.rows, samples.size()) << c.name;
+        EXPECT_EQ(got.values.size(), c.values) << c.name;
+        EXPECT_EQ(got.events, c.events) << c.name;
+        EXPECT_EQ(got, one_by_one(c.source, samples)) << c.name;
+    }
 }
 
 TEST(ScriptSessionBlocks, ChannelsOfAnyNameReachTheScript) {

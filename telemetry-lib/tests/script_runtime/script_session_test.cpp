@@ -220,6 +220,58 @@ end }
     EXPECT_EQ(failing->finish().error().fmt(), "invalid script: script session is closed");
 }
 
+// The session's drivers call the callbacks where a Luau host has C code, so
+// an error raised at the callback's caller carries no position; one raised
+// at a script function's caller names the script's line.
+TEST(ScriptSessionLifecycle, AnErrorAtTheCallbacksCallerCarriesNoPosition) {
+    const std::string source = R"luau(
+local function fail_here(message) error(message, 2) end
+return { name = "m",
+    on_lap = function(state, lap, emit) if lap.lap == 2 then error("lap two", 2) end end,
+    on_sample = function(state, sample, emit)
+        if sample.time == 2 then error("level two", 2) end
+        if sample.time == 3 then fail_here("helper") end
+        if sample.time == 4 then series({1}):map(function() error("mapped", 2) end) end
+        if sample.time == 5 then error("far", 9) end
+    end,
+    on_gap = function() error("gap", 2) end,
+    on_end = function() error("end", 2) end }
+)luau";
+    struct Case {
+        double time;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {2.0, "runtime error: level two"},
+        {3.0, "runtime error (line 7): [string \"telemetry-script\"]:7: helper"},
+        {4.0, "runtime error: mapped"},
+        {5.0, "runtime error: far"},
+        {6.0, "runtime error: lap two"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptSample> samples = {sample_at(1.0, 1),
+                                             sample_at(c.time, c.time == 6.0 ? 2 : 1)};
+        auto single = open_session(source);
+        ASSERT_TRUE(single && single->push_sample(samples[0]));
+        auto failed = single->push_sample(samples[1]);
+        ASSERT_FALSE(failed) << c.error;
+        EXPECT_EQ(failed.error().fmt(), c.error);
+
+        SampleBlock block;
+        for (const auto& sample : samples)
+            block.append(sample);
+        auto blocks = open_session(source);
+        ASSERT_TRUE(blocks);
+        auto block_failed = blocks->push_samples(block);
+        ASSERT_FALSE(block_failed) << c.error;
+        EXPECT_EQ(block_failed.error().fmt(), c.error);
+    }
+    auto gap = open_session(source);
+    ASSERT_TRUE(gap);
+    EXPECT_EQ(gap->push_gap(std::nullopt, "synthetic gap").error().fmt(), "runtime error: gap");
+    EXPECT_EQ(open_session(source)->finish().error().fmt(), "runtime error: end");
+}
+
 TEST(ScriptSessionLifecycle, OnEndWithoutSamplesSeesNoTime) {
     auto session = open_session(R"luau(
 return { name = "m", on_sample = function() end,

@@ -61,6 +61,26 @@ TEST(SeriesValues, ConstructionRefusals) {
     });
 }
 
+// A refusal of Series or calculus names the script line that caused it, as
+// the other library refusals do; one raised through the library's own code
+// names the script's line too.
+TEST(SeriesValues, RefusalsCarryTheScriptLine) {
+    const std::string prefix = "runtime error (line 3): [string \"snippet\"]:3: ";
+    const std::vector<SnippetCase> cases = {
+        {"series({1, 2}) + series({1})", "series length mismatch: 2 vs 1"},
+        {"series({1, 2}):max(series({1}))", "series length mismatch: 2 vs 1"},
+        {"series({1, 2}, {1})", "series: 2 values but 1 timestamps"},
+        {"series({1}):clamp(2, 1)", "clamp: invalid bounds 2..1"},
+        {"series({1}):map(function() return {} end)", "Series.map: cannot convert table to number"},
+        {"calculus.derivative('Time')", "Axis must be time, distance_traveled, or track_distance"},
+        {"calculus.integral():push({dt = 1}, 1)", "field 'time': cannot convert nil to number"},
+    };
+    for (const auto& c : cases) {
+        std::string source = "local a = 1\nlocal b = 2\nlocal x = " + c.source + "\nreturn x";
+        EXPECT_EQ(run_snippet(source), prefix + c.expected) << c.source;
+    }
+}
+
 TEST(SeriesValues, ArithmeticWithGaps) {
     expect_cases({
         {with_cells("return cells(series({1, nil, 3}) + series({nil, 20, 30}))"), "nil nil 33"},
@@ -81,13 +101,13 @@ TEST(SeriesValues, ArithmeticWithGaps) {
 TEST(SeriesValues, ArithmeticRefusals) {
     expect_cases({
         {"return series({1, 2, 3}) + series({1, 2})",
-         "runtime error: series length mismatch: 3 vs 2"},
+         "runtime error (line 1): [string \"snippet\"]:1: series length mismatch: 3 vs 2"},
         {"return pcall(function() return series({1}) + 'x' end)",
-         "false, expected a Series or a number, got string"},
+         "false, [string \"snippet\"]:1: expected a Series or a number, got string"},
         {"return pcall(function() return series({1}) + nil end)",
-         "false, expected a Series or a number, got nil"},
+         "false, [string \"snippet\"]:1: expected a Series or a number, got nil"},
         {"return pcall(function() return series({1}) + {} end)",
-         "false, expected a Series or a number, got table"},
+         "false, [string \"snippet\"]:1: expected a Series or a number, got table"},
     });
     EXPECT_NE(run_snippet("return series({1}) + buffer.create(1)").find("userdata"),
               std::string::npos);

@@ -115,11 +115,12 @@ TEST(StreamingCalculus, ConstructorsAndRefusals) {
         {"return pcall(calculus.integral, {})",
          "false, bad argument #1 to 'calculus.integral' (cannot convert table to string)"},
         {"return pcall(function() calculus.derivative():push(5) end)",
-         "false, bad argument #1 to 'StreamingCalculus.push' (cannot convert number to table)"},
+         "false, [string \"snippet\"]:7: bad argument #1 to 'StreamingCalculus.push' (cannot "
+         "convert number to table)"},
         {"return pcall(function() calculus.derivative():push({dt = 1}, 1) end)",
-         "false, field 'time': cannot convert nil to number"},
+         "false, [string \"snippet\"]:7: field 'time': cannot convert nil to number"},
         {"return pcall(function() calculus.derivative():push({time = 0, lap = -1}, 1) end)",
-         "false, field 'lap': cannot convert number to u32"},
+         "false, [string \"snippet\"]:7: field 'lap': cannot convert number to u32"},
         {"local ok, e = pcall(function() calculus.x = 1 end) return ok, e:find('readonly') ~= nil",
          "false, true"},
     });

@@ -94,6 +94,24 @@ TEST(LuauBaseLibrary, TostringTypeofAndFriends) {
     });
 }
 
+// The level names whose line leads the message, counted from error's caller.
+TEST(LuauGlobals, ErrorLevelsNameTheirCallersLine) {
+    const std::string helpers =
+        "local function f(level) error('x', level) end\n"
+        "local function g(level) f(level) end\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {helpers + "return pcall(g)", "false, [string \"snippet\"]:1: x"},
+        {helpers + "return pcall(g, 1)", "false, [string \"snippet\"]:1: x"},
+        {helpers + "return pcall(g, '2')", "false, [string \"snippet\"]:2: x"},
+        {helpers + "return pcall(g, 0)", "false, x"},
+        {helpers + "return pcall(g, 3)", "false, x"},
+        {"return pcall(error, 'x', 1)", "false, x"},
+        {"local ok, e = pcall(function() error({code = 1}, 2) end) return ok, e.code", "false, 1"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(run_snippet(source), expected) << source;
+}
+
 TEST(LuauStringLibrary, FormatFollowsLuau) {
     expect_cases({
         {"return string.format('%d|%5.2f|%x|%X|%o', 42, 3.14159, 255, 255, 8)",
@@ -119,6 +137,9 @@ TEST(LuauLibraryEdges, BehaveAsLuau) {
         {"return string.format('%d|%05d|%d|%i', 3.5, 2.5, -3.7, -0.5)", "3|00002|-3|0"},
         {"return string.format('%x|%X|%o|%u|%c', 255.9, 255.5, 8.5, 3.9, 65.7)", "ff|FF|10|3|A"},
         {"return string.format('%x', -1)", "ffffffffffffffff"},
+        // Unsigned conversions of 2^64 and more give 0, as the processor's cast does.
+        {"return string.format('%u|%o|%#x|%x', math.huge, math.huge, math.huge, 2^64)", "0|0|0|0"},
+        {"return string.format('%u|%x', 2^63, -math.huge)", "9223372036854775808|8000000000000000"},
         // "%s" takes strings and numbers only, and keeps every byte.
         {"return pcall(string.format, '%s', nil)",
          "false, invalid argument #2 to 'format' (string expected, got nil)"},
@@ -156,6 +177,10 @@ TEST(LuauLibraryEdges, BehaveAsLuau) {
          "a,b,1,2,e"},
         {"local t = {1} table.insert(t, 5, 'x') return t[5], t[2], t[1]", "x, nil, 1"},
         {"return pcall(table.insert, {}, 1, 2, 3)", "false, wrong number of arguments to 'insert'"},
+        // A key stored past the end stays out of the array, whose border keeps its place.
+        {"local t = {} table.insert(t, 2, 99) return t[2], #t, table.concat(t, ',') == ''",
+         "99, 0, true"},
+        {"local t = {1} table.insert(t, 3, 'c') table.insert(t, 2, 'b') return #t, t[3]", "3, c"},
         {"return string.rep('ab', 3, ','), ('x'):rep(2, '-')", "ababab, xx"},
         {"local t = table.create(2.5, 'x') return #t, #table.create(0.5, 'y')", "2, 0"},
         {"return pcall(math.clamp, 1, 0/0, 1)", "false, max must be greater than or equal to min"},

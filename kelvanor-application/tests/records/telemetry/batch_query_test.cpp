@@ -4,6 +4,7 @@
 
 #include "kelvanor-application/records/telemetry/batch_arguments.hpp"
 #include "records/record_table.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::application::records::telemetry {
 namespace {
@@ -95,6 +96,20 @@ const std::vector<RecordCase>& batch_query_cases() {
               "unknown field `extra`, expected `queries` or `math`"),
     };
     return cases;
+}
+
+// Arguments parsed as the IPC layer parses them keep a repeated key.
+TEST(BatchQueryTest, ARepeatedQueryKeyIsRefused) {
+    for (const char* text :
+         {R"({"query":"plot","query":"raw"})",
+          R"({"query":"raw","query":"raw","offset":0,"limit":1,"channels":[]})"}) {
+        auto value = kelvanor::telemetry::json::read_json(
+            text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+        ASSERT_TRUE(value) << text;
+        auto read = read_value<TaggedEnum<Selection>>(*value);
+        ASSERT_FALSE(read) << text;
+        EXPECT_EQ(read.error(), "duplicate field `query`") << text;
+    }
 }
 
 TEST(BatchQueryTest, ReadAndWriteByTheirTables) {

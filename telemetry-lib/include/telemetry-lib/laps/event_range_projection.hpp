@@ -15,11 +15,17 @@ inline constexpr std::size_t kEventRangeChunkLimit = 1048576;
 inline constexpr std::uint64_t kEventRangeByteLimit = 16777216;
 inline constexpr std::size_t kEventRangeBatch = 8;
 
+// The refusal of a file that is not a completed recording; callers that
+// answer with their own wording recognise it by this text.
+inline constexpr const char* kEventProjectionNeedsCompletedStorage =
+    "Event projections require immutable completed storage.";
+
 // Streams the events of a completed file that overlap a time range as chunks
 // "KLN_EVT1" + message: a header (range and count), batches of up to 8
 // events, then an end mark.
 class EventRangeProjection {
   public:
+    // Refuses an unordered or non-finite range, then a file still recording.
     static std::expected<EventRangeProjection, std::string> create(const TelemetryFile& file,
                                                                    double start, double end);
 

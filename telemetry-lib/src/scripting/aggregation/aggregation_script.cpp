@@ -6,6 +6,7 @@
 
 #include "scripting/aggregation/plain_rows.hpp"
 #include "scripting/aggregation/read_only_tables.hpp"
+#include "scripting/runtime/host_chunks.hpp"
 #include "scripting/session/lua_values.hpp"
 #include "telemetry-lib/scripting/aggregation/declared_input_lookups.hpp"
 
@@ -124,8 +125,9 @@ struct AggregationScript::Impl {
         auto row = engine->make_record_shape(row_names);
         if (!row)
             return std::unexpected(row.error());
-        auto loaded = engine->load_chunk(
-            aggregation_detail::plain_rows_driver_source(channel_names.size()), "=rows");
+        auto loaded =
+            engine->load_chunk(aggregation_detail::plain_rows_driver_source(channel_names.size()),
+                               runtime::kRowsChunk);
         if (!loaded)
             return std::unexpected(loaded.error());
         // A sample without channels has none, not an empty record.

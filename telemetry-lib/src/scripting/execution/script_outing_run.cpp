@@ -73,6 +73,10 @@ struct InputColumn {
     std::uint64_t series_lap = kWholeOutingLapKey;
 };
 
+ScriptError unavailable_input(const InputColumn& input) {
+    return ScriptError::invalid_script(input.name + ": Channel is unavailable in this outing");
+}
+
 // A channel computed by another script over the whole outing.
 bool is_nested_script(const Channel& channel) {
     const MathChannel* math = channel.unsmoothed().math();
@@ -91,11 +95,22 @@ std::expected<Column, ScriptError> whole_column(const InputColumn& input, const 
     auto column = evaluate_channel(input.channel, part, context);
     if (column)
         return std::move(*column);
-    if (!input.optional) {
-        return std::unexpected(
-            ScriptError::invalid_script(input.name + ": Channel is unavailable in this outing"));
-    }
+    if (!input.optional)
+        return std::unexpected(unavailable_input(input));
     return Column(end);
+}
+
+// A recorded input that the outing does not record, which a pass refuses
+// unless the input is optional (then it reads gaps).
+bool lacks_recorded_input(const InputColumn& input, const OutingView& part) {
+    std::optional<ChannelName> name;
+    if (const MandatoryChannel* role = input.channel.mandatory())
+        name = part.mandatory_channel(*role);
+    else if (const ChannelName* extra = input.channel.extra())
+        name = *extra;
+    else
+        return false;
+    return !input.optional && (!name || !part.records_channel(*name));
 }
 
 }  // namespace
@@ -178,6 +193,8 @@ struct ScriptRun::State {
         std::vector<InputRowWindow::Source> sources;
         for (const auto& input : inputs) {
             InputRowWindow::Source source;
+            if (lacks_recorded_input(input, part))
+                return std::unexpected(unavailable_input(input));
             if (!input.calculated && !is_nested_script(input.channel)) {
                 source = window_source(input.channel, part);
                 if (!source.windowed()) {

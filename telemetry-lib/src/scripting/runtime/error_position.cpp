@@ -16,6 +16,9 @@ constexpr std::array<std::string_view, 2> kLibraryChunks = {"runtime", "record"}
 // The VM's message when a call finds no stack left. Raised while entering a
 // function, it carries no position at all.
 constexpr std::string_view kStackOverflow = "stack overflow";
+// Raised while entering a compiled function, it carries that function's
+// entry, line 0, which is no line of the script.
+constexpr std::string_view kStackOverflowAtEntry = ":0: stack overflow";
 constexpr std::array<std::string_view, 6> kNameKinds = {"local",  "upvalue", "field",
                                                         "global", "method",  "constant"};
 
@@ -116,11 +119,15 @@ std::string script_frame_position(lua_State* L) {
     return {};
 }
 
+bool is_stack_overflow(std::string_view message) {
+    return message == kStackOverflow || message.ends_with(kStackOverflowAtEntry);
+}
+
 }  // namespace
 
 std::string located_message(std::string_view message, std::string_view script_position) {
-    if (message == kStackOverflow)
-        return std::string(script_position) + std::string(message);
+    if (is_stack_overflow(message))
+        return std::string(script_position) + std::string(kStackOverflow);
     std::size_t prefix = library_prefix_length(message);
     if (prefix == 0)
         return without_internal_names(message, false);
@@ -135,13 +142,30 @@ int locate_library_error(lua_State* L) {
     std::string_view message(text, len);
     // Most errors need nothing; they pass without allocating, which matters
     // when the error is the memory limit's.
-    if (message != kStackOverflow && library_prefix_length(message) == 0 &&
+    if (!is_stack_overflow(message) && library_prefix_length(message) == 0 &&
         message.find(luau::kInternalPrefix) == std::string_view::npos) {
         return 1;
     }
     std::string located = located_message(message, script_frame_position(L));
     lua_pushlstring(L, located.data(), located.size());
     return 1;
+}
+
+void push_library_caller_position(lua_State* L) {
+    // The library's frames, and a C function that called into its code (as
+    // Series.map runs its loop), stand where Luau has one C function.
+    lua_Debug ar;
+    int level = 1;
+    bool called_by_library = false;
+    while (lua_getstack(L, level, &ar) && lua_getinfo(L, "S", &ar)) {
+        bool library = is_library_source(ar.source);
+        bool c_function = std::string_view(ar.what) == "C";
+        if (!library && !(c_function && called_by_library))
+            break;
+        called_by_library = library;
+        ++level;
+    }
+    luaL_where(L, level);
 }
 
 }  // namespace kelvanor::telemetry::scripting::runtime

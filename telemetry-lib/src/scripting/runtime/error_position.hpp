@@ -23,4 +23,9 @@ std::string located_message(std::string_view message, std::string_view script_po
 // stack. Other values pass unchanged.
 int locate_library_error(lua_State* L);
 
+// Pushes the position ("chunk:line: ") of the innermost caller of the
+// running C function outside the runtime library, or "" when another C
+// function (pcall) made that call: where a library refusal is raised.
+void push_library_caller_position(lua_State* L);
+
 }  // namespace kelvanor::telemetry::scripting::runtime

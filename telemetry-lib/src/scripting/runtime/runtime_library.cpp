@@ -3,6 +3,7 @@
 #include <string>
 
 #include "scripting/runtime/c_call_depth.hpp"
+#include "scripting/runtime/host_chunks.hpp"
 #include "scripting/runtime/library_functions.hpp"
 #include "scripting/runtime/runtime_prelude.hpp"
 #include "telemetry-lib/scripting/runtime/number_text.hpp"
@@ -108,6 +109,12 @@ void push_host_table(lua_State* L, const RuntimeHost& host) {
     lua_setfield(L, -2, "buffer");
     push_vector_library(L);
     lua_setfield(L, -2, "vector");
+    lua_createtable(L, 0, static_cast<int>(kInternalChunks.size()));
+    for (const char* chunk : kInternalChunks) {
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, chunk);
+    }
+    lua_setfield(L, -2, "internal_chunks");
     // For reading host arrays in the record maker's row loop only; the
     // library keeps it out of every script's reach, as it does debug.
     lua_pushcfunction(L, luaopen_ffi);

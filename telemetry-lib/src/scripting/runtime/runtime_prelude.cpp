@@ -574,6 +574,19 @@ function luau_table.concat(t, sep, i, j)
   return T.concat(c, sep, i, j)
 end
 
+-- Luau keeps a key stored past the end of the array in the hash part, so the
+-- length stays where it was; LuaJIT sizes its array part more generously
+-- and would take the key in (key 2 of an empty table), moving the border.
+-- A hash node made and emptied beforehand receives the key instead, when the
+-- hash part holds no other key in its place (always so for a table that
+-- had none).
+local SPARE = {}  -- private key, set and cleared to make that node
+local function set_past_end(t, pos, v)
+  rawset(t, SPARE, true)
+  rawset(t, SPARE, nil)
+  rawset(t, pos, v)
+end
+
 -- A position inside the array shifts the elements after it up; any other
 -- position only sets that key.
 function luau_table.insert(t, ...)
@@ -583,7 +596,9 @@ function luau_table.insert(t, ...)
   if count ~= 2 then error("wrong number of arguments to 'insert'", 2) end
   local pos, v = ...
   pos = truncate(number_arg(pos, 2, "insert"))
-  if pos >= 1 and pos <= #t then return T.insert(t, pos, v) end
+  local n = #t
+  if pos >= 1 and pos <= n then return T.insert(t, pos, v) end
+  if pos > n + 1 then return set_past_end(t, pos, v) end
   rawset(t, pos, v)
 end
 
@@ -838,6 +853,17 @@ local function luau_collectgarbage(option)
   error("collectgarbage called with invalid option", 2)
 end
 
+-- error(message, level) as in Luau, whose callers of a script and whose
+-- library are C functions: a level that names a frame of our own chunks
+-- gives the message without a position.
+local internal_chunks = host.internal_chunks
+local function luau_error(message, level)
+  local n = level == nil and 1 or tonumber(level)
+  if n == nil or n < 1 then return error(message, level) end
+  local caller = debug_getinfo(n + 1, "S")
+  error(message, (caller and internal_chunks[caller.source]) and 0 or n + 1)
+end
+
 local host_load = host.load
 local function luau_loadstring(source, chunkname)
   local f, err = host_load(source, chunkname)
@@ -846,7 +872,7 @@ local function luau_loadstring(source, chunkname)
 end
 
 local G = {
-  assert = raw.assert, error = error, pcall = raw.pcall, xpcall = raw.xpcall, select = select,
+  assert = raw.assert, error = luau_error, pcall = raw.pcall, xpcall = raw.xpcall, select = select,
   tonumber = luau_tonumber, rawequal = rawequal, newproxy = raw.newproxy,
   getmetatable = luau_getmetatable, setmetatable = luau_setmetatable,
   rawget = luau_rawget, rawset = luau_rawset, rawlen = luau_rawlen,

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -104,13 +105,17 @@ long long signed_integer(lua_State* L, int arg) {
     return static_cast<long long>(n);
 }
 
-// Negative numbers wrap as their signed value does.
+// Negative numbers wrap as their signed value does. From 2^63 up the cast
+// converts n - 2^63 and sets the top bit again, so a number of 2^64 or more
+// (infinity too) comes out as 0 and NaN as the indefinite value.
 unsigned long long unsigned_integer(lua_State* L, int arg) {
     double n = luaL_checknumber(L, arg);
     if (n < 0)
         return static_cast<unsigned long long>(signed_integer(L, arg));
-    if (!(n < kTwoTo64))
+    if (std::isnan(n))
         return static_cast<unsigned long long>(kIndefiniteInteger);
+    if (n >= kTwoTo64)
+        return 0;
     return static_cast<unsigned long long>(n);
 }
 

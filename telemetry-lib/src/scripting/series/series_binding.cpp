@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "scripting/runtime/error_position.hpp"
 #include "scripting/session/lua_values.hpp"
 #include "telemetry-lib/scripting/series/series_operations.hpp"
 
@@ -217,7 +218,9 @@ SeriesCells default_times(std::size_t count) {
 }  // namespace
 
 void raise(lua_State* L, std::string_view message) {
+    runtime::push_library_caller_position(L);
     lua_pushlstring(L, message.data(), message.size());
+    lua_concat(L, 2);
     lua_error(L);
     std::abort();  // lua_error does not return
 }

@@ -44,7 +44,7 @@ SeriesOperand check_operand(lua_State* L, int index, std::string_view member);
 // A number argument (a numeric string counts); raises a bad-argument error.
 double check_number_argument(lua_State* L, int index, int position, std::string_view member);
 
-// Raises a Luau error with `message` as its whole text.
+// Raises a Luau error with `message` after the calling script's position.
 [[noreturn]] void raise(lua_State* L, std::string_view message);
 
 // Registers the named methods in the table on the stack top.

@@ -12,10 +12,12 @@
 namespace kelvanor::telemetry::scripting::session_detail {
 
 // The slots of the session's cell, a script table that the session's own
-// script code and the host share: the newest input time, the number of
+// script code and the host share: the newest input time, the count of
 // callbacks begun, how many emissions the script-side fast path may still
 // take, and how many numbers it has put in the emission buffer (three per
-// emission: the callback count, the timestamp, the value or NaN).
+// emission: the callback count, the timestamp, the value or NaN). A row's
+// first callback adds one to the count and a second callback of the same
+// row a half, so the count's whole part numbers the rows.
 enum RowCellSlot : int {
     kCellLatestTime = 1,
     kCellCallbacks = 2,
@@ -50,11 +52,19 @@ struct EmitCells {
     // count that the marks belong to.
     bool block_running = false;
     double marked_callbacks = 0;
+    // The owner takes the outputs after every push, so the output limit
+    // counts what one row leaves: while `push_samples` runs, what its earlier
+    // rows emitted is not counted; what the owner left before it is.
+    std::size_t rows_start = 0;  // buffer size when the rows began
+    std::size_t earlier_rows = 0;
 
     void mark_outputs() {
         values_mark = outputs.values.size();
         events_mark = outputs.events.size();
     }
+    void begin_row() { earlier_rows = outputs.size() - rows_start; }
+    // What the output limit counts.
+    std::size_t unconsumed() const { return outputs.size() - earlier_rows; }
 };
 
 // Reads the running block's cell: takes its newest input time and, for a

@@ -93,7 +93,8 @@ std::vector<std::string> block_field_names(std::size_t channel_count) {
 // a callback that is not a function stops the block (code 1 before on_lap,
 // 2 before on_sample) so that the host's own path reports it. Before a row's
 // first callback it writes the row's time into cell[1] and counts the
-// callback in cell[2], and it counts a second callback of the same row: the
+// callback in cell[2], and it counts a second callback of the same row as a
+// half (the count's whole part numbers the rows): the
 // host reads the cell when the script emits and at polls (newest input
 // time, emission mark, deadline). The records that on_sample receives are
 // made by the row maker (see the engine), which lets the compiler keep a
@@ -144,7 +145,7 @@ std::string block_driver_source(std::size_t channel_count) {
            "            if type(on_sample) ~= 'function' then\n"
            "                stop_code, stop_row = 2, row return\n"
            "            end\n"
-           "            if on_lap then cell[2] += 1 end\n"
+           "            if on_lap then cell[2] += 0.5 end\n"
            "            on_sample(state, make_row(t, u, previous and t - previous, proxy,\n"
            "                d1, d2, ls, lv ~= 0, tl, lp, lt" +
            params +

@@ -163,7 +163,7 @@ std::expected<int, std::string> emit(lua_State* L, EmitCells& cells) {
         *timestamp > *cells.latest_input_time) {
         return Refusal(kTimestampRefusal);
     }
-    if (cells.outputs.size() >= kMaxBufferedEmissions)
+    if (cells.unconsumed() >= kMaxBufferedEmissions)
         return Refusal("script exceeded the output limit; consume emissions between input batches");
     std::expected<void, std::string> emitted;
     switch (cells.kind) {
@@ -182,6 +182,17 @@ std::expected<int, std::string> emit(lua_State* L, EmitCells& cells) {
     return 0;
 }
 
+// Marks the buffer where a callback begun since the last mark starts, and
+// where its row starts when it is a new row's.
+void mark_callback(EmitCells& cells, double callbacks) {
+    if (callbacks == cells.marked_callbacks)
+        return;
+    if (std::floor(callbacks) != std::floor(cells.marked_callbacks))
+        cells.begin_row();
+    cells.marked_callbacks = callbacks;
+    cells.mark_outputs();
+}
+
 }  // namespace
 
 std::optional<double> read_row_cell(lua_State* L, EmitCells& cells) {
@@ -194,10 +205,7 @@ std::optional<double> read_row_cell(lua_State* L, EmitCells& cells) {
         cells.latest_input_time = lua_tonumber(L, -2);
     double callbacks = lua_tonumber(L, -1);
     lua_pop(L, 3);
-    if (callbacks != cells.marked_callbacks) {
-        cells.marked_callbacks = callbacks;
-        cells.mark_outputs();
-    }
+    mark_callback(cells, callbacks);
     return callbacks;
 }
 
@@ -218,10 +226,7 @@ void take_fast_emissions(lua_State* L, EmitCells& cells) {
         std::optional<double> value;
         if (std::isfinite(number))
             value = number;
-        if (callbacks != cells.marked_callbacks) {
-            cells.marked_callbacks = callbacks;
-            cells.mark_outputs();
-        }
+        mark_callback(cells, callbacks);
         // The allowance the fast path had covers every charge.
         cells.budget -= std::min(cells.budget, kEmittedValueCost);
         cells.outputs.values.push_back({value, timestamp});
@@ -233,11 +238,13 @@ void take_fast_emissions(lua_State* L, EmitCells& cells) {
 
 void set_fast_allowance(lua_State* L, EmitCells& cells) {
     std::uint64_t allowed = 0;
+    // The allowance may outlast the row it was set in: later rows have at
+    // least as much left, so it never lets one past the limit.
     if (cells.block_running && cells.kind == ScriptKind::Math &&
-        cells.outputs.size() < kMaxBufferedEmissions) {
+        cells.unconsumed() < kMaxBufferedEmissions) {
         allowed =
             std::min({cells.budget / kEmittedValueCost, std::uint64_t{kFastEmissions},
-                      static_cast<std::uint64_t>(kMaxBufferedEmissions - cells.outputs.size())});
+                      static_cast<std::uint64_t>(kMaxBufferedEmissions - cells.unconsumed())});
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, cells.row_cell);
     lua_pushinteger(L, static_cast<lua_Integer>(allowed));

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "scripting/runtime/host_chunks.hpp"
 #include "scripting/session/emit_cells.hpp"
 #include "scripting/session/lua_values.hpp"
 #include "scripting/session/sample_block.hpp"
@@ -237,7 +238,8 @@ struct ScriptSession::State {
         auto shape = engine->make_record_shape(names);
         if (!shape)
             return std::unexpected(shape.error());
-        if (auto loaded = engine->load_chunk(sample_driver_source(names.size()), "=sample");
+        if (auto loaded =
+                engine->load_chunk(sample_driver_source(names.size()), runtime::kSampleChunk);
             !loaded) {
             return std::unexpected(loaded.error());
         }
@@ -306,7 +308,7 @@ struct ScriptSession::State {
         if (!make_row)
             return std::unexpected(make_row.error());
         auto loaded = engine->load_host_chunk(
-            session_detail::block_driver_source(block.channel_names.size()), "=block");
+            session_detail::block_driver_source(block.channel_names.size()), runtime::kBlockChunk);
         if (!loaded)
             return std::unexpected(loaded.error());
         make_row->push();
@@ -425,7 +427,8 @@ using SessionState = ScriptSession::State;
 // of fast emissions and the `emit` that scripts receive.
 std::expected<void, ScriptError> make_emit(SessionState& s) {
     lua_State* L = s.L();
-    if (auto loaded = s.engine->load_host_chunk(session_detail::kEmitFastPath, "=emit"); !loaded)
+    if (auto loaded = s.engine->load_host_chunk(session_detail::kEmitFastPath, runtime::kEmitChunk);
+        !loaded)
         return std::unexpected(loaded.error());
     s.engine->push_host_function(session_detail::make_emit_function(s.cells));
     lua_createtable(L, 4, 0);
@@ -447,7 +450,7 @@ std::expected<void, ScriptError> make_emit(SessionState& s) {
 
 std::expected<void, ScriptError> load_driver(SessionState& s) {
     lua_State* L = s.L();
-    if (auto loaded = s.engine->load_chunk(kSessionDriver, "=session"); !loaded)
+    if (auto loaded = s.engine->load_chunk(kSessionDriver, runtime::kSessionChunk); !loaded)
         return std::unexpected(loaded.error());
     s.engine->push_host_function([&s](lua_State* L) -> std::expected<int, std::string> {
         std::expected<std::optional<double>, std::string> value;
@@ -605,7 +608,9 @@ std::expected<void, ScriptError> ScriptSession::push_samples(const SampleBlock& 
                                                              std::size_t* pushed) {
     State& s = *state_;
     std::size_t done = 0;
+    s.cells.rows_start = s.cells.outputs.size();
     auto report = [&](std::expected<void, ScriptError> result) {
+        s.cells.earlier_rows = 0;
         if (pushed)
             *pushed = done;
         return result;
@@ -620,6 +625,7 @@ std::expected<void, ScriptError> ScriptSession::push_samples(const SampleBlock& 
     }
     auto push_one_by_one = [&](std::size_t from) -> std::expected<void, ScriptError> {
         for (done = from; done < block.size(); ++done) {
+            s.cells.begin_row();
             if (auto one = push_sample(block.sample(done)); !one)
                 return one;
         }
