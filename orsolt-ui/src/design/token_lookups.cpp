@@ -3,6 +3,7 @@
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 
+#include "ui-framework/app.hpp"
 #include "ui-framework/fatal.hpp"
 
 #include <algorithm>

@@ -5,13 +5,16 @@
 
 #include "orsolt-ui/design/design_tokens.hpp"
 
-#include "ui-framework/app.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/length.hpp"
 #include "ui-framework/style.hpp"
 
 #include <string_view>
 #include <vector>
+
+namespace kui {
+class App;
+}  // namespace kui
 
 namespace orsolt::ui::design {
 
