@@ -4,8 +4,8 @@ namespace kelvanor::application {
 
 namespace detail {
 
-ReadResult record_variant_content(const Json& content) {
-    if (!content.is_object()) {
+ReadResult record_variant_content(const Json& content, const ReadContext& context) {
+    if (!content.is_object() && !(context.buffered && content.is_array())) {
         return std::unexpected(invalid_type_text(content, "struct variant"));
     }
     return {};

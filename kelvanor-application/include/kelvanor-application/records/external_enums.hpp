@@ -87,18 +87,19 @@ ExternalVariantSpec<A> external_newtype(std::string_view name, std::string_view 
 }
 
 namespace detail {
-ReadResult record_variant_content(const Json& content);
+ReadResult record_variant_content(const Json& content, const ReadContext& context);
 }  // namespace detail
 
 // A variant holding the fields of a declared record (whose head names the enum
-// in `variant_of`); its data is read from the object form only.
+// in `variant_of`); its data is read from the object form only, but for
+// buffered content, which also takes the positional form.
 template <typename A, std::size_t Index>
 ExternalVariantSpec<A> external_record(std::string_view name, std::string_view description = {}) {
     using Alt = std::variant_alternative_t<Index, A>;
     ExternalVariantSpec<A> spec{
         .name = name, .form = VariantForm::record, .description = description};
     spec.read = [](const Json& content, std::optional<A>& out, const ReadContext& context) {
-        if (auto shape = detail::record_variant_content(content); !shape) {
+        if (auto shape = detail::record_variant_content(content, context); !shape) {
             return shape;
         }
         Alt value{};
