@@ -39,16 +39,38 @@ const RecordSpec<NoData>& NoData::spec() {
     return spec;
 }
 
+namespace {
+
+std::expected<std::size_t, std::string> unit_variant_named(std::string_view name,
+                                                           const UnitEnumSpec& spec) {
+    if (spec.accepted.empty()) {
+        return find_variant(name, spec.names);
+    }
+    std::vector<std::string_view> accepted;
+    for (const auto& [spelling, variant] : spec.accepted) {
+        if (spelling == name) {
+            return variant;
+        }
+        accepted.push_back(spelling);
+    }
+    return find_variant(name, accepted);
+}
+
+}  // namespace
+
 ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const ReadContext& context,
                           std::size_t& index) {
     std::expected<std::size_t, std::string> found;
     if (value.is_string()) {
-        found = identifier(value, spec.names);
+        found = unit_variant_named(value.get_ref<const std::string&>(), spec);
+        if (!found && spec.fallback) {
+            found = *spec.fallback;
+        }
     } else if (value.is_object()) {
         if (value.size() != 1) {
             return std::unexpected("invalid value: map, expected map with a single key");
         }
-        found = find_variant(value.begin().key(), spec.names);
+        found = unit_variant_named(value.begin().key(), spec);
         if (found && !is_unit_content(value.begin().value(), context)) {
             return std::unexpected(invalid_type_text(value.begin().value(), "unit"));
         }
@@ -69,6 +91,11 @@ Json unit_enum_schema(const UnitEnumSpec& spec) {
         schema["enum"] = Json::array();
         for (const auto name : spec.names) {
             schema["enum"].push_back(std::string(name));
+        }
+        for (const auto& [spelling, variant] : spec.accepted) {
+            if (spec.names[variant] != spelling) {
+                schema["enum"].push_back(std::string(spelling));
+            }
         }
     } else {
         Json alternatives = Json::array();

@@ -7,7 +7,9 @@
 //   object whose tag member names the variant, or an array led by the tag;
 // - untagged enums (a std::variant), the first variant that reads is taken.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,6 +30,12 @@ struct UnitEnumSpec {
     std::vector<std::string_view> names = {};         // JSON names in declaration order
     std::vector<std::string_view> descriptions = {};  // empty, or one per variant
     std::string_view description = {};
+    // The names read when they differ from `names` (older spellings kept
+    // readable), each with its variant; an unknown name lists these.
+    std::vector<std::pair<std::string_view, std::size_t>> accepted = {};
+    // The variant that any other string names, for enums whose unknown
+    // values must not make a saved document unreadable.
+    std::optional<std::size_t> fallback = {};
 };
 
 ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const ReadContext& context,
