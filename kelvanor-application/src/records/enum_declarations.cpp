@@ -5,8 +5,22 @@
 namespace kelvanor::application {
 namespace {
 
-std::expected<std::size_t, std::string> variant_named(std::string_view name,
-                                                      std::span<const std::string_view> names) {
+std::expected<std::size_t, std::string> identifier(const Json& value,
+                                                   std::span<const std::string_view> names) {
+    if (!value.is_string()) {
+        return std::unexpected(invalid_type_text(value, "variant identifier"));
+    }
+    return find_variant(value.get_ref<const std::string&>(), names);
+}
+
+bool is_unit_content(const Json& value, const ReadContext& context) {
+    return value.is_null() || (context.buffered && value.is_object() && value.empty());
+}
+
+}  // namespace
+
+std::expected<std::size_t, std::string> find_variant(std::string_view name,
+                                                     std::span<const std::string_view> names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name) {
             return i;
@@ -20,35 +34,43 @@ std::expected<std::size_t, std::string> variant_named(std::string_view name,
                            list_of_names(names));
 }
 
-std::expected<std::size_t, std::string> identifier(const Json& value,
-                                                   std::span<const std::string_view> names) {
-    if (!value.is_string()) {
-        return std::unexpected(invalid_type_text(value, "variant identifier"));
-    }
-    return variant_named(value.get_ref<const std::string&>(), names);
-}
-
-bool is_unit_content(const Json& value, const ReadContext& context) {
-    return value.is_null() || (context.buffered && value.is_object() && value.empty());
-}
-
-}  // namespace
-
 const RecordSpec<NoData>& NoData::spec() {
     static const auto spec = declare_record<NoData>({.name = "NoData", .identity = "NoData"}, {});
     return spec;
 }
 
+namespace {
+
+std::expected<std::size_t, std::string> unit_variant_named(std::string_view name,
+                                                           const UnitEnumSpec& spec) {
+    if (spec.accepted.empty()) {
+        return find_variant(name, spec.names);
+    }
+    std::vector<std::string_view> accepted;
+    for (const auto& [spelling, variant] : spec.accepted) {
+        if (spelling == name) {
+            return variant;
+        }
+        accepted.push_back(spelling);
+    }
+    return find_variant(name, accepted);
+}
+
+}  // namespace
+
 ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const ReadContext& context,
                           std::size_t& index) {
     std::expected<std::size_t, std::string> found;
     if (value.is_string()) {
-        found = identifier(value, spec.names);
+        found = unit_variant_named(value.get_ref<const std::string&>(), spec);
+        if (!found && spec.fallback) {
+            found = *spec.fallback;
+        }
     } else if (value.is_object()) {
         if (value.size() != 1) {
             return std::unexpected("invalid value: map, expected map with a single key");
         }
-        found = variant_named(value.begin().key(), spec.names);
+        found = unit_variant_named(value.begin().key(), spec);
         if (found && !is_unit_content(value.begin().value(), context)) {
             return std::unexpected(invalid_type_text(value.begin().value(), "unit"));
         }
@@ -69,6 +91,11 @@ Json unit_enum_schema(const UnitEnumSpec& spec) {
         schema["enum"] = Json::array();
         for (const auto name : spec.names) {
             schema["enum"].push_back(std::string(name));
+        }
+        for (const auto& [spelling, variant] : spec.accepted) {
+            if (spec.names[variant] != spelling) {
+                schema["enum"].push_back(std::string(spelling));
+            }
         }
     } else {
         Json alternatives = Json::array();

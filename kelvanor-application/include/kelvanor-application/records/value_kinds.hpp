@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -153,6 +154,26 @@ struct Optional {
                     return make_nullable(generator.request_subschema(K::schema_type()));
                 }};
     }
+};
+
+// A value of kind K held through a shared, immutable handle (copies of the
+// holder share it); every read makes a new one. A missing handle is written
+// as K's initial value.
+template <typename K>
+struct Shared {
+    using Value = std::shared_ptr<const typename K::Value>;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        auto fresh = std::make_shared<typename K::Value>();
+        if (auto read = K::read(value, *fresh, context); !read) {
+            return read;
+        }
+        out = std::move(fresh);
+        return {};
+    }
+    static Json write(const Value& value) {
+        return value != nullptr ? K::write(*value) : K::write(typename K::Value{});
+    }
+    static SchemaType schema_type() { return K::schema_type(); }
 };
 
 template <typename K>
@@ -308,6 +329,51 @@ struct Map {
                 [](SchemaGenerator& generator) {
                     Json schema = Json::object();
                     schema["type"] = "object";
+                    schema["additionalProperties"] = generator.request_subschema(K::schema_type());
+                    return schema;
+                }};
+    }
+};
+
+// A map whose keys are the names of a unit enum, read by KeyKind (an unknown
+// name is refused as that enum refuses it); written in the enum's order.
+template <typename KeyKind, typename K>
+struct EnumKeyMap {
+    using Value = std::map<typename KeyKind::Value, typename K::Value>;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        if (!value.is_object()) {
+            return std::unexpected(invalid_type_text(value, "a map"));
+        }
+        out.clear();
+        for (const auto& [name, member] : value.items()) {
+            typename KeyKind::Value key{};
+            if (auto read = KeyKind::read(Json(name), key, context); !read) {
+                return read;
+            }
+            typename K::Value element{};
+            if (auto read = K::read(member, element, context); !read) {
+                return read;
+            }
+            out.insert_or_assign(key, std::move(element));
+        }
+        return {};
+    }
+    static Json write(const Value& value) {
+        Json map = Json::object();
+        for (const auto& [key, element] : value) {
+            map[KeyKind::write(key).template get<std::string>()] = K::write(element);
+        }
+        return map;
+    }
+    static SchemaType schema_type() {
+        const SchemaType key = KeyKind::schema_type();
+        const SchemaType inner = K::schema_type();
+        return {"Map_from_" + key.schema_name + "_to_" + inner.schema_name,
+                "Map<" + key.identity + "," + inner.identity + ">", true,
+                [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "object";
+                    schema["propertyNames"] = generator.request_subschema(KeyKind::schema_type());
                     schema["additionalProperties"] = generator.request_subschema(K::schema_type());
                     return schema;
                 }};

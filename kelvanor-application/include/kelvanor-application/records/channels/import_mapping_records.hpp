@@ -1,0 +1,59 @@
+#pragma once
+
+// The standard channels imports map recorded channels onto, and the saved
+// forms of those mappings: an import's chosen mappings, the assignments of a
+// source's channel configuration, the names a live stream reports and the
+// choices remembered from earlier imports.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/channels/channel_records.hpp"
+#include "telemetry-lib/telemetry_files/labeled_channel_assignment.hpp"
+#include "telemetry-lib/telemetry_files/mandatory_channel_names.hpp"
+
+namespace kelvanor::application::records::channels {
+
+const UnitEnumSpec& labeled_channel_spec();
+using LabeledChannel = UnitEnumOf<tl::LabeledChannel, &labeled_channel_spec>;
+
+// {"Defined":<name>}, {"Explicit":<name>}, {"Remembered":<name>} or "None".
+struct LabeledChannelAssignmentDeclaration {
+    using Value = tl::LabeledChannelAssignment;
+    using Alternatives = std::variant<tl::ChannelName, tl::ChannelName, tl::ChannelName, NoData>;
+    static const ExternalEnumSpec<Alternatives>& spec();
+    static Value from_alternatives(Alternatives&& alternatives);
+    static Alternatives alternatives(const Value& assignment);
+};
+using LabeledChannelAssignment = ExternalEnum<LabeledChannelAssignmentDeclaration>;
+
+// One mapping of an import: a standard channel, the recorded channel filling
+// it (none leaves it unmapped) and the unit that channel is stored in.
+struct Mapping {
+    tl::LabeledChannel label = tl::LabeledChannel::Speed;
+    std::optional<tl::ChannelName> channel{};
+    std::optional<tl::ConcreteUnit> source_unit{};
+    static const RecordSpec<Mapping>& spec();
+};
+
+// A source channel chosen for a standard channel in an earlier import.
+struct RememberedChannelChoice {
+    tl::LabeledChannel label = tl::LabeledChannel::Speed;
+    std::string channel_name{};
+    std::optional<tl::ConcreteUnit> source_unit{};
+    static const RecordSpec<RememberedChannelChoice>& spec();
+};
+
+// The remembered import choices, kept under `labeled-channel-history`.
+struct LabeledChannelHistory {
+    std::vector<RememberedChannelChoice> choices{};
+    std::optional<tl::TimeUnit> pi_xls_time_unit{};
+    static const RecordSpec<LabeledChannelHistory>& spec();
+};
+
+// The fifteen names of a source in their saved order, the optional ones null
+// when the source lacks them; written only.
+Json write_mandatory_channel_names(const tl::MandatoryChannelNames& names);
+
+}  // namespace kelvanor::application::records::channels

@@ -1,0 +1,116 @@
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
+
+namespace kelvanor::application::records::channels {
+
+using application::field;
+
+const UnitEnumSpec& labeled_channel_spec() {
+    static const UnitEnumSpec spec{
+        .name = "LabeledChannel",
+        .identity = "telemetry::LabeledChannel",
+        .names = {"Speed", "Heading", "Latitude", "Longitude", "Distance", "Throttle", "Brake",
+                  "SteeringAngle", "Clutch", "Gear", "Rpm", "LongitudinalG", "LateralG", "YawRate",
+                  "VerticalG"}};
+    return spec;
+}
+
+const ExternalEnumSpec<LabeledChannelAssignmentDeclaration::Alternatives>&
+LabeledChannelAssignmentDeclaration::spec() {
+    using A = Alternatives;
+    static const auto spec = declare_external_enum<A>(
+        {.name = "LabeledChannelAssignment",
+         .identity = "telemetry::LabeledChannelAssignment",
+         .variants = {
+             external_newtype<A, 0, ChannelName>("Defined", "named by the file itself"),
+             external_newtype<A, 1, ChannelName>("Explicit", "chosen by the user for this import"),
+             external_newtype<A, 2, ChannelName>("Remembered",
+                                                 "a choice remembered from earlier imports"),
+             external_unit<A, 3>("None", "not bound")}});
+    return spec;
+}
+
+tl::LabeledChannelAssignment LabeledChannelAssignmentDeclaration::from_alternatives(
+    Alternatives&& alternatives) {
+    using Kind = tl::LabeledChannelAssignment::Kind;
+    const auto kind = static_cast<Kind>(alternatives.index());
+    if (kind == Kind::None) {
+        return tl::LabeledChannelAssignment::none();
+    }
+    return {kind, std::visit(
+                      [](auto&& value) -> tl::ChannelName {
+                          if constexpr (std::is_same_v<std::decay_t<decltype(value)>, NoData>) {
+                              return {};
+                          } else {
+                              return std::move(value);
+                          }
+                      },
+                      std::move(alternatives))};
+}
+
+LabeledChannelAssignmentDeclaration::Alternatives LabeledChannelAssignmentDeclaration::alternatives(
+    const Value& assignment) {
+    using Kind = tl::LabeledChannelAssignment::Kind;
+    switch (assignment.kind) {
+        case Kind::Defined:
+            return Alternatives(std::in_place_index<0>, assignment.channel);
+        case Kind::Explicit:
+            return Alternatives(std::in_place_index<1>, assignment.channel);
+        case Kind::Remembered:
+            return Alternatives(std::in_place_index<2>, assignment.channel);
+        case Kind::None:
+            break;
+    }
+    return Alternatives(std::in_place_index<3>);
+}
+
+const RecordSpec<Mapping>& Mapping::spec() {
+    static const auto spec = declare_record<Mapping>(
+        {.name = "Mapping", .identity = "kelvanor_application::channels::Mapping"},
+        {field<&Mapping::label, LabeledChannel>("label",
+                                                {.description = "the standard channel mapped"}),
+         field<&Mapping::channel, kinds::Optional<ChannelName>>(
+             "channel", {.description = "the recorded channel mapped onto the label; null leaves "
+                                        "an optional label unmapped"}),
+         field<&Mapping::source_unit, kinds::Optional<units::ConcreteUnit>>(
+             "source_unit",
+             {.description = "the unit the recorded channel's values are stored in"})});
+    return spec;
+}
+
+const RecordSpec<RememberedChannelChoice>& RememberedChannelChoice::spec() {
+    static const auto spec = declare_record<RememberedChannelChoice>(
+        {.name = "RememberedChannelChoice",
+         .identity = "kelvanor_application::channels::RememberedChannelChoice",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&RememberedChannelChoice::label, LabeledChannel>("label"),
+         field<&RememberedChannelChoice::channel_name, kinds::Text>("channel_name"),
+         field<&RememberedChannelChoice::source_unit, kinds::Optional<units::ConcreteUnit>>(
+             "source_unit", {.defaulted = true})});
+    return spec;
+}
+
+const RecordSpec<LabeledChannelHistory>& LabeledChannelHistory::spec() {
+    static const auto spec = declare_record<LabeledChannelHistory>(
+        {.name = "LabeledChannelHistory",
+         .identity = "kelvanor_application::channels::LabeledChannelHistory",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&LabeledChannelHistory::choices, kinds::List<Record<RememberedChannelChoice>>>(
+             "choices", {.defaulted = true}),
+         field<&LabeledChannelHistory::pi_xls_time_unit, kinds::Optional<units::TimeUnit>>(
+             "pi_xls_time_unit",
+             {.defaulted = true,
+              .description = "the time unit last chosen for PI workbook imports"})});
+    return spec;
+}
+
+Json write_mandatory_channel_names(const tl::MandatoryChannelNames& names) {
+    Json out = Json::object();
+    for (const auto role : tl::all_labeled_channels) {
+        const auto& slot = names.get(role);
+        out[std::string(tl::MandatoryChannelNames::field_name(role))] =
+            slot ? ChannelName::write(*slot) : Json(nullptr);
+    }
+    return out;
+}
+
+}  // namespace kelvanor::application::records::channels

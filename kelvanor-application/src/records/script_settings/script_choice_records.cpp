@@ -1,0 +1,216 @@
+#include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+
+namespace kelvanor::application::records::script_settings {
+
+using application::field;
+
+namespace {
+
+constexpr std::string_view saved_aggregation_expected =
+    R"(an aggregation name or {"script": {...}})";
+constexpr std::string_view aggregation_setting_expected =
+    "an aggregation name or a library aggregation script";
+
+// The object form of a saved script aggregation: only the key "script".
+struct ScriptKey {
+    ScriptedAggregation script{};
+    static const RecordSpec<ScriptKey>& spec() {
+        static const auto spec = declare_record<ScriptKey>(
+            {.name = "SavedAggregation", .identity = "kelvanor_desk::widgets::SavedScript"},
+            {field<&ScriptKey::script, Record<ScriptedAggregation>>("script")});
+        return spec;
+    }
+};
+
+Json name_or_object_schema(SchemaGenerator& generator, const SchemaType& name,
+                           const SchemaType& object) {
+    Json schema = Json::object();
+    schema["anyOf"] =
+        Json::array({generator.request_subschema(name), generator.request_subschema(object)});
+    return schema;
+}
+
+}  // namespace
+
+const UntaggedEnumSpec<ArgumentChoice::Alternatives>& ArgumentChoice::spec() {
+    static const UntaggedEnumSpec<Alternatives> spec{
+        .name = "ArgumentChoice",
+        .identity = "kelvanor_application::channels::ArgumentChoice",
+        .variants = {untagged_value<Alternatives, 0, kinds::F64>(),
+                     untagged_struct<Alternatives, 1>(), untagged_struct<Alternatives, 2>()},
+        .description =
+            "a number in the input's canonical unit, a predefined channel or a "
+            "recorded channel"};
+    return spec;
+}
+
+const RecordSpec<ScriptChoice>& ScriptChoice::spec() {
+    static const auto spec = declare_record<ScriptChoice>(
+        {.name = "Script", .identity = "kelvanor_application::channels::ChannelChoice::Script"},
+        {field<&ScriptChoice::script, kinds::Text>(
+             "script", {.description = "the math script's library-relative path"}),
+         field<&ScriptChoice::script_revision, kinds::Text>(
+             "script_revision", {.description = "the script's exact source hash"}),
+         field<&ScriptChoice::arguments, ArgumentChoices>(
+             "arguments", {.defaulted = true, .description = "the script's inputs by name"})});
+    return spec;
+}
+
+const UntaggedEnumSpec<ChannelChoice::Alternatives>& ChannelChoice::spec() {
+    static const UntaggedEnumSpec<Alternatives> spec{
+        .name = "ChannelChoice",
+        .identity = "kelvanor_application::channels::ChannelChoice",
+        .variants = {untagged_struct<Alternatives, 0>(), untagged_struct<Alternatives, 1>(),
+                     untagged_struct<Alternatives, 2>()}};
+    return spec;
+}
+
+const RecordSpec<ScriptAggregationSetting>& ScriptAggregationSetting::spec() {
+    using S = ScriptAggregationSetting;
+    static const auto spec = declare_record<S>(
+        {.name = "ScriptAggregationSetting",
+         .identity = "kelvanor_desk::widgets::ScriptAggregationSetting"},
+        {field<&S::script, kinds::Text>(
+             "script", {.description = "library-relative path of the aggregation script"}),
+         field<&S::script_revision, kinds::Optional<kinds::Text>>(
+             "script_revision",
+             {.description = "the exact SHA-256 source revision the script must have"}),
+         field<&S::arguments, ArgumentChoices>(
+             "arguments", {.defaulted = true,
+                           .description = "the script's inputs by name; omitted inputs use "
+                                          "their declared defaults"}),
+         field<&S::name, kinds::Optional<kinds::Text>>(
+             "name", {.description = "the published display name; ignored on input"})});
+    return spec;
+}
+
+ReadResult AggregationSettingKind::read(const Json& value, Value& out, const ReadContext& context) {
+    if (value.is_string()) {
+        widgets::AggregationKind kind{};
+        auto read = UnitEnum<widgets::AggregationKind>::read(value, kind, context);
+        out.value = kind;
+        return read;
+    }
+    if (value.is_object()) {
+        ScriptAggregationSetting script;
+        auto read = Record<ScriptAggregationSetting>::read(value, script, context);
+        out.value = std::move(script);
+        return read;
+    }
+    return std::unexpected(invalid_type_text(value, aggregation_setting_expected));
+}
+
+Json AggregationSettingKind::write(const Value& value) {
+    if (const auto* kind = std::get_if<widgets::AggregationKind>(&value.value)) {
+        return UnitEnum<widgets::AggregationKind>::write(*kind);
+    }
+    return Record<ScriptAggregationSetting>::write(std::get<ScriptAggregationSetting>(value.value));
+}
+
+SchemaType AggregationSettingKind::schema_type() {
+    return {"AggregationSetting", "kelvanor_desk::widgets::AggregationSetting", false,
+            [](SchemaGenerator& generator) {
+                return name_or_object_schema(generator,
+                                             UnitEnum<widgets::AggregationKind>::schema_type(),
+                                             Record<ScriptAggregationSetting>::schema_type());
+            }};
+}
+
+const RecordSpec<EventScript>& EventScript::spec() {
+    static const auto spec = declare_record<EventScript>(
+        {.name = "Script", .identity = "kelvanor_application::page_events::Script"},
+        {field<&EventScript::script, kinds::Text>(
+             "script", {.description = "library-relative path of the event script"}),
+         field<&EventScript::script_revision, kinds::Text>(
+             "script_revision", {.description = "the script's SHA-256 source revision, as the "
+                                                "script library lists it"}),
+         field<&EventScript::arguments, ArgumentChoices>(
+             "arguments", {.defaulted = true, .description = "the script's inputs by name"})});
+    return spec;
+}
+
+const RecordSpec<DetectorConfiguration>& DetectorConfiguration::spec() {
+    static const auto spec = declare_record<DetectorConfiguration>(
+        {.name = "Detector", .identity = "kelvanor_application::page_events::Detector"},
+        {field<&DetectorConfiguration::script, Record<EventScript>>("script"),
+         field<&DetectorConfiguration::enabled, kinds::Bool>(
+             "enabled", {.defaulted = true, .description = "whether the detector runs"})});
+    return spec;
+}
+
+const RecordSpec<SavedDetector>& SavedDetector::spec() {
+    // Read under the name older pages used, which the length message shows.
+    static const auto spec = declare_record<SavedDetector>(
+        {.name = "Saved",
+         .identity = "kelvanor_desk::events::Detector",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&SavedDetector::id, kinds::UuidText>(
+             "id", {.defaulted = true, .description = "the detector's identity on the page"}),
+         field<&SavedDetector::script_name, kinds::Optional<kinds::Text>>(
+             "script_name", {.defaulted = true, .omit = Omit::when_none}),
+         field<&SavedDetector::arguments, channels::ScriptArgs>(
+             "arguments",
+             {.defaulted = true, .description = "the bindings of the script's inputs"}),
+         field<&SavedDetector::script, kinds::Optional<channels::ScriptedMathChannel>>(
+             "script", {.defaulted = true, .omit = Omit::when_none}),
+         field<&SavedDetector::enabled, kinds::Bool>("enabled")});
+    return spec;
+}
+
+const RecordSpec<ScriptedAggregation>& ScriptedAggregation::spec() {
+    using S = ScriptedAggregation;
+    static const auto spec = declare_record<S>(
+        {.name = "ScriptedAggregation",
+         .identity = "telemetry::scripting::ScriptedAggregation",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&S::name, kinds::Text>("name"),
+         field<&S::description, kinds::Text>("description", {.defaulted = true}),
+         field<&S::unit, units::AggregateUnit>("unit", {.defaulted = true}),
+         field<&S::source, kinds::Text>("source"),
+         field<&S::file_name, kinds::Optional<kinds::Text>>("file_name", {.defaulted = true}),
+         field<&S::args, kinds::Map<channels::DoubleBits>>(
+             "args", {.defaulted = true,
+                      .description = "the numbers of the number inputs, as the bits of their "
+                                     "doubles"}),
+         field<&S::channels, kinds::Map<channels::Channel>>(
+             "channels", {.defaulted = true, .omit = Omit::when_empty}),
+         field<&S::modules, channels::ScriptModules>(
+             "modules", {.defaulted = true, .omit = Omit::when_default}),
+         field<&S::settings, units::ScriptSettings>(
+             "settings", {.defaulted = true, .omit = Omit::when_empty})});
+    return spec;
+}
+
+ReadResult SavedAggregationKind::read(const Json& value, Value& out, const ReadContext& context) {
+    if (value.is_string()) {
+        widgets::AggregationKind kind{};
+        auto read = UnitEnum<widgets::AggregationKind>::read(value, kind, context);
+        out.value = kind;
+        return read;
+    }
+    if (value.is_object()) {
+        ScriptKey script;
+        auto read = Record<ScriptKey>::read(value, script, context);
+        out.value = std::move(script.script);
+        return read;
+    }
+    return std::unexpected(invalid_type_text(value, saved_aggregation_expected));
+}
+
+Json SavedAggregationKind::write(const Value& value) {
+    if (const auto* kind = std::get_if<widgets::AggregationKind>(&value.value)) {
+        return UnitEnum<widgets::AggregationKind>::write(*kind);
+    }
+    return Record<ScriptKey>::write(ScriptKey{std::get<ScriptedAggregation>(value.value)});
+}
+
+SchemaType SavedAggregationKind::schema_type() {
+    return {"SavedAggregation", "kelvanor_desk::widgets::SavedAggregation", false,
+            [](SchemaGenerator& generator) {
+                return name_or_object_schema(generator,
+                                             UnitEnum<widgets::AggregationKind>::schema_type(),
+                                             Record<ScriptKey>::schema_type());
+            }};
+}
+
+}  // namespace kelvanor::application::records::script_settings

@@ -1,0 +1,119 @@
+#include "kelvanor-application/records/tracks/track_records.hpp"
+
+namespace kelvanor::application::records::tracks {
+
+using application::field;
+
+namespace {
+
+RecordSpec<tl::Point> point_spec(UnknownKeys unknown_keys) {
+    return declare_record<tl::Point>(
+        {.name = "Point", .identity = "telemetry::Point", .unknown_keys = unknown_keys},
+        {field<&tl::Point::lat, kinds::F64>("lat", {.description = "latitude in degrees"}),
+         field<&tl::Point::lon, kinds::F64>("lon", {.description = "longitude in degrees"})});
+}
+
+template <typename PointKind>
+RecordSpec<tl::Sector> sector_spec(UnknownKeys unknown_keys) {
+    return declare_record<tl::Sector>(
+        {.name = "Sector", .identity = "telemetry::Sector", .unknown_keys = unknown_keys},
+        {field<&tl::Sector::name, kinds::Optional<kinds::Text>>(
+             "name", {.defaulted = true, .description = "the sector's name; null for none"}),
+         field<&tl::Sector::start_point, PointKind>("start_point",
+                                                    {.description = "where the sector begins"})});
+}
+
+}  // namespace
+
+const RecordSpec<tl::Point>& saved_point_spec() {
+    static const auto spec = point_spec(UnknownKeys::skip);
+    return spec;
+}
+
+const RecordSpec<tl::Sector>& saved_sector_spec() {
+    static const auto spec = sector_spec<SavedPoint>(UnknownKeys::skip);
+    return spec;
+}
+
+const RecordSpec<TrackDefinition>& saved_track_spec() {
+    static const auto spec = declare_record<TrackDefinition>(
+        {.name = "Track",
+         .identity = "kelvanor_application::tracks::Track",
+         .unknown_keys = UnknownKeys::skip,
+         .description = "a track definition as saved"},
+        {field<&TrackDefinition::finish_point, SavedPoint>("finish_point"),
+         field<&TrackDefinition::points, kinds::List<SavedPoint>>("points"),
+         field<&TrackDefinition::sectors, kinds::List<SavedSector>>("sectors"),
+         field<&TrackDefinition::name, kinds::Text>("name")});
+    return spec;
+}
+
+const RecordSpec<tl::Point>& command_point_spec() {
+    static const auto spec = [] {
+        auto point = point_spec(UnknownKeys::refuse);
+        point.head.identity = "kelvanor_application::track_commands::Point";
+        return point;
+    }();
+    return spec;
+}
+
+const RecordSpec<tl::Sector>& command_sector_spec() {
+    static const auto spec = [] {
+        auto sector = sector_spec<CommandPoint>(UnknownKeys::refuse);
+        sector.head.identity = "kelvanor_application::track_commands::Sector";
+        return sector;
+    }();
+    return spec;
+}
+
+const RecordSpec<TrackDefinition>& command_definition_spec() {
+    static const auto spec = declare_record<TrackDefinition>(
+        {.name = "Definition",
+         .identity = "kelvanor_application::track_commands::Definition",
+         .description = "a complete track definition: geometry, start/finish and sectors"},
+        {field<&TrackDefinition::name, kinds::Text>("name", {.description = "the track's name"}),
+         field<&TrackDefinition::finish_point, CommandPoint>(
+             "finish_point", {.description = "the start/finish point"}),
+         field<&TrackDefinition::points, kinds::List<CommandPoint>>(
+             "points", {.description = "the track outline, in order"}),
+         field<&TrackDefinition::sectors, kinds::List<CommandSector>>(
+             "sectors", {.description = "the sectors, in order"})});
+    return spec;
+}
+
+const RecordSpec<FileChoice>& FileChoice::spec() {
+    static const auto spec = declare_record<FileChoice>(
+        {.name = "File",
+         .identity = "kelvanor_application::track_commands::Choice::File",
+         .variant_of = "Choice"},
+        {field<&FileChoice::path, kinds::Text>("path",
+                                               {.description = "the track file's absolute path"}),
+         field<&FileChoice::file_revision, kinds::Text>(
+             "file_revision", {.description = "the SHA-256 of the file's content in 64 hexadecimal "
+                                              "characters, from track_library.inspect_file"})});
+    return spec;
+}
+
+const RecordSpec<DefinitionChoice>& DefinitionChoice::spec() {
+    static const auto spec = declare_record<DefinitionChoice>(
+        {.name = "Definition",
+         .identity = "kelvanor_application::track_commands::Choice::Definition",
+         .variant_of = "Choice"},
+        {field<&DefinitionChoice::track, CommandDefinition>(
+            "track", {.description = "the definition to apply; no track file is written"})});
+    return spec;
+}
+
+const TaggedEnumSpec<Choice::Alternatives>& Choice::spec() {
+    static const auto spec = declare_tagged_enum<Alternatives>(
+        {.name = "Choice",
+         .identity = "kelvanor_application::track_commands::Choice",
+         .tag = "kind",
+         .variants = {tagged_variant<Alternatives, 0>("file", "load an inspected track file"),
+                      tagged_variant<Alternatives, 1>("definition",
+                                                      "apply a complete definition given inline"),
+                      tagged_variant<Alternatives, 2>("none", "clear the active track")}});
+    return spec;
+}
+
+}  // namespace kelvanor::application::records::tracks

@@ -1,0 +1,137 @@
+#include "kelvanor-application/records/widgets/widget_enums.hpp"
+
+namespace kelvanor::application::records::widgets {
+
+const UnitEnumSpec& unit_enum_spec(HistogramMode) {
+    static const UnitEnumSpec spec{.name = "HistogramMode",
+                                   .identity = "kelvanor_desk::widgets::HistogramMode",
+                                   .names = {"multiple", "interleaved"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(HistogramWeight) {
+    static const UnitEnumSpec spec{.name = "HistogramWeight",
+                                   .identity = "kelvanor_desk::widgets::HistogramWeight",
+                                   .names = {"sample_count", "time_occupancy"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(DrawnLaps) {
+    static const UnitEnumSpec spec{.name = "DrawnLaps",
+                                   .identity = "kelvanor_desk::widgets::DrawnLaps",
+                                   .names = {"all", "selected"},
+                                   .fallback = 1};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(ColorBy) {
+    static const UnitEnumSpec spec{.name = "ColorBy",
+                                   .identity = "kelvanor_desk::widgets::ColorBy",
+                                   .names = {"outing", "lap"},
+                                   .fallback = 1};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(TrackMapColorMode) {
+    static const UnitEnumSpec spec{.name = "TrackMapColorMode",
+                                   .identity = "kelvanor_desk::widgets::TrackMapColorMode",
+                                   .names = {"lap_colors", "channel", "best_sectors"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(TrackMapChannelLayout) {
+    static const UnitEnumSpec spec{.name = "TrackMapChannelLayout",
+                                   .identity = "kelvanor_desk::widgets::TrackMapChannelLayout",
+                                   .names = {"highlighted", "reference", "nested", "multiple"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(TrackMapPalette) {
+    static const UnitEnumSpec spec{
+        .name = "TrackMapPalette",
+        .identity = "kelvanor_desk::widgets::TrackMapPalette",
+        .names = {"sequential", "diverging", "green_gray_red", "viridis", "plasma"},
+        .accepted = {{"sequential", 0},
+                     {"diverging", 1},
+                     {"green_gray_red", 2},
+                     {"red_gray_green", 2},
+                     {"viridis", 3},
+                     {"plasma", 4}}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(TrackMapOrientation) {
+    static const UnitEnumSpec spec{
+        .name = "TrackMapOrientation",
+        .identity = "kelvanor_desk::widgets::TrackMapOrientation",
+        .names = {"track", "north_up"},
+        .accepted = {{"Track", 0}, {"track", 0}, {"NorthUp", 1}, {"north_up", 1}}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(TrackMapLineWidth) {
+    static const UnitEnumSpec spec{.name = "TrackMapLineWidth",
+                                   .identity = "kelvanor_desk::widgets::TrackMapLineWidth",
+                                   .names = {"car_width", "fixed"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(ScatterAspectRatio) {
+    static const UnitEnumSpec spec{.name = "ScatterAspectRatio",
+                                   .identity = "kelvanor_desk::widgets::ScatterAspectRatio",
+                                   .names = {"fill", "square", "four_three", "sixteen_nine"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(StintShow) {
+    static const UnitEnumSpec spec{.name = "StintShow",
+                                   .identity = "kelvanor_desk::widgets::StintShow",
+                                   .names = {"trace", "per_lap"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(EventScope) {
+    static const UnitEnumSpec spec{
+        .name = "EventScope",
+        .identity = "kelvanor_desk::widgets::EventScope",
+        .names = {"SelectedOutings", "SelectedLaps", "VisibleRange", "All"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(EventSource) {
+    static const UnitEnumSpec spec{.name = "EventSource",
+                                   .identity = "kelvanor_desk::widgets::EventSource",
+                                   .names = {"all", "recorded", "scripts"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(TableLapScope) {
+    static const UnitEnumSpec spec{.name = "TableLapScope",
+                                   .identity = "kelvanor_desk::widgets::TableLapScope",
+                                   .names = {"selected", "all"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(SortDirection) {
+    static const UnitEnumSpec spec{.name = "SortDirection",
+                                   .identity = "kelvanor_desk::widgets::SortDirection",
+                                   .names = {"descending", "ascending"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(PerformanceDirection) {
+    static const UnitEnumSpec spec{.name = "PerformanceDirection",
+                                   .identity = "kelvanor_desk::widgets::PerformanceDirection",
+                                   .names = {"lower", "higher"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(AggregationKind) {
+    static const UnitEnumSpec spec{.name = "AggregationKind",
+                                   .identity = "kelvanor_desk::widgets::AggregationKind",
+                                   .names = {"current", "first", "last", "change", "mean",
+                                             "integral", "median", "min", "max"}};
+    return spec;
+}
+
+}  // namespace kelvanor::application::records::widgets

@@ -1,0 +1,232 @@
+#include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+
+namespace kelvanor::application::records::widgets {
+
+using application::field;
+
+namespace {
+
+using Aggregations = kinds::List<AggregationSettingKind>;
+
+constexpr std::string_view stint_values_text =
+    "The value of a lap in Per lap, one per channel of this axis in channel\n"
+    "order: a built-in aggregation (not current) or a library aggregation script.";
+
+}  // namespace
+
+plot::AxisSettings default_scatter_x_axis() {
+    plot::AxisSettings axis;
+    axis.name = "";
+    return axis;
+}
+
+const RecordSpec<HistogramSettings>& HistogramSettings::spec() {
+    using S = HistogramSettings;
+    static const auto spec = declare_record<S>(
+        {.name = "HistogramSettings", .identity = "kelvanor_desk::widgets::HistogramSettings"},
+        {field<&S::name, kinds::Text>("name", {.description = "the widget title"}),
+         field<&S::mode, UnitEnum<HistogramMode>>("mode"),
+         field<&S::weight, UnitEnum<HistogramWeight>>("weight"),
+         field<&S::value_min, kinds::F64>("value_min"),
+         field<&S::value_max, kinds::F64>("value_max"),
+         field<&S::value_min_auto, kinds::Bool>("value_min_auto"),
+         field<&S::value_max_auto, kinds::Bool>("value_max_auto"),
+         field<&S::buckets, kinds::U64>("buckets", {.description = "the bucket count"}),
+         field<&S::show_x_axis_values, kinds::Bool>("show_x_axis_values"),
+         field<&S::logarithmic_count_axis, kinds::Bool>("logarithmic_count_axis"),
+         field<&S::laps, UnitEnum<DrawnLaps>>("laps", {.defaulted = true}),
+         field<&S::color_by, UnitEnum<ColorBy>>("color_by", {.defaulted = true})});
+    return spec;
+}
+
+const RecordSpec<ScatterSettings>& ScatterSettings::spec() {
+    using S = ScatterSettings;
+    static const auto spec = declare_record<S>(
+        {.name = "ScatterSettings", .identity = "kelvanor_desk::widgets::ScatterSettings"},
+        {field<&S::name, kinds::Text>("name"), field<&S::x_min, kinds::F64>("x_min"),
+         field<&S::x_max, kinds::F64>("x_max"), field<&S::x_min_auto, kinds::Bool>("x_min_auto"),
+         field<&S::x_max_auto, kinds::Bool>("x_max_auto"), field<&S::y_min, kinds::F64>("y_min"),
+         field<&S::y_max, kinds::F64>("y_max"), field<&S::y_min_auto, kinds::Bool>("y_min_auto"),
+         field<&S::y_max_auto, kinds::Bool>("y_max_auto"),
+         field<&S::aspect_ratio, UnitEnum<ScatterAspectRatio>>("aspect_ratio"),
+         field<&S::show_grid, kinds::Optional<UnitEnum<plot::ShowAxisGrid>>>(
+             "show_grid", {.description = "null when neither grid is shown"}),
+         field<&S::point_opacity, kinds::F32>("point_opacity"),
+         field<&S::point_radius, kinds::F32>("point_radius"),
+         field<&S::current_radius, kinds::F32>(
+             "current_radius", {.description = "radius of the point at the cursor"}),
+         field<&S::axis_values, kinds::Bool>("axis_values", {.defaulted = true}),
+         field<&S::laps, UnitEnum<DrawnLaps>>("laps", {.defaulted = true}),
+         field<&S::color_by, UnitEnum<ColorBy>>("color_by", {.defaulted = true}),
+         field<&S::x_axis, Record<plot::AxisSettings>>("x_axis", {.defaulted = true}),
+         field<&S::y_axes, kinds::List<Record<plot::AxisSettings>>>("y_axes",
+                                                                    {.defaulted = true})});
+    return spec;
+}
+
+const RecordSpec<TrackMapSettings>& TrackMapSettings::spec() {
+    using S = TrackMapSettings;
+    static const auto spec = declare_record<S>(
+        {.name = "TrackMapSettings", .identity = "kelvanor_desk::widgets::TrackMapSettings"},
+        {field<&S::name, kinds::Text>("name"),
+         field<&S::color_mode, UnitEnum<TrackMapColorMode>>("color_mode"),
+         field<&S::channel_layout, UnitEnum<TrackMapChannelLayout>>("channel_layout"),
+         field<&S::palette, UnitEnum<TrackMapPalette>>("palette"),
+         field<&S::palette_inverted, kinds::Bool>("palette_inverted"),
+         field<&S::logarithmic, kinds::Bool>("logarithmic",
+                                             {.description = "logarithmic colour scale"}),
+         field<&S::value_min, kinds::F64>("value_min"),
+         field<&S::value_max, kinds::F64>("value_max"),
+         field<&S::value_min_auto, kinds::Bool>("value_min_auto"),
+         field<&S::value_max_auto, kinds::Bool>("value_max_auto"),
+         field<&S::following_car, kinds::Bool>("following_car"),
+         field<&S::satellite_visible, kinds::Bool>("satellite_visible"),
+         field<&S::show_legend, kinds::Bool>("show_legend"),
+         field<&S::channel_line_width, kinds::F32>("channel_line_width"),
+         field<&S::orientation, UnitEnum<TrackMapOrientation>>("orientation", {.defaulted = true}),
+         field<&S::lap_line_width, UnitEnum<TrackMapLineWidth>>("lap_line_width",
+                                                                {.defaulted = true}),
+         field<&S::band_opacity, kinds::Optional<kinds::F32>>("band_opacity", {.defaulted = true}),
+         field<&S::offset_to_reference, kinds::Bool>("offset_to_reference", {.defaulted = true})});
+    return spec;
+}
+
+const RecordSpec<EventFilter>& EventFilter::spec() {
+    static const auto spec = declare_record<EventFilter>(
+        {.name = "EventFilter",
+         .identity = "kelvanor_desk::events::EventFilter",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&EventFilter::types, kinds::List<kinds::Text>>("types",
+                                                              {.description = "event types"}),
+         field<&EventFilter::text, kinds::Text>("text", {.description = "text to match"}),
+         field<&EventFilter::min_value, kinds::Optional<kinds::F64>>("min_value"),
+         field<&EventFilter::max_value, kinds::Optional<kinds::F64>>("max_value"),
+         field<&EventFilter::unit, kinds::Optional<kinds::Text>>(
+             "unit", {.description = "the unit of `min_value` and `max_value`"})});
+    return spec;
+}
+
+ReadResult EventFilters::read(const Json& value, Value& out, const ReadContext& context) {
+    const ReadContext buffered{.buffered = true};
+    if (kinds::List<Record<EventFilter>>::read(value, out, buffered)) {
+        return {};
+    }
+    EventFilter single;
+    if (value.is_object() && Record<EventFilter>::read(value, single, buffered)) {
+        out = {std::move(single)};
+        return {};
+    }
+    (void)context;  // both forms are read from the held value
+    return std::unexpected(untagged_failure_text("Saved"));
+}
+
+Json EventFilters::write(const Value& value) {
+    return kinds::List<Record<EventFilter>>::write(value);
+}
+
+SchemaType EventFilters::schema_type() {
+    return {"EventFilters", "kelvanor_desk::events::EventFilters", false,
+            [](SchemaGenerator& generator) {
+                Json schema = Json::object();
+                schema["anyOf"] = Json::array(
+                    {generator.request_subschema(kinds::List<Record<EventFilter>>::schema_type()),
+                     generator.request_subschema(Record<EventFilter>::schema_type())});
+                schema["description"] =
+                    "the event filters, or one filter alone; an empty list admits every event";
+                return schema;
+            }};
+}
+
+const RecordSpec<EventsSettings>& EventsSettings::spec() {
+    static const auto spec = declare_record<EventsSettings>(
+        {.name = "EventsSettings", .identity = "kelvanor_desk::events::EventsSettings"},
+        {field<&EventsSettings::scope, UnitEnum<EventScope>>(
+             "scope", {.description = "which laps or outings the view covers"}),
+         field<&EventsSettings::source, UnitEnum<EventSource>>(
+             "source", {.description = "where events come from"}),
+         field<&EventsSettings::filters, EventFilters>("filters")});
+    return spec;
+}
+
+const RecordSpec<MetricSortColumn>& MetricSortColumn::spec() {
+    static const auto spec = declare_record<MetricSortColumn>(
+        {.name = "metric",
+         .identity = "kelvanor_desk::lap_table::TableSortColumnSetting::metric",
+         .variant_of = "TableSortColumnSetting"},
+        {field<&MetricSortColumn::metric_index, kinds::U64>(
+             "metric_index", {.description = "the column's index in `columns`"}),
+         field<&MetricSortColumn::aggregation, AggregationSettingKind>("aggregation")});
+    return spec;
+}
+
+const ExternalEnumSpec<TableSortColumnSetting::Alternatives>& TableSortColumnSetting::spec() {
+    static const auto spec = declare_external_enum<Alternatives>(
+        {.name = "TableSortColumnSetting",
+         .identity = "kelvanor_desk::lap_table::TableSortColumnSetting",
+         .variants = {external_unit<Alternatives, 0>("lap"), external_unit<Alternatives, 1>("time"),
+                      external_record<Alternatives, 2>("metric")}});
+    return spec;
+}
+
+const RecordSpec<TableSortSetting>& TableSortSetting::spec() {
+    static const auto spec = declare_record<TableSortSetting>(
+        {.name = "TableSortSetting",
+         .identity = "kelvanor_desk::lap_table::TableSortSetting",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&TableSortSetting::column, ExternalEnum<WrappedExternal<TableSortColumnSetting>>>(
+             "column"),
+         field<&TableSortSetting::direction, UnitEnum<SortDirection>>("direction")});
+    return spec;
+}
+
+const RecordSpec<TableColumn>& TableColumn::spec() {
+    static const auto spec = declare_record<TableColumn>(
+        {.name = "TableColumn", .identity = "kelvanor_desk::lap_table::TableColumn"},
+        {field<&TableColumn::name, kinds::Optional<kinds::Text>>(
+             "name", {.description = "the column label"}),
+         field<&TableColumn::aggregations, Aggregations>("aggregations"),
+         field<&TableColumn::better, kinds::Optional<UnitEnum<PerformanceDirection>>>(
+             "better", {.description = "which way a value is better"})});
+    return spec;
+}
+
+const RecordSpec<TableConfiguration>& TableConfiguration::spec() {
+    static const auto spec = declare_record<TableConfiguration>(
+        {.name = "TableConfiguration", .identity = "kelvanor_desk::lap_table::TableConfiguration"},
+        {field<&TableConfiguration::name, kinds::Text>("name"),
+         field<&TableConfiguration::scope, UnitEnum<TableLapScope>>("scope", {.defaulted = true}),
+         field<&TableConfiguration::sort, kinds::Optional<Record<TableSortSetting>>>("sort"),
+         field<&TableConfiguration::columns, kinds::List<Record<TableColumn>>>(
+             "columns", {.defaulted = true})});
+    return spec;
+}
+
+const RecordSpec<ValueSettings>& ValueSettings::spec() {
+    static const auto spec = declare_record<ValueSettings>(
+        {.name = "ValueSettings", .identity = "kelvanor_desk::widgets::ValueSettings"},
+        {field<&ValueSettings::name, kinds::Text>("name"),
+         field<&ValueSettings::aggregation, AggregationSettingKind>("aggregation")});
+    return spec;
+}
+
+const RecordSpec<StintAxisSettings>& StintAxisSettings::spec() {
+    static const auto spec = declare_record<StintAxisSettings>(
+        {.name = "StintAxisSettings", .identity = "kelvanor_desk::stint::StintAxisSettings"},
+        {field<&StintAxisSettings::axis, Record<plot::AxisSettings>>("axis"),
+         field<&StintAxisSettings::values, Aggregations>("values",
+                                                         {.description = stint_values_text})});
+    return spec;
+}
+
+const RecordSpec<StintSettings>& StintSettings::spec() {
+    static const auto spec = declare_record<StintSettings>(
+        {.name = "StintSettings", .identity = "kelvanor_desk::stint::StintSettings"},
+        {field<&StintSettings::name, kinds::Text>("name"),
+         field<&StintSettings::show, UnitEnum<StintShow>>("show"),
+         field<&StintSettings::color_by, UnitEnum<ColorBy>>("color_by"),
+         field<&StintSettings::axes, kinds::List<Record<StintAxisSettings>>>("axes",
+                                                                             {.defaulted = true})});
+    return spec;
+}
+
+}  // namespace kelvanor::application::records::widgets

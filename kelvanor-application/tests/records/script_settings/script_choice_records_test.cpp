@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "records/record_table.hpp"
+
+namespace kelvanor::application::records::script_settings {
+namespace {
+
+using namespace kelvanor::application::testing;
+
+const std::vector<RecordCase>& argument_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads("2", "2.0"),
+        reads("2.0", "2.0"),
+        reads(R"({"predefined":"speed"})", R"({"predefined":"speed"})"),
+        reads(R"({"channel":"Oil","system":"Logger"})", R"({"system":"Logger","channel":"Oil"})"),
+        fails(R"({"predefined":"speed","channel":"x"})",
+              "data did not match any variant of untagged enum ArgumentChoice"),
+        fails(R"("speed")", "data did not match any variant of untagged enum ArgumentChoice"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& channel_choice_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"predefined":"speed"})", R"({"predefined":"speed"})"),
+        reads(R"({"script":"m/a.luau","script_revision":"r"})",
+              R"({"script":"m/a.luau","script_revision":"r","arguments":{}})"),
+        reads(
+            R"({"script":"m/a.luau","script_revision":"r","arguments":{"b":1,"a":{"predefined":"rpm"}}})",
+            R"({"script":"m/a.luau","script_revision":"r","arguments":{"a":{"predefined":"rpm"},"b":1.0}})"),
+        fails(R"({"script":"m/a.luau","script_revision":"r","arguments":null})",
+              "data did not match any variant of untagged enum ChannelChoice"),
+        fails("[]", "data did not match any variant of untagged enum ChannelChoice"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& detector_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"enabled":true})", R"({"id":$1,"arguments":{},"enabled":true})",
+              "a new identity is generated"),
+        reads(R"({"id":$1,"script_name":"ev","arguments":{"x":{"Number":0}},"enabled":false})",
+              R"({"id":$1,"script_name":"ev","arguments":{"x":{"Number":0}},"enabled":false})"),
+        fails(R"([$1,null,{},null])", "invalid length 4, expected struct Saved with 5 elements"),
+        fails(R"({"id":$1})", "missing field `enabled`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& saved_aggregation_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"("mean")", R"("mean")"),
+        reads(
+            R"({"script":{"name":"A","source":"s"}})",
+            R"({"script":{"name":"A","description":"","unit":"value","source":"s","file_name":null,"args":{}}})"),
+        reads(
+            R"({"script":["A","d","value*s","s","a.luau",{"k":4607182418800017408},{"c":{"Base":"Speed"}},{"sources":{"m":"x"}},{"w":{"value":1}}]})",
+            R"({"script":{"name":"A","description":"d","unit":"value*s","source":"s","file_name":"a.luau","args":{"k":4607182418800017408},"channels":{"c":{"Base":"Speed"}},"modules":{"sources":{"m":"x"}},"settings":{"w":{"value":1.0}}}})",
+            positional_form),
+        fails(R"({"script":["A","d","value"]})",
+              "invalid length 3, expected struct ScriptedAggregation with 9 elements"),
+        fails(R"({"name":"A","source":"s"})", "unknown field `name`, expected `script`"),
+        fails(R"({})", "missing field `script`"),
+        fails("3",
+              R"(invalid type: integer `3`, expected an aggregation name or {"script": {...}})"),
+        fails(R"("avg")",
+              "unknown variant `avg`, expected one of `current`, `first`, `last`, "
+              "`change`, `mean`, `integral`, `median`, `min`, `max`"),
+    };
+    return cases;
+}
+
+TEST(ScriptChoiceRecords, ChoicesAreTriedFormByFormInOrder) {
+    expect_record_cases<UntaggedEnum<ArgumentChoice>>(argument_cases());
+    expect_record_cases<UntaggedEnum<ChannelChoice>>(channel_choice_cases());
+}
+
+TEST(ScriptChoiceRecords, DetectorsAndSavedAggregationsReadTheirForms) {
+    // A detector without an identity gets a fresh one; the cases give it one
+    // wherever the written form is compared.
+    const auto fresh = read_value<Record<SavedDetector>>(parse_input(R"({"enabled":true})"));
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_FALSE(fresh->id.is_nil());
+    expect_record_cases<Record<SavedDetector>>(
+        {detector_cases().begin() + 1, detector_cases().end()});
+    expect_record_cases<SavedAggregationKind>(saved_aggregation_cases());
+    expect_record_cases<Record<DetectorConfiguration>>(
+        {reads(
+             R"({"script":{"script":"e.luau","script_revision":"r"}})",
+             R"({"script":{"script":"e.luau","script_revision":"r","arguments":{}},"enabled":true})"),
+         fails(R"({"script":{"script":"e.luau"}})", "missing field `script_revision`")});
+}
+
+TEST(ScriptChoiceRecords, SchemasAgreeWithTheReaders) {
+    expect_schema_verdicts(
+        {probe<UntaggedEnum<ArgumentChoice>>(argument_cases(), false),
+         probe<UntaggedEnum<ChannelChoice>>(channel_choice_cases(), false),
+         probe<Record<SavedDetector>>({detector_cases().begin() + 1, detector_cases().end()}),
+         probe<SavedAggregationKind>(saved_aggregation_cases())});
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::script_settings

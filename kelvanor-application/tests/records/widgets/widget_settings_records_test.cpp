@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "records/record_table.hpp"
+
+namespace kelvanor::application::records::widgets {
+namespace {
+
+using namespace kelvanor::application::testing;
+
+constexpr const char* lenient_enum = "the reader takes any string for this enum";
+
+const std::string histogram =
+    R"("name":"H","mode":"multiple","weight":"sample_count","value_min":0,"value_max":1,"value_min_auto":true,"value_max_auto":true,"buckets":10,"show_x_axis_values":true,"logarithmic_count_axis":false)";
+const std::string histogram_written =
+    R"({"name":"H","mode":"multiple","weight":"sample_count","value_min":0.0,"value_max":1.0,"value_min_auto":true,"value_max_auto":true,"buckets":10,"show_x_axis_values":true,"logarithmic_count_axis":false,)";
+
+const std::vector<RecordCase>& histogram_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads("{" + histogram + "}", histogram_written + R"("laps":"selected","color_by":"lap"})"),
+        reads("{" + histogram + R"(,"laps":"all","color_by":"outing"})",
+              histogram_written + R"("laps":"all","color_by":"outing"})"),
+        reads("{" + histogram + R"(,"laps":"recent","color_by":"Outing"})",
+              histogram_written + R"("laps":"selected","color_by":"lap"})", lenient_enum),
+        fails("{" + histogram + R"(,"note":1})",
+              "unknown field `note`, expected one of `name`, `mode`, `weight`, `value_min`, "
+              "`value_max`, `value_min_auto`, `value_max_auto`, `buckets`, `show_x_axis_values`, "
+              "`logarithmic_count_axis`, `laps`, `color_by`"),
+        fails(R"({"name":"H","mode":"stacked"})",
+              "unknown variant `stacked`, expected `multiple` or `interleaved`"),
+    };
+    return cases;
+}
+
+const std::string track_map =
+    R"("name":"T","color_mode":"channel","channel_layout":"nested","palette":"red_gray_green","palette_inverted":false,"logarithmic":false,"value_min":0,"value_max":1,"value_min_auto":true,"value_max_auto":true,"following_car":false,"satellite_visible":true,"show_legend":true,"channel_line_width":2)";
+
+const std::vector<RecordCase>& track_map_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            "{" + track_map + "}",
+            R"({"name":"T","color_mode":"channel","channel_layout":"nested","palette":"green_gray_red","palette_inverted":false,"logarithmic":false,"value_min":0.0,"value_max":1.0,"value_min_auto":true,"value_max_auto":true,"following_car":false,"satellite_visible":true,"show_legend":true,"channel_line_width":2.0,"orientation":"track","lap_line_width":"car_width","band_opacity":null,"offset_to_reference":false})"),
+        reads(
+            "{" + track_map + R"(,"orientation":"NorthUp","band_opacity":0.5})",
+            R"({"name":"T","color_mode":"channel","channel_layout":"nested","palette":"green_gray_red","palette_inverted":false,"logarithmic":false,"value_min":0.0,"value_max":1.0,"value_min_auto":true,"value_max_auto":true,"following_car":false,"satellite_visible":true,"show_legend":true,"channel_line_width":2.0,"orientation":"north_up","lap_line_width":"car_width","band_opacity":0.5,"offset_to_reference":false})"),
+        fails("{" + track_map + R"(,"orientation":"up"})",
+              "unknown variant `up`, expected one of `Track`, `track`, `NorthUp`, `north_up`"),
+        fails(
+            R"({"name":"T","color_mode":"channel","channel_layout":"nested","palette":"rainbow"})",
+            "unknown variant `rainbow`, expected one of `sequential`, `diverging`, "
+            "`green_gray_red`, `red_gray_green`, `viridis`, `plasma`"),
+    };
+    return cases;
+}
+
+const std::string scatter_array =
+    R"(["S",0,1,true,true,0,1,true,true,"square",null,0.5,1.5,3,false,"all","outing"])";
+
+const std::vector<RecordCase>& scatter_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            scatter_array,
+            R"({"name":"S","x_min":0.0,"x_max":1.0,"x_min_auto":true,"x_max_auto":true,"y_min":0.0,"y_max":1.0,"y_min_auto":true,"y_max_auto":true,"aspect_ratio":"square","show_grid":null,"point_opacity":0.5,"point_radius":1.5,"current_radius":3.0,"axis_values":false,"laps":"all","color_by":"outing","x_axis":{"name":"","color_index":0,"show_grid":null,"logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":false,"step":null,"reference_lines":[]},"y_axes":[]})"),
+        fails(R"(["S",0,1,true,true,0,1,true,true,"square"])",
+              "invalid length 10, expected struct ScatterSettings with 19 elements"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& events_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"scope":"All","source":"scripts","filters":{"types":[],"text":""}})",
+            R"({"scope":"All","source":"scripts","filters":[{"types":[],"text":"","min_value":null,"max_value":null,"unit":null}]})"),
+        reads(R"({"scope":"VisibleRange","source":"all","filters":[]})",
+              R"({"scope":"VisibleRange","source":"all","filters":[]})"),
+        fails(R"({"scope":"All","source":"all","filters":5})",
+              "data did not match any variant of untagged enum Saved"),
+        fails(R"({"scope":"all","source":"all","filters":[]})",
+              "unknown variant `all`, expected one of `SelectedOutings`, `SelectedLaps`, "
+              "`VisibleRange`, `All`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& table_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"name":"L"})", R"({"name":"L","scope":"selected","sort":null,"columns":[]})"),
+        reads(R"(["L","all",null])", R"({"name":"L","scope":"all","sort":null,"columns":[]})"),
+        reads(
+            R"({"name":"L","sort":{"column":{"metric":{"metric_index":0,"aggregation":"max"}},"direction":"descending","x":1},"columns":[{"name":null,"aggregations":["mean",{"script":"agg/a.luau"}],"better":"lower"}]})",
+            R"({"name":"L","scope":"selected","sort":{"column":{"metric":{"metric_index":0,"aggregation":"max"}},"direction":"descending"},"columns":[{"name":null,"aggregations":["mean",{"script":"agg/a.luau","script_revision":null,"arguments":{},"name":null}],"better":"lower"}]})"),
+        reads(
+            R"({"name":"L","sort":{"column":"time","direction":"ascending"}})",
+            R"({"name":"L","scope":"selected","sort":{"column":"time","direction":"ascending"},"columns":[]})"),
+        fails(R"(["L","all"])",
+              "invalid length 2, expected struct TableConfiguration with 4 elements"),
+        fails(R"({"name":"L","sort":{"column":"metric","direction":"ascending"}})",
+              "invalid type: unit variant, expected struct variant"),
+        fails(R"({"name":"L","columns":[{"aggregations":"mean"}]})",
+              R"(invalid type: string "mean", expected a sequence)"),
+        fails(R"({"name":"L","columns":[{"aggregations":[null]}]})",
+              "invalid type: null, expected an aggregation name or a library aggregation script"),
+        fails(R"({"name":"L","columns":[{"aggregations":[{"script":"a","revision":"r"}]}]})",
+              "unknown field `revision`, expected one of `script`, `script_revision`, "
+              "`arguments`, `name`"),
+        fails(
+            R"({"name":"L","sort":{"column":{"metric":{"metric_index":-1,"aggregation":"max"}},"direction":"ascending"}})",
+            "invalid value: integer `-1`, expected u64"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& stint_cases() {
+    static const std::string axis =
+        R"({"name":"A","color_index":0,"logarithmic":false,"min":0,"min_auto":true,"max":1,"max_auto":true})";
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"name":"St","show":"per_lap","color_by":"lap","axes":[{"axis":)" + axis +
+                R"(,"values":["max"]}]})",
+            R"({"name":"St","show":"per_lap","color_by":"lap","axes":[{"axis":{"name":"A","color_index":0,"show_grid":null,"logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":false,"step":null,"reference_lines":[]},"values":["max"]}]})"),
+        fails(R"({"name":"St","show":"trace","color_by":"lap","axes":[{"axis":)" + axis +
+                  R"(,"values":"max"}]})",
+              R"(invalid type: string "max", expected a sequence)"),
+        fails(R"({"name":"St","show":"trace","color_by":"lap","axes":[{"axis":)" + axis + "}]}",
+              "missing field `values`"),
+    };
+    return cases;
+}
+
+TEST(WidgetSettingsRecords, HistogramAndTrackMapSettingsReadOlderSpellingsAndWriteEveryKey) {
+    expect_record_cases<Record<HistogramSettings>>(histogram_cases());
+    expect_record_cases<Record<TrackMapSettings>>(track_map_cases());
+    expect_record_cases<Record<ScatterSettings>>(scatter_cases());
+}
+
+TEST(WidgetSettingsRecords, EventTableAndStintSettingsReadTheirNestedForms) {
+    expect_record_cases<Record<EventsSettings>>(events_cases());
+    expect_record_cases<Record<TableConfiguration>>(table_cases());
+    expect_record_cases<Record<StintSettings>>(stint_cases());
+}
+
+TEST(WidgetSettingsRecords, SettingsChangesSkipUnknownKeysButTheirSettingsDoNot) {
+    const std::string settings = R"({"name":"L","scope":"selected","sort":null,"columns":[]})";
+    expect_record_cases<Record<SettingsChange<TableConfiguration>>>(
+        {reads(R"({"target":$1,"before":)" + settings + R"(,"after":)" + settings +
+                   R"(,"fields":["name"],"note":1})",
+               R"({"target":$1,"before":)" + settings + R"(,"after":)" + settings +
+                   R"(,"fields":["name"]})"),
+         fails(
+             R"({"target":$1,"before":{"name":"L","x":1},"after":)" + settings + R"(,"fields":[]})",
+             "unknown field `x`, expected one of `name`, `scope`, `sort`, `columns`")});
+}
+
+TEST(WidgetSettingsRecords, SchemasAgreeWithTheReaders) {
+    expect_schema_verdicts({probe<Record<HistogramSettings>>(histogram_cases()),
+                            probe<Record<TrackMapSettings>>(track_map_cases()),
+                            probe<Record<ScatterSettings>>(scatter_cases()),
+                            probe<Record<EventsSettings>>(events_cases()),
+                            probe<Record<TableConfiguration>>(table_cases()),
+                            probe<Record<StintSettings>>(stint_cases())});
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::widgets
