@@ -3,6 +3,7 @@
 // a recorded or live lap that may still grow), so a view never keeps a closed outing alive.
 // read_lap_handle turns it into the shared lap, or nothing once the entity has been released.
 
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
@@ -16,9 +17,7 @@
 namespace kelvanor::desk {
 
 // The entity of a recorded or live lap; a live lap replaces its value as frames arrive.
-struct LiveLapEntity {
-    std::optional<telemetry::LapPtr> lap;
-};
+using LiveLapEntity = RevisionedLap;
 
 struct OptimalLapEntity {
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap;

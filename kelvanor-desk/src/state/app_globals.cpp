@@ -1,0 +1,34 @@
+#include "kelvanor-desk/state/app_globals.hpp"
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+
+namespace kelvanor::desk {
+
+void init_app_globals(kui::App& app) {
+    init_app_globals(app, PersistentStorage::load());
+}
+
+void init_app_globals(kui::App& app, PersistentStorage storage) {
+    app.set_global(std::move(storage));
+    install_interaction_changes(app);
+    auto settings =
+        app.global_mut<PersistentStorage>().register_entity<AppSettings>(app_settings_key, app);
+    app.set_global(AppSettingsEntity{settings});
+    install_selected_laps(app);
+    install_track_state(app);
+    install_last_used_folders(app);
+    install_lap_data_updates(app);
+    install_cursor(app);
+}
+
+void register_state_areas(kui::App& app) {
+    register_app_settings_revision(app);
+    register_selection_publication(app);
+}
+
+}  // namespace kelvanor::desk
