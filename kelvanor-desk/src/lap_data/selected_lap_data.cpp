@@ -94,9 +94,7 @@ std::optional<std::uint64_t> lap_version(const kui::App& app, const LapHandle& l
     auto optimal = lap.optimal.upgrade();
     if (!optimal || !optimal->read(app).lap)
         return std::nullopt;
-    // Each newly computed optimal lap is a new snapshot, so its address tells them apart for
-    // as long as the entity holds it.
-    return reinterpret_cast<std::uintptr_t>(optimal->read(app).lap->get());
+    return optimal->read(app).version;
 }
 
 std::string lap_label(const kui::App& app, const LapHandle& lap) {

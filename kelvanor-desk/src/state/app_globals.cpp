@@ -3,6 +3,7 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -22,6 +23,7 @@ void init_app_globals(kui::App& app, PersistentStorage storage) {
     install_selected_laps(app);
     install_track_state(app);
     install_last_used_folders(app);
+    install_labeled_channel_history(app);
     install_lap_data_updates(app);
     install_cursor(app);
 }

@@ -20,22 +20,6 @@ std::size_t axis_index(CursorAxis axis) {
     return static_cast<std::size_t>(axis);
 }
 
-telemetry::LapAxis lap_axis(CursorAxis axis) {
-    return static_cast<telemetry::LapAxis>(axis_index(axis));
-}
-
-std::optional<double> value_on(const telemetry::LapView& lap, CursorAxis axis, double position) {
-    switch (axis) {
-        case CursorAxis::time:
-            return lap.time_at(position);
-        case CursorAxis::distance:
-            return lap.distance_at(position);
-        case CursorAxis::track_distance:
-            break;
-    }
-    return lap.track_distance_at(position);
-}
-
 ApplicationError busy(const char* message) {
     return ApplicationError::retry_later(ErrorCode::busy, message, selection_retry_after_ms);
 }
@@ -67,10 +51,10 @@ std::expected<AxisSelection, ApplicationError> read_axis_selection(
 std::optional<double> convert_one(const NavigationCapture& capture, double x, CursorAxis from,
                                   CursorAxis to) {
     const auto position =
-        capture.lap->position_at(lap_axis(from), x - capture.offsets[axis_index(from)]);
+        capture.lap->position_at(lap_axis_of(from), x - capture.offsets[axis_index(from)]);
     if (!position)
         return std::nullopt;
-    const auto value = value_on(*capture.lap, to, *position);
+    const auto value = lap_value_on(*capture.lap, to, *position);
     if (!value)
         return std::nullopt;
     const double converted = *value + capture.offsets[axis_index(to)];

@@ -80,8 +80,9 @@ void set_value(CursorState& cursor, CursorContext& cx, double x, ChangeOrigin or
     cursor.anchor.reset();
     record(cx, origin);
     stop_following(cursor, cx, origin);
+    // A position that is not a number lands on the extent's start, never in the state.
     if (const auto extent = cursor_extent(cursor, cx))
-        store_value(cursor, cx, std::isnan(x) ? x : clamp_value(x, *extent));
+        store_value(cursor, cx, std::isnan(x) ? extent->first : clamp_value(x, *extent));
 }
 
 void set_visible(CursorState& cursor, CursorContext& cx, const std::optional<AxisRange>& range) {

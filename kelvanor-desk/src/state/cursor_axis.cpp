@@ -15,30 +15,6 @@ using application::field;
 namespace kinds = application::kinds;
 using RangeKind = kinds::Optional<kinds::Pair<kinds::F64, kinds::F64>>;
 
-telemetry::LapAxis lap_axis(CursorAxis axis) {
-    switch (axis) {
-        case CursorAxis::time:
-            return telemetry::LapAxis::Time;
-        case CursorAxis::distance:
-            return telemetry::LapAxis::Distance;
-        case CursorAxis::track_distance:
-            break;
-    }
-    return telemetry::LapAxis::TrackDistance;
-}
-
-std::optional<double> value_on(const telemetry::LapView& lap, CursorAxis axis, double position) {
-    switch (axis) {
-        case CursorAxis::time:
-            return lap.time_at(position);
-        case CursorAxis::distance:
-            return lap.distance_at(position);
-        case CursorAxis::track_distance:
-            break;
-    }
-    return lap.track_distance_at(position);
-}
-
 double offset_on(const SelectedLapEntry& entry, CursorAxis axis) {
     switch (axis) {
         case CursorAxis::time:
@@ -108,6 +84,31 @@ bool is_membership_event(SelectedLapsEvent event) {
 
 }  // namespace
 
+telemetry::LapAxis lap_axis_of(CursorAxis axis) {
+    switch (axis) {
+        case CursorAxis::time:
+            return telemetry::LapAxis::Time;
+        case CursorAxis::distance:
+            return telemetry::LapAxis::Distance;
+        case CursorAxis::track_distance:
+            break;
+    }
+    return telemetry::LapAxis::TrackDistance;
+}
+
+std::optional<double> lap_value_on(const telemetry::LapView& lap, CursorAxis axis,
+                                   double position) {
+    switch (axis) {
+        case CursorAxis::time:
+            return lap.time_at(position);
+        case CursorAxis::distance:
+            return lap.distance_at(position);
+        case CursorAxis::track_distance:
+            break;
+    }
+    return lap.track_distance_at(position);
+}
+
 const application::RecordSpec<Coordinates>& Coordinates::spec() {
     using C = Coordinates;
     static const auto spec = application::declare_record<C>(
@@ -142,10 +143,10 @@ std::optional<double> convert_position(const kui::App& app, double x, CursorAxis
     const auto lap = lap_data(app, *navigation);
     if (entry == nullptr || !lap)
         return std::nullopt;
-    const auto position = lap->position_at(lap_axis(from), x - offset_on(*entry, from));
+    const auto position = lap->position_at(lap_axis_of(from), x - offset_on(*entry, from));
     if (!position)
         return std::nullopt;
-    const auto value = value_on(*lap, to, *position);
+    const auto value = lap_value_on(*lap, to, *position);
     if (!value)
         return std::nullopt;
     const double converted = *value + offset_on(*entry, to);

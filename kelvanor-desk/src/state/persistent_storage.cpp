@@ -92,7 +92,8 @@ void PersistentStorage::read_file(const std::filesystem::path& path, bool own) {
     if (!bytes)
         return;  // a folder named like a value, or a file we may not read
     // Repeated members are kept so that each type's reader can refuse them in its own words.
-    auto value = telemetry::json::read_json(*bytes, {.keep_duplicate_keys = true});
+    auto value = telemetry::json::read_json(
+        *bytes, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
     if (!value) {
         log().error("Error deserializing file {}: {}", path.string(), value.error().text());
         if (own)

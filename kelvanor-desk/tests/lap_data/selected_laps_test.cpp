@@ -112,6 +112,14 @@ TEST_F(SelectionTest, OptimalLapsOfLiveOutingsCannotBeTheReference) {
     EXPECT_EQ(lap_display_name(app, global_handle), "Global - Optimal Lap");
     EXPECT_EQ(source_name(app, global_handle), "Global Optimal");
     EXPECT_EQ(lap_display_name(app, live.handle(0)), "Live - Lap 1");
+
+    // Caches key optimal laps on a version that grows with every stored lap.
+    const auto version = lap_version(app, other_handle);
+    store_optimal_lap(app, other_best, std::make_shared<const telemetry::OptimalLap>());
+    EXPECT_NE(lap_version(app, other_handle), version);
+    store_optimal_lap(app, other_best, std::nullopt);
+    EXPECT_EQ(lap_version(app, other_handle), std::nullopt);
+    EXPECT_EQ(lap_version(app, live.handle(0)), 0u);
 }
 
 TEST_F(SelectionTest, DisplayOrderPutsTheReferenceFirstAndDrawOrderTheHighlightLast) {

@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 constexpr auto flush_wait = 30s;
 
 std::expected<AppSettings, std::string> decode(std::string_view text) {
-    auto json = telemetry::json::read_json(text, {.keep_duplicate_keys = true});
+    auto json = telemetry::json::read_json(
+        text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
     if (!json)
         return std::unexpected(json.error().text());
     return PersistedForm<AppSettings>::decode(*json);

@@ -10,6 +10,7 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/entity.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -21,7 +22,13 @@ using LiveLapEntity = RevisionedLap;
 
 struct OptimalLapEntity {
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap;
+    // Grows with every optimal lap stored (store_optimal_lap), so caches can tell them apart.
+    std::uint64_t version = 0;
 };
+
+// Stores a newly computed optimal lap (or none) and notifies.
+void store_optimal_lap(kui::App& app, const kui::Entity<OptimalLapEntity>& entity,
+                       std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap);
 
 struct LapEntityHandle {
     std::variant<kui::WeakEntity<OptimalLapEntity>, kui::WeakEntity<LiveLapEntity>> lap;

@@ -4,7 +4,8 @@
 // restored from it), then the state that later steps read.
 //
 //   storage, interaction changes, application settings ("app-settings"), selected laps and
-//   live lap roles, current track, last used folders, lap data updates, cursor
+//   live lap roles, current track, last used folders, labelled channel history
+//   ("labeled-channel-history"), lap data updates, cursor
 //
 // register_state_areas is the bridge's part: it makes settings and selection changes count
 // and be published from then on.

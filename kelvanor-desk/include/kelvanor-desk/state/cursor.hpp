@@ -16,6 +16,7 @@
 
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
 #include "kelvanor-desk/state/change_origin.hpp"
+#include "telemetry-lib/laps/lap_view.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -113,6 +114,10 @@ void jump_to_lap_point(CursorState& cursor, CursorContext& cx, double x, kui::En
                        double lap_time);
 void schedule_clamp(CursorState& cursor, CursorContext& cx);
 void clamp_to_extent(CursorState& cursor, CursorContext& cx);
+
+// The lap's own axis of a cursor axis, and the lap's value at a position on it.
+telemetry::LapAxis lap_axis_of(CursorAxis axis);
+std::optional<double> lap_value_on(const telemetry::LapView& lap, CursorAxis axis, double position);
 
 // A position on one axis converted to another through the lap the cursor follows (the focus
 // lap of the selection), with that lap's offsets; none without such a lap or a finite answer.
