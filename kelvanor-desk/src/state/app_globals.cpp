@@ -5,10 +5,24 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 
 namespace kelvanor::desk {
+namespace {
+
+// Before the workspace store keeps them with its workspaces, the global script settings come
+// from the value an older version persisted under "script-settings" ({"values": {...}}).
+ScriptSettings stored_script_settings(const PersistentStorage& storage) {
+    const Json* stored = storage.launch_value("script-settings");
+    if (stored == nullptr || !stored->is_object() || !stored->contains("values"))
+        return {};
+    auto parsed = parse_script_settings_document((*stored)["values"]);
+    return parsed ? std::move(*parsed) : ScriptSettings{};
+}
+
+}  // namespace
 
 void init_app_globals(kui::App& app) {
     init_app_globals(app, PersistentStorage::load());
@@ -24,6 +38,7 @@ void init_app_globals(kui::App& app, PersistentStorage storage) {
     install_track_state(app);
     install_last_used_folders(app);
     install_labeled_channel_history(app);
+    install_script_settings(app, stored_script_settings(app.global<PersistentStorage>()));
     install_lap_data_updates(app);
     install_cursor(app);
 }

@@ -5,7 +5,7 @@
 //
 //   storage, interaction changes, application settings ("app-settings"), selected laps and
 //   live lap roles, current track, last used folders, labelled channel history
-//   ("labeled-channel-history"), lap data updates, cursor
+//   ("labeled-channel-history"), script settings, lap data updates, cursor
 //
 // register_state_areas is the bridge's part: it makes settings and selection changes count
 // and be published from then on.
