@@ -215,6 +215,7 @@ bool set_satellite_view(AppSettings& settings, kui::Context<AppSettings>& cx,
     const bool offset_moved = before.gps_sensor_offset_x_m != geometry.gps_sensor_offset_x_m ||
                               before.gps_sensor_offset_y_m != geometry.gps_sensor_offset_y_m;
     announce(cx, offset_moved ? AppSettingsChange::offset : AppSettingsChange::width);
+    cx.app().refresh_windows();  // the satellite map draws the car with it
     return true;
 }
 
