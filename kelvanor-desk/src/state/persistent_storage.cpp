@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t initial_serialization_capacity = 128;
 constexpr std::string_view damaged_suffix = ".damaged";
+// Persisted values are small; a file beyond this is not one of ours and is never read whole.
+constexpr std::uintmax_t value_file_limit_bytes = 256ULL << 20;
 
 // The text after the last dot, when the name does not begin with that dot.
 std::optional<std::string> extension_of(const std::string& name) {
@@ -88,6 +90,15 @@ void PersistentStorage::read_file(const std::filesystem::path& path, bool own) {
         return;
     }
     const std::string key = name.substr(0, name.size() - extension->size() - 1);
+    std::error_code size_error;
+    const auto size = std::filesystem::file_size(path, size_error);
+    if (!size_error && size > value_file_limit_bytes) {
+        log().error("Error deserializing file {}: larger than {} bytes", path.string(),
+                    value_file_limit_bytes);
+        if (own)
+            set_aside(path);
+        return;
+    }
     const auto bytes = read_whole_file(path);
     if (!bytes)
         return;  // a folder named like a value, or a file we may not read
@@ -114,7 +125,8 @@ void PersistentStorage::refuse_value(std::string_view key, const std::string& er
     if (it == launch_values_.end())
         return;
     log().error("Error deserializing value for entity {}: {}", key, error);
-    log().debug("Value: {}", telemetry::json::write_json(it->second.value, {.indent = 2}));
+    if (log().should_log(spdlog::level::debug))
+        log().debug("Value: {}", telemetry::json::write_json(it->second.value, {.indent = 2}));
     if (it->second.from_own_folder && !it->second.set_aside) {
         it->second.set_aside = true;
         set_aside(it->second.file);

@@ -96,6 +96,14 @@ TEST_F(StorageTest, AFolderNamedLikeAValueAndAMissingFolderGiveNothing) {
     EXPECT_TRUE(log.contains("No persistent value found for entity odd, using default"));
 }
 
+TEST_F(StorageTest, AnOversizedFileIsRefusedWithoutBeingRead) {
+    write_text(own / "huge.json", "");
+    std::filesystem::resize_file(own / "huge.json", 300ULL << 20);  // sparse: costs no disk
+    EXPECT_EQ(load().launch_value("huge"), nullptr);
+    EXPECT_TRUE(log.contains("larger than"));
+    EXPECT_EQ(file_names(own), std::vector<std::string>{"huge.json.damaged"});
+}
+
 TEST_F(StorageTest, AValueOfTheWrongShapeIsRefusedAndKeptAside) {
     write_text(own / "sample.json", R"({"count":"three"})");
     auto storage = load();
