@@ -2,6 +2,8 @@
 
 #include "ui-framework/fatal.hpp"
 
+#include <utility>
+
 namespace kelvanor::desk {
 
 namespace {
@@ -27,6 +29,17 @@ ReadLap read_live(const kui::App& app, const kui::WeakEntity<LiveLapEntity>& wea
 }
 
 }  // namespace
+
+void store_optimal_lap(kui::App& app, const kui::Entity<OptimalLapEntity>& entity,
+                       std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap) {
+    app.update(entity, [&](OptimalLapEntity& held, kui::Context<OptimalLapEntity>& cx) {
+        auto previous = std::exchange(held.lap, std::move(lap));
+        ++held.version;
+        // An optimal lap holds its source laps: never freed on the UI thread.
+        cx.app().background().run([old = std::move(previous)]() mutable { old.reset(); });
+        cx.notify();
+    });
+}
 
 ReadLap read_lap_handle(const kui::App& app, LapEntityHandle handle) {
     // The handle is taken by value: its weak references go when this returns.

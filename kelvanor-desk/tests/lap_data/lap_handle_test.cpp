@@ -11,7 +11,7 @@ TEST(ReadLapHandle, ReadsTheHeldLapOrNothingOnceReleased) {
     kui::TestApp t;
     auto lap = std::make_shared<const telemetry::Lap>();
     auto optimal = std::make_shared<const telemetry::OptimalLap>();
-    auto live = t.app().new_entity_with(LiveLapEntity{lap});
+    auto live = t.app().new_entity_with(LiveLapEntity{.lap = lap});
     auto best = t.app().new_entity_with(OptimalLapEntity{optimal});
     auto empty_best = t.app().new_entity_with(OptimalLapEntity{});
 

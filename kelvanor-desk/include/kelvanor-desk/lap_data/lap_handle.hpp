@@ -3,12 +3,14 @@
 // a recorded or live lap that may still grow), so a view never keeps a closed outing alive.
 // read_lap_handle turns it into the shared lap, or nothing once the entity has been released.
 
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/entity.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -16,13 +18,17 @@
 namespace kelvanor::desk {
 
 // The entity of a recorded or live lap; a live lap replaces its value as frames arrive.
-struct LiveLapEntity {
-    std::optional<telemetry::LapPtr> lap;
-};
+using LiveLapEntity = RevisionedLap;
 
 struct OptimalLapEntity {
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap;
+    // Grows with every optimal lap stored (store_optimal_lap), so caches can tell them apart.
+    std::uint64_t version = 0;
 };
+
+// Stores a newly computed optimal lap (or none) and notifies.
+void store_optimal_lap(kui::App& app, const kui::Entity<OptimalLapEntity>& entity,
+                       std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap);
 
 struct LapEntityHandle {
     std::variant<kui::WeakEntity<OptimalLapEntity>, kui::WeakEntity<LiveLapEntity>> lap;

@@ -1,0 +1,25 @@
+#pragma once
+// The app-wide state of the desktop program, created once at launch on the UI thread before
+// the main window opens, in a fixed order: the persistent storage first (most of the state is
+// restored from it), then the state that later steps read.
+//
+//   storage, interaction changes, application settings ("app-settings"), selected laps and
+//   live lap roles, current track, last used folders, labelled channel history
+//   ("labeled-channel-history"), script settings, lap data updates, cursor
+//
+// register_state_areas is the bridge's part: it makes settings and selection changes count
+// and be published from then on.
+
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+// With the process's persistence folder (configure_persistence_root first).
+void init_app_globals(kui::App& app);
+// With a given store (tests, or a second program state).
+void init_app_globals(kui::App& app, PersistentStorage storage);
+
+void register_state_areas(kui::App& app);
+
+}  // namespace kelvanor::desk

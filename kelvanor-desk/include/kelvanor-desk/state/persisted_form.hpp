@@ -1,0 +1,58 @@
+#pragma once
+// What a persisted type supplies to the persistent storage: its JSON form (decode and encode),
+// its save trigger and where it is serialized. A declared record (a type with `spec()`) gets
+// its form from its declaration; other types specialise PersistedForm.
+//
+// Persisted values carry no version or format name: a value from another version of the
+// program is read as far as its members match, and is otherwise replaced by the default.
+
+#include <expected>
+#include <string>
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+
+namespace kelvanor::desk {
+
+using application::Json;
+
+enum class SaveTrigger {
+    on_notify,        // every notification of the entity writes it
+    on_change_event,  // only its SavedValueChanged event does
+};
+
+enum class Serialization {
+    now,       // on the UI thread, at the change
+    deferred,  // a copy is serialized on the writer thread (small plain values only)
+};
+
+// The payload-less event an entity saved on its change event emits after each change to keep.
+struct SavedValueChanged {};
+
+template <class T>
+struct PersistedForm {
+    static std::expected<T, std::string> decode(const Json& value) {
+        return application::read_value<application::Record<T>>(value);
+    }
+    static Json encode(const T& value) {
+        return application::write_value<application::Record<T>>(value);
+    }
+};
+
+template <class T>
+constexpr SaveTrigger save_trigger_of() {
+    if constexpr (requires { T::save_trigger; })
+        return T::save_trigger;
+    else
+        return SaveTrigger::on_notify;
+}
+
+template <class T>
+constexpr Serialization serialization_of() {
+    if constexpr (requires { T::serialization; })
+        return T::serialization;
+    else
+        return Serialization::now;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,125 @@
+#pragma once
+// The lap selection, its reference, highlighted and fullscreen-video laps, the lap colours and
+// the comparison axis with its cursor and ranges, published to the assistant side as the area
+// "selection". Every change of the selection, the cursor, lap data or the display settings
+// raises the selection revision and asks for one (coalesced) publication; the staged commands
+// that change the selection carry the revision they were prepared against.
+//
+// The snapshot is captured on the UI thread and bounded to 16 selected laps.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/publication/publication.hpp"
+#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+struct LapHandle;
+
+inline constexpr std::string_view selection_area = "selection";
+inline constexpr std::size_t published_selection_limit = 16;
+inline constexpr std::uint64_t selection_retry_after_ms = 250;
+inline constexpr const char* selection_pending_message = "Selection publication is pending.";
+inline constexpr const char* selection_newer_message =
+    "Newer native selection or cursor state is awaiting publication.";
+
+// The selection revision: 0 when the area is registered, +1 per change notice.
+struct SelectionRevision {
+    std::shared_ptr<std::atomic<std::uint64_t>> counter =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+// The published identity of one lap. Identities are digests the identity service makes from
+// the lap's track and boundaries; a lap without one is published as unavailable.
+struct PublicIdentity {
+    std::optional<application::Uuid> id{};
+    std::optional<application::Uuid> source{};
+    bool optimal = false;
+    struct SectorSource {
+        std::uint64_t index = 0;
+        application::Uuid source_outing;
+        application::Uuid source_lap;
+    };
+    std::vector<SectorSource> sector_sources{};  // optimal laps with an identity only
+};
+
+struct PublishedLap {
+    PublicIdentity identity{};
+    std::uint64_t color_index = 0;
+    std::optional<std::uint64_t> outing_color_index{};
+    double time_offset_seconds = 0;
+    double distance_offset_meters = 0;
+    bool can_be_reference = false;
+};
+
+struct PublishedCursor {
+    CursorAxis axis = CursorAxis::track_distance;
+    double value = 0;
+    std::optional<AxisRange> visible_range{};
+    std::optional<AxisRange> explicit_visible_range{};
+    std::optional<AxisRange> available_range{};
+    std::optional<AxisRange> zoom_range{};
+    std::optional<AxisRange> comparison_range{};
+    bool following_live = false;
+};
+
+struct SelectionSnapshot {
+    std::uint64_t revision = 0;
+    std::vector<std::string> colors{};  // "#RRGGBB", "#RRGGBBAA" below full opacity
+    std::size_t total_selected = 0;
+    std::vector<PublishedLap> selected{};  // the first 16 in selection order
+    std::optional<PublicIdentity> reference{};
+    std::optional<PublicIdentity> highlighted{};
+    std::optional<PublicIdentity> fullscreen_video{};
+    PublishedCursor cursor{};
+};
+
+// How a lap's published identity is found (the identity service installs it); without it every
+// lap is published as unavailable.
+struct LapIdentityResolver {
+    std::function<PublicIdentity(const kui::App&, const LapHandle&)> resolve;
+};
+
+SelectionSnapshot capture_selection_snapshot(const kui::App& app);
+application::Json write_selection_snapshot(const SelectionSnapshot& snapshot);
+
+// The update the bridge publishes for the area: the snapshot as JSON, with the navigation capture
+// of the comparison-axis command beside it when there is one.
+application::PublicationUpdate selection_publication_update(const kui::App& app);
+
+// One more revision and one pending publication of "selection".
+void note_selection_change(kui::App& app);
+
+// Installs the revision at 0 and the change notices: lap data updates, settings, selection and
+// cursor events each note a change from now on.
+void register_selection_publication(kui::App& app);
+
+// The feature "selection" with its read-only operation "inspect".
+class SelectionFeature final : public application::FeatureHandler {
+  public:
+    explicit SelectionFeature(std::shared_ptr<std::atomic<std::uint64_t>> revision)
+        : revision_(std::move(revision)) {}
+    application::FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override {
+        return std::string(selection_area);
+    }
+    application::Outcome read_published(std::string_view operation,
+                                        const application::Json& document,
+                                        const application::SnapshotRef& snapshot,
+                                        application::Json arguments) const override;
+
+  private:
+    std::shared_ptr<std::atomic<std::uint64_t>> revision_{};
+};
+
+}  // namespace kelvanor::desk

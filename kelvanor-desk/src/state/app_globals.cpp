@@ -1,0 +1,51 @@
+#include "kelvanor-desk/state/app_globals.hpp"
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/labeled_channel_history.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+// Before the workspace store keeps them with its workspaces, the global script settings come
+// from the value an older version persisted under "script-settings" ({"values": {...}}).
+ScriptSettings stored_script_settings(const PersistentStorage& storage) {
+    const Json* stored = storage.launch_value("script-settings");
+    if (stored == nullptr || !stored->is_object() || !stored->contains("values"))
+        return {};
+    auto parsed = parse_script_settings_document((*stored)["values"]);
+    return parsed ? std::move(*parsed) : ScriptSettings{};
+}
+
+}  // namespace
+
+void init_app_globals(kui::App& app) {
+    init_app_globals(app, PersistentStorage::load());
+}
+
+void init_app_globals(kui::App& app, PersistentStorage storage) {
+    app.set_global(std::move(storage));
+    install_interaction_changes(app);
+    auto settings =
+        app.global_mut<PersistentStorage>().register_entity<AppSettings>(app_settings_key, app);
+    app.set_global(AppSettingsEntity{settings});
+    install_selected_laps(app);
+    install_track_state(app);
+    install_last_used_folders(app);
+    install_labeled_channel_history(app);
+    install_script_settings(app, stored_script_settings(app.global<PersistentStorage>()));
+    install_lap_data_updates(app);
+    install_cursor(app);
+}
+
+void register_state_areas(kui::App& app) {
+    register_app_settings_revision(app);
+    register_selection_publication(app);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,81 @@
+#include "kelvanor-desk/state/last_used_folders.hpp"
+
+#include <array>
+
+#include "kelvanor-desk/state/managed_download_folder.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+constexpr std::array<std::string_view, 6> kind_names{"Track",       "Lap",      "Layout",
+                                                     "MathChannel", "Settings", "Workspace"};
+
+std::optional<LastUsedFolderKind> kind_named(std::string_view name) {
+    for (std::size_t i = 0; i < kind_names.size(); ++i)
+        if (kind_names[i] == name)
+            return static_cast<LastUsedFolderKind>(i);
+    return std::nullopt;
+}
+
+void persist(kui::App& app, const LastUsedFolders& folders) {
+    app.global_mut<PersistentStorage>().write_value(last_used_folders_key, folders);
+}
+
+}  // namespace
+
+std::expected<LastUsedFolders, std::string> PersistedForm<LastUsedFolders>::decode(
+    const Json& value) {
+    if (!value.is_object())
+        return std::unexpected("invalid type: expected a map");
+    LastUsedFolders read;
+    for (const auto& [name, folder] : value.items()) {
+        const auto kind = kind_named(name);
+        if (!kind)
+            return std::unexpected("unknown variant `" + name + "`");
+        if (!folder.is_string())
+            return std::unexpected("invalid type: expected a string");
+        read.folders[*kind] = folder.get<std::string>();
+    }
+    return read;
+}
+
+Json PersistedForm<LastUsedFolders>::encode(const LastUsedFolders& value) {
+    Json out = Json::object();
+    for (const auto& [kind, folder] : value.folders)
+        out[std::string(kind_names[static_cast<std::size_t>(kind)])] = folder.string();
+    return out;
+}
+
+void install_last_used_folders(kui::App& app) {
+    auto& storage = app.global_mut<PersistentStorage>();
+    auto restored = storage.read_or_default<LastUsedFolders>(last_used_folders_key);
+    const auto count = restored.folders.size();
+    std::erase_if(restored.folders,
+                  [](const auto& entry) { return is_managed_download_path(entry.second); });
+    if (restored.folders.size() != count)
+        storage.write_value(last_used_folders_key, restored);
+    app.set_global(std::move(restored));
+}
+
+void LastUsedFolders::remember(kui::App& app, LastUsedFolderKind kind,
+                               const std::filesystem::path& picked_file) {
+    const auto folder = picked_file.parent_path();
+    if (folder.empty() || folder == picked_file || is_managed_download_path(folder))
+        return;
+    app.update_global<LastUsedFolders>([&](LastUsedFolders& folders, kui::App& app) {
+        folders.folders[kind] = folder;
+        persist(app, folders);
+    });
+}
+
+std::optional<std::filesystem::path> LastUsedFolders::get(const kui::App& app,
+                                                          LastUsedFolderKind kind) {
+    const auto& folders = app.global<LastUsedFolders>().folders;
+    auto it = folders.find(kind);
+    if (it == folders.end())
+        return std::nullopt;
+    return it->second;
+}
+
+}  // namespace kelvanor::desk

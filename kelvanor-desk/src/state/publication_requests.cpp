@@ -1,0 +1,14 @@
+#include "kelvanor-desk/state/publication_requests.hpp"
+
+namespace kelvanor::desk {
+
+void request_area_publication(kui::App& app, std::string_view area) {
+    const auto* requests = app.try_global<PublicationRequests>();
+    if (requests == nullptr || !requests->publish)
+        return;
+    if (requests->is_pending && requests->is_pending(area))
+        return;
+    requests->publish(area);
+}
+
+}  // namespace kelvanor::desk

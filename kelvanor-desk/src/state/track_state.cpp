@@ -1,0 +1,50 @@
+#include "kelvanor-desk/state/track_state.hpp"
+
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+
+namespace kelvanor::desk {
+
+void install_track_state(kui::App& app) {
+    app.set_global(GlobalTrack{});
+    app.set_global(Prepared{});
+}
+
+namespace track_state {
+
+void set_track(std::optional<CurrentTrack> track, bool picked_from_list, bool prepared,
+               kui::App& app) {
+    const std::uint64_t generation = app.global<GlobalTrack>().generation + 1;
+    if (!prepared && !picked_from_list && track && track->source_path)
+        LastUsedFolders::remember(app, LastUsedFolderKind::Track, *track->source_path);
+    app.set_global(Prepared{.prepared = prepared, .generation = generation});
+    auto previous = std::exchange(app.global_mut<GlobalTrack>(),
+                                  GlobalTrack{.track = std::move(track),
+                                              .generation = generation,
+                                              .picked_from_list = picked_from_list});
+    // A track's outline and sector geometry can be large: never freed on the UI thread.
+    app.background().run([held = std::move(previous)]() mutable { held.track.reset(); });
+    if (const auto* cursor = app.try_global<CursorEntity>())
+        app.update(cursor->entity,
+                   [](CursorState& state, CursorContext& cx) { schedule_clamp(state, cx); });
+    record_workspace_change(app);
+}
+
+bool is_prepared(const kui::App& app) {
+    const auto& prepared = app.global<Prepared>();
+    return prepared.prepared && prepared.generation == app.global<GlobalTrack>().generation;
+}
+
+}  // namespace track_state
+
+void set_prepared_track(telemetry::TrackHandle track,
+                        std::optional<std::filesystem::path> source_path, bool picked_from_list,
+                        kui::App& app) {
+    std::optional<CurrentTrack> current;
+    if (track)
+        current = CurrentTrack{.track = std::move(track), .source_path = std::move(source_path)};
+    track_state::set_track(std::move(current), picked_from_list, true, app);
+}
+
+}  // namespace kelvanor::desk

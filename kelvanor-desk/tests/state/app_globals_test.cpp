@@ -1,0 +1,160 @@
+#include "kelvanor-desk/state/app_globals.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/change_origin.hpp"
+#include "kelvanor-desk/state/labeled_channel_history.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/persisted_entities.hpp"
+#include "kelvanor-desk/state/persistence_folders.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "state/state_fixture.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using telemetry::LabeledChannel;
+constexpr auto flush_wait = 30s;  // an upper bound only
+
+// One run of the program's state over a persistence folder: created, used, flushed at quit.
+struct ProgramRun {
+    kui::TestApp app;
+    explicit ProgramRun(const std::filesystem::path& folder, PreferencesWriter& writer) {
+        init_app_globals(
+            app, PersistentStorage::load_from({.own = folder, .installed = std::nullopt}, writer));
+    }
+    PersistentStorage& storage() { return app.app().global_mut<PersistentStorage>(); }
+    ~ProgramRun() { EXPECT_TRUE(storage().flush_with_deadline(flush_wait)); }
+};
+
+struct RestartTest : ::testing::Test {
+    testing::LogCapture log;
+    testing::TempFolder root;
+    PreferencesWriter writer{[this] {
+        create_persistence_folder(root.path());
+        return root.path();
+    }};
+};
+
+TEST_F(RestartTest, WhatTheUserSetSurvivesARestart) {
+    const WindowPositionTracker placed{
+        .bounds = WindowBounds{.state = WindowState::Windowed,
+                               .bounds = {.origin = {.x = 40, .y = 30},
+                                          .size = {.width = 1200, .height = 800}}},
+        .display = 0};
+    {
+        ProgramRun first(root.path(), writer);
+        auto& app = first.app.app();
+        app.update(app.global<AppSettingsEntity>().entity,
+                   [](AppSettings& s, kui::Context<AppSettings>& cx) {
+                       set_unit_set(s, cx, UnitSet::Imperial);
+                   });
+        ASSERT_TRUE(set_vehicle_geometry(app, {.car_width_m = 1.8}));
+        auto window =
+            first.storage().register_entity<WindowPositionTracker>(main_window_position_key, app);
+        app.update(window, [&](WindowPositionTracker& w, auto& cx) {
+            w = placed;
+            cx.notify();
+        });
+        LastUsedFolders::remember(app, LastUsedFolderKind::Lap, "/data/laps/spa.ibt");
+        remember_channel_mappings(app, {{LabeledChannel::Throttle, "TPS", nullptr}},
+                                  PiTimeUnit::Seconds);
+    }
+    ProgramRun second(root.path(), writer);
+    auto& app = second.app.app();
+    const auto settings = read_app_settings(app);
+    EXPECT_EQ(settings.unit_set, UnitSet::Imperial);
+    EXPECT_EQ(settings.satellite_view.car_width_m, 1.8);
+    EXPECT_EQ(second.storage()
+                  .register_entity<WindowPositionTracker>(main_window_position_key, app)
+                  .read(app),
+              placed);
+    EXPECT_EQ(LastUsedFolders::get(app, LastUsedFolderKind::Lap), "/data/laps");
+    const auto& history = app.global<LabeledChannelHistoryEntity>().entity.read(app);
+    ASSERT_EQ(history.choices.size(), 1u);
+    EXPECT_EQ(history.pi_xls_time_unit, PiTimeUnit::Seconds);
+}
+
+TEST_F(RestartTest, AFirstLaunchStartsFromDefaultsAndWritesNothing) {
+    {
+        ProgramRun first(root.path(), writer);
+        EXPECT_EQ(read_app_settings(first.app), AppSettings{});
+        EXPECT_EQ(LastUsedFolders::get(first.app, LastUsedFolderKind::Track), std::nullopt);
+    }
+    EXPECT_TRUE(testing::file_names(root.path()).empty());
+    EXPECT_TRUE(log.contains("No persistent value found for entity app-settings, using default"));
+}
+
+TEST(LastUsedFolders, StoredFormsAndManagedDownloads) {
+    using Form = PersistedForm<LastUsedFolders>;
+    auto read = [](const char* text) {
+        return Form::decode(*telemetry::json::read_json(
+            text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true}));
+    };
+    EXPECT_EQ(read(R"({"Lap":"/a","Lap":"/b"})")->folders.at(LastUsedFolderKind::Lap), "/b");
+    EXPECT_FALSE(read(R"({"Lap":"/a","Video":"/b"})"));
+    EXPECT_FALSE(read(R"({"Lap":3})"));
+    EXPECT_FALSE(read(R"(["Lap"])"));
+}
+
+TEST(LabeledChannelHistory, RemembersNewestFirstAndSuggestsWhatTheFileHas) {
+    LabeledChannelHistory history;
+    history.record(
+        {{LabeledChannel::Throttle, "TPS", "percent"}, {LabeledChannel::Brake, "BRK", nullptr}},
+        std::nullopt);
+    history.record({{LabeledChannel::Throttle, "Pedal", nullptr},
+                    {LabeledChannel::Throttle, "TPS", "fraction"}},
+                   PiTimeUnit::Milliseconds);
+    ASSERT_EQ(history.choices.size(), 3u);
+    EXPECT_EQ(history.choices[0].channel_name, "TPS");
+    EXPECT_EQ(history.choices[0].source_unit, "fraction");
+
+    const auto suggested = history.suggest({"Pedal", "BRK"});
+    EXPECT_EQ(suggested.at(LabeledChannel::Throttle).first, "Pedal");
+    EXPECT_EQ(suggested.at(LabeledChannel::Brake).first, "BRK");
+    EXPECT_EQ(history.suggest({"TPS"}).at(LabeledChannel::Throttle).second, "fraction");
+
+    const auto json = PersistedForm<LabeledChannelHistory>::encode(history);
+    EXPECT_EQ(json["pi_xls_time_unit"], "Milliseconds");
+    EXPECT_EQ(PersistedForm<LabeledChannelHistory>::decode(json), history);
+    EXPECT_FALSE(PersistedForm<LabeledChannelHistory>::decode(
+        application::Json{{"choices", {{{"label", "Turbo"}, {"channel_name", "x"}}}}}));
+}
+
+TEST(TrackState, GenerationsAndThePreparedFlag) {
+    kui::TestApp app;
+    install_track_state(app);
+    int recorded = 0;
+    app.app().set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
+    track_state::set_track(std::nullopt, false, false, app);
+    EXPECT_EQ(app.app().global<GlobalTrack>().generation, 1u);
+    EXPECT_FALSE(track_state::is_prepared(app));
+    set_prepared_track(nullptr, std::nullopt, false, app);
+    EXPECT_TRUE(track_state::is_prepared(app));
+    track_state::set_track(std::nullopt, true, false, app);
+    EXPECT_FALSE(track_state::is_prepared(app));
+    EXPECT_EQ(app.app().global<GlobalTrack>().generation, 3u);
+    EXPECT_EQ(recorded, 3);
+}
+
+TEST(InteractionChanges, OnlyTheRecordedOriginsBecomeEvents) {
+    kui::TestApp app;
+    install_interaction_changes(app);
+    std::vector<InteractionChange> heard;
+    auto listening = app.app().subscribe<InteractionChange>(
+        app.app().global<InteractionChangesEntity>().entity,
+        [&](const auto&, const InteractionChange& c, kui::App&) { heard.push_back(c); });
+    for (ChangeOrigin origin : {0, 1, 2, 3, 4, 5, 9})
+        record_interaction_change(origin, std::nullopt, app);
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[3].origin, 4);
+    EXPECT_FALSE(heard[0].outing);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,193 @@
+#include "kelvanor-desk/state/app_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "state/state_fixture.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+// Only an upper bound: writes are flushed to disk, which a busy machine can make slow.
+constexpr auto flush_wait = 30s;
+
+std::expected<AppSettings, std::string> decode(std::string_view text) {
+    auto json = telemetry::json::read_json(
+        text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+    if (!json)
+        return std::unexpected(json.error().text());
+    return PersistedForm<AppSettings>::decode(*json);
+}
+
+TEST(AppSettingsRecord, WritesAllSevenKeysInOrderAndReadsThemBack) {
+    AppSettings settings{.assistant_access = true,
+                         .font_size = FontSizeVariant::ExtraLarge,
+                         .unit_set = UnitSet::Imperial,
+                         .satellite_view = {.car_width_m = 1.9,
+                                            .gps_sensor_offset_x_m = -0.5,
+                                            .gps_sensor_offset_y_m = 1.25},
+                         .update_channel = UpdateChannel::beta,
+                         .plot_wheel = PlotWheel::Scroll,
+                         .color_vision = ColorVisionSetting::blue_yellow};
+    const auto text = telemetry::json::write_json(PersistedForm<AppSettings>::encode(settings));
+    EXPECT_EQ(text,
+              R"({"assistant_access":true,"font_size":"ExtraLarge","unit_set":"Imperial",)"
+              R"("satellite_view":{"car_width_m":1.9,"gps_sensor_offset_x_m":-0.5,)"
+              R"("gps_sensor_offset_y_m":1.25},"update_channel":"beta","plot_wheel":"Scroll",)"
+              R"("color_vision":"blue_yellow"})");
+    EXPECT_EQ(decode(text), settings);
+    EXPECT_EQ(telemetry::json::write_json(PersistedForm<AppSettings>::encode(AppSettings{})),
+              R"({"assistant_access":false,"font_size":"Medium","unit_set":"Metric",)"
+              R"("satellite_view":{"car_width_m":0.0,"gps_sensor_offset_x_m":0.0,)"
+              R"("gps_sensor_offset_y_m":0.0},"update_channel":null,"plot_wheel":"Zoom",)"
+              R"("color_vision":"standard"})");
+}
+
+TEST(AppSettingsRecord, ReadsStoredFormsByTheirRules) {
+    struct Case {
+        const char* name;
+        const char* stored;
+        std::optional<AppSettings> expected;  // nothing: refused
+    };
+    const AppSettings defaults;
+    AppSettings large = defaults;
+    large.font_size = FontSizeVariant::Large;
+    const Case cases[] = {
+        {"only the required keys", R"({"font_size":"Medium","unit_set":"Metric"})", defaults},
+        {"unknown top-level key", R"({"font_size":"Large","unit_set":"Metric","new":1})", large},
+        {"enum as an object", R"({"font_size":{"Large":null},"unit_set":"Metric"})", large},
+        {"update channel null",
+         R"({"font_size":"Medium","unit_set":"Metric","update_channel":null})", defaults},
+        {"missing font size", R"({"unit_set":"Imperial","assistant_access":true})", std::nullopt},
+        {"missing unit set", R"({"font_size":"Small"})", std::nullopt},
+        {"duplicate key", R"({"font_size":"Small","font_size":"Large","unit_set":"Metric"})",
+         std::nullopt},
+        {"unknown font size", R"({"font_size":"Huge","unit_set":"Metric"})", std::nullopt},
+        {"enum of the wrong type", R"({"font_size":3,"unit_set":"Metric"})", std::nullopt},
+        {"unknown key inside the geometry",
+         R"({"font_size":"Medium","unit_set":"Metric","satellite_view":{"wheelbase_m":2}})",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = decode(c.stored);
+        if (c.expected) {
+            ASSERT_TRUE(read.has_value()) << read.error();
+            EXPECT_EQ(*read, *c.expected);
+        } else {
+            EXPECT_FALSE(read.has_value());
+        }
+    }
+    AppSettings partial_geometry = defaults;
+    partial_geometry.satellite_view.car_width_m = 2;
+    EXPECT_EQ(
+        decode(R"({"font_size":"Medium","unit_set":"Metric","satellite_view":{"car_width_m":2}})"),
+        partial_geometry);
+}
+
+TEST(AppSettingsRecord, FontSizesAreFoundByTheirExactLabels) {
+    EXPECT_EQ(font_size_from_label("Extra small"), FontSizeVariant::ExtraSmall);
+    EXPECT_EQ(font_size_from_label("Extra large"), FontSizeVariant::ExtraLarge);
+    EXPECT_EQ(font_size_from_label("extra small"), std::nullopt);
+    EXPECT_EQ(font_size_from_label("Medium "), std::nullopt);
+    EXPECT_EQ(base_text_size(FontSizeVariant::Small), 12.0F);
+}
+
+struct AppSettingsState : ::testing::Test {
+    testing::LogCapture log;
+    testing::TempFolder root;
+    PreferencesWriter writer{[this] { return root.path(); }};
+    kui::TestApp app;
+    PersistentStorage storage =
+        PersistentStorage::load_from({.own = root.path(), .installed = std::nullopt}, writer);
+
+    void SetUp() override {
+        auto entity = storage.register_entity<AppSettings>(app_settings_key, app);
+        app.app().set_global(AppSettingsEntity{entity});
+    }
+    kui::Entity<AppSettings> entity() { return app.app().global<AppSettingsEntity>().entity; }
+    std::uint64_t revision() { return app.app().global<AppSettingsRevision>().counter->load(); }
+};
+
+TEST_F(AppSettingsState, GeometryIsCheckedAtItsBoundsAndSavedWhenItChanges) {
+    struct Case {
+        SatelliteViewSettings geometry;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{.car_width_m = 20}, true},
+        {{.car_width_m = 20.5}, false},
+        {{.car_width_m = -0.1}, false},
+        {{.gps_sensor_offset_x_m = -20}, true},
+        {{.gps_sensor_offset_y_m = 20.01}, false},
+        {{.car_width_m = std::nan("")}, false},
+        {{.gps_sensor_offset_x_m = INFINITY}, false},
+    };
+    for (const auto& c : cases) {
+        const auto before = read_app_settings(app);
+        auto set = set_vehicle_geometry(app, c.geometry);
+        EXPECT_EQ(set.has_value(), c.accepted) << c.geometry.car_width_m;
+        if (!set) {
+            EXPECT_EQ(set.error().message, vehicle_geometry_range_message);
+            EXPECT_EQ(read_app_settings(app), before);
+        }
+    }
+    EXPECT_EQ(set_vehicle_geometry(app, read_app_settings(app).satellite_view), false);
+    ASSERT_TRUE(storage.flush_with_deadline(flush_wait));
+    auto stored = decode(testing::read_text(root / "app-settings.json"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->satellite_view.gps_sensor_offset_x_m, -20);
+}
+
+TEST_F(AppSettingsState, SettersEmitTheirChangeKindOnlyWhenTheValueChanges) {
+    std::vector<int> kinds;
+    auto heard = app.app().subscribe<AppSettingsChange>(
+        entity(), [&](const kui::Entity<AppSettings>&, const AppSettingsChange& change, kui::App&) {
+            kinds.push_back(change.kind);
+        });
+    auto edit = [&](auto&& setter) {
+        return app.app().update(
+            entity(), [&](AppSettings& s, kui::Context<AppSettings>& cx) { return setter(s, cx); });
+    };
+    EXPECT_TRUE(edit([](auto& s, auto& cx) { return set_unit_set(s, cx, UnitSet::Imperial); }));
+    EXPECT_FALSE(edit([](auto& s, auto& cx) { return set_unit_set(s, cx, UnitSet::Imperial); }));
+    EXPECT_TRUE(
+        edit([](auto& s, auto& cx) { return set_font_size(s, cx, FontSizeVariant::Large); }));
+    EXPECT_TRUE(
+        edit([](auto& s, auto& cx) { return set_satellite_view(s, cx, {.car_width_m = 2}); }));
+    EXPECT_TRUE(edit([](auto& s, auto& cx) {
+        return set_satellite_view(s, cx, {.car_width_m = 2, .gps_sensor_offset_y_m = 1});
+    }));
+    EXPECT_EQ(kinds, (std::vector<int>{3, 2, 0, 1}));
+}
+
+TEST_F(AppSettingsState, ChangeNoticesCountOnlyAfterRegistrationAndCoalescePublications) {
+    auto change_units = [&](UnitSet units) {
+        app.app().update(entity(), [&](AppSettings& s, kui::Context<AppSettings>& cx) {
+            set_unit_set(s, cx, units);
+        });
+    };
+    change_units(UnitSet::Imperial);  // before the area is registered: not counted
+    register_app_settings_revision(app);
+    std::vector<std::string> published;
+    bool pending = false;
+    app.app().set_global(
+        PublicationRequests{.is_pending = [&](std::string_view) { return pending; },
+                            .publish =
+                                [&](std::string_view area) {
+                                    published.emplace_back(area);
+                                    pending = true;
+                                }});
+    change_units(UnitSet::Metric);
+    change_units(UnitSet::Imperial);
+    EXPECT_EQ(revision(), 2u);
+    EXPECT_EQ(published, std::vector<std::string>{"app_settings"});
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,175 @@
+#include "kelvanor-desk/state/comparison_axis_command.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "support/lap_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::make_outing;
+
+// Whether a plan succeeded, with its refusal.
+std::expected<bool, application::ApplicationError> outcome(
+    const std::expected<AxisPreparation, application::ApplicationError>& plan) {
+    if (!plan)
+        return std::unexpected(plan.error());
+    return true;
+}
+
+struct AxisCommandTest : ::testing::Test {
+    kui::TestApp app;
+    std::optional<testing::FixtureOuting> outing;
+
+    void SetUp() override {
+        install_interaction_changes(app);
+        app.app().set_global(AppSettingsEntity{app.app().new_entity_with(AppSettings{})});
+        install_lap_data_updates(app);
+        install_selected_laps(app);
+        install_track_state(app);
+        install_cursor(app);
+        register_selection_publication(app);
+        outing = make_outing(app, "Spa", std::vector<std::size_t>(17, 61));  // 60 s, 600 m
+        select(0);
+        edit_cursor([](auto& c, auto& cx) {
+            set_axis(c, cx, CursorAxis::time);
+            set_value(c, cx, 30, 0);
+            set_visible(c, cx, AxisRange{10, 40});
+        });
+        app.run_until_parked();
+    }
+    void select(std::size_t lap) {
+        app.app().update(app.app().global<SelectedLapsEntity>().entity,
+                         [&](SelectedLaps& s, SelectionContext& cx) {
+                             select_lap(s, cx, outing->handle(lap), 0);
+                         });
+    }
+    template <class F>
+    void edit_cursor(F&& f) {
+        app.app().update(app.app().global<CursorEntity>().entity,
+                         [&](CursorState& c, CursorContext& cx) { f(c, cx); });
+    }
+    const CursorState& cursor() { return app.app().global<CursorEntity>().entity.read(app); }
+    std::uint64_t revision() { return app.app().global<SelectionRevision>().counter->load(); }
+    // What the bridge would publish now.
+    application::PublishedSnapshot published() {
+        application::PublishedSnapshot snapshot;
+        application::apply_update(snapshot, selection_publication_update(app));
+        return snapshot;
+    }
+    Json set_axis_to(const char* axis) {
+        return Json{{"expected_revision", revision()}, {"axis", axis}};
+    }
+};
+
+TEST_F(AxisCommandTest, AnAxisChangeConvertsTheCoordinatesAndUndoRestoresThem) {
+    const Coordinates before = cursor().coordinates();
+    auto plan = plan_axis_change(set_axis_to("distance"), published());
+    ASSERT_TRUE(plan) << plan.error().message;
+    EXPECT_EQ(plan->before, before);
+    EXPECT_EQ(plan->after.axis, CursorAxis::distance);
+    EXPECT_NEAR(plan->after.value, 300.0, 1e-6);
+    ASSERT_TRUE(plan->after.visible);
+    EXPECT_NEAR(plan->after.visible->first, 100.0, 1e-6);
+    EXPECT_NEAR(plan->after.visible->second, 400.0, 1e-6);
+    ASSERT_TRUE(commit_axis_change(*plan, app));
+    EXPECT_EQ(cursor().coordinates(), plan->after);
+
+    // Undo replays the inverse record against a fresh publication.
+    auto undo = replay_axis(plan->inverse, published());
+    ASSERT_TRUE(undo) << undo.error().message;
+    ASSERT_TRUE(commit_axis_change(*undo, app));
+    EXPECT_EQ(cursor().coordinates(), before);
+    // Redo replays the forward record.
+    auto redo = replay_axis(plan->edit, published());
+    ASSERT_TRUE(redo) << redo.error().message;
+    ASSERT_TRUE(commit_axis_change(*redo, app));
+    EXPECT_EQ(cursor().coordinates(), plan->after);
+    // The same record cannot be replayed twice: its `before` no longer holds.
+    auto again = replay_axis(plan->edit, published());
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, axis_context_changed_message);
+}
+
+TEST_F(AxisCommandTest, TheCurrentAxisPlansAnEditThatChangesNothing) {
+    auto plan = plan_axis_change(set_axis_to("time"), published());
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->after, plan->before);
+}
+
+TEST_F(AxisCommandTest, RefusalsNameWhatMoved) {
+    struct Case {
+        const char* name;
+        std::function<std::expected<bool, application::ApplicationError>()> run;
+        application::ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a stale expected revision",
+         [&] {
+             auto stale = set_axis_to("distance");
+             stale["expected_revision"] = revision() + 5;
+             return outcome(plan_axis_change(stale, published()));
+         },
+         application::ErrorCode::conflict, "The object changed; inspect it before retrying."},
+        {"a track axis without a track",
+         [&] { return outcome(plan_axis_change(set_axis_to("track_distance"), published())); },
+         application::ErrorCode::unavailable, axis_not_provided_message},
+        {"an unknown axis",
+         [&] { return outcome(plan_axis_change(set_axis_to("lap"), published())); },
+         application::ErrorCode::invalid_arguments, ""},
+        {"the cursor moved between plan and commit",
+         [&] {
+             auto plan = plan_axis_change(set_axis_to("distance"), published());
+             edit_cursor([](auto& c, auto& cx) { set_value(c, cx, 12, 0); });
+             return commit_axis_change(*plan, app);
+         },
+         // Moving the cursor also raises the selection revision, which is checked first.
+         application::ErrorCode::conflict, "The object changed; inspect it before retrying."},
+        {"a lap offset changed before the replay",
+         [&] {
+             auto plan = plan_axis_change(set_axis_to("distance"), published());
+             app.app().update(app.app().global<SelectedLapsEntity>().entity,
+                              [&](SelectedLaps& s, SelectionContext& cx) {
+                                  offset_highlighted_lap(s, cx, OffsetAxis::time, 1.0);
+                              });
+             return outcome(replay_axis(plan->edit, published()));
+         },
+         application::ErrorCode::conflict, axis_context_changed_message},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = c.run();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, c.code);
+        if (!c.message.empty()) {
+            EXPECT_EQ(result.error().message, c.message);
+        }
+    }
+}
+
+TEST_F(AxisCommandTest, SeventeenSelectedLapsHaveNoNavigationCapture) {
+    for (std::size_t lap = 1; lap < 17; ++lap)
+        select(lap);
+    auto snapshot = published();
+    snapshot.documents["selection"] = std::make_shared<const Json>([&] {
+        auto doc = *snapshot.documents["selection"];
+        doc["status"] = "complete";  // as if the snapshot were complete: the capture decides
+        return doc;
+    }());
+    auto plan = plan_axis_change(set_axis_to("distance"), snapshot);
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error().message, navigation_capture_missing_message);
+    snapshot.documents.erase("selection");
+    EXPECT_EQ(plan_axis_change(set_axis_to("distance"), snapshot).error().message,
+              selection_incomplete_message);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

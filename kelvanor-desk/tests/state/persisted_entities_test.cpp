@@ -1,0 +1,82 @@
+#include "kelvanor-desk/state/persisted_entities.hpp"
+
+#include <gtest/gtest.h>
+
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+template <class T>
+std::expected<T, std::string> decode(std::string_view text) {
+    auto json = telemetry::json::read_json(
+        text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+    if (!json)
+        return std::unexpected(json.error().text());
+    return PersistedForm<T>::decode(*json);
+}
+
+template <class T>
+std::string encode(const T& value) {
+    return telemetry::json::write_json(PersistedForm<T>::encode(value));
+}
+
+TEST(PersistedEntities, EveryRecordReadsBackAsWritten) {
+    const WindowPositionTracker maximised{
+        .bounds = WindowBounds{.state = WindowState::Maximized,
+                               .bounds = {.origin = {.x = 10, .y = -20},
+                                          .size = {.width = 1280, .height = 720.5}}},
+        .display = 1};
+    EXPECT_EQ(encode(maximised), R"({"bounds":{"Maximized":{"origin":{"x":10.0,"y":-20.0},)"
+                                 R"("size":{"width":1280.0,"height":720.5}}},"display":1})");
+    EXPECT_EQ(decode<WindowPositionTracker>(encode(maximised)), maximised);
+    EXPECT_EQ(decode<WindowPositionTracker>(encode(WindowPositionTracker{})),
+              WindowPositionTracker{});
+    const LayoutState popped{.video_panel_popped_out = true};
+    EXPECT_EQ(decode<LayoutState>(encode(popped)), popped);
+    const AudioState quiet{.muted = true, .volume = 0.3F};
+    EXPECT_EQ(encode(quiet), R"({"muted":true,"volume":0.3})");
+    EXPECT_EQ(decode<AudioState>(encode(quiet)), quiet);
+}
+
+TEST(PersistedEntities, StoredFormsReadByTheirRules) {
+    struct Case {
+        const char* name;
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        {"empty layout is not popped out",
+         [] { return decode<LayoutState>("{}") == LayoutState{}; }},
+        {"unknown layout member is ignored",
+         [] {
+             return decode<LayoutState>(R"({"video_panel_popped_out":true,"x":1})") ==
+                    LayoutState{.video_panel_popped_out = true};
+         }},
+        {"audio without volume is refused",
+         [] { return !decode<AudioState>(R"({"muted":true})").has_value(); }},
+        {"null bounds and no display",
+         [] {
+             return decode<WindowPositionTracker>(R"({"bounds":null})") == WindowPositionTracker{};
+         }},
+        {"bounds with an unknown state are refused",
+         [] {
+             return !decode<WindowPositionTracker>(
+                         R"({"bounds":{"Minimized":{"origin":{"x":0,"y":0},)"
+                         R"("size":{"width":1,"height":1}}}})")
+                         .has_value();
+         }},
+        {"bounds with two states are refused",
+         [] {
+             return !decode<WindowPositionTracker>(R"({"bounds":{"Windowed":{},"Maximized":{}}})")
+                         .has_value();
+         }},
+        {"a negative display is refused",
+         [] { return !decode<WindowPositionTracker>(R"({"display":-1})").has_value(); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(c.holds()) << c.name;
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

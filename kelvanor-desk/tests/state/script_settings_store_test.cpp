@@ -1,0 +1,150 @@
+#include "kelvanor-desk/state/script_settings_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+
+ScriptSettings numbered(std::size_t count) {
+    ScriptSettings settings;
+    for (std::size_t i = 0; i < count; ++i)
+        settings.emplace("s" + std::to_string(i), SettingValue{.value = 1.0, .unit = std::nullopt});
+    return settings;
+}
+
+TEST(ScriptSettingsRules, SetsAreCheckedInNameOrder) {
+    const std::string name_length =
+        "Use a setting name of 1-64 characters without control characters.";
+    struct Case {
+        const char* name;
+        ScriptSettings settings;
+        std::optional<std::string> refusal;
+    };
+    const std::string three_bytes = "\xe2\x82\xac";  // one character, three bytes
+    std::string twenty_two;
+    for (int i = 0; i < 22; ++i)
+        twenty_two += three_bytes;
+    const Case cases[] = {
+        {"256 settings", numbered(256), std::nullopt},
+        {"257 settings", numbered(257), "Use at most 256 settings."},
+        {"a 64-byte name", {{std::string(64, 'a'), {1.0, std::nullopt}}}, std::nullopt},
+        {"a 65-byte name", {{std::string(65, 'a'), {1.0, std::nullopt}}}, name_length},
+        {"22 three-byte characters", {{twenty_two, {1.0, std::nullopt}}}, name_length},
+        {"a control character", {{"a\tb", {1.0, std::nullopt}}}, name_length},
+        {"a leading space",
+         {{" speed", {1.0, std::nullopt}}},
+         "A setting name cannot start or end with a space."},
+        {"an infinite value",
+         {{"mass", {INFINITY, std::nullopt}}},
+         "Setting 'mass' needs a finite number."},
+        {"a known unit", {{"pressure", {1.8, "bar"}}}, std::nullopt},
+        {"the first failure in name order",
+         {{"b", {NAN, std::nullopt}}, {"a", {INFINITY, std::nullopt}}},
+         "Setting 'a' needs a finite number."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(validate_script_settings(c.settings), c.refusal) << c.name;
+    EXPECT_TRUE(validate_script_settings({{"p", {1.0, "furlongs"}}})
+                    ->starts_with("Setting 'p': unknown unit 'furlongs'"));
+}
+
+TEST(ScriptSettingsDocuments, ImportFormsAndTheirRefusals) {
+    const std::string shape = "Settings must map names to numbers or {\"value\", \"unit\"}: ";
+    struct Case {
+        const char* document;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {R"({"mass":720,"pressure":{"value":1.8,"unit":"bar"}})", std::nullopt},
+        {R"({"format":"kelvanor_script_settings","version":1,"settings":{"k":{"value":2,"unit":null}}})",
+         std::nullopt},
+        {R"({"format":"kelvanor_script_settings","version":1})",
+         shape + "invalid type: null, expected a map"},
+        {R"({"format":"kelvanor_script_settings","version":2,"settings":{}})",
+         "This settings file was written by a newer Kelvanor."},
+        {R"({"format":"kelvanor_script_settings","version":1.0,"settings":{}})",
+         "This settings file was written by a newer Kelvanor."},
+        {R"({"format":"other","version":1,"settings":{}})",
+         "This is not a Kelvanor settings file."},
+        {R"({"mass":"heavy"})", shape + "data did not match any variant of untagged enum Entry"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_script_settings_document(*telemetry::json::read_json(c.document));
+        if (c.refusal) {
+            ASSERT_FALSE(parsed) << c.document;
+            EXPECT_EQ(parsed.error(), *c.refusal) << c.document;
+        } else {
+            EXPECT_TRUE(parsed) << c.document << ": " << parsed.error();
+        }
+    }
+    const auto bare = parse_script_settings_document(
+        *telemetry::json::read_json(R"({"mass":720,"pressure":{"value":1.8,"unit":"bar"}})"));
+    EXPECT_EQ(bare->at("pressure").unit, "bar");
+    EXPECT_EQ(parse_script_settings_document(script_settings_document(*bare)), *bare);
+    EXPECT_EQ(script_settings_document({}).dump(),
+              R"({"format":"kelvanor_script_settings","version":1,"settings":{}})");
+}
+
+struct ScriptSettingsStoreTest : ::testing::Test {
+    kui::TestApp app;
+    int workspace_changes = 0;
+    std::vector<std::string> published;
+
+    void SetUp() override {
+        install_script_settings(app, {{"mass", {720, std::nullopt}}});
+        app.app().set_global(WorkspaceChangeRecorder{[this](kui::App&) { ++workspace_changes; }});
+        app.app().set_global(PublicationRequests{
+            .is_pending = [](std::string_view) { return false; },
+            .publish = [this](std::string_view area) { published.emplace_back(area); }});
+    }
+    kui::Entity<ScriptSettingsStore> store() {
+        return app.app().global<ScriptSettingsEntity>().entity;
+    }
+    std::uint64_t revision() { return app.app().global<ScriptSettingsRevision>().counter->load(); }
+    std::expected<bool, std::string> replace(ScriptSettings values) {
+        return app.app().update(store(), [&](ScriptSettingsStore& s, auto& cx) {
+            return s.replace_values(std::move(values), cx);
+        });
+    }
+    void override_page(kui::EntityId page, ScriptSettings overrides) {
+        app.app().update(store(), [&](ScriptSettingsStore& s, auto& cx) {
+            s.set_page_overrides(page, std::make_shared<const ScriptSettings>(std::move(overrides)),
+                                 cx);
+        });
+    }
+};
+
+TEST_F(ScriptSettingsStoreTest, OnlyEffectiveGlobalChangesCountAndPagesFollowThem) {
+    override_page(7, {{"wing", {3, std::nullopt}}});
+    override_page(8, {});
+    EXPECT_EQ(revision(), 0u);
+    EXPECT_EQ(*effective_script_settings(app, 8), *script_settings_snapshot(app));
+
+    EXPECT_EQ(replace({{"mass", {720, std::nullopt}}}), false);
+    EXPECT_EQ(revision(), 0u);
+    EXPECT_TRUE(published.empty());
+
+    EXPECT_EQ(replace({{"mass", {700, std::nullopt}}, {"wing", {1, std::nullopt}}}), true);
+    EXPECT_EQ(revision(), 1u);
+    EXPECT_EQ(published, std::vector<std::string>{"script_settings"});
+    EXPECT_EQ(workspace_changes, 1);
+    EXPECT_EQ(effective_script_settings(app, 7)->at("wing").value, 3);  // the override wins
+    EXPECT_EQ(effective_script_settings(app, 7)->at("mass").value, 700);
+    EXPECT_EQ(effective_script_settings(app, 8)->at("wing").value, 1);
+    EXPECT_EQ(effective_script_settings(app, 99)->at("wing").value, 1);  // not registered
+
+    const auto before = script_settings_snapshot(app);
+    EXPECT_EQ(replace(numbered(257)), std::unexpected(std::string("Use at most 256 settings.")));
+    EXPECT_EQ(script_settings_snapshot(app), before);
+    EXPECT_EQ(revision(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

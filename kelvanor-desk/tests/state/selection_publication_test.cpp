@@ -1,0 +1,125 @@
+#include "kelvanor-desk/state/selection_publication.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "support/lap_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::make_outing;
+
+struct PublicationTest : ::testing::Test {
+    kui::TestApp app;
+    std::vector<std::string> published;
+    bool pending = false;
+
+    void SetUp() override {
+        install_interaction_changes(app);
+        app.app().set_global(AppSettingsEntity{app.app().new_entity_with(AppSettings{})});
+        install_lap_data_updates(app);
+        install_selected_laps(app);
+        install_track_state(app);
+        install_cursor(app);
+        register_selection_publication(app);
+        app.app().set_global(
+            PublicationRequests{.is_pending = [this](std::string_view) { return pending; },
+                                .publish =
+                                    [this](std::string_view area) {
+                                        published.emplace_back(area);
+                                        pending = true;
+                                    }});
+    }
+    std::uint64_t revision() { return app.app().global<SelectionRevision>().counter->load(); }
+    void select(const LapHandle& lap) {
+        app.app().update(app.app().global<SelectedLapsEntity>().entity,
+                         [&](SelectedLaps& s, SelectionContext& cx) { select_lap(s, cx, lap, 0); });
+    }
+    application::Json snapshot() {
+        return write_selection_snapshot(capture_selection_snapshot(app));
+    }
+};
+
+TEST_F(PublicationTest, AnEmptySelectionPublishesNullsAndNoRanges) {
+    const auto state = snapshot();
+    EXPECT_EQ(state["status"], "complete");
+    EXPECT_EQ(state["total_selected"], 0);
+    EXPECT_TRUE(state["selected"].empty());
+    EXPECT_TRUE(state["reference"].is_null());
+    EXPECT_TRUE(state["highlighted"].is_null());
+    EXPECT_TRUE(state["fullscreen_video"].is_null());
+    EXPECT_TRUE(state["cursor"]["available_range"].is_null());
+    EXPECT_TRUE(state["cursor"]["visible_range"].is_null());
+    EXPECT_EQ(state["cursor"]["axis"], "track_distance");
+    EXPECT_EQ(state["cursor"]["unit"], "m");
+    EXPECT_EQ(state["color_count"], state["colors"].size());
+    for (const auto& color : state["colors"])
+        EXPECT_EQ(color.get<std::string>().front(), '#');
+}
+
+TEST_F(PublicationTest, MoreThanSixteenLapsArePublishedInPart) {
+    auto outing = make_outing(app, "Spa", std::vector<std::size_t>(17, 5));
+    for (std::size_t i = 0; i < 17; ++i)
+        select(outing.handle(i));
+    const auto state = snapshot();
+    EXPECT_EQ(state["status"], "partial");
+    EXPECT_EQ(state["total_selected"], 17);
+    EXPECT_EQ(state["selected"].size(), 16u);
+    EXPECT_TRUE(state["cursor"]["available_range"].is_null());
+    const auto& first = state["selected"][0];
+    EXPECT_EQ(first["kind"], "recorded_or_live_lap");
+    EXPECT_EQ(first["identity_status"], "unavailable");
+    EXPECT_FALSE(first.contains("outing_color_index"));
+    EXPECT_EQ(first["can_be_reference"], true);
+    EXPECT_TRUE(state["reference"].is_object());
+}
+
+TEST_F(PublicationTest, NoticesRaiseTheRevisionAndCoalesceIntoOnePublication) {
+    auto outing = make_outing(app, "Spa", {5, 5});
+    const auto before = revision();
+    select(outing.handle(0));  // Added and ReferenceChanged: two notices
+    EXPECT_EQ(revision(), before + 2);
+    EXPECT_EQ(published, std::vector<std::string>{"selection"});
+    EXPECT_EQ(snapshot()["revision"], before + 2);
+}
+
+TEST_F(PublicationTest, InspectAnswersBusyUntilTheLatestRevisionIsPublished) {
+    SelectionFeature feature(app.app().global<SelectionRevision>().counter);
+    auto published_snapshot = std::make_shared<application::PublishedSnapshot>();
+    published_snapshot->snapshot_id = application::Uuid::random_v4();
+    const auto state = snapshot();
+
+    auto pending_read =
+        feature.read_published("inspect", nullptr, published_snapshot, application::Json::object());
+    ASSERT_FALSE(pending_read);
+    EXPECT_EQ(pending_read.error().message, selection_pending_message);
+
+    auto latest =
+        feature.read_published("inspect", state, published_snapshot, application::Json::object());
+    ASSERT_TRUE(latest) << latest.error().message;
+    EXPECT_EQ((*latest)["is_latest"], true);
+    EXPECT_EQ((*latest)["state"], state);
+
+    note_selection_change(app);
+    note_selection_change(app);
+    auto newer =
+        feature.read_published("inspect", state, published_snapshot, application::Json::object());
+    ASSERT_FALSE(newer);
+    EXPECT_EQ(newer.error().message, selection_newer_message);
+    auto older = feature.read_published("inspect", state, published_snapshot,
+                                        application::Json{{"allow_older", true}});
+    ASSERT_TRUE(older);
+    EXPECT_EQ((*older)["is_latest"], false);
+    EXPECT_EQ((*older)["latest_revision"].get<std::uint64_t>(),
+              (*older)["revision"].get<std::uint64_t>() + 2);
+    EXPECT_FALSE(feature.read_published("inspect", state, published_snapshot,
+                                        application::Json{{"allow_older", 1}}));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
