@@ -1,0 +1,303 @@
+#include "traces/trace_raster.hpp"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kelvanor::desk::traces {
+namespace {
+
+constexpr std::uint64_t kMaxBudget = 8192;
+constexpr double kFillThreshold = 0.03;
+constexpr float kRootRem = 14.0f;
+// Wide strokes are drawn in short runs: one long wide path is many times slower to stroke.
+constexpr std::size_t kWideRunPoints = 64;
+
+bool wants_fill(const TraceLayerInput& layer) {
+    return layer.fill_opacity > kFillThreshold && layer.style != LineStyle::Points;
+}
+
+float width_factor(bool compact) {
+    return compact ? 0.5f : 1.0f;
+}
+
+AxisScale device_scale(AxisScale scale, float factor) {
+    scale.range_start *= factor;
+    scale.range_end *= factor;
+    return scale;
+}
+
+// The x scale of a mask covering [start, end] of the domain, one device pixel per column.
+AxisScale window_scale(const AxisScale& row_x, const RowGeometry& geometry, double start,
+                       double end, int mask_width) {
+    AxisScale scale = row_x;
+    scale.domain_start = start;
+    scale.domain_end = end;
+    scale.range_start = 0.0f;
+    scale.range_end = static_cast<float>(mask_width);
+    (void)geometry;
+    return scale;
+}
+
+QImage mask_image(AlphaMask& mask, int width, int height) {
+    mask.width = width;
+    mask.height = height;
+    mask.alpha.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    return QImage(mask.alpha.data(), width, height, width, QImage::Format_Alpha8);
+}
+
+void stroke_segments(QPainter& painter, const std::vector<ScreenSegment>& segments, bool wide) {
+    QPolygonF line;
+    for (const ScreenSegment& segment : segments) {
+        line.clear();
+        for (const ScreenPoint& p : segment) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            const QPointF q(p.x, p.y);
+            if (!line.isEmpty() && line.back() == q)
+                continue;
+            line.push_back(q);
+            if (wide && static_cast<std::size_t>(line.size()) >= kWideRunPoints) {
+                painter.drawPolyline(line);
+                line = QPolygonF{q};
+            }
+        }
+        if (line.size() >= 2)
+            painter.drawPolyline(line);
+        else if (line.size() == 1)
+            painter.drawPoint(line.front());
+    }
+}
+
+void mark_points(QPainter& painter, const std::vector<ScreenSegment>& segments, float radius) {
+    QPainterPath path;
+    for (const ScreenSegment& segment : segments) {
+        for (const ScreenPoint& p : segment) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            QPolygonF octagon;
+            for (int k = 0; k < 8; ++k) {
+                const double angle = k * M_PI / 4.0;
+                octagon << QPointF(p.x + radius * std::cos(angle), p.y + radius * std::sin(angle));
+            }
+            path.addPolygon(octagon);
+            path.closeSubpath();
+        }
+    }
+    painter.fillPath(path, QColor(0, 0, 0, 255));
+}
+
+void fill_segments(QPainter& painter, const std::vector<ScreenSegment>& segments, float baseline) {
+    if (!std::isfinite(baseline))
+        return;
+    QPainterPath path;
+    for (const ScreenSegment& segment : segments) {
+        if (segment.empty())
+            continue;
+        QPolygonF area;
+        area << QPointF(segment.front().x, baseline);
+        for (const ScreenPoint& p : segment)
+            area << QPointF(p.x, p.y);
+        area << QPointF(segment.back().x, baseline);
+        path.addPolygon(area);
+        path.closeSubpath();
+    }
+    painter.fillPath(path, QColor(0, 0, 0, 255));
+}
+
+void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometry& geometry,
+                 const std::vector<ScreenSegment>& segments) {
+    QImage image = mask_image(mask, mask.width, mask.height);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const float rem_px = geometry.rem * geometry.scale_factor;
+    const float factor = width_factor(layer.compact);
+    if (layer.style == LineStyle::Points) {
+        mark_points(painter, segments, layer.point_radius * factor / kRootRem * rem_px);
+        return;
+    }
+    const float width = geometry.trace_width / kRootRem * rem_px * factor;
+    QPen pen(QColor(0, 0, 0, 255), width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (layer.style == LineStyle::Dashed && width > 0.0f)
+        pen.setDashPattern({rem_px * 3.0f / 7.0f / width, rem_px * 2.0f / 7.0f / width});
+    painter.setPen(pen);
+    stroke_segments(painter, segments, width > 1.0f);
+}
+
+// dst = src over dst for premultiplied RGBA, src = colour scaled by the mask's coverage.
+void composite(kui::ImageData& row, const AlphaMask& mask, int offset_x, kui::Hsla colour) {
+    const kui::Rgba rgba = kui::to_rgba(colour);
+    const std::uint32_t a =
+        static_cast<std::uint32_t>(std::clamp(rgba.a, 0.0f, 1.0f) * 255.0f + 0.5f);
+    auto channel = [&](float c) {
+        return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 1.0f) * static_cast<float>(a) + 0.5f);
+    };
+    const std::uint32_t src[4] = {channel(rgba.r), channel(rgba.g), channel(rgba.b), a};
+    if (a == 0)
+        return;
+    const int x_from = std::max(0, offset_x);
+    const int x_to = std::min(row.width, offset_x + mask.width);
+    const int height = std::min(row.height, mask.height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(y) * mask.width;
+        std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * row.width * 4;
+        int x = x_from;
+        while (x < x_to) {
+            // Most of a trace's mask is empty: skip it eight pixels at a time.
+            if (x + 8 <= x_to) {
+                std::uint64_t block;
+                std::memcpy(&block, coverage + (x - offset_x), 8);
+                if (block == 0) {
+                    x += 8;
+                    continue;
+                }
+            }
+            const std::uint32_t m = coverage[x - offset_x];
+            if (m != 0) {
+                std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
+                const std::uint32_t sa = (src[3] * m + 127) / 255;
+                for (int c = 0; c < 4; ++c) {
+                    const std::uint32_t s = (src[c] * m + 127) / 255;
+                    px[c] = static_cast<std::uint8_t>(s + (px[c] * (255 - sa) + 127) / 255);
+                }
+            }
+            ++x;
+        }
+    }
+}
+
+bool same_shape(const LayerMasks& m, const TraceLayerInput& layer, const RowGeometry& g) {
+    return m.series == layer.series && m.series_changes == layer.series->change_count() &&
+           m.style == layer.style &&
+           (layer.style != LineStyle::Points || m.point_radius == layer.point_radius) &&
+           m.with_fill == wants_fill(layer) && m.compact == layer.compact && m.y == layer.y &&
+           m.geometry.width_px == g.width_px && m.geometry.height_px == g.height_px &&
+           m.geometry.scale_factor == g.scale_factor && m.geometry.rem == g.rem &&
+           m.geometry.trace_width == g.trace_width && m.x.logarithmic == layer.x.logarithmic &&
+           !layer.x.logarithmic && m.x.inverted == layer.x.inverted &&
+           m.x.range_start == layer.x.range_start && m.x.range_end == layer.x.range_end;
+}
+
+double span_of(const AxisScale& x) {
+    return x.domain_end - x.domain_start;
+}
+
+}  // namespace
+
+std::uint64_t point_budget(float width, float scale_factor, bool compact) {
+    const float device = width * scale_factor;
+    std::uint64_t budget = 2;
+    if (std::isfinite(device) && device > 0.0f)
+        budget =
+            std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(device)), 2, kMaxBudget);
+    return compact ? std::max<std::uint64_t>(budget / 2, 2) : budget;
+}
+
+LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
+                           double window_start, double window_end) {
+    LayerMasks masks;
+    masks.x = layer.x;
+    masks.y = layer.y;
+    masks.series = layer.series;
+    masks.series_changes = layer.series->change_count();
+    masks.style = layer.style;
+    masks.point_radius = layer.point_radius;
+    masks.with_fill = wants_fill(layer);
+    masks.compact = layer.compact;
+    masks.geometry = geometry;
+    masks.window_start = window_start;
+    masks.window_end = window_end;
+    const double span = span_of(layer.x);
+    const double share = span != 0.0 ? (window_end - window_start) / span : 1.0;
+    const int width = std::max(1, static_cast<int>(std::lround(geometry.width_px * share)));
+    const AxisScale x_row = device_scale(layer.x, geometry.scale_factor);
+    masks.window_origin_px = x_row.to_screen(layer.x.inverted ? window_end : window_start);
+    if (!std::isfinite(masks.window_origin_px))
+        masks.window_origin_px = 0.0f;
+    const AxisScale x = window_scale(layer.x, geometry, window_start, window_end, width);
+    const AxisScale y = device_scale(layer.y, geometry.scale_factor);
+    const std::uint64_t budget = point_budget(static_cast<float>(width) / geometry.scale_factor,
+                                              geometry.scale_factor, layer.compact);
+    const auto segments = layer.series->decimated_segments(x, y, budget, layer.compact);
+    masks.stroke.width = width;
+    masks.stroke.height = geometry.height_px;
+    if (layer.style != LineStyle::Invisible)
+        draw_stroke(masks.stroke, layer, geometry, segments);
+    if (masks.with_fill) {
+        QImage image = mask_image(masks.fill, width, geometry.height_px);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        fill_segments(painter, segments, y.to_screen(y.logarithmic ? y.domain_start : 0.0));
+    }
+    return masks;
+}
+
+const LayerMasks& TraceRowRaster::masks_for(const TraceLayerInput& layer,
+                                            const RowGeometry& geometry) {
+    used_.push_back(layer.layer_id);
+    auto found = layers_.find(layer.layer_id);
+    const double start = layer.x.domain_start;
+    const double end = layer.x.domain_end;
+    if (found != layers_.end() && same_shape(found->second, layer, geometry)) {
+        const LayerMasks& m = found->second;
+        const double span = span_of(layer.x);
+        const bool same_span = std::abs(span - span_of(m.x)) <= 1e-10 * std::abs(span);
+        if (same_span && m.window_start <= start && end <= m.window_end)
+            return m;  // inside the cached window: translated when composited
+        if (same_span && std::isfinite(span) && span > 0.0) {
+            // The view pans: draw a window half a view wider on each side, to pan inside it.
+            ++rasterised_;
+            found->second = rasterise_layer(layer, geometry, start - span / 2.0, end + span / 2.0);
+            return found->second;
+        }
+    }
+    ++rasterised_;
+    auto masks = rasterise_layer(layer, geometry, start, end);
+    return layers_.insert_or_assign(layer.layer_id, std::move(masks)).first->second;
+}
+
+std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
+    std::span<const TraceLayerInput> layers, const RowGeometry& geometry) {
+    auto row = std::make_shared<kui::ImageData>();
+    row->width = geometry.width_px;
+    row->height = geometry.height_px;
+    row->rgba.assign(static_cast<std::size_t>(row->width) * row->height * 4, 0);
+    used_.clear();
+    for (const TraceLayerInput& layer : layers) {
+        if (!layer.series || layer.series->points().empty())
+            continue;
+        if (layer.style == LineStyle::Invisible && !wants_fill(layer))
+            continue;
+        const LayerMasks& masks = masks_for(layer, geometry);
+        // Where the window's left edge lies on the row now.
+        const AxisScale x_row = device_scale(layer.x, geometry.scale_factor);
+        float origin = x_row.to_screen(layer.x.inverted ? masks.window_end : masks.window_start);
+        if (!std::isfinite(origin))
+            origin = masks.window_origin_px;
+        const int offset = static_cast<int>(std::lround(origin));
+        if (masks.with_fill) {
+            composite(*row, masks.fill, offset,
+                      layer.colour.with_alpha(
+                          static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0))));
+        }
+        if (layer.style != LineStyle::Invisible)
+            composite(*row, masks.stroke, offset, layer.colour);
+    }
+    return row;
+}
+
+void TraceRowRaster::drop_unused() {
+    std::erase_if(layers_, [&](const auto& entry) {
+        return std::find(used_.begin(), used_.end(), entry.first) == used_.end();
+    });
+}
+
+}  // namespace kelvanor::desk::traces
