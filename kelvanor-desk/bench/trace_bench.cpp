@@ -108,14 +108,19 @@ void BM_RasteriseRowOurs(benchmark::State& state) {
                           .x = x_scale(),
                           .y = y_scale(),
                           .colour = kui::hsla(lap / 4.0f, 0.8f, 0.5f, 1.0f)});
+    TraceRowRaster raster;
     double total = 0;
     for (auto _ : state) {
+        // A new y range each frame: every layer must be drawn again.
+        for (auto& layer : layers)
+            layer.y.domain_end = layer.y.domain_end == 300 ? 301 : 300;
         const auto start = std::chrono::steady_clock::now();
-        TraceRowRaster raster;  // nothing cached: every layer is drawn
         auto image = raster.render(layers, geometry);
-        benchmark::DoNotOptimize(image);
+        benchmark::DoNotOptimize(image.get());
         total += elapsed_ms(start);
     }
+    if (raster.rasterised_layers() != std::uint64_t(kLaps) * state.iterations())
+        state.SkipWithError("layers were served from the cache");
     record(state, "row ours", total);
 }
 BENCHMARK(BM_RasteriseRowOurs)->Unit(benchmark::kMillisecond);
@@ -141,15 +146,16 @@ void BM_RasteriseRowQCustomPlot(benchmark::State& state) {
     plot.xAxis->setRange(0, kSamples / 60.0);
     plot.yAxis->setRange(0, 300);
     plot.setAntialiasedElements(QCP::aePlottables);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     double total = 0;
     for (auto _ : state) {
+        plot.yAxis->setRange(0, plot.yAxis->range().upper == 300 ? 301 : 300);
         const auto start = std::chrono::steady_clock::now();
-        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QCPPainter painter(&image);
         plot.toPainter(&painter, kWidth, kHeight);
         painter.end();
-        benchmark::DoNotOptimize(image);
+        benchmark::DoNotOptimize(image.constBits());
         total += elapsed_ms(start);
     }
     record(state, "row qcustomplot", total);

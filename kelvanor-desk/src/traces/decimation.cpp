@@ -52,13 +52,16 @@ std::vector<std::uint64_t> lttb_indices(std::span<const SeriesPoint> run, std::u
             mean_x /= count;
             mean_y /= count;
         }
+        // Twice the triangle's area is |a*y + b*x + c|, linear in the candidate point.
         const double ax = run[chosen].first;
         const double ay = run[chosen].second;
+        const double ka = ax - mean_x;
+        const double kb = mean_y - ay;
+        const double kc = -ka * ay - kb * ax;
         double best_area = -1.0;
         std::uint64_t best = start;
         for (std::uint64_t i = start; i < end; ++i) {
-            const double area = std::abs((ax - mean_x) * (run[i].second - ay) -
-                                         (ax - run[i].first) * (mean_y - ay));
+            const double area = std::abs(ka * run[i].second + kb * run[i].first + kc);
             if (area > best_area) {
                 best_area = area;
                 best = i;
@@ -147,6 +150,16 @@ std::vector<std::uint64_t> share_budget(std::span<const std::uint64_t> run_lengt
     return shares;
 }
 
+// Whether the whole block starting at point i lies before `end` and holds only drawable values,
+// so that its points need no check one by one.
+bool LapSeries::block_drawable(std::uint64_t i, std::uint64_t end, bool logarithmic) const {
+    if (i % kPointsPerBlock != 0)
+        return false;
+    const BlockSummary& block = blocks_[i / kPointsPerBlock];
+    return block.end <= end && block.count == block.end - block.start &&
+           (!logarithmic || block.min > 0.0);
+}
+
 std::vector<ScreenSegment> LapSeries::decimated_segments(const AxisScale& x, const AxisScale& y,
                                                          std::uint64_t budget,
                                                          bool even_only) const {
@@ -169,12 +182,17 @@ std::vector<ScreenSegment> LapSeries::decimated_segments(const AxisScale& x, con
         const std::uint64_t past_hi = upper_point(points_, it->start, it->end, hi);
         const std::uint64_t end = std::min<std::uint64_t>(past_hi + 1, it->end);
         std::uint64_t run_start = first;
-        for (std::uint64_t i = first; i < end; ++i) {
-            if (drawable(points_[i].second, y.logarithmic))
+        for (std::uint64_t i = first; i < end;) {
+            if (block_drawable(i, end, y.logarithmic)) {
+                i = blocks_[i / kPointsPerBlock].end;
                 continue;
-            if (i > run_start)
-                runs.emplace_back(run_start, i);
-            run_start = i + 1;
+            }
+            if (!drawable(points_[i].second, y.logarithmic)) {
+                if (i > run_start)
+                    runs.emplace_back(run_start, i);
+                run_start = i + 1;
+            }
+            ++i;
         }
         if (end > run_start)
             runs.emplace_back(run_start, end);

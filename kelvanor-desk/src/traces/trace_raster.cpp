@@ -1,5 +1,7 @@
 #include "traces/trace_raster.hpp"
 
+#include "traces/thin_lines.hpp"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -45,10 +48,17 @@ AxisScale window_scale(const AxisScale& row_x, const RowGeometry& geometry, doub
     return scale;
 }
 
+// The mask's buffer is cleared in place: fresh memory costs far more than clearing it.
 QImage mask_image(AlphaMask& mask, int width, int height) {
     mask.width = width;
     mask.height = height;
-    mask.alpha.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (mask.alpha.size() == size)
+        std::fill(mask.alpha.begin(), mask.alpha.end(), std::uint8_t{0});
+    else
+        mask.alpha.assign(size, 0);
+    mask.first_row = 0;
+    mask.end_row = height;
     return QImage(mask.alpha.data(), width, height, width, QImage::Format_Alpha8);
 }
 
@@ -114,15 +124,24 @@ void fill_segments(QPainter& painter, const std::vector<ScreenSegment>& segments
 void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometry& geometry,
                  const std::vector<ScreenSegment>& segments) {
     QImage image = mask_image(mask, mask.width, mask.height);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const float rem_px = geometry.rem * geometry.scale_factor;
     const float factor = width_factor(layer.compact);
+    const float width = geometry.trace_width / kRootRem * rem_px * factor;
+    if (layer.style == LineStyle::Solid && width <= kThinLineWidth) {
+        TouchedRows rows;
+        for (const ScreenSegment& segment : segments)
+            draw_thin_polyline(mask.alpha, mask.width, mask.height, segment, std::min(width, 1.0f),
+                               rows);
+        mask.first_row = rows.first;
+        mask.end_row = rows.end;
+        return;
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     if (layer.style == LineStyle::Points) {
         mark_points(painter, segments, layer.point_radius * factor / kRootRem * rem_px);
         return;
     }
-    const float width = geometry.trace_width / kRootRem * rem_px * factor;
     QPen pen(QColor(0, 0, 0, 255), width);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -145,8 +164,8 @@ void composite(kui::ImageData& row, const AlphaMask& mask, int offset_x, kui::Hs
         return;
     const int x_from = std::max(0, offset_x);
     const int x_to = std::min(row.width, offset_x + mask.width);
-    const int height = std::min(row.height, mask.height);
-    for (int y = 0; y < height; ++y) {
+    const int height = std::min({row.height, mask.height, mask.end_row});
+    for (int y = std::max(0, mask.first_row); y < height; ++y) {
         const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(y) * mask.width;
         std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * row.width * 4;
         int x = x_from;
@@ -202,8 +221,10 @@ std::uint64_t point_budget(float width, float scale_factor, bool compact) {
 }
 
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
-                           double window_start, double window_end) {
+                           double window_start, double window_end, LayerMasks recycled) {
     LayerMasks masks;
+    masks.stroke.alpha = std::move(recycled.stroke.alpha);
+    masks.fill.alpha = std::move(recycled.fill.alpha);
     masks.x = layer.x;
     masks.y = layer.y;
     masks.series = layer.series;
@@ -231,6 +252,8 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
     masks.stroke.height = geometry.height_px;
     if (layer.style != LineStyle::Invisible)
         draw_stroke(masks.stroke, layer, geometry, segments);
+    else
+        masks.stroke.alpha.clear();
     if (masks.with_fill) {
         QImage image = mask_image(masks.fill, width, geometry.height_px);
         QPainter painter(&image);
@@ -240,10 +263,10 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
     return masks;
 }
 
-const LayerMasks& TraceRowRaster::masks_for(const TraceLayerInput& layer,
-                                            const RowGeometry& geometry) {
-    used_.push_back(layer.layer_id);
-    auto found = layers_.find(layer.layer_id);
+// Which window a layer's masks must cover now; nothing when the cached masks serve.
+std::optional<std::pair<double, double>> TraceRowRaster::window_needed(
+    const TraceLayerInput& layer, const RowGeometry& geometry) const {
+    const auto found = layers_.find(layer.layer_id);
     const double start = layer.x.domain_start;
     const double end = layer.x.domain_end;
     if (found != layers_.end() && same_shape(found->second, layer, geometry)) {
@@ -251,32 +274,74 @@ const LayerMasks& TraceRowRaster::masks_for(const TraceLayerInput& layer,
         const double span = span_of(layer.x);
         const bool same_span = std::abs(span - span_of(m.x)) <= 1e-10 * std::abs(span);
         if (same_span && m.window_start <= start && end <= m.window_end)
-            return m;  // inside the cached window: translated when composited
-        if (same_span && std::isfinite(span) && span > 0.0) {
-            // The view pans: draw a window half a view wider on each side, to pan inside it.
-            ++rasterised_;
-            found->second = rasterise_layer(layer, geometry, start - span / 2.0, end + span / 2.0);
-            return found->second;
+            return std::nullopt;  // inside the cached window: translated when composited
+        if (same_span && std::isfinite(span) && span > 0.0)
+            return std::pair{start - span / 2.0, end + span / 2.0};  // panning: a wider window
+    }
+    return std::pair{start, end};
+}
+
+void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
+                                  const RowGeometry& geometry) {
+    struct Job {
+        const TraceLayerInput* layer;
+        std::pair<double, double> window;
+        LayerMasks recycled;
+        LayerMasks result;
+    };
+    std::vector<Job> jobs;
+    for (const TraceLayerInput& layer : layers) {
+        if (auto window = window_needed(layer, geometry)) {
+            auto found = layers_.find(layer.layer_id);
+            jobs.push_back({&layer,
+                            *window,
+                            found != layers_.end() ? std::move(found->second) : LayerMasks{},
+                            {}});
         }
     }
-    ++rasterised_;
-    auto masks = rasterise_layer(layer, geometry, start, end);
-    return layers_.insert_or_assign(layer.layer_id, std::move(masks)).first->second;
+    auto run = [&](Job& job) {
+        job.result = rasterise_layer(*job.layer, geometry, job.window.first, job.window.second,
+                                     std::move(job.recycled));
+    };
+    // Layers are drawn on worker threads, the first on this one.
+    std::vector<std::future<void>> workers;
+    for (std::size_t k = 1; k < jobs.size(); ++k)
+        workers.push_back(std::async(std::launch::async, [&run, &jobs, k] { run(jobs[k]); }));
+    if (!jobs.empty())
+        run(jobs[0]);
+    for (auto& worker : workers)
+        worker.get();
+    for (Job& job : jobs)
+        layers_.insert_or_assign(job.layer->layer_id, std::move(job.result));
+    rasterised_ += jobs.size();
 }
 
 std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     std::span<const TraceLayerInput> layers, const RowGeometry& geometry) {
-    auto row = std::make_shared<kui::ImageData>();
+    // The last row image is drawn over again unless someone still holds it.
+    if (!row_ || row_.use_count() > 1)
+        row_ = std::make_shared<kui::ImageData>();
+    kui::ImageData* row = row_.get();
     row->width = geometry.width_px;
     row->height = geometry.height_px;
-    row->rgba.assign(static_cast<std::size_t>(row->width) * row->height * 4, 0);
+    const std::size_t bytes = static_cast<std::size_t>(row->width) * row->height * 4;
+    if (row->rgba.size() == bytes)
+        std::fill(row->rgba.begin(), row->rgba.end(), std::uint8_t{0});
+    else
+        row->rgba.assign(bytes, 0);
     used_.clear();
+    std::vector<TraceLayerInput> drawn;
     for (const TraceLayerInput& layer : layers) {
         if (!layer.series || layer.series->points().empty())
             continue;
         if (layer.style == LineStyle::Invisible && !wants_fill(layer))
             continue;
-        const LayerMasks& masks = masks_for(layer, geometry);
+        drawn.push_back(layer);
+        used_.push_back(layer.layer_id);
+    }
+    update_masks(drawn, geometry);
+    for (const TraceLayerInput& layer : drawn) {
+        const LayerMasks& masks = layers_.at(layer.layer_id);
         // Where the window's left edge lies on the row now.
         const AxisScale x_row = device_scale(layer.x, geometry.scale_factor);
         float origin = x_row.to_screen(layer.x.inverted ? masks.window_end : masks.window_start);
@@ -291,7 +356,7 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
         if (layer.style != LineStyle::Invisible)
             composite(*row, masks.stroke, offset, layer.colour);
     }
-    return row;
+    return row_;
 }
 
 void TraceRowRaster::drop_unused() {

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kelvanor-desk/traces/axis_scale.hpp"
@@ -45,6 +47,9 @@ struct AlphaMask {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> alpha;
+    // The rows that hold coverage, so compositing skips the empty rest.
+    int first_row = 0;
+    int end_row = 0;
 };
 
 // The masks of one layer and what they were drawn for.
@@ -80,15 +85,18 @@ class TraceRowRaster {
     void drop_unused();
 
   private:
-    const LayerMasks& masks_for(const TraceLayerInput& layer, const RowGeometry& geometry);
+    std::optional<std::pair<double, double>> window_needed(const TraceLayerInput& layer,
+                                                           const RowGeometry& geometry) const;
+    void update_masks(std::span<const TraceLayerInput> layers, const RowGeometry& geometry);
 
     std::unordered_map<std::uint64_t, LayerMasks> layers_;
+    std::shared_ptr<kui::ImageData> row_;
     std::vector<std::uint64_t> used_;
     std::uint64_t rasterised_ = 0;
 };
 
-// Rasterises the masks of one layer for the given window (exposed for the benchmark).
+// Rasterises the masks of one layer for the given window, reusing the buffers of `recycled`.
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
-                           double window_start, double window_end);
+                           double window_start, double window_end, LayerMasks recycled = {});
 
 }  // namespace kelvanor::desk::traces

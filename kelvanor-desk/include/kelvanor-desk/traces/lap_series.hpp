@@ -95,6 +95,7 @@ class LapSeries {
     bool statistics_match(std::uint64_t removed_from) const;
     void truncate_to(std::uint64_t sample_number);
     std::uint64_t first_point_at_or_after(double x) const;
+    bool block_drawable(std::uint64_t i, std::uint64_t end, bool logarithmic) const;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> points_between(double a, double b) const;
 
     std::optional<double> aggregates_[9];
