@@ -18,14 +18,11 @@
 
 #include "kelvanor-desk/traces/lap_cache.hpp"
 #include "kelvanor-desk/traces/trace_environment.hpp"
+#include "kelvanor-desk/traces/trace_style.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 
 namespace kelvanor::desk::traces {
-
-enum class LineStyle : std::uint8_t { Solid = 0, Dashed = 1, Points = 2, Invisible = 3 };
-enum class DrawnLaps : std::uint8_t { All = 0, Selected = 1 };
-enum class ColorBy : std::uint8_t { Outing = 0, Lap = 1 };
 
 // The saved form of a trace.
 struct PersistedTelemetryPlotChannel {
