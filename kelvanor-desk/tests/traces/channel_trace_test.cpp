@@ -152,6 +152,45 @@ TEST_F(TraceFixture, RetiredTracesIgnoreLateResults) {
     EXPECT_EQ(environment.redraws, 0);
 }
 
+TEST_F(TraceFixture, LapReadsWaitForTheComputedSeries) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    const TraceLap lap = environment.all[0];
+    EXPECT_EQ(trace.lap_aggregate(lap, Aggregation::Max), std::nullopt) << "still computing";
+    EXPECT_EQ(trace.lap_y_range(lap, false), std::nullopt);
+    app.run_until_parked();
+    const auto range = trace.lap_y_range(lap, false);
+    ASSERT_TRUE(range);
+    EXPECT_LE(range->first, range->second);
+    EXPECT_EQ(trace.lap_y_range(lap, true)->second, range->second);
+    EXPECT_EQ(trace.lap_points(lap)->size(), trace.lap_series(lap)->points().size());
+    const auto [x, y] = trace.lap_series(lap)->points()[50];
+    EXPECT_EQ(trace.lap_value_at(lap, x, LapAxis::Distance), y);
+    EXPECT_EQ(trace.display_unit_label(), "km/h");
+}
+
+TEST_F(TraceFixture, ImperialDistanceWithASpeedOverrideShowsFeet) {
+    PersistedTelemetryPlotChannel record = record_of(ComputedChannel::DistanceTraveled);
+    record.display_unit_override = ConcreteUnit(telemetry::SpeedUnit::Knots);
+    environment.units = UnitSet::Imperial;
+    ChannelTrace trace(record, true, app.app(), environment);
+    EXPECT_EQ(trace.display_unit_label(), "ft");
+}
+
+TEST_F(TraceFixture, FrameRefreshResyncsOnlyWhatChanged) {
+    ChannelTrace speed = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    speed.refresh_unless_gated();
+    EXPECT_EQ(speed.computations_started(), 2u);
+    environment.reference = environment.all[1];
+    speed.refresh_unless_gated();
+    EXPECT_EQ(speed.computations_started(), 2u) << "speed does not depend on the reference";
+    environment.units = UnitSet::Imperial;
+    speed.refresh_unless_gated();
+    speed.refresh_unless_gated();
+    EXPECT_EQ(speed.computations_started(), 4u);
+    EXPECT_EQ(speed.unit_system(), UnitSet::Imperial);
+}
+
 TEST(ChannelTraceRecord, PointRadiusIsClamped) {
     const std::pair<float, float> cases[] = {
         {0.1f, 0.5f}, {12.0f, 8.0f}, {NAN, 1.5f}, {INFINITY, 1.5f}, {3.0f, 3.0f}};

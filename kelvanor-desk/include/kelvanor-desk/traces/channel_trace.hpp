@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -90,6 +91,25 @@ class ChannelTrace {
                                                            double end) const;
     // One step of releasing a dropped trace; true once nothing is left.
     bool retire_step();
+
+    // Reads of one lap for widgets; nothing while the lap has no computed series.
+    std::optional<double> lap_aggregate(const TraceLap& lap, Aggregation kind) const;
+    // The drawn value at an x of the plot: shifted back by the lap's offset on that axis.
+    std::optional<double> lap_value_at(const TraceLap& lap, double x,
+                                       telemetry::LapAxis axis) const;
+    // The whole lap's value range; on a logarithmic axis its positive part.
+    std::optional<std::pair<double, double>> lap_y_range(const TraceLap& lap,
+                                                         bool logarithmic) const;
+    PointsSnapshot lap_points(const TraceLap& lap);
+    // The channel's kind of quantity in the first drawn lap that knows it.
+    std::optional<CanonicalUnit> source_quantity() const;
+    // The unit text shown beside the trace's values; empty when no drawn lap knows the channel.
+    std::string display_unit_label() const;
+    // What a view runs each frame: a resync when the x-axis or unit system changed, a new
+    // generation when the reference lap changed, else a plain refresh of the drawn laps.
+    void refresh_unless_gated();
+    // The saved form of the trace as it stands.
+    PersistedTelemetryPlotChannel style_snapshot() const;
 
     std::uint64_t version() const { return shared_->version.load(); }
     std::uint64_t generation() const { return generation_; }
