@@ -37,14 +37,12 @@ AxisScale device_scale(AxisScale scale, float factor) {
 }
 
 // The x scale of a mask covering [start, end] of the domain, one device pixel per column.
-AxisScale window_scale(const AxisScale& row_x, const RowGeometry& geometry, double start,
-                       double end, int mask_width) {
+AxisScale window_scale(const AxisScale& row_x, double start, double end, int mask_width) {
     AxisScale scale = row_x;
     scale.domain_start = start;
     scale.domain_end = end;
     scale.range_start = 0.0f;
     scale.range_end = static_cast<float>(mask_width);
-    (void)geometry;
     return scale;
 }
 
@@ -243,7 +241,7 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
     masks.window_origin_px = x_row.to_screen(layer.x.inverted ? window_end : window_start);
     if (!std::isfinite(masks.window_origin_px))
         masks.window_origin_px = 0.0f;
-    const AxisScale x = window_scale(layer.x, geometry, window_start, window_end, width);
+    const AxisScale x = window_scale(layer.x, window_start, window_end, width);
     const AxisScale y = device_scale(layer.y, geometry.scale_factor);
     const std::uint64_t budget = point_budget(static_cast<float>(width) / geometry.scale_factor,
                                               geometry.scale_factor, layer.compact);
