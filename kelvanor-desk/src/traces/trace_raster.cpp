@@ -9,6 +9,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -149,25 +150,54 @@ void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometr
     stroke_segments(painter, segments, width > 1.0f);
 }
 
-// dst = src over dst for premultiplied RGBA, src = colour scaled by the mask's coverage.
-void composite(kui::ImageData& row, const AlphaMask& mask, int offset_x, kui::Hsla colour) {
+// A colour as premultiplied RGBA at every coverage value, and what remains of the pixel under it.
+struct Tint {
+    std::array<std::array<std::uint8_t, 4>, 256> source{};
+    std::array<std::uint8_t, 256> remaining{};
+};
+
+// x / 255, rounded, for x up to 255 * 255.
+std::uint32_t div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+Tint tint_of(kui::Hsla colour) {
     const kui::Rgba rgba = kui::to_rgba(colour);
-    const std::uint32_t a =
-        static_cast<std::uint32_t>(std::clamp(rgba.a, 0.0f, 1.0f) * 255.0f + 0.5f);
-    auto channel = [&](float c) {
-        return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 1.0f) * static_cast<float>(a) + 0.5f);
+    const float alpha = std::clamp(rgba.a, 0.0f, 1.0f);
+    auto level = [&](float c) {
+        return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 1.0f) * alpha * 255.0f + 0.5f);
     };
-    const std::uint32_t src[4] = {channel(rgba.r), channel(rgba.g), channel(rgba.b), a};
-    if (a == 0)
-        return;
+    const std::uint32_t full[4] = {level(rgba.r), level(rgba.g), level(rgba.b),
+                                   static_cast<std::uint32_t>(alpha * 255.0f + 0.5f)};
+    Tint tint;
+    for (std::uint32_t m = 0; m < 256; ++m) {
+        for (int c = 0; c < 4; ++c)
+            tint.source[m][c] = static_cast<std::uint8_t>(div255(full[c] * m));
+        tint.remaining[m] = static_cast<std::uint8_t>(255 - tint.source[m][3]);
+    }
+    return tint;
+}
+
+// One layer to composite: its mask, where it lies on the row, and its colour.
+struct Placed {
+    const AlphaMask* mask;
+    int offset_x;
+    Tint tint;
+};
+
+// dst = src over dst for premultiplied RGBA, src = the colour at the mask's coverage, for the
+// rows [y_from, y_to).
+void composite_rows(kui::ImageData& row, const Placed& layer, int y_from, int y_to) {
+    const AlphaMask& mask = *layer.mask;
+    const int offset_x = layer.offset_x;
     const int x_from = std::max(0, offset_x);
     const int x_to = std::min(row.width, offset_x + mask.width);
-    const int height = std::min({row.height, mask.height, mask.end_row});
-    for (int y = std::max(0, mask.first_row); y < height; ++y) {
+    const int end = std::min({y_to, row.height, mask.height, mask.end_row});
+    for (int y = std::max(y_from, mask.first_row); y < end; ++y) {
         const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(y) * mask.width;
         std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * row.width * 4;
-        int x = x_from;
-        while (x < x_to) {
+        for (int x = x_from; x < x_to;) {
             // Most of a trace's mask is empty: skip it eight pixels at a time.
             if (x + 8 <= x_to) {
                 std::uint64_t block;
@@ -177,18 +207,41 @@ void composite(kui::ImageData& row, const AlphaMask& mask, int offset_x, kui::Hs
                     continue;
                 }
             }
-            const std::uint32_t m = coverage[x - offset_x];
+            const std::uint8_t m = coverage[x - offset_x];
             if (m != 0) {
                 std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
-                const std::uint32_t sa = (src[3] * m + 127) / 255;
-                for (int c = 0; c < 4; ++c) {
-                    const std::uint32_t s = (src[c] * m + 127) / 255;
-                    px[c] = static_cast<std::uint8_t>(s + (px[c] * (255 - sa) + 127) / 255);
-                }
+                const auto& source = layer.tint.source[m];
+                const std::uint32_t remaining = layer.tint.remaining[m];
+                for (int c = 0; c < 4; ++c)
+                    px[c] = static_cast<std::uint8_t>(source[c] + div255(px[c] * remaining));
             }
             ++x;
         }
     }
+}
+
+// Composites the layers in order, the row split into bands composited on worker threads.
+void composite_all(kui::ImageData& row, const std::vector<Placed>& layers) {
+    constexpr int kBands = 4;
+    const int band = (row.height + kBands - 1) / kBands;
+    auto run = [&](int k) {
+        // Each band clears its own rows first: clearing a whole row image is work too.
+        const int y_end = std::min(row.height, (k + 1) * band);
+        if (k * band < y_end) {
+            const std::size_t stride = static_cast<std::size_t>(row.width) * 4;
+            std::fill(row.rgba.begin() + static_cast<std::ptrdiff_t>(k * band * stride),
+                      row.rgba.begin() + static_cast<std::ptrdiff_t>(y_end * stride),
+                      std::uint8_t{0});
+        }
+        for (const Placed& layer : layers)
+            composite_rows(row, layer, k * band, (k + 1) * band);
+    };
+    std::vector<std::future<void>> workers;
+    for (int k = 1; k < kBands; ++k)
+        workers.push_back(std::async(std::launch::async, run, k));
+    run(0);
+    for (auto& worker : workers)
+        worker.get();
 }
 
 bool same_shape(const LayerMasks& m, const TraceLayerInput& layer, const RowGeometry& g) {
@@ -322,11 +375,7 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     kui::ImageData* row = row_.get();
     row->width = geometry.width_px;
     row->height = geometry.height_px;
-    const std::size_t bytes = static_cast<std::size_t>(row->width) * row->height * 4;
-    if (row->rgba.size() == bytes)
-        std::fill(row->rgba.begin(), row->rgba.end(), std::uint8_t{0});
-    else
-        row->rgba.assign(bytes, 0);
+    row->rgba.resize(static_cast<std::size_t>(row->width) * row->height * 4);  // cleared by bands
     used_.clear();
     std::vector<TraceLayerInput> drawn;
     for (const TraceLayerInput& layer : layers) {
@@ -338,6 +387,7 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
         used_.push_back(layer.layer_id);
     }
     update_masks(drawn, geometry);
+    std::vector<Placed> placed;
     for (const TraceLayerInput& layer : drawn) {
         const LayerMasks& masks = layers_.at(layer.layer_id);
         // Where the window's left edge lies on the row now.
@@ -347,13 +397,13 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
             origin = masks.window_origin_px;
         const int offset = static_cast<int>(std::lround(origin));
         if (masks.with_fill) {
-            composite(*row, masks.fill, offset,
-                      layer.colour.with_alpha(
-                          static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0))));
+            const float fill_alpha = static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0));
+            placed.push_back({&masks.fill, offset, tint_of(layer.colour.with_alpha(fill_alpha))});
         }
         if (layer.style != LineStyle::Invisible)
-            composite(*row, masks.stroke, offset, layer.colour);
+            placed.push_back({&masks.stroke, offset, tint_of(layer.colour)});
     }
+    composite_all(*row, placed);
     return row_;
 }
 

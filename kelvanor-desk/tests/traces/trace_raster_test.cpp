@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "traces/series_fixture.hpp"
+#include "traces/thin_lines.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -114,6 +115,21 @@ TEST(TraceRaster, FillAndStyleRules) {
     full.fill_opacity = 2.0;
     const auto image = raster.render({&full, 1}, row);
     EXPECT_EQ(image->rgba[(99 * 200 + 100) * 4 + 3], 255) << "opacity above 1 fills opaque";
+}
+
+TEST(TraceRaster, ThinLinesDrawTheVisiblePartOfFarReachingSegments) {
+    std::vector<std::uint8_t> mask(200 * 100, 0);
+    TouchedRows rows;
+    const std::vector<ScreenPoint> deep_zoom{{-1.0e9f, 50.25f}, {1.0e9f, 50.25f}};
+    draw_thin_polyline(mask, 200, 100, deep_zoom, 1.0f, rows);
+    for (int x = 0; x < 200; ++x)
+        ASSERT_GT(mask[50 * 200 + x], 150) << x;
+    EXPECT_EQ(rows.first, 50);
+    EXPECT_EQ(rows.end, 52);
+    const std::vector<ScreenPoint> outside{{-50.0f, -50.0f}, {-10.0f, -80.0f}};
+    TouchedRows none;
+    draw_thin_polyline(mask, 200, 100, outside, 1.0f, none);
+    EXPECT_GE(none.first, none.end) << "a segment off the mask touches nothing";
 }
 
 TEST(TraceRaster, PointBudgetFollowsDevicePixels) {
