@@ -1,0 +1,230 @@
+// Four laps of 216,000 samples drawn into a 1,920 pixel row: our decimation and raster against
+// QCustomPlot drawing the same series into a QImage of the same size with its adaptive
+// sampling; and a live lap growing by 60 samples per frame.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#ifdef KELVANOR_WITH_QCUSTOMPLOT
+#include <qcustomplot.h>
+#include <QApplication>
+#endif
+// Qt's keyword macros would clash with our own names below.
+#undef emit
+#undef signals
+#undef slots
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "kelvanor-desk/traces/lap_series.hpp"
+#include "traces/trace_raster.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+constexpr int kLaps = 4;
+constexpr std::uint64_t kSamples = 216'000;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 300;
+
+std::map<std::string, double> g_ms_per_iteration;
+
+struct Laps {
+    std::vector<LapSeries> series;
+    std::vector<std::vector<double>> xs;
+    std::vector<std::vector<double>> ys;
+};
+
+// An hour-long channel at 60 Hz per lap: a wave with noise, a little different each lap.
+const Laps& laps() {
+    static const Laps data = [] {
+        Laps out;
+        std::mt19937 random(42);
+        std::normal_distribution<double> noise(0.0, 2.0);
+        for (int lap = 0; lap < kLaps; ++lap) {
+            SeriesChunk chunk;
+            std::vector<double> xs(kSamples);
+            std::vector<double> ys(kSamples);
+            for (std::uint64_t i = 0; i < kSamples; ++i) {
+                xs[i] = double(i) / 60.0;
+                ys[i] = 150 + 80 * std::sin(xs[i] / (9.0 + lap)) + noise(random);
+                chunk.positions.push_back(xs[i]);
+                chunk.values.push_back(ys[i]);
+            }
+            LapSeries series;
+            series.append_chunk(chunk);
+            out.series.push_back(std::move(series));
+            out.xs.push_back(std::move(xs));
+            out.ys.push_back(std::move(ys));
+        }
+        return out;
+    }();
+    return data;
+}
+
+AxisScale x_scale() {
+    return {
+        .domain_start = 0, .domain_end = kSamples / 60.0, .range_start = 0, .range_end = kWidth};
+}
+AxisScale y_scale() {
+    return {.domain_start = 0, .domain_end = 300, .range_start = kHeight, .range_end = 0};
+}
+
+void record(benchmark::State& state, const std::string& name, double total_ms) {
+    g_ms_per_iteration[name] = total_ms / static_cast<double>(state.iterations());
+}
+
+double elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+void BM_DecimateOneLap(benchmark::State& state) {
+    const LapSeries& series = laps().series[0];
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto segments = series.decimated_segments(x_scale(), y_scale(), kWidth, false);
+        benchmark::DoNotOptimize(segments);
+        total += elapsed_ms(start);
+    }
+    record(state, "decimate one lap", total);
+}
+BENCHMARK(BM_DecimateOneLap)->Unit(benchmark::kMillisecond);
+
+// What a row costs when anything that shapes it changed: decimate and rasterise four laps and
+// composite them into the row image.
+void BM_RasteriseRowOurs(benchmark::State& state) {
+    const RowGeometry geometry{.width_px = kWidth, .height_px = kHeight, .scale_factor = 1.0f};
+    std::vector<TraceLayerInput> layers;
+    for (int lap = 0; lap < kLaps; ++lap)
+        layers.push_back({.series = &laps().series[lap],
+                          .layer_id = std::uint64_t(lap),
+                          .x = x_scale(),
+                          .y = y_scale(),
+                          .colour = kui::hsla(lap / 4.0f, 0.8f, 0.5f, 1.0f)});
+    TraceRowRaster raster;
+    double total = 0;
+    for (auto _ : state) {
+        // A new y range each frame: every layer must be drawn again.
+        for (auto& layer : layers)
+            layer.y.domain_end = layer.y.domain_end == 300 ? 301 : 300;
+        const auto start = std::chrono::steady_clock::now();
+        auto image = raster.render(layers, geometry);
+        benchmark::DoNotOptimize(image.get());
+        total += elapsed_ms(start);
+    }
+    if (raster.rasterised_layers() != std::uint64_t(kLaps) * state.iterations())
+        state.SkipWithError("layers were served from the cache");
+    record(state, "row ours", total);
+}
+BENCHMARK(BM_RasteriseRowOurs)->Unit(benchmark::kMillisecond);
+
+#ifdef KELVANOR_WITH_QCUSTOMPLOT
+void BM_RasteriseRowQCustomPlot(benchmark::State& state) {
+    QCustomPlot plot;
+    plot.resize(kWidth, kHeight);
+    plot.axisRect()->setAutoMargins(QCP::msNone);
+    plot.axisRect()->setMargins(QMargins(0, 0, 0, 0));
+    plot.xAxis->setVisible(false);
+    plot.yAxis->setVisible(false);
+    plot.xAxis->grid()->setVisible(false);
+    plot.yAxis->grid()->setVisible(false);
+    for (int lap = 0; lap < kLaps; ++lap) {
+        QCPGraph* graph = plot.addGraph();
+        graph->setAdaptiveSampling(true);
+        graph->setPen(QPen(QColor::fromHsvF(lap / 4.0, 0.8, 0.9), 1.0));
+        QVector<double> x(laps().xs[lap].begin(), laps().xs[lap].end());
+        QVector<double> y(laps().ys[lap].begin(), laps().ys[lap].end());
+        graph->setData(x, y, true);
+    }
+    plot.xAxis->setRange(0, kSamples / 60.0);
+    plot.yAxis->setRange(0, 300);
+    plot.setAntialiasedElements(QCP::aePlottables);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    double total = 0;
+    for (auto _ : state) {
+        plot.yAxis->setRange(0, plot.yAxis->range().upper == 300 ? 301 : 300);
+        const auto start = std::chrono::steady_clock::now();
+        image.fill(Qt::transparent);
+        QCPPainter painter(&image);
+        plot.toPainter(&painter, kWidth, kHeight);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+        total += elapsed_ms(start);
+    }
+    record(state, "row qcustomplot", total);
+}
+BENCHMARK(BM_RasteriseRowQCustomPlot)->Unit(benchmark::kMillisecond);
+#endif
+
+// A live lap: every frame brings 60 samples, appended to the growing series.
+void BM_LiveLapFrame(benchmark::State& state) {
+    const auto& xs = laps().xs[1];
+    const auto& ys = laps().ys[1];
+    LapSeries series;
+    std::uint64_t next = 0;
+    SeriesChunk chunk;
+    double total = 0;
+    for (auto _ : state) {
+        if (next + 60 > kSamples) {
+            state.PauseTiming();
+            series = LapSeries();
+            next = 0;
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        chunk.positions.assign(xs.begin() + next, xs.begin() + next + 60);
+        chunk.values.assign(ys.begin() + next, ys.begin() + next + 60);
+        series.append_chunk(chunk);
+        next += 60;
+        benchmark::DoNotOptimize(series.points().size());
+        total += elapsed_ms(start);
+    }
+    record(state, "live frame", total);
+}
+BENCHMARK(BM_LiveLapFrame)->Unit(benchmark::kMicrosecond);
+
+void print_figures() {
+    auto get = [](const char* name) {
+        const auto found = g_ms_per_iteration.find(name);
+        return found == g_ms_per_iteration.end() ? NAN : found->second;
+    };
+    std::printf("\ndecimate one lap of %llu samples to %d px: %.3f ms (target at most 1 ms)\n",
+                static_cast<unsigned long long>(kSamples), kWidth, get("decimate one lap"));
+    std::printf("rasterise a row of %d laps: ours %.3f ms (target at most 2 ms)\n", kLaps,
+                get("row ours"));
+#ifdef KELVANOR_WITH_QCUSTOMPLOT
+    const double theirs = get("row qcustomplot");
+    std::printf(
+        "rasterise the same row with QCustomPlot: %.3f ms; ratio ours/QCustomPlot %.3fx (target at "
+        "most 0.5x)\n",
+        theirs, get("row ours") / theirs);
+#else
+    std::printf("QCustomPlot not found: no comparison\n");
+#endif
+    std::printf("live lap frame of 60 samples: %.4f ms (target at most 0.2 ms)\n",
+                get("live frame"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef KELVANOR_WITH_QCUSTOMPLOT
+    QApplication app(argc, argv);
+#else
+    QGuiApplication app(argc, argv);
+#endif
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    kelvanor::desk::traces::print_figures();
+    return 0;
+}

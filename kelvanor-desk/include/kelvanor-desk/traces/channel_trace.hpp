@@ -1,0 +1,188 @@
+#pragma once
+// The state behind one plotted channel: which channel and style, which laps it draws, and one
+// versioned cache per drawn lap computed on the background executor. Views refresh it whenever
+// something may have changed; laps whose inputs did not change cost a few hash lookups.
+//
+// Lives on the UI thread. Background computations share only the version counter, the cancel
+// flag and the set of laps in flight with it, never the trace itself.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk/traces/trace_environment.hpp"
+#include "kelvanor-desk/traces/trace_style.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/task.hpp"
+
+namespace kelvanor::desk::traces {
+
+// The saved form of a trace.
+struct PersistedTelemetryPlotChannel {
+    std::array<std::uint8_t, 16> id{};
+    std::optional<telemetry::scripting::Channel> channel;
+    std::optional<ConcreteUnit> display_unit_override;
+    double fill_opacity = 0.0;
+    double smoothness = 0.0;
+    LineStyle line_style = LineStyle::Solid;
+    float point_radius = 1.5f;
+    bool show_value = true;
+};
+
+// The saved radius clamped to 0.5..8; NaN or infinite gives 1.5.
+float clamp_point_radius(float radius);
+
+// One lap's cache: the running computation and, once done, its result.
+struct LapCacheState {
+    std::optional<VersionedChannelCache> result;
+    bool running = true;
+    bool stale = false;
+    kui::Task<void> task;  // dropped with the state, which cancels the computation's hand-over
+};
+using LapCacheHandle = std::shared_ptr<LapCacheState>;
+
+// The cells shared with background work.
+struct TraceSharedCells {
+    std::atomic<std::uint64_t> version{0};
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::uint64_t> computations_started{0};
+    std::mutex in_flight_mutex;
+    std::unordered_set<std::uint64_t> in_flight;
+
+    bool is_in_flight(std::uint64_t identity);
+};
+
+class ChannelTrace {
+  public:
+    ChannelTrace(const PersistedTelemetryPlotChannel& record, bool load_now, kui::App& app,
+                 TraceEnvironment& environment);
+    ChannelTrace(ChannelTrace&&) = default;
+    ChannelTrace& operator=(ChannelTrace&&) = default;
+
+    // The laps drawn now: the fixed list alone when set; otherwise the reference lap first
+    // when it is selected, then the other selected laps, then extra laps not yet listed.
+    std::vector<TraceLap> drawn_laps() const;
+
+    // Brings the lap caches up to date for these laps; with `prune`, caches of other laps go.
+    void refresh_series(std::vector<TraceLap> laps, bool prune);
+    // Re-reads the x-axis, unit system and reference lap and starts every cache over.
+    void resync_selection();
+    // Extends a live lap's cached series in place by the change; false (nothing changed) when
+    // the change cannot be applied here and the lap needs a new computation.
+    bool extend_lap_series(const LapChange& change);
+    // The net change of a lap's series since a version the caller knows.
+    std::optional<LapChanges> lap_changes_since(const TraceLap& lap,
+                                                const ChannelCacheVersion& known) const;
+    std::optional<std::vector<AppendRecord>> append_records_since(
+        const TraceLap& lap, const ChannelCacheVersion& known) const;
+
+    // The lap's computed series; nothing before its computation is done. Runs a due retry.
+    const LapSeries* lap_series(const TraceLap& lap);
+    ReadoutsSnapshot lap_statistic_samples(const TraceLap& lap);
+    std::optional<std::vector<SeriesPoint>> points_between(const TraceLap& lap, double start,
+                                                           double end) const;
+    // One step of releasing a dropped trace; true once nothing is left.
+    bool retire_step();
+
+    // Reads of one lap for widgets; nothing while the lap has no computed series.
+    std::optional<double> lap_aggregate(const TraceLap& lap, Aggregation kind) const;
+    // The drawn value at an x of the plot: shifted back by the lap's offset on that axis.
+    std::optional<double> lap_value_at(const TraceLap& lap, double x,
+                                       telemetry::LapAxis axis) const;
+    // The whole lap's value range; on a logarithmic axis its positive part.
+    std::optional<std::pair<double, double>> lap_y_range(const TraceLap& lap,
+                                                         bool logarithmic) const;
+    PointsSnapshot lap_points(const TraceLap& lap);
+    // The channel's kind of quantity in the first drawn lap that knows it.
+    std::optional<CanonicalUnit> source_quantity() const;
+    // The unit text shown beside the trace's values; empty when no drawn lap knows the channel.
+    std::string display_unit_label() const;
+    // What a view runs each frame: a resync when the x-axis or unit system changed, a new
+    // generation when the reference lap changed, else a plain refresh of the drawn laps.
+    void refresh_unless_gated();
+    // The saved form of the trace as it stands.
+    PersistedTelemetryPlotChannel style_snapshot() const;
+
+    std::uint64_t version() const { return shared_->version.load(); }
+    std::uint64_t generation() const { return generation_; }
+    // Computations started so far (for views that show loading, and for tests).
+    std::uint64_t computations_started() const { return shared_->computations_started.load(); }
+    bool loading() const;
+    const std::optional<telemetry::scripting::Channel>& channel() const { return channel_; }
+    LineStyle line_style() const { return line_style_; }
+    float point_radius() const { return point_radius_; }
+    double fill_opacity() const { return fill_opacity_; }
+    telemetry::LapAxis x_axis() const { return x_axis_; }
+    UnitSet unit_system() const { return unit_system_; }
+
+    void set_fixed_laps(std::optional<std::vector<TraceLap>> laps) {
+        fixed_laps_ = std::move(laps);
+    }
+    void set_extra_laps(std::vector<TraceLap> laps) { extra_laps_ = std::move(laps); }
+    void set_smoothness(double smoothness) { smoothness_ = smoothness; }
+    void set_collect_statistics(bool on) { collect_statistics_ = on; }
+    void set_collect_readouts(bool on) { collect_readouts_ = on; }
+    // The lap's cache, for the live update of its series.
+    LapCacheHandle lap_cache(const TraceLap& lap) const;
+    std::optional<ChannelCacheVersion> cache_version(const TraceLap& lap) const;
+    void record_cache_version(const TraceLap& lap, const ChannelCacheVersion& version);
+    std::shared_ptr<TraceSharedCells> shared_cells() const { return shared_; }
+    std::optional<telemetry::scripting::Channel> effective_channel() const;
+    std::optional<ConcreteUnit> display_unit_override() const { return display_unit_override_; }
+    bool collect_readouts() const { return collect_readouts_; }
+    bool collect_statistics() const { return collect_statistics_; }
+    TraceEnvironment& environment() const { return *environment_; }
+
+  private:
+    std::optional<LapCacheUpdate> live_update(const LapChange& change) const;
+    bool commit_live_update(const TraceLap& lap, const LapChange& change, LapCacheUpdate update);
+    void clear_caches();
+    void run_due_retry();
+    ChannelCacheVersion version_for(const TraceLap& lap, const std::optional<LapData>& data,
+                                    const telemetry::scripting::Channel& channel,
+                                    std::optional<std::uint64_t> reference_revision) const;
+    bool keeps_cache(const TraceLap& lap, const ChannelCacheVersion& version) const;
+    bool extends_in_place(const TraceLap& lap, const ChannelCacheVersion& version);
+    void start_computation(const TraceLap& lap, const ChannelCacheVersion& version,
+                           std::optional<LapData> data,
+                           const telemetry::scripting::Channel& channel,
+                           const std::optional<LapData>& reference);
+    void install_lap_cache(const TraceLap& lap, LapCacheHandle cache);
+
+    kui::App* app_;
+    TraceEnvironment* environment_;
+    std::array<std::uint8_t, 16> id_{};
+    std::optional<telemetry::scripting::Channel> channel_;
+    double fill_opacity_ = 0.0;
+    double smoothness_ = 0.0;
+    float point_radius_ = 1.5f;
+    LineStyle line_style_ = LineStyle::Solid;
+    bool show_value_ = true;
+    std::optional<ConcreteUnit> display_unit_override_;
+    DrawnLaps laps_ = DrawnLaps::Selected;
+    ColorBy color_by_ = ColorBy::Lap;
+    std::optional<TraceLap> reference_lap_;
+    std::optional<std::vector<TraceLap>> fixed_laps_;
+    std::vector<TraceLap> extra_laps_;
+    telemetry::LapAxis x_axis_ = telemetry::LapAxis::Time;
+    UnitSet unit_system_ = UnitSet::Metric;
+    std::unordered_map<TraceLap, LapCacheHandle, TraceLapHash> lap_caches_;
+    std::unordered_map<TraceLap, ChannelCacheVersion, TraceLapHash> cache_versions_;
+    std::shared_ptr<TraceSharedCells> shared_ = std::make_shared<TraceSharedCells>();
+    std::uint64_t generation_ = 0;
+    bool retry_pending_ = false;
+    std::optional<std::uint64_t> last_retry_ms_;
+    bool collect_readouts_ = false;
+    bool collect_statistics_ = false;
+    bool suspended_ = false;
+};
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,98 @@
+#pragma once
+// What a channel trace reads of the application: the lap selection and its reference lap, the
+// cursor's x-axis, the unit system, and each lap's data with its revision. The selection and
+// cursor state implement it; tests give a small fake.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-desk/settings/unit_system_feature.hpp"
+#include "telemetry-lib/laps/lap_view.hpp"
+
+namespace kelvanor::desk::traces {
+
+enum class TraceLapKind : std::uint8_t { Recorded, Live };
+
+// A lap a trace draws. Equal, and hashed alike, exactly when the identities are equal.
+struct TraceLap {
+    TraceLapKind kind = TraceLapKind::Recorded;
+    std::uint64_t identity = 0;  // the lap data entity's id
+    friend bool operator==(const TraceLap& a, const TraceLap& b) {
+        return a.identity == b.identity;
+    }
+};
+
+struct TraceLapHash {
+    std::size_t operator()(const TraceLap& lap) const {
+        return std::hash<std::uint64_t>()(lap.identity);
+    }
+};
+
+// A lap's data as read now; never kept by the trace.
+struct LapData {
+    std::shared_ptr<const telemetry::LapView> view;
+    std::uint64_t revision = 0;
+};
+
+// Where a lap sits against the others when laps are aligned: its lap-time and distance offsets.
+struct LapAlignment {
+    double time = 0.0;
+    double distance = 0.0;
+};
+
+// The notice that a live lap changed, as the lap data service merges its change log.
+struct LapChange {
+    std::uint64_t outing_id = 0;
+    std::uint64_t revision = 0;      // the lap data revision this change brings the lap to
+    std::uint64_t lap_id = 0;        // the identity of the lap's TraceLap
+    std::uint64_t changed_from = 0;  // absolute file samples touched: [changed_from, changed_to)
+    std::uint64_t changed_to = 0;
+    std::uint64_t previous_sample_count = 0;
+    std::uint64_t sample_count = 0;
+    // 0: samples appended; 1 and 3: recompute from the first changed sample; others not handled.
+    std::uint8_t kind = 0;
+    std::uint8_t status = 0;
+
+    // The change itself, without the identities and revision.
+    bool same_change(const LapChange& other) const {
+        return changed_from == other.changed_from && changed_to == other.changed_to &&
+               previous_sample_count == other.previous_sample_count &&
+               sample_count == other.sample_count && kind == other.kind && status == other.status;
+    }
+};
+
+// What the merged change report says when there is nothing to merge.
+inline constexpr std::uint8_t kNoChangeStatus = 2;
+
+class TraceEnvironment {
+  public:
+    virtual ~TraceEnvironment() = default;
+    virtual std::vector<TraceLap> selected_laps() const = 0;
+    virtual std::optional<TraceLap> reference_lap() const = 0;
+    virtual telemetry::LapAxis x_axis() const = 0;
+    virtual settings_units::UnitSet unit_system() const = 0;
+    // Nothing once the lap's data has been released.
+    virtual std::optional<LapData> read_lap(const TraceLap& lap) const = 0;
+    // A lap missing from the selection aligns at 0.
+    virtual LapAlignment alignment(const TraceLap& lap) const = 0;
+    // Milliseconds on the monotonic clock shared with the page refresh.
+    virtual std::uint64_t now_ms() const = 0;
+    // Asks the view that owns the trace to draw again.
+    virtual void request_redraw() = 0;
+
+    // Live laps. The merged change of a live lap since a revision; nothing when the lap is gone
+    // or its bounded change log no longer reaches back that far.
+    virtual std::optional<LapChange> changes_since(const TraceLap&, std::uint64_t) const {
+        return std::nullopt;
+    }
+    // An absolute file sample range clipped to the live lap and made lap-relative.
+    virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> live_lap_sample_range(
+        const TraceLap&, std::uint64_t, std::uint64_t) const {
+        return std::nullopt;
+    }
+};
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,330 @@
+// Construction of a channel trace, its lap list, and the versioned refresh of its lap caches.
+#include "kelvanor-desk/traces/channel_trace.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvanor::desk::traces {
+
+using telemetry::LapAxis;
+using telemetry::scripting::Channel;
+using telemetry::scripting::MathChannel;
+
+namespace {
+
+constexpr double kSmoothingThreshold = 0.001;
+constexpr std::uint64_t kRetryIntervalMs = 1000;
+
+bool is_scripted(const Channel& channel) {
+    return channel.math() && channel.math()->scripted_channel() != nullptr;
+}
+
+double axis_offset(const LapAlignment& alignment, LapAxis axis) {
+    switch (axis) {
+        case LapAxis::Time:
+            return alignment.time;
+        case LapAxis::Distance:
+            return alignment.distance;
+        case LapAxis::TrackDistance:
+            return 0.0;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+float clamp_point_radius(float radius) {
+    if (!std::isfinite(radius))
+        return 1.5f;
+    return std::clamp(radius, 0.5f, 8.0f);
+}
+
+bool TraceSharedCells::is_in_flight(std::uint64_t identity) {
+    std::lock_guard lock(in_flight_mutex);
+    return in_flight.contains(identity);
+}
+
+ChannelTrace::ChannelTrace(const PersistedTelemetryPlotChannel& record, bool load_now,
+                           kui::App& app, TraceEnvironment& environment)
+    : app_(&app),
+      environment_(&environment),
+      id_(record.id),
+      channel_(record.channel),
+      fill_opacity_(record.fill_opacity),
+      smoothness_(record.smoothness),
+      point_radius_(clamp_point_radius(record.point_radius)),
+      line_style_(record.line_style),
+      show_value_(record.show_value),
+      display_unit_override_(record.display_unit_override),
+      reference_lap_(environment.reference_lap()),
+      x_axis_(environment.x_axis()),
+      unit_system_(environment.unit_system()),
+      suspended_(!load_now) {
+    if (load_now)
+        refresh_series(drawn_laps(), true);
+}
+
+std::vector<TraceLap> ChannelTrace::drawn_laps() const {
+    if (fixed_laps_)
+        return *fixed_laps_;
+    const std::vector<TraceLap> selected = environment_->selected_laps();
+    const std::optional<TraceLap> reference = environment_->reference_lap();
+    std::vector<TraceLap> laps;
+    laps.reserve(selected.size() + extra_laps_.size());
+    if (reference && std::find(selected.begin(), selected.end(), *reference) != selected.end())
+        laps.push_back(*std::find(selected.begin(), selected.end(), *reference));
+    for (const TraceLap& lap : selected) {
+        if (!reference || !(lap == *reference))
+            laps.push_back(lap);
+    }
+    for (const TraceLap& lap : extra_laps_) {
+        if (std::find(laps.begin(), laps.end(), lap) == laps.end())
+            laps.push_back(lap);
+    }
+    return laps;
+}
+
+std::optional<Channel> ChannelTrace::effective_channel() const {
+    if (!channel_)
+        return std::nullopt;
+    if (smoothness_ > kSmoothingThreshold)
+        return MathChannel::smoothed(*channel_, std::clamp(smoothness_, 0.0, 1.0));
+    return channel_;
+}
+
+void ChannelTrace::clear_caches() {
+    if (lap_caches_.empty())
+        return;
+    lap_caches_.clear();
+    cache_versions_.clear();
+    shared_->version.fetch_add(1);
+}
+
+ChannelCacheVersion ChannelTrace::version_for(
+    const TraceLap& lap, const std::optional<LapData>& data, const Channel& channel,
+    std::optional<std::uint64_t> reference_revision) const {
+    ChannelCacheVersion version;
+    version.generation = generation_;
+    version.lap_revision = data ? data->revision : 0;
+    if (channel.uses_reference() && reference_lap_) {
+        version.reference = reference_revision;
+        version.reference_identity = reference_lap_->identity;
+        version.offset = axis_offset(environment_->alignment(*reference_lap_), x_axis_) -
+                         axis_offset(environment_->alignment(lap), x_axis_);
+    }
+    if (is_scripted(channel) && data && data->view) {
+        if (const auto first = data->view->locate(0.0); first && first->file)
+            version.storage =
+                StorageStamp{first->file->sample_count(), first->file->sample_count() > 0};
+    }
+    return version;
+}
+
+// A cache stays when nothing it was computed from has changed, or its computation is still
+// running for the same placement.
+bool ChannelTrace::keeps_cache(const TraceLap& lap, const ChannelCacheVersion& version) const {
+    const auto entity = lap_caches_.find(lap);
+    if (entity == lap_caches_.end())
+        return false;
+    const auto recorded = cache_versions_.find(lap);
+    const LapCacheState& cache = *entity->second;
+    const bool recorded_equal = recorded != cache_versions_.end() && recorded->second == version;
+    if (!cache.stale && recorded_equal &&
+        (cache.running || (cache.result && cache.result->version.same_placement(version))))
+        return true;
+    return cache.running &&
+           (recorded == cache_versions_.end() || recorded->second.same_placement(version));
+}
+
+// A live lap whose cache is only behind in its data grows in place by its merged change.
+bool ChannelTrace::extends_in_place(const TraceLap& lap, const ChannelCacheVersion& version) {
+    const auto recorded = cache_versions_.find(lap);
+    if (lap.kind != TraceLapKind::Live || recorded == cache_versions_.end() ||
+        !recorded->second.same_placement(version))
+        return false;
+    const auto change = environment_->changes_since(lap, recorded->second.lap_revision);
+    return change && change->status != kNoChangeStatus && extend_lap_series(*change);
+}
+
+void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune) {
+    std::unordered_set<TraceLap, TraceLapHash> stale;
+    if (prune) {
+        for (const auto& [lap, cache] : lap_caches_)
+            stale.insert(lap);
+    }
+    const std::optional<Channel> channel = effective_channel();
+    if (!channel) {
+        clear_caches();
+        return;
+    }
+    if (!reference_lap_ && channel->requires_reference()) {
+        clear_caches();
+        return;
+    }
+    std::optional<LapData> reference;
+    if (reference_lap_)
+        reference = environment_->read_lap(*reference_lap_);
+    const std::optional<std::uint64_t> reference_revision =
+        reference ? std::optional(reference->revision) : std::nullopt;
+    for (const TraceLap& lap : laps) {
+        stale.erase(lap);
+        std::optional<LapData> data = environment_->read_lap(lap);
+        const ChannelCacheVersion version = version_for(lap, data, *channel, reference_revision);
+        if (shared_->is_in_flight(lap.identity)) {
+            retry_pending_ = true;
+            continue;
+        }
+        if (keeps_cache(lap, version)) {
+            if (is_scripted(*channel) && lap_caches_.at(lap)->running)
+                retry_pending_ = true;
+            continue;
+        }
+        if (extends_in_place(lap, version))
+            continue;
+        cache_versions_[lap] = version;
+        start_computation(lap, version, std::move(data), *channel, reference);
+    }
+    bool removed = false;
+    for (const TraceLap& lap : stale) {
+        removed = lap_caches_.erase(lap) > 0 || removed;
+        cache_versions_.erase(lap);
+    }
+    if (removed)
+        shared_->version.fetch_add(1);
+}
+
+void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVersion& version,
+                                     std::optional<LapData> data, const Channel& channel,
+                                     const std::optional<LapData>& reference) {
+    LapCacheRequest request{
+        .version = version,
+        .lap = data ? data->view : nullptr,
+        .reference_lap = reference && channel.uses_reference() ? reference->view : nullptr,
+        .reference_offset = version.offset,
+        .channel = channel,
+        .x_axis = x_axis_,
+        .display_unit_override = display_unit_override_,
+        .unit_system = unit_system_,
+        .collect_readouts = collect_readouts_,
+        .collect_statistics = collect_statistics_,
+    };
+    auto cache = std::make_shared<LapCacheState>();
+    std::weak_ptr<LapCacheState> weak = cache;
+    std::shared_ptr<TraceSharedCells> shared = shared_;
+    TraceEnvironment* environment = environment_;
+    kui::BackgroundExecutor* pool = &app_->background();
+    shared->computations_started.fetch_add(1);
+    cache->task = app_->foreground().spawn(
+        [pool, request = std::move(request), weak, shared, environment]() -> kui::Task<void> {
+            // Awaited as a named task: GCC 12 destroys some awaited temporaries twice.
+            auto computation = pool->spawn([request] { return compute_lap_cache(request); });
+            auto result = co_await computation;
+            const auto target = weak.lock();
+            if (!target)
+                co_return;
+            target->result = std::move(result);
+            target->running = false;
+            if (!shared->cancelled.load()) {
+                shared->version.fetch_add(1);
+                environment->request_redraw();
+            }
+        });
+    install_lap_cache(lap, std::move(cache));
+}
+
+// A new computation replaces the lap's cache: it only starts when the recorded version changed.
+void ChannelTrace::install_lap_cache(const TraceLap& lap, LapCacheHandle cache) {
+    lap_caches_.insert_or_assign(lap, std::move(cache));
+}
+
+void ChannelTrace::resync_selection() {
+    x_axis_ = environment_->x_axis();
+    unit_system_ = environment_->unit_system();
+    reference_lap_ = environment_->reference_lap();
+    ++generation_;
+    if (!lap_caches_.empty())
+        shared_->version.fetch_add(1);
+    lap_caches_.clear();
+    cache_versions_.clear();
+    if (!suspended_)
+        refresh_series(drawn_laps(), true);
+}
+
+void ChannelTrace::run_due_retry() {
+    if (!retry_pending_)
+        return;
+    const std::uint64_t now = environment_->now_ms();
+    if (last_retry_ms_ && now - *last_retry_ms_ < kRetryIntervalMs)
+        return;
+    retry_pending_ = false;
+    last_retry_ms_ = now;
+    if (!suspended_)
+        refresh_series(drawn_laps(), true);
+}
+
+const LapSeries* ChannelTrace::lap_series(const TraceLap& lap) {
+    run_due_retry();
+    const auto found = lap_caches_.find(lap);
+    if (found == lap_caches_.end() || !found->second->result)
+        return nullptr;
+    return &found->second->result->series;
+}
+
+ReadoutsSnapshot ChannelTrace::lap_statistic_samples(const TraceLap& lap) {
+    const LapSeries* series = lap_series(lap);
+    return series ? series->statistic_samples_snapshot() : nullptr;
+}
+
+std::optional<std::vector<SeriesPoint>> ChannelTrace::points_between(const TraceLap& lap,
+                                                                     double start,
+                                                                     double end) const {
+    const auto found = lap_caches_.find(lap);
+    if (found == lap_caches_.end() || !found->second->result)
+        return std::nullopt;
+    const auto& points = found->second->result->series.points();
+    if (end < start)
+        return std::vector<SeriesPoint>{};
+    auto first = std::lower_bound(points.begin(), points.end(), start,
+                                  [](const SeriesPoint& p, double v) { return p.first < v; });
+    auto past = std::upper_bound(first, points.end(), end,
+                                 [](double v, const SeriesPoint& p) { return v < p.first; });
+    return std::vector<SeriesPoint>(first, past);
+}
+
+bool ChannelTrace::retire_step() {
+    shared_->cancelled.store(true);
+    suspended_ = true;
+    if (!lap_caches_.empty()) {
+        const TraceLap lap = lap_caches_.begin()->first;
+        lap_caches_.erase(lap_caches_.begin());
+        cache_versions_.erase(lap);
+        return false;
+    }
+    if (fixed_laps_ && !fixed_laps_->empty()) {
+        fixed_laps_->pop_back();
+        return false;
+    }
+    fixed_laps_.reset();
+    return true;
+}
+
+bool ChannelTrace::loading() const {
+    return std::any_of(lap_caches_.begin(), lap_caches_.end(),
+                       [](const auto& entry) { return entry.second->running; });
+}
+
+LapCacheHandle ChannelTrace::lap_cache(const TraceLap& lap) const {
+    const auto found = lap_caches_.find(lap);
+    return found == lap_caches_.end() ? nullptr : found->second;
+}
+
+std::optional<ChannelCacheVersion> ChannelTrace::cache_version(const TraceLap& lap) const {
+    const auto found = cache_versions_.find(lap);
+    return found == cache_versions_.end() ? std::nullopt : std::optional(found->second);
+}
+
+void ChannelTrace::record_cache_version(const TraceLap& lap, const ChannelCacheVersion& version) {
+    cache_versions_[lap] = version;
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,120 @@
+// What widgets read of a trace's laps, and the refresh a view runs every frame.
+#include <algorithm>
+#include <cmath>
+
+#include "kelvanor-desk/traces/channel_trace.hpp"
+
+namespace kelvanor::desk::traces {
+
+using telemetry::LapAxis;
+
+namespace {
+
+double lap_offset(const LapAlignment& alignment, LapAxis axis) {
+    switch (axis) {
+        case LapAxis::Time:
+            return alignment.time;
+        case LapAxis::Distance:
+            return alignment.distance;
+        case LapAxis::TrackDistance:
+            return 0.0;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+std::optional<double> ChannelTrace::lap_aggregate(const TraceLap& lap, Aggregation kind) const {
+    const LapCacheHandle cache = lap_cache(lap);
+    if (!cache || !cache->result)
+        return std::nullopt;
+    return cache->result->series.aggregate(kind);
+}
+
+std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x,
+                                                 LapAxis axis) const {
+    const LapCacheHandle cache = lap_cache(lap);
+    if (!cache || !cache->result)
+        return std::nullopt;
+    return cache->result->series.value_at(x - lap_offset(environment_->alignment(lap), axis));
+}
+
+std::optional<std::pair<double, double>> ChannelTrace::lap_y_range(const TraceLap& lap,
+                                                                   bool logarithmic) const {
+    const LapCacheHandle cache = lap_cache(lap);
+    if (!cache || !cache->result)
+        return std::nullopt;
+    const LapSeries& series = cache->result->series;
+    const auto summary = series.range_summary(0, series.points().size());
+    if (!summary)
+        return std::nullopt;
+    if (logarithmic) {
+        if (!std::isfinite(summary->min_positive) || !std::isfinite(summary->max) ||
+            !(summary->max > 0.0))
+            return std::nullopt;
+        return std::pair{summary->min_positive, summary->max};
+    }
+    if (!std::isfinite(summary->min) || !std::isfinite(summary->max))
+        return std::nullopt;
+    return std::pair{summary->min, summary->max};
+}
+
+PointsSnapshot ChannelTrace::lap_points(const TraceLap& lap) {
+    const LapSeries* series = lap_series(lap);
+    return series ? series->points_snapshot() : nullptr;
+}
+
+std::optional<CanonicalUnit> ChannelTrace::source_quantity() const {
+    if (!channel_)
+        return std::nullopt;
+    for (const TraceLap& lap : drawn_laps()) {
+        const auto data = environment_->read_lap(lap);
+        if (!data || !data->view)
+            continue;
+        if (auto quantity = channel_quantity(*channel_, *data->view))
+            return quantity;
+    }
+    return std::nullopt;
+}
+
+std::string ChannelTrace::display_unit_label() const {
+    const auto quantity = source_quantity();
+    if (!quantity)
+        return {};
+    return std::string(
+        resolve_display_unit(*quantity, display_unit_override_, environment_->unit_system())
+            .symbol());
+}
+
+void ChannelTrace::refresh_unless_gated() {
+    if (suspended_)
+        return;
+    if (x_axis_ != environment_->x_axis() || unit_system_ != environment_->unit_system()) {
+        resync_selection();
+        return;
+    }
+    const auto reference = environment_->reference_lap();
+    const bool reference_changed =
+        reference.has_value() != reference_lap_.has_value() ||
+        (reference && reference_lap_ && !(*reference == *reference_lap_));
+    if (channel_ && channel_->uses_reference() && reference_changed) {
+        reference_lap_ = reference;
+        ++generation_;  // every lap is computed again against the new reference
+    }
+    refresh_series(drawn_laps(), true);
+}
+
+PersistedTelemetryPlotChannel ChannelTrace::style_snapshot() const {
+    PersistedTelemetryPlotChannel record;
+    record.id = id_;
+    record.channel = channel_;
+    record.display_unit_override = display_unit_override_;
+    record.fill_opacity = fill_opacity_;
+    record.smoothness = smoothness_;
+    record.line_style = line_style_;
+    record.point_radius = clamp_point_radius(point_radius_);
+    record.show_value = show_value_;
+    return record;
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,40 @@
+#include "kelvanor-desk/traces/lap_cache.hpp"
+
+#include "kelvanor-desk/traces/series_chunk_building.hpp"
+#include "telemetry-lib/laps/offset_lap.hpp"
+#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
+
+namespace kelvanor::desk::traces {
+
+using namespace telemetry;
+
+std::optional<VersionedChannelCache> compute_lap_cache(const LapCacheRequest& request) {
+    if (!request.lap)
+        return std::nullopt;
+    const LapView& lap = *request.lap;
+    LapHandle reference;
+    if (request.reference_lap)
+        reference =
+            offset_lap(request.reference_lap->share(), request.x_axis, request.reference_offset);
+    const SamplePositions positions = lap.all_sample_positions();
+    const scripting::LapComputeArgs args{reference.view.get(), request.x_axis, nullptr};
+    auto values = scripting::compute_channel_input(request.channel, lap, args);
+    if (!values)
+        return std::nullopt;
+    const auto quantity = channel_quantity(request.channel, lap);
+    if (!quantity)
+        return std::nullopt;
+    const ChunkOptions options{
+        .x_axis = request.x_axis,
+        .unit = resolve_display_unit(*quantity, request.display_unit_override, request.unit_system),
+        .collect_readouts = request.collect_readouts,
+        .collect_statistics = request.collect_statistics,
+    };
+    values->resize(std::min<std::size_t>(values->size(), positions.size()));
+    VersionedChannelCache cache;
+    cache.version = request.version;
+    cache.series.append_chunk(chunk_from_values(lap, positions, 0, std::move(*values), options));
+    return cache;
+}
+
+}  // namespace kelvanor::desk::traces

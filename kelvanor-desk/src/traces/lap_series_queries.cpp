@@ -1,0 +1,196 @@
+// Reading a lap series: values at a position, y ranges through the block summaries, shared
+// snapshots and thinned readouts.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "kelvanor-desk/traces/lap_series.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+constexpr std::uint64_t kComplete = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+std::uint64_t LapSeries::first_point_at_or_after(double x) const {
+    auto it = std::lower_bound(points_.begin(), points_.end(), x,
+                               [](const SeriesPoint& p, double v) { return p.first < v; });
+    return static_cast<std::uint64_t>(it - points_.begin());
+}
+
+std::optional<double> LapSeries::value_at(double x) const {
+    if (!std::isfinite(x) || points_.empty())
+        return std::nullopt;
+    const std::uint64_t i = first_point_at_or_after(x);
+    if (i < points_.size() && points_[i].first == x)
+        return points_[i].second;
+    if (i == 0)
+        return leading_gap_ ? std::nullopt : std::optional(points_.front().second);
+    if (i == points_.size())
+        return trailing_break_ ? std::nullopt : std::optional(points_.back().second);
+    auto segment =
+        std::lower_bound(segments_.begin(), segments_.end(), i,
+                         [](const PointSegment& s, std::uint64_t v) { return s.start < v; });
+    const bool segment_starts_here = segment != segments_.end() && segment->start == i;
+    if (segment_starts_here)
+        return std::nullopt;
+    const auto& [x0, y0] = points_[i - 1];
+    const auto& [x1, y1] = points_[i];
+    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+}
+
+std::optional<double> LapSeries::raw_value_at(double x, const PositionColumn& column) const {
+    const bool listed = !column.list.empty();
+    const std::uint64_t count = listed ? column.list.size() : column.count;
+    auto position = [&](std::uint64_t i) {
+        return listed ? column.list[i] : column.start + static_cast<double>(i);
+    };
+    std::uint64_t lo = 0;
+    std::uint64_t hi = count;
+    while (lo < hi) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (position(mid) < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    auto raw = [&](std::uint64_t i) -> std::optional<double> {
+        return i < raw_values_.size() ? raw_values_[i] : std::nullopt;
+    };
+    if (lo < count && position(lo) == x)
+        return raw(lo);
+    if (lo == 0 || lo >= count)
+        return std::nullopt;
+    const auto a = raw(lo - 1);
+    const auto b = raw(lo);
+    if (!a || !b)
+        return std::nullopt;
+    const double x0 = position(lo - 1);
+    const double x1 = position(lo);
+    return *a + (x - x0) * (*b - *a) / (x1 - x0);
+}
+
+std::optional<BlockSummary> LapSeries::range_summary(std::uint64_t s, std::uint64_t e) const {
+    if (!(s < e) || e > points_.size())
+        return std::nullopt;
+    BlockSummary out;
+    const std::uint64_t head_end = std::min(e, ceil_div(s + 1, kPointsPerBlock) * kPointsPerBlock);
+    if (head_end >= e) {
+        out = summarise_points(points_, s, e);
+    } else {
+        const std::uint64_t tail_start = e - e % kPointsPerBlock;
+        out = summarise_points(points_, s, head_end);
+        if (auto middle =
+                block_tree_.query(head_end / kPointsPerBlock, tail_start / kPointsPerBlock))
+            out = merge_summaries(out, *middle);
+        if (tail_start < e)
+            out = merge_summaries(out, summarise_points(points_, tail_start, e));
+    }
+    if (out.count == 0)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> LapSeries::points_between(double a,
+                                                                                 double b) const {
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return std::nullopt;
+    const std::uint64_t first = first_point_at_or_after(a);
+    auto past = std::upper_bound(points_.begin(), points_.end(), b,
+                                 [](double v, const SeriesPoint& p) { return v < p.first; });
+    return std::pair{first, static_cast<std::uint64_t>(past - points_.begin())};
+}
+
+std::optional<std::pair<double, double>> LapSeries::y_range(double a, double b) const {
+    if (y_range_cache_.computed && y_range_cache_.x_from == a && y_range_cache_.x_to == b)
+        return y_range_cache_.result;
+    std::optional<std::pair<double, double>> result;
+    if (auto span = points_between(a, b)) {
+        if (auto summary = range_summary(span->first, span->second))
+            result = std::pair{summary->min, summary->max};
+    }
+    y_range_cache_ = {true, result, a, b};
+    return result;
+}
+
+std::optional<std::pair<double, double>> LapSeries::positive_y_range(double a, double b) const {
+    if (positive_range_cache_.computed && positive_range_cache_.x_from == a &&
+        positive_range_cache_.x_to == b)
+        return positive_range_cache_.result;
+    std::optional<std::pair<double, double>> result;
+    if (auto span = points_between(a, b)) {
+        auto summary = range_summary(span->first, span->second);
+        if (summary && std::isfinite(summary->min_positive))
+            result = std::pair{summary->min_positive, summary->max};
+    }
+    positive_range_cache_ = {true, result, a, b};
+    return result;
+}
+
+PointsSnapshot LapSeries::points_snapshot() const {
+    if (!points_snapshot_)
+        points_snapshot_ = std::make_shared<const std::vector<SeriesPoint>>(points_);
+    return points_snapshot_;
+}
+
+ReadoutsSnapshot LapSeries::readouts_snapshot() const {
+    if (!readouts_snapshot_)
+        readouts_snapshot_ = std::make_shared<const std::vector<ReadoutValue>>(readouts_);
+    return readouts_snapshot_;
+}
+
+ReadoutsSnapshot LapSeries::statistic_samples_snapshot() const {
+    if (!statistics_snapshot_)
+        statistics_snapshot_ =
+            std::make_shared<const std::vector<ReadoutValue>>(statistic_samples_);
+    return statistics_snapshot_;
+}
+
+ReadoutsSnapshot LapSeries::sampled_readouts(std::uint64_t budget) const {
+    const std::uint64_t n = readouts_.size();
+    const std::uint64_t slots = std::max<std::uint64_t>(std::max<std::uint64_t>(budget, 2) - 1, 1);
+    const std::uint64_t quotient = n == 0 ? 0 : ceil_div(n - 1, slots);
+    const std::uint64_t stride = quotient < 2 ? 1 : std::bit_ceil(quotient);
+    if (sampled_.list && sampled_.stride == stride && sampled_.count == n &&
+        sampled_.progress == kComplete)
+        return sampled_.list;
+    if (!sampled_.list || sampled_.list.use_count() > 1)
+        sampled_.list = sampled_.list ? std::make_shared<std::vector<ReadoutValue>>(*sampled_.list)
+                                      : std::make_shared<std::vector<ReadoutValue>>();
+    std::vector<ReadoutValue>& list = *sampled_.list;
+    std::uint64_t k = 0;
+    if (sampled_.stride == stride && sampled_.count > 0) {
+        const std::uint64_t progress = std::min(sampled_.progress, sampled_.count - 1);
+        k = std::min<std::uint64_t>(ceil_div(progress, stride), list.size());
+    }
+    list.resize(k);
+    auto entry = [&](std::uint64_t i) {
+        // The last finite readout at or before i stands for i, unless a gap lies between.
+        auto it = std::upper_bound(finite_readouts_.begin(), finite_readouts_.end(), i);
+        ReadoutValue out{readouts_[i].x, std::nullopt};
+        if (it == finite_readouts_.begin())
+            return out;
+        const std::uint64_t j = *std::prev(it);
+        auto gap = std::upper_bound(readout_gaps_.begin(), readout_gaps_.end(), j);
+        const bool gap_between = gap != readout_gaps_.end() && *gap <= i;
+        if (i - j < stride || !gap_between)
+            out.value = readouts_[j].value;
+        return out;
+    };
+    for (std::uint64_t i = k * stride; i < n; i += stride)
+        list.push_back(entry(i));
+    if (n > 0 && (n - 1) % stride != 0)
+        list.push_back(entry(n - 1));
+    sampled_.stride = stride;
+    sampled_.count = n;
+    sampled_.progress = kComplete;
+    return sampled_.list;
+}
+
+}  // namespace kelvanor::desk::traces

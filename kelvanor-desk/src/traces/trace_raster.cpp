@@ -1,0 +1,416 @@
+#include "traces/trace_raster.hpp"
+
+#include "traces/thin_lines.hpp"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <future>
+
+namespace kelvanor::desk::traces {
+namespace {
+
+constexpr std::uint64_t kMaxBudget = 8192;
+constexpr double kFillThreshold = 0.03;
+constexpr float kRootRem = 14.0f;
+// Wide strokes are drawn in short runs: one long wide path is many times slower to stroke.
+constexpr std::size_t kWideRunPoints = 64;
+
+bool wants_fill(const TraceLayerInput& layer) {
+    return layer.fill_opacity > kFillThreshold && layer.style != LineStyle::Points;
+}
+
+float width_factor(bool compact) {
+    return compact ? 0.5f : 1.0f;
+}
+
+AxisScale device_scale(AxisScale scale, float factor) {
+    scale.range_start *= factor;
+    scale.range_end *= factor;
+    return scale;
+}
+
+// The x scale of a mask covering [start, end] of the domain, one device pixel per column.
+AxisScale window_scale(const AxisScale& row_x, double start, double end, int mask_width) {
+    AxisScale scale = row_x;
+    scale.domain_start = start;
+    scale.domain_end = end;
+    scale.range_start = 0.0f;
+    scale.range_end = static_cast<float>(mask_width);
+    return scale;
+}
+
+// The mask's buffer is cleared in place: fresh memory costs far more than clearing it.
+QImage mask_image(AlphaMask& mask, int width, int height) {
+    mask.width = width;
+    mask.height = height;
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (mask.alpha.size() == size)
+        std::fill(mask.alpha.begin(), mask.alpha.end(), std::uint8_t{0});
+    else
+        mask.alpha.assign(size, 0);
+    mask.first_row = 0;
+    mask.end_row = height;
+    return QImage(mask.alpha.data(), width, height, width, QImage::Format_Alpha8);
+}
+
+void stroke_segments(QPainter& painter, const std::vector<ScreenSegment>& segments, bool wide) {
+    QPolygonF line;
+    for (const ScreenSegment& segment : segments) {
+        line.clear();
+        for (const ScreenPoint& p : segment) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            const QPointF q(p.x, p.y);
+            if (!line.isEmpty() && line.back() == q)
+                continue;
+            line.push_back(q);
+            if (wide && static_cast<std::size_t>(line.size()) >= kWideRunPoints) {
+                painter.drawPolyline(line);
+                line = QPolygonF{q};
+            }
+        }
+        if (line.size() >= 2)
+            painter.drawPolyline(line);
+        else if (line.size() == 1)
+            painter.drawPoint(line.front());
+    }
+}
+
+void mark_points(QPainter& painter, const std::vector<ScreenSegment>& segments, float radius) {
+    QPainterPath path;
+    for (const ScreenSegment& segment : segments) {
+        for (const ScreenPoint& p : segment) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            QPolygonF octagon;
+            for (int k = 0; k < 8; ++k) {
+                const double angle = k * M_PI / 4.0;
+                octagon << QPointF(p.x + radius * std::cos(angle), p.y + radius * std::sin(angle));
+            }
+            path.addPolygon(octagon);
+            path.closeSubpath();
+        }
+    }
+    painter.fillPath(path, QColor(0, 0, 0, 255));
+}
+
+void fill_segments(QPainter& painter, const std::vector<ScreenSegment>& segments, float baseline) {
+    if (!std::isfinite(baseline))
+        return;
+    QPainterPath path;
+    for (const ScreenSegment& segment : segments) {
+        if (segment.empty())
+            continue;
+        QPolygonF area;
+        area << QPointF(segment.front().x, baseline);
+        for (const ScreenPoint& p : segment)
+            area << QPointF(p.x, p.y);
+        area << QPointF(segment.back().x, baseline);
+        path.addPolygon(area);
+        path.closeSubpath();
+    }
+    painter.fillPath(path, QColor(0, 0, 0, 255));
+}
+
+void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometry& geometry,
+                 const std::vector<ScreenSegment>& segments) {
+    QImage image = mask_image(mask, mask.width, mask.height);
+    const float rem_px = geometry.rem * geometry.scale_factor;
+    const float factor = width_factor(layer.compact);
+    const float width = geometry.trace_width / kRootRem * rem_px * factor;
+    if (layer.style == LineStyle::Solid && width <= kThinLineWidth) {
+        TouchedRows rows;
+        for (const ScreenSegment& segment : segments)
+            draw_thin_polyline(mask.alpha, mask.width, mask.height, segment, std::min(width, 1.0f),
+                               rows);
+        mask.first_row = rows.first;
+        mask.end_row = rows.end;
+        return;
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (layer.style == LineStyle::Points) {
+        mark_points(painter, segments, layer.point_radius * factor / kRootRem * rem_px);
+        return;
+    }
+    QPen pen(QColor(0, 0, 0, 255), width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (layer.style == LineStyle::Dashed && width > 0.0f)
+        pen.setDashPattern({rem_px * 3.0f / 7.0f / width, rem_px * 2.0f / 7.0f / width});
+    painter.setPen(pen);
+    stroke_segments(painter, segments, width > 1.0f);
+}
+
+// A colour as premultiplied RGBA at every coverage value, and what remains of the pixel under it.
+struct Tint {
+    std::array<std::array<std::uint8_t, 4>, 256> source{};
+    std::array<std::uint8_t, 256> remaining{};
+};
+
+// x / 255, rounded, for x up to 255 * 255.
+std::uint32_t div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+Tint tint_of(kui::Hsla colour) {
+    const kui::Rgba rgba = kui::to_rgba(colour);
+    const float alpha = std::clamp(rgba.a, 0.0f, 1.0f);
+    auto level = [&](float c) {
+        return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 1.0f) * alpha * 255.0f + 0.5f);
+    };
+    const std::uint32_t full[4] = {level(rgba.r), level(rgba.g), level(rgba.b),
+                                   static_cast<std::uint32_t>(alpha * 255.0f + 0.5f)};
+    Tint tint;
+    for (std::uint32_t m = 0; m < 256; ++m) {
+        for (int c = 0; c < 4; ++c)
+            tint.source[m][c] = static_cast<std::uint8_t>(div255(full[c] * m));
+        tint.remaining[m] = static_cast<std::uint8_t>(255 - tint.source[m][3]);
+    }
+    return tint;
+}
+
+// One layer to composite: its mask, where it lies on the row, and its colour.
+struct Placed {
+    const AlphaMask* mask;
+    int offset_x;
+    Tint tint;
+};
+
+// dst = src over dst for premultiplied RGBA, src = the colour at the mask's coverage, for the
+// rows [y_from, y_to).
+void composite_rows(kui::ImageData& row, const Placed& layer, int y_from, int y_to) {
+    const AlphaMask& mask = *layer.mask;
+    const int offset_x = layer.offset_x;
+    const int x_from = std::max(0, offset_x);
+    const int x_to = std::min(row.width, offset_x + mask.width);
+    const int end = std::min({y_to, row.height, mask.height, mask.end_row});
+    for (int y = std::max(y_from, mask.first_row); y < end; ++y) {
+        const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(y) * mask.width;
+        std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * row.width * 4;
+        for (int x = x_from; x < x_to;) {
+            // Most of a trace's mask is empty: skip it eight pixels at a time.
+            if (x + 8 <= x_to) {
+                std::uint64_t block;
+                std::memcpy(&block, coverage + (x - offset_x), 8);
+                if (block == 0) {
+                    x += 8;
+                    continue;
+                }
+            }
+            const std::uint8_t m = coverage[x - offset_x];
+            if (m != 0) {
+                std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
+                const auto& source = layer.tint.source[m];
+                const std::uint32_t remaining = layer.tint.remaining[m];
+                for (int c = 0; c < 4; ++c)
+                    px[c] = static_cast<std::uint8_t>(source[c] + div255(px[c] * remaining));
+            }
+            ++x;
+        }
+    }
+}
+
+// Composites the layers in order, the row split into bands composited on worker threads.
+void composite_all(kui::ImageData& row, const std::vector<Placed>& layers) {
+    constexpr int kBands = 4;
+    const int band = (row.height + kBands - 1) / kBands;
+    auto run = [&](int k) {
+        // Each band clears its own rows first: clearing a whole row image is work too.
+        const int y_end = std::min(row.height, (k + 1) * band);
+        if (k * band < y_end) {
+            const std::size_t stride = static_cast<std::size_t>(row.width) * 4;
+            std::fill(row.rgba.begin() + static_cast<std::ptrdiff_t>(k * band * stride),
+                      row.rgba.begin() + static_cast<std::ptrdiff_t>(y_end * stride),
+                      std::uint8_t{0});
+        }
+        for (const Placed& layer : layers)
+            composite_rows(row, layer, k * band, (k + 1) * band);
+    };
+    std::vector<std::future<void>> workers;
+    for (int k = 1; k < kBands; ++k)
+        workers.push_back(std::async(std::launch::async, run, k));
+    run(0);
+    for (auto& worker : workers)
+        worker.get();
+}
+
+bool same_shape(const LayerMasks& m, const TraceLayerInput& layer, const RowGeometry& g) {
+    return m.series == layer.series && m.series_changes == layer.series->change_count() &&
+           m.style == layer.style &&
+           (layer.style != LineStyle::Points || m.point_radius == layer.point_radius) &&
+           m.with_fill == wants_fill(layer) && m.compact == layer.compact && m.y == layer.y &&
+           m.geometry.width_px == g.width_px && m.geometry.height_px == g.height_px &&
+           m.geometry.scale_factor == g.scale_factor && m.geometry.rem == g.rem &&
+           m.geometry.trace_width == g.trace_width && m.x.logarithmic == layer.x.logarithmic &&
+           !layer.x.logarithmic && m.x.inverted == layer.x.inverted &&
+           m.x.range_start == layer.x.range_start && m.x.range_end == layer.x.range_end;
+}
+
+double span_of(const AxisScale& x) {
+    return x.domain_end - x.domain_start;
+}
+
+}  // namespace
+
+std::uint64_t point_budget(float width, float scale_factor, bool compact) {
+    const float device = width * scale_factor;
+    std::uint64_t budget = 2;
+    if (std::isfinite(device) && device > 0.0f)
+        budget =
+            std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(device)), 2, kMaxBudget);
+    return compact ? std::max<std::uint64_t>(budget / 2, 2) : budget;
+}
+
+LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
+                           double window_start, double window_end, LayerMasks recycled) {
+    LayerMasks masks;
+    masks.stroke.alpha = std::move(recycled.stroke.alpha);
+    masks.fill.alpha = std::move(recycled.fill.alpha);
+    masks.x = layer.x;
+    masks.y = layer.y;
+    masks.series = layer.series;
+    masks.series_changes = layer.series->change_count();
+    masks.style = layer.style;
+    masks.point_radius = layer.point_radius;
+    masks.with_fill = wants_fill(layer);
+    masks.compact = layer.compact;
+    masks.geometry = geometry;
+    masks.window_start = window_start;
+    masks.window_end = window_end;
+    const double span = span_of(layer.x);
+    const double share = span != 0.0 ? (window_end - window_start) / span : 1.0;
+    const int width = std::max(1, static_cast<int>(std::lround(geometry.width_px * share)));
+    const AxisScale x_row = device_scale(layer.x, geometry.scale_factor);
+    masks.window_origin_px = x_row.to_screen(layer.x.inverted ? window_end : window_start);
+    if (!std::isfinite(masks.window_origin_px))
+        masks.window_origin_px = 0.0f;
+    const AxisScale x = window_scale(layer.x, window_start, window_end, width);
+    const AxisScale y = device_scale(layer.y, geometry.scale_factor);
+    const std::uint64_t budget = point_budget(static_cast<float>(width) / geometry.scale_factor,
+                                              geometry.scale_factor, layer.compact);
+    const auto segments = layer.series->decimated_segments(x, y, budget, layer.compact);
+    masks.stroke.width = width;
+    masks.stroke.height = geometry.height_px;
+    if (layer.style != LineStyle::Invisible)
+        draw_stroke(masks.stroke, layer, geometry, segments);
+    else
+        masks.stroke.alpha.clear();
+    if (masks.with_fill) {
+        QImage image = mask_image(masks.fill, width, geometry.height_px);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        fill_segments(painter, segments, y.to_screen(y.logarithmic ? y.domain_start : 0.0));
+    }
+    return masks;
+}
+
+// Which window a layer's masks must cover now; nothing when the cached masks serve.
+std::optional<std::pair<double, double>> TraceRowRaster::window_needed(
+    const TraceLayerInput& layer, const RowGeometry& geometry) const {
+    const auto found = layers_.find(layer.layer_id);
+    const double start = layer.x.domain_start;
+    const double end = layer.x.domain_end;
+    if (found != layers_.end() && same_shape(found->second, layer, geometry)) {
+        const LayerMasks& m = found->second;
+        const double span = span_of(layer.x);
+        const bool same_span = std::abs(span - span_of(m.x)) <= 1e-10 * std::abs(span);
+        if (same_span && m.window_start <= start && end <= m.window_end)
+            return std::nullopt;  // inside the cached window: translated when composited
+        if (same_span && std::isfinite(span) && span > 0.0)
+            return std::pair{start - span / 2.0, end + span / 2.0};  // panning: a wider window
+    }
+    return std::pair{start, end};
+}
+
+void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
+                                  const RowGeometry& geometry) {
+    struct Job {
+        const TraceLayerInput* layer;
+        std::pair<double, double> window;
+        LayerMasks recycled;
+        LayerMasks result;
+    };
+    std::vector<Job> jobs;
+    for (const TraceLayerInput& layer : layers) {
+        if (auto window = window_needed(layer, geometry)) {
+            auto found = layers_.find(layer.layer_id);
+            jobs.push_back({&layer,
+                            *window,
+                            found != layers_.end() ? std::move(found->second) : LayerMasks{},
+                            {}});
+        }
+    }
+    auto run = [&](Job& job) {
+        job.result = rasterise_layer(*job.layer, geometry, job.window.first, job.window.second,
+                                     std::move(job.recycled));
+    };
+    // Layers are drawn on worker threads, the first on this one.
+    std::vector<std::future<void>> workers;
+    for (std::size_t k = 1; k < jobs.size(); ++k)
+        workers.push_back(std::async(std::launch::async, [&run, &jobs, k] { run(jobs[k]); }));
+    if (!jobs.empty())
+        run(jobs[0]);
+    for (auto& worker : workers)
+        worker.get();
+    for (Job& job : jobs)
+        layers_.insert_or_assign(job.layer->layer_id, std::move(job.result));
+    rasterised_ += jobs.size();
+}
+
+std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
+    std::span<const TraceLayerInput> layers, const RowGeometry& geometry) {
+    // The last row image is drawn over again unless someone still holds it.
+    if (!row_ || row_.use_count() > 1)
+        row_ = std::make_shared<kui::ImageData>();
+    kui::ImageData* row = row_.get();
+    row->width = geometry.width_px;
+    row->height = geometry.height_px;
+    row->rgba.resize(static_cast<std::size_t>(row->width) * row->height * 4);  // cleared by bands
+    used_.clear();
+    std::vector<TraceLayerInput> drawn;
+    for (const TraceLayerInput& layer : layers) {
+        if (!layer.series || layer.series->points().empty())
+            continue;
+        if (layer.style == LineStyle::Invisible && !wants_fill(layer))
+            continue;
+        drawn.push_back(layer);
+        used_.push_back(layer.layer_id);
+    }
+    update_masks(drawn, geometry);
+    std::vector<Placed> placed;
+    for (const TraceLayerInput& layer : drawn) {
+        const LayerMasks& masks = layers_.at(layer.layer_id);
+        // Where the window's left edge lies on the row now.
+        const AxisScale x_row = device_scale(layer.x, geometry.scale_factor);
+        float origin = x_row.to_screen(layer.x.inverted ? masks.window_end : masks.window_start);
+        if (!std::isfinite(origin))
+            origin = masks.window_origin_px;
+        const int offset = static_cast<int>(std::lround(origin));
+        if (masks.with_fill) {
+            const float fill_alpha = static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0));
+            placed.push_back({&masks.fill, offset, tint_of(layer.colour.with_alpha(fill_alpha))});
+        }
+        if (layer.style != LineStyle::Invisible)
+            placed.push_back({&masks.stroke, offset, tint_of(layer.colour)});
+    }
+    composite_all(*row, placed);
+    return row_;
+}
+
+void TraceRowRaster::drop_unused() {
+    std::erase_if(layers_, [&](const auto& entry) {
+        return std::find(used_.begin(), used_.end(), entry.first) == used_.end();
+    });
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,102 @@
+#pragma once
+// Rasterising a plot row's traces into cached images. Each lap of each trace becomes an alpha
+// mask (stroke and fill apart) keyed by what shapes it: the scales, the size, the scale factor,
+// the style and the series' change count, never the colour. The row image is composited from
+// the masks with each lap's colour, so a colour change re-tints without re-rasterising, and a
+// pan inside the cached window moves the mask instead of drawing it again.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "kelvanor-desk/traces/axis_scale.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/traces/lap_series.hpp"
+#include "ui-framework/color.hpp"
+#include "ui-framework/scene.hpp"
+
+namespace kelvanor::desk::traces {
+
+// One lap series of one trace as the row draws it.
+struct TraceLayerInput {
+    const LapSeries* series = nullptr;
+    std::uint64_t layer_id = 0;  // stable per trace and lap, so its masks are found again
+    AxisScale x;                 // already shifted by the lap's x offset
+    AxisScale y;
+    LineStyle style = LineStyle::Solid;
+    float point_radius = 1.5f;
+    double fill_opacity = 0.0;
+    kui::Hsla colour;
+    bool compact = false;
+};
+
+// The row's pixel size and the window's scale factor and rem size.
+struct RowGeometry {
+    int width_px = 0;
+    int height_px = 0;
+    float scale_factor = 1.0f;
+    float rem = 14.0f;
+    float trace_width = 1.0f;  // design pixels at rem 14
+};
+
+struct AlphaMask {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> alpha;
+    // The rows that hold coverage, so compositing skips the empty rest.
+    int first_row = 0;
+    int end_row = 0;
+};
+
+// The masks of one layer and what they were drawn for.
+struct LayerMasks {
+    AxisScale x;
+    AxisScale y;
+    std::uint64_t series_changes = 0;
+    const LapSeries* series = nullptr;
+    LineStyle style = LineStyle::Solid;
+    float point_radius = 0.0f;
+    bool with_fill = false;
+    bool compact = false;
+    RowGeometry geometry;
+    // The window the masks cover: the visible x domain widened by half its span on each side.
+    double window_start = 0.0;
+    double window_end = 0.0;
+    float window_origin_px = 0.0f;  // where the window's left edge lay on the row when drawn
+    AlphaMask stroke;
+    AlphaMask fill;
+};
+
+// Point budget of one lap series: one point per device pixel, 2 to 8192, halved in compact mode.
+std::uint64_t point_budget(float width, float scale_factor, bool compact);
+
+class TraceRowRaster {
+  public:
+    // The row image (premultiplied RGBA), re-rasterising only layers whose masks are missing.
+    std::shared_ptr<const kui::ImageData> render(std::span<const TraceLayerInput> layers,
+                                                 const RowGeometry& geometry);
+    // Masks drawn since the raster was made.
+    std::uint64_t rasterised_layers() const { return rasterised_; }
+    // Forgets layers not drawn in the last render.
+    void drop_unused();
+
+  private:
+    std::optional<std::pair<double, double>> window_needed(const TraceLayerInput& layer,
+                                                           const RowGeometry& geometry) const;
+    void update_masks(std::span<const TraceLayerInput> layers, const RowGeometry& geometry);
+
+    std::unordered_map<std::uint64_t, LayerMasks> layers_;
+    std::shared_ptr<kui::ImageData> row_;
+    std::vector<std::uint64_t> used_;
+    std::uint64_t rasterised_ = 0;
+};
+
+// Rasterises the masks of one layer for the given window, reusing the buffers of `recycled`.
+LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
+                           double window_start, double window_end, LayerMasks recycled = {});
+
+}  // namespace kelvanor::desk::traces

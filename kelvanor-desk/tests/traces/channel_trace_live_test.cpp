@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "traces/trace_environment_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using telemetry::scripting::BaseChannel;
+using telemetry::scripting::Channel;
+
+constexpr std::uint64_t kLiveId = 99;
+
+// A lap being recorded: the VBO run's first lap cut after its first samples.
+struct LiveLapFixture : ::testing::Test {
+    kui::TestApp app;
+    test::FakeEnvironment environment;
+    telemetry::LapPtr whole = test::vbo_laps().laps.at(0);
+    TraceLap live{TraceLapKind::Live, kLiveId};
+    std::uint64_t samples = 500;
+    std::uint64_t revision = 1;
+
+    LiveLapFixture() {
+        environment.laps[kLiveId] = LapData{lap_with(samples), revision};
+        environment.selected = {live};
+    }
+    telemetry::LapPtr lap_with(std::uint64_t count) const {
+        auto lap = std::make_shared<telemetry::Lap>(*whole);
+        lap->end = lap->start + static_cast<double>(count - 1);
+        return lap;
+    }
+    // The lap grows by `more` samples; returns the notice of it.
+    LapChange grow(std::uint64_t more) {
+        LapChange change;
+        change.lap_id = kLiveId;
+        change.previous_sample_count = samples;
+        samples += more;
+        change.sample_count = samples;
+        change.changed_from = change.previous_sample_count;
+        change.changed_to = samples;
+        change.revision = ++revision;
+        environment.laps[kLiveId] = LapData{lap_with(samples), revision};
+        return change;
+    }
+    ChannelTrace speed_trace() {
+        PersistedTelemetryPlotChannel record;
+        record.channel = Channel(BaseChannel::Speed);
+        ChannelTrace trace(record, true, app.app(), environment);
+        trace.set_collect_statistics(true);
+        app.run_until_parked();
+        return trace;
+    }
+    void expect_equals_full_computation(ChannelTrace& trace) {
+        LapCacheRequest request;
+        request.lap = environment.laps[kLiveId].view;
+        request.x_axis = environment.axis;
+        const auto full = compute_lap_cache(request);
+        const LapSeries* series = trace.lap_series(live);
+        ASSERT_TRUE(full && series);
+        ASSERT_EQ(series->points().size(), full->series.points().size());
+        for (std::size_t i = 0; i < series->points().size(); ++i) {
+            EXPECT_DOUBLE_EQ(series->points()[i].first, full->series.points()[i].first);
+            EXPECT_NEAR(series->points()[i].second, full->series.points()[i].second, 1e-9);
+        }
+        EXPECT_EQ(series->segments(), full->series.segments());
+    }
+};
+
+TEST_F(LiveLapFixture, AppendsGrowTheSeriesInPlace) {
+    ChannelTrace trace = speed_trace();
+    const ChannelCacheVersion before = *trace.cache_version(live);
+    const std::size_t points_before = trace.lap_series(live)->points().size();
+    LapChange last;
+    for (int frame = 0; frame < 20; ++frame) {
+        last = grow(60);
+        ASSERT_TRUE(trace.extend_lap_series(last)) << frame;
+    }
+    EXPECT_EQ(trace.computations_started(), 1u) << "no new computation";
+    EXPECT_FALSE(trace.extend_lap_series(last)) << "a notice is applied once";
+    expect_equals_full_computation(trace);
+    const auto changes = trace.lap_changes_since(live, before);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->appended_points->size(),
+              trace.lap_series(live)->points().size() - points_before);
+    EXPECT_TRUE(changes->removed_points->empty());
+    const auto appends = trace.append_records_since(live, before);
+    ASSERT_TRUE(appends);
+    EXPECT_EQ(appends->size(), 20u);
+}
+
+TEST_F(LiveLapFixture, RewrittenTailsAreSplicedIn) {
+    ChannelTrace trace = speed_trace();
+    const ChannelCacheVersion before = *trace.cache_version(live);
+    ASSERT_TRUE(trace.extend_lap_series(grow(120)));
+    LapChange rewrite;
+    rewrite.lap_id = kLiveId;
+    rewrite.kind = 3;
+    rewrite.changed_from = samples - 200;
+    rewrite.changed_to = samples;
+    rewrite.previous_sample_count = samples;
+    rewrite.sample_count = samples;
+    rewrite.revision = ++revision;
+    environment.laps[kLiveId].revision = revision;
+    ASSERT_TRUE(trace.extend_lap_series(rewrite));
+    expect_equals_full_computation(trace);
+    const auto changes = trace.lap_changes_since(live, before);
+    ASSERT_TRUE(changes);
+    EXPECT_FALSE(changes->removed_points->empty()) << "the splice reached behind the append";
+}
+
+TEST_F(LiveLapFixture, RefusedChangesLeaveTheSeriesAlone) {
+    ChannelTrace trace = speed_trace();
+    LapChange empty = grow(0);
+    EXPECT_FALSE(trace.extend_lap_series(empty)) << "an append of nothing";
+    LapChange skipping = grow(60);
+    skipping.revision = ++revision;  // two ahead of the cache
+    EXPECT_FALSE(trace.extend_lap_series(skipping)) << "the gap is not covered";
+    environment.merged[1] = skipping;
+    EXPECT_TRUE(trace.extend_lap_series(skipping)) << "the merged change covers the gap";
+    trace.set_smoothness(0.0011);
+    EXPECT_FALSE(trace.extend_lap_series(grow(60))) << "smoothed channels are computed whole";
+    EXPECT_EQ(trace.lap_series(live)->appended(), 560u);
+}
+
+TEST_F(LiveLapFixture, RefreshExtendsALiveLapBehindItsData) {
+    ChannelTrace trace = speed_trace();
+    const std::uint64_t known = revision;
+    const LapChange change = grow(90);
+    environment.merged[known] = change;
+    trace.refresh_series(trace.drawn_laps(), true);
+    EXPECT_EQ(trace.computations_started(), 1u);
+    expect_equals_full_computation(trace);
+    environment.merged.clear();
+    (void)grow(30);  // no merged change reaches back: a new computation
+    trace.refresh_series(trace.drawn_laps(), true);
+    EXPECT_EQ(trace.computations_started(), 2u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,202 @@
+#include "kelvanor-desk/traces/channel_trace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "traces/trace_environment_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using test::FakeEnvironment;
+
+using telemetry::LapAxis;
+using telemetry::scripting::BaseChannel;
+using telemetry::scripting::Channel;
+using telemetry::scripting::ComputedChannel;
+
+PersistedTelemetryPlotChannel record_of(Channel channel) {
+    PersistedTelemetryPlotChannel record;
+    record.channel = std::move(channel);
+    return record;
+}
+
+struct TraceFixture : ::testing::Test {
+    kui::TestApp app;
+    FakeEnvironment environment;
+
+    ChannelTrace trace_of(Channel channel) {
+        return ChannelTrace(record_of(std::move(channel)), true, app.app(), environment);
+    }
+};
+
+TEST_F(TraceFixture, LoadsEachDrawnLapOnceAndAnUnchangedRefreshCostsNothing) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    EXPECT_EQ(trace.computations_started(), 2u);
+    EXPECT_TRUE(trace.loading());
+    app.run_until_parked();
+    EXPECT_FALSE(trace.loading());
+    ASSERT_NE(trace.lap_series(environment.all[0]), nullptr);
+    ASSERT_NE(trace.lap_series(environment.all[1]), nullptr);
+    const std::uint64_t version = trace.version();
+    EXPECT_EQ(version, 2u) << "one bump per installed result";
+    trace.refresh_series(trace.drawn_laps(), true);
+    app.run_until_parked();
+    EXPECT_EQ(trace.computations_started(), 2u);
+    EXPECT_EQ(trace.version(), version);
+}
+
+TEST_F(TraceFixture, UnitSystemAndReferenceLapChangesRecomputeExactlyOnce) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    const TraceLap lap = environment.all[1];
+    const auto [x, kmh] = trace.lap_series(lap)->points()[200];
+
+    environment.units = UnitSet::Imperial;
+    trace.resync_selection();
+    trace.refresh_series(trace.drawn_laps(), true);  // a view's next frame
+    app.run_until_parked();
+    trace.refresh_series(trace.drawn_laps(), true);
+    EXPECT_EQ(trace.computations_started(), 4u);
+    EXPECT_NEAR(trace.lap_series(lap)->value_at(x).value(), kmh / 1.609344, 1e-9);
+
+    environment.reference = environment.all[0];
+    trace.resync_selection();
+    app.run_until_parked();
+    trace.refresh_series(trace.drawn_laps(), true);
+    EXPECT_EQ(trace.computations_started(), 6u);
+    EXPECT_EQ(trace.generation(), 2u);
+}
+
+TEST_F(TraceFixture, PruningDropsLapsNoLongerDrawn) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    const std::uint64_t version = trace.version();
+    trace.refresh_series({environment.all[0]}, false);
+    EXPECT_NE(trace.lap_cache(environment.all[1]), nullptr) << "kept without pruning";
+    EXPECT_EQ(trace.version(), version);
+    trace.refresh_series({environment.all[0]}, true);
+    EXPECT_EQ(trace.lap_cache(environment.all[1]), nullptr);
+    EXPECT_EQ(trace.version(), version + 1);
+}
+
+TEST_F(TraceFixture, ReferenceChannelsWithoutAReferenceLapDrawNothing) {
+    ChannelTrace delta = trace_of(ComputedChannel::DeltaT);
+    EXPECT_EQ(delta.computations_started(), 0u);
+    EXPECT_EQ(delta.lap_cache(environment.all[0]), nullptr);
+    environment.reference = environment.all[0];
+    delta.resync_selection();
+    app.run_until_parked();
+    ASSERT_NE(delta.lap_series(environment.all[0]), nullptr);
+    EXPECT_EQ(delta.lap_series(environment.all[0])->value_at(100.0), 0.0) << "against itself";
+    environment.reference.reset();
+    delta.resync_selection();
+    EXPECT_EQ(delta.lap_cache(environment.all[0]), nullptr);
+}
+
+TEST_F(TraceFixture, LapsInFlightAreSkippedAndRetriedAtMostOncePerSecond) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    const TraceLap lap = environment.all[0];
+    auto skip_once_with_new_data = [&] {
+        environment.laps[lap.identity].revision++;
+        auto cells = trace.shared_cells();
+        {
+            std::lock_guard lock(cells->in_flight_mutex);
+            cells->in_flight.insert(lap.identity);
+        }
+        trace.refresh_series(trace.drawn_laps(), true);
+        std::lock_guard lock(cells->in_flight_mutex);
+        cells->in_flight.erase(lap.identity);
+    };
+    skip_once_with_new_data();
+    EXPECT_EQ(trace.computations_started(), 2u) << "the lap in flight is skipped";
+    (void)trace.lap_series(lap);
+    EXPECT_EQ(trace.computations_started(), 3u) << "the first retry runs at once";
+    app.run_until_parked();
+    skip_once_with_new_data();
+    environment.now += 999;
+    (void)trace.lap_series(lap);
+    EXPECT_EQ(trace.computations_started(), 3u) << "not again within the second";
+    environment.now += 1;
+    (void)trace.lap_series(lap);
+    EXPECT_EQ(trace.computations_started(), 4u);
+}
+
+TEST_F(TraceFixture, DrawnLapsPutTheSelectedReferenceFirstOnce) {
+    ChannelTrace trace(record_of(BaseChannel::Speed), false, app.app(), environment);
+    environment.selected = {environment.all[0], environment.all[1], environment.all[2]};
+    environment.reference = environment.all[2];
+    EXPECT_EQ(trace.drawn_laps(),
+              (std::vector{environment.all[2], environment.all[0], environment.all[1]}));
+    environment.reference = environment.all[3];
+    EXPECT_EQ(trace.drawn_laps(), environment.selected) << "an unselected reference is not drawn";
+    trace.set_extra_laps({environment.all[1], environment.all[3]});
+    EXPECT_EQ(trace.drawn_laps(), (std::vector{environment.all[0], environment.all[1],
+                                               environment.all[2], environment.all[3]}));
+    trace.set_fixed_laps(std::vector{environment.all[3]});
+    EXPECT_EQ(trace.drawn_laps(), std::vector{environment.all[3]});
+    EXPECT_EQ(trace.computations_started(), 0u) << "a staged trace loads nothing by itself";
+}
+
+TEST_F(TraceFixture, RetiredTracesIgnoreLateResults) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    int steps = 1;
+    while (!trace.retire_step())
+        ++steps;
+    EXPECT_EQ(steps, 3) << "one cache per step, then done";
+    app.run_until_parked();
+    EXPECT_EQ(trace.version(), 0u);
+    EXPECT_EQ(environment.redraws, 0);
+}
+
+TEST_F(TraceFixture, LapReadsWaitForTheComputedSeries) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    const TraceLap lap = environment.all[0];
+    EXPECT_EQ(trace.lap_aggregate(lap, Aggregation::Max), std::nullopt) << "still computing";
+    EXPECT_EQ(trace.lap_y_range(lap, false), std::nullopt);
+    app.run_until_parked();
+    const auto range = trace.lap_y_range(lap, false);
+    ASSERT_TRUE(range);
+    EXPECT_LE(range->first, range->second);
+    EXPECT_EQ(trace.lap_y_range(lap, true)->second, range->second);
+    EXPECT_EQ(trace.lap_points(lap)->size(), trace.lap_series(lap)->points().size());
+    const auto [x, y] = trace.lap_series(lap)->points()[50];
+    EXPECT_EQ(trace.lap_value_at(lap, x, LapAxis::Distance), y);
+    EXPECT_EQ(trace.display_unit_label(), "km/h");
+}
+
+TEST_F(TraceFixture, ImperialDistanceWithASpeedOverrideShowsFeet) {
+    PersistedTelemetryPlotChannel record = record_of(ComputedChannel::DistanceTraveled);
+    record.display_unit_override = ConcreteUnit(telemetry::SpeedUnit::Knots);
+    environment.units = UnitSet::Imperial;
+    ChannelTrace trace(record, true, app.app(), environment);
+    EXPECT_EQ(trace.display_unit_label(), "ft");
+}
+
+TEST_F(TraceFixture, FrameRefreshResyncsOnlyWhatChanged) {
+    ChannelTrace speed = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    speed.refresh_unless_gated();
+    EXPECT_EQ(speed.computations_started(), 2u);
+    environment.reference = environment.all[1];
+    speed.refresh_unless_gated();
+    EXPECT_EQ(speed.computations_started(), 2u) << "speed does not depend on the reference";
+    environment.units = UnitSet::Imperial;
+    speed.refresh_unless_gated();
+    speed.refresh_unless_gated();
+    EXPECT_EQ(speed.computations_started(), 4u);
+    EXPECT_EQ(speed.unit_system(), UnitSet::Imperial);
+}
+
+TEST(ChannelTraceRecord, PointRadiusIsClamped) {
+    const std::pair<float, float> cases[] = {
+        {0.1f, 0.5f}, {12.0f, 8.0f}, {NAN, 1.5f}, {INFINITY, 1.5f}, {3.0f, 3.0f}};
+    for (const auto& [saved, used] : cases)
+        EXPECT_EQ(clamp_point_radius(saved), used) << saved;
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces

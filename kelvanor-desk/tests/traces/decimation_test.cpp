@@ -1,0 +1,184 @@
+#include "kelvanor-desk/traces/decimation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "kelvanor-desk/traces/lap_series.hpp"
+#include "traces/series_fixture.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+// A plain LTTB written from the published description, to compare against: bucket k of the
+// inner points is [1 + k*(n-2)/(t-2), 1 + (k+1)*(n-2)/(t-2)).
+std::vector<std::uint64_t> reference_lttb(const std::vector<SeriesPoint>& p, std::uint64_t t) {
+    const std::uint64_t n = p.size();
+    if (t >= n)
+        return [&] {
+            std::vector<std::uint64_t> all(n);
+            std::iota(all.begin(), all.end(), 0);
+            return all;
+        }();
+    std::vector<std::uint64_t> kept{0};
+    const std::uint64_t buckets = t - 2;
+    for (std::uint64_t k = 0; k < buckets; ++k) {
+        const std::uint64_t lo = 1 + k * (n - 2) / buckets;
+        const std::uint64_t hi = 1 + (k + 1) * (n - 2) / buckets;
+        double cx = 0;
+        double cy = 0;
+        if (k + 1 == buckets) {
+            cx = p[n - 1].first;
+            cy = p[n - 1].second;
+        } else {
+            const std::uint64_t nhi = 1 + (k + 2) * (n - 2) / buckets;
+            for (std::uint64_t i = hi; i < nhi; ++i) {
+                cx += p[i].first / double(nhi - hi);
+                cy += p[i].second / double(nhi - hi);
+            }
+        }
+        const SeriesPoint a = p[kept.back()];
+        std::uint64_t best = lo;
+        double best_area = -1;
+        for (std::uint64_t i = lo; i < hi; ++i) {
+            const double area =
+                0.5 * std::abs(a.first * (p[i].second - cy) + p[i].first * (cy - a.second) +
+                               cx * (a.second - p[i].second));
+            if (area > best_area + 1e-12 * (1 + best_area)) {
+                best_area = area;
+                best = i;
+            }
+        }
+        kept.push_back(best);
+    }
+    kept.push_back(n - 1);
+    return kept;
+}
+
+std::vector<SeriesPoint> wave(std::uint64_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 0.4);
+    std::vector<SeriesPoint> points;
+    for (std::uint64_t i = 0; i < n; ++i)
+        points.emplace_back(double(i) * 0.1, std::sin(double(i) / 40.0) * 5 + noise(random));
+    return points;
+}
+
+TEST(Decimation, LttbAgreesWithAReferenceImplementation) {
+    for (std::uint64_t n : {10u, 97u, 1000u, 4096u}) {
+        const auto points = wave(n, static_cast<unsigned>(n));
+        for (std::uint64_t target : {3u, 4u, 17u, 200u, 5000u}) {
+            const auto ours = decimation_indices(points, target, false);
+            EXPECT_EQ(ours, reference_lttb(points, target)) << n << " -> " << target;
+            EXPECT_LE(ours.size(), std::max<std::uint64_t>(target, 2));
+            EXPECT_EQ(ours.front(), 0u);
+            EXPECT_EQ(ours.back(), n - 1);
+        }
+    }
+}
+
+TEST(Decimation, EvenSamplingKeepsBothEnds) {
+    const auto points = wave(1000, 1);
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t i = 0; i < 10; ++i)
+        expected.push_back(i * 999 / 9);
+    EXPECT_EQ(decimation_indices(points, 10, true), expected);
+    EXPECT_EQ(expected[1], 111u);
+    const auto five = wave(5, 1);
+    EXPECT_EQ(decimation_indices(five, 1, false), (std::vector<std::uint64_t>{0, 4}));
+    EXPECT_EQ(decimation_indices(five, 9, true).size(), 5u);
+}
+
+TEST(Decimation, BudgetSharesNeverExceedTheBudget) {
+    struct Case {
+        std::vector<std::uint64_t> lengths;
+        std::uint64_t budget;
+    };
+    const Case cases[] = {
+        {{1000}, 100},
+        {{500, 500}, 100},
+        {std::vector<std::uint64_t>(400, 3), 100},  // many tiny runs: ends alone exceed it
+        {std::vector<std::uint64_t>(51, 2), 100},
+        {{1, 1, 1, 1000}, 10},
+        {{7, 9000, 3, 3, 250}, 64},
+    };
+    for (const Case& c : cases) {
+        const auto shares = share_budget(c.lengths, c.budget);
+        const auto total = std::accumulate(shares.begin(), shares.end(), std::uint64_t{0});
+        EXPECT_LE(total, c.budget) << c.lengths.size() << " runs";
+        EXPECT_GE(total, std::min<std::uint64_t>(
+                             c.budget - c.budget / 4,
+                             std::accumulate(c.lengths.begin(), c.lengths.end(), std::uint64_t{0})))
+            << "the budget is used, not wasted";
+        for (std::size_t r = 0; r < shares.size(); ++r)
+            EXPECT_LE(shares[r], c.lengths[r]);
+    }
+}
+
+LapSeries series_of(const std::vector<test::Sample>& samples) {
+    LapSeries series;
+    EXPECT_TRUE(series.append_chunk(test::chunk_of(samples)));
+    return series;
+}
+
+AxisScale x_scale(double from, double to) {
+    return {.domain_start = from, .domain_end = to, .range_start = 0, .range_end = 100};
+}
+
+const AxisScale y_unit{.domain_start = 0, .domain_end = 10, .range_start = 100, .range_end = 0};
+
+TEST(Decimation, VisibleSegmentsAreClippedOnePointPastEachEdge) {
+    const LapSeries series =
+        series_of({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, {}}, {10, 5}, {11, 6}, {12, 7}});
+    EXPECT_TRUE(series.decimated_segments(x_scale(5, 9), y_unit, 100, false).empty())
+        << "a view between two segments draws nothing";
+    const auto inside = series.decimated_segments(x_scale(1.5, 2.5), y_unit, 100, false);
+    ASSERT_EQ(inside.size(), 1u);
+    ASSERT_EQ(inside[0].size(), 3u);  // points 1, 2, 3
+    EXPECT_FLOAT_EQ(inside[0][0].x, x_scale(1.5, 2.5).to_screen(1.0));
+    const auto both = series.decimated_segments(x_scale(2.5, 10.5), y_unit, 100, false);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].size(), 2u);
+    EXPECT_EQ(both[1].size(), 2u);
+}
+
+TEST(Decimation, UndrawablePointsSplitTheLine) {
+    const LapSeries series =
+        series_of({{0, 1}, {1, -1}, {2, 2}, {3, std::nan("")}, {4, 3}, {5, 4}});
+    AxisScale log_y = y_unit;
+    log_y.domain_start = 0.1;
+    log_y.logarithmic = true;
+    EXPECT_EQ(series.decimated_segments(x_scale(0, 5), log_y, 100, false).size(), 3u);
+    EXPECT_EQ(series.decimated_segments(x_scale(0, 5), y_unit, 100, false).size(), 2u);
+}
+
+TEST(Decimation, ManyTinyRunsStayWithinTheBudget) {
+    std::vector<test::Sample> samples;
+    for (int i = 0; i < 3000; ++i)
+        samples.push_back({double(i), i % 3 == 2 ? std::nullopt : std::optional(double(i % 7))});
+    const LapSeries series = series_of(samples);
+    const auto segments = series.decimated_segments(x_scale(0, 3000), y_unit, 300, false);
+    std::uint64_t drawn = 0;
+    for (const auto& s : segments)
+        drawn += s.size();
+    EXPECT_LE(drawn, 300u);
+    EXPECT_GT(segments.size(), 100u);
+    EXPECT_GT(segments.back().front().x, 90.0f) << "the kept runs spread over the whole view";
+}
+
+TEST(Decimation, AxisScaleMapping) {
+    AxisScale inverted = x_scale(0, 10);
+    inverted.inverted = true;
+    EXPECT_FLOAT_EQ(inverted.to_screen(0), 100.0f);
+    EXPECT_FLOAT_EQ(x_scale(0, 10).to_screen(2.5), 25.0f);
+    EXPECT_TRUE(std::isnan(x_scale(3, 3).to_screen(3)));
+    AxisScale log = x_scale(1, 100);
+    log.logarithmic = true;
+    EXPECT_FLOAT_EQ(log.to_screen(10), 50.0f);
+    EXPECT_TRUE(std::isnan(log.to_screen(0)));
+    EXPECT_TRUE(std::isnan(x_scale(0, 10).to_screen(INFINITY)));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces

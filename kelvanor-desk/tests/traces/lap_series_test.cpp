@@ -1,0 +1,311 @@
+#include "kelvanor-desk/traces/lap_series.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "traces/series_fixture.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using test::chunk_of;
+using test::Sample;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+LapSeries series_of(const std::vector<Sample>& samples, bool records = false) {
+    LapSeries series;
+    EXPECT_TRUE(series.append_chunk(chunk_of(samples, 0, records)));
+    return series;
+}
+
+// The finite y of points [s, e), summarised the slow way.
+std::optional<BlockSummary> brute_summary(const LapSeries& series, std::uint64_t s,
+                                          std::uint64_t e) {
+    BlockSummary out;
+    for (std::uint64_t i = s; i < e; ++i)
+        out.add(series.points()[i].second);
+    if (out.count == 0)
+        return std::nullopt;
+    return out;
+}
+
+void expect_summaries_match_brute_force(const LapSeries& series) {
+    const std::uint64_t n = series.points().size();
+    std::mt19937 random(7);
+    for (int k = 0; k < 400; ++k) {
+        std::uint64_t s = random() % (n + 1);
+        std::uint64_t e = random() % (n + 1);
+        if (s > e)
+            std::swap(s, e);
+        if (k < 4)
+            std::tie(s, e) = std::pair<std::uint64_t, std::uint64_t>{k * 255, n - k};
+        const auto fast = series.range_summary(s, e);
+        const auto slow = brute_summary(series, s, e);
+        ASSERT_EQ(fast.has_value(), slow.has_value()) << s << ".." << e;
+        if (!fast)
+            continue;
+        EXPECT_EQ(fast->min, slow->min) << s << ".." << e;
+        EXPECT_EQ(fast->max, slow->max) << s << ".." << e;
+        EXPECT_EQ(fast->min_positive, slow->min_positive) << s << ".." << e;
+        EXPECT_EQ(fast->count, slow->count) << s << ".." << e;
+        EXPECT_NEAR(fast->sum, slow->sum, 1e-6 * (1.0 + std::abs(slow->sum))) << s << ".." << e;
+    }
+}
+
+TEST(LapSeries, BlockSummariesAgreeWithBruteForceAcrossAppendsAndSplices) {
+    const auto samples = test::rough_samples(5000, 3);
+    const SeriesChunk whole = chunk_of(samples);
+    LapSeries series;
+    // Appended in uneven chunks, so blocks are extended across chunk borders.
+    for (std::uint64_t from = 0; from < samples.size();) {
+        const std::uint64_t to = std::min<std::uint64_t>(samples.size(), from + 1 + from % 700);
+        ASSERT_TRUE(series.append_chunk(test::slice_of(whole, from, to)));
+        from = to;
+    }
+    expect_summaries_match_brute_force(series);
+    ASSERT_TRUE(series.splice_from(3001, test::slice_of(whole, 3001, 4100)));
+    expect_summaries_match_brute_force(series);
+    ASSERT_TRUE(series.splice_from(1000, test::slice_of(whole, 1000, 1000)));
+    expect_summaries_match_brute_force(series);
+    EXPECT_EQ(series.blocks().size(), (series.points().size() + 255) / 256);
+}
+
+TEST(LapSeries, YRangeCoversPointsBetweenTheBounds) {
+    const LapSeries series = series_of({{0, 5}, {1, -2}, {2, 7}, {3, 0}, {4, std::nan("")}});
+    EXPECT_EQ(series.y_range(0.5, 2.0), (std::pair{-2.0, 7.0}));
+    EXPECT_EQ(series.y_range(3.0, 4.0), (std::pair{0.0, 0.0}));
+    EXPECT_EQ(series.y_range(3.5, 4.0), std::nullopt) << "only a NaN in range";
+    EXPECT_EQ(series.y_range(-inf, 2.0), std::nullopt) << "bounds must be finite";
+    EXPECT_EQ(series.positive_y_range(0.0, 4.0), (std::pair{5.0, 7.0}));
+    const LapSeries non_positive = series_of({{0, -1}, {1, 0}});
+    EXPECT_EQ(non_positive.positive_y_range(0.0, 1.0), std::nullopt);
+}
+
+TEST(LapSeries, AppendRefusesInconsistentChunksAndChangesNothing) {
+    LapSeries series = series_of({{0, 1}, {1, 2}});
+    SeriesChunk uneven = chunk_of({{2, 3}, {3, 4}});
+    uneven.values.pop_back();
+    EXPECT_FALSE(series.append_chunk(uneven));
+    SeriesChunk outside = chunk_of({{2, 3}}, 2);
+    outside.readouts.push_back({3, 0.0, 1.0});  // `appended` + n
+    EXPECT_FALSE(series.append_chunk(outside));
+    SeriesChunk before = chunk_of({{2, 3}}, 2);
+    before.statistic_samples.push_back({1, 0.0, 1.0});
+    EXPECT_FALSE(series.append_chunk(before));
+    EXPECT_EQ(series.appended(), 2u);
+    EXPECT_EQ(series.points().size(), 2u);
+}
+
+TEST(LapSeries, PointRulesSplitAtGapsAndDiscontinuitiesOnly) {
+    struct Case {
+        const char* name;
+        std::vector<Sample> samples;
+        std::vector<PointSegment> segments;
+        std::size_t points;
+        bool leading_gap;
+        bool trailing_break;
+    };
+    const Case cases[] = {
+        {"gap splits", {{0, 1}, {1, {}}, {2, 3}}, {{0, 1}, {1, 2}}, 2, false, false},
+        {"missing position does not split", {{0, 1}, {{}, 2}, {2, 3}}, {{0, 2}}, 2, false, false},
+        {"repeated x is skipped", {{0, 1}, {0, 5}, {1, 2}}, {{0, 2}}, 2, false, false},
+        {"backwards x is skipped", {{0, 1}, {2, 5}, {1, 2}}, {{0, 2}}, 2, false, false},
+        {"discontinuity splits", {{0, 1}, {1, 2, 1}, {2, 3}}, {{0, 1}, {1, 3}}, 3, false, false},
+        {"leading gap", {{0, {}}, {1, 2}, {2, 3}}, {{0, 2}}, 2, true, false},
+        {"trailing gap", {{0, 1}, {1, 2}, {2, {}}}, {{0, 2}}, 2, false, true},
+        {"no values", {{0, {}}, {1, {}}}, {}, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        const LapSeries series = series_of(c.samples);
+        EXPECT_EQ(series.segments(), c.segments) << c.name;
+        EXPECT_EQ(series.points().size(), c.points) << c.name;
+        EXPECT_EQ(series.leading_gap(), c.leading_gap) << c.name;
+        EXPECT_EQ(series.trailing_break(), c.trailing_break) << c.name;
+        EXPECT_EQ(series.appended(), c.samples.size()) << c.name;
+    }
+    // A gap marker at the end of one chunk splits the line at the start of the next.
+    LapSeries series = series_of({{0, 1}, {1, {}}});
+    ASSERT_TRUE(series.append_chunk(chunk_of({{2, 3}, {3, 4}}, 2)));
+    EXPECT_EQ(series.segments(), (std::vector<PointSegment>{{0, 1}, {1, 3}}));
+    EXPECT_EQ(series.gap_markers(), (std::vector<std::uint8_t>{0, 1, 0, 0}));
+}
+
+TEST(LapSeries, ValueAtInterpolatesInsideSegmentsOnly) {
+    const LapSeries series = series_of({{0, 0}, {2, 4}, {3, {}}, {4, 10}, {6, 14}});
+    const LapSeries leading = series_of({{0, {}}, {1, 3}, {2, 5}, {3, {}}});
+    struct Case {
+        const LapSeries* series;
+        double x;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {&series, 1.0, 2.0},           {&series, 2.0, 4.0},
+        {&series, 3.0, std::nullopt},  {&series, 3.9, std::nullopt},
+        {&series, 5.0, 12.0},          {&series, -1.0, 0.0},
+        {&series, 7.0, 14.0},          {&series, std::nan(""), std::nullopt},
+        {&leading, 0.5, std::nullopt}, {&leading, 9.0, std::nullopt},
+        {&leading, 1.5, 4.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.series->value_at(c.x), c.value) << c.x;
+}
+
+TEST(LapSeries, RawValueAtReadsTheLapsOwnPositions) {
+    const LapSeries series = series_of({{10, 1}, {20, 3}, {30, {}}, {40, 7}});
+    const PositionColumn regular{.start = 5.0, .count = 4, .list = {}};
+    EXPECT_EQ(series.raw_value_at(6.0, regular), 3.0);
+    EXPECT_EQ(series.raw_value_at(5.5, regular), 2.0);
+    EXPECT_EQ(series.raw_value_at(7.5, regular), std::nullopt);
+    EXPECT_EQ(series.raw_value_at(4.0, regular), std::nullopt);
+    const PositionColumn listed{.list = {0.0, 1.0, 4.0, 5.0}};
+    EXPECT_EQ(series.raw_value_at(0.25, listed), 1.5);
+}
+
+TEST(LapSeries, BlocksHold256PointsEach) {
+    std::vector<Sample> samples;
+    for (int i = 0; i < 257; ++i)
+        samples.push_back({double(i), double(i)});
+    const LapSeries series = series_of(samples);
+    ASSERT_EQ(series.blocks().size(), 2u);
+    EXPECT_EQ(series.blocks()[1].start, 256u);
+    EXPECT_EQ(series.blocks()[1].count, 1u);
+}
+
+TEST(LapSeries, AggregatesFollowTheStatisticRecords) {
+    const LapSeries one = series_of({{3, 7}}, true);
+    EXPECT_EQ(one.aggregate(Aggregation::Mean), 7.0);
+    EXPECT_EQ(one.aggregate(Aggregation::Integral), 0.0);
+    EXPECT_EQ(one.aggregate(Aggregation::Current), std::nullopt);
+    const LapSeries four = series_of({{0, 1}, {1, 2}, {2, 3}, {3, 4}}, true);
+    EXPECT_EQ(four.aggregate(Aggregation::Median), 2.5);
+    EXPECT_EQ(four.aggregate(Aggregation::First), 1.0);
+    EXPECT_EQ(four.aggregate(Aggregation::Last), 4.0);
+    EXPECT_EQ(four.aggregate(Aggregation::Change), 3.0);
+    EXPECT_EQ(four.aggregate(Aggregation::Integral), 7.5);
+    EXPECT_EQ(four.aggregate(Aggregation::Mean), 2.5);
+    EXPECT_EQ(four.aggregate(Aggregation::Min), 1.0);
+    EXPECT_EQ(four.aggregate(Aggregation::Max), 4.0);
+    // A skipped record breaks the trapezoid: 0..1 and 2..3 only.
+    const LapSeries broken = series_of({{0, 1}, {1, 1}, {1.5, {}}, {2, 3}, {3, 3}}, true);
+    EXPECT_EQ(broken.aggregate(Aggregation::Integral), 4.0);
+    const LapSeries without = series_of({{0, 1}, {1, 2}});
+    EXPECT_EQ(without.aggregate(Aggregation::Mean), std::nullopt);
+}
+
+// Equal values, where NaN equals NaN.
+bool same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+bool same(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || same(*a, *b));
+}
+bool same_points(const std::vector<SeriesPoint>& a, const std::vector<SeriesPoint>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& p, const auto& q) {
+        return same(p.first, q.first) && same(p.second, q.second);
+    });
+}
+bool same_records(const std::vector<ReadoutValue>& a, const std::vector<ReadoutValue>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& p, const auto& q) {
+        return same(p.x, q.x) && same(p.value, q.value);
+    });
+}
+bool same_blocks(const std::vector<BlockSummary>& a, const std::vector<BlockSummary>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& p, const auto& q) {
+        return p.start == q.start && p.end == q.end && p.count == q.count && p.min == q.min &&
+               p.max == q.max && p.min_positive == q.min_positive &&
+               std::abs(p.sum - q.sum) <= 1e-9 * (1 + std::abs(q.sum));
+    });
+}
+
+// Everything a reader can see of a series.
+void expect_same_series(const LapSeries& a, const LapSeries& b) {
+    EXPECT_TRUE(same_points(a.points(), b.points()));
+    EXPECT_EQ(a.point_samples(), b.point_samples());
+    EXPECT_EQ(a.segments(), b.segments());
+    EXPECT_EQ(a.gap_markers(), b.gap_markers());
+    EXPECT_EQ(a.appended(), b.appended());
+    EXPECT_EQ(a.leading_gap(), b.leading_gap());
+    EXPECT_EQ(a.trailing_break(), b.trailing_break());
+    EXPECT_TRUE(same_blocks(a.blocks(), b.blocks()));
+    EXPECT_TRUE(same_records(a.readouts(), b.readouts()));
+    EXPECT_EQ(a.finite_readouts(), b.finite_readouts());
+    EXPECT_EQ(a.readout_gaps(), b.readout_gaps());
+    EXPECT_TRUE(same_records(*a.statistic_samples_snapshot(), *b.statistic_samples_snapshot()));
+    for (std::uint8_t k = 0; k < 9; ++k) {
+        const auto kind = static_cast<Aggregation>(k);
+        const auto x = a.aggregate(kind);
+        const auto y = b.aggregate(kind);
+        ASSERT_EQ(x.has_value(), y.has_value()) << int(k);
+        if (x) {
+            EXPECT_NEAR(*x, *y, 1e-9 * (1 + std::abs(*y))) << int(k);
+        }
+    }
+    EXPECT_TRUE(same_records(*a.sampled_readouts(50), *b.sampled_readouts(50)));
+}
+
+TEST(LapSeries, AppendsAndSplicesEqualOneWholeAppend) {
+    const auto samples = test::rough_samples(3000, 11);
+    const SeriesChunk whole = chunk_of(samples, 0, true);
+    LapSeries full;
+    ASSERT_TRUE(full.append_chunk(whole));
+
+    LapSeries live;
+    for (std::uint64_t from = 0; from < 2000; from += 60) {
+        ASSERT_TRUE(live.append_chunk(
+            test::slice_of(whole, from, std::min<std::uint64_t>(from + 60, 2000))));
+        (void)live.sampled_readouts(50);  // a reader in between must not disturb later results
+    }
+    // The live tail is rewritten: samples from 1500 on come again, with the rest of the lap.
+    auto tail = live.splice_from(1500, test::slice_of(whole, 1500, 3000));
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->removed_points.size() > 0, true);
+    expect_same_series(live, full);
+}
+
+TEST(LapSeries, SpliceBoundaries) {
+    LapSeries series = series_of({{0, 1}, {1, 2}}, true);
+    EXPECT_FALSE(series.splice_from(3, chunk_of({}, 3)));
+    auto at_end = series.splice_from(2, chunk_of({{2, 3}}, 2, true));
+    ASSERT_TRUE(at_end);
+    EXPECT_TRUE(at_end->removed_points.empty());
+    EXPECT_EQ(at_end->appended_points, (std::vector<SeriesPoint>{{2, 3}}));
+    EXPECT_EQ(at_end->last_kept_statistic, (SeriesPoint{1, 2}));
+    auto to_start = series.splice_from(0, chunk_of({}, 0));
+    ASSERT_TRUE(to_start);
+    EXPECT_EQ(to_start->removed_points.size(), 3u);
+    EXPECT_EQ(series.appended(), 0u);
+    EXPECT_EQ(series.aggregate(Aggregation::First), std::nullopt);
+    EXPECT_TRUE(series.segments().empty());
+}
+
+TEST(LapSeries, SnapshotsStayUnchangedAfterLaterAppends) {
+    LapSeries series = series_of({{0, 1}, {1, 2}}, true);
+    const auto points = series.points_snapshot();
+    EXPECT_EQ(points, series.points_snapshot()) << "shared until the next change";
+    ASSERT_TRUE(series.append_chunk(chunk_of({{2, 3}}, 2, true)));
+    EXPECT_EQ(points->size(), 2u);
+    EXPECT_EQ(series.points_snapshot()->size(), 3u);
+}
+
+TEST(LapSeries, SampledReadoutsUsePowerOfTwoStridesAndHoldLastFiniteValues) {
+    std::vector<Sample> samples;
+    for (int i = 0; i < 11; ++i)
+        samples.push_back({double(i), i == 5 || i == 6 ? std::nullopt : std::optional(double(i))});
+    const LapSeries series = series_of(samples, true);
+    const auto all = series.sampled_readouts(100);
+    ASSERT_EQ(all->size(), 11u);
+    EXPECT_EQ((*all)[5].value, std::nullopt) << "a gap is not filled at stride 1";
+    const auto thinned = series.sampled_readouts(4);  // ceil(10 / 3) = 4
+    std::vector<double> xs;
+    for (const auto& r : *thinned)
+        xs.push_back(r.x);
+    EXPECT_EQ(xs, (std::vector<double>{0, 4, 8, 10}));
+    EXPECT_EQ((*thinned)[1].value, 4.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces

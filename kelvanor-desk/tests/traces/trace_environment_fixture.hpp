@@ -1,0 +1,60 @@
+#pragma once
+// A small app's selection, cursor and lap data for traces: every lap of the real recordings,
+// each with a revision the test can move, and merged live changes the test can set.
+
+#include <map>
+
+#include "kelvanor-desk/traces/trace_environment.hpp"
+#include "traces/real_laps_fixture.hpp"
+
+namespace kelvanor::desk::traces::test {
+
+using settings_units::UnitSet;
+using telemetry::LapAxis;
+
+// The selection, cursor and lap data of a small app: every lap of the recordings, each with a
+// revision the test can move.
+class FakeEnvironment final : public TraceEnvironment {
+  public:
+    FakeEnvironment() {
+        std::uint64_t id = 1;
+        for (const auto& run : {test::amg_laps(), test::vbo_laps()}) {
+            for (const auto& lap : run.laps) {
+                laps[id] = LapData{lap, 1};
+                all.push_back({TraceLapKind::Recorded, id++});
+            }
+        }
+        selected = {all.at(0), all.at(1)};
+    }
+    std::vector<TraceLap> selected_laps() const override { return selected; }
+    std::optional<TraceLap> reference_lap() const override { return reference; }
+    LapAxis x_axis() const override { return axis; }
+    UnitSet unit_system() const override { return units; }
+    std::optional<LapData> read_lap(const TraceLap& lap) const override {
+        const auto found = laps.find(lap.identity);
+        return found == laps.end() ? std::nullopt : std::optional(found->second);
+    }
+    LapAlignment alignment(const TraceLap&) const override { return {}; }
+    std::uint64_t now_ms() const override { return now; }
+    void request_redraw() override { ++redraws; }
+    std::optional<LapChange> changes_since(const TraceLap&, std::uint64_t revision) const override {
+        const auto found = merged.find(revision);
+        return found == merged.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> live_lap_sample_range(
+        const TraceLap&, std::uint64_t from, std::uint64_t to) const override {
+        return std::pair{from, to};  // the live lap starts at file sample 0
+    }
+
+    std::map<std::uint64_t, LapData> laps;
+    std::vector<TraceLap> all;
+    std::vector<TraceLap> selected;
+    std::optional<TraceLap> reference;
+    LapAxis axis = LapAxis::Distance;
+    UnitSet units = UnitSet::Metric;
+    std::uint64_t now = 10'000;
+    int redraws = 0;
+    std::map<std::uint64_t, LapChange> merged;  // by the revision the change starts from
+};
+
+}  // namespace kelvanor::desk::traces::test

@@ -1,0 +1,144 @@
+#include "traces/trace_raster.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "traces/series_fixture.hpp"
+#include "traces/thin_lines.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+LapSeries ramp_series() {
+    std::vector<test::Sample> samples;
+    for (int i = 0; i <= 1000; ++i)
+        samples.push_back({double(i), 50.0 + 40.0 * std::sin(i / 50.0)});
+    LapSeries series;
+    EXPECT_TRUE(series.append_chunk(test::chunk_of(samples)));
+    return series;
+}
+
+const RowGeometry row{.width_px = 200, .height_px = 100, .scale_factor = 1.0f};
+
+TraceLayerInput layer_of(const LapSeries& series, double from, double to) {
+    return {
+        .series = &series,
+        .layer_id = 1,
+        .x = {.domain_start = from, .domain_end = to, .range_start = 0, .range_end = 200},
+        .y = {.domain_start = 0, .domain_end = 100, .range_start = 100, .range_end = 0},
+        .colour = kui::hsla(0.0f, 1.0f, 0.5f, 1.0f),
+    };
+}
+
+std::uint64_t painted_pixels(const kui::ImageData& image) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4)
+        count += image.rgba[i] != 0;
+    return count;
+}
+
+TEST(TraceRaster, ColourChangesRetintWithoutRasterising) {
+    const LapSeries series = ramp_series();
+    TraceRowRaster raster;
+    TraceLayerInput layer = layer_of(series, 0, 500);
+    const auto red = raster.render({&layer, 1}, row);
+    layer.colour = kui::hsla(0.66f, 1.0f, 0.5f, 1.0f);
+    const auto blue = raster.render({&layer, 1}, row);
+    EXPECT_EQ(raster.rasterised_layers(), 1u);
+    EXPECT_GT(painted_pixels(*red), 150u);
+    EXPECT_EQ(painted_pixels(*red), painted_pixels(*blue));
+    EXPECT_NE(red->rgba, blue->rgba);
+}
+
+TEST(TraceRaster, PanningInsideTheWindowTranslatesInsteadOfRasterising) {
+    const LapSeries series = ramp_series();
+    TraceRowRaster raster;
+    TraceLayerInput layer = layer_of(series, 100, 300);
+    (void)raster.render({&layer, 1}, row);
+    layer.x.domain_start += 10;
+    layer.x.domain_end += 10;
+    (void)raster.render({&layer, 1}, row);
+    EXPECT_EQ(raster.rasterised_layers(), 2u) << "the first pan draws the wider window";
+    for (double shift : {50.0, -40.0, 90.0}) {
+        layer.x.domain_start = 110 + shift;
+        layer.x.domain_end = 310 + shift;
+        const auto panned = raster.render({&layer, 1}, row);
+        EXPECT_EQ(raster.rasterised_layers(), 2u) << shift;
+        // The translated image matches one drawn from scratch, give or take antialiasing.
+        TraceRowRaster fresh;
+        const auto direct = fresh.render({&layer, 1}, row);
+        std::uint64_t differing = 0;
+        for (std::size_t i = 3; i < direct->rgba.size(); i += 4)
+            differing += std::abs(int(direct->rgba[i]) - int(panned->rgba[i])) > 128;
+        EXPECT_LT(differing, painted_pixels(*direct) / 5) << shift;
+    }
+    layer.y.range_start = 90;  // a new height rebuilds
+    (void)raster.render({&layer, 1}, row);
+    EXPECT_EQ(raster.rasterised_layers(), 3u);
+}
+
+TEST(TraceRaster, DataChangesRasteriseAgain) {
+    LapSeries series = ramp_series();
+    TraceRowRaster raster;
+    TraceLayerInput layer = layer_of(series, 0, 1200);
+    (void)raster.render({&layer, 1}, row);
+    ASSERT_TRUE(series.append_chunk(test::chunk_of({{1100.0, 10.0}}, series.appended())));
+    (void)raster.render({&layer, 1}, row);
+    EXPECT_EQ(raster.rasterised_layers(), 2u);
+}
+
+TEST(TraceRaster, FillAndStyleRules) {
+    const LapSeries series = ramp_series();
+    struct Case {
+        LineStyle style;
+        double fill_opacity;
+        bool fills;
+    };
+    const Case cases[] = {
+        {LineStyle::Solid, 0.03, false}, {LineStyle::Solid, 0.031, true},
+        {LineStyle::Points, 0.5, false}, {LineStyle::Invisible, 0.5, true},
+        {LineStyle::Solid, 2.0, true},
+    };
+    for (const Case& c : cases) {
+        TraceLayerInput layer = layer_of(series, 0, 1000);
+        layer.style = c.style;
+        layer.fill_opacity = c.fill_opacity;
+        const LayerMasks masks = rasterise_layer(layer, row, 0, 1000);
+        EXPECT_EQ(masks.with_fill, c.fills) << int(c.style) << " " << c.fill_opacity;
+    }
+    TraceLayerInput invisible = layer_of(series, 0, 1000);
+    invisible.style = LineStyle::Invisible;
+    TraceRowRaster raster;
+    EXPECT_EQ(painted_pixels(*raster.render({&invisible, 1}, row)), 0u);
+    TraceLayerInput full = layer_of(series, 0, 1000);
+    full.fill_opacity = 2.0;
+    const auto image = raster.render({&full, 1}, row);
+    EXPECT_EQ(image->rgba[(99 * 200 + 100) * 4 + 3], 255) << "opacity above 1 fills opaque";
+}
+
+TEST(TraceRaster, ThinLinesDrawTheVisiblePartOfFarReachingSegments) {
+    std::vector<std::uint8_t> mask(200 * 100, 0);
+    TouchedRows rows;
+    const std::vector<ScreenPoint> deep_zoom{{-1.0e9f, 50.25f}, {1.0e9f, 50.25f}};
+    draw_thin_polyline(mask, 200, 100, deep_zoom, 1.0f, rows);
+    for (int x = 0; x < 200; ++x)
+        ASSERT_GT(mask[50 * 200 + x], 150) << x;
+    EXPECT_EQ(rows.first, 50);
+    EXPECT_EQ(rows.end, 52);
+    const std::vector<ScreenPoint> outside{{-50.0f, -50.0f}, {-10.0f, -80.0f}};
+    TouchedRows none;
+    draw_thin_polyline(mask, 200, 100, outside, 1.0f, none);
+    EXPECT_GE(none.first, none.end) << "a segment off the mask touches nothing";
+}
+
+TEST(TraceRaster, PointBudgetFollowsDevicePixels) {
+    EXPECT_EQ(point_budget(0.0f, 2.0f, false), 2u);
+    EXPECT_EQ(point_budget(960.0f, 2.0f, false), 1920u);
+    EXPECT_EQ(point_budget(960.0f, 2.0f, true), 960u);
+    EXPECT_EQ(point_budget(9000.0f, 1.0f, false), 8192u);
+    EXPECT_EQ(point_budget(1.0f, 1.0f, true), 2u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces
