@@ -1,0 +1,59 @@
+// Query kind evaluation: each kind's members go to one analysis of the
+// engine, over the source's telemetry or its view.
+#include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
+#include "kelvanor-analysis-core/series/raw_page_query.hpp"
+#include "query_support.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Outcome;
+namespace records = application::records::worker;
+
+constexpr const analysis::AnalysisLimits& limits = analysis::standard_analysis_limits;
+
+std::vector<telemetry::ChannelName> channel_names(const records::ChannelList& channels) {
+    std::vector<telemetry::ChannelName> names;
+    names.reserve(channels.size());
+    for (const auto& channel : channels) {
+        names.push_back(telemetry::ChannelName{channel.system, channel.name});
+    }
+    return names;
+}
+
+Outcome kind_not_in_this_build(std::string_view tag) {
+    return std::unexpected(ApplicationError::make(
+        ErrorCode::unavailable,
+        "The " + std::string(tag) + " query is not available in this worker."));
+}
+
+}  // namespace
+
+Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
+                            const std::optional<Uuid>& /*snapshot*/, const records::QueryKind& kind,
+                            std::vector<Json> /*math_channels*/, ExecutionTime deadline) {
+    const telemetry::StorageHandle telemetry = source_telemetry(source);
+    return std::visit(
+        [&](const auto& members) -> Outcome {
+            using Kind = std::decay_t<decltype(members)>;
+            if constexpr (std::is_same_v<Kind, records::RawKind>) {
+                return analysis::raw_page_query(telemetry, members.offset, members.limit,
+                                                channel_names(members.channels), limits);
+            } else if constexpr (std::is_same_v<Kind, records::LapsKind>) {
+                return analysis::lap_catalog_page(source_view(source, id), members.offset,
+                                                  members.limit, members.sectors, limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, application::NoData>) {
+                if (kind.value.index() == records::query_kind_inspect) {
+                    return kind_not_in_this_build("inspect");
+                }
+                return Json(nullptr);
+            } else {
+                return kind_not_in_this_build(records::QueryKind::spec().names[kind.value.index()]);
+            }
+        },
+        kind.value);
+}
+
+}  // namespace kelvanor::mcp::worker
