@@ -48,14 +48,18 @@ std::expected<Json, ApplicationError> column_object(const telemetry::TelemetryFi
         return std::unexpected(
             invalid("Recorded channel '" + name.system + "::" + name.name + "' is unavailable."));
     }
-    const auto column = file.channel_values_in(name, offset, end);
-    if (!column) {
-        return std::unexpected(invalid("Channel range is unavailable."));
+    Json values = Json::array();
+    if (end > offset) {
+        const auto column = file.channel_values_in(name, offset, end - 1);  // last row included
+        if (!column || column->size() != end - offset) {
+            return std::unexpected(invalid("Channel range is unavailable."));
+        }
+        values = column_values(*column);
     }
     Json object = Json::object();
     object["name"] = telemetry::channel_name_to_json(name);
     object["unit"] = telemetry::unit_to_json(telemetry::ConcreteUnit::canonical_of(*unit));
-    object["values"] = column_values(*column);
+    object["values"] = std::move(values);
     return object;
 }
 
