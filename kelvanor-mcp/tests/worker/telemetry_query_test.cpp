@@ -240,3 +240,92 @@ TEST(TelemetryBatch, RefusalsEndTheBatchAndNameTheFailingQuery) {
 
 }  // namespace
 }  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+Json names_json(const std::vector<telemetry::ChannelName>& channels) {
+    Json names = Json::array();
+    for (const auto& name : channels) {
+        names.push_back(channel_json(name));
+    }
+    return names;
+}
+
+TEST(TelemetryQuery, ResampledAndPlotSeriesFollowTheRecordedSamples) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 6);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(outing.storage);
+    const auto channels = file.channels();
+    std::vector<telemetry::ChannelName> floats;
+    for (const auto& name : channels) {
+        const auto sample = file.channel_sample(name, 0);
+        if (sample && sample->kind == telemetry::ChannelType::Float && floats.size() < 3) {
+            floats.push_back(name);
+        }
+    }
+    ASSERT_EQ(floats.size(), 3u);
+    // A grid on the samples' own times reads those samples, whichever interpolation.
+    const double t0 = file.time_at_sample(100);
+    const double step = file.time_at_sample(101) - t0;
+    for (const char* interpolation : {"previous", "linear"}) {
+        const Json result =
+            worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                                  {{"query", "resampled"},
+                                                   {"start", t0},
+                                                   {"step", step},
+                                                   {"count", 1},
+                                                   {"interpolation", interpolation},
+                                                   {"channels", names_json(floats)}}))["result"];
+        ASSERT_EQ(result["mode"], "resampled") << interpolation;
+        for (std::size_t c = 0; c < floats.size(); ++c) {
+            const auto expected = file.channel_sample(floats[c], 100)->as_float();
+            EXPECT_DOUBLE_EQ(result["columns"][c]["values"][0].get<double>(), *expected);
+        }
+    }
+    // Before the recording there is no value.
+    const Json before =
+        worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                              {{"query", "resampled"},
+                                               {"start", file.time_at_sample(0) - 10.0},
+                                               {"step", 1.0},
+                                               {"count", 2},
+                                               {"interpolation", "previous"},
+                                               {"channels", names_json({floats[0]})}}))["result"];
+    EXPECT_TRUE(before["columns"][0]["values"][0].is_null());
+
+    const std::uint64_t rows = file.sample_count();
+    const Json plot =
+        worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                              {{"query", "plot"},
+                                               {"offset", 0},
+                                               {"count", rows},
+                                               {"max_points", 200},
+                                               {"channels", names_json(floats)}}))["result"];
+    EXPECT_EQ(plot["mode"], "plot");
+    EXPECT_EQ(plot["original_count"], rows);
+    for (const Json& column : plot["columns"]) {
+        const auto& indices = column["indices"];
+        ASSERT_LE(indices.size(), 200u);
+        EXPECT_EQ(indices.front(), 0);
+        EXPECT_EQ(indices.back(), rows - 1);
+        EXPECT_TRUE(column["sparsified"].get<bool>());
+        const auto& name = floats[&column - &plot["columns"][0]];
+        for (std::size_t k = 0; k < indices.size(); k += 17) {
+            const auto expected =
+                file.channel_sample(name, indices[k].get<std::uint64_t>())->as_float();
+            EXPECT_DOUBLE_EQ(column["values"][k].get<double>(), *expected);
+        }
+    }
+    const Json refused = worker.request("telemetry", query_of(outing.id, outing.boundary,
+                                                              {{"query", "plot"},
+                                                               {"offset", 0},
+                                                               {"count", 10},
+                                                               {"max_points", 1},
+                                                               {"channels", names_json(floats)}}));
+    EXPECT_EQ(refused["error"]["message"],
+              "Use at least two display points and an offset inside the snapshot.");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

@@ -2,6 +2,8 @@
 // engine, over the source's telemetry or its view.
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
 #include "kelvanor-analysis-core/series/raw_page_query.hpp"
+#include "kelvanor-analysis-core/series/resampled_series_query.hpp"
+#include "kelvanor-analysis-core/series/series_window.hpp"
 #include "query_support.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -41,6 +43,18 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
             if constexpr (std::is_same_v<Kind, records::RawKind>) {
                 return analysis::raw_page_query(telemetry, members.offset, members.limit,
                                                 channel_names(members.channels), limits);
+            } else if constexpr (std::is_same_v<Kind, records::PlotKind>) {
+                return analysis::plot_held_source(
+                    telemetry, members.offset, members.count, members.max_points,
+                    channel_names(members.channels), limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::ResampledKind>) {
+                const auto interpolation =
+                    members.interpolation == application::records::telemetry::Interpolation::linear
+                        ? analysis::GridInterpolation::linear
+                        : analysis::GridInterpolation::previous;
+                return analysis::resampled_series_query(
+                    telemetry, members.start, members.step, members.count, interpolation,
+                    channel_names(members.channels), limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::LapsKind>) {
                 return analysis::lap_catalog_page(source_view(source, id), members.offset,
                                                   members.limit, members.sectors, limits, deadline);
