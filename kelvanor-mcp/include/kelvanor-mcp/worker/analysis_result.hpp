@@ -19,12 +19,12 @@ using application::Uuid;
 // The reply envelope of every request: the operation's value or its error,
 // three timings and the identity of the worker process.
 struct AnalysisResult {
-    std::optional<Json> value;
-    std::optional<ApplicationError> error;
+    std::optional<Json> value{};
+    std::optional<ApplicationError> error{};
     std::uint64_t execution_ms = 0;
     std::uint64_t preparation_ms = 0;  // always 0 in replies of the worker
     std::uint64_t deferred_ms = 0;     // always 0 in replies of the worker
-    std::optional<Uuid> worker_instance;
+    std::optional<Uuid> worker_instance{};
 };
 
 // The envelope of an operation's outcome.
