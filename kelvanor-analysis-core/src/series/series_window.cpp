@@ -22,29 +22,16 @@ std::string window_limits_text(const AnalysisLimits& limits) {
            " values. Narrow the range for a larger source.";
 }
 
-std::vector<DisplaySample> display_samples(const std::vector<double>& times,
-                                           const telemetry::ChannelValues& values) {
-    std::vector<DisplaySample> samples(times.size());
-    for (std::size_t row = 0; row < times.size(); ++row) {
-        samples[row].time = times[row];
-        if (values.is_present(row)) {
-            samples[row].value = values.is_int() ? static_cast<double>(values.dense_ints()[row])
-                                                 : values.dense_floats()[row];
+std::vector<std::uint64_t> step_rows(const DisplayRows& rows) {
+    std::vector<std::uint64_t> steps;
+    for (std::uint64_t row = 1; row < rows.size(); ++row) {
+        const bool before = rows.present(row - 1);
+        const bool here = rows.present(row);
+        if (before != here || (here && rows.value(row) != rows.value(row - 1))) {
+            steps.push_back(row);
         }
     }
-    return samples;
-}
-
-std::vector<std::uint64_t> step_rows(const telemetry::ChannelValues& values) {
-    std::vector<std::uint64_t> rows;
-    for (std::uint64_t row = 1; row < values.size(); ++row) {
-        const bool before = values.is_present(row - 1);
-        const bool here = values.is_present(row);
-        if (before != here || (here && values.dense_ints()[row] != values.dense_ints()[row - 1])) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
+    return steps;
 }
 
 Json kept_value(const telemetry::ChannelValues& values, std::uint64_t row) {
@@ -62,13 +49,13 @@ std::expected<Json, ApplicationError> plot_column(const SeriesWindow& window,
                                                   const std::vector<std::uint64_t>& break_rows,
                                                   std::uint64_t budget) {
     const bool stepped = column.values.is_int();
+    const DisplayRows rows{window.times(), &column.values, window.offset};
     std::vector<std::uint64_t> breaks = break_rows;
     if (stepped) {
-        const auto steps = step_rows(column.values);
+        const auto steps = step_rows(rows);
         breaks.insert(breaks.end(), steps.begin(), steps.end());
     }
-    auto kept =
-        decimate_for_plot(display_samples(window.times, column.values), breaks, stepped, budget);
+    auto kept = decimate_for_plot(rows, breaks, stepped, budget);
     if (!kept) {
         return std::unexpected(invalid_series(kept.error()));
     }
@@ -79,8 +66,8 @@ std::expected<Json, ApplicationError> plot_column(const SeriesWindow& window,
     for (std::size_t position = 0; position < kept->size(); ++position) {
         const std::uint64_t row = (*kept)[position];
         indices.push_back(window.offset + row);
-        timestamps.push_back(window.times[row]);
-        values.push_back(kept_value(column.values, row));
+        timestamps.push_back(rows.times[row]);
+        values.push_back(kept_value(column.values, window.offset + row));
         if (std::binary_search(break_rows.begin(), break_rows.end(), row)) {
             discontinuities.push_back(position);
         }
@@ -93,9 +80,9 @@ std::expected<Json, ApplicationError> plot_column(const SeriesWindow& window,
     object["values"] = std::move(values);
     object["discontinuities"] = std::move(discontinuities);
     object["interpolation"] = stepped ? "previous" : "linear";
-    object["original_count"] = window.times.size();
+    object["original_count"] = window.rows;
     object["returned_count"] = kept->size();
-    object["sparsified"] = kept->size() < window.times.size();
+    object["sparsified"] = kept->size() < window.rows;
     return object;
 }
 
@@ -112,27 +99,26 @@ std::expected<SeriesWindow, ApplicationError> extract_series_window(
     const std::uint64_t end = offset > std::numeric_limits<std::uint64_t>::max() - count
                                   ? samples
                                   : std::min(samples, offset + count);
-    SeriesWindow window{.offset = offset, .source_count = samples};
-    auto times = file.timestamps_in(offset, end);
-    if (!times) {
+    SeriesWindow window{.discontinuities = file.discontinuities_in(offset, end),
+                        .offset = offset,
+                        .rows = end - offset,
+                        .source_count = samples};
+    // Held sources are sealed: the columns read now hold the rows counted above.
+    const auto state = source.read();
+    window.source_times = state->timestamps;
+    if (window.source_times->size() < end) {
         return std::unexpected(invalid_series("Unavailable time range."));
     }
-    window.times = std::move(*times);
-    window.discontinuities = file.discontinuities_in(offset, end);
     for (const auto& name : channels) {
-        const auto unit = file.channel_unit(name);
-        if (!unit) {
+        const telemetry::TelemetryChannel* channel = state->find_channel(name);
+        if (channel == nullptr) {
             return std::unexpected(channel_unavailable(name));
         }
-        WindowColumn column{.channel = name, .unit = *unit, .values = {}};
-        if (end > offset) {
-            auto values = file.channel_values_in(name, offset, end - 1);  // last row included
-            if (!values || values->size() != end - offset) {
-                return std::unexpected(invalid_series("Unavailable channel range."));
-            }
-            column.values = std::move(*values);
+        if (channel->values.size() < end) {
+            return std::unexpected(invalid_series("Unavailable channel range."));
         }
-        window.columns.push_back(std::move(column));
+        window.columns.push_back(
+            {.channel = name, .unit = channel->unit, .values = channel->values});
     }
     return window;
 }
@@ -167,7 +153,7 @@ application::Outcome plot_series_window(SeriesWindow window, std::uint64_t max_p
     if (past(deadline)) {
         return std::unexpected(series_slice_exceeded());
     }
-    const std::uint64_t rows = window.times.size();
+    const std::uint64_t rows = window.rows;
     Json result = Json::object();
     result["mode"] = "plot";
     result["algorithm"] = "min_max_buckets_with_gap_and_step_boundaries";

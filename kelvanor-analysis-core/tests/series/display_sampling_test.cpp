@@ -7,12 +7,19 @@
 namespace kelvanor::analysis {
 namespace {
 
-std::vector<DisplaySample> samples_of(const std::vector<std::optional<double>>& values) {
-    std::vector<DisplaySample> samples;
+// A float column of the values at times 0, 1, 2, ... (kept alive for the test).
+struct Fixture {
+    std::vector<double> times;
+    telemetry::ChannelValues column;
+    DisplayRows rows() const { return {times, &column, 0}; }
+};
+
+Fixture samples_of(const std::vector<std::optional<double>>& values) {
+    Fixture fixture{{}, telemetry::ChannelValues::from_optional_floats(values)};
     for (std::size_t i = 0; i < values.size(); ++i) {
-        samples.push_back({static_cast<double>(i), values[i]});
+        fixture.times.push_back(static_cast<double>(i));
     }
-    return samples;
+    return fixture;
 }
 
 TEST(DisplaySampling, KeepsEndsEdgesBreaksAndBucketExtremes) {
@@ -39,18 +46,22 @@ TEST(DisplaySampling, KeepsEndsEdgesBreaksAndBucketExtremes) {
         {"a break at the first row keeps it alone", {1, 1, 1, 1, 1, 1}, {0}, false, 2, {0, 5}},
     };
     for (const Case& c : cases) {
-        auto kept = decimate_for_plot(samples_of(c.values), c.breaks, c.stepped, c.budget);
+        const Fixture fixture = samples_of(c.values);
+        auto kept = decimate_for_plot(fixture.rows(), c.breaks, c.stepped, c.budget);
         ASSERT_TRUE(kept) << c.name << ": " << kept.error();
         EXPECT_EQ(*kept, c.kept) << c.name;
     }
 }
 
 TEST(DisplaySampling, RefusesSmallBudgetsNonFiniteSamplesAndTooManyEdges) {
-    EXPECT_EQ(decimate_for_plot(samples_of({1, 2}), {}, false, 1).error(),
+    const Fixture two = samples_of({1, 2});
+    EXPECT_EQ(decimate_for_plot(two.rows(), {}, false, 1).error(),
               "A plot needs a budget of at least two points.");
-    EXPECT_EQ(decimate_for_plot(samples_of({1, INFINITY}), {}, false, 4).error(),
+    const Fixture infinite = samples_of({1, INFINITY});
+    EXPECT_EQ(decimate_for_plot(infinite.rows(), {}, false, 4).error(),
               "Display samples must have finite coordinates and values.");
-    EXPECT_EQ(decimate_for_plot(samples_of({1, 2, 1, 2, 1, 2}), {}, true, 3).error(),
+    const Fixture stepping = samples_of({1, 2, 1, 2, 1, 2});
+    EXPECT_EQ(decimate_for_plot(stepping.rows(), {}, true, 3).error(),
               "More than 3 points are needed to preserve gaps and discrete changes. Increase the "
               "budget or narrow the range.");
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "kelvanor-analysis-core/analysis_limits.hpp"
@@ -16,16 +18,25 @@ namespace kelvanor::analysis {
 struct WindowColumn {
     telemetry::ChannelName channel;
     telemetry::CanonicalUnit unit = telemetry::CanonicalUnit::None;
-    telemetry::ChannelValues values;  // one entry per row of the window
+    // The whole recorded column, shared with the source; the window's row r
+    // is its entry offset + r.
+    telemetry::ChannelValues values;
 };
 
-// Consecutive samples cut out of a held source: a copy, independent of it.
+// Consecutive samples of a held source. The columns are the source's own
+// immutable columns, shared rather than copied, so later changes of the source
+// never reach the window.
 struct SeriesWindow {
-    std::vector<double> times{};
+    std::shared_ptr<const std::vector<double>> source_times{};
     std::vector<std::uint64_t> discontinuities{};  // absolute sample indices
     std::vector<WindowColumn> columns{};
     std::uint64_t offset = 0;
+    std::uint64_t rows = 0;
     std::uint64_t source_count = 0;
+
+    std::span<const double> times() const {
+        return std::span<const double>(*source_times).subspan(offset, rows);
+    }
 };
 
 std::expected<SeriesWindow, application::ApplicationError> extract_series_window(
