@@ -179,6 +179,23 @@ TEST(TelemetryQuery, RefusalsNameTheFirstBrokenRule) {
             EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
         }
     }
+    const Json events = worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                                              {{"query", "events"},
+                                                               {"start", 0.0},
+                                                               {"end", 1e9},
+                                                               {"offset", 0},
+                                                               {"limit", 256},
+                                                               {"filters", Json::array()}}));
+    EXPECT_EQ(events["result"]["source_kind"], "recorded");
+    const Json reversed = worker.request("telemetry", query_of(outing.id, outing.boundary,
+                                                               {{"query", "events"},
+                                                                {"start", 2.0},
+                                                                {"end", 1.0},
+                                                                {"offset", 0},
+                                                                {"limit", 10},
+                                                                {"filters", Json::array()}}));
+    EXPECT_EQ(reversed["error"]["message"],
+              "Use an ordered finite time range, 1–256 events and at most 32 filters.");
     const Json prepare = worker.value_of(
         "telemetry", query_of(outing.id, outing.boundary, {{"query", "prepare"}, {"ignored", 1}}));
     EXPECT_TRUE(prepare["result"].is_null());
