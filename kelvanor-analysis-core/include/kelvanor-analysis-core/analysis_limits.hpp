@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace kelvanor::analysis {
+
+// The bounds of every analysis query, checked before any sample is read. One
+// constant record; nothing here is configurable at run time.
+struct AnalysisLimits {
+    std::uint64_t max_plot_rows = 4096;
+    std::uint64_t max_plot_values = 32768;
+    std::uint64_t max_window_rows = 2'000'000;
+    std::uint64_t max_window_values = 8'000'000;
+    std::uint64_t max_channels = 32;
+    std::uint64_t max_range_aggregations = 16;
+    std::uint64_t max_events = 256;
+    std::uint64_t max_event_filters = 32;
+    std::uint64_t max_laps_per_page = 256;
+    std::uint64_t max_script_source_bytes = 524'288;
+    std::uint64_t max_script_inputs = 64;
+    std::uint64_t script_memory_bytes = 134'217'728;
+    std::optional<std::chrono::nanoseconds> script_time_cap = std::chrono::seconds(10);
+    std::uint64_t native_output_bytes = 67'108'864;
+    std::uint64_t script_run_budget_bytes = 67'108'864;
+    std::uint64_t max_track_definition_bytes = 524'288;
+    std::uint64_t max_track_library_entries = 2048;
+};
+
+// The worker's standard instance, handed unchanged to every operation.
+inline constexpr AnalysisLimits standard_analysis_limits{};
+
+// a × b, or nothing when the product does not fit in 64 bits.
+std::optional<std::uint64_t> checked_product(std::uint64_t a, std::uint64_t b);
+
+}  // namespace kelvanor::analysis

@@ -1,0 +1,13 @@
+// kelvanor_analysis: the analysis worker the desktop program starts and
+// speaks with in framed JSON over standard input and output.
+#include <string>
+#include <vector>
+
+#include "kelvanor-mcp/worker/request_loop.hpp"
+#include "kelvanor-platform/signals.hpp"
+
+int main(int argc, char** argv) {
+    kelvanor::platform::ignore_sigpipe();
+    const std::vector<std::string> arguments(argv, argv + argc);
+    return kelvanor::mcp::worker::analysis_worker_main(arguments);
+}

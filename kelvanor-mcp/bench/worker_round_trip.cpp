@@ -1,0 +1,170 @@
+// The analysis worker's figures: how soon a started worker answers its first
+// request over its pipes, and how long a batch of sixteen queries over an
+// admitted one-hour outing takes in the worker.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "../../telemetry-lib/bench/hour_outing.hpp"
+#include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
+#include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
+#include "kelvanor-platform/contained_process.hpp"
+#include "telemetry-lib/recorded/recorded_snapshot.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
+
+namespace {
+
+using kelvanor::application::Json;
+using kelvanor::application::Uuid;
+namespace worker = kelvanor::mcp::worker;
+namespace telemetry = kelvanor::telemetry;
+
+constexpr const char* unknown_request =
+    R"({"operation":"no_such_operation","source":"","context":null})";
+
+bool read_exactly(int fd, std::size_t count) {
+    char buffer[4096];
+    while (count > 0) {
+        const ssize_t got = ::read(fd, buffer, std::min(count, sizeof buffer));
+        if (got <= 0) {
+            return false;
+        }
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void BM_WorkerStartToFirstReply(benchmark::State& state) {
+    const std::string body = unknown_request;
+    const auto length =
+        telemetry::little_endian::u32_bytes(static_cast<std::uint32_t>(body.size()));
+    const std::string frame = std::string(length.begin(), length.end()) + body;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        auto child = kelvanor::platform::spawn_contained_process(
+            KELVANOR_ANALYSIS_PROGRAM, {KELVANOR_ANALYSIS_PROGRAM, "--persistent"}, {});
+        if (!child) {
+            state.SkipWithError("the worker did not start");
+            return;
+        }
+        if (::write(child->stdin_fd(), frame.data(), frame.size()) !=
+                static_cast<ssize_t>(frame.size()) ||
+            !read_exactly(child->stdout_fd(), 4)) {
+            state.SkipWithError("the worker did not answer");
+            return;
+        }
+        const auto answered = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(answered - started).count());
+        ::close(child->release_stdin());
+        child->wait();
+    }
+    state.counters["target_ms"] = 30;
+}
+BENCHMARK(BM_WorkerStartToFirstReply)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+Json fragment(const Uuid& id, std::uint64_t ordinal, std::uint64_t revision,
+              const std::vector<std::uint8_t>& chunk, std::size_t offset) {
+    const std::size_t length = std::min<std::size_t>(65'536, chunk.size() - offset);
+    return {{"kind", "fragment"},
+            {"source", id.to_string()},
+            {"ordinal", ordinal},
+            {"decision", "accepted"},
+            {"native_revision", revision},
+            {"offset", offset},
+            {"total", chunk.size()},
+            {"bytes",
+             std::vector<std::uint8_t>(chunk.begin() + offset, chunk.begin() + offset + length)}};
+}
+
+std::uint64_t admit_hour_outing(worker::WorkerTelemetryState& state, const Uuid& id) {
+    const telemetry::TelemetryFile file = telemetry::bench::hour_outing();
+    auto snapshot = *telemetry::RecordedSnapshot::capture(file.storage(), id.bytes);
+    worker::handle_telemetry_input(state, {{"kind", "begin"},
+                                           {"source", id.to_string()},
+                                           {"header", snapshot.header_json()},
+                                           {"through", 0}});
+    std::uint64_t ordinal = 0;
+    while (auto chunk = *snapshot.next_chunk()) {
+        ++ordinal;
+        for (std::size_t offset = 0; offset < chunk->size(); offset += 65'536) {
+            worker::handle_telemetry_input(
+                state, fragment(id, ordinal, snapshot.header().revision, *chunk, offset));
+        }
+    }
+    return ordinal;
+}
+
+// Sixteen queries, four of each kind (raw, plot, resampled, laps), or the
+// four of one kind when `only` names its position.
+Json hour_batch(const Uuid& id, std::uint64_t through, std::uint64_t revision, int only = -1) {
+    const Json channels = Json::array({{{"system", "bench"}, {"name", "speed"}},
+                                       {{"system", "bench"}, {"name", "heading"}},
+                                       {{"system", "bench"}, {"name", "latitude"}},
+                                       {{"system", "bench"}, {"name", "distance"}}});
+    Json queries = Json::array();
+    for (std::uint64_t i = 0; i < 4; ++i) {
+        const Json base = {
+            {"source", id.to_string()}, {"through", through}, {"native_revision", revision}};
+        Json raw = base;
+        raw.update(
+            {{"query", "raw"}, {"offset", i * 50'000}, {"limit", 500}, {"channels", channels}});
+        Json plot = base;
+        plot.update({{"query", "plot"},
+                     {"offset", 0},
+                     {"count", 216'000},
+                     {"max_points", 300},
+                     {"channels", channels}});
+        Json resampled = base;
+        resampled.update({{"query", "resampled"},
+                          {"start", 600.0 * static_cast<double>(i)},
+                          {"step", 0.5},
+                          {"count", 500},
+                          {"interpolation", "linear"},
+                          {"channels", channels}});
+        Json laps = base;
+        laps.update({{"query", "laps"}, {"offset", 0}, {"limit", 16}, {"sectors", true}});
+        int position = 0;
+        for (Json* query : {&raw, &plot, &resampled, &laps}) {
+            if (only < 0 || only == position++) {
+                queries.push_back(std::move(*query));
+            }
+        }
+    }
+    return {{"queries", queries}};
+}
+
+void BM_TelemetryBatchOfSixteenOverAnHour(benchmark::State& state) {
+    worker::WorkerTelemetryState telemetry_state;
+    Uuid id;
+    id.bytes[0] = 1;
+    const std::uint64_t through = admit_hour_outing(telemetry_state, id);
+    const std::uint64_t revision = *telemetry_state.sources.at(id).native_revision;
+    const Json batch = hour_batch(id, through, revision, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto reply = worker::handle_telemetry_batch(telemetry_state, batch);
+        if (!reply) {
+            state.SkipWithError(reply.error().message.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(reply);
+    }
+    state.counters["target_ms"] = 50;
+}
+// -1: the mixed batch of sixteen; 0 to 3: four queries of one kind, to see
+// where the time goes.
+BENCHMARK(BM_TelemetryBatchOfSixteenOverAnHour)
+    ->Arg(-1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "kelvanor-mcp/worker/analysis_request.hpp"
+#include "kelvanor-mcp/worker/analysis_result.hpp"
+#include "kelvanor-mcp/worker/worker_session.hpp"
+
+namespace kelvanor::mcp::worker {
+
+// Every operation name the worker answers, matched byte for byte: the three
+// device and cloud family names first, then the router's 22.
+std::span<const std::string_view> analysis_operation_names();
+
+// Takes out the device and cloud families, which have handlers of their own,
+// and routes every other request; the reply carries the wall time it took.
+AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uuid& worker_instance,
+                                       WorkerSession& session);
+
+// Routes one request to its handler. An unknown name is not_found "Unknown
+// analysis operation." and touches nothing.
+AnalysisResult dispatch_analysis_operation(const AnalysisRequest& request,
+                                           const Uuid& worker_instance, WorkerSession& session);
+
+}  // namespace kelvanor::mcp::worker

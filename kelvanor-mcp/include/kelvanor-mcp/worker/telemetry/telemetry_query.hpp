@@ -1,0 +1,38 @@
+#pragma once
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+
+namespace kelvanor::mcp::worker {
+
+// The `telemetry` operation: one query against one admitted source, within
+// 7.5 s of execution time less what earlier preparation requests spent.
+application::Outcome handle_telemetry_query(WorkerTelemetryState& state, const Json& arguments);
+
+// The whole query under a caller's deadline: the source must hold exactly
+// the requested boundary; an analysis context is applied (laps re-detected
+// against its track) unless its revision is already applied; the kind's
+// value is wrapped in the reply object that restates the boundary,
+// revisions and track identities it was computed on.
+application::Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& arguments,
+                                             ExecutionTime deadline);
+
+struct QueryMetadata {
+    Uuid source;
+    std::optional<Uuid> snapshot;
+    std::optional<Json> download;
+    std::uint64_t input_boundary = 0;
+    std::optional<std::uint64_t> native_revision;
+    std::optional<std::uint64_t> context_revision;
+    std::optional<Uuid> track;
+    std::optional<Uuid> track_definition;
+    std::optional<std::int64_t> absolute_start_microseconds;
+};
+
+// {source, snapshot, download, input_boundary, native_revision,
+// context_revision, track, track_definition, time_origin,
+// absolute_start_microseconds, result}; absent values are null.
+Json build_recorded_metadata(const QueryMetadata& metadata, Json result);
+
+}  // namespace kelvanor::mcp::worker

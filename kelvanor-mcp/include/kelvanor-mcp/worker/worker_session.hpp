@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+
+#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+
+namespace kelvanor::mcp::worker {
+
+// What one worker process keeps between requests. The request loop lends it
+// to one request at a time, so the operations take no lock on it.
+struct WorkerSession {
+    WorkerTelemetryState telemetry;
+
+    // The execution time earlier preparation requests spent on the current
+    // input, which the next evaluated query is charged with.
+    std::chrono::nanoseconds accumulated_preparation() const {
+        return telemetry.preparation_duration + telemetry.deferred_duration;
+    }
+};
+
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,44 @@
+#include "kelvanor-mcp/worker/background_mode.hpp"
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <string>
+
+#include "kelvanor-platform/os_error.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+constexpr int background_nice = 10;
+
+application::ApplicationError priority_error(int code) {
+    const platform::OsError error = platform::os_error(code);
+    return application::ApplicationError::make(
+        application::ErrorCode::worker_failed,
+        "Cannot set analysis resource priority: " + error.message + " (os error " +
+            std::to_string(code) + ")");
+}
+
+}  // namespace
+
+std::expected<void, application::ApplicationError> set_analysis_resource_priority() {
+    // The worker is single-threaded, so the calling thread's scheduling is
+    // the process's. A parent may already have lowered the priority further.
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, 0);
+    if (current == -1 && errno != 0) {
+        return std::unexpected(priority_error(errno));
+    }
+    if (current < background_nice && ::setpriority(PRIO_PROCESS, 0, background_nice) != 0) {
+        return std::unexpected(priority_error(errno));
+    }
+    sched_param parameters{};
+    if (::sched_setscheduler(0, SCHED_BATCH, &parameters) != 0) {
+        return std::unexpected(priority_error(errno));
+    }
+    return {};
+}
+
+}  // namespace kelvanor::mcp::worker

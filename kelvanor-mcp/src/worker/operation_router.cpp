@@ -1,0 +1,134 @@
+#include "kelvanor-mcp/worker/operation_router.hpp"
+
+#include <array>
+#include <chrono>
+
+#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
+#include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
+#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Outcome;
+
+using Handler = Outcome (*)(const AnalysisRequest&, WorkerSession&, ExecutionTime routing_start);
+
+struct Route {
+    std::string_view operation;
+    Handler handler;
+};
+
+// Operations whose handlers this build does not carry answer so, instead of
+// pretending to have run.
+Outcome not_in_this_build(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return std::unexpected(ApplicationError::make(
+        ErrorCode::unavailable,
+        "The analysis operation " + request.operation + " is not available in this worker."));
+}
+
+Outcome telemetry_input(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_input(session.telemetry, request.context);
+}
+
+Outcome telemetry_query(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_query(session.telemetry, request.context);
+}
+
+Outcome telemetry_batch(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_batch(session.telemetry, request.context);
+}
+
+constexpr std::array<std::string_view, 3> family_operations = {"cloud_catalog", "device_catalog",
+                                                               "device_download"};
+
+constexpr std::array<Route, 22> routes = {{
+    {"__input", telemetry_input},
+    {"evaluate", not_in_this_build},
+    {"validate", not_in_this_build},
+    {"telemetry", telemetry_query},
+    {"inspect_file", not_in_this_build},
+    {"track_library", not_in_this_build},
+    {"__recorded_raw", not_in_this_build},
+    {"telemetry_batch", telemetry_batch},
+    {"__encode_capture", not_in_this_build},
+    {"__recorded_export", not_in_this_build},
+    {"telemetry_optimal", not_in_this_build},
+    {"__recorded_inspect", not_in_this_build},
+    {"telemetry_detector", not_in_this_build},
+    {"telemetry_evaluate", not_in_this_build},
+    {"telemetry_reference", not_in_this_build},
+    {"__recorded_evaluate", not_in_this_build},
+    {"__store_recorded_raw", not_in_this_build},
+    {"__prepare_track_change", not_in_this_build},
+    {"__prepare_live_context", not_in_this_build},
+    {"__prepare_native_import", not_in_this_build},
+    {"telemetry_script_export", not_in_this_build},
+    {"__plan_recorded_previews", not_in_this_build},
+}};
+
+constexpr std::array<std::string_view, 25> all_operations = [] {
+    std::array<std::string_view, 25> names{};
+    std::size_t next = 0;
+    for (auto name : family_operations) {
+        names[next++] = name;
+    }
+    for (const Route& route : routes) {
+        names[next++] = route.operation;
+    }
+    return names;
+}();
+
+const Route* find_route(std::string_view operation) {
+    for (const Route& route : routes) {
+        if (route.operation == operation) {
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
+bool is_family_operation(std::string_view operation) {
+    for (auto name : family_operations) {
+        if (name == operation) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint64_t wall_ms_since(std::chrono::steady_clock::time_point start) {
+    return whole_milliseconds(std::chrono::steady_clock::now() - start);
+}
+
+}  // namespace
+
+std::span<const std::string_view> analysis_operation_names() {
+    return all_operations;
+}
+
+AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uuid& worker_instance,
+                                       WorkerSession& session) {
+    const auto started = std::chrono::steady_clock::now();
+    if (is_family_operation(request.operation)) {
+        Outcome outcome = not_in_this_build(request, session, execution_now());
+        return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
+    }
+    return dispatch_analysis_operation(request, worker_instance, session);
+}
+
+AnalysisResult dispatch_analysis_operation(const AnalysisRequest& request,
+                                           const Uuid& worker_instance, WorkerSession& session) {
+    const auto started = std::chrono::steady_clock::now();
+    const ExecutionTime routing_start = execution_now();
+    const Route* route = find_route(request.operation);
+    Outcome outcome = route == nullptr ? Outcome(std::unexpected(ApplicationError::make(
+                                             ErrorCode::not_found, "Unknown analysis operation.")))
+                                       : route->handler(request, session, routing_start);
+    return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
+}
+
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,105 @@
+// Query kind evaluation: each kind's members go to one analysis of the
+// engine, over the source's telemetry or its view.
+#include "kelvanor-analysis-core/events/event_query.hpp"
+#include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
+#include "kelvanor-analysis-core/series/raw_page_query.hpp"
+#include "kelvanor-analysis-core/series/resampled_series_query.hpp"
+#include "kelvanor-analysis-core/series/series_window.hpp"
+#include "query_support.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Outcome;
+namespace records = application::records::worker;
+
+constexpr const analysis::AnalysisLimits& limits = analysis::standard_analysis_limits;
+
+std::vector<telemetry::ChannelName> channel_names(const records::ChannelList& channels) {
+    std::vector<telemetry::ChannelName> names;
+    names.reserve(channels.size());
+    for (const auto& channel : channels) {
+        names.push_back(telemetry::ChannelName{channel.system, channel.name});
+    }
+    return names;
+}
+
+std::vector<telemetry::EventFilter> event_filters(
+    const std::vector<application::records::telemetry::EventFilter>& filters) {
+    std::vector<telemetry::EventFilter> converted;
+    converted.reserve(filters.size());
+    for (const auto& filter : filters) {
+        converted.push_back(
+            {filter.types, filter.text, filter.min_value, filter.max_value, filter.unit});
+    }
+    return converted;
+}
+
+// The recorded events overlapping [start, end], from a snapshot of the
+// source's event index that stays valid while the source changes.
+Outcome telemetry_events(const telemetry::StorageHandle& telemetry,
+                         const records::EventsKind& members, ExecutionTime deadline) {
+    const telemetry::TelemetryEvents events =
+        telemetry::TelemetryFile::from_storage(telemetry).events();
+    std::optional<telemetry::EventOverlapWalk> walk;
+    if (members.start <= members.end) {
+        walk = events.overlapping(members.start, members.end);
+    }
+    const analysis::EventSource next = [&]() -> telemetry::EventHandle {
+        return walk ? walk->next() : nullptr;
+    };
+    return analysis::query_events(next, members.start, members.end, members.offset, members.limit,
+                                  event_filters(members.filters), limits, deadline);
+}
+
+Outcome kind_not_in_this_build(std::string_view tag) {
+    return std::unexpected(ApplicationError::make(
+        ErrorCode::unavailable,
+        "The " + std::string(tag) + " query is not available in this worker."));
+}
+
+}  // namespace
+
+Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
+                            const std::optional<Uuid>& /*snapshot*/, const records::QueryKind& kind,
+                            std::vector<Json> /*math_channels*/, ExecutionTime deadline) {
+    const telemetry::StorageHandle telemetry = source_telemetry(source);
+    return std::visit(
+        [&](const auto& members) -> Outcome {
+            using Kind = std::decay_t<decltype(members)>;
+            if constexpr (std::is_same_v<Kind, records::RawKind>) {
+                return analysis::raw_page_query(telemetry, members.offset, members.limit,
+                                                channel_names(members.channels), limits);
+            } else if constexpr (std::is_same_v<Kind, records::PlotKind>) {
+                return analysis::plot_held_source(
+                    telemetry, members.offset, members.count, members.max_points,
+                    channel_names(members.channels), limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::ResampledKind>) {
+                const auto interpolation =
+                    members.interpolation == application::records::telemetry::Interpolation::linear
+                        ? analysis::GridInterpolation::linear
+                        : analysis::GridInterpolation::previous;
+                return analysis::resampled_series_query(
+                    telemetry, members.start, members.step, members.count, interpolation,
+                    channel_names(members.channels), limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::EventsKind>) {
+                return telemetry_events(telemetry, members, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::LapsKind>) {
+                return analysis::lap_catalog_page(source_view(source, id), members.offset,
+                                                  members.limit, members.sectors, limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, application::NoData>) {
+                if (kind.value.index() == records::query_kind_inspect) {
+                    return kind_not_in_this_build("inspect");
+                }
+                return Json(nullptr);
+            } else {
+                return kind_not_in_this_build(records::QueryKind::spec().names[kind.value.index()]);
+            }
+        },
+        kind.value);
+}
+
+}  // namespace kelvanor::mcp::worker

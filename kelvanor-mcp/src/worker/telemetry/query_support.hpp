@@ -1,0 +1,36 @@
+#pragma once
+
+// Steps that telemetry query execution shares with the kinds it evaluates.
+
+#include <optional>
+#include <vector>
+
+#include "kelvanor-analysis-core/source_view.hpp"
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/records/worker/telemetry_query.hpp"
+#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+
+namespace kelvanor::mcp::worker {
+
+// The telemetry of an admitted source: the math overlay's while one is
+// installed, else the live outing's, else the completed recorded storage.
+telemetry::StorageHandle source_telemetry(const AdmittedSource& source);
+
+// The read-only view the analyses read the source through.
+analysis::SourceView source_view(const AdmittedSource& source, const Uuid& id);
+
+// Runs the lap detector over the source in steps of 256 samples; nothing when
+// the deadline passes first. Without a track and a recorded finish point the
+// source is one lap and the deadline is not consulted.
+std::optional<std::vector<telemetry::LapPtr>> detect_laps_within_slice(
+    const telemetry::StorageHandle& storage, const telemetry::TrackHandle& track,
+    ExecutionTime deadline);
+
+// The value of one query kind against an admitted source.
+application::Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
+                                         const std::optional<Uuid>& snapshot,
+                                         const application::records::worker::QueryKind& kind,
+                                         std::vector<Json> math_channels, ExecutionTime deadline);
+
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,280 @@
+#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+
+#include <cmath>
+
+#include "kelvanor-analysis-core/identity_digest.hpp"
+#include "query_support.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Outcome;
+namespace records = application::records::worker;
+
+constexpr ExecutionDuration query_slice = std::chrono::milliseconds(7500);
+constexpr std::size_t max_track_points = 65'536;
+constexpr std::size_t max_track_sectors = 64;
+
+ApplicationError error(ErrorCode code, std::string_view message) {
+    return ApplicationError::make(code, message);
+}
+
+ApplicationError slice_exceeded() {
+    return error(ErrorCode::limit_exceeded, "Track analysis exceeded its execution slice.");
+}
+
+// The kinds a reduced recorded input answers; the series kinds only over
+// request math channels, which are computed over it.
+bool reduced_input_answers(std::size_t kind, bool with_math) {
+    switch (kind) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 7:
+        case 10:
+        case 12:
+        case 14:
+            return true;
+        case 8:
+        case 9:
+        case 11:
+        case 13:
+            return with_math;
+        default:
+            return false;
+    }
+}
+
+std::expected<std::uint64_t, ApplicationError> held_boundary(const AdmittedSource& source,
+                                                             const records::TelemetryQuery& query) {
+    if (!source.is_reduced()) {
+        return source.accepted_ordinal;
+    }
+    if (!reduced_input_answers(query.kind.value.index(), !query.math.empty())) {
+        return std::unexpected(error(ErrorCode::invalid_arguments,
+                                     "This query requires a complete source, not a reduced "
+                                     "recorded input."));
+    }
+    return *source.recorded->projection_source_records;
+}
+
+bool finite(const telemetry::Point& point) {
+    return std::isfinite(point.lat) && std::isfinite(point.lon);
+}
+
+bool within_analysis_limits(const telemetry::Track& track) {
+    if (track.points().size() > max_track_points || track.sectors().empty() ||
+        track.sectors().size() > max_track_sectors || !finite(track.finish_point())) {
+        return false;
+    }
+    for (const auto& point : track.points()) {
+        if (!finite(point)) {
+            return false;
+        }
+    }
+    for (const auto& sector : track.sectors()) {
+        if (!finite(sector.start_point)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::expected<telemetry::TrackHandle, ApplicationError> read_context_track(const Json& value) {
+    const auto found = value.is_object() ? value.find("track") : value.end();
+    if (!value.is_object() || found == value.end() || found->is_null()) {
+        return nullptr;
+    }
+    auto track = telemetry::track_from_json_value(*found);
+    if (!track) {
+        return std::unexpected(error(ErrorCode::invalid_arguments, track.error()));
+    }
+    if (!within_analysis_limits(*track)) {
+        return std::unexpected(
+            error(ErrorCode::invalid_arguments,
+                  "Track context exceeds the analysis limits or contains invalid geometry."));
+    }
+    return std::make_shared<const telemetry::Track>(std::move(*track));
+}
+
+bool context_flag(const Json& value, const char* key) {
+    if (!value.is_object()) {
+        return false;
+    }
+    const auto found = value.find(key);
+    return found != value.end() && found->is_boolean() && found->get<bool>();
+}
+
+// Re-detects the source's laps against the context's track (or none). Nothing
+// of the source changes when the slice runs out.
+std::expected<void, ApplicationError> redetect_laps(AdmittedSource& source,
+                                                    const telemetry::TrackHandle& track,
+                                                    bool finished, ExecutionTime deadline) {
+    if (source.is_recorded()) {
+        auto laps = detect_laps_within_slice(*source.completed_storage, track, deadline);
+        if (!laps) {
+            return std::unexpected(slice_exceeded());
+        }
+        source.recorded_laps = std::move(*laps);
+        source.recorded_laps_detected = true;
+        return {};
+    }
+    const telemetry::TelemetryFile file =
+        telemetry::TelemetryFile::from_storage(source.live_outing.storage());
+    if (file.sample_count() > 0 && execution_now() >= deadline) {
+        return std::unexpected(slice_exceeded());
+    }
+    telemetry::LiveLapState state = source.live_outing.prepare_lap_state(track);
+    source.live_outing.install_lap_state(std::move(state));
+    if (finished) {
+        (void)
+            source.live_outing.finish();  // its outcome is for views, which the worker has none of
+    }
+    return {};
+}
+
+std::expected<void, ApplicationError> apply_context(AdmittedSource& source, const Uuid& id,
+                                                    const records::SourceContext& context,
+                                                    ExecutionTime deadline) {
+    auto track = read_context_track(context.value);
+    if (!track) {
+        return std::unexpected(std::move(track.error()));
+    }
+    std::optional<Uuid> track_id;
+    std::optional<Uuid> definition_id;
+    if (*track) {
+        const std::string text = telemetry::track_to_json(**track);
+        track_id = analysis::identity_digest(id, "track", text);
+        definition_id = analysis::identity_digest(Uuid::nil(), "track", text);
+    }
+    if (auto detected =
+            redetect_laps(source, *track, context_flag(context.value, "finished"), deadline);
+        !detected) {
+        return std::unexpected(std::move(detected.error()));
+    }
+    source.context_revision = context.revision;
+    source.disconnected = context_flag(context.value, "disconnected");
+    source.track = track_id;
+    source.track_definition = definition_id;
+    return {};
+}
+
+std::expected<void, ApplicationError> bring_to_context(AdmittedSource& source, const Uuid& id,
+                                                       const records::TelemetryQuery& query,
+                                                       ExecutionTime deadline) {
+    if (query.analysis_context) {
+        const auto& context = *query.analysis_context;
+        if (!source.native_revision || *source.native_revision < context.native_revision) {
+            return std::unexpected(error(ErrorCode::invalid_arguments,
+                                         "The context requires a later input revision."));
+        }
+        if (source.context_revision != context.revision) {
+            return apply_context(source, id, context, deadline);
+        }
+    }
+    // Without a context a recorded source's laps are those of its own finish point.
+    if (source.is_recorded() && !source.recorded_laps_detected) {
+        return redetect_laps(source, nullptr, false, deadline);
+    }
+    return {};
+}
+
+QueryMetadata query_metadata(const AdmittedSource& source, const records::TelemetryQuery& query,
+                             std::uint64_t boundary) {
+    return QueryMetadata{
+        .source = query.source,
+        .snapshot = query.snapshot,
+        .download = source.download,
+        .input_boundary = boundary,
+        .native_revision = source.native_revision,
+        .context_revision = source.context_revision,
+        .track = source.track,
+        .track_definition = source.track_definition,
+        .absolute_start_microseconds = source.stream_header.start_time_microseconds};
+}
+
+Json optional_uuid(const std::optional<Uuid>& id) {
+    return id ? Json(id->to_string()) : Json(nullptr);
+}
+
+template <typename T>
+Json optional_value(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+Json build_recorded_metadata(const QueryMetadata& metadata, Json result) {
+    Json reply = Json::object();
+    reply["source"] = metadata.source.to_string();
+    reply["snapshot"] = optional_uuid(metadata.snapshot);
+    reply["download"] = metadata.download ? *metadata.download : Json(nullptr);
+    reply["input_boundary"] = metadata.input_boundary;
+    reply["native_revision"] = optional_value(metadata.native_revision);
+    reply["context_revision"] = optional_value(metadata.context_revision);
+    reply["track"] = optional_uuid(metadata.track);
+    reply["track_definition"] = optional_uuid(metadata.track_definition);
+    reply["time_origin"] = "seconds_since_outing_start";
+    reply["absolute_start_microseconds"] = optional_value(metadata.absolute_start_microseconds);
+    reply["result"] = std::move(result);
+    return reply;
+}
+
+Outcome handle_telemetry_query(WorkerTelemetryState& state, const Json& arguments) {
+    const ExecutionDuration spent = state.preparation_duration + state.deferred_duration;
+    state.deferred_duration = {};
+    const ExecutionDuration remaining =
+        spent >= query_slice ? ExecutionDuration(0) : query_slice - spent;
+    return execute_telemetry_query(state, arguments,
+                                   execution_deadline_after(execution_now(), remaining));
+}
+
+Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& arguments,
+                                ExecutionTime deadline) {
+    auto query = records::read_telemetry_query(arguments);
+    if (!query) {
+        return std::unexpected(ApplicationError::invalid_arguments(query.error()));
+    }
+    const auto found = state.sources.find(query->source);
+    if (found == state.sources.end()) {
+        return std::unexpected(
+            error(ErrorCode::unavailable, "The telemetry source is not in this worker."));
+    }
+    AdmittedSource& source = found->second;
+    source.math_overlay.reset();
+    auto boundary = held_boundary(source, *query);
+    if (!boundary) {
+        return std::unexpected(std::move(boundary.error()));
+    }
+    if (*boundary != query->through || source.native_revision != query->native_revision ||
+        source.pending) {
+        return std::unexpected(error(ErrorCode::conflict,
+                                     "The worker does not hold the requested coherent telemetry "
+                                     "boundary."));
+    }
+    if (source.is_recorded() && !source.completed_storage) {
+        return std::unexpected(
+            error(ErrorCode::invalid_arguments, "Recorded publication is incomplete."));
+    }
+    if (auto brought = bring_to_context(source, query->source, *query, deadline); !brought) {
+        return std::unexpected(std::move(brought.error()));
+    }
+    if (!query->math.empty()) {
+        return std::unexpected(error(ErrorCode::unavailable,
+                                     "Request math channels are not evaluated by this worker."));
+    }
+    auto result = evaluate_query_kind(source, query->source, query->snapshot, query->kind,
+                                      std::move(query->math_channels), deadline);
+    source.math_overlay.reset();
+    if (!result) {
+        return std::unexpected(std::move(result.error()));
+    }
+    return build_recorded_metadata(query_metadata(source, *query, *boundary), std::move(*result));
+}
+
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-mcp/worker/operation_router.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
+#include "worker_process.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using testing::frame;
+using testing::request_body;
+using testing::WorkerProcess;
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+TEST(RequestLoop, RepliesComeInRequestOrderWithTheEnvelopeKeysInOrder) {
+    WorkerProcess worker;
+    worker.send("no_such_operation", nullptr);
+    Json retain = {{"kind", "retain"}, {"sources", Json::array()}};
+    worker.send("__input", retain);
+    const auto first = worker.receive();
+    const auto second = worker.receive();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(keys_of(*first),
+              (std::vector<std::string>{"value", "error", "execution_ms", "preparation_ms",
+                                        "deferred_ms", "worker_instance"}));
+    EXPECT_EQ((*first)["error"]["code"], "not_found");
+    EXPECT_EQ((*first)["error"]["message"], "Unknown analysis operation.");
+    EXPECT_TRUE((*first)["value"].is_null());
+    EXPECT_TRUE((*second)["error"].is_null());
+    EXPECT_EQ((*second)["value"]["source"], "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ((*second)["preparation_ms"], 0);
+    EXPECT_EQ((*second)["deferred_ms"], 0);
+    // One process, one identity.
+    EXPECT_EQ((*first)["worker_instance"], (*second)["worker_instance"]);
+    EXPECT_EQ((*first)["worker_instance"].get<std::string>().size(), 36u);
+    worker.close_input();
+    EXPECT_EQ(worker.exit_status(), 0);
+}
+
+TEST(RequestLoop, EveryOperationNameIsRoutedAndNearMissesAreUnknown) {
+    WorkerProcess worker;
+    ASSERT_EQ(analysis_operation_names().size(), 25u);
+    for (std::string_view name : analysis_operation_names()) {
+        const Json reply = worker.request(name, Json::object());
+        const bool unknown = reply["error"].is_object() && reply["error"]["code"] == "not_found" &&
+                             reply["error"]["message"] == "Unknown analysis operation.";
+        EXPECT_FALSE(unknown) << name;
+    }
+    for (std::string_view name : {"Telemetry", "telemetry ", "", "__INPUT"}) {
+        const Json reply = worker.request(name, Json::object());
+        EXPECT_EQ(reply["error"]["code"], "not_found") << name;
+    }
+}
+
+TEST(RequestLoop, WithoutPersistentOneRequestIsServedEvenWhenMoreWait) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {}, {"--persistent=1"}, {"--PERSISTENT"}, {"x", "--persistentx"}}) {
+        WorkerProcess worker(arguments);
+        worker.send("no_such_operation", nullptr);
+        worker.send("no_such_operation", nullptr);
+        EXPECT_TRUE(worker.receive().has_value());
+        EXPECT_FALSE(worker.receive(std::chrono::seconds(5)).has_value());
+        EXPECT_EQ(worker.exit_status(), 0);
+    }
+    WorkerProcess persistent({"a", "--persistent", "b"});
+    persistent.send("no_such_operation", nullptr);
+    persistent.send("no_such_operation", nullptr);
+    EXPECT_TRUE(persistent.receive().has_value());
+    EXPECT_TRUE(persistent.receive().has_value());
+}
+
+std::string length_only(std::uint32_t length) {
+    const auto bytes = telemetry::little_endian::u32_bytes(length);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(RequestLoop, DamagedFramesEndTheWorkerCleanlyWithoutAReply) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    const std::string valid = request_body("no_such_operation", nullptr);
+    const std::vector<Case> cases = {
+        {"empty input", ""},
+        {"length 0", length_only(0)},
+        {"length over 8 MiB", length_only(8'388'609)},
+        {"length cut short", frame(valid).substr(0, 2)},
+        {"body cut short", frame(valid).substr(0, 10)},
+        {"bad JSON", frame("{\"operation\":")},
+        {"two JSON values", frame(valid + " " + valid)},
+        {"trailing bytes", frame(valid + "x")},
+        {"missing key", frame(R"({"operation":"x","source":""})")},
+        {"additional key", frame(R"({"operation":"x","source":"","context":null,"id":1})")},
+        {"repeated key", frame(R"({"operation":"x","operation":"y","source":"","context":null})")},
+        {"operation not a string", frame(R"({"operation":1,"source":"","context":null})")},
+        {"array of two", frame(R"(["x",""])")},
+    };
+    for (const Case& c : cases) {
+        WorkerProcess worker;
+        worker.send_bytes(c.bytes);
+        worker.close_input();
+        EXPECT_FALSE(worker.receive(std::chrono::seconds(5)).has_value()) << c.name;
+        EXPECT_EQ(worker.exit_status(), 0) << c.name;
+    }
+}
+
+TEST(RequestLoop, TheArrayFormAndTrailingWhiteSpaceAreServed) {
+    WorkerProcess worker;
+    worker.send_bytes(frame(R"(["no_such_operation", "", null] )"
+                            "\n\t\r"));
+    const auto reply = worker.receive();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["error"]["code"], "not_found");
+}
+
+TEST(RequestLoop, ABodyOfExactlyEightMebibytesIsServed) {
+    WorkerProcess worker;
+    const std::string head = R"({"operation":"no_such_operation","source":"","context":")";
+    const std::string tail = "\"}";
+    const std::string body = head + std::string(8'388'608 - head.size() - tail.size(), 'a') + tail;
+    worker.send_bytes(frame(body));
+    const auto reply = worker.receive();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["error"]["code"], "not_found");
+}
+
+TEST(RequestLoop, AClosedReplyPipeEndsTheWorkerWithStatusZero) {
+    WorkerProcess worker;
+    worker.close_output();
+    worker.send("no_such_operation", nullptr);
+    worker.send("no_such_operation", nullptr);
+    EXPECT_EQ(worker.exit_status(), 0);
+}
+
+TEST(RequestLoop, AKilledWorkerGivesNoReplyAndAFreshOneServes) {
+    {
+        WorkerProcess worker;
+        worker.send_bytes(frame(request_body("no_such_operation", nullptr)).substr(0, 6));
+        worker.kill();
+        EXPECT_FALSE(worker.receive(std::chrono::seconds(5)).has_value());
+        EXPECT_EQ(worker.exit_status(), -1);
+    }
+    WorkerProcess fresh;
+    EXPECT_EQ(fresh.request("no_such_operation", nullptr)["error"]["code"], "not_found");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

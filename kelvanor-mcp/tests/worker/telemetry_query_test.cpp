@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+#include "worker_process.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::Json;
+using application::Uuid;
+using testing::admit_recorded_file;
+using testing::AdmittedBoundary;
+using testing::open_testdata;
+using testing::query_of;
+using testing::WorkerProcess;
+
+Uuid source_id(std::uint8_t last) {
+    Uuid id;
+    id.bytes[15] = last;
+    return id;
+}
+
+Json channel_json(const telemetry::ChannelName& name) {
+    return {{"system", name.system}, {"name", name.name}};
+}
+
+struct AdmittedOuting {
+    telemetry::StorageHandle storage;
+    Uuid id;
+    AdmittedBoundary boundary;
+};
+
+AdmittedOuting admit(WorkerProcess& worker, const std::string& file, std::uint8_t id) {
+    AdmittedOuting outing{open_testdata(file), source_id(id), {}};
+    outing.boundary = admit_recorded_file(worker, outing.id, outing.storage);
+    return outing;
+}
+
+Json raw_query(const AdmittedOuting& outing, std::uint64_t offset, std::uint64_t limit,
+               const std::vector<telemetry::ChannelName>& channels) {
+    Json names = Json::array();
+    for (const auto& name : channels) {
+        names.push_back(channel_json(name));
+    }
+    return query_of(outing.id, outing.boundary,
+                    {{"query", "raw"}, {"offset", offset}, {"limit", limit}, {"channels", names}});
+}
+
+// Compares a raw page with the library's own reading of the same rows.
+void expect_raw_page_matches(const Json& page, const telemetry::TelemetryFile& file,
+                             std::uint64_t offset,
+                             const std::vector<telemetry::ChannelName>& channels) {
+    const std::uint64_t count = page["returned_count"].get<std::uint64_t>();
+    ASSERT_EQ(page["original_count"], file.sample_count());
+    const auto times = file.timestamps_in(offset, offset + count);
+    ASSERT_TRUE(times);
+    for (std::uint64_t row = 0; row < count; ++row) {
+        EXPECT_DOUBLE_EQ(page["timestamps"][row].get<double>(), (*times)[row]);
+    }
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const Json& values = page["columns"][c]["values"];
+        ASSERT_EQ(values.size(), count);
+        for (std::uint64_t row = 0; row < count; row += 97) {
+            const auto sample = file.channel_sample(channels[c], offset + row);
+            ASSERT_TRUE(sample);
+            const auto expected = sample->as_float();
+            if (!expected || !std::isfinite(*expected)) {
+                EXPECT_TRUE(values[row].is_null());
+            } else {
+                EXPECT_DOUBLE_EQ(values[row].get<double>(), *expected) << channels[c].name << row;
+            }
+        }
+    }
+}
+
+TEST(TelemetryQuery, AdmittedIbtOutingAnswersRawPagesAsTheLibraryReadsThem) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 1);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(outing.storage);
+    const auto all = file.channels();
+    ASSERT_GT(all.size(), 3u);
+    const std::vector<telemetry::ChannelName> channels = {all[0], all[1], all[all.size() - 1]};
+    const Json reply = worker.value_of("telemetry", raw_query(outing, 1000, 500, channels));
+    EXPECT_EQ(reply["source"], outing.id.to_string());
+    EXPECT_EQ(reply["input_boundary"], outing.boundary.through);
+    EXPECT_EQ(reply["native_revision"], outing.boundary.native_revision);
+    EXPECT_EQ(reply["time_origin"], "seconds_since_outing_start");
+    EXPECT_TRUE(reply["snapshot"].is_null());
+    EXPECT_EQ(reply["result"]["mode"], "raw");
+    EXPECT_EQ(reply["result"]["next_offset"], 1500);
+    expect_raw_page_matches(reply["result"], file, 1000, channels);
+
+    // The last page stops at the last sample.
+    const std::uint64_t count = file.sample_count();
+    const Json last = worker.value_of("telemetry", raw_query(outing, count - 10, 4096, {all[0]}));
+    EXPECT_EQ(last["result"]["returned_count"], 10);
+    EXPECT_TRUE(last["result"]["next_offset"].is_null());
+}
+
+TEST(TelemetryQuery, LapsOfARecordedOutingAreThoseOfItsOwnFinishPoint) {
+    WorkerProcess worker;
+    for (const std::string file_name :
+         {"ibt/amg.ibt", "vbo/25IR05_RdAm_FP1_Run05_TL.vbo", "vbo/25IR05_RdAm_FP1_Run01_KO.vbo"}) {
+        const AdmittedOuting outing = admit(worker, file_name, 2);
+        const auto file = std::make_shared<const telemetry::TelemetryFile>(
+            telemetry::TelemetryFile::from_storage(outing.storage));
+        const auto expected = telemetry::whole_file_laps(file, nullptr);
+        const Json page = worker.value_of(
+            "telemetry",
+            query_of(
+                outing.id, outing.boundary,
+                {{"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", true}}))["result"];
+        ASSERT_EQ(page["total"], expected.size()) << file_name;
+        EXPECT_TRUE(page["next_offset"].is_null());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const Json& lap = page["laps"][i];
+            EXPECT_EQ(lap["index"], i);
+            EXPECT_DOUBLE_EQ(lap["start_file_index"].get<double>(), expected[i].start) << file_name;
+            EXPECT_DOUBLE_EQ(lap["end_file_index"].get<double>(), expected[i].end) << file_name;
+            EXPECT_EQ(lap["id"].get<std::string>().size(), 36u);
+        }
+        // Identities are stable from one query to the next.
+        const Json again = worker.value_of(
+            "telemetry",
+            query_of(
+                outing.id, outing.boundary,
+                {{"query", "laps"}, {"offset", 0}, {"limit", 1}, {"sectors", false}}))["result"];
+        EXPECT_EQ(again["laps"][0]["id"], page["laps"][0]["id"]);
+        EXPECT_FALSE(again["laps"][0].contains("sectors"));
+    }
+}
+
+TEST(TelemetryQuery, RefusalsNameTheFirstBrokenRule) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 3);
+    const Json laps = {{"query", "laps"}, {"offset", 0}, {"limit", 10}, {"sectors", false}};
+    struct Case {
+        std::string name;
+        Json query;
+        std::string code;
+        std::string message;
+    };
+    Json behind = query_of(outing.id, outing.boundary, laps);
+    behind["through"] = outing.boundary.through - 1;
+    Json without_revision = query_of(outing.id, outing.boundary, laps);
+    without_revision.erase("native_revision");
+    Json extra_member = query_of(outing.id, outing.boundary, laps);
+    extra_member["axis"] = "time";
+    Json missing_member = query_of(outing.id, outing.boundary, laps);
+    missing_member.erase("sectors");
+    Json unknown_kind = query_of(outing.id, outing.boundary, {{"query", "lap"}});
+    const std::vector<Case> cases = {
+        {"not an object", Json::array(), "invalid_arguments", ""},
+        {"unknown source", query_of(source_id(99), outing.boundary, laps), "unavailable",
+         "The telemetry source is not in this worker."},
+        {"boundary behind", behind, "conflict",
+         "The worker does not hold the requested coherent telemetry boundary."},
+        {"no native revision", without_revision, "conflict",
+         "The worker does not hold the requested coherent telemetry boundary."},
+        {"extra member", extra_member, "invalid_arguments",
+         "unknown field `axis`, expected one of `offset`, `limit`, `sectors`"},
+        {"missing member", missing_member, "invalid_arguments", "missing field `sectors`"},
+        {"unknown kind", unknown_kind, "invalid_arguments", ""},
+        {"raw limits", raw_query(outing, 0, 4097, {{"", "RPM"}}), "invalid_arguments",
+         "Use 1–32 channels, 1–4096 rows and at most 32768 values per raw page."},
+        {"raw channel", raw_query(outing, 0, 10, {{"nope", "nope"}}), "invalid_arguments",
+         "Recorded channel 'nope::nope' is unavailable."},
+        {"lap limit",
+         query_of(outing.id, outing.boundary,
+                  {{"query", "laps"}, {"offset", 0}, {"limit", 257}, {"sectors", false}}),
+         "invalid_arguments", "Use 1–256 laps per page."},
+    };
+    for (const Case& c : cases) {
+        const Json reply = worker.request("telemetry", c.query);
+        ASSERT_TRUE(reply["error"].is_object()) << c.name;
+        EXPECT_EQ(reply["error"]["code"], c.code) << c.name;
+        if (!c.message.empty()) {
+            EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
+        }
+    }
+    const Json events = worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                                              {{"query", "events"},
+                                                               {"start", 0.0},
+                                                               {"end", 1e9},
+                                                               {"offset", 0},
+                                                               {"limit", 256},
+                                                               {"filters", Json::array()}}));
+    EXPECT_EQ(events["result"]["source_kind"], "recorded");
+    const Json reversed = worker.request("telemetry", query_of(outing.id, outing.boundary,
+                                                               {{"query", "events"},
+                                                                {"start", 2.0},
+                                                                {"end", 1.0},
+                                                                {"offset", 0},
+                                                                {"limit", 10},
+                                                                {"filters", Json::array()}}));
+    EXPECT_EQ(reversed["error"]["message"],
+              "Use an ordered finite time range, 1–256 events and at most 32 filters.");
+    const Json prepare = worker.value_of(
+        "telemetry", query_of(outing.id, outing.boundary, {{"query", "prepare"}, {"ignored", 1}}));
+    EXPECT_TRUE(prepare["result"].is_null());
+}
+
+TEST(TelemetryBatch, SixteenQueriesAnswerAsTheyDoAlone) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 4);
+    const auto channels = telemetry::TelemetryFile::from_storage(outing.storage).channels();
+    Json queries = Json::array();
+    for (std::uint64_t i = 0; i < 16; ++i) {
+        queries.push_back(
+            i % 4 == 3
+                ? query_of(outing.id, outing.boundary,
+                           {{"query", "laps"}, {"offset", 0}, {"limit", 8}, {"sectors", false}})
+                : raw_query(outing, i * 100, 64, {channels[i % channels.size()]}));
+    }
+    const Json batch = worker.value_of("telemetry_batch", {{"queries", queries}});
+    ASSERT_EQ(batch["count"], 16);
+    EXPECT_EQ(batch["status"], "complete");
+    EXPECT_EQ(batch["snapshot_semantics"], "one_coherent_revision_per_outing");
+    for (std::size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(batch["results"][i], worker.value_of("telemetry", queries[i])) << i;
+    }
+}
+
+TEST(TelemetryBatch, RefusalsEndTheBatchAndNameTheFailingQuery) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 5);
+    const Json good = raw_query(
+        outing, 0, 8, {telemetry::TelemetryFile::from_storage(outing.storage).channels()[0]});
+    struct Case {
+        std::string name;
+        Json queries;
+        std::string message;
+        std::optional<std::uint64_t> query_index;
+    };
+    const std::vector<Case> cases = {
+        {"empty", Json::array(), "Use one to sixteen queries per batch.", std::nullopt},
+        {"seventeen", Json(std::vector<Json>(17, good)), "Use one to sixteen queries per batch.",
+         std::nullopt},
+        {"export", Json::array({query_of(outing.id, outing.boundary, {{"query", "export"}})}),
+         "This operation is not a read-only batch query.", std::nullopt},
+        {"third fails", Json::array({good, good, raw_query(outing, 0, 8, {{"x", "y"}})}),
+         "Recorded channel 'x::y' is unavailable.", 2},
+        {"prepared raw not stored",
+         Json::array({query_of(outing.id, outing.boundary, {{"query", "__prepared_raw"}})}),
+         "Prepared raw page does not match this batch entry.", 0},
+    };
+    for (const Case& c : cases) {
+        const Json reply = worker.request("telemetry_batch", {{"queries", c.queries}});
+        ASSERT_TRUE(reply["error"].is_object()) << c.name;
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
+        if (c.query_index) {
+            EXPECT_EQ(reply["error"]["details"]["query_index"], *c.query_index) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+Json names_json(const std::vector<telemetry::ChannelName>& channels) {
+    Json names = Json::array();
+    for (const auto& name : channels) {
+        names.push_back(channel_json(name));
+    }
+    return names;
+}
+
+TEST(TelemetryQuery, ResampledAndPlotSeriesFollowTheRecordedSamples) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 6);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(outing.storage);
+    const auto channels = file.channels();
+    std::vector<telemetry::ChannelName> floats;
+    for (const auto& name : channels) {
+        const auto sample = file.channel_sample(name, 0);
+        if (sample && sample->kind == telemetry::ChannelType::Float && floats.size() < 3) {
+            floats.push_back(name);
+        }
+    }
+    ASSERT_EQ(floats.size(), 3u);
+    // A grid on the samples' own times reads those samples, whichever interpolation.
+    const double t0 = file.time_at_sample(100);
+    const double step = file.time_at_sample(101) - t0;
+    for (const char* interpolation : {"previous", "linear"}) {
+        const Json result =
+            worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                                  {{"query", "resampled"},
+                                                   {"start", t0},
+                                                   {"step", step},
+                                                   {"count", 1},
+                                                   {"interpolation", interpolation},
+                                                   {"channels", names_json(floats)}}))["result"];
+        ASSERT_EQ(result["mode"], "resampled") << interpolation;
+        for (std::size_t c = 0; c < floats.size(); ++c) {
+            const auto expected = file.channel_sample(floats[c], 100)->as_float();
+            EXPECT_DOUBLE_EQ(result["columns"][c]["values"][0].get<double>(), *expected);
+        }
+    }
+    // Before the recording there is no value.
+    const Json before =
+        worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                              {{"query", "resampled"},
+                                               {"start", file.time_at_sample(0) - 10.0},
+                                               {"step", 1.0},
+                                               {"count", 2},
+                                               {"interpolation", "previous"},
+                                               {"channels", names_json({floats[0]})}}))["result"];
+    EXPECT_TRUE(before["columns"][0]["values"][0].is_null());
+
+    const std::uint64_t rows = file.sample_count();
+    const Json plot =
+        worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                              {{"query", "plot"},
+                                               {"offset", 0},
+                                               {"count", rows},
+                                               {"max_points", 200},
+                                               {"channels", names_json(floats)}}))["result"];
+    EXPECT_EQ(plot["mode"], "plot");
+    EXPECT_EQ(plot["original_count"], rows);
+    for (const Json& column : plot["columns"]) {
+        const auto& indices = column["indices"];
+        ASSERT_LE(indices.size(), 200u);
+        EXPECT_EQ(indices.front(), 0);
+        EXPECT_EQ(indices.back(), rows - 1);
+        EXPECT_TRUE(column["sparsified"].get<bool>());
+        const auto& name = floats[&column - &plot["columns"][0]];
+        for (std::size_t k = 0; k < indices.size(); k += 17) {
+            const auto expected =
+                file.channel_sample(name, indices[k].get<std::uint64_t>())->as_float();
+            EXPECT_DOUBLE_EQ(column["values"][k].get<double>(), *expected);
+        }
+    }
+    const Json refused = worker.request("telemetry", query_of(outing.id, outing.boundary,
+                                                              {{"query", "plot"},
+                                                               {"offset", 0},
+                                                               {"count", 10},
+                                                               {"max_points", 1},
+                                                               {"channels", names_json(floats)}}));
+    EXPECT_EQ(refused["error"]["message"],
+              "Use at least two display points and an offset inside the snapshot.");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,71 @@
+#pragma once
+
+// Drives the built worker program as the desktop program does: framed JSON
+// requests on its standard input, framed replies on its standard output.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/uuid.hpp"
+#include "kelvanor-platform/contained_process.hpp"
+#include "telemetry-lib/telemetry_files/storage.hpp"
+
+namespace kelvanor::mcp::worker::testing {
+
+using application::Json;
+using application::Uuid;
+
+class WorkerProcess {
+  public:
+    explicit WorkerProcess(std::vector<std::string> arguments = {"--persistent"});
+
+    // Raw bytes on the worker's input.
+    void send_bytes(const std::string& bytes);
+    // One request frame {operation, source, context}.
+    void send(std::string_view operation, const Json& context, std::string_view source = "");
+    // The next reply frame; none at the end of the output or after the wait.
+    std::optional<Json> receive(std::chrono::milliseconds wait = std::chrono::seconds(20));
+    // Sends one request and returns its reply (an empty object when none came).
+    Json request(std::string_view operation, const Json& context, std::string_view source = "");
+    // The reply's value; records a test failure when the reply carries an error.
+    Json value_of(std::string_view operation, const Json& context);
+
+    void close_input();
+    void close_output();
+    void kill();
+    // The exit status, or -1 when the worker did not exit normally in time.
+    int exit_status(std::chrono::milliseconds wait = std::chrono::seconds(20));
+
+  private:
+    platform::ChildProcess child_;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffer_;
+};
+
+// A frame: the 4-byte little-endian length, then the body.
+std::string frame(const std::string& body);
+std::string request_body(std::string_view operation, const Json& context,
+                         std::string_view source = "");
+
+// Admits a sealed file as a recorded source: begin, then every chunk of its
+// recorded publication in 64 KiB fragments. Gives the boundary the source
+// then holds (the number of records) and its native revision.
+struct AdmittedBoundary {
+    std::uint64_t through = 0;
+    std::uint64_t native_revision = 0;
+};
+AdmittedBoundary admit_recorded_file(WorkerProcess& worker, const Uuid& source,
+                                     const telemetry::StorageHandle& storage);
+
+// A query object over an admitted source.
+Json query_of(const Uuid& source, const AdmittedBoundary& boundary, Json kind);
+
+std::string testdata(const std::string& relative);
+telemetry::StorageHandle open_testdata(const std::string& relative);
+
+}  // namespace kelvanor::mcp::worker::testing
