@@ -56,6 +56,8 @@ Activation::~Activation() {
 std::uint8_t Activation::activate() {
     std::uint8_t expected = activation_pending;
     if (shared_->state.compare_exchange_strong(expected, activation_activated)) {
+        // The owner has said all it will: the watcher's next tick alone opens the gate.
+        sender_.reset();
         return activation_pending;
     }
     return expected;

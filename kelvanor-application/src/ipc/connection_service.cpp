@@ -167,13 +167,29 @@ namespace {
 
 constexpr std::chrono::milliseconds accept_retry_pause{10};
 
+// Connections served at once per listener; more are closed unanswered.
+struct ConnectionLimiter {
+    std::size_t open = 0;  // touched on the host's single-threaded executor only
+};
+
+Task<void> serve_with_permit(IpcStream stream, std::shared_ptr<ApplicationServiceContext> service,
+                             std::shared_ptr<ConnectionLimiter> limiter) {
+    struct Permit {
+        std::shared_ptr<ConnectionLimiter> limiter;
+        ~Permit() { --limiter->open; }
+    } permit{std::move(limiter)};
+    auto registry = service->registry;
+    co_await serve_ipc_connection(std::move(stream), std::move(service), std::move(registry));
+}
+
 // Takes every connection already waiting on the listener. Accepting on the raw
 // descriptor hands out non-blocking sockets without registering each one with
 // the event loop twice (once as a socket, once as a stream). False when
 // accepting failed with connections perhaps still waiting (out of descriptors,
 // say): the listener then gives no new readiness for them.
 bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& executor,
-                                const std::shared_ptr<ApplicationServiceContext>& service) {
+                                const std::shared_ptr<ApplicationServiceContext>& service,
+                                const std::shared_ptr<ConnectionLimiter>& limiter) {
     while (true) {
         const int fd = ::accept4(listener_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
@@ -182,12 +198,12 @@ bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& ex
             }
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
-        if (!platform::verify_peer_is_current_user(fd)) {
-            ::close(fd);
+        if (!platform::verify_peer_is_current_user(fd) || limiter->open >= max_ipc_connections) {
+            ::close(fd);  // no frame: the client sees its connection closed
             continue;
         }
-        asio::co_spawn(executor,
-                       serve_ipc_connection(IpcStream(executor, fd), service, service->registry),
+        ++limiter->open;
+        asio::co_spawn(executor, serve_with_permit(IpcStream(executor, fd), service, limiter),
                        asio::detached);
     }
 }
@@ -202,6 +218,7 @@ Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceConte
     if (error) {
         co_return;
     }
+    auto limiter = std::make_shared<ConnectionLimiter>();
     while (true) {
         auto [wait_error] = co_await acceptor.async_wait(
             asio::local::stream_protocol::acceptor::wait_read, use_nothrow);
@@ -212,7 +229,7 @@ Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceConte
             }
             continue;
         }
-        while (!accept_waiting_connections(acceptor.native_handle(), executor, service)) {
+        while (!accept_waiting_connections(acceptor.native_handle(), executor, service, limiter)) {
             if (!co_await sleep_for(accept_retry_pause)) {
                 co_return;
             }

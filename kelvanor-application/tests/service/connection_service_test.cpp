@@ -102,6 +102,27 @@ TEST(ConnectionServiceTest, SilentClientIsDisconnectedWithoutAnAnswer) {
     ::close(fd);
 }
 
+TEST(ConnectionServiceTest, ASeventeenthConnectionIsClosedUntilOneOfSixteenEnds) {
+    TestService service;
+    std::vector<int> silent;
+    for (std::size_t i = 0; i < max_ipc_connections; ++i) {
+        silent.push_back(service.connect_raw());  // each holds its place until its 2 s pass
+    }
+    std::this_thread::sleep_for(100ms);  // the host has taken all sixteen
+    const int refused = service.connect_raw();
+    testing::send_frame(refused, request_text("capabilities.list", Json::object()));
+    EXPECT_EQ(testing::read_until_closed(refused), "");
+    ::close(refused);
+
+    ::close(silent.back());
+    silent.pop_back();
+    std::this_thread::sleep_for(100ms);  // the closed one has ended and given its place back
+    EXPECT_TRUE(service.call("capabilities.list", Json::object()).has_value());
+    for (const int fd : silent) {
+        ::close(fd);
+    }
+}
+
 TEST(ConnectionServiceTest, InvalidOrOversizedRequestsGetNoAnswer) {
     TestService service;
     for (const std::string& body : {std::string("{\"version\":1}"), std::string("not json")}) {

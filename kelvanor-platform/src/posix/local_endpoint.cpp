@@ -86,8 +86,11 @@ OwnerOnlyListener::~OwnerOnlyListener() {
         fd_ = -1;
     }
     // Only the lock holder ever bound this path, so removing it is ours to do.
-    if (lock_.held() && !path_.empty()) {
-        ::unlink(path_.c_str());
+    if (lock_.held()) {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+        lock_.remove_file();
     }
     path_.clear();
 }

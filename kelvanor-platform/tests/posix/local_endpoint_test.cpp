@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace kelvanor::platform {
 namespace {
@@ -53,6 +56,37 @@ TEST_F(LocalEndpointTest, OnlyTheFirstInstanceMayListen) {
     *first = OwnerOnlyListener();
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(create_owner_only_listener("kelvanor.test.v1.one").has_value());
+}
+
+TEST_F(LocalEndpointTest, AClosedListenerLeavesNeitherSocketNorLockFile) {
+    auto listener = create_owner_only_listener("kelvanor.test.v1.clean");
+    ASSERT_TRUE(listener.has_value());
+    const auto path = listener->path();
+    EXPECT_TRUE(std::filesystem::exists(path.string() + ".lock"));
+    *listener = OwnerOnlyListener();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".lock"));
+}
+
+TEST_F(LocalEndpointTest, TheEndpointOfAKilledInstanceIsTakenOver) {
+    // A killed instance leaves its socket file and its lock file; the kernel has released the
+    // lock and nobody accepts on the socket any more.
+    auto folder = endpoint_socket_path("kelvanor.test.v1.stale");
+    ASSERT_TRUE(folder.has_value());
+    const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, folder->c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(dead, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(dead);
+    { std::ofstream(folder->string() + ".lock") << ""; }
+
+    EXPECT_FALSE(connect_local_socket("kelvanor.test.v1.stale", std::chrono::milliseconds(100)));
+    auto listener = create_owner_only_listener("kelvanor.test.v1.stale");
+    ASSERT_TRUE(listener.has_value()) << listener.error().message;
+    auto client = connect_local_socket("kelvanor.test.v1.stale", std::chrono::milliseconds(500));
+    ASSERT_TRUE(client.has_value());
+    ::close(*client);
 }
 
 TEST_F(LocalEndpointTest, ConnectingToAMissingEndpointIsAnOsError) {

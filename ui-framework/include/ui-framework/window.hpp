@@ -110,6 +110,16 @@ class Window {
     bool is_minimizable() const { return minimizable_; }
     // The display the window is on: a platform window's screen, else the one it was opened on.
     std::optional<DisplayId> display() const;
+    // Where a platform window's content lies on the desktop, in logical pixels; nothing for
+    // headless windows.
+    std::optional<Bounds> screen_bounds() const;
+    // Runs `cb` once the window is about to close, while it still has its platform window (to
+    // remember where it was, say). Handlers run in the order they were added.
+    void on_close(std::function<void(Window&, App&)> cb) {
+        close_handlers_.push_back(std::move(cb));
+    }
+    // Framework use: runs the close handlers, once.
+    void run_close_handlers();
     // The height of the title bar the program draws itself, as the bar reports it while it
     // renders; nothing until one does. Kept for the platform, which Qt gives no use for it.
     std::optional<Pixels> titlebar_height() const { return titlebar_height_; }
@@ -441,6 +451,7 @@ class Window {
     std::vector<GlobalElementId> pressed_;
     std::unique_ptr<detail::WindowInput> input_;
     std::unique_ptr<detail::WindowPlatform> platform_;
+    std::vector<std::function<void(Window&, App&)>> close_handlers_;
     // Ends with the window, so results arriving later are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

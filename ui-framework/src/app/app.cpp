@@ -59,6 +59,10 @@ std::expected<WindowHandle, UiError> App::open_window(
 }
 
 void App::close_window(WindowHandle handle) {
+    auto it = windows_.find(handle.id);
+    if (it == windows_.end())
+        return;
+    it->second->run_close_handlers();
     windows_.erase(handle.id);
 }
 

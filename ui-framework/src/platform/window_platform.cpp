@@ -125,6 +125,14 @@ std::optional<DisplayId> WindowPlatform::display() const {
     return DisplayId{static_cast<std::uint32_t>(index)};
 }
 
+std::optional<Bounds> WindowPlatform::screen_bounds() const {
+    if (!qwindow)
+        return std::nullopt;
+    const QRect geometry = qwindow->geometry();
+    return Bounds{{static_cast<Pixels>(geometry.x()), static_cast<Pixels>(geometry.y())},
+                  {static_cast<Pixels>(geometry.width()), static_cast<Pixels>(geometry.height())}};
+}
+
 WindowPlatform::~WindowPlatform() {
     release_accessibility(*this);
     store.reset();

@@ -46,6 +46,8 @@ struct WindowPlatform {
     void set_fullscreen(bool fullscreen);
     // The display the platform window is on (nothing for headless ones).
     std::optional<DisplayId> display() const;
+    // The platform window's content rectangle on the desktop (nothing for headless ones).
+    std::optional<Bounds> screen_bounds() const;
     // Tells assistive technology that the element with this accessibility key took focus.
     void announce_focus(std::uint64_t access_key);
     // Tells the input method that the focused text input (or its absence) or caret changed.

@@ -3,6 +3,8 @@
 #include "platform/window_platform.hpp"
 #include "ui-framework/window.hpp"
 
+#include <utility>
+
 namespace kui {
 
 void Window::set_fullscreen(bool fullscreen) {
@@ -31,6 +33,16 @@ std::optional<DisplayId> Window::display() const {
     if (platform_->qwindow)
         return platform_->display();
     return opened_on_;
+}
+
+std::optional<Bounds> Window::screen_bounds() const {
+    return platform_->screen_bounds();
+}
+
+void Window::run_close_handlers() {
+    auto handlers = std::exchange(close_handlers_, {});
+    for (auto& handler : handlers)
+        handler(*this, app_);
 }
 
 void Window::set_titlebar_height(Pixels height) {

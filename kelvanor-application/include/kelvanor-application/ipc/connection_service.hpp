@@ -19,9 +19,12 @@ Task<void> serve_ipc_connection(IpcStream stream,
                                 std::shared_ptr<ApplicationServiceContext> service,
                                 std::shared_ptr<const OperationRegistry> registry);
 
+inline constexpr std::size_t max_ipc_connections = 16;
+
 // Accepts connections on the listener one after another, checks that each
-// peer runs as the current user and serves each in a task of its own. Ends
-// when the listener fails or is closed.
+// peer runs as the current user and serves each in a task of its own, at most
+// 16 at a time: a connection beyond them is closed without a frame. Ends when
+// the listener fails or is closed.
 Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service);
 
 }  // namespace kelvanor::application

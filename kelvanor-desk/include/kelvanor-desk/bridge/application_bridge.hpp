@@ -1,0 +1,57 @@
+#pragma once
+// The bridge between the views on the UI thread and the application service on its own thread.
+// Started once the main window exists: it builds the operation registry from the features the
+// program offers, the responsiveness tracker and the publication store, and starts the service
+// host on the local endpoint. Afterwards the two sides meet only through the service context's
+// queues, the tracker and the store.
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kelvanor-application/command_jobs/command_jobs.hpp"
+#include "kelvanor-application/publication/publication.hpp"
+#include "kelvanor-application/registry/operation_registry.hpp"
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+class ApplicationServiceHost;
+
+struct BridgeStart {
+    bool assistant_access = false;
+    // The IPC endpoint's name; without one no assistant can connect.
+    std::optional<std::string> endpoint_name;
+};
+
+// The registry of the features the program offers now, in registration order. The error is the
+// fatal text of the registration that was refused, with the registry's reason.
+std::expected<std::shared_ptr<application::OperationRegistry>, std::string>
+build_operation_registry(const std::shared_ptr<application::Responsiveness>& tracker,
+                         const std::shared_ptr<application::Publication>& publication,
+                         const std::shared_ptr<application::CommandJobRegistry>& jobs);
+
+// The app-wide bridge value, set once by start_application_bridge.
+struct ApplicationBridge {
+    std::shared_ptr<application::Responsiveness> responsiveness;
+    std::shared_ptr<application::Publication> publication;
+    kui::WindowHandle main_window;
+    std::shared_ptr<ApplicationServiceHost> host;
+
+    // Stores the switch in the tracker; does nothing before the bridge exists.
+    static void set_assistant_access(bool enabled, kui::App& app);
+    // Asks the main window for a new frame; dropped when it is gone.
+    static void refresh_main_window(kui::App& app);
+};
+
+// Builds the bridge and starts the service thread. The error is a fatal start-up text.
+std::expected<void, std::string> start_application_bridge(kui::App& app,
+                                                          kui::WindowHandle main_window,
+                                                          BridgeStart start);
+
+// Stops the service thread so the endpoint is released before the program ends.
+void stop_application_bridge(kui::App& app);
+
+}  // namespace kelvanor::desk

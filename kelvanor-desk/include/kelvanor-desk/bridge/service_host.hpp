@@ -1,0 +1,49 @@
+#pragma once
+// The application service's host: the thread "kelvanor-application-service", whose event loop
+// runs the publication task, hands the service's UI work to the UI thread and keeps the IPC
+// endpoint bound. When the listener fails it binds again after a back-off (100 ms doubling to
+// 5 s; a generation that served 5 s or more starts the series again), logging
+// "Assistant service stopped: {message}; listening again" at most once a minute.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <asio/io_context.hpp>
+
+#include "kelvanor-application/service/application_service.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr std::chrono::milliseconds first_rebind_delay{100};
+inline constexpr std::chrono::milliseconds longest_rebind_delay{5000};
+inline constexpr std::chrono::seconds stable_generation{5};
+inline constexpr std::chrono::seconds service_stop_log_interval{60};
+
+// The wait before binding again after `failures_before` earlier failures in a row.
+std::chrono::milliseconds rebind_delay(std::uint32_t failures_before);
+
+// Runs work on the UI thread; safe from any thread.
+using UiPoster = std::function<void(std::function<void()>)>;
+
+class ApplicationServiceHost {
+  public:
+    // Without an endpoint name no listener is ever bound; the rest runs all the same.
+    static std::unique_ptr<ApplicationServiceHost> start(
+        std::shared_ptr<application::ApplicationServiceContext> context,
+        std::optional<std::string> endpoint_name, UiPoster post_to_ui);
+    // Stops the loop and joins the thread; the endpoint's socket and lock go with it.
+    ~ApplicationServiceHost();
+
+  private:
+    ApplicationServiceHost() = default;
+    asio::io_context io_{1};
+    std::shared_ptr<application::ApplicationServiceContext> context_;
+    std::thread thread_;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,39 @@
+#pragma once
+// The main window "Kelvanor": maximised on the first run, then where it was left (kept under
+// "main_window_position"), never smaller than 800 x 500 at a rem of 14 px. It draws its own title
+// bar; its body belongs to the root view, and until an outing is loaded it says so.
+
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "kelvanor-desk/util/window_position_tracker.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/window_options.hpp"
+
+namespace kelvanor::desk {
+
+class PreferencesStore;
+
+inline constexpr std::string_view main_window_title = "Kelvanor";
+inline constexpr std::string_view no_outing_loaded_text = "No outing is loaded";
+inline constexpr kui::Pixels main_window_rem_px = 14;
+inline constexpr kui::Size main_window_minimum_size{800, 500};
+// Where a maximised first run restores to.
+inline constexpr kui::Size main_window_default_size{1280, 800};
+
+// The options of the main window, from where it was left (nothing on the first run).
+kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker>& saved);
+
+// Where the window is now, as it is stored.
+WindowPositionTracker main_window_position(const kui::Window& window);
+
+// Opens the main window with the saved position from the store, and stores its position again
+// when it closes. The store may be null (nothing remembered).
+std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
+                                                                PreferencesStore* preferences);
+
+// Stores where the window is now.
+void remember_main_window_position(const kui::Window& window, PreferencesStore& preferences);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,39 @@
+#pragma once
+// Small helpers the desktop program's views share: releasing large values off the UI thread,
+// making a text safe as a file name, and placing a value on a linear or logarithmic scale.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+// Releases `value` on a background thread, so freeing a large cache never stalls a frame.
+template <class T>
+void drop_in_background(T value, kui::App& app) {
+    auto held = std::make_shared<T>(std::move(value));
+    app.background().run([held = std::move(held)]() mutable { held.reset(); });
+}
+
+// Replaces control characters (U+0000-U+001F, U+007F-U+009F) and < > : " / \ | ? * by "_",
+// then trims white space (Unicode's too) and full stops at both ends. Nothing when the result is
+// empty. Invalid UTF-8 bytes become U+FFFD first.
+std::optional<std::string> sanitize_file_name(std::string_view text);
+
+struct ScaleMapping {
+    double min = 0;
+    double max = 1;
+    float start = 0;
+    float end = 1;
+    bool reversed = false;
+    bool logarithmic = false;
+};
+
+// Maps `value` from [min, max] onto [start, end], unclamped. NaN when an input is not finite, a
+// logarithmic input is not above zero, or the range is empty (no wider than the 64-bit epsilon).
+float map_value(const ScaleMapping& mapping, double value);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,110 @@
+#include "kelvanor-desk/bridge/service_host.hpp"
+
+#include <algorithm>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+
+#include "kelvanor-application/ipc/connection_service.hpp"
+#include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-platform/signals.hpp"
+#include "kelvanor-platform/thread_name.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationServiceContext;
+using application::Task;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t doubling_limit = 6;
+
+// One listening generation: binds, serves until accepting fails, and says why it ended. The
+// listener (socket file and lock) is gone when it returns.
+Task<std::string> serve_one_generation(const std::string& endpoint_name,
+                                       const std::shared_ptr<ApplicationServiceContext>& context) {
+    auto listener = application::ipc_listener_options(endpoint_name);
+    if (!listener) {
+        co_return listener.error().message;
+    }
+    co_await application::run_ipc_host(listener->release_fd(), context);
+    co_return std::string("the listener stopped accepting connections");
+}
+
+// Keeps the endpoint bound for as long as the loop runs.
+Task<void> supervise_ipc_endpoint(std::string endpoint_name,
+                                  std::shared_ptr<ApplicationServiceContext> context) {
+    auto log = telemetry::module_logger("kelvanor_desk::application");
+    std::uint32_t consecutive_failures = 0;
+    std::optional<Clock::time_point> last_failure_log;
+    while (true) {
+        const auto generation_started = Clock::now();
+        const std::string message = co_await serve_one_generation(endpoint_name, context);
+        const auto now = Clock::now();
+        if (now - generation_started >= stable_generation) {
+            consecutive_failures = 0;
+        }
+        const std::uint32_t failures_before = consecutive_failures;
+        if (consecutive_failures < UINT32_MAX) {
+            ++consecutive_failures;
+        }
+        if (!last_failure_log || now - *last_failure_log >= service_stop_log_interval) {
+            last_failure_log = now;
+            log->error("Assistant service stopped: {}; listening again", message);
+        }
+        if (!co_await application::sleep_for(rebind_delay(failures_before))) {
+            co_return;
+        }
+    }
+}
+
+// Hands the service's UI work to the UI thread as it arrives.
+Task<void> forward_ui_work(std::shared_ptr<ApplicationServiceContext> context, UiPoster post) {
+    while (true) {
+        auto popped = co_await context->ui_queue.pop(Clock::time_point::max());
+        if (popped.closed) {
+            co_return;
+        }
+        if (popped.item) {
+            post(std::move(*popped.item));
+        }
+    }
+}
+
+}  // namespace
+
+std::chrono::milliseconds rebind_delay(std::uint32_t failures_before) {
+    const auto doubled = first_rebind_delay * (1u << std::min(failures_before, doubling_limit));
+    return std::min<std::chrono::milliseconds>(doubled, longest_rebind_delay);
+}
+
+std::unique_ptr<ApplicationServiceHost> ApplicationServiceHost::start(
+    std::shared_ptr<ApplicationServiceContext> context, std::optional<std::string> endpoint_name,
+    UiPoster post_to_ui) {
+    platform::ignore_sigpipe();
+    std::unique_ptr<ApplicationServiceHost> host(new ApplicationServiceHost());
+    host->context_ = context;
+    asio::co_spawn(host->io_, context->publication->run(), asio::detached);
+    asio::co_spawn(host->io_, forward_ui_work(context, std::move(post_to_ui)), asio::detached);
+    if (endpoint_name) {
+        asio::co_spawn(host->io_, supervise_ipc_endpoint(std::move(*endpoint_name), context),
+                       asio::detached);
+    }
+    host->thread_ = std::thread([io = &host->io_] {
+        platform::set_current_thread_name("kelvanor-application-service");
+        auto guard = asio::make_work_guard(*io);
+        io->run();
+    });
+    return host;
+}
+
+ApplicationServiceHost::~ApplicationServiceHost() {
+    io_.stop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+}  // namespace kelvanor::desk

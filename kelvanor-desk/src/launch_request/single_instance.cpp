@@ -1,0 +1,28 @@
+#include "kelvanor-desk/launch_request/single_instance.hpp"
+
+#include <thread>
+
+#include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-desk/launch_request/launch_forwarding.hpp"
+
+namespace kelvanor::desk {
+
+std::expected<SingleInstanceOutcome, std::string> claim_single_instance(
+    const LaunchRequest& request, std::string_view endpoint_name) {
+    if (forward_launch_to_running_instance(request, endpoint_name)) {
+        return LaunchForwarded{.on_first_offer = true};
+    }
+    auto bound = application::LaunchSocket::bind(endpoint_name);
+    if (bound) {
+        return PrimaryInstance{std::move(*bound)};
+    }
+    for (int round = 0; round < forward_retry_rounds; ++round) {
+        if (forward_launch_to_running_instance(request, endpoint_name)) {
+            return LaunchForwarded{.on_first_offer = false};
+        }
+        std::this_thread::sleep_for(forward_retry_pause);
+    }
+    return std::unexpected("bind primary IPC endpoint: " + bound.error().message);
+}
+
+}  // namespace kelvanor::desk

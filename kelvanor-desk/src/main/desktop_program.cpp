@@ -1,0 +1,220 @@
+#include "kelvanor-desk/main/desktop_program.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include <spdlog/spdlog.h>
+
+#include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/device_download/device_download_session.hpp"
+#include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/launch_request/secondary_launch_receiver.hpp"
+#include "kelvanor-desk/launch_request/single_instance.hpp"
+#include "kelvanor-desk/main/command_line.hpp"
+#include "kelvanor-desk/main/design_gallery.hpp"
+#include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/main/preferences_store.hpp"
+#include "kelvanor-desk/main/program_logging.hpp"
+#include "kelvanor-desk/main/quit_signals.hpp"
+#include "kelvanor-desk/main/startup_timing.hpp"
+#include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/startup_notices.hpp"
+#include "kelvanor-platform/known_folders.hpp"
+#include "kelvanor-platform/program_launch.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+constexpr std::chrono::seconds quit_flush_deadline{2};
+constexpr std::string_view app_settings_key = "app-settings";
+
+// What the start settles before the UI runs, handed to it as a whole.
+struct DesktopLaunch {
+    StartupTiming timing;
+    PrimaryInstance instance;
+    GlobalMapsConfig maps;
+    LaunchRequest request;
+    std::string endpoint_name;
+    std::shared_ptr<DeviceDownloadSession> downloads{};
+    std::optional<std::string> downloads_disabled{};
+};
+
+LaunchRequest initial_launch_request(Cli& cli) {
+    return LaunchRequest{.files = std::move(cli.telemetry_files),
+                         .urls = std::move(cli.open_urls),
+                         .track = std::move(cli.track)};
+}
+
+std::string application_identity() {
+    auto executable = platform::running_executable_path();
+    if (!executable) {
+        stop_with_fatal_error("application executable path: " + executable.error().message);
+    }
+    if (!executable->has_parent_path()) {
+        stop_with_fatal_error("application directory");
+    }
+    auto identity = application::ipc_endpoint_name(executable->parent_path());
+    if (!identity) {
+        stop_with_fatal_error("current-user application identity: " + identity.error().message);
+    }
+    return *identity;
+}
+
+bool assistant_access_preference(const PreferencesStore& preferences) {
+    auto settings = preferences.read(app_settings_key);
+    if (!settings || !settings->is_object()) {
+        return false;
+    }
+    const auto found = settings->find("assistant_access");
+    return found != settings->end() && found->is_boolean() && found->get<bool>();
+}
+
+// Quits the way the program's Quit does: the main window's position is kept first, since
+// quitting closes no window on the way.
+void quit_desktop_program(kui::App& app, kui::WindowHandle main_window,
+                          PreferencesStore& preferences) {
+    (void)app.update_window(main_window, [&](kui::Window& window, kui::App&) {
+        remember_main_window_position(window, preferences);
+    });  // already closed: its close stored it
+    app.quit();
+}
+
+// What a quit signal reaches: the running UI, or nothing before it runs and after it ends.
+struct QuitTarget {
+    std::mutex mutex;
+    std::function<void()> quit;
+
+    void set(std::function<void()> target) {
+        std::lock_guard lock(mutex);
+        quit = std::move(target);
+    }
+    void request() {
+        std::lock_guard lock(mutex);
+        if (quit) {
+            quit();
+        }
+    }
+};
+
+// Runs the UI until it quits; returns the exit status.
+int run_main_application(DesktopLaunch launch, PreferencesStore& preferences,
+                         QuitTarget& quit_target) {
+    kui::App app;
+    kui::ForegroundExecutor* ui = &app.foreground();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    app.set_global(launch.maps);
+    launch.timing.kit_ready = StartupTiming::Clock::now();
+    auto opened = open_main_window(app, &preferences);
+    if (!opened) {
+        stop_with_fatal_error("open the main window: " + opened.error().message);
+    }
+    const kui::WindowHandle window = *opened;
+    launch.timing.window_opened = StartupTiming::Clock::now();
+    app.draw_windows();
+    launch.timing.first_frame = StartupTiming::Clock::now();
+    spdlog::info("{}", launch.timing.describe());
+    auto bridge = start_application_bridge(
+        app, window,
+        BridgeStart{.assistant_access = assistant_access_preference(preferences),
+                    .endpoint_name = launch.endpoint_name});
+    if (!bridge) {
+        stop_with_fatal_error(bridge.error());
+    }
+    quit_target.set([ui, &app, window, &preferences] {
+        ui->post([&app, window, &preferences] { quit_desktop_program(app, window, preferences); });
+    });
+    auto receiver = std::make_unique<SecondaryLaunchReceiver>(
+        std::move(launch.instance.launch_listener), [ui, &app, window](LaunchRequest request) {
+            ui->post([&app, window, request = std::move(request)] {
+                activate_main_window_for_launch(request, window, app);
+            });
+        });
+    if (launch.downloads_disabled) {
+        show_device_downloads_disabled(app, window, *launch.downloads_disabled);
+    }
+    activate_main_window_for_launch(launch.request, window, app);
+    app.run();
+    quit_target.set(nullptr);
+    receiver.reset();
+    stop_application_bridge(app);
+    return 0;
+}
+
+std::optional<std::filesystem::path> prepare_persistence_folder() {
+    auto folder = default_persistence_folder();
+    if (!folder) {
+        stop_with_fatal_error("local application data directory");
+    }
+    std::error_code error;
+    std::filesystem::create_directories(*folder, error);
+    if (error) {
+        spdlog::error("Could not create the persistence folder {}: {}", folder->string(),
+                      error.message());
+    }
+    return folder;
+}
+
+}  // namespace
+
+int run_desktop_program(std::span<const std::string> arguments) {
+    StartupTiming timing;
+    start_program_logging(std::chrono::system_clock::now(), log_folder_candidates());
+    auto cli = parse_command_line(arguments);
+    if (!cli) {
+        std::FILE* stream = cli.error().to_standard_output() ? stdout : stderr;
+        std::fputs(cli.error().text.c_str(), stream);
+        std::fflush(stream);
+        return cli.error().status;
+    }
+    if (cli->design_gallery) {
+        return run_design_gallery();
+    }
+    const GlobalMapsConfig maps = GlobalMapsConfig::from_cli(
+        cli->maps_proxy_url, cli->maps_cache_size_mb, cli->maps_tile_rate_limit_per_minute,
+        cli->maps_metadata_rate_limit_per_minute, cli->disable_satellite_map);
+    LaunchRequest request = initial_launch_request(*cli);
+    // Before any thread starts, so that every thread leaves the quit signals to this one.
+    QuitTarget quit_target;
+    QuitSignals signals([&quit_target] { quit_target.request(); });
+    const std::string identity = application_identity();
+    auto claimed = claim_single_instance(request, identity);
+    if (!claimed) {
+        stop_with_fatal_error(claimed.error());
+    }
+    if (auto* forwarded = std::get_if<LaunchForwarded>(&*claimed)) {
+        if (forwarded->on_first_offer) {
+            spdlog::warn("Instance already running, forwarding and quitting");
+        }
+        return 0;
+    }
+    DesktopLaunch launch{.timing = timing,
+                         .instance = std::move(std::get<PrimaryInstance>(*claimed)),
+                         .maps = maps,
+                         .request = std::move(request),
+                         .endpoint_name = identity};
+    auto downloads = create_device_download_session(platform::temporary_folder());
+    if (downloads) {
+        launch.downloads = std::move(*downloads);
+    } else {
+        // The rest of the program does not need downloads: it stays usable without them.
+        spdlog::error("Device downloads are disabled: {}", downloads.error());
+        launch.downloads_disabled = downloads.error();
+    }
+    launch.timing.instance_claimed = StartupTiming::Clock::now();
+    auto folder = prepare_persistence_folder();
+    PreferencesStore preferences(*folder);
+    launch.timing.persisted_state_read = StartupTiming::Clock::now();
+    const int status = run_main_application(std::move(launch), preferences, quit_target);
+    if (!preferences.flush_with_deadline(quit_flush_deadline)) {
+        spdlog::error("The preferences were not saved in time on app quit");
+    }
+    return status;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,115 @@
+#include "kelvanor-desk/util/desktop_helpers.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "telemetry-lib/util/utf8.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+constexpr std::string_view forbidden_characters = "<>:\"/\\|?*";
+
+struct CodePoint {
+    char32_t value = 0;
+    std::size_t length = 1;
+};
+
+// Decodes one code point of valid UTF-8.
+CodePoint decode_at(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    if (lead < 0xE0) {
+        return {static_cast<char32_t>(((lead & 0x1F) << 6) | (byte(1) & 0x3F)), 2};
+    }
+    if (lead < 0xF0) {
+        return {static_cast<char32_t>(((lead & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) |
+                                      (byte(2) & 0x3F)),
+                3};
+    }
+    return {static_cast<char32_t>(((lead & 0x07) << 18) | ((byte(1) & 0x3F) << 12) |
+                                  ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F)),
+            4};
+}
+
+bool is_control(char32_t c) {
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
+
+// Unicode's White_Space property.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+bool is_trimmed(char32_t c) {
+    return c == U'.' || is_white_space(c);
+}
+
+}  // namespace
+
+std::optional<std::string> sanitize_file_name(std::string_view text) {
+    const std::string valid = telemetry::utf8::to_valid_lossy(text);
+    std::vector<CodePoint> points;
+    std::string replaced;
+    for (std::size_t at = 0; at < valid.size();) {
+        CodePoint point = decode_at(valid, at);
+        const bool forbidden =
+            point.value < 0x80 &&
+            forbidden_characters.find(static_cast<char>(point.value)) != std::string_view::npos;
+        if (is_control(point.value) || forbidden) {
+            replaced += '_';
+            points.push_back({U'_', 1});
+        } else {
+            replaced.append(valid, at, point.length);
+            points.push_back(point);
+        }
+        at += point.length;
+    }
+    std::size_t first = 0;
+    std::size_t begin_byte = 0;
+    while (first < points.size() && is_trimmed(points[first].value)) {
+        begin_byte += points[first++].length;
+    }
+    std::size_t last = points.size();
+    std::size_t end_byte = replaced.size();
+    while (last > first && is_trimmed(points[last - 1].value)) {
+        end_byte -= points[--last].length;
+    }
+    if (first == last) {
+        return std::nullopt;
+    }
+    return replaced.substr(begin_byte, end_byte - begin_byte);
+}
+
+float map_value(const ScaleMapping& mapping, double value) {
+    constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
+    double min = mapping.min;
+    double max = mapping.max;
+    if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(value)) {
+        return not_a_number;
+    }
+    if (mapping.logarithmic) {
+        if (min <= 0 || max <= 0 || value <= 0) {
+            return not_a_number;
+        }
+        min = std::log(min);
+        max = std::log(max);
+        value = std::log(value);
+    }
+    const double span = std::abs(max - min);
+    if (!std::isfinite(span) || !(span > std::numeric_limits<double>::epsilon())) {
+        return not_a_number;
+    }
+    double t = (value - min) / (max - min);
+    if (mapping.reversed) {
+        t = 1 - t;
+    }
+    return static_cast<float>(mapping.start + (mapping.end - mapping.start) * t);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,88 @@
+#include "kelvanor-desk/launch_request/launch_request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(LaunchRequestWire, FilesAloneTravelAsTheCompactFormAndTheRestAsTheFullForm) {
+    struct Case {
+        LaunchRequest request;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {{}, "[]"},
+        {{.files = {"laps/a.ibt", "/data/b \"quoted\".vbo"}},
+         R"(["laps/a.ibt","/data/b \"quoted\".vbo"])"},
+        {{.files = {"a.ibt"}, .track = std::filesystem::path("t.json")},
+         R"({"files":["a.ibt"],"urls":[],"track":"t.json"})"},
+        {{.urls = {"kelvanor://device/7"}},
+         R"({"files":[],"urls":["kelvanor://device/7"],"track":null})"},
+    };
+    for (const auto& c : cases) {
+        const EncodedLaunchRequest encoded = encode_launch_request(c.request);
+        EXPECT_EQ(encoded.bytes, c.bytes);
+        EXPECT_TRUE(encoded.left_out.empty());
+        auto decoded = decode_launch_request(encoded.bytes);
+        ASSERT_TRUE(decoded.has_value()) << decoded.error();
+        EXPECT_EQ(*decoded, c.request);
+    }
+}
+
+TEST(LaunchRequestWire, ReadingIsLenientInKeysAndStrictInForm) {
+    struct Case {
+        std::string bytes;
+        std::optional<std::size_t> files;  // nothing when refused
+    };
+    const std::vector<Case> cases = {
+        {R"({"extra":1,"files":["a.ibt"]})", 1},
+        {R"({"track":null,"urls":[]})", 0},
+        {"[\"a.ibt\"]  \n", 1},
+        {"{\"files\":[\"a\"]} \r\n\t", 1},
+        {R"({"files":["a"],"files":["b"]})", std::nullopt},
+        {R"(["a.ibt"] x)", std::nullopt},
+        {R"({"files":"a.ibt"})", std::nullopt},
+        {R"([1])", std::nullopt},
+        {"", std::nullopt},
+        {std::string(launch_request_size_limit, ' ').replace(0, 2, "[\""), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto decoded = decode_launch_request(c.bytes);
+        ASSERT_EQ(decoded.has_value(), c.files.has_value()) << c.bytes.substr(0, 40);
+        if (decoded) {
+            EXPECT_EQ(decoded->files.size(), *c.files);
+        }
+    }
+}
+
+TEST(LaunchRequestWire, APathWithoutUtf8FormIsLeftOutAndNamed) {
+    const std::filesystem::path bad(std::string("bad\xff.ibt"));
+    const EncodedLaunchRequest encoded =
+        encode_launch_request({.files = {"good.ibt", bad, "other.ibt"}});
+    EXPECT_EQ(encoded.bytes, R"(["good.ibt","other.ibt"])");
+    ASSERT_EQ(encoded.left_out.size(), 1u);
+    EXPECT_EQ(encoded.left_out.front(), bad);
+}
+
+TEST(LaunchRequestFromLinks, KeepsLocalFilesAndOwnLinksAndSkipsTheRest) {
+    const std::vector<std::string> links = {
+        "FILE:///data/My%20Laps/a.ibt",
+        "file://localhost/tmp/b.vbo",
+        "file://fileserver/share/c.ibt",  // another machine: no local path
+        "kelvanor://analysis/page?id=1",
+        "https://example.com/x",
+        "not a link",
+        "file:relative.ibt",
+        "file:///bad%zz",
+    };
+    const LaunchRequest request = launch_request_from_links(links);
+    EXPECT_EQ(request.files,
+              (std::vector<std::filesystem::path>{"/data/My Laps/a.ibt", "/tmp/b.vbo"}));
+    EXPECT_EQ(request.urls, (std::vector<std::string>{"kelvanor://analysis/page?id=1"}));
+    EXPECT_FALSE(request.track);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,142 @@
+// The real kelvanor_desk, started offscreen as its users start it: the assistant side attaches
+// over the IPC endpoint, a second start hands its launch over, and a quit ends it cleanly.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include "kelvanor-application/ipc/endpoint.hpp"
+#include "program/desk_process.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto start_limit = 20s;
+
+struct DeskProgram : ::testing::Test {
+    testing::TemporaryFolder folder{"kd-"};
+    testing::DeskHome home{folder.path()};
+    std::string endpoint;
+
+    // The test changes this process's variables for the program; the next test gets them back.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_environment;
+
+    void SetUp() override {
+        for (const char* name :
+             {"HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "TMPDIR"}) {
+            const char* value = std::getenv(name);
+            saved_environment.emplace_back(
+                name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        home.prepare();
+        endpoint = *application::ipc_endpoint_name(
+            std::filesystem::path(KELVANOR_DESK_PROGRAM).parent_path());
+        std::ofstream(home.persistence() / "app-settings.json") << R"({"assistant_access":true})";
+    }
+
+    void TearDown() override {
+        for (const auto& [name, value] : saved_environment) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+    application::Outcome call(std::string_view method) {
+        return application::ipc_connect_and_call(endpoint, application::Uuid::random_v4(), method,
+                                                 application::Json::object());
+    }
+
+    bool attached() {
+        auto outcome = call("capabilities.list");
+        last_error = outcome ? "" : outcome.error().message;
+        return outcome.has_value();
+    }
+    std::string last_error;
+
+    std::vector<std::string> endpoint_files() {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(home.runtime() / "kelvanor", error)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
+    testing::DeskProcess desk(home, {"first.ibt"});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error << "\n"
+                                                                              << home.all_logs();
+
+    auto capabilities = call("capabilities.list");
+    ASSERT_TRUE(capabilities.has_value()) << capabilities.error().message;
+    std::vector<std::string> features;
+    for (const auto& feature : *capabilities) {
+        features.push_back(feature.at("id").get<std::string>());
+    }
+    EXPECT_EQ(features, (std::vector<std::string>{"commands", "responsiveness", "state"}));
+
+    testing::DeskProcess second(home, {"second.ibt", "--open-url", "kelvanor://device/1"});
+    EXPECT_EQ(second.wait(10s), 0);
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            return home.all_logs().find("Launch request with 1 file(s), 1 link(s)") !=
+                   std::string::npos;
+        },
+        5s));
+    const std::string logs = home.all_logs();
+    EXPECT_NE(logs.find("Instance already running, forwarding and quitting"), std::string::npos);
+    EXPECT_NE(logs.find("Launch request with 1 file(s), 0 link(s)"), std::string::npos);
+
+    desk.signal(SIGTERM);
+    EXPECT_EQ(desk.wait(10s), 0);
+    EXPECT_TRUE(std::filesystem::exists(home.persistence() / "main_window_position.json"));
+    EXPECT_EQ(endpoint_files(), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_empty(home.temporary() / "kelvanor-device-outings"));
+}
+
+TEST_F(DeskProgram, TheEndpointsOfAKilledInstanceAreTakenOverNotObeyed) {
+    {
+        testing::DeskProcess killed(home, {});
+        ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit));
+        killed.signal(SIGKILL);
+        EXPECT_EQ(killed.wait(5s), 128 + SIGKILL);
+    }
+    EXPECT_FALSE(endpoint_files().empty());  // the dead instance's sockets and locks stay
+
+    testing::DeskProcess next(home, {"after.ibt"});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit));
+    EXPECT_FALSE(next.wait(200ms).has_value());  // it became the instance instead of forwarding
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.wait(10s), 0);
+    EXPECT_EQ(endpoint_files(), std::vector<std::string>{});
+}
+
+TEST_F(DeskProgram, HelpVersionAndUsageErrorsEndBeforeAnyInstanceStarts) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    for (const Case& c : {Case{{"--help"}, 0}, Case{{"--version"}, 0},
+                          Case{{"--maps-tile-rate-limit-per-minute", "4294967296"}, 2},
+                          Case{{"--frobnicate"}, 2}}) {
+        testing::DeskProcess desk(home, c.arguments);
+        EXPECT_EQ(desk.wait(10s), c.status) << c.arguments.front();
+    }
+    EXPECT_EQ(endpoint_files(), std::vector<std::string>{});
+    EXPECT_NE(home.all_logs().find("unexpected argument '--frobnicate' found"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,77 @@
+#include "kelvanor-desk/shell/main_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kelvanor-desk/main/preferences_store.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(MainWindowOptions, FirstRunMaximisedThenWhereItWasLeftNeverBelowTheMinimum) {
+    const kui::WindowOptions first = main_window_options(std::nullopt);
+    EXPECT_EQ(first.title, kui::SharedString("Kelvanor"));
+    EXPECT_TRUE(first.maximized);
+    EXPECT_EQ(first.minimum_size, (kui::Size{800, 500}));
+    EXPECT_EQ(first.rem_size, 14);
+
+    struct Case {
+        WindowPositionTracker saved;
+        bool maximized;
+        kui::Size size;
+    };
+    const std::vector<Case> cases = {
+        {{WindowPlacement{WindowState::windowed, {{40, 30}, {1000, 700}}}, 1}, false, {1000, 700}},
+        {{WindowPlacement{WindowState::windowed, {{0, 0}, {300, 200}}}, std::nullopt},
+         false,
+         {800, 500}},
+        {{WindowPlacement{WindowState::maximized, {{0, 0}, {1920, 1080}}}, 0}, true, {1920, 1080}},
+        {{std::nullopt, 2}, true, main_window_default_size},
+    };
+    for (const auto& c : cases) {
+        const kui::WindowOptions options = main_window_options(c.saved);
+        EXPECT_EQ(options.maximized, c.maximized);
+        EXPECT_EQ(options.size, c.size);
+        if (c.saved.bounds) {
+            EXPECT_EQ(options.position, c.saved.bounds->bounds.origin);
+            EXPECT_EQ(options.display.has_value(), c.saved.display.has_value());
+        }
+    }
+}
+
+TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    testing::TemporaryFolder folder;
+    PreferencesStore preferences(folder.path());
+    auto handle = open_main_window(app, &preferences);
+    ASSERT_TRUE(handle.has_value()) << handle.error().message;
+    kui::Window& window = test_app.window(*handle);
+    window.resize({1024, 640});
+    test_app.draw(*handle);
+    EXPECT_EQ(window.title(), kui::SharedString("Kelvanor"));
+    std::vector<std::string> texts;
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>()) {
+        texts.push_back(text->line.text());
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), no_outing_loaded_text), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), main_window_title), texts.end());
+    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
+    EXPECT_TRUE(window.save_png(
+        (std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "main_window.png").string(), app));
+    // A headless window has no place on a desktop, so closing it stores nothing.
+    app.close_window(*handle);
+    EXPECT_TRUE(preferences.flush_with_deadline(std::chrono::seconds(2)));
+    EXPECT_FALSE(preferences.read(main_window_position_key));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

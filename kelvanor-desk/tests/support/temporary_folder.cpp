@@ -1,0 +1,25 @@
+#include "support/temporary_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace kelvanor::desk::testing {
+
+TemporaryFolder::TemporaryFolder(std::string_view prefix) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "could not make a temporary folder";
+        std::abort();
+    }
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;  // what cannot be removed stays for the system to clean
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace kelvanor::desk::testing

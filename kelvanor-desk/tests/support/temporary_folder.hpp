@@ -1,0 +1,24 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it at the end
+// of the test.
+
+#include <filesystem>
+#include <string_view>
+
+namespace kelvanor::desk::testing {
+
+class TemporaryFolder {
+  public:
+    // A short prefix keeps the paths of sockets made inside it within the system's limit.
+    explicit TemporaryFolder(std::string_view prefix = "kelvanor-desk-test-");
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+}  // namespace kelvanor::desk::testing

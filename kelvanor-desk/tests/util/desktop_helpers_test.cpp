@@ -1,0 +1,53 @@
+#include "kelvanor-desk/util/desktop_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(SanitizeFileName, ReplacesWhatFileSystemsRefuseAndTrimsTheEnds) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Lap 3: Spa/Francorchamps", "Lap 3_ Spa_Francorchamps"},
+        {"a<b>c\"d\\e|f?g*h", "a_b_c_d_e_f_g_h"},
+        {"tab\there\x7f", "tab_here_"},
+        {"\xc2\x85"
+         "end",
+         "_end"},  // U+0085 is a control character before it is white space
+        {"  ..export..  ", "export"},
+        {"\xc2\xa0name\xe3\x80\x80", "name"},  // no-break and ideographic spaces
+        {"Ünïcødé ok", "Ünïcødé ok"},
+        {" . . ", std::nullopt},
+        {"", std::nullopt},
+        {"bad\xff", "bad\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sanitize_file_name(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(MapValue, MapsLinearlyOrLogarithmicallyAndReportsBadInputAsNaN) {
+    const ScaleMapping linear{.min = 0, .max = 10, .start = 100, .end = 200};
+    EXPECT_FLOAT_EQ(map_value(linear, 5), 150);
+    EXPECT_FLOAT_EQ(map_value(linear, 20), 300);  // not clamped
+    ScaleMapping reversed = linear;
+    reversed.reversed = true;
+    EXPECT_FLOAT_EQ(map_value(reversed, 0), 200);
+    const ScaleMapping logarithmic{.min = 1, .max = 100, .start = 0, .end = 2, .logarithmic = true};
+    EXPECT_FLOAT_EQ(map_value(logarithmic, 10), 1);
+    for (const auto& [mapping, value] :
+         {std::pair{logarithmic, 0.0}, std::pair{linear, std::nan("")},
+          std::pair{ScaleMapping{.min = 1, .max = 1}, 1.0},
+          std::pair{ScaleMapping{.min = 0, .max = 1e-17}, 0.0},
+          std::pair{ScaleMapping{.min = 0, .max = INFINITY}, 1.0}}) {
+        EXPECT_TRUE(std::isnan(map_value(mapping, value)));
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

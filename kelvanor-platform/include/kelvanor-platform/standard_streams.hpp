@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kelvanor::platform {
+
+// Makes the descriptor the process's standard error, so that whatever the runtime prints there
+// lands in the same file. The descriptor itself is closed either way.
+void redirect_stderr_to_file(int fd);
+
+}  // namespace kelvanor::platform
