@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "parallel_floor.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_reader.hpp"
 
 namespace {
@@ -140,6 +141,8 @@ int run_child(const std::string& mode, const std::string& path, std::size_t byte
             return 1;
         }
         benchmark::DoNotOptimize(file->sample_count());
+    } else if (mode == "floor") {
+        kelvanor::telemetry::bench::read_and_touch_in_parallel(path, bytes);
     } else {
         read_and_touch(path, bytes);
     }
@@ -185,6 +188,36 @@ BENCHMARK(BM_FreshProcessOnlyReadsAndTouches)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+// Fresh-process reads beside runs of the parallel floor (the same bytes read
+// and the decoded bytes first touched on all cores), interleaved so that both
+// meet the same load; the ratio of their medians.
+void BM_FreshProcessReadOverParallelFloor(benchmark::State& state) {
+    const std::string path = one_hour_recording();
+    const std::size_t bytes = decoded_bytes(path);
+    std::vector<double> reads;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto read = time_in_child("read", path, bytes);
+        const auto floor = time_in_child("floor", path, bytes);
+        if (!read || !floor) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        reads.push_back(*read);
+        floors.push_back(*floor);
+        state.SetIterationTime(*read);
+    }
+    const auto read = kelvanor::telemetry::bench::spread_of(reads);
+    const auto floor = kelvanor::telemetry::bench::spread_of(floors);
+    state.counters["median_read_ms"] = read.median * 1e3;
+    state.counters["median_floor_ms"] = floor.median * 1e3;
+    state.counters["read_over_floor"] = read.median / floor.median;
+}
+BENCHMARK(BM_FreshProcessReadOverParallelFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 }  // namespace
 

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "parallel_floor.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 
 namespace kelvanor::telemetry {
@@ -113,7 +116,16 @@ std::size_t status_kib(const char* field) {
     return 0;
 }
 
-int run_child(const std::string& path) {
+int run_child(const std::string& mode, const std::string& path) {
+    if (mode == "floor") {
+        // The decoded columns of the bench outing: times and every channel.
+        const std::size_t bytes = samples * (channels + 1) * 8;
+        const auto start = std::chrono::steady_clock::now();
+        bench::read_and_touch_in_parallel(path, bytes);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("%.9f 0\n", took.count());
+        return 0;
+    }
     const std::size_t before = status_kib("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     auto read = read_native_file(path);
@@ -128,21 +140,36 @@ int run_child(const std::string& path) {
     return 0;
 }
 
+struct ChildRun {
+    double seconds = 0.0;
+    double peak_per_decoded = 0.0;
+};
+
+// Runs this program as a child that reads the bench file ("read") or only
+// reads its bytes and touches the decoded bytes on all cores ("floor").
+std::optional<ChildRun> run_in_child(const std::string& mode) {
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " + child_flag + " " +
+                                mode + " '" + bench_path().string() + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    ChildRun run;
+    const bool read =
+        child != nullptr && std::fscanf(child, "%lf %lf", &run.seconds, &run.peak_per_decoded) == 2;
+    const bool ok = child != nullptr && ::pclose(child) == 0 && read;
+    return ok ? std::optional<ChildRun>(run) : std::nullopt;
+}
+
 void BM_FreshProcessReadPeak(benchmark::State& state) {
     const TelemetryFile file = hour_outing(state.range(0) != 0);
     (void)write_native_file(file, bench_path());
     double ratio = 0.0;
     for (auto _ : state) {
-        const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " + child_flag +
-                                    " '" + bench_path().string() + "'";
-        FILE* child = ::popen(command.c_str(), "r");
-        double seconds = 0.0;
-        const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &seconds, &ratio) == 2;
-        if (child == nullptr || ::pclose(child) != 0 || !read) {
+        const auto run = run_in_child("read");
+        if (!run) {
             state.SkipWithError("the child process failed");
             return;
         }
-        state.SetIterationTime(seconds);
+        ratio = run->peak_per_decoded;
+        state.SetIterationTime(run->seconds);
     }
     state.counters["peak_per_decoded"] = ratio;
 }
@@ -153,12 +180,46 @@ BENCHMARK(BM_FreshProcessReadPeak)
     ->UseManualTime()
     ->Iterations(3);
 
+// Nine fresh-process reads of the smooth hour, each beside a run of the
+// parallel floor (the file's bytes read and the decoded bytes first touched
+// on all cores), interleaved so that both meet the same load. Reads whose
+// pages go back to the system and fault in again show as a slowest read far
+// above the median.
+void BM_FreshProcessReadSpreadAndFloor(benchmark::State& state) {
+    const TelemetryFile file = hour_outing(false);
+    (void)write_native_file(file, bench_path());
+    std::vector<double> reads;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto read = run_in_child("read");
+        const auto floor = run_in_child("floor");
+        if (!read || !floor) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        reads.push_back(read->seconds);
+        floors.push_back(floor->seconds);
+        state.SetIterationTime(read->seconds);
+    }
+    const bench::Spread read = bench::spread_of(reads);
+    const bench::Spread floor = bench::spread_of(floors);
+    state.counters["median_read_ms"] = read.median * 1e3;
+    state.counters["slowest_read_ms"] = read.slowest * 1e3;
+    state.counters["slowest_over_median"] = read.slowest / read.median;
+    state.counters["median_floor_ms"] = floor.median * 1e3;
+    state.counters["read_over_floor"] = read.median / floor.median;
+}
+BENCHMARK(BM_FreshProcessReadSpreadAndFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+
 }  // namespace
 }  // namespace kelvanor::telemetry
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == kelvanor::telemetry::child_flag) {
-        return kelvanor::telemetry::run_child(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == kelvanor::telemetry::child_flag) {
+        return kelvanor::telemetry::run_child(argv[2], argv[3]);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,11 +1,14 @@
 // Live outings: decoding and applying Samples frames of 64 rows x 50
-// channels, and taking a snapshot of a one-hour outing while frames arrive.
+// channels, taking a snapshot of a one-hour outing while frames arrive, and
+// the longest waits while an outing's columns grow past powers of two.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "telemetry-lib/live/live_outing.hpp"
 
@@ -100,6 +103,64 @@ void BM_SnapshotOfAnHourWhileFramesArrive(benchmark::State& state) {
     writer.join();
 }
 BENCHMARK(BM_SnapshotOfAnHourWhileFramesArrive)->Unit(benchmark::kMillisecond);
+
+// An outing grows from nothing to 270,016 rows (past 2^16, 2^17 and 2^18,
+// where columns that double would be copied) while another thread takes
+// snapshots without pause. Readers wait for every write hold, so the figures
+// are maxima: the slowest snapshot take and the longest write hold.
+void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
+    const AklnStreamHeader header = bench_header();
+    constexpr std::uint64_t final_rows = 270'016;
+    static const std::vector<std::vector<std::uint8_t>> frames = [&] {
+        std::vector<std::vector<std::uint8_t>> all;
+        for (std::uint64_t f = 0; f < final_rows / rows_per_frame; ++f) {
+            all.push_back(frame_bytes(header, f * rows_per_frame, f + 1));
+        }
+        return all;
+    }();
+    std::vector<double> takes_ms;
+    double slowest_take_ms = 0.0;
+    double longest_hold_ms = 0.0;
+    for (auto _ : state) {
+        auto outing = LiveOuting::create(header).value();
+        const StorageHandle storage = outing.storage();
+        (void)storage.take_longest_write_hold();  // the outing's creation is not a live hold
+        std::atomic<bool> done{false};
+        std::atomic<std::uint64_t> sealed{0};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread writer([&] {
+            for (const auto& bytes : frames) {
+                auto frame = decode_frame(bytes, &header.channels);
+                (void)outing.apply_frame(*frame);  // the frames are well formed
+                sealed = outing.sealed_count();
+            }
+            done = true;
+        });
+        while (!done.load()) {
+            const auto before = std::chrono::steady_clock::now();
+            LiveSnapshot snapshot = LiveSnapshot::take(storage, sealed.load(), 0, ~0ull);
+            benchmark::DoNotOptimize(snapshot.end());
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - before;
+            takes_ms.push_back(took.count());
+            slowest_take_ms = std::max(slowest_take_ms, took.count());
+        }
+        writer.join();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        longest_hold_ms = std::max(
+            longest_hold_ms,
+            std::chrono::duration<double, std::milli>(storage.take_longest_write_hold()).count());
+    }
+    std::nth_element(takes_ms.begin(), takes_ms.begin() + takes_ms.size() / 2, takes_ms.end());
+    state.counters["median_take_ms"] = takes_ms[takes_ms.size() / 2];
+    state.counters["slowest_take_ms"] = slowest_take_ms;
+    state.counters["longest_hold_ms"] = longest_hold_ms;
+}
+BENCHMARK(BM_SnapshotsWhileColumnsGrow)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvanor::telemetry

@@ -4,10 +4,15 @@
 #include <benchmark/benchmark.h>
 #include <duckdb.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "parallel_floor.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
 
 namespace {
@@ -72,46 +77,113 @@ void BM_ReadOneHourLmu(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOneHourLmu)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor the reader is measured against: DuckDB's own unordered scan of
-// the same value columns (cast as the reader casts them), every chunk fetched
-// and nothing converted.
+std::vector<std::string> channel_tables(duckdb_connection connection) {
+    std::vector<std::string> tables;
+    duckdb_result list;
+    duckdb_query(connection, "SELECT channelName FROM channelsList", &list);
+    for (idx_t r = 0; r < duckdb_row_count(&list); ++r) {
+        char* name = duckdb_value_varchar(&list, 0, r);
+        tables.push_back(name);
+        duckdb_free(name);
+    }
+    duckdb_destroy_result(&list);
+    return tables;
+}
+
+// Fetches every chunk of one table's value column, cast as the reader casts it.
+std::size_t scan_table(duckdb_connection connection, const std::string& table) {
+    std::size_t rows = 0;
+    duckdb_result result;
+    const std::string sql = "SELECT TRY_CAST(value AS DOUBLE) FROM main.\"" + table + "\"";
+    duckdb_query(connection, sql.c_str(), &result);
+    while (duckdb_data_chunk chunk = duckdb_fetch_chunk(result)) {
+        rows += duckdb_data_chunk_get_size(chunk);
+        duckdb_destroy_data_chunk(&chunk);
+    }
+    duckdb_destroy_result(&result);
+    return rows;
+}
+
+// DuckDB's own unordered scan of the same value columns, every chunk fetched
+// and nothing converted: on one connection, or with the tables shared out
+// over one connection per core. Opening the database is part of it, as it is
+// of a read.
+std::size_t duckdb_scan(const std::string& path, bool parallel) {
+    duckdb_database database;
+    duckdb_config config;
+    duckdb_create_config(&config);
+    duckdb_set_config(config, "access_mode", "READ_ONLY");
+    duckdb_open_ext(path.c_str(), &database, config, nullptr);
+    duckdb_destroy_config(&config);
+    duckdb_connection connection;
+    duckdb_connect(database, &connection);
+    const std::vector<std::string> tables = channel_tables(connection);
+    std::atomic<std::size_t> rows{0};
+    if (!parallel) {
+        for (const std::string& table : tables) {
+            rows += scan_table(connection, table);
+        }
+    } else {
+        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> pool;
+        for (std::size_t t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                duckdb_connection own;
+                duckdb_connect(database, &own);
+                for (std::size_t i = next++; i < tables.size(); i = next++) {
+                    rows += scan_table(own, tables[i]);
+                }
+                duckdb_disconnect(&own);
+            });
+        }
+        for (std::thread& thread : pool) {
+            thread.join();
+        }
+    }
+    duckdb_disconnect(&connection);
+    duckdb_close(&database);
+    return rows;
+}
+
 void BM_DuckDbUnorderedScan(benchmark::State& state) {
     const std::string path = one_hour_database();
     for (auto _ : state) {
-        duckdb_database database;
-        duckdb_connection connection;
-        duckdb_config config;
-        duckdb_create_config(&config);
-        duckdb_set_config(config, "access_mode", "READ_ONLY");
-        duckdb_open_ext(path.c_str(), &database, config, nullptr);
-        duckdb_destroy_config(&config);
-        duckdb_connect(database, &connection);
-        std::vector<std::string> tables;
-        duckdb_result list;
-        duckdb_query(connection, "SELECT channelName FROM channelsList", &list);
-        for (idx_t r = 0; r < duckdb_row_count(&list); ++r) {
-            char* name = duckdb_value_varchar(&list, 0, r);
-            tables.push_back(name);
-            duckdb_free(name);
-        }
-        duckdb_destroy_result(&list);
-        std::size_t rows = 0;
-        for (const std::string& table : tables) {
-            duckdb_result result;
-            const std::string sql = "SELECT TRY_CAST(value AS DOUBLE) FROM main.\"" + table + "\"";
-            duckdb_query(connection, sql.c_str(), &result);
-            while (duckdb_data_chunk chunk = duckdb_fetch_chunk(result)) {
-                rows += duckdb_data_chunk_get_size(chunk);
-                duckdb_destroy_data_chunk(&chunk);
-            }
-            duckdb_destroy_result(&result);
-        }
-        benchmark::DoNotOptimize(rows);
-        duckdb_disconnect(&connection);
-        duckdb_close(&database);
+        benchmark::DoNotOptimize(duckdb_scan(path, false));
     }
 }
 BENCHMARK(BM_DuckDbUnorderedScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Reads beside DuckDB scans of the same tables on parallel connections,
+// interleaved so that both meet the same load; the ratio of their medians.
+void BM_ReadOverParallelDuckDbScan(benchmark::State& state) {
+    const std::string path = one_hour_database();
+    std::vector<double> reads;
+    std::vector<double> scans;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto file = read_lmu_database(path);
+        const auto read_end = std::chrono::steady_clock::now();
+        if (!file) {
+            state.SkipWithError(file.error().text().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(duckdb_scan(path, true));
+        const auto scan_end = std::chrono::steady_clock::now();
+        reads.push_back(std::chrono::duration<double>(read_end - start).count());
+        scans.push_back(std::chrono::duration<double>(scan_end - read_end).count());
+        state.SetIterationTime(reads.back());
+    }
+    const auto read = kelvanor::telemetry::bench::spread_of(reads);
+    const auto scan = kelvanor::telemetry::bench::spread_of(scans);
+    state.counters["median_read_ms"] = read.median * 1e3;
+    state.counters["median_parallel_scan_ms"] = scan.median * 1e3;
+    state.counters["read_over_parallel_scan"] = read.median / scan.median;
+}
+BENCHMARK(BM_ReadOverParallelDuckDbScan)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace
 

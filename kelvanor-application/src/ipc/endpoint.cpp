@@ -251,7 +251,9 @@ std::expected<std::string, ApplicationError> read_reply_blocking(int fd,
     return body;
 }
 
-Outcome call_on_descriptor(int fd, const Uuid& client, std::string_view method, Json arguments) {
+std::expected<IpcReplyText, ApplicationError> exchange_on_descriptor(int fd, const Uuid& client,
+                                                                     std::string_view method,
+                                                                     Json arguments) {
     const Request request = new_ipc_request(client, method, std::move(arguments));
     auto encoded = encode_result_within_limit(to_json(request), request_frame_limit);
     if (!encoded) {
@@ -272,23 +274,47 @@ Outcome call_on_descriptor(int fd, const Uuid& client, std::string_view method, 
     if (!body) {
         return std::unexpected(body.error());
     }
-    auto response = decode_response(*body);
+    return IpcReplyText{std::move(*body), request.id};
+}
+
+}  // namespace
+
+std::string_view IpcReplyText::success_document() const {
+    const std::string prefix = raw_success_prefix(request_id);
+    const std::string_view text = body;
+    if (!text.starts_with(prefix) || !text.ends_with(raw_success_suffix) ||
+        text.size() < prefix.size() + raw_success_suffix.size()) {
+        return {};
+    }
+    return text.substr(prefix.size(), text.size() - prefix.size() - raw_success_suffix.size());
+}
+
+Outcome IpcReplyText::decode() const {
+    auto response = decode_response(body);
     if (!response) {
         return std::unexpected(ApplicationError::invalid_arguments(response.error()));
     }
-    if (response->id != request.id || response->version != contract_version) {
+    if (response->id != request_id || response->version != contract_version) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::conflict, "IPC response identity or contract version does not match."));
     }
     return std::move(response->result);
 }
 
-}  // namespace
+std::expected<IpcReplyText, ApplicationError> ipc_call_blocking_text(int fd, const Uuid& client,
+                                                                     std::string_view method,
+                                                                     Json arguments) {
+    auto reply = exchange_on_descriptor(fd, client, method, std::move(arguments));
+    ::close(fd);
+    return reply;
+}
 
 Outcome ipc_call_blocking(int fd, const Uuid& client, std::string_view method, Json arguments) {
-    Outcome outcome = call_on_descriptor(fd, client, method, std::move(arguments));
-    ::close(fd);
-    return outcome;
+    auto reply = ipc_call_blocking_text(fd, client, method, std::move(arguments));
+    if (!reply) {
+        return std::unexpected(std::move(reply.error()));
+    }
+    return reply->decode();
 }
 
 Outcome ipc_connect_and_call(std::string_view endpoint_name, const Uuid& client,

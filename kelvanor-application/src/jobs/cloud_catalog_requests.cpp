@@ -1,5 +1,7 @@
 #include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
 
+#include "kelvanor-application/records/record_codec.hpp"
+
 namespace kelvanor::application {
 namespace {
 
@@ -8,46 +10,9 @@ Json optional_value(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-Json resource_json(CloudResource resource) {
-    return std::string(cloud_resource_name(resource));
-}
-
-Json arguments_json(const ListOrganizations&) {
-    return nullptr;
-}
-
-Json arguments_json(const ListLiveDevices& request) {
-    return Json{{"organization_id", request.organization_id}};
-}
-
-Json arguments_json(const ListResources& request) {
-    Json value = Json::object();
-    value["resource"] = resource_json(request.resource);
-    value["filters"] = to_json(request.filters);
-    return value;
-}
-
-Json arguments_json(const ResourceDetail& request) {
-    Json value = Json::object();
-    value["resource"] = resource_json(request.resource);
-    value["id"] = request.id;
-    return value;
-}
-
-Json arguments_json(const ResourceFilterOptions& request) {
-    Json value = Json::object();
-    value["resource"] = resource_json(request.resource);
-    value["organization_id"] = request.organization_id;
-    return value;
-}
-
-Json arguments_json(const DownloadArtifact& request) {
-    Json value = Json::object();
-    value["resource"] = resource_json(request.resource);
-    value["id"] = request.id;
-    value["artifact_id"] = request.artifact_id;
-    value["destination"] = request.destination;
-    return value;
+template <typename R>
+Json arguments_json(const R& arguments) {
+    return write_value<Record<R>>(arguments);
 }
 
 const char* operation_name(const CloudCatalogRequest& request) {
@@ -57,41 +22,6 @@ const char* operation_name(const CloudCatalogRequest& request) {
 }
 
 }  // namespace
-
-std::string_view cloud_resource_name(CloudResource resource) {
-    switch (resource) {
-        case CloudResource::events:
-            return "events";
-        case CloudResource::outings:
-            return "outings";
-        case CloudResource::laps:
-            return "laps";
-        case CloudResource::track_definitions:
-            return "track_definitions";
-    }
-    return "events";
-}
-
-Json to_json(const CloudFilters& filters) {
-    Json value = Json::object();
-    value["cursor"] = optional_value(filters.cursor);
-    value["limit"] = optional_value(filters.limit);
-    value["q"] = optional_value(filters.q);
-    value["tags"] = filters.tags;
-    value["track_id"] = optional_value(filters.track_id);
-    value["event_id"] = optional_value(filters.event_id);
-    value["session_id"] = optional_value(filters.session_id);
-    value["driver"] = optional_value(filters.driver);
-    value["assignment"] = optional_value(filters.assignment);
-    value["organization_id"] = optional_value(filters.organization_id);
-    value["from"] = optional_value(filters.from);
-    value["to"] = optional_value(filters.to);
-    value["updated_after"] = optional_value(filters.updated_after);
-    value["include_archived"] = optional_value(filters.include_archived);
-    value["sort"] = optional_value(filters.sort);
-    value["order"] = optional_value(filters.order);
-    return value;
-}
 
 Json to_json(const CloudCatalogRequest& request) {
     Json value = Json::object();

@@ -35,14 +35,16 @@ std::optional<int> connect_once(const McpServer& server) {
 
 // The exchange on a connection; a fired signal shuts the socket down, which
 // ends a blocking read or write at once.
-Outcome exchange(McpServer& server, int fd, std::string_view method, application::Json arguments,
-                 const std::shared_ptr<CancelSignal>& cancel) {
+std::expected<application::IpcReplyText, ApplicationError> exchange_text(
+    McpServer& server, int fd, std::string_view method, application::Json arguments,
+    const std::shared_ptr<CancelSignal>& cancel) {
     const int guard = ::dup(fd);
     CancelSignal::Registration registration;
     if (guard >= 0 && cancel) {
         registration = cancel->on_fire([guard] { ::shutdown(guard, SHUT_RDWR); });
     }
-    auto outcome = application::ipc_call_blocking(fd, server.client, method, std::move(arguments));
+    auto reply =
+        application::ipc_call_blocking_text(fd, server.client, method, std::move(arguments));
     registration.reset();
     if (guard >= 0) {
         ::close(guard);
@@ -50,7 +52,16 @@ Outcome exchange(McpServer& server, int fd, std::string_view method, application
     if (cancel && cancel->fired()) {
         return std::unexpected(cancelled());
     }
-    return outcome;
+    return reply;
+}
+
+Outcome exchange(McpServer& server, int fd, std::string_view method, application::Json arguments,
+                 const std::shared_ptr<CancelSignal>& cancel) {
+    auto reply = exchange_text(server, fd, method, std::move(arguments), cancel);
+    if (!reply) {
+        return std::unexpected(std::move(reply.error()));
+    }
+    return reply->decode();
 }
 
 class PermitHold {
@@ -136,14 +147,14 @@ void StartPermit::advance_locked() {
     changed_.notify_all();
 }
 
-std::optional<Outcome> attach_only(McpServer& server, std::string_view method,
-                                   application::Json arguments,
-                                   const std::shared_ptr<CancelSignal>& cancel) {
+std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_only(
+    McpServer& server, std::string_view method, application::Json arguments,
+    const std::shared_ptr<CancelSignal>& cancel) {
     auto fd = connect_once(server);
     if (!fd) {
         return std::nullopt;
     }
-    return exchange(server, *fd, method, std::move(arguments), cancel);
+    return exchange_text(server, *fd, method, std::move(arguments), cancel);
 }
 
 Outcome start_or_attach_application(McpServer& server, std::string_view method,

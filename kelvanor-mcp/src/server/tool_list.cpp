@@ -122,6 +122,26 @@ McpError mcp_error_of(const ApplicationError& error) {
     return McpError{internal_error_code, error.message, application::to_json(error)};
 }
 
+std::expected<Json, McpError> tools_of_reply(ToolListCache& cache,
+                                             const application::IpcReplyText& reply) {
+    const std::string_view document = reply.success_document();
+    if (auto stored = cache.find(document)) {
+        return *stored;
+    }
+    auto features = reply.decode();
+    if (!features) {
+        return std::unexpected(mcp_error_of(features.error()));
+    }
+    auto published = tools_of_capabilities(std::move(*features));
+    if (!published) {
+        return std::unexpected(mcp_error_of(published.error()));
+    }
+    if (!document.empty()) {
+        cache.store(document, std::make_shared<const Json>(*published));
+    }
+    return std::move(*published);
+}
+
 std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestContext& context) {
     Json tools;
     auto reply = attach_only(server, "capabilities.list", Json::object(), context.cancel);
@@ -130,9 +150,9 @@ std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestCon
     } else if (!*reply) {
         return std::unexpected(mcp_error_of(reply->error()));
     } else {
-        auto published = tools_of_capabilities(std::move(**reply));
+        auto published = tools_of_reply(server.tool_list_cache, **reply);
         if (!published) {
-            return std::unexpected(mcp_error_of(published.error()));
+            return std::unexpected(published.error());
         }
         tools = std::move(*published);
     }

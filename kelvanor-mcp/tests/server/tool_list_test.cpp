@@ -55,6 +55,48 @@ TEST(ToolListTest, ListsEveryOperationOfEveryFeatureOrFailsWhole) {
     EXPECT_EQ(tools_of_capabilities(Json::object()).error().code, application::ErrorCode::internal);
 }
 
+application::IpcReplyText success_reply(const Json& features) {
+    const auto id = application::Uuid::random_v4();
+    return {application::raw_success_prefix(id) + features.dump() +
+                std::string(application::raw_success_suffix),
+            id};
+}
+
+TEST(ToolListTest, ADocumentIsRenderedOnceAndANewOneReplacesIt) {
+    const Json one = Json::array(
+        {Json{{"id", "a"}, {"operations", Json::array({operation(Json{{"type", "object"}})})}}});
+    Json two = one;
+    two[0]["id"] = "b";
+    ToolListCache cache;
+    const auto first = success_reply(one);
+    ASSERT_EQ((*tools_of_reply(cache, first))[0]["name"], "a__echo");
+    const auto stored = cache.find(first.success_document());
+    ASSERT_NE(stored, nullptr);
+    // The same bytes under another request id are served from the store.
+    const auto again = success_reply(one);
+    EXPECT_EQ(cache.find(again.success_document()), stored);
+    EXPECT_EQ(*tools_of_reply(cache, again), *stored);
+
+    EXPECT_EQ((*tools_of_reply(cache, success_reply(two)))[0]["name"], "b__echo");
+    EXPECT_EQ(cache.find(first.success_document()), nullptr);
+
+    // Failures store nothing: an error answer, and a document with a bad tool.
+    const auto id = application::Uuid::random_v4();
+    const application::IpcReplyText refused{
+        application::encode_response({std::unexpected(application::ApplicationError::make(
+                                          application::ErrorCode::busy, "Busy.")),
+                                      id}),
+        id};
+    EXPECT_EQ(tools_of_reply(cache, refused).error().message, "Busy.");
+    Json bad = one;
+    bad[0]["operations"][0]["input_schema"] = Json{{"type", "string"}};
+    const auto bad_reply = success_reply(bad);
+    EXPECT_EQ(tools_of_reply(cache, bad_reply).error().message,
+              "Feature input schema must be an object");
+    EXPECT_EQ(cache.find(bad_reply.success_document()), nullptr);
+    EXPECT_NE(cache.find(success_reply(two).success_document()), nullptr);
+}
+
 TEST(ToolListTest, ListingShowsTheConnectToolUntilTheProgramAnswersAndNeverStartsIt) {
     testing::TempRuntime runtime;
     auto server = testing::make_server(testing::standin_desk_path(), true);

@@ -211,9 +211,49 @@ LiveOuting::Drained LiveOuting::drain(const std::map<std::uint64_t, AklnSampleRo
     return drained;
 }
 
+std::uint64_t LiveOuting::waiting_row_limit() const {
+    // A waiting row is a map node around the row and its values.
+    constexpr std::uint64_t node_bytes = 48;
+    const std::uint64_t row_bytes =
+        node_bytes + sizeof(AklnSampleRow) + header_.channels.size() * sizeof(AklnSampleValue);
+    return std::min(max_waiting_rows, max_waiting_bytes / row_bytes);
+}
+
+// The rows that wait after a batch: those already waiting and the batch's new
+// ones, less the drained rows and those inside the gaps the drain passed.
+std::expected<void, LiveStreamError> LiveOuting::check_waiting_rows(
+    const std::map<std::uint64_t, AklnSampleRow>& batch, const Drained& drained) const {
+    std::uint64_t waiting = pending_.size();
+    for (const auto& entry : batch) {
+        waiting += pending_.contains(entry.first) ? 0 : 1;
+    }
+    waiting -= drained.rows.size();
+    const std::uint64_t limit = waiting_row_limit();
+    if (waiting <= limit) {
+        return {};
+    }
+    for (std::uint64_t first : drained.passed_gaps) {
+        const std::uint64_t last = gaps_.at(first).last;
+        for (auto it = pending_.lower_bound(first); it != pending_.end() && it->first <= last;
+             ++it) {
+            --waiting;
+        }
+        for (auto it = batch.lower_bound(first); it != batch.end() && it->first <= last; ++it) {
+            waiting -= pending_.contains(it->first) ? 0 : 1;
+        }
+    }
+    if (waiting <= limit) {
+        return {};
+    }
+    return std::unexpected(LiveStreamError::too_many_waiting_rows(waiting, drained.next_id, limit));
+}
+
 std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::append_ready_rows(
     std::map<std::uint64_t, AklnSampleRow> batch) {
     const Drained drained = drain(batch);
+    if (auto bounded = check_waiting_rows(batch, drained); !bounded) {
+        return std::unexpected(bounded.error());
+    }
     std::optional<SamplesChange> change;
     if (!drained.rows.empty()) {
         auto appended = append_rows(drained);
@@ -239,6 +279,7 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::append_
 }
 
 std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drained& drained) {
+    make_room_for(drained.rows.size());
     StorageWriteGuard guard = storage_.write();
     TelemetryFileState& state = guard.state();
     const std::uint64_t start = state.sample_count();

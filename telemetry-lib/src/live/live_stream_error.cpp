@@ -139,6 +139,11 @@ LiveStreamError LiveStreamError::unresolved_below_watermark(std::uint64_t throug
     return make(Kind::UnresolvedBelowWatermark, through, unresolved);
 }
 
+LiveStreamError LiveStreamError::too_many_waiting_rows(std::uint64_t rows, std::uint64_t unresolved,
+                                                       std::uint64_t limit) {
+    return make(Kind::TooManyWaitingRows, rows, unresolved, limit);
+}
+
 std::string LiveStreamError::text() const {
     switch (kind) {
         case Kind::InvalidEvent:
@@ -204,6 +209,11 @@ std::string LiveStreamError::text() const {
             return fmt::format(
                 "Watermark through {} leaves unresolved sample {}; send an explicit Gap",
                 sample_id(first), sample_id(second));
+        case Kind::TooManyWaitingRows:
+            return fmt::format(
+                "{} samples would wait above unresolved sample {}, more than the {} that may "
+                "wait; send the missing samples or an explicit Gap",
+                first, sample_id(second), third);
     }
     return {};
 }

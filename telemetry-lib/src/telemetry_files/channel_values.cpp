@@ -183,6 +183,24 @@ void ChannelValues::reserve(std::uint64_t capacity) {
     }
 }
 
+std::uint64_t ChannelValues::capacity() const {
+    return data_->kind == ChannelType::Int ? data_->ints.capacity() : data_->floats.capacity();
+}
+
+ChannelValues ChannelValues::copy_with_capacity(std::uint64_t capacity) const {
+    auto data = std::make_shared<Data>();
+    data->kind = data_->kind;
+    data->present = data_->present;
+    if (data->kind == ChannelType::Int) {
+        reserve_backed(data->ints, capacity);
+        data->ints.assign(data_->ints.begin(), data_->ints.end());
+    } else {
+        reserve_backed(data->floats, capacity);
+        data->floats.assign(data_->floats.begin(), data_->floats.end());
+    }
+    return ChannelValues(std::move(data));
+}
+
 bool ChannelValues::append(const ChannelValues& other) {
     if (is_int() && other.is_float()) {
         return false;

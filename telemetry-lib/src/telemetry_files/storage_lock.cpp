@@ -90,6 +90,7 @@ void StorageLock::lock_write() {
     std::uint64_t expected = 0;
     if (word_.compare_exchange_strong(expected, write_locked, std::memory_order_acquire,
                                       std::memory_order_relaxed)) {
+        note_write_taken();
         return;
     }
     std::uint64_t word =
@@ -98,6 +99,7 @@ void StorageLock::lock_write() {
         if (is_write_lockable(word)) {
             if (word_.compare_exchange_weak(word, word - one_waiting_writer + write_locked,
                                             std::memory_order_acquire, std::memory_order_relaxed)) {
+                note_write_taken();
                 return;
             }
             continue;
@@ -108,11 +110,30 @@ void StorageLock::lock_write() {
 }
 
 void StorageLock::unlock_write() {
+    note_write_released();
     const std::uint64_t word =
         word_.fetch_sub(write_locked, std::memory_order_release) - write_locked;
     if (has_waiters(word)) {
         word_.notify_all();
     }
+}
+
+void StorageLock::note_write_taken() {
+    write_taken_at_ = std::chrono::steady_clock::now();
+}
+
+void StorageLock::note_write_released() {
+    const std::int64_t held = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now() - write_taken_at_)
+                                  .count();
+    std::int64_t longest = longest_write_hold_ns_.load(std::memory_order_relaxed);
+    while (held > longest && !longest_write_hold_ns_.compare_exchange_weak(
+                                 longest, held, std::memory_order_relaxed)) {
+    }
+}
+
+std::chrono::nanoseconds StorageLock::take_longest_write_hold() {
+    return std::chrono::nanoseconds(longest_write_hold_ns_.exchange(0, std::memory_order_relaxed));
 }
 
 bool StorageLock::has_waiting_writer() const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <functional>
 
@@ -85,6 +87,105 @@ TEST(LiveOuting, RowsAboveAHoleWaitUntilItIsFilledOrDeclaredMissing) {
     EXPECT_TRUE(outing.pending().empty());
     EXPECT_TRUE(outing.gaps().empty());
     EXPECT_EQ(outing.next_sample_id(), 9u);
+}
+
+std::vector<AklnSampleRow> rows_from(std::uint64_t first, std::uint64_t count) {
+    std::vector<AklnSampleRow> rows;
+    for (std::uint64_t id = first; id < first + count; ++id) {
+        rows.push_back(live_row(id));
+    }
+    return rows;
+}
+
+// A header whose rows take so many bytes that fewer than max_waiting_rows fit
+// the byte bound.
+AklnStreamHeader wide_header() {
+    AklnStreamHeader header = live_header();
+    for (int c = 0; c < 3000; ++c) {
+        header.channels.push_back({ChannelName("t", "extra " + std::to_string(c)),
+                                   CanonicalUnit::None, ChannelType::Float});
+    }
+    header.schema_fingerprint = schema_fingerprint(header.mandatory_channel_names, header.channels);
+    return header;
+}
+
+AklnSampleRow wide_row(std::uint64_t id) {
+    AklnSampleRow row = live_row(id);
+    row.values.resize(3006, 1.0);
+    return row;
+}
+
+TEST(LiveOuting, RowsWaitingAboveAHoleAreBoundedByCountAndBytes) {
+    struct Case {
+        const char* name;
+        AklnStreamHeader header;
+        std::function<AklnSampleRow(std::uint64_t)> row;
+    };
+    const Case cases[] = {
+        {"by count", live_header(), [](std::uint64_t id) { return live_row(id); }},
+        {"by bytes", wide_header(), wide_row},
+    };
+    for (const Case& c : cases) {
+        auto outing = LiveOuting::create(c.header).value();
+        const std::uint64_t limit = outing.waiting_row_limit();
+        if (std::string_view(c.name) == "by count") {
+            EXPECT_EQ(limit, LiveOuting::max_waiting_rows);
+        } else {
+            EXPECT_LT(limit, LiveOuting::max_waiting_rows);
+        }
+        // Id 0 is missing: every row above it waits.
+        std::vector<AklnSampleRow> rows;
+        for (std::uint64_t id = 1; id <= limit; ++id) {
+            rows.push_back(c.row(id));
+        }
+        ASSERT_TRUE(outing.apply_frame(samples_frame(rows, 1)).has_value()) << c.name;
+        auto refused = outing.apply_frame(samples_frame({c.row(limit + 1), c.row(limit + 2)}, 2));
+        ASSERT_FALSE(refused.has_value()) << c.name;
+        EXPECT_EQ(refused.error().text(),
+                  fmt::format("{} samples would wait above unresolved sample SampleId(0), more "
+                              "than the {} that may wait; send the missing samples or an "
+                              "explicit Gap",
+                              limit + 2, limit))
+            << c.name;
+        EXPECT_EQ(outing.pending().size(), limit) << c.name;
+        EXPECT_TRUE(file_ids(outing).empty()) << c.name;
+        // The refused frame's sequence is still free; filling the hole drains
+        // every waiting row, and the bound counts only what still waits.
+        ASSERT_TRUE(outing.apply_frame(samples_frame({c.row(0)}, 2)).has_value()) << c.name;
+        EXPECT_EQ(file_ids(outing).size(), limit + 1) << c.name;
+        EXPECT_TRUE(outing.pending().empty()) << c.name;
+    }
+}
+
+TEST(LiveOuting, RowsThatDrainAtOnceDoNotCountAsWaiting) {
+    auto outing = LiveOuting::create(live_header()).value();
+    auto accepted =
+        outing.apply_frame(samples_frame(rows_from(0, LiveOuting::max_waiting_rows + 10), 1));
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().text();
+    EXPECT_TRUE(outing.pending().empty());
+}
+
+TEST(LiveOuting, ColumnsGrowWithoutChangingCopiesReadersHold) {
+    auto outing = LiveOuting::create(live_header()).value();
+    ASSERT_TRUE(outing.apply_frame(samples_frame(rows_from(0, 100), 1)).has_value());
+    const TelemetryFileState held = outing.storage().read().state();
+    // Enough rows to grow every column several times over.
+    std::uint64_t sequence = 2;
+    for (std::uint64_t first = 100; first < 5000; first += 700) {
+        ASSERT_TRUE(
+            outing.apply_frame(samples_frame(rows_from(first, 700), sequence++)).has_value());
+    }
+    EXPECT_EQ(held.sample_count(), 100u);
+    EXPECT_EQ(held.channels->at(4).values.size(), 100u);
+    EXPECT_EQ(held.channels->at(4).values.optional_float(99), 99.0);
+    const TelemetryFileState grown = outing.storage().read().state();
+    ASSERT_EQ(grown.sample_count(), 5000u);
+    for (std::uint64_t i : {0u, 99u, 100u, 2047u, 4999u}) {
+        EXPECT_EQ((*grown.sample_ids)[i], i);
+        EXPECT_EQ((*grown.timestamps)[i], static_cast<double>(i) / 10.0);
+        EXPECT_EQ(grown.channels->at(4).values.optional_float(i), static_cast<double>(i));
+        EXPECT_EQ(grown.channels->at(5).values.optional_int(i), 3);
+    }
 }
 
 TEST(LiveOuting, FrameSequencesAndHeadersFollowTheProtocol) {
@@ -302,6 +403,9 @@ TEST(LiveStreamError, EveryKindShowsItsText) {
         {LiveStreamError::unresolved_below_watermark(9, 5),
          "Watermark through SampleId(9) leaves unresolved sample SampleId(5); send an explicit "
          "Gap"},
+        {LiveStreamError::too_many_waiting_rows(11, 3, 10),
+         "11 samples would wait above unresolved sample SampleId(3), more than the 10 that may "
+         "wait; send the missing samples or an explicit Gap"},
     };
     for (const auto& [error, text] : cases) {
         EXPECT_EQ(error.text(), text);

@@ -51,6 +51,24 @@ Task<Outcome> ipc_call(IpcStream stream, Uuid client, std::string method, Json a
 // with the same limits, deadlines and errors. The descriptor is closed.
 Outcome ipc_call_blocking(int fd, const Uuid& client, std::string_view method, Json arguments);
 
+// A response frame's body as it came, for callers that recognise an answer
+// they have seen by its bytes before decoding it.
+struct IpcReplyText {
+    std::string body;
+    Uuid request_id;
+
+    // The result document of a success answered to this request, written as
+    // the service writes stored documents; empty for any other body.
+    std::string_view success_document() const;
+    // The outcome, as ipc_call_blocking gives it.
+    Outcome decode() const;
+};
+
+// ipc_call_blocking without the decoding. The descriptor is closed.
+std::expected<IpcReplyText, ApplicationError> ipc_call_blocking_text(int fd, const Uuid& client,
+                                                                     std::string_view method,
+                                                                     Json arguments);
+
 // Connects and calls in one step, blocking.
 Outcome ipc_connect_and_call(std::string_view endpoint_name, const Uuid& client,
                              std::string_view method, Json arguments);

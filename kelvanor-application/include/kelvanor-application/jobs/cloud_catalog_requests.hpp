@@ -7,58 +7,23 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/cloud_catalog/cloud_catalog_records.hpp"
 
 namespace kelvanor::application {
 
-// The cloud catalog requests handed to the analysis worker. Optional values
-// are written as null, never left out. The access token is a secret: it goes
+// The cloud catalog requests handed to the analysis worker: the operations'
+// argument records, written by their one declaration. Optional values are
+// written as null, never left out. The access token is a secret: it goes
 // only into the request written to the worker, never into logs, errors or
 // job status.
-enum class CloudResource { events, outings, laps, track_definitions };
-
-std::string_view cloud_resource_name(CloudResource resource);
-
-struct CloudFilters {
-    std::optional<std::string> cursor;
-    std::optional<std::uint32_t> limit;
-    std::optional<std::string> q;
-    std::vector<std::string> tags;
-    std::optional<std::string> track_id;
-    std::optional<std::string> event_id;
-    std::optional<std::string> session_id;
-    std::optional<std::string> driver;
-    std::optional<std::string> assignment;
-    std::optional<std::string> organization_id;
-    std::optional<std::string> from;
-    std::optional<std::string> to;
-    std::optional<std::string> updated_after;
-    std::optional<bool> include_archived;
-    std::optional<std::string> sort;
-    std::optional<std::string> order;
-};
-
-struct ListOrganizations {};
-struct ListLiveDevices {
-    std::string organization_id;
-};
-struct ListResources {
-    CloudResource resource = CloudResource::events;
-    CloudFilters filters;
-};
-struct ResourceDetail {
-    CloudResource resource = CloudResource::events;
-    std::string id;
-};
-struct ResourceFilterOptions {
-    CloudResource resource = CloudResource::events;
-    std::string organization_id;
-};
-struct DownloadArtifact {
-    CloudResource resource = CloudResource::events;
-    std::string id;
-    std::string artifact_id;
-    std::string destination;
-};
+using CloudResource = records::cloud_catalog::Resource;
+using CloudFilters = records::cloud_catalog::Filters;
+using ListOrganizations = records::cloud_catalog::Empty;
+using ListLiveDevices = records::cloud_catalog::live_devices::ListLiveDevices;
+using ListResources = records::cloud_catalog::List;
+using ResourceDetail = records::cloud_catalog::Detail;
+using ResourceFilterOptions = records::cloud_catalog::FilterOptions;
+using DownloadArtifact = records::cloud_catalog::Download;
 
 using CloudCatalogRequest = std::variant<ListOrganizations, ListLiveDevices, ListResources,
                                          ResourceDetail, ResourceFilterOptions, DownloadArtifact>;
@@ -88,7 +53,6 @@ struct DeviceCatalogWorkerRequest {
     std::optional<std::string> staging_path;
 };
 
-Json to_json(const CloudFilters& filters);
 Json to_json(const CloudCatalogRequest& request);
 Json to_json(const CloudCatalogWorkerRequest& request);
 Json to_json(const LiveDevice& device);

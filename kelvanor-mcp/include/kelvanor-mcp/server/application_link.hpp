@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-mcp/server/mcp_server.hpp"
 
 namespace kelvanor::mcp {
@@ -21,9 +22,10 @@ Outcome start_or_attach_application(McpServer& server, std::string_view method,
                                     const std::shared_ptr<CancelSignal>& cancel);
 
 // One 2 s connection attempt and the request, never starting anything; empty
-// when the program cannot be reached.
-std::optional<Outcome> attach_only(McpServer& server, std::string_view method,
-                                   application::Json arguments,
-                                   const std::shared_ptr<CancelSignal>& cancel);
+// when the program cannot be reached. The reply is left undecoded, so that a
+// caller can recognise an answer it has seen by its bytes.
+std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_only(
+    McpServer& server, std::string_view method, application::Json arguments,
+    const std::shared_ptr<CancelSignal>& cancel);
 
 }  // namespace kelvanor::mcp

@@ -19,6 +19,12 @@ std::expected<Json, ApplicationError> operation_tool(std::string_view feature_id
 // descriptor fails the whole listing.
 std::expected<Json, ApplicationError> tools_of_capabilities(Json features);
 
+// The tools of a `capabilities.list` reply: the stored ones when its document
+// has the bytes last rendered, else those of the decoded reply, which are
+// then stored. An error reply or a bad descriptor fails and stores nothing.
+std::expected<Json, McpError> tools_of_reply(ToolListCache& cache,
+                                             const application::IpcReplyText& reply);
+
 // The answer to tools/list: the connect tool alone while the desktop program
 // cannot be reached (listing never starts it), else one tool per published
 // operation. `cacheScope` "private" from revision 2026-07-28 on.

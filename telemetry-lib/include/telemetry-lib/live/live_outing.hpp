@@ -69,6 +69,11 @@ class LiveOuting {
   public:
     static constexpr double tail_window_seconds = 2.0;
     static constexpr std::uint64_t tail_max_samples = 2048;
+    // Rows above a hole wait in memory until the hole is filled or declared
+    // missing; a frame that would leave more waiting (by count, or by the
+    // bytes its schema's rows take) is refused and changes nothing.
+    static constexpr std::uint64_t max_waiting_rows = 65'536;
+    static constexpr std::uint64_t max_waiting_bytes = std::uint64_t{64} << 20;
 
     // Refuses a header that fails the stream header checks.
     LiveOuting(LiveOuting&&) = default;
@@ -107,6 +112,8 @@ class LiveOuting {
     // The first position that may still be corrected: the samples of the last
     // 2 seconds, never more than the last 2048.
     std::uint64_t mutable_tail_start() const;
+    // How many rows may wait above a hole with this outing's schema.
+    std::uint64_t waiting_row_limit() const;
 
   private:
     LiveOuting(AklnStreamHeader header, StorageHandle storage);
@@ -145,7 +152,12 @@ class LiveOuting {
     SamplesChange write_corrections(const std::map<std::uint64_t, AklnSampleRow>& recorded,
                                     TelemetryFileState& state) const;
     Drained drain(const std::map<std::uint64_t, AklnSampleRow>& batch) const;
+    std::expected<void, LiveStreamError> check_waiting_rows(
+        const std::map<std::uint64_t, AklnSampleRow>& batch, const Drained& drained) const;
     std::expected<SamplesChange, LiveStreamError> append_rows(const Drained& drained);
+    // Grows the per-row columns that `rows` more would overflow, outside the
+    // write lock.
+    void make_room_for(std::uint64_t rows);
 
     AklnStreamHeader header_;
     std::optional<std::uint64_t> last_sequence_;

@@ -35,6 +35,7 @@ struct LiveStreamError {
         InvalidGapRange,
         UnresolvedBeforeEnd,
         UnresolvedBelowWatermark,
+        TooManyWaitingRows,
     };
 
     Kind kind = Kind::StreamEnded;
@@ -72,6 +73,8 @@ struct LiveStreamError {
     static LiveStreamError unresolved_before_end(std::uint64_t through, std::uint64_t next);
     static LiveStreamError unresolved_below_watermark(std::uint64_t through,
                                                       std::uint64_t unresolved);
+    static LiveStreamError too_many_waiting_rows(std::uint64_t rows, std::uint64_t unresolved,
+                                                 std::uint64_t limit);
 
     // The display text, e.g. "frame sequence gap: expected 4, received 6;
     // retransmit or resync". Sample ids show as SampleId(n), revisions as

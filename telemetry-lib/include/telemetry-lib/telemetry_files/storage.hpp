@@ -91,6 +91,11 @@ class StorageHandle {
     // poisoned; never waits.
     std::optional<StorageReadGuard> try_read() const;
 
+    // For benchmarks: see StorageLock::take_longest_write_hold.
+    std::chrono::nanoseconds take_longest_write_hold() const {
+        return storage_->lock().take_longest_write_hold();
+    }
+
     long use_count() const { return storage_.use_count(); }
     const TelemetryStorage* get() const { return storage_.get(); }
     friend bool operator==(const StorageHandle& a, const StorageHandle& b) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace kelvanor::telemetry {
@@ -34,8 +35,18 @@ class StorageLock {
     // For tests and diagnostics: whether some writer is waiting right now.
     bool has_waiting_writer() const;
 
+    // For benchmarks: the longest write hold since the last call, which then
+    // starts a new measurement. Every hold keeps readers waiting that long.
+    std::chrono::nanoseconds take_longest_write_hold();
+
   private:
+    void note_write_taken();
+    void note_write_released();
+
     std::atomic<std::uint64_t> word_{0};
+    // Written only by the thread that holds the write lock.
+    std::chrono::steady_clock::time_point write_taken_at_;
+    std::atomic<std::int64_t> longest_write_hold_ns_{0};
     std::atomic<bool> poisoned_{false};
 };
 

@@ -108,6 +108,29 @@ inline std::array<std::uint8_t, 8> f64_bytes(double value) {
     return u64_bytes(std::bit_cast<std::uint64_t>(value));
 }
 
+// Bulk columns are copied as they lie in a file, with no swap per value: the
+// stored order is little-endian and so is every machine this system is built
+// for. A big-endian build stops here rather than read swapped values; it
+// would need a swapping copy in place of these two.
+inline constexpr bool host_is_little_endian = std::endian::native == std::endian::little;
+
+// `count` values of T, stored little-endian at `from`, copied to `to`.
+template <typename T>
+inline void copy_stored_values(T* to, const std::uint8_t* from, std::size_t count) {
+    static_assert(host_is_little_endian, "stored little-endian values are copied unswapped");
+    if (count > 0) {
+        std::memcpy(to, from, count * sizeof(T));
+    }
+}
+
+// One value of T stored little-endian at `at`.
+template <typename T>
+inline T load_stored_value(const std::uint8_t* at) {
+    T value;
+    copy_stored_values(&value, at, 1);
+    return value;
+}
+
 // Appends a value's bytes to a growing buffer.
 inline void append_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
     const auto bytes = u16_bytes(value);

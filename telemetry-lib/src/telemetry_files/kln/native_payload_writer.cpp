@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "telemetry-lib/util/compact_binary_records.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/native_content.hpp"
 #include "telemetry_files/kln/payload_reader.hpp"
@@ -12,7 +13,12 @@ namespace kelvanor::telemetry::kln {
 namespace {
 
 // Small items are gathered in a buffer; columns go to the compressor whole.
+// Values are written as the host holds them, which is the file's
+// little-endian order (a big-endian build stops here).
 class PayloadWriter {
+    static_assert(little_endian::host_is_little_endian,
+                  "native payload values are written in the host's byte order");
+
   public:
     explicit PayloadWriter(ParallelDeflater& deflater) : deflater_(deflater) {}
 

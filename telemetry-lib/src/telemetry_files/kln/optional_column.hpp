@@ -12,6 +12,7 @@
 
 #include "telemetry-lib/telemetry_files/channel_name.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::telemetry::kln {
 
@@ -51,8 +52,8 @@ std::expected<std::vector<std::optional<T>>, std::string> decode_optional_column
 }
 
 // The same column in dense form: one element per row (meaningful where present)
-// and a presence bitmap, bit r of word r / 64. Payload values are W bytes each,
-// read little-endian from raw bytes.
+// and a presence bitmap, bit r of word r / 64. Payload values are 8 bytes each,
+// stored little-endian and copied as they lie (the host's order too).
 template <typename T>
 struct DenseColumn {
     std::vector<T> values;
@@ -73,9 +74,7 @@ std::expected<DenseColumn<T>, std::string> decode_dense_column(
     // Every row present: the payload is the column itself.
     if (available == n &&
         std::all_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f == 1; })) {
-        if (n > 0) {
-            std::memcpy(out.values.data(), payload.data(), n * sizeof(T));
-        }
+        little_endian::copy_stored_values(out.values.data(), payload.data(), n);
         out.present = n;
         return out;
     }
@@ -91,7 +90,7 @@ std::expected<DenseColumn<T>, std::string> decode_dense_column(
         if (next >= available) {
             return std::unexpected(missing_payload_message(type_name));
         }
-        std::memcpy(&out.values[i], payload.data() + next * sizeof(T), sizeof(T));
+        out.values[i] = little_endian::load_stored_value<T>(payload.data() + next * sizeof(T));
         out.presence[i / 64] |= std::uint64_t{1} << (i % 64);
         ++next;
     }

@@ -1,5 +1,6 @@
 #include "telemetry_files/kln/payload_cursor.hpp"
 
+#include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry_files/csv/csv_tokenizer.hpp"
 #include "telemetry_files/kln/binary_file.hpp"
 #include "telemetry_files/kln/optional_column.hpp"
@@ -7,11 +8,10 @@
 namespace kelvanor::telemetry::kln {
 namespace {
 
+// Payload values are little-endian, as the host (checked at compile time).
 template <typename T>
 T load(const std::uint8_t* p) {
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
+    return little_endian::load_stored_value<T>(p);
 }
 
 template <typename T>
@@ -198,9 +198,7 @@ Read<std::vector<double>> PayloadCursor::float_list() {
     }
     auto bytes = take(*count * 8);
     std::vector<double> values(static_cast<std::size_t>(*count));
-    if (!values.empty()) {
-        std::memcpy(values.data(), bytes->data(), bytes->size());
-    }
+    little_endian::copy_stored_values(values.data(), bytes->data(), values.size());
     return values;
 }
 
@@ -265,9 +263,7 @@ Read<std::vector<std::optional<double>>> PayloadCursor::masked_optional_floats()
         return std::unexpected(column.error());
     }
     std::vector<double> payload(column->payload.size() / 8);
-    if (!payload.empty()) {
-        std::memcpy(payload.data(), column->payload.data(), column->payload.size());
-    }
+    little_endian::copy_stored_values(payload.data(), column->payload.data(), payload.size());
     auto decoded = decode_optional_column<double>(column->flags, payload, "f64");
     if (!decoded) {
         return std::unexpected(invalid_data(decoded.error()));

@@ -6,7 +6,7 @@
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 #include "telemetry_files/kln/optional_column.hpp"
-#include "util/run_parallel.hpp"
+#include "util/worker_team.hpp"
 
 namespace kelvanor::telemetry::kln {
 namespace {
@@ -58,9 +58,10 @@ constexpr std::size_t decode_batch_bytes = std::size_t{16} << 20;
 // Decodes the value columns of a batch of entries side by side and appends
 // the channels in order; the first fault in file order is the one reported.
 std::optional<NativeFileError> decode_batch(std::vector<PendingChannel>& batch,
-                                            std::vector<TelemetryChannel>& channels) {
+                                            std::vector<TelemetryChannel>& channels,
+                                            WorkerTeam& team) {
     std::vector<std::optional<NativeFileError>> faults(batch.size());
-    run_parallel(batch.size(), [&](std::size_t i) {
+    team.run(batch.size(), [&](std::size_t i) {
         auto values = batch[i].is_int ? PayloadCursor::decode_ints(batch[i].values)
                                       : PayloadCursor::decode_floats(batch[i].values);
         if (values) {
@@ -82,19 +83,22 @@ std::optional<NativeFileError> decode_batch(std::vector<PendingChannel>& batch,
 }
 
 // Channel entries are walked in order, their value columns decoded in batches
-// on several threads; the first fault in file order is the one reported.
+// on several threads (one team for every batch); the first fault in file
+// order is the one reported.
 Read<std::vector<TelemetryChannel>> read_channels(PayloadCursor& cursor, bool with_system) {
     KLN_TRY(count, cursor.u64());
     std::vector<TelemetryChannel> channels;
     // Each entry takes at least 26 bytes, which bounds what a count may reserve.
-    channels.reserve(
-        static_cast<std::size_t>(std::min<std::uint64_t>(*count, cursor.remaining() / 26)));
+    const auto most =
+        static_cast<std::size_t>(std::min<std::uint64_t>(*count, cursor.remaining() / 26));
+    channels.reserve(most);
+    WorkerTeam team(most);
     std::vector<PendingChannel> batch;
     std::size_t batch_bytes = 0;
     for (std::uint64_t i = 0; i < *count; ++i) {
         auto entry = read_channel_entry(cursor, with_system);
         if (!entry) {
-            if (auto fault = decode_batch(batch, channels)) {
+            if (auto fault = decode_batch(batch, channels, team)) {
                 return std::unexpected(*fault);
             }
             return std::unexpected(entry.error());
@@ -102,7 +106,7 @@ Read<std::vector<TelemetryChannel>> read_channels(PayloadCursor& cursor, bool wi
         batch_bytes += entry->values.flags.size() + entry->values.payload.size();
         batch.push_back(std::move(*entry));
         if (batch_bytes >= decode_batch_bytes || i + 1 == *count) {
-            if (auto fault = decode_batch(batch, channels)) {
+            if (auto fault = decode_batch(batch, channels, team)) {
                 return std::unexpected(*fault);
             }
             batch_bytes = 0;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 #include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
@@ -67,7 +68,9 @@ void decode_records(const std::vector<IbtVariableHeader>& variables,
     const std::size_t records_per_slice =
         std::max<std::size_t>(1, (std::size_t{32} << 10) / record_length);
     // Variable by variable over small slices of the block: one type
-    // decision per column and slice, while the slice stays in cache.
+    // decision per column and slice, while the slice stays in cache. Values
+    // are taken as stored (little-endian, as the host: checked at compile
+    // time by the loads).
     for (std::size_t slice = 0; slice < count_in_block; slice += records_per_slice) {
         const std::size_t count = std::min(records_per_slice, count_in_block - slice);
         const std::uint8_t* records = block + slice * record_length;
@@ -92,29 +95,25 @@ void decode_records(const std::vector<IbtVariableHeader>& variables,
                     break;
                 case 2:
                     for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                        std::int32_t value;
-                        std::memcpy(&value, at, 4);
+                        const auto value = little_endian::load_stored_value<std::int32_t>(at);
                         integers[r] = value;
                     }
                     break;
                 case 3:
                     for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                        std::uint32_t value;
-                        std::memcpy(&value, at, 4);
+                        const auto value = little_endian::load_stored_value<std::uint32_t>(at);
                         integers[r] = value;
                     }
                     break;
                 case 4:
                     for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                        float value;
-                        std::memcpy(&value, at, 4);
+                        const auto value = little_endian::load_stored_value<float>(at);
                         floats[r] = value;
                     }
                     break;
                 case 5:
                     for (std::size_t r = 0; r < count; ++r, at += record_length) {
-                        double value;
-                        std::memcpy(&value, at, 8);
+                        const auto value = little_endian::load_stored_value<double>(at);
                         floats[r] = value;
                     }
                     break;

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
 
 namespace kelvanor::telemetry {
 
+// Values are taken as stored: little-endian, as the host.
 IbtSampleValue read_ibt_sample_value(std::int32_t type_code, const std::uint8_t* at) {
     switch (type_code) {
         case 0:
@@ -15,24 +17,20 @@ IbtSampleValue read_ibt_sample_value(std::int32_t type_code, const std::uint8_t*
         case 1:
             return IbtSampleValue(std::in_place_index<1>, at[0] != 0);
         case 2: {
-            std::int32_t value;
-            std::memcpy(&value, at, 4);
-            return IbtSampleValue(std::in_place_index<2>, value);
+            return IbtSampleValue(std::in_place_index<2>,
+                                  little_endian::load_stored_value<std::int32_t>(at));
         }
         case 3: {
-            std::uint32_t value;
-            std::memcpy(&value, at, 4);
-            return IbtSampleValue(std::in_place_index<3>, value);
+            return IbtSampleValue(std::in_place_index<3>,
+                                  little_endian::load_stored_value<std::uint32_t>(at));
         }
         case 4: {
-            float value;
-            std::memcpy(&value, at, 4);
-            return IbtSampleValue(std::in_place_index<4>, value);
+            return IbtSampleValue(std::in_place_index<4>,
+                                  little_endian::load_stored_value<float>(at));
         }
         default: {
-            double value;
-            std::memcpy(&value, at, 8);
-            return IbtSampleValue(std::in_place_index<5>, value);
+            return IbtSampleValue(std::in_place_index<5>,
+                                  little_endian::load_stored_value<double>(at));
         }
     }
 }

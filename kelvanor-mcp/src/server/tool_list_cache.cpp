@@ -1,0 +1,19 @@
+#include "kelvanor-mcp/server/tool_list_cache.hpp"
+
+namespace kelvanor::mcp {
+
+std::shared_ptr<const Json> ToolListCache::find(std::string_view document) const {
+    std::lock_guard lock(mutex_);
+    if (tools_ == nullptr || document.empty() || document != document_) {
+        return nullptr;
+    }
+    return tools_;
+}
+
+void ToolListCache::store(std::string_view document, std::shared_ptr<const Json> tools) {
+    std::lock_guard lock(mutex_);
+    document_.assign(document);
+    tools_ = std::move(tools);
+}
+
+}  // namespace kelvanor::mcp
