@@ -5,8 +5,22 @@
 namespace kelvanor::application {
 namespace {
 
-std::expected<std::size_t, std::string> variant_named(std::string_view name,
-                                                      std::span<const std::string_view> names) {
+std::expected<std::size_t, std::string> identifier(const Json& value,
+                                                   std::span<const std::string_view> names) {
+    if (!value.is_string()) {
+        return std::unexpected(invalid_type_text(value, "variant identifier"));
+    }
+    return find_variant(value.get_ref<const std::string&>(), names);
+}
+
+bool is_unit_content(const Json& value, const ReadContext& context) {
+    return value.is_null() || (context.buffered && value.is_object() && value.empty());
+}
+
+}  // namespace
+
+std::expected<std::size_t, std::string> find_variant(std::string_view name,
+                                                     std::span<const std::string_view> names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name) {
             return i;
@@ -19,20 +33,6 @@ std::expected<std::size_t, std::string> variant_named(std::string_view name,
     return std::unexpected("unknown variant `" + std::string(name) + "`, expected " +
                            list_of_names(names));
 }
-
-std::expected<std::size_t, std::string> identifier(const Json& value,
-                                                   std::span<const std::string_view> names) {
-    if (!value.is_string()) {
-        return std::unexpected(invalid_type_text(value, "variant identifier"));
-    }
-    return variant_named(value.get_ref<const std::string&>(), names);
-}
-
-bool is_unit_content(const Json& value, const ReadContext& context) {
-    return value.is_null() || (context.buffered && value.is_object() && value.empty());
-}
-
-}  // namespace
 
 const RecordSpec<NoData>& NoData::spec() {
     static const auto spec = declare_record<NoData>({.name = "NoData", .identity = "NoData"}, {});
@@ -48,7 +48,7 @@ ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const Rea
         if (value.size() != 1) {
             return std::unexpected("invalid value: map, expected map with a single key");
         }
-        found = variant_named(value.begin().key(), spec.names);
+        found = find_variant(value.begin().key(), spec.names);
         if (found && !is_unit_content(value.begin().value(), context)) {
             return std::unexpected(invalid_type_text(value.begin().value(), "unit"));
         }

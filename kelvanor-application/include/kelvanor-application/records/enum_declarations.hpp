@@ -15,6 +15,11 @@
 
 namespace kelvanor::application {
 
+// The index of the variant called `name`, or "unknown variant `name`, expected
+// ..." listing `names`.
+std::expected<std::size_t, std::string> find_variant(std::string_view name,
+                                                     std::span<const std::string_view> names);
+
 // ---------------------------------------------------------------- unit enums
 
 struct UnitEnumSpec {
@@ -29,24 +34,36 @@ ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const Rea
                           std::size_t& index);
 Json unit_enum_schema(const UnitEnumSpec& spec);
 
-template <typename E>
-struct UnitEnum {
+// A unit enum whose names `Spec()` gives, for enums that cannot be found by
+// `unit_enum_spec` (those of the telemetry library).
+template <typename E, const UnitEnumSpec& (*Spec)()>
+struct UnitEnumOf {
     using Value = E;
     static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
         std::size_t index = 0;
-        auto read = read_unit_enum(value, unit_enum_spec(E{}), context, index);
+        auto read = read_unit_enum(value, Spec(), context, index);
         out = static_cast<E>(index);
         return read;
     }
     static Json write(const Value& value) {
-        return Json(std::string(unit_enum_spec(E{}).names[static_cast<std::size_t>(value)]));
+        return Json(std::string(Spec().names[static_cast<std::size_t>(value)]));
     }
     static SchemaType schema_type() {
-        const auto& spec = unit_enum_spec(E{});
+        const auto& spec = Spec();
         return {std::string(spec.name), std::string(spec.identity), false,
-                [](SchemaGenerator&) { return unit_enum_schema(unit_enum_spec(E{})); }};
+                [](SchemaGenerator&) { return unit_enum_schema(Spec()); }};
     }
 };
+
+namespace detail {
+template <typename E>
+const UnitEnumSpec& found_unit_enum_spec() {
+    return unit_enum_spec(E{});
+}
+}  // namespace detail
+
+template <typename E>
+struct UnitEnum : UnitEnumOf<E, &detail::found_unit_enum_spec<E>> {};
 
 // ------------------------------------------------------ internally tagged enums
 

@@ -63,6 +63,12 @@ struct RecordSpec {
     std::vector<FieldSpec<R>> fields;
     std::vector<FieldShape> shapes;
     std::vector<std::string_view> keys;
+    // The record a read starts from, whose members absent keys keep; a
+    // value-initialised one when not given (for types whose own initial
+    // values are not the saved form's defaults).
+    R (*initial)() = nullptr;
+
+    R initial_value() const { return initial != nullptr ? initial() : R{}; }
 
     RecordShape shape() const {
         return {head.name, head.variant_of, head.unknown_keys, shapes, keys};
@@ -132,8 +138,9 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
 }
 
 template <typename R>
-RecordSpec<R> declare_record(RecordHead head, std::vector<FieldSpec<R>> fields) {
-    RecordSpec<R> spec{head, std::move(fields), {}, {}};
+RecordSpec<R> declare_record(RecordHead head, std::vector<FieldSpec<R>> fields,
+                             R (*initial)() = nullptr) {
+    RecordSpec<R> spec{head, std::move(fields), {}, {}, initial};
     for (const auto& field : spec.fields) {
         spec.shapes.push_back(field.shape);
         spec.keys.push_back(field.shape.key);
@@ -189,7 +196,7 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
     if (refuse_unknown) {
         schema["additionalProperties"] = false;
     }
-    const R defaults{};
+    const R defaults = spec.initial_value();
     for (const auto& field : spec.fields) {
         if (!field.in_schema) {
             continue;
@@ -218,28 +225,41 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
     return schema;
 }
 
-// The kind of a declared record: `R::spec()` gives its declaration.
-template <typename R>
-struct Record {
+// The kind of a record declared by `Spec()`, for types that cannot carry
+// their own declaration (those of the telemetry library).
+template <typename R, const RecordSpec<R>& (*Spec)()>
+struct RecordOf {
     using Value = R;
     static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
-        out = R{};
-        return read_declared(FieldSource{value}, R::spec(), out, context);
+        const auto& spec = Spec();
+        out = spec.initial_value();
+        return read_declared(FieldSource{value}, spec, out, context);
     }
     static Json write(const Value& value) {
         Json out = Json::object();
-        write_declared_fields(R::spec(), value, out);
+        write_declared_fields(Spec(), value, out);
         return out;
     }
     static SchemaType schema_type() {
-        const auto& head = R::spec().head;
+        const auto& head = Spec().head;
         return {std::string(head.name), std::string(head.identity), false,
                 [](SchemaGenerator& generator) {
-                    const auto& spec = R::spec();
+                    const auto& spec = Spec();
                     return declared_record_schema(spec, generator,
                                                   spec.head.unknown_keys == UnknownKeys::refuse);
                 }};
     }
 };
+
+namespace detail {
+template <typename R>
+const RecordSpec<R>& own_spec() {
+    return R::spec();
+}
+}  // namespace detail
+
+// The kind of a declared record: `R::spec()` gives its declaration.
+template <typename R>
+struct Record : RecordOf<R, &detail::own_spec<R>> {};
 
 }  // namespace kelvanor::application

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -153,6 +154,26 @@ struct Optional {
                     return make_nullable(generator.request_subschema(K::schema_type()));
                 }};
     }
+};
+
+// A value of kind K held through a shared, immutable handle (copies of the
+// holder share it); every read makes a new one. A missing handle is written
+// as K's initial value.
+template <typename K>
+struct Shared {
+    using Value = std::shared_ptr<const typename K::Value>;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        auto fresh = std::make_shared<typename K::Value>();
+        if (auto read = K::read(value, *fresh, context); !read) {
+            return read;
+        }
+        out = std::move(fresh);
+        return {};
+    }
+    static Json write(const Value& value) {
+        return value != nullptr ? K::write(*value) : K::write(typename K::Value{});
+    }
+    static SchemaType schema_type() { return K::schema_type(); }
 };
 
 template <typename K>

@@ -88,6 +88,8 @@ class Channel {
     using Value =
         std::variant<ComputedChannel, BaseChannel, MandatoryChannel, ChannelName, MathChannel>;
 
+    // The first computed channel: a placeholder for readers to fill.
+    Channel() = default;
     Channel(ComputedChannel c) : value_(c) {}
     Channel(BaseChannel c) : value_(c) {}
     Channel(MandatoryChannel c) : value_(c) {}

@@ -1,0 +1,218 @@
+#pragma once
+
+// Enums in the external form, declared as data: a variant without data is its
+// name as a string (or a one-member object of its name and null); a variant
+// with data is a one-member object whose key is the variant's name and whose
+// value is the data, as in {"Base":"Speed"} or {"Smoothed":{"parameter":0,...}}.
+//
+// The values live in a std::variant `A` of the variants' data, one alternative
+// per variant in declaration order (NoData for a variant without data). A
+// declaration `D` ties that variant to the type the program holds:
+//   using Value;                                   the type held
+//   using Alternatives = std::variant<...>;        A
+//   static const ExternalEnumSpec<A>& spec();
+//   static Value from_alternatives(A&&);
+//   static A / const A& alternatives(const Value&);
+
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kelvanor-application/records/enum_declarations.hpp"
+
+namespace kelvanor::application {
+
+enum class VariantForm : std::uint8_t { unit, newtype, record };
+
+template <typename A>
+struct ExternalVariantSpec {
+    std::string_view name;
+    VariantForm form = VariantForm::unit;
+    std::string_view description;
+    // Reads the variant's data (for a unit variant: only takes the variant).
+    ReadResult (*read)(const Json& content, std::optional<A>& out,
+                       const ReadContext& context) = nullptr;
+    Json (*write)(const A& value) = nullptr;               // the data; not for a unit variant
+    Json (*schema)(SchemaGenerator& generator) = nullptr;  // the data's; not for a unit variant
+};
+
+template <typename A>
+struct ExternalEnumSpec {
+    std::string_view name = {};
+    std::string_view identity = {};
+    std::vector<ExternalVariantSpec<A>> variants = {};
+    std::string_view description = {};
+    std::vector<std::string_view> names = {};  // filled by declare_external_enum
+};
+
+template <typename A>
+ExternalEnumSpec<A> declare_external_enum(ExternalEnumSpec<A> spec) {
+    for (const auto& variant : spec.variants) {
+        spec.names.push_back(variant.name);
+    }
+    return spec;
+}
+
+template <typename A, std::size_t Index>
+ExternalVariantSpec<A> external_unit(std::string_view name, std::string_view description = {}) {
+    ExternalVariantSpec<A> spec{
+        .name = name, .form = VariantForm::unit, .description = description};
+    spec.read = [](const Json&, std::optional<A>& out, const ReadContext&) {
+        out.emplace(std::in_place_index<Index>);
+        return ReadResult();
+    };
+    return spec;
+}
+
+// A variant holding one value of kind K.
+template <typename A, std::size_t Index, typename K>
+ExternalVariantSpec<A> external_newtype(std::string_view name, std::string_view description = {}) {
+    ExternalVariantSpec<A> spec{
+        .name = name, .form = VariantForm::newtype, .description = description};
+    spec.read = [](const Json& content, std::optional<A>& out, const ReadContext& context) {
+        typename K::Value value{};
+        if (auto read = K::read(content, value, context); !read) {
+            return read;
+        }
+        out.emplace(std::in_place_index<Index>, std::move(value));
+        return ReadResult();
+    };
+    spec.write = [](const A& value) { return K::write(std::get<Index>(value)); };
+    spec.schema = [](SchemaGenerator& generator) {
+        return generator.request_subschema(K::schema_type());
+    };
+    return spec;
+}
+
+namespace detail {
+ReadResult record_variant_content(const Json& content);
+}  // namespace detail
+
+// A variant holding the fields of a declared record (whose head names the enum
+// in `variant_of`); its data is read from the object form only.
+template <typename A, std::size_t Index>
+ExternalVariantSpec<A> external_record(std::string_view name, std::string_view description = {}) {
+    using Alt = std::variant_alternative_t<Index, A>;
+    ExternalVariantSpec<A> spec{
+        .name = name, .form = VariantForm::record, .description = description};
+    spec.read = [](const Json& content, std::optional<A>& out, const ReadContext& context) {
+        if (auto shape = detail::record_variant_content(content); !shape) {
+            return shape;
+        }
+        Alt value{};
+        if (auto read = read_declared(FieldSource{content}, Alt::spec(), value, context); !read) {
+            return read;
+        }
+        out.emplace(std::in_place_index<Index>, std::move(value));
+        return ReadResult();
+    };
+    spec.write = [](const A& value) {
+        Json out = Json::object();
+        write_declared_fields(Alt::spec(), std::get<Index>(value), out);
+        return out;
+    };
+    spec.schema = [](SchemaGenerator& generator) {
+        const auto& record = Alt::spec();
+        return declared_record_schema(record, generator,
+                                      record.head.unknown_keys == UnknownKeys::refuse);
+    };
+    return spec;
+}
+
+// The variant a value names and its data: nullptr for the bare name. Refuses
+// other JSON kinds, objects without exactly one member and unknown names.
+struct ExternalVariant {
+    std::size_t index = 0;
+    const Json* content = nullptr;
+};
+std::expected<ExternalVariant, std::string> read_external_variant(
+    const Json& value, std::span<const std::string_view> names);
+// A variant with data given by its bare name: "invalid type: unit variant,
+// expected newtype variant" (or "struct variant").
+std::string bare_variant_text(VariantForm form);
+// A unit variant's data: null (or, buffered, an empty object).
+ReadResult read_unit_content(const Json& content, const ReadContext& context);
+// The schema of all variants: their names for unit variants, one-member
+// objects for the others.
+struct ExternalSchemaVariant {
+    std::string_view name;
+    std::string_view description;
+    std::optional<Json> content;  // none for a unit variant
+};
+Json external_enum_schema(std::vector<ExternalSchemaVariant> variants,
+                          std::string_view description);
+
+template <typename D>
+struct ExternalEnum {
+    using Value = typename D::Value;
+    using A = typename D::Alternatives;
+
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        const auto& spec = D::spec();
+        auto variant = read_external_variant(value, spec.names);
+        if (!variant) {
+            return std::unexpected(std::move(variant.error()));
+        }
+        const auto& declared = spec.variants[variant->index];
+        if (variant->content == nullptr && declared.form != VariantForm::unit) {
+            return std::unexpected(bare_variant_text(declared.form));
+        }
+        if (variant->content != nullptr && declared.form == VariantForm::unit) {
+            if (auto unit = read_unit_content(*variant->content, context); !unit) {
+                return unit;
+            }
+        }
+        std::optional<A> alternatives;
+        const Json& content = variant->content != nullptr ? *variant->content : value;
+        if (auto read = declared.read(content, alternatives, context); !read) {
+            return read;
+        }
+        out = D::from_alternatives(std::move(*alternatives));
+        return {};
+    }
+
+    static Json write(const Value& value) {
+        const auto& spec = D::spec();
+        const auto& alternatives = D::alternatives(value);
+        const auto& declared = spec.variants[alternatives.index()];
+        if (declared.form == VariantForm::unit) {
+            return Json(std::string(declared.name));
+        }
+        Json out = Json::object();
+        out[std::string(declared.name)] = declared.write(alternatives);
+        return out;
+    }
+
+    static SchemaType schema_type() {
+        const auto& spec = D::spec();
+        return {std::string(spec.name), std::string(spec.identity), false,
+                [](SchemaGenerator& generator) {
+                    const auto& spec = D::spec();
+                    std::vector<ExternalSchemaVariant> variants;
+                    for (const auto& declared : spec.variants) {
+                        variants.push_back({declared.name, declared.description, std::nullopt});
+                        if (declared.form != VariantForm::unit) {
+                            variants.back().content = declared.schema(generator);
+                        }
+                    }
+                    return external_enum_schema(std::move(variants), spec.description);
+                }};
+    }
+};
+
+// The declaration of an enum held as a struct with one `value` member of its
+// variant type, as the program's own enum records are.
+template <typename V>
+struct WrappedExternal {
+    using Value = V;
+    using Alternatives = typename V::Alternatives;
+    static const ExternalEnumSpec<Alternatives>& spec() { return V::spec(); }
+    static Value from_alternatives(Alternatives&& alternatives) {
+        return Value{std::move(alternatives)};
+    }
+    static const Alternatives& alternatives(const Value& value) { return value.value; }
+};
+
+}  // namespace kelvanor::application

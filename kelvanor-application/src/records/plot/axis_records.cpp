@@ -1,0 +1,182 @@
+#include "kelvanor-application/records/plot/axis_records.hpp"
+
+namespace kelvanor::application::records::plot {
+
+namespace {
+
+using application::field;
+
+constexpr std::string_view axis_name_text = "Axis label shown in plot values and settings.";
+constexpr std::string_view color_index_text = "Index in the current theme's grid color palette.";
+constexpr std::string_view axis_values_text =
+    "Draw the value of each grid position inside the graph: the first axis\n"
+    "at the left edge, the second at the right, further axes beside it.";
+constexpr std::string_view step_text =
+    "Fixed distance between grid positions in the displayed unit, such as\n"
+    "50 for every 50 km/h; null spaces them automatically. A step that\n"
+    "would draw more than 100 positions is spaced automatically.";
+constexpr std::string_view reference_lines_text =
+    "Dashed lines across the graph at fixed values, at most 16. Lines\n"
+    "outside the shown range are not drawn and do not widen it.";
+
+using OptionalGrid = kinds::Optional<UnitEnum<ShowAxisGrid>>;
+using ReferenceLines = kinds::List<Record<AxisReferenceLine>>;
+
+}  // namespace
+
+const UnitEnumSpec& unit_enum_spec(ShowAxisGrid) {
+    static const UnitEnumSpec spec{
+        .name = "ShowAxisGrid",
+        .identity = "kelvanor_desk::plot::ShowAxisGrid",
+        .names = {"ShowZeroline", "ShowGrid"},
+        .descriptions = {"the zero line only (Zero Line)", "the full grid (Full Grid)"}};
+    return spec;
+}
+
+const UnitEnumSpec& unit_enum_spec(LineStyle) {
+    static const UnitEnumSpec spec{.name = "LineStyle",
+                                   .identity = "kelvanor_desk::plot::LineStyle",
+                                   .names = {"Solid", "Dashed", "Points", "Invisible"}};
+    return spec;
+}
+
+const RecordSpec<AxisReferenceLine>& AxisReferenceLine::spec() {
+    static const auto spec = declare_record<AxisReferenceLine>(
+        {.name = "AxisReferenceLine",
+         .identity = "kelvanor_desk::plot::AxisReferenceLine",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&AxisReferenceLine::value, kinds::F64>(
+             "value", {.description = "the value at which the dashed line is drawn"}),
+         field<&AxisReferenceLine::unit, kinds::Optional<kinds::Text>>(
+             "unit", {.defaulted = true,
+                      .description = "the display name of the unit of `value`, as "
+                                     "`plot_channels.units` lists unit names"}),
+         field<&AxisReferenceLine::label, kinds::Text>(
+             "label", {.defaulted = true, .description = "text drawn at the line"}),
+         field<&AxisReferenceLine::color_index, kinds::Optional<kinds::Usize>>(
+             "color_index", {.defaulted = true,
+                             .description = "one of the nine lap colours (0 to 8); null draws "
+                                            "the line grey"})});
+    return spec;
+}
+
+const RecordSpec<AxisSettings>& AxisSettings::spec() {
+    static const auto spec = declare_record<AxisSettings>(
+        {.name = "AxisSettings",
+         .identity = "kelvanor_desk::plot::AxisSettings",
+         .description = "The plot axis settings: name, color, grid, scale, limits, values, step\n"
+                        "and reference lines."},
+        {field<&AxisSettings::name, kinds::Text>("name", {.description = axis_name_text}),
+         field<&AxisSettings::color_index, kinds::Usize>("color_index",
+                                                         {.description = color_index_text}),
+         field<&AxisSettings::show_grid, OptionalGrid>("show_grid"),
+         field<&AxisSettings::logarithmic, kinds::Bool>("logarithmic"),
+         field<&AxisSettings::min, kinds::F64>("min"),
+         field<&AxisSettings::min_auto, kinds::Bool>("min_auto"),
+         field<&AxisSettings::max, kinds::F64>("max"),
+         field<&AxisSettings::max_auto, kinds::Bool>("max_auto"),
+         field<&AxisSettings::axis_values, kinds::Bool>(
+             "axis_values", {.defaulted = true, .description = axis_values_text}),
+         field<&AxisSettings::step, kinds::Optional<kinds::F64>>(
+             "step", {.defaulted = true, .description = step_text}),
+         field<&AxisSettings::reference_lines, ReferenceLines>(
+             "reference_lines", {.defaulted = true, .description = reference_lines_text})});
+    return spec;
+}
+
+const RecordSpec<TraceSettings>& TraceSettings::spec() {
+    static const auto spec = declare_record<TraceSettings>(
+        {.name = "TraceSettings", .identity = "kelvanor_desk::plot::TraceSettings"},
+        {field<&TraceSettings::fill_opacity, kinds::F64>(
+             "fill_opacity", {.description = "opacity of the area under the trace"}),
+         field<&TraceSettings::line_style, UnitEnum<LineStyle>>(
+             "line_style", {.description = "how the trace is drawn"}),
+         field<&TraceSettings::point_radius, kinds::F32>(
+             "point_radius", {.description = "radius of the drawn points"}),
+         field<&TraceSettings::show_value, kinds::Bool>(
+             "show_value", {.description = "the trace's value at the cursor is shown"})});
+    return spec;
+}
+
+const RecordSpec<PersistedTelemetryPlotChannel>& PersistedTelemetryPlotChannel::spec() {
+    using P = PersistedTelemetryPlotChannel;
+    static const auto spec = declare_record<P>(
+        {.name = "PersistedTelemetryPlotChannel",
+         .identity = "kelvanor_desk::plot::PersistedTelemetryPlotChannel",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&P::id, kinds::UuidText>(
+             "id", {.defaulted = true, .description = "identity of the trace; absent: a new one"}),
+         field<&P::channel, kinds::Optional<channels::Channel>>(
+             "channel", {.description = "the plotted channel"}),
+         field<&P::display_unit_override, kinds::Optional<units::ConcreteUnit>>(
+             "display_unit_override",
+             {.description = "unit the trace is shown in instead of the channel's display unit"}),
+         field<&P::fill_opacity, kinds::F64>("fill_opacity"),
+         field<&P::smoothness, kinds::F64>("smoothness",
+                                           {.description = "smoothing applied to the trace"}),
+         field<&P::line_style, UnitEnum<LineStyle>>("line_style"),
+         field<&P::point_radius, kinds::F32>("point_radius",
+                                             {.defaulted = true, .omit = Omit::when_default}),
+         field<&P::show_value, kinds::Bool>("show_value")});
+    return spec;
+}
+
+const RecordSpec<PersistedTelemetryPlotAxis>& PersistedTelemetryPlotAxis::spec() {
+    using P = PersistedTelemetryPlotAxis;
+    static const auto spec = declare_record<P>(
+        {.name = "PersistedTelemetryPlotAxis",
+         .identity = "kelvanor_desk::plot::PersistedTelemetryPlotAxis",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&P::id, kinds::UuidText>(
+             "id", {.defaulted = true, .description = "identity of the axis; absent: a new one"}),
+         field<&P::name, kinds::Text>("name", {.description = axis_name_text}),
+         field<&P::color_index, kinds::Usize>("color_index", {.description = color_index_text}),
+         field<&P::show_grid, OptionalGrid>("show_grid"),
+         field<&P::logarithmic, kinds::Bool>("logarithmic", {.defaulted = true}),
+         field<&P::min, kinds::F64>("min"), field<&P::min_auto, kinds::Bool>("min_auto"),
+         field<&P::max, kinds::F64>("max"), field<&P::max_auto, kinds::Bool>("max_auto"),
+         field<&P::axis_values, kinds::Bool>(
+             "axis_values",
+             {.defaulted = true, .omit = Omit::when_default, .description = axis_values_text}),
+         field<&P::step, kinds::Optional<kinds::F64>>(
+             "step", {.defaulted = true, .omit = Omit::when_none, .description = step_text}),
+         field<&P::reference_lines, ReferenceLines>(
+             "reference_lines",
+             {.defaulted = true, .omit = Omit::when_empty, .description = reference_lines_text}),
+         field<&P::channels, kinds::List<Record<PersistedTelemetryPlotChannel>>>(
+             "channels", {.description = "the traces drawn against this axis, in order"})});
+    return spec;
+}
+
+PersistedTelemetryPlotAxis persisted_axis(const AxisSettings& settings,
+                                          std::vector<PersistedTelemetryPlotChannel> channels) {
+    return {.id = Uuid::random_v4(),
+            .name = settings.name,
+            .color_index = settings.color_index,
+            .show_grid = settings.show_grid,
+            .logarithmic = settings.logarithmic,
+            .min = settings.min,
+            .min_auto = settings.min_auto,
+            .max = settings.max,
+            .max_auto = settings.max_auto,
+            .axis_values = settings.axis_values,
+            .step = settings.step,
+            .reference_lines = settings.reference_lines,
+            .channels = std::move(channels)};
+}
+
+AxisSettings axis_settings_of(const PersistedTelemetryPlotAxis& axis) {
+    return {.name = axis.name,
+            .color_index = axis.color_index,
+            .show_grid = axis.show_grid,
+            .logarithmic = axis.logarithmic,
+            .min = axis.min,
+            .min_auto = axis.min_auto,
+            .max = axis.max,
+            .max_auto = axis.max_auto,
+            .axis_values = axis.axis_values,
+            .step = axis.step,
+            .reference_lines = axis.reference_lines};
+}
+
+}  // namespace kelvanor::application::records::plot

@@ -1,0 +1,162 @@
+#include "kelvanor-application/records/plot/axis_settings_checks.hpp"
+
+#include <cmath>
+
+#include "kelvanor-application/settings/axis_settings.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
+#include "telemetry-lib/util/utf8.hpp"
+
+namespace kelvanor::application::records::plot {
+namespace {
+
+constexpr std::uint64_t palette_size = 256;
+constexpr std::uint64_t lap_colour_count = 9;
+constexpr std::size_t max_line_label_characters = 32;
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+std::size_t scalar_count(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        // Every scalar value has exactly one byte that is not a continuation byte.
+        count += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
+    }
+    return count;
+}
+
+bool is_known_unit_name(std::string_view name) {
+    for (const auto unit : telemetry::all_concrete_units()) {
+        if (!unit.symbol().empty() && unit.symbol() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One field of the settings as the named-field operations see it.
+struct NamedField {
+    std::string_view name;
+    void (*copy)(AxisSettings& target, const AxisSettings& source);
+    bool (*equal)(const AxisSettings& a, const AxisSettings& b);
+};
+
+template <auto Member>
+NamedField named(std::string_view name) {
+    return {
+        name,
+        [](AxisSettings& target, const AxisSettings& source) { target.*Member = source.*Member; },
+        [](const AxisSettings& a, const AxisSettings& b) { return a.*Member == b.*Member; }};
+}
+
+const NamedField* find_field(std::string_view name) {
+    static const NamedField fields[] = {
+        named<&AxisSettings::name>("name"),
+        named<&AxisSettings::color_index>("color_index"),
+        named<&AxisSettings::show_grid>("show_grid"),
+        named<&AxisSettings::logarithmic>("logarithmic"),
+        named<&AxisSettings::min>("min"),
+        named<&AxisSettings::min_auto>("min_auto"),
+        named<&AxisSettings::max>("max"),
+        named<&AxisSettings::max_auto>("max_auto"),
+        named<&AxisSettings::axis_values>("axis_values"),
+        named<&AxisSettings::step>("step"),
+        named<&AxisSettings::reference_lines>("reference_lines"),
+    };
+    for (const auto& field : fields) {
+        if (field.name == name) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+std::expected<void, ApplicationError> validate_step(const std::optional<double>& step) {
+    if (step && !(std::isfinite(*step) && *step > 0)) {
+        return std::unexpected(
+            invalid("A grid step must be a positive number, or null for automatic spacing."));
+    }
+    return {};
+}
+
+std::expected<void, ApplicationError> validate_lines(std::span<const AxisReferenceLine> lines) {
+    if (lines.size() > max_reference_lines) {
+        return std::unexpected(invalid("An axis has at most 16 reference lines."));
+    }
+    for (const auto& line : lines) {
+        if (auto valid = validate_reference_line(line); !valid) {
+            return valid;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, ApplicationError> validate_reference_line(const AxisReferenceLine& line) {
+    if (!std::isfinite(line.value)) {
+        return std::unexpected(invalid("A reference line's value must be finite."));
+    }
+    if (scalar_count(line.label) > max_line_label_characters ||
+        telemetry::utf8::has_control_characters(line.label)) {
+        return std::unexpected(invalid(
+            "A reference line's label must be at most 32 characters without control characters."));
+    }
+    if (line.color_index && *line.color_index >= lap_colour_count) {
+        return std::unexpected(invalid(
+            "A reference line's color is one of the nine lap colors (0-8), or null for grey."));
+    }
+    if (line.unit && !line.unit->empty() && !is_known_unit_name(*line.unit)) {
+        return std::unexpected(
+            invalid("Unknown reference line unit. Inspect plot_channels.units."));
+    }
+    return {};
+}
+
+std::expected<void, ApplicationError> validate_axis_settings(const AxisSettings& settings) {
+    if (!is_plain_label(settings.name)) {
+        return std::unexpected(
+            invalid("Axis labels must be at most 256 bytes without control characters."));
+    }
+    if (settings.color_index >= palette_size) {
+        return std::unexpected(invalid("Color index exceeds palette capacity."));
+    }
+    if (!std::isfinite(settings.min) || !std::isfinite(settings.max)) {
+        return std::unexpected(invalid("Axis limits must be finite."));
+    }
+    if (!settings.min_auto && !settings.max_auto && !(settings.min < settings.max)) {
+        return std::unexpected(invalid("The maximum must exceed the minimum."));
+    }
+    const bool manual_min_not_positive = !settings.min_auto && settings.min <= 0;
+    const bool manual_max_not_positive = !settings.max_auto && settings.max <= 0;
+    if (settings.logarithmic && (manual_min_not_positive || manual_max_not_positive)) {
+        return std::unexpected(invalid("Manual logarithmic limits must be positive."));
+    }
+    if (auto step = validate_step(settings.step); !step) {
+        return step;
+    }
+    return validate_lines(settings.reference_lines);
+}
+
+void copy_named_fields(AxisSettings& target, const AxisSettings& source,
+                       std::span<const std::string> names) {
+    for (const auto& name : names) {
+        if (const auto* field = find_field(name)) {
+            field->copy(target, source);
+        }
+    }
+}
+
+bool named_fields_equal(const AxisSettings& a, const AxisSettings& b,
+                        std::span<const std::string> names) {
+    for (const auto& name : names) {
+        const auto* field = find_field(name);
+        if (field == nullptr || !field->equal(a, b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kelvanor::application::records::plot
