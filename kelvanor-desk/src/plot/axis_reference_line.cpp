@@ -35,7 +35,7 @@ kui::Hsla reference_line_color(const AxisReferenceLine& line) {
 
 std::optional<double> reference_line_value_in_axis_unit(const AxisReferenceLine& line,
                                                         std::optional<ConcreteUnit> axis_unit) {
-    if (!line.unit)
+    if (!line.unit || line.unit->empty())
         return line.value;
     if (!has_known_kind(axis_unit))
         return std::nullopt;

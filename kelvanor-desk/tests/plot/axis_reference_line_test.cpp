@@ -29,6 +29,7 @@ TEST(AxisReferenceLine, ValueIsConvertedIntoTheAxisUnitOrTheLineIsDropped) {
         {"psi on a bar axis", "psi", ConcreteUnit(PressureUnit::Bar), 36.0 * 0.0689475729},
         {"no unit on a speed axis", std::nullopt, ConcreteUnit(SpeedUnit::MetersPerSecond), 36.0},
         {"no unit on an axis without a unit", std::nullopt, std::nullopt, 36.0},
+        {"an empty unit on an axis without a unit", "", std::nullopt, 36.0},
     };
     for (const Case& c : cases) {
         AxisReferenceLine line{.value = 36.0, .unit = c.unit, .label = "Limit", .color_index = {}};

@@ -3,6 +3,8 @@
 // be written in another unit than the axis shows; it is converted into the axis's display unit,
 // or dropped when it cannot be placed on that axis.
 
+#include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-desk/axis/axis_chart.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 #include "ui-framework/color.hpp"
@@ -15,22 +17,15 @@
 
 namespace kelvanor::desk {
 
-struct AxisReferenceLine {
-    double value = 0;
-    std::optional<std::string> unit;  // the unit symbol the value is written in
-    std::string label;
-    std::optional<std::size_t> color_index;  // into the lap colours
-};
+using application::records::plot::AxisReferenceLine;
 
-struct ResolvedReferenceLine {
-    kui::SharedString label;
-    double value = 0;  // in the axis's display unit
-    kui::Hsla color;
-};
+// A line as the axis chart draws it: its value is in the axis's display unit.
+using ResolvedReferenceLine = axis::ReferenceLineMark;
 
 // The line's value in `axis_unit`, or nothing when the line cannot be placed: a line without a
-// unit is taken as it is; a line with a unit needs an axis of a known unit kind with a unit of
-// that symbol. `axis_unit` is none (or absent) for an axis of no known unit kind.
+// unit (or with an empty one) is taken as it is; a line with a unit needs an axis of a known unit
+// kind with a unit of that symbol. `axis_unit` is none (or absent) for an axis of no known unit
+// kind.
 std::optional<double> reference_line_value_in_axis_unit(
     const AxisReferenceLine& line, std::optional<telemetry::ConcreteUnit> axis_unit);
 

@@ -1,0 +1,112 @@
+#include "kelvanor-desk/page/page_gate.hpp"
+
+#include <chrono>
+#include <unordered_map>
+
+namespace kelvanor::desk {
+
+namespace {
+
+struct PageGateEntry {
+    PageGateHandle gate;
+    PageRef page;
+};
+
+struct PageGateRegistry {
+    std::unordered_map<kui::EntityId, PageGateEntry> gated_pages;
+    std::optional<kui::EntityId> active_page;
+    bool refresh_scheduled = false;
+};
+
+// Per thread: only the UI thread registers pages, so no lock is needed.
+PageGateRegistry& registry() {
+    thread_local PageGateRegistry instance;
+    return instance;
+}
+
+PageGateHandle& current_slot() {
+    thread_local PageGateHandle slot;
+    return slot;
+}
+
+}  // namespace
+
+std::uint64_t page_gate_clock_ms() {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point start = Clock::now();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+void PageGate::hold_until(std::uint64_t until_ms) {
+    std::uint64_t current = hold_until_ms_.load();
+    while (current < until_ms && !hold_until_ms_.compare_exchange_weak(current, until_ms)) {
+    }
+}
+
+PageGateHandle page_gate_register(kui::EntityId page, const PageRef& page_ref) {
+    PageGateRegistry& gates = registry();
+    if (auto found = gates.gated_pages.find(page); found != gates.gated_pages.end())
+        return found->second.gate;
+    const bool active = gates.active_page == page;
+    auto gate = std::make_shared<PageGate>(active);
+    gates.gated_pages.emplace(page, PageGateEntry{.gate = gate, .page = page_ref});
+    return gate;
+}
+
+std::optional<PageGateLookup> page_gate_lookup(kui::EntityId page) {
+    const PageGateRegistry& gates = registry();
+    auto found = gates.gated_pages.find(page);
+    if (found == gates.gated_pages.end())
+        return std::nullopt;
+    return PageGateLookup{.gate = found->second.gate, .page = found->second.page};
+}
+
+void page_gate_unregister(kui::EntityId page) {
+    registry().gated_pages.erase(page);
+}
+
+PageGateActivation page_gate_set_active(std::optional<kui::EntityId> page) {
+    PageGateRegistry& gates = registry();
+    if (gates.active_page == page)
+        return {};
+    gates.active_page = page;
+    PageGateActivation activation{.changed = true, .switched_on = std::nullopt};
+    for (auto& [id, entry] : gates.gated_pages) {
+        const bool active = page == id;
+        const bool was_active = entry.gate->set_page_active(active);
+        if (active && !was_active)
+            activation.switched_on = id;
+    }
+    return activation;
+}
+
+bool page_gate_request_refresh() {
+    PageGateRegistry& gates = registry();
+    const bool was_scheduled = gates.refresh_scheduled;
+    gates.refresh_scheduled = true;
+    return !was_scheduled;
+}
+
+void page_gate_begin_refresh_pass() {
+    registry().refresh_scheduled = false;
+}
+
+PageGateHandle page_gate_swap_current(PageGateHandle gate) {
+    PageGateHandle previous = std::move(current_slot());
+    current_slot() = std::move(gate);
+    return previous;
+}
+
+void page_gate_restore(PageGateHandle saved) {
+    current_slot() = std::move(saved);
+}
+
+PageGateHandle page_gate_current() {
+    return current_slot();
+}
+
+PageGateScope::PageGateScope(kui::EntityId page, const PageRef& page_ref)
+    : saved_(page_gate_swap_current(page_gate_register(page, page_ref))) {}
+
+}  // namespace kelvanor::desk
