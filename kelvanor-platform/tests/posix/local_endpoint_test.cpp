@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +19,10 @@ class LocalEndpointTest : public ::testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/kelvanor-endpoint-test-XXXXXX";
-        root_ = ::mkdtemp(pattern);
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr) << "no temporary folder " << pattern << ": "
+                                 << std::strerror(errno);
+        root_ = made;
         ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     }
     void TearDown() override {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace kelvanor::platform {
@@ -14,7 +16,10 @@ class OwnerOnlyFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/kelvanor-folder-test-XXXXXX";
-        root_ = ::mkdtemp(pattern);
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr) << "no temporary folder " << pattern << ": "
+                                 << std::strerror(errno);
+        root_ = made;
     }
     void TearDown() override { std::filesystem::remove_all(root_); }
     std::filesystem::path root_;

@@ -5,6 +5,9 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace orsolt::ui {
 
 namespace {
@@ -32,9 +35,23 @@ kui::Div cell_of_width(kui::Length width) {
     return cell;
 }
 
+// The box's edges moved to the nearest device pixel edges.
+kui::Bounds snapped_to_device_pixels(kui::Bounds b, float scale) {
+    auto snap = [scale](float v) { return std::round(v * scale) / scale; };
+    return kui::bounds_from_corners({snap(b.left()), snap(b.top())},
+                                    {snap(b.right()), snap(b.bottom())});
+}
+
 void paint_navigation_border(bool bottom_only, kui::Bounds bounds, kui::Window& window) {
-    float stroke = design::design_geometry("navigation_border") * window.rem_size();
-    auto path = navigation_border_path(bounds, stroke, bottom_only);
+    // The token's border is thinner than a pixel at the usual sizes: drawn as it stands it would
+    // fade to nothing where it falls between pixels. It is drawn at least one device pixel wide,
+    // on whole device pixels.
+    float scale = window.scale_factor();
+    float stroke =
+        std::max(design::design_geometry("navigation_border") * window.rem_size(), 1.f / scale);
+    stroke = std::round(stroke * scale) / scale;
+    auto path =
+        navigation_border_path(snapped_to_device_pixels(bounds, scale), stroke, bottom_only);
     if (!path)
         return;
     kui::StrokeStyle style;
@@ -59,13 +76,17 @@ std::optional<kui::Path> navigation_border_path(kui::Bounds bounds, float stroke
     float right = bounds.right() - half;
     float top = bounds.top() + half;
     float bottom = bounds.bottom() - half;
+    // Lines end on the box's edges, not half a stroke short of them: the borders of neighbouring
+    // tabs and of the bar's rest then join without a gap.
     kui::Path path;
-    path.move_to({left, bottom});
     if (bottom_only) {
-        path.line_to({right, bottom});
+        path.move_to({bounds.left(), bottom}).line_to({bounds.right(), bottom});
     } else {
         // Open towards the page below: left, top and right edges only.
-        path.line_to({left, top}).line_to({right, top}).line_to({right, bottom});
+        path.move_to({left, bounds.bottom()})
+            .line_to({left, top})
+            .line_to({right, top})
+            .line_to({right, bounds.bottom()});
     }
     return path;
 }
@@ -135,7 +156,9 @@ kui::Div page_tab(bool active) {
 
 kui::Canvas navigation_fill() {
     auto fill = navigation_canvas(true);
-    fill.size_full();
+    // It takes the room the tabs leave: as wide as the bar it would squeeze the tab strip, and
+    // its line would run under the open bottom of the active tab.
+    fill.flex_1().min_w(kui::px(0)).h_full();
     return fill;
 }
 

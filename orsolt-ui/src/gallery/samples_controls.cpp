@@ -5,6 +5,7 @@
 #include "orsolt-ui/button/button_icon.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
+#include "orsolt-ui/looks/focus_ring.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -73,11 +74,12 @@ kui::Div button_looks_row() {
 
 // A 32 px tile in the colours of `kind` holding a button icon; clicks and Enter run `on_click`.
 kui::Div icon_tile(const char* id, ButtonKind kind, ButtonIcon icon, kui::ClickHandler on_click,
-                   const kui::FocusHandle& focus) {
+                   const kui::FocusHandle& focus, kui::Window& window, kui::App& app) {
     design::ButtonVariant variant{kind};
     auto colors = design::button_colors(variant, ButtonState::normal, false);
     kui::Div tile = kui::div();
     tile.id(id)
+        .relative_position()
         .flex()
         .items_center()
         .justify_center()
@@ -90,7 +92,8 @@ kui::Div icon_tile(const char* id, ButtonKind kind, ButtonIcon icon, kui::ClickH
         .track_focus(focus)
         .on_click(std::move(on_click))
         .child(std::move(icon));
-    return button_pressed(button_hover(std::move(tile), variant, false), variant, false);
+    tile = button_pressed(button_hover(std::move(tile), variant, false), variant, false);
+    return with_focus_ring(std::move(tile), focus.is_focused(window), 0, window, app);
 }
 
 ButtonIcon still_icon(const char* path, SizeStep size) {
@@ -105,7 +108,7 @@ GallerySampleRenderer button_icons_sample(kui::Window&, kui::App& app) {
     auto busy = app.new_entity_with(true);
     std::array<kui::FocusHandle, 4> focus{gallery_tab_stop(), gallery_tab_stop(),
                                           gallery_tab_stop(), gallery_tab_stop()};
-    return [busy, focus](Gallery&, kui::Window&, kui::Context<Gallery>& cx) {
+    return [busy, focus](Gallery&, kui::Window& window, kui::Context<Gallery>& cx) {
         kui::App& a = cx.app();
         auto nothing = [](const kui::ClickEvent&, kui::Window&, kui::App&) {};
         ButtonIcon loading = still_icon("icons/figma-plus.svg", SizeStep::medium());
@@ -118,20 +121,21 @@ GallerySampleRenderer button_icons_sample(kui::Window&, kui::App& app) {
         row.child(gallery_sample("Icon", kui::into_any(icon_tile(
                                              "icon", ButtonKind::icon,
                                              still_icon("icons/figma-plus.svg", SizeStep::medium()),
-                                             nothing, focus[0]))))
+                                             nothing, focus[0], window, a))))
             .child(gallery_sample(
                 "Compact icon",
                 kui::into_any(icon_tile("icon-compact", ButtonKind::icon,
                                         still_icon("icons/figma-settings.svg", SizeStep::small()),
-                                        nothing, focus[1]))))
+                                        nothing, focus[1], window, a))))
             .child(gallery_sample(
                 "Active tool",
                 kui::into_any(icon_tile("icon-active", ButtonKind::active_tool,
                                         still_icon("icons/figma-settings.svg", SizeStep::medium()),
-                                        nothing, focus[2]))))
-            .child(gallery_sample(a.read(busy) ? "Busy (click to stop)" : "Idle (click to start)",
-                                  kui::into_any(icon_tile("button-loading", ButtonKind::primary,
-                                                          std::move(loading), toggle, focus[3]))));
+                                        nothing, focus[2], window, a))))
+            .child(gallery_sample(
+                a.read(busy) ? "Busy (click to stop)" : "Idle (click to start)",
+                kui::into_any(icon_tile("button-loading", ButtonKind::primary, std::move(loading),
+                                        toggle, focus[3], window, a))));
         kui::Div both = kui::div();
         both.flex().flex_col().gap(kui::px(8)).child(button_looks_row()).child(std::move(row));
         return kui::into_any(std::move(both));

@@ -6,6 +6,7 @@
 #include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
+#include "orsolt-ui/looks/focus_ring.hpp"
 #include "orsolt-ui/resizable/resizable.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/styled/drop_indicator.hpp"
@@ -134,7 +135,7 @@ GallerySampleRenderer tables_sample(kui::Window&, kui::App& app) {
     auto active = app.new_entity_with(std::size_t{0});
     std::array<kui::FocusHandle, page_count> focus{gallery_tab_stop(), gallery_tab_stop(),
                                                    gallery_tab_stop()};
-    return [active, focus](Gallery&, kui::Window&, kui::Context<Gallery>& cx) {
+    return [active, focus](Gallery&, kui::Window& window, kui::Context<Gallery>& cx) {
         const std::array<const char*, page_count> pages{"Overview", "Laps", "Setup"};
         std::size_t current = cx.app().read(active);
         kui::Div strip = page_tab_strip(page_count);
@@ -148,7 +149,8 @@ GallerySampleRenderer tables_sample(kui::Window&, kui::App& app) {
                     w.refresh();
                 })
                 .child(gallery_role_text(pages[i], TypeRole::L1));
-            strip.child(std::move(tab));
+            strip.child(
+                with_focus_ring(std::move(tab), focus[i].is_focused(window), 0, window, cx.app()));
         }
         kui::Div bar = kui::div();
         bar.flex()

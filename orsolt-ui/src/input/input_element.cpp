@@ -173,6 +173,8 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         (void)app.update(
             state_, [&](InputState& s, kui::Context<InputState>&) { s.disabled = *disabled_; });
     bool focused = state.focus_handle.is_focused(window);
+    // Tab reaches every field that takes typing; a disabled one is passed over.
+    state.focus_handle.tab_stop(!state.disabled);
     Weak weak = state_.downgrade();
     kui::FocusHandle focus = state.focus_handle;
 
@@ -198,17 +200,19 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         row.h(*height_);
     if (min_w_)
         row.min_w(*min_w_);
+    // A disabled field shows it: its own fill and dimmed text, whatever its focus.
+    design::ControlColors colors =
+        design::design_control_colors("input", state.disabled ? "disabled" : "normal");
     if (appearance_) {
-        row.bg(design::design_color("input_fill"))
-            .text_color(design::design_color("foreground"))
+        row.bg(colors.background)
+            .text_color(colors.foreground)
             .rounded(kui::px(Theme::global(app).radius));
     }
-    if (bordered_) {
-        row.border(kui::rems(design::design_geometry("border")))
-            .border_color(design::design_control_colors("input", "normal").border);
-        if (focused && focus_bordered_)
-            row.border_color(design::design_control_colors("input", "focus").border);
-    }
+    if (bordered_)
+        row.border(kui::rems(design::design_geometry("border"))).border_color(colors.border);
+    // Code lines up in columns only in the monospaced face of the Code role.
+    if (state.mode.kind == InputModeKind::code_editor)
+        row.font_family(design::design_type_spec(design::TypeRole::Code).font_family);
     row.refine_style(style_);
     row.on_any_mouse_down([weak, focus](const kui::MouseDownEvent& e, kui::Window& w, kui::App& a) {
         w.focus(focus);
@@ -241,6 +245,9 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
             row.refine_style(style_);
         }
     }
+    // The focus border shows where typing goes, over the owner's border colour (an error's red).
+    if (bordered_ && focused && focus_bordered_ && !state.disabled)
+        row.border_color(design::design_control_colors("input", "focus").border);
     if (state.drawn_menu) {
         auto close = [weak](kui::Window&, kui::App& a) {
             (void)a.update(weak, [](InputState& s, kui::Context<InputState>& cx) {

@@ -175,6 +175,11 @@ void InputState::on_move_end(kui::Window& window, kui::Context<InputState>& cx) 
     collapse_to(line_range_at(cursor()).end, ScrollStep::forward, window, cx);
 }
 
+void InputState::on_focus(kui::Context<InputState>& cx) {
+    cx.emit(InputEvent{.kind = InputEvent::Kind::focus});
+    cx.notify();
+}
+
 void InputState::on_blur(kui::Window& window, kui::Context<InputState>& cx) {
     cx.notify();
     blink_cursor.stop();

@@ -29,6 +29,11 @@ InputState InputState::make(kui::Window& window, kui::Context<InputState>& cx) {
     state.history.group_interval = text_input_group_interval;
     state.history.max_undos = default_max_undos;
     auto weak = cx.weak_entity();
+    state.focus_subscription_ = std::make_shared<kui::Subscription>(
+        window.on_focus(state.focus_handle, [weak](kui::Window&, kui::App& app) {
+            (void)app.update(weak,
+                             [&](InputState& s, kui::Context<InputState>& c) { s.on_focus(c); });
+        }));
     state.blur_subscription_ = std::make_shared<kui::Subscription>(
         window.on_blur(state.focus_handle, [weak](kui::Window& w, kui::App& app) {
             (void)app.update(weak,

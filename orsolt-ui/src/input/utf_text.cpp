@@ -1,5 +1,7 @@
 #include "orsolt-ui/input/utf_text.hpp"
 
+#include "kelvanor-base/utf8_encoder.hpp"
+
 #include <algorithm>
 
 namespace orsolt::ui {
@@ -58,21 +60,7 @@ std::vector<char32_t> decode_utf8(std::string_view text) {
 }
 
 void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    kelvanor::base::append_utf8(out, c);
 }
 
 bool is_char_boundary(std::string_view text, std::size_t offset) {

@@ -60,8 +60,17 @@ ContextMenu context_menu(kui::AnyElement element, PopupMenuBuilder builder) {
         .menu(std::move(builder));
 }
 
-kui::Div closing_menu_surface(PopupMenu menu, std::shared_ptr<PopupMenuNavigation> navigation,
-                              kui::Window& window, kui::App& app) {
+std::optional<kui::Div> closing_menu_surface(PopupMenu menu,
+                                             std::shared_ptr<PopupMenuNavigation> navigation,
+                                             kui::Window& window, kui::App& app) {
+    if (!menu_holds_focus(navigation->focus, window)) {
+        // Closed after this frame: closing drops what the caller is drawing from.
+        app.defer([navigation, handle = window.handle()](kui::App& a) {
+            (void)a.update_window(handle,
+                                  [&](kui::Window& w, kui::App& in) { navigation->close(w, in); });
+        });
+        return std::nullopt;
+    }
     for (PopupMenuItem& item : menu.items()) {
         if (!item.handler)
             continue;
@@ -74,8 +83,12 @@ kui::Div closing_menu_surface(PopupMenu menu, std::shared_ptr<PopupMenuNavigatio
             });
     }
     auto surface = std::move(menu).render(window, app, navigation);
-    surface.on_mouse_down_out([navigation](const kui::MouseDownEvent&, kui::Window& w,
-                                           kui::App& a) { navigation->close(w, a); });
+    // A press on an open submenu lies outside the surface's own box, yet on the menu.
+    surface.on_mouse_down_out(
+        [navigation](const kui::MouseDownEvent& e, kui::Window& w, kui::App& a) {
+            if (!menu_contains(*navigation, e.position))
+                navigation->close(w, a);
+        });
     return surface;
 }
 
@@ -94,8 +107,9 @@ kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
     std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
     auto surface =
         closing_menu_surface((*builder_)(PopupMenu(id_.hash()), window, app), nav, window, app);
-    wrapper.child(
-        kui::deferred(kui::anchored().position(*open->at).child(std::move(surface))).priority(1));
+    if (surface)
+        wrapper.child(kui::deferred(kui::anchored().position(*open->at).child(std::move(*surface)))
+                          .priority(1));
     return wrapper;
 }
 

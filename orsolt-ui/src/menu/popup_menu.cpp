@@ -4,6 +4,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -85,10 +86,15 @@ std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& ite
             i = down ? step - 1 : n - step;
         else
             i = down ? (*from + step) % n : (*from + n - step % n) % n;
-        if (items[i].is_clickable() && !items[i].disabled)
+        bool reachable = items[i].is_clickable() || items[i].kind == PopupMenuItem::Kind::submenu;
+        if (reachable && !items[i].disabled)
             return i;
     }
     return std::nullopt;
+}
+
+bool menu_holds_focus(const kui::FocusHandle& menu_focus, const kui::Window& window) {
+    return menu_focus.is_focused(window) || menu_focus.contains_focused(window);
 }
 
 std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
@@ -96,11 +102,15 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
     auto nav = std::make_shared<PopupMenuNavigation>();
     std::optional<kui::FocusHandle> before = window.focused();
     kui::WeakFocusHandle restore = before ? before->downgrade() : kui::WeakFocusHandle();
-    nav->close = [restore, closed = std::move(closed)](kui::Window& w, kui::App&) {
-        if (auto h = restore.upgrade())
-            w.focus(*h);
-        else
-            w.blur();
+    kui::FocusHandle own = nav->focus;
+    nav->close = [restore, own, closed = std::move(closed)](kui::Window& w, kui::App&) {
+        // A focus that moved on while the menu was open (to a dialog, say) stays where it went.
+        if (menu_holds_focus(own, w)) {
+            if (auto h = restore.upgrade())
+                w.focus(*h);
+            else
+                w.blur();
+        }
         w.refresh();
         closed();
     };
@@ -109,41 +119,154 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
     return nav;
 }
 
+bool menu_contains(const PopupMenuNavigation& navigation, kui::Point at) {
+    for (const PopupMenuNavigation* level = &navigation; level; level = level->submenu.get())
+        if (level->surface_bounds.contains(at))
+            return true;
+    return false;
+}
+
 namespace {
 
-// The arrow keys, enter and escape on an open menu.
-void listen_for_keys(kui::Div& surface, std::shared_ptr<PopupMenuNavigation> nav,
-                     std::shared_ptr<const std::vector<PopupMenuItem>> items) {
+// Room between a submenu's top and its row's, so their first rows line up.
+constexpr float submenu_shift_rems = -4.f / 14;
+
+PopupMenuNavigation& deepest_level(PopupMenuNavigation& navigation) {
+    PopupMenuNavigation* level = &navigation;
+    while (level->submenu)
+        level = level->submenu.get();
+    return *level;
+}
+
+// Opens the submenu of row `index`; `select_first` puts the keyboard on its first entry.
+void open_submenu(PopupMenuNavigation& level, std::size_t index, bool select_first,
+                  kui::Window& window, kui::App& app) {
+    if (level.open_submenu == index && level.submenu)
+        return;
+    auto child = std::make_shared<PopupMenuNavigation>();
+    child->close = level.close;
+    if (select_first && level.items && index < level.items->size()) {
+        const PopupMenuItem& row = (*level.items)[index];
+        if (row.submenu) {
+            PopupMenu sub = (*row.submenu)(PopupMenu(), window, app);
+            child->selected = next_selectable(sub.items(), std::nullopt, true);
+        }
+    }
+    level.open_submenu = index;
+    level.submenu = std::move(child);
+}
+
+void close_submenu(PopupMenuNavigation& level) {
+    level.open_submenu.reset();
+    level.submenu.reset();
+}
+
+// The level whose submenu is the deepest open one, if any submenu is open.
+PopupMenuNavigation* parent_of_deepest(PopupMenuNavigation& navigation) {
+    PopupMenuNavigation* level = &navigation;
+    if (!level->submenu)
+        return nullptr;
+    while (level->submenu->submenu)
+        level = level->submenu.get();
+    return level;
+}
+
+// The arrow keys, enter and escape on an open menu: they act on its deepest open submenu.
+void listen_for_keys(kui::Div& surface, std::shared_ptr<PopupMenuNavigation> nav) {
     surface.track_focus(nav->focus).key_context("PopupMenu");
-    auto move = [nav, items](bool down) {
-        return [nav, items, down](const auto&, kui::Window& w, kui::App&) {
-            nav->selected = next_selectable(*items, nav->selected, down);
+    auto move = [nav](bool down) {
+        return [nav, down](const auto&, kui::Window& w, kui::App&) {
+            PopupMenuNavigation& level = deepest_level(*nav);
+            if (level.items)
+                level.selected = next_selectable(*level.items, level.selected, down);
             w.refresh();
         };
     };
     surface.on_action<ui::SelectDown>(move(true));
     surface.on_action<ui::SelectUp>(move(false));
-    // Submenus are not drawn here; left and right only stay in the menu.
-    surface.on_action<ui::SelectLeft>([](const ui::SelectLeft&, kui::Window&, kui::App&) {});
-    surface.on_action<ui::SelectRight>([](const ui::SelectRight&, kui::Window&, kui::App&) {});
-    surface.on_action<ui::Confirm>([nav, items](const ui::Confirm&, kui::Window& w, kui::App& a) {
-        if (!nav->selected)
-            return;
-        const PopupMenuItem& item = (*items)[*nav->selected];
-        if (item.handler)
-            (*item.handler)(kui::ClickEvent{}, w, a);
+    auto enter_submenu = [nav](kui::Window& w, kui::App& a) {
+        PopupMenuNavigation& level = deepest_level(*nav);
+        if (!level.selected || !level.items)
+            return false;
+        if ((*level.items)[*level.selected].kind != PopupMenuItem::Kind::submenu)
+            return false;
+        open_submenu(level, *level.selected, true, w, a);
+        w.refresh();
+        return true;
+    };
+    surface.on_action<ui::SelectRight>([enter_submenu](const ui::SelectRight&, kui::Window& w,
+                                                       kui::App& a) { (void)enter_submenu(w, a); });
+    surface.on_action<ui::SelectLeft>([nav](const ui::SelectLeft&, kui::Window& w, kui::App&) {
+        if (PopupMenuNavigation* parent = parent_of_deepest(*nav)) {
+            close_submenu(*parent);
+            w.refresh();
+        }
     });
+    surface.on_action<ui::Confirm>(
+        [nav, enter_submenu](const ui::Confirm&, kui::Window& w, kui::App& a) {
+            if (enter_submenu(w, a))
+                return;
+            PopupMenuNavigation& level = deepest_level(*nav);
+            if (!level.selected || !level.items)
+                return;
+            const PopupMenuItem& item = (*level.items)[*level.selected];
+            if (item.handler)
+                (*item.handler)(kui::ClickEvent{}, w, a);
+        });
     surface.on_action<ui::Cancel>([nav](const ui::Cancel&, kui::Window& w, kui::App& a) {
         if (nav->close)
             nav->close(w, a);
     });
 }
 
+// A submenu's entries close the whole menu once their own handlers ran.
+void close_after_choosing(PopupMenu& menu, const std::shared_ptr<PopupMenuNavigation>& level) {
+    std::weak_ptr<PopupMenuNavigation> weak = level;
+    for (PopupMenuItem& item : menu.items()) {
+        if (!item.handler)
+            continue;
+        auto handler = item.handler;
+        item = PopupMenuItem::on_click(
+            std::move(item),
+            [handler, weak](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
+                (*handler)(e, w, a);
+                if (auto l = weak.lock(); l && l->close)
+                    l->close(w, a);
+            });
+    }
+}
+
+// Opens a submenu row's submenu when the pointer comes to rest on it, and closes any open one
+// when it comes to another row.
+kui::HoverHandler hover_opens_submenu(std::weak_ptr<PopupMenuNavigation> weak, std::size_t index,
+                                      bool is_submenu) {
+    return [weak, index, is_submenu](bool over, kui::Window& w, kui::App& a) {
+        auto level = weak.lock();
+        if (!over || !level)
+            return;
+        if (is_submenu)
+            open_submenu(*level, index, false, w, a);
+        else if (level->submenu)
+            close_submenu(*level);
+        w.refresh();
+    };
+}
+
 }  // namespace
 
 kui::Div PopupMenu::render(kui::Window& window, kui::App& app,
                            std::shared_ptr<PopupMenuNavigation> navigation) && {
+    kui::Div surface = std::move(*this).render_level(window, app, navigation);
+    if (navigation)
+        listen_for_keys(surface, std::move(navigation));
+    return surface;
+}
+
+kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
+                                 const std::shared_ptr<PopupMenuNavigation>& navigation) && {
     auto surface = floating_surface(kui::div(), app);
+    // Presses on the menu are the menu's: nothing drawn beneath it sees them.
+    surface.block_mouse();
     surface.flex().flex_col().py(kui::rems(4.f / 14)).min_w(kui::rems(160.f / 14));
     for (std::size_t i = 0; i < items_.size(); ++i) {
         PopupMenuItem& entry = items_[i];
@@ -154,6 +277,7 @@ kui::Div PopupMenu::render(kui::Window& window, kui::App& app,
                               .bg(design::design_color("divider")));
             continue;
         }
+        bool is_submenu = entry.kind == PopupMenuItem::Kind::submenu;
         MenuItemElement r = row(i);
         r.group = r.group_name;
         r.disabled = entry.disabled || entry.kind == PopupMenuItem::Kind::label;
@@ -164,16 +288,46 @@ kui::Div PopupMenu::render(kui::Window& window, kui::App& app,
                 (*handler)(e, w, a);
             };
         }
+        if (navigation && !r.disabled) {
+            std::weak_ptr<PopupMenuNavigation> weak = navigation;
+            r.on_hover = hover_opens_submenu(weak, i, is_submenu);
+            if (is_submenu)
+                r.on_click = [weak, i](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                    if (auto level = weak.lock())
+                        open_submenu(*level, i, false, w, a);
+                    w.refresh();
+                };
+        }
         if (entry.icon)
             r.children.push_back(kui::into_any(std::move(*entry.icon).render(window, app)));
         r.children.push_back(kui::into_any(kui::text(entry.text)));
         if (entry.checked)
             r.children.push_back(kui::into_any(kui::text("\u2713")));
-        surface.child(std::move(r).render(window, app));
+        if (is_submenu)
+            r.children.push_back(kui::into_any(kui::text("\u203A")));
+        kui::Div drawn = std::move(r).render(window, app);
+        if (navigation && navigation->open_submenu == i && navigation->submenu && entry.submenu) {
+            PopupMenu sub = (*entry.submenu)(PopupMenu(menu_id_ * 31 + i + 1), window, app);
+            close_after_choosing(sub, navigation->submenu);
+            drawn.child(kui::div()
+                            .absolute()
+                            .left(kui::relative(1))
+                            .top(kui::rems(submenu_shift_rems))
+                            .child(std::move(sub).render_level(window, app, navigation->submenu)));
+        }
+        surface.child(std::move(drawn));
     }
-    if (navigation)
-        listen_for_keys(surface, std::move(navigation),
-                        std::make_shared<const std::vector<PopupMenuItem>>(std::move(items_)));
+    if (navigation) {
+        navigation->items = std::make_shared<const std::vector<PopupMenuItem>>(std::move(items_));
+        // The surface's box, kept for presses that land on an open submenu beside it.
+        std::weak_ptr<PopupMenuNavigation> weak = navigation;
+        auto box = kui::canvas([weak](kui::Bounds bounds, kui::Window&, kui::App&) {
+            if (auto level = weak.lock())
+                level->surface_bounds = bounds;
+        });
+        box.absolute().top(kui::px(0)).left(kui::px(0)).size_full();
+        surface.relative_position().child(std::move(box));
+    }
     return surface;
 }
 

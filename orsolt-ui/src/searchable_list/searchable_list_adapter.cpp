@@ -116,6 +116,22 @@ void SearchableListAdapter::cancel(kui::Window& window, kui::App& app) {
     (*on_cancel)(window, app);
 }
 
+namespace {
+
+// A choice keeps to its row's one line: a long name ends in an ellipsis rather than wrapping
+// over the rows around it.
+kui::Div one_line(const kui::SharedString& text) {
+    auto line = kui::div();
+    line.min_w(kui::px(0))
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .child(kui::text(text));
+    return line;
+}
+
+}  // namespace
+
 std::size_t SearchableListAdapter::items_count(std::size_t, kui::App&) const {
     return matches_ ? matches_->size() : items.size();
 }
@@ -130,7 +146,7 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
         SearchableListItemElement(kui::ElementId(kui::SharedString(index.element_id())))
             .selected(highlighted)
             .checked(holds_value(selected, text))
-            .child(kui::text(text)));
+            .child(one_line(text)));
 }
 
 }  // namespace orsolt::ui

@@ -70,6 +70,9 @@ kui::AnyElement popup(const kui::Entity<SelectState>& state, kui::App& app) {
         .border_color(design::design_color("border"))
         .bg(design::design_color("floating"))
         .shadow(design::design_floating_shadow(14))
+        // Escape ends here: the list has closed the select, and what holds the select (a dialog)
+        // keeps its own escape.
+        .on_action<ui::Cancel>([](const ui::Cancel&, kui::Window&, kui::App&) {})
         .child(List<SearchableListAdapter>(list).max_h(kui::rems(popup_max_height_rems)));
     return kui::into_any(kui::deferred(kui::anchored().child(std::move(column))));
 }

@@ -3,6 +3,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/theme/theme_color_names.hpp"
 
+#include "ui-framework/animation.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -14,9 +15,10 @@ namespace orsolt::ui {
 
 namespace {
 
-// The loading segment covers a quarter of the track and sweeps across it once per 100 frames.
+// The loading segment covers a quarter of the track and sweeps across it once in 1.6 s (100
+// frames at 60 a second).
 constexpr float loading_segment_fraction = 0.25f;
-constexpr std::uint64_t loading_sweep_frames = 100;
+constexpr std::chrono::milliseconds loading_sweep{1600};
 
 kui::Length track_height(const std::optional<float>& height_px) {
     if (height_px)
@@ -87,15 +89,16 @@ kui::AnyElement Progress::render(kui::Window& window, kui::App& app) && {
     kui::Div bar = kui::div();
     bar.absolute().top(kui::px(0)).bottom(kui::px(0)).bg(fill);
     if (loading_) {
-        const float phase = static_cast<float>(window.frame_count() % loading_sweep_frames) /
-                            static_cast<float>(loading_sweep_frames);
-        bar.left(kui::relative(phase)).w(kui::relative(loading_segment_fraction));
-        window.request_animation_frame();
-    } else {
-        const float target = std::clamp(value_, 0.f, 100.f);
-        bar.left(kui::px(0))
-            .w(kui::relative(shown_value(target, animated_, id_, window, app) / 100));
+        // Timed by the clock, not by frames: it sweeps at one speed however often it is drawn,
+        // and rests while it is out of sight.
+        bar.w(kui::relative(loading_segment_fraction));
+        auto sweep = kui::with_animation(
+            std::move(bar), kui::ElementId("sweep"), kui::Animation(loading_sweep).repeating(),
+            [](kui::Div b, float t) { return std::move(b).left(kui::relative(t)); });
+        return kui::into_any(std::move(track).child(std::move(sweep)));
     }
+    const float target = std::clamp(value_, 0.f, 100.f);
+    bar.left(kui::px(0)).w(kui::relative(shown_value(target, animated_, id_, window, app) / 100));
     return kui::into_any(std::move(track).child(std::move(bar)));
 }
 

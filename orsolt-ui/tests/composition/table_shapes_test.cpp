@@ -1,6 +1,7 @@
 #include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/kit_screen.hpp"
 
 #include "ui-framework/test_app.hpp"
 
@@ -18,7 +19,7 @@ std::vector<kui::Point> points_of(const kui::Path& path) {
     return points;
 }
 
-TEST(NavigationBorderPath, RunsAlongTheCentreOfABorderInsideTheBox) {
+TEST(NavigationBorderPath, RunsAlongTheCentreOfABorderInsideTheBoxToItsEdges) {
     struct Case {
         const char* name;
         kui::Bounds bounds;
@@ -32,8 +33,12 @@ TEST(NavigationBorderPath, RunsAlongTheCentreOfABorderInsideTheBox) {
          tab,
          2,
          false,
-         {{11, 59}, {11, 21}, {109, 21}, {109, 59}}},
-        {"an inactive tab: the bottom edge only", tab, 2, true, {{11, 59}, {109, 59}}},
+         {{11, 60}, {11, 21}, {109, 21}, {109, 60}}},
+        {"an inactive tab: the bottom edge only, from edge to edge",
+         tab,
+         2,
+         true,
+         {{10, 59}, {110, 59}}},
         {"no stroke width", tab, 0, true, {}},
         {"a box exactly as wide as the stroke", {{0, 0}, {2, 40}}, 2, true, {}},
         {"a box no higher than the stroke", {{0, 0}, {100, 1.5f}}, 2, false, {}},
@@ -76,9 +81,7 @@ TEST(PageTabs, TheActiveTabIsOpenTowardsThePageAndTheOthersShowTheLine) {
     // At 70 px per rem the tokens' 0.4 px border is 2 px wide and a tab 1005 px.
     w.set_rem_size(70);
     t.draw(handle);
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    ASSERT_TRUE(w.save_png(
-        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "page_tabs.png").string(), t.app()));
+    ASSERT_TRUE(testing::save_screenshot(w, t.app(), "page_tabs.png"));
     kui::FrameImage frame = w.capture_frame(t.app());
     kui::Hsla line = design::design_color("navigation_border");
     // The first tab is inactive: its bottom edge only.
@@ -91,6 +94,40 @@ TEST(PageTabs, TheActiveTabIsOpenTowardsThePageAndTheOthersShowTheLine) {
     EXPECT_FALSE(near(frame, 1500, 35, line));
     // The fill after the strip continues the line.
     EXPECT_TRUE(near(frame, 3200, 35, line));
+}
+
+// At the usual 14 px per rem the tokens' border is 0.4 px: it still shows whole, as one pixel
+// along every edge, wherever the tabs fall.
+TEST(PageTabs, ThinBordersShowWholeAtTheUsualSize) {
+    kui::TestApp t{kui::TestAppOptions{.platform_windows = true}};
+    init(t.app());
+    auto handle = t.open_window<TabBar>(
+        {700, 36}, [](kui::Window&, kui::Context<TabBar>&) { return TabBar{}; });
+    kui::Window& w = t.window(handle);
+    w.set_rem_size(14);
+    t.draw(handle);
+    ASSERT_TRUE(testing::save_screenshot(w, t.app(), "page_tabs_thin.png"));
+    kui::FrameImage frame = w.capture_frame(t.app());
+    kui::Hsla line = design::design_color("navigation_border");
+    auto column_is_line = [&](int x) {
+        for (int y = 2; y < 34; ++y)
+            if (!near(frame, x, y, line, 0.08f))
+                return false;
+        return true;
+    };
+    auto row_is_line = [&](int y, int from, int to) {
+        for (int x = from; x < to; ++x)
+            if (!near(frame, x, y, line, 0.08f))
+                return false;
+        return true;
+    };
+    // Tabs are 201 px wide: the first inactive, the second active.
+    EXPECT_TRUE(row_is_line(35, 2, 199)) << "the inactive tab's bottom edge";
+    EXPECT_TRUE(column_is_line(201)) << "the active tab's left edge";
+    EXPECT_TRUE(column_is_line(401)) << "the active tab's right edge";
+    EXPECT_TRUE(row_is_line(0, 203, 399)) << "the active tab's top edge";
+    EXPECT_FALSE(near(frame, 300, 35, line)) << "the active tab is open towards the page";
+    EXPECT_TRUE(row_is_line(35, 604, 700)) << "the rest of the bar's line";
 }
 
 struct TableSample {
@@ -119,8 +156,7 @@ TEST(TableCells, ACellClipsWhatIsWiderThanItAndDrawsItsDivider) {
     kui::Window& w = t.window(handle);
     w.set_rem_size(14);
     t.draw(handle);
-    ASSERT_TRUE(w.save_png(
-        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "table_cells.png").string(), t.app()));
+    ASSERT_TRUE(testing::save_screenshot(w, t.app(), "table_cells.png"));
     kui::FrameImage frame = w.capture_frame(t.app());
     float inset_x = design::design_geometry("domain_table_inset_x") * 14;
     float inset_y = design::design_geometry("domain_table_inset_y") * 14;

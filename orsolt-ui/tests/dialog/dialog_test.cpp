@@ -64,7 +64,7 @@ TEST(DialogStack, EachFurtherDialogSits16PixelsLower) {
     ChromeWindow w{{window_width, window_height}};
     for (int i = 0; i < 3; ++i)
         open(w, [](Dialog d, kui::Window&, kui::App&) { return std::move(d).overlay(false); });
-    kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "dialog_stack.png");
+    kui::FrameImage frame = w.shoot("dialog_stack.png");
     // 448 px wide, centred; the first from a tenth of the height, then 16 px lower each.
     kui::Rgba border = token_rgba("border");
     for (int top : {60, 76, 92})
@@ -82,7 +82,7 @@ TEST(DialogStack, AWidthInRemsIsCentredInPixels) {
     open(w, [](Dialog d, kui::Window&, kui::App&) {
         return std::move(d).width(kui::rems(20)).margin_top(100).overlay(false);
     });
-    kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "dialog_rem_width.png");
+    kui::FrameImage frame = w.shoot("dialog_rem_width.png");
     EXPECT_TRUE(pixel_is(frame, 260, 150, token_rgba("border")));
     EXPECT_TRUE(pixel_is(frame, 262, 150, token_rgba("app")));
     EXPECT_TRUE(pixel_is(frame, 539, 150, token_rgba("border")));
@@ -411,7 +411,7 @@ TEST(DialogScreens, AnAlertOverTheWindow) {
             .button_props(DialogButtonProps().ok_label("Load").with_cancel(true))
             .into_dialog(win, app);
     });
-    kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "dialog_over_window.png");
+    kui::FrameImage frame = w.shoot("dialog_over_window.png");
     // The scrim: the black app colour at 0.6 over the window's panel colour.
     kui::Rgba panel = token_rgba("panel");
     kui::Rgba scrim{panel.r * 0.4f, panel.g * 0.4f, panel.b * 0.4f, 1};

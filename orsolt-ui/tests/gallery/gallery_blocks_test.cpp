@@ -112,6 +112,7 @@ TEST_F(GalleryBlocks, ThePopoverAndTheSheetOpenByClickAndByKey) {
     testing::shoot(test_app, handle, "gallery_popover_open.png");
     EXPECT_GT(surface_shown(), closed + 300);
     click(handle, {trigger->x + 8, trigger->y + 8});
+    testing::shoot(test_app, handle, "gallery_popover_closed.png");
     EXPECT_EQ(surface_shown(), closed);
 
     // Tab reaches the popover's trigger first and the sheet's next.
@@ -282,19 +283,24 @@ TEST_F(GalleryBlocks, PageTabsOpenByClickAndByKey) {
     // above it.
     std::optional<kui::Point> bar = first_run_at_padding(window.capture_frame(app), 150);
     ASSERT_TRUE(bar);
-    // Past the caption's "Page tabs: ", where the page's name begins.
-    kui::Point caption{bar->x + 80, bar->y - 20};
-    double overview = square_sum(window.capture_frame(app), caption, 18);
+    // Past the caption's "Page tabs: ", where the page's name begins; clear of the focus ring
+    // a focused tab draws just outside itself.
+    kui::Point caption{bar->x + 80, bar->y - 22};
+    double overview = square_sum(window.capture_frame(app), caption, 16);
     float tab_width = design::design_geometry("page_tab_width") * 14;
     // A click on the second tab opens it; the caption names another page.
     click(handle, {bar->x + tab_width * 1.5f, bar->y + 18});
     double laps =
-        square_sum(testing::shoot(test_app, handle, "gallery_tabs_second.png"), caption, 18);
+        square_sum(testing::shoot(test_app, handle, "gallery_tabs_second.png"), caption, 16);
     EXPECT_GT(std::abs(laps - overview), 1.0);
-    // Tab reaches the first tab; Enter opens it again.
+    // Tab reaches the first tab, which shows its focus; Enter opens it again.
+    kui::Hsla ring = design::design_color("primary");
+    int unfocused = count_color(window.capture_frame(app), ring);
     key(handle, "tab");
     key(handle, "enter");
-    EXPECT_NEAR(square_sum(window.capture_frame(app), caption, 18), overview, 0.01);
+    kui::FrameImage focused = testing::shoot(test_app, handle, "gallery_tabs_focused.png");
+    EXPECT_NEAR(square_sum(focused, caption, 16), overview, 0.01);
+    EXPECT_GT(count_color(focused, ring), unfocused + 20);
 }
 
 TEST_F(GalleryBlocks, TheSampleTitleBarsCloseControlReportsAndKeepsTheWindow) {

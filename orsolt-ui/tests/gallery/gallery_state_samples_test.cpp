@@ -167,6 +167,39 @@ TEST_F(GalleryStateTest, TheFieldsTakeTypingAndTheNumberInputSteps) {
     testing::shoot(test_app, handle, "gallery_text_fields_typed.png");
 }
 
+// Tab goes from field to field, passing over the disabled one, and the focused field shows it;
+// each field tells its subscribers when it takes the focus and when it loses it.
+TEST_F(GalleryStateTest, TabMovesThroughTheFieldsWhichShowTheFocusAndTellOfIt) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields, {1100, 500});
+    kui::Window& window = test_app.window(handle);
+    const Gallery& g = app.read(*gallery);
+    std::vector<InputEvent::Kind> name_events;
+    kui::Subscription listening =
+        app.subscribe<InputEvent>(g.name_input, [&](const auto&, const InputEvent& e, kui::App&) {
+            if (e.kind == InputEvent::Kind::focus || e.kind == InputEvent::Kind::blur)
+                name_events.push_back(e.kind);
+        });
+    kui::Hsla focus_border = design::design_control_colors("input", "focus").border;
+    click(handle, {100, static_cast<float>(first_row_y() + 40)});
+    ASSERT_TRUE(app.read(g.name_input).focus_handle.is_focused(window));
+    int ring_on_name = count_color(window.capture_frame(app), focus_border);
+    EXPECT_GT(ring_on_name, 20);
+
+    key(handle, "tab");
+    EXPECT_TRUE(app.read(g.numeric_text_input).focus_handle.is_focused(window))
+        << "from the text field to the error field, past the disabled one";
+    kui::FrameImage on_error = testing::shoot(test_app, handle, "gallery_fields_tabbed.png");
+    EXPECT_GT(count_color(on_error, focus_border), 20) << "the error field shows its focus";
+
+    key(handle, "tab");
+    EXPECT_TRUE(app.read(g.number_input).focus_handle.is_focused(window));
+    type(handle, "5");
+    EXPECT_EQ(app.read(g.number_input).text, "123.45");
+    EXPECT_EQ(name_events,
+              (std::vector<InputEvent::Kind>{InputEvent::Kind::focus, InputEvent::Kind::blur}));
+}
+
 TEST_F(GalleryStateTest, TheSampleMenuHasOneSeparatorBeforeItsSubmenu) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::menus_and_floating_controls);

@@ -1,5 +1,9 @@
 #include "gallery/gallery_fixture.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/select/select_state.hpp"
+
+#include "ui-framework/scene.hpp"
 
 #include <string>
 
@@ -136,6 +140,38 @@ TEST_F(GalleryTest, TheFieldsSelectOpensItsChoicesOnTheFloatingSurface) {
     EXPECT_TRUE(app.read(app.read(*gallery).select).open);
     // Three rows of the menu's height on the floating colour.
     EXPECT_GT(count_color(open, floating), before + 200);
+}
+
+// The searchable select's popup: its search field spans the popup, so the magnifier and the
+// clear button keep to its end and typed text is not clipped; a long choice keeps to one line.
+TEST_F(GalleryTest, TheSearchableSelectsPopupKeepsItsFieldAndRowsInShape) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields);
+    kui::Window& window = test_app.window(handle);
+    kui::Entity<SelectState> select = app.read(*gallery).searchable_select;
+    window.focus(app.read(select).focus_handle);
+    test_app.draw(handle);
+    test_app.simulate_keystroke(handle, "enter");
+    test_app.run_until_parked();
+    testing::shoot(test_app, handle, "gallery_searchable_select_open.png");
+    ASSERT_TRUE(app.read(select).open);
+    int lines_of_long_choice = 0;
+    for (const kui::TextPrimitive* t : window.scene().all<kui::TextPrimitive>()) {
+        const std::string& text = t->line.text();
+        lines_of_long_choice += text.starts_with("Left-front") || text.starts_with("displacement");
+    }
+    EXPECT_EQ(lines_of_long_choice, 1) << "the long choice is drawn on one line";
+
+    for (const char* key : {"l", "e", "f"})
+        test_app.simulate_keystroke(handle, key);
+    test_app.run_until_parked();
+    testing::shoot(test_app, handle, "gallery_searchable_select_typed.png");
+    const InputState& query = app.read(app.read(app.read(select).list).query_input);
+    ASSERT_EQ(query.text, "lef");
+    ASSERT_TRUE(query.last_layout);
+    const InputLayoutSummary& field = *query.last_layout;
+    EXPECT_GT(field.bounds.size.width, 80) << "the field spans the popup, not just its text";
+    EXPECT_GE(field.text_origin.x, field.bounds.origin.x - 0.5f) << "typed text is not clipped";
 }
 
 TEST_F(GalleryTest, ContentTallerThanTheWindowScrollsInsideTheGallery) {

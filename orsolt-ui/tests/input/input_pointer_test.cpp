@@ -2,6 +2,7 @@
 // extension, and the context menu on the secondary button.
 
 #include "input/input_fixture.hpp"
+#include "support/kit_screen.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/input/open_popup_query.hpp"
@@ -232,9 +233,7 @@ TEST(InputPointer, WithoutANativeMenuTheInputDrawsItsMenuAndRunsTheChosenEntry) 
     right.position = w.point_at(2);
     w.press(right);
     ASSERT_TRUE(w.s().drawn_menu);
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.window().save_png(
-        std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/input_context_menu.png", w.app));
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "input_context_menu.png"));
     // Select All is the last row, below Cut, Copy, Paste and the separator; find it by moving
     // down until a click selects the whole text.
     kui::Point p{right.position.x + 30, right.position.y};

@@ -2,6 +2,7 @@
 // and stepping by key and by its buttons.
 
 #include "input/input_fixture.hpp"
+#include "support/kit_screen.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/design_color.hpp"
@@ -206,9 +207,7 @@ TEST(NumberInput, TheBorderAndBackgroundShowTheVisualState) {
     // The step buttons' icons come from the kit's embedded files.
     shot.app.set_asset_source(std::make_shared<KitAssetSource>());
     shot.focus();
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.window().save_png(
-        std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/number_input_focused.png", shot.app));
+    EXPECT_TRUE(testing::save_screenshot(shot.window(), shot.app, "number_input_focused.png"));
 }
 
 TEST(NumberInput, TheHoverBorderShowsOnlyOnAnEnabledUnfocusedFieldWithChrome) {

@@ -2,6 +2,7 @@
 // highlights, selection, caret, text alignment, the gutter and its fold markers.
 
 #include "input/input_fixture.hpp"
+#include "support/kit_screen.hpp"
 
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -124,9 +125,7 @@ TEST(TextInputPaint, TheCurrentLineBandCaretSelectionAndHighlightAreDrawn) {
     PaintWindow w;
     w.open_probe();
     kui::FrameImage f = w.frame();
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    (void)w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/text_input_paint.png",
-                              w.app);
+    testing::save_screenshot(w.window(), w.app, "text_input_paint.png");
     const Theme& theme = Theme::global(w.app);
     EXPECT_TRUE(near(f.pixel(190, 10), hex("#292929"))) << "band on the caret's row";
     EXPECT_TRUE(near(f.pixel(61, 10), theme.colors.values[theme_entry::caret])) << "caret";
@@ -208,8 +207,7 @@ TEST(TextInputPaint, TheGutterEndsBeforeTheTextAndBandsTheCaretRowOverWrappedRow
     };
     w.open_probe();
     kui::FrameImage f = w.frame();
-    (void)w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/text_input_gutter.png",
-                              w.app);
+    testing::save_screenshot(w.window(), w.app, "text_input_gutter.png");
     float gap = 10.f / 14 * w.window().rem_size();
     int gutter_end = static_cast<int>(40 - gap);
     // Row 0 spans three line heights: band in the text and in the gutter down to y = 60.
@@ -292,9 +290,7 @@ TEST(TextInputPaint, ACodeEditorInputDrawsItsGutterTextAndSelection) {
         });
     w.focus();
     kui::FrameImage f = w.window().capture_frame(w.app);
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    EXPECT_TRUE(
-        w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/code_editor.png", w.app));
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "code_editor.png"));
     const InputLayoutSummary& l = *w.s().last_layout;
     ASSERT_EQ(l.lines.size(), 4u);
     // The gutter's first pixels carry its background (the caret's row bands it).
@@ -338,6 +334,62 @@ TEST(TextInputPaint, TheWindowRootKeepsTheFocusedInputUntilItLosesFocus) {
     t.draw(handle);
     t.draw(handle);
     EXPECT_FALSE(Root::read(w, t.app()).is_focused_input(state->id()));
+}
+
+// The brightest pixel of a row of the frame between two columns.
+double brightest_on_row(const kui::FrameImage& f, int y, int from_x, int to_x) {
+    double most = 0;
+    for (int x = from_x; x < to_x; ++x) {
+        kui::Rgba p = f.pixel(x, y);
+        most = std::max(most, static_cast<double>(std::max({p.r, p.g, p.b})));
+    }
+    return most;
+}
+
+// A disabled field is drawn in its own fill with dimmed text, an enabled one in the input fill.
+TEST(TextInputPaint, ADisabledInputShowsTheDisabledFillAndDimmedText) {
+    struct Case {
+        bool disabled;
+        const char* fill;
+        const char* text;
+    };
+    for (Case c : {Case{true, "#292929", "#8B8B8B"}, Case{false, "#2F2F2F", "#FFFFFF"}}) {
+        InputWindow w;
+        w.open([](InputState s) { return std::move(s).default_value("WWWWWWWW"); },
+               [&](kui::Entity<InputState> s) {
+                   return kui::into_any(
+                       kui::div()
+                           .key_context("Host")
+                           .p(kui::px(10))
+                           .child(Input(std::move(s))
+                                      .disabled(c.disabled)
+                                      .style(kui::StyleRefinement().w(kui::px(300)))));
+               });
+        w.draw();
+        kui::FrameImage f = w.window().capture_frame(w.app);
+        const InputLayoutSummary& l = *w.s().last_layout;
+        EXPECT_TRUE(near(f.pixel(300, 20), hex(c.fill))) << "fill, disabled " << c.disabled;
+        int mid = static_cast<int>(l.text_origin.y + l.line_height / 2);
+        int left = static_cast<int>(l.text_origin.x);
+        double want = kui::to_rgba(hex(c.text)).r;
+        EXPECT_NEAR(brightest_on_row(f, mid, left, left + 80), want, 0.04)
+            << "text, disabled " << c.disabled;
+    }
+}
+
+// Code is drawn in the monospaced face, so narrow and wide letters take one width.
+TEST(TextInputPaint, ACodeEditorDrawsItsTextInTheMonospacedFace) {
+    InputWindow w;
+    w.open(
+        [](InputState s) { return std::move(s).code_editor("lua").default_value("iiii\nMMMM"); },
+        [](kui::Entity<InputState> s) {
+            return kui::into_any(kui::div().key_context("Host").child(
+                Input(std::move(s)).style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(120)))));
+        });
+    const InputLayoutSummary& l = *w.s().last_layout;
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_GT(l.lines[0].shape.width(), 0);
+    EXPECT_NEAR(l.lines[0].shape.width(), l.lines[1].shape.width(), 0.5);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "list_fixture.hpp"
+#include "support/kit_screen.hpp"
 
 #include "orsolt-ui/design/design_color.hpp"
 
@@ -86,9 +87,7 @@ TEST(ListRender, ScreenshotShowsTheSearchRowAndTheSelectedRow) {
     w.key("down");
     w.key("down");
     w.draw();
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    auto path = std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "list_selected_row.png";
-    ASSERT_TRUE(w.window().save_png(path.string(), w.app));
+    ASSERT_TRUE(testing::save_screenshot(w.window(), w.app, "list_selected_row.png"));
     kui::FrameImage frame = w.window().capture_frame(w.app);
     float query_height = 0;
     for (int y = 0; y < 80; ++y) {

@@ -1,6 +1,7 @@
 #include "orsolt-ui/list/searchable_list_item.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/kit_screen.hpp"
 
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
@@ -85,10 +86,7 @@ TEST(SearchableListItem, StatesDecideBackgroundHoverAndCursor) {
     EXPECT_EQ(w.window().cursor_style(), kui::CursorStyle::not_allowed);
     w.t.simulate_mouse_move(w.handle, {120, mid(1)});
     EXPECT_TRUE(w.shows(120, mid(1), "selected"));
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    ASSERT_TRUE(w.window().save_png(
-        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "list_item_rows.png").string(),
-        w.t.app()));
+    ASSERT_TRUE(testing::save_screenshot(w.window(), w.t.app(), "list_item_rows.png"));
 }
 
 }  // namespace

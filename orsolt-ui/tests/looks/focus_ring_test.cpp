@@ -1,6 +1,7 @@
 #include "orsolt-ui/looks/focus_ring.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "support/kit_screen.hpp"
 
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window_options.hpp"
@@ -46,9 +47,7 @@ struct FocusRingTest : ::testing::Test {
         kui::Window& window = test_app.window(handle);
         window.set_rem_size(rem);
         test_app.draw(handle);
-        std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-        EXPECT_TRUE(window.save_png(
-            (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / name).string(), app));
+        EXPECT_TRUE(testing::save_screenshot(window, app, name));
         return window.capture_frame(app);
     }
 };

@@ -7,6 +7,7 @@
 #include "orsolt-ui/menu/popup_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
+#include "support/kit_screen.hpp"
 
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/text_element.hpp"
@@ -28,10 +29,11 @@ struct MenuWindow {
     kui::TestApp t;
     kui::App& app = t.app();
     kui::WindowHandle handle;
-    void open(std::function<kui::AnyElement(kui::Window&, kui::App&)> build) {
+    void open(std::function<kui::AnyElement(kui::Window&, kui::App&)> build,
+              kui::Size size = {300, 200}) {
         init(app);
         handle = t.open_window<Host>(
-            {300, 200}, [&](kui::Window&, kui::Context<Host>&) { return Host{std::move(build)}; });
+            size, [&](kui::Window&, kui::Context<Host>&) { return Host{std::move(build)}; });
         t.draw(handle);
     }
     kui::Window& window() { return t.window(handle); }
@@ -73,8 +75,7 @@ TEST(MenuItem, SelectedRowsLookHoveredAndDisabledRowsNeitherLookNorClick) {
     EXPECT_TRUE(same_rgb(f.pixel(190, 36), hover)) << "selected row";
     EXPECT_TRUE(same_rgb(f.pixel(190, 12), floating)) << "plain row";
     EXPECT_TRUE(same_rgb(f.pixel(190, 60), floating)) << "disabled row ignores selected";
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    (void)w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/menu_rows.png", w.app);
+    testing::save_screenshot(w.window(), w.app, "menu_rows.png");
 
     w.t.simulate_mouse_move(w.handle, {190, 12});
     f = w.frame();
@@ -186,8 +187,7 @@ TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
         win.dispatch_mouse_down(e);
     });
     kui::FrameImage f = w.frame();
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    (void)w.window().save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/context_menu.png", w.app);
+    testing::save_screenshot(w.window(), w.app, "context_menu.png");
     EXPECT_TRUE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu drawn";
     // The second row ("Show lap times") sits below the label row, about 74 px down.
     w.t.simulate_mouse_move(w.handle, {60, 74});
@@ -196,6 +196,85 @@ TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
     ASSERT_EQ(chosen.size(), 1u);
     f = w.frame();
     EXPECT_FALSE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu closed";
+}
+
+// A context menu opened over a row of buttons: its rows lie over the buttons below the target.
+struct MenuOverButtons : MenuWindow {
+    int button_clicks = 0;
+    int button_presses = 0;
+    int entry_clicks = 0;
+    kui::FocusHandle elsewhere;
+    void open_menu_over_buttons() {
+        open([this](kui::Window&, kui::App&) {
+            auto target = kui::into_any(kui::div().id("target").size(kui::px(40)));
+            auto menu = context_menu(std::move(target), [this](PopupMenu m, kui::Window&,
+                                                               kui::App&) {
+                return std::move(m)
+                    .item(
+                        "Show lap times", false, false,
+                        [this](const kui::ClickEvent&, kui::Window&, kui::App&) { ++entry_clicks; })
+                    .submenu("Channel", [](PopupMenu sub, kui::Window&, kui::App&) { return sub; })
+                    .item("Hide", false, false);
+            });
+            auto button = kui::div();
+            button.id("button")
+                .w(kui::px(300))
+                .h(kui::px(160))
+                .track_focus(elsewhere)
+                .on_mouse_down(kui::MouseButton::left,
+                               [this](const kui::MouseDownEvent&, kui::Window&, kui::App&) {
+                                   ++button_presses;
+                               })
+                .on_click(
+                    [this](const kui::ClickEvent&, kui::Window&, kui::App&) { ++button_clicks; });
+            return kui::into_any(
+                kui::div().flex().flex_col().child(std::move(menu)).child(std::move(button)));
+        });
+        (void)app.update_window(handle, [](kui::Window& win, kui::App&) {
+            kui::MouseDownEvent e;
+            e.button = kui::MouseButton::right;
+            e.position = {10, 10};
+            win.dispatch_mouse_down(e);
+        });
+        t.draw(handle);
+    }
+    // On the third row, which neither the pointer nor the keys reach in these tests.
+    bool menu_drawn() { return same_rgb(frame().pixel(100, 88), design::design_color("app")); }
+    void click(kui::Point at) {
+        t.simulate_mouse_move(handle, at);
+        t.simulate_mouse_down(handle, at);
+        t.simulate_mouse_up(handle, at);
+        t.run_until_parked();
+        t.draw(handle);
+    }
+};
+
+TEST(ContextMenu, PressesOnTheMenuNeverReachWhatLiesBeneathIt) {
+    MenuOverButtons w;
+    w.open_menu_over_buttons();
+    ASSERT_TRUE(w.menu_drawn());
+    // The submenu's row (the second, over the button) runs nothing and keeps the menu open.
+    w.click({60, 60});
+    EXPECT_TRUE(w.menu_drawn());
+    w.click({60, 35});
+    EXPECT_EQ(w.entry_clicks, 1);
+    EXPECT_EQ(w.button_presses, 0);
+    EXPECT_EQ(w.button_clicks, 0);
+    EXPECT_FALSE(w.menu_drawn());
+    w.click({60, 60});
+    EXPECT_EQ(w.button_clicks, 1) << "with the menu closed the button takes presses again";
+}
+
+// A dialog opening over an open menu takes the focus: the menu closes and leaves it there.
+TEST(ContextMenu, AMenuClosesWhenTheFocusMovesAwayAndLeavesTheFocusWhereItWent) {
+    MenuOverButtons w;
+    w.open_menu_over_buttons();
+    ASSERT_TRUE(w.menu_drawn());
+    w.elsewhere.focus(w.window());
+    w.t.draw(w.handle);
+    w.t.run_until_parked();
+    EXPECT_FALSE(w.menu_drawn());
+    EXPECT_TRUE(w.elsewhere.is_focused(w.window()));
 }
 
 TEST(ContextMenu, TheKeysMoveOverEnabledEntriesAndEnterAndEscapeCloseTheMenu) {
@@ -246,6 +325,76 @@ TEST(ContextMenu, TheKeysMoveOverEnabledEntriesAndEnterAndEscapeCloseTheMenu) {
     w.t.draw(w.handle);
     EXPECT_TRUE(before.is_focused(w.window()));
     EXPECT_EQ(chosen.size(), 1u);
+}
+
+// A menu with a "Channel" submenu of two entries, opened by a right click at the top left.
+struct MenuWithSubmenu : MenuWindow {
+    std::vector<std::string> chosen;
+    void open_menu() {
+        open(
+            [this](kui::Window&, kui::App&) {
+                auto target = kui::into_any(kui::div().id("target").size(kui::px(40)));
+                auto pick = [this](std::string name) {
+                    return [this, name](const kui::ClickEvent&, kui::Window&, kui::App&) {
+                        chosen.push_back(name);
+                    };
+                };
+                return kui::into_any(kui::div().key_context("Host").child(
+                    context_menu(std::move(target), [pick](PopupMenu m, kui::Window&, kui::App&) {
+                        return std::move(m)
+                            .item("Show lap times", false, false, pick("Show lap times"))
+                            .submenu("Channel", [pick](PopupMenu sub, kui::Window&, kui::App&) {
+                                return std::move(sub)
+                                    .item("Speed", false, false, pick("Speed"))
+                                    .item("Throttle", false, false, pick("Throttle"));
+                            });
+                    })));
+            },
+            {600, 300});
+        (void)app.update_window(handle, [](kui::Window& win, kui::App&) {
+            kui::MouseDownEvent e;
+            e.button = kui::MouseButton::right;
+            e.position = {10, 10};
+            win.dispatch_mouse_down(e);
+        });
+        t.draw(handle);
+        t.draw(handle);
+    }
+    // Whether the menu's surface (not a lit row) is drawn at the point: the submenu's second row
+    // lies at about (260, 88).
+    bool surface_at(int x, int y) {
+        return same_rgb(frame().pixel(x, y), design::design_color("app"));
+    }
+};
+
+TEST(PopupMenuSubmenus, TheArrowKeysOpenASubmenuAndEnterChoosesInIt) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    EXPECT_FALSE(w.surface_at(260, 88)) << "the submenu is closed at first";
+    for (const char* key : {"down", "down", "right"})
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_TRUE(w.surface_at(260, 88)) << "right opens the submenu beside its row";
+    w.t.simulate_keystroke(w.handle, "left");
+    EXPECT_FALSE(w.surface_at(260, 88)) << "left closes it";
+    for (const char* key : {"right", "down", "enter"})
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(w.chosen, (std::vector<std::string>{"Throttle"}));
+    EXPECT_FALSE(w.surface_at(100, 30)) << "choosing closes the whole menu";
+}
+
+TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    // The second row, "Channel", sits below "Show lap times".
+    w.t.simulate_mouse_move(w.handle, {60, 56});
+    w.t.draw(w.handle);
+    ASSERT_TRUE(w.surface_at(260, 88)) << "resting on the row opens its submenu";
+    testing::save_screenshot(w.window(), w.app, "menu_submenu.png");
+    w.t.simulate_mouse_move(w.handle, {260, 60});
+    w.t.simulate_mouse_down(w.handle, {260, 60});
+    w.t.simulate_mouse_up(w.handle, {260, 60});
+    EXPECT_EQ(w.chosen, (std::vector<std::string>{"Speed"}));
+    EXPECT_FALSE(w.surface_at(100, 30));
 }
 
 TEST(PopupMenuItems, OnlyEnabledClickableEntriesAreReachable) {

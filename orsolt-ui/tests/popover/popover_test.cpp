@@ -136,7 +136,7 @@ TEST(PopoverElement, TheTriggerOpensTheSurfaceAndTheContentIsMadeOnce) {
                                .content(content)));
         }};
     w.click({40, 30});
-    kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "popover.png");
+    kui::FrameImage frame = w.shoot("popover.png");
     EXPECT_EQ(made, 1);
     // The surface: 1 px border and the app colour, 4 px below the 24 px trigger.
     EXPECT_TRUE(testing::pixel_is(frame, 50, 20 + 24 + 4, testing::token_rgba("border")));

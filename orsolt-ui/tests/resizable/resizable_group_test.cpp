@@ -1,6 +1,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/resizable/resizable.hpp"
+#include "support/kit_screen.hpp"
 
 #include "ui-framework/test_app.hpp"
 
@@ -117,9 +118,7 @@ TEST(ResizableGroup, DraggingTheDividerResizesWithinTheRanges) {
     EXPECT_FLOAT_EQ(w.sizes()[0], 100);
     EXPECT_EQ(w.resized(), 2);
 
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    ASSERT_TRUE(w.window().save_png(
-        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "resizable_split.png").string(), w.app));
+    ASSERT_TRUE(testing::save_screenshot(w.window(), w.app, "resizable_split.png"));
     kui::FrameImage frame = w.window().capture_frame(w.app);
     auto near = [&](int x, int y, const char* token) {
         kui::Rgba p = frame.pixel(x, y);

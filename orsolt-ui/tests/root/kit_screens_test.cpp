@@ -3,6 +3,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
+#include "support/kit_screen.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
@@ -60,9 +61,7 @@ struct KitScreens : ::testing::Test {
     kui::Window& window() { return test_app.window(handle); }
     kui::FrameImage shoot(const char* name) {
         test_app.draw(handle);
-        std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-        EXPECT_TRUE(window().save_png(
-            (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / name).string(), app));
+        EXPECT_TRUE(testing::save_screenshot(window(), app, name));
         return window().capture_frame(app);
     }
 };

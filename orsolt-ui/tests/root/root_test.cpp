@@ -3,6 +3,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "support/chrome_window.hpp"
+#include "support/kit_screen.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
@@ -94,9 +95,7 @@ TEST_F(RootTest, AGoneFocusTargetLeavesFocusAlone) {
 TEST_F(RootTest, DialogOverWindowIsDrawnOnTheScrim) {
     open("Settings");
     test_app.draw(handle);
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    auto path = std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "dialog_over_window.png";
-    ASSERT_TRUE(window.save_png(path.string(), app));
+    ASSERT_TRUE(testing::save_screenshot(window, app, "dialog_over_window.png"));
     kui::FrameImage frame = window.capture_frame(app);
     // The scrim is the black app colour at 0.6 over the window's panel colour; the dialog panel
     // is `app` inside a `border` line, 448 px wide and centred, from a tenth of the height.

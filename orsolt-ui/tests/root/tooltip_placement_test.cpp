@@ -72,7 +72,7 @@ TEST(TooltipPlacement, TheWindowsTooltipLayerDrawsItAboveItsElement) {
     w.app.update(*overlay, [&](TooltipOverlay& o, kui::Context<TooltipOverlay>& cx) {
         o.show(tooltip_view("Kelvanor - Scripts", w.app), {{350, 200}, {100, 20}}, cx);
     });
-    kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "tooltip.png");
+    kui::FrameImage frame = w.shoot("tooltip.png");
     // The card's bottom border line ends right above the element.
     EXPECT_TRUE(testing::pixel_is(frame, 400, 199, testing::token_rgba("border")));
     EXPECT_FALSE(testing::pixel_is(frame, 400, 201, testing::token_rgba("border")));

@@ -1,4 +1,5 @@
 #include "scroll_fixture.hpp"
+#include "support/kit_screen.hpp"
 
 #include <filesystem>
 
@@ -125,10 +126,7 @@ TEST(ScrollbarFade, TheThumbShowsWhileScrollingAndFadesOnTheClock) {
     w.window().refresh();
     w.draw();
     w.draw();
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    ASSERT_TRUE(w.window().save_png(
-        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "scrollbar_scrolled.png").string(),
-        w.app));
+    ASSERT_TRUE(testing::save_screenshot(w.window(), w.app, "scrollbar_scrolled.png"));
     EXPECT_NEAR(w.thumb_strength(100), 1, 0.05);
     EXPECT_NEAR(w.thumb_strength(20), 0, 0.05);
     w.wait(1.9);

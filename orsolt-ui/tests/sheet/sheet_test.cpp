@@ -114,7 +114,7 @@ TEST(SheetPlacementTest, TheSlotsEdgeWinsOverTheBuilders) {
             return std::move(s).placement(SheetPlacement::Right);
         });
         w.test_app.advance_clock(200ms);
-        kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "sheet_placement.png");
+        kui::FrameImage frame = w.shoot("sheet_placement.png");
         EXPECT_TRUE(pixel_is(frame, static_cast<int>(c.border_at.x),
                              static_cast<int>(c.border_at.y), token_rgba("border")))
             << c.name;
@@ -194,7 +194,7 @@ TEST(SheetScreens, NotificationsKeepClearOfAnOpenSheet) {
     open_sheet(w, SheetPlacement::Right, titled());
     w.test_app.advance_clock(200ms);
     w.draw();  // the sheet reports its size while it is drawn; the next frame uses it
-    kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "sheet_with_notification.png");
+    kui::FrameImage frame = w.shoot("sheet_with_notification.png");
     // The card, on the app colour, ends 16 px left of the sheet's 350 px, from 66 px down; the
     // gap between them shows the window behind.
     EXPECT_TRUE(pixel_is(frame, 800 - 350 - 16 - 4, 66 + 6, token_rgba("app")));

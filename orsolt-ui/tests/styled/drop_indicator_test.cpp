@@ -1,4 +1,5 @@
 #include "orsolt-ui/styled/drop_indicator.hpp"
+#include "support/kit_screen.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
@@ -134,10 +135,7 @@ TEST(DropIndicator, ADraggedRowLightsTheRowZoneButNotTheWidgetCell) {
     test_app.draw(handle);
     EXPECT_TRUE(painted_fill(window, fill, 170));
 
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    ASSERT_TRUE(window.save_png(
-        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "drop_indicator_row.png").string(),
-        app));
+    ASSERT_TRUE(testing::save_screenshot(window, app, "drop_indicator_row.png"));
     kui::FrameImage frame = window.capture_frame(app);
     // The zone's top edge in the drop border over the fill; the cell keeps its own colour.
     kui::Rgba top = frame.pixel(210, 10);

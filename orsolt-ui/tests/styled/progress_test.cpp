@@ -1,4 +1,5 @@
 #include "orsolt-ui/styled/progress.hpp"
+#include "support/kit_screen.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
@@ -54,9 +55,7 @@ TEST(Progress, AFreshBarDrawsEmptyAtTheSliderTrackHeightAndALoadingBarSweeps) {
     kui::Window& window = test_app.window(handle);
     window.set_rem_size(14);
     test_app.draw(handle);
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    ASSERT_TRUE(window.save_png(
-        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "progress_bars.png").string(), app));
+    ASSERT_TRUE(testing::save_screenshot(window, app, "progress_bars.png"));
 
     const float track = design::design_geometry("slider_track") * 14;
     std::vector<kui::Bounds> tracks, fills;

@@ -1,5 +1,6 @@
 #include "orsolt-ui/styled/section_box.hpp"
 #include "orsolt-ui/styled/app_icon.hpp"
+#include "support/kit_screen.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
 
@@ -51,9 +52,7 @@ TEST(SectionBox, BorderedPanelWithTitleAndAnApplicationIcon) {
     window.set_rem_size(14);
     test_app.draw(handle);
 
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    ASSERT_TRUE(window.save_png(
-        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "section_box.png").string(), app));
+    ASSERT_TRUE(testing::save_screenshot(window, app, "section_box.png"));
     kui::FrameImage frame = window.capture_frame(app);
     // Box 200 px wide from (10, 10): 1 px border, 8 px padding, title 20 px high, then a 16 px
     // icon.

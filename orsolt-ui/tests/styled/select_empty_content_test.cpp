@@ -1,4 +1,5 @@
 #include "orsolt-ui/styled/select_empty_content.hpp"
+#include "support/kit_screen.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
@@ -85,10 +86,7 @@ TEST_F(SelectEmptyContent, WithoutCustomContentTheMutedInboxIconIsCentredWithPad
     EXPECT_NEAR(centre.r, drawn.r, 0.02);
     EXPECT_NEAR(centre.g, drawn.g, 0.02);
     EXPECT_NEAR(frame.pixel(100, 12).r, 1.f, 0.02) << "24 px of padding above the icon";
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    ASSERT_TRUE(window.save_png(
-        (std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / "select_empty_placeholder.png").string(),
-        app));
+    ASSERT_TRUE(testing::save_screenshot(window, app, "select_empty_placeholder.png"));
 }
 
 TEST_F(SelectEmptyContent, AnyOwnerTypeDrawsTheSamePlaceholder) {

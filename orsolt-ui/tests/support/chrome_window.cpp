@@ -1,4 +1,5 @@
 #include "support/chrome_window.hpp"
+#include "support/kit_screen.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
@@ -66,10 +67,9 @@ bool ChromeWindow::key(const char* keystroke) {
     return handled;
 }
 
-kui::FrameImage ChromeWindow::shoot(const std::string& folder, const std::string& name) {
+kui::FrameImage ChromeWindow::shoot(const std::string& name) {
     draw();
-    std::filesystem::create_directories(folder);
-    (void)window().save_png((std::filesystem::path(folder) / name).string(), app);
+    save_screenshot(window(), app, name);
     return window().capture_frame(app);
 }
 

@@ -37,8 +37,8 @@ struct ChromeWindow {
     void press(kui::Point at, kui::MouseButton button = kui::MouseButton::left);
     void click(kui::Point at);
     bool key(const char* keystroke);
-    // Saves the frame as PNG in `folder` and returns its pixels.
-    kui::FrameImage shoot(const std::string& folder, const std::string& name);
+    // Saves the frame as PNG in the screenshots folder and returns its pixels.
+    kui::FrameImage shoot(const std::string& name);
 };
 
 // The colour of a design token, for comparing pixels.

@@ -9,15 +9,32 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace orsolt::ui::testing {
+
+// Saves the window's frame as `name` in the screenshots folder under the build tree, making the
+// folder first: every test may be the first to write there. False (with the reason reported as a
+// test failure) when the folder or the file cannot be written.
+inline bool save_screenshot(kui::Window& window, kui::App& app, const std::string& name) {
+    std::error_code error;
+    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR, error);
+    if (error) {
+        ADD_FAILURE() << "the screenshots folder " << ORSOLT_UI_SCREENSHOT_DIR
+                      << " cannot be made: " << error.message();
+        return false;
+    }
+    auto saved =
+        window.save_png((std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / name).string(), app);
+    if (!saved)
+        ADD_FAILURE() << saved.error().message;
+    return saved.has_value();
+}
 
 inline kui::FrameImage shoot(kui::TestApp& test_app, kui::WindowHandle handle, const char* name) {
     test_app.draw(handle);
     kui::Window& window = test_app.window(handle);
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    EXPECT_TRUE(window.save_png((std::filesystem::path(ORSOLT_UI_SCREENSHOT_DIR) / name).string(),
-                                test_app.app()));
+    save_screenshot(window, test_app.app(), name);
     return window.capture_frame(test_app.app());
 }
 

@@ -5,6 +5,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
+#include "support/kit_screen.hpp"
 
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
@@ -134,8 +135,7 @@ TEST_F(CalendarTest, ClickingADaySelectsItInTheDrawnMonth) {
     t.draw(handle);
     // Find the cell of 14 October through the frame's layout: click it and look again.
     kui::Window& w = t.window(handle);
-    std::filesystem::create_directories(ORSOLT_UI_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/calendar.png", app));
+    EXPECT_TRUE(testing::save_screenshot(w, app, "calendar.png"));
     // October 2026 starts on a Thursday: the first row's fourth cell is 30 September.
     float cell = 28;
     float gap = 2;
@@ -148,7 +148,7 @@ TEST_F(CalendarTest, ClickingADaySelectsItInTheDrawnMonth) {
     ASSERT_TRUE(app.read(state).date);
     EXPECT_EQ(*app.read(state).date, d(2026, 9, 30));
     t.draw(handle);
-    EXPECT_TRUE(w.save_png(std::string(ORSOLT_UI_SCREENSHOT_DIR) + "/calendar_selected.png", app));
+    EXPECT_TRUE(testing::save_screenshot(w, app, "calendar_selected.png"));
     kui::FrameImage after = w.capture_frame(app);
     kui::Rgba px = after.pixel(static_cast<int>(at.x), static_cast<int>(at.y) + 2);
     kui::Rgba primary = kui::to_rgba(theme().fills[theme_entry::primary].color);

@@ -117,7 +117,7 @@ TEST(TitleBarScreens, ALongTitleIsCutBeforeTheControls) {
         return TitleBar().title(title).child(
             kui::div().w(kui::px(30)).h(kui::px(30)).bg(design::design_color("primary")));
     });
-    kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "title_bar.png");
+    kui::FrameImage frame = w.shoot("title_bar.png");
     // The bar is 50 px of the app colour with the caller's element at its left.
     EXPECT_TRUE(pixel_is(frame, 15, 25, token_rgba("primary")));
     EXPECT_TRUE(pixel_is(frame, 300, 49, token_rgba("app")));
@@ -133,7 +133,7 @@ TEST(TitleBarScreens, TheCallersStyleReplacesTheKitsLook) {
         bar.bg(design::design_color("selected"));
         return bar;
     });
-    kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "title_bar_styled.png");
+    kui::FrameImage frame = w.shoot("title_bar_styled.png");
     EXPECT_TRUE(pixel_is(frame, 200, 5, token_rgba("selected")));
 }
 

@@ -105,7 +105,7 @@ TEST(WindowBorderFrame, ClientDrawnWindowsGetBordersAndResizeCursorsWhereNotTile
     for (const Case& c : cases) {
         ChromeWindow w = bordered(c.decorations);
         w.window().set_tiling(c.tiling);
-        kui::FrameImage frame = w.shoot(ORSOLT_UI_SCREENSHOT_DIR, "window_border.png");
+        kui::FrameImage frame = w.shoot("window_border.png");
         EXPECT_EQ(pixel_is(frame, 0, 300, token_rgba("border")), c.left_border) << c.name;
         EXPECT_EQ(pixel_is(frame, 400, 0, token_rgba("border")), c.top_border) << c.name;
         EXPECT_TRUE(pixel_is(frame, 400, 300, token_rgba("app"))) << c.name;

@@ -1,5 +1,7 @@
 #include "telemetry-lib/util/utf8.hpp"
 
+#include "kelvanor-base/utf8_encoder.hpp"
+
 namespace kelvanor::telemetry::utf8 {
 namespace {
 
@@ -78,21 +80,7 @@ std::string_view truncate_at_boundary(std::string_view text, std::size_t max_byt
 }
 
 void append_code_point(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    kelvanor::base::append_utf8(out, c);
 }
 
 bool has_control_characters(std::string_view text) {

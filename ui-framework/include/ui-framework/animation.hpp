@@ -68,13 +68,23 @@ class AnimationElement final : public Element {
         Start& start =
             window.element_state<Start>(ElementId("animation"), [&] { return Start{now}; });
         AnimationProgress p = animation_progress(animation_, start.at, now);
-        if (!p.done)
-            window.request_animation_frame();
+        running_ = !p.done;
         child_ = into_any(animator_(std::move(*element_), p.t));
         element_.reset();
         return child_.request_layout(window, app);
     }
-    void prepaint(Bounds, Window& window, App& app) override { child_.prepaint(window, app); }
+    void prepaint(Bounds bounds, Window& window, App& app) override {
+        child_.prepaint(window, app);
+        // Only an animation the window shows asks for frames: scrolled or clipped away, it rests
+        // until something else draws the window. A repeating one changes only its own box; one
+        // that ends may leave its element anywhere, so its frames repaint the whole window.
+        if (!running_ || bounds.intersect(window.content_mask()).empty())
+            return;
+        if (animation_.repeat)
+            window.request_animation_frame(bounds);
+        else
+            window.request_animation_frame();
+    }
     void paint(Bounds, Window& window, App& app) override { child_.paint(window, app); }
 
   private:
@@ -83,6 +93,7 @@ class AnimationElement final : public Element {
     Animation animation_;
     Animator animator_;
     AnyElement child_;
+    bool running_ = false;
 };
 
 template <class E, class F>

@@ -19,7 +19,9 @@ class Deferred final : public Element {
     }
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Bounds bounds, Window& window, App& app) override;
-    void paint(Bounds, Window&, App&) override {}
+    // Paints nothing in place: it tells the window where the child belongs among the elements
+    // that take keys, so the child, painted later, still lies within them.
+    void paint(Bounds bounds, Window& window, App& app) override;
 
   private:
     AnyElement child_;

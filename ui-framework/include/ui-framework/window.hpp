@@ -148,9 +148,23 @@ class Window {
     void set_root(AnyView root) { root_ = std::move(root); }
     const AnyView& root() const { return root_; }
     void refresh() { dirty_ = true; }
-    // Draws another frame at the next display refresh (for animations).
-    void request_animation_frame() { animation_frame_ = true; }
+    // Draws another frame at the next display refresh (for animations); it repaints the whole
+    // window.
+    void request_animation_frame() {
+        animation_frame_ = true;
+        repaint_whole_next_ = true;
+    }
+    // Like request_animation_frame, for an animation that changes nothing outside `area` (its box
+    // in this frame, in window pixels). A frame that only such animations asked for repaints just
+    // their boxes of that frame and of the one before.
+    void request_animation_frame(Bounds area) {
+        animation_frame_ = true;
+        animated_areas_.push_back(area);
+    }
     bool needs_draw() const { return dirty_ || animation_frame_; }
+    // What the last frame changed: none for the whole window, else the box that holds every change
+    // (empty when nothing changed).
+    const std::optional<Bounds>& changed_area() const { return changed_area_; }
     // Builds, lays out, prepaints and paints one frame, and presents it.
     void draw(App& app);
     std::uint64_t frame_count() const { return frame_; }
@@ -389,6 +403,7 @@ class Window {
 
     void begin_frame();
     void end_frame(App& app);
+    std::optional<Bounds> changed_by(bool whole) const;
     void update_hover();
     void paint_overlays(App& app);
     void finish_input_frame(App& app);
@@ -418,6 +433,10 @@ class Window {
     Pixels client_inset_ = 0;
     bool dirty_ = true;
     bool animation_frame_ = false;
+    bool repaint_whole_next_ = true;
+    std::vector<Bounds> animated_areas_;
+    std::vector<Bounds> animated_before_;
+    std::optional<Bounds> changed_area_;
     std::uint64_t frame_ = 0;
     AnyView root_;
 

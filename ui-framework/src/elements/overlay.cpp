@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui-framework/window.hpp"
+#include "window/window_input.hpp"
 
 namespace kui {
 
@@ -12,7 +13,12 @@ LayoutId Deferred::request_layout(Window& window, App& app) {
 
 void Deferred::prepaint(Bounds, Window& window, App&) {
     // The child keeps its place in the layout; it prepaints and paints after everything else.
+    detail::WindowInput::note_deferred(window, this);
     window.defer_draw(std::move(child_), window.element_offset(), priority_);
+}
+
+void Deferred::paint(Bounds, Window& window, App&) {
+    detail::WindowInput::place_deferred(window, this);
 }
 
 LayoutId Anchored::request_layout(Window& window, App& app) {

@@ -121,7 +121,9 @@ Size FlexLayout::layout_absolute_size(LayoutId child_id, std::array<float, 2> bo
         if (size[1] && !size[0])
             size[0] = *size[1] * *cs.aspect_ratio;
     }
-    Avail avail{AvailableSpace::definite(box[0]), AvailableSpace::definite(box[1])};
+    // Content wraps at the containing block's width but is as tall as it needs: a popup hanging
+    // from a short row is not squeezed into the row's height.
+    Avail avail{AvailableSpace::definite(box[0]), AvailableSpace::max_content()};
     if (!size[0] || !size[1]) {
         Size content = compute(child_id, size, avail, box_known, false);
         if (!size[0])

@@ -193,7 +193,7 @@ void FlexLayout::place_line(Container& c, const Line& line) {
         pos += it.target + it.margin[trail(main)] + c.main_gap + items_spread.between;
         if (is_reverse(c.style.direction))
             it.main_pos = c.inner_main - it.main_pos - it.target;
-        it.cross_pos = line.cross_pos + cross_offset(it, line, cross);
+        it.cross_pos = line.cross_pos + cross_offset(it, line, cross, c.style.wrap);
 
         Known child_known{};
         child_known[main] = it.target;
@@ -211,21 +211,22 @@ void FlexLayout::place_line(Container& c, const Line& line) {
 
 // The item's margin-box offset within its line: auto margins share the free space, else
 // align-self places it.
-float FlexLayout::cross_offset(const Item& it, const Line& line, int cross) {
+float FlexLayout::cross_offset(const Item& it, const Line& line, int cross, FlexWrap wrap) {
     float free_cross = line.cross - it.cross - it.cross_margins(cross);
     int cross_autos = it.margin_auto[lead(cross)] + it.margin_auto[trail(cross)];
     if (cross_autos > 0) {
         float share = std::max(0.f, free_cross) / static_cast<float>(cross_autos);
         return it.margin[lead(cross)] + (it.margin_auto[lead(cross)] ? share : 0);
     }
-    switch (it.align) {
-        case AlignItems::end:
-            return free_cross + it.margin[lead(cross)];
-        case AlignItems::center:
-            return free_cross / 2 + it.margin[lead(cross)];
-        default:
-            return it.margin[lead(cross)];
-    }
+    float from_start = 0;  // the free space before the item, counted from the line's start side
+    if (it.align == AlignItems::end)
+        from_start = free_cross;
+    else if (it.align == AlignItems::center)
+        from_start = free_cross / 2;
+    // Wrap-reverse swaps the line's start and end sides: start-aligned items sit at its far side.
+    if (wrap == FlexWrap::wrap_reverse)
+        return free_cross - from_start + it.margin[lead(cross)];
+    return from_start + it.margin[lead(cross)];
 }
 
 }  // namespace kui::layout

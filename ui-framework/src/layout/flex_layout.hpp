@@ -46,6 +46,9 @@ class FlexLayout {
         float hypothetical = 0;
         float target = 0;
         float cross = 0;
+        // The cross size the item is measured at before its line is known: its own, or the
+        // container's when it stretches in a single line.
+        std::optional<float> measured_cross;
         std::optional<float> min_main;
         std::optional<float> max_main;
         bool min_is_auto = false;
@@ -125,7 +128,7 @@ class FlexLayout {
     void align_lines(Container& c);
     void stretch_items(Container& c);
     void place_line(Container& c, const Line& line);
-    float cross_offset(const Item& item, const Line& line, int cross);
+    float cross_offset(const Item& item, const Line& line, int cross, FlexWrap wrap);
 
     // Absolutely positioned children (absolute_layout.cpp).
     void layout_absolute(const Container& c, LayoutId child, Size container);

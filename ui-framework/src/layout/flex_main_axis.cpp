@@ -61,6 +61,7 @@ void FlexLayout::init_item(Container& c, Item& item, LayoutId child_id) {
                                         min_dim(cs, cross).resolve(c.inner[cross]),
                                         max_dim(cs, cross).resolve(c.inner[cross])));
     }
+    item.measured_cross = child_known[cross];
     // A basis below the padding leaves an empty content box: the box keeps its padding.
     item.basis = std::max(item.pb_main, flex_basis(c, item, child_known));
     // The automatic minimum is never above a basis taken from the content or the specified
@@ -100,7 +101,9 @@ float FlexLayout::flex_basis(Container& c, Item& item, Known child_known) {
 float FlexLayout::automatic_min_main(Item& item, int main, Known inner) {
     const NodeStyle& cs = item.node->style;
     Known known{};
-    known[1 - main] = size_dim(cs, 1 - main).resolve(inner[1 - main]);
+    // Measured across at the size its basis was: wrapped text in a column is as tall as its
+    // lines at the column's width, not as one unwrapped line.
+    known[1 - main] = item.measured_cross;
     Avail avail{AvailableSpace::max_content(), AvailableSpace::max_content()};
     avail[main] = AvailableSpace::min_content();
     Size s = compute(item.id, known, avail, inner, false, main);

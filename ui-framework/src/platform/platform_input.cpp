@@ -9,7 +9,9 @@
 #include <QStyleHints>
 #include <QTextCharFormat>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "platform/platform_window.hpp"
 #include "platform/qt_input.hpp"
@@ -53,13 +55,48 @@ std::optional<Utf16Range> preedit_selection(const QInputMethodEvent& e) {
     return std::nullopt;
 }
 
+// The head of the selection (the caret), in UTF-16 units.
+std::size_t caret_of(InputHandler& handler, Window& w, App& app) {
+    auto selection = handler.selected_text_range(w, app);
+    if (!selection)
+        return 0;
+    return selection->reversed ? selection->range.start : selection->range.end;
+}
+
+// The text around the caret that input methods may read or replace: a field's whole text.
+std::string surrounding_text(InputHandler& handler, Window& w, App& app) {
+    constexpr std::size_t to_the_end = std::numeric_limits<std::size_t>::max();
+    return handler.text_for_range({0, to_the_end}, w, app).value_or(std::string());
+}
+
+// The committed text replaces a range around the caret (an input method correcting "teh" to
+// "the" sends the three units before the caret): from the replacement start after the caret
+// (before it when negative), the replacement length long; only its part within the text counts.
+Utf16Range replacement_range(const QInputMethodEvent& e, InputHandler& handler, Window& w,
+                             App& app) {
+    auto caret = static_cast<long long>(caret_of(handler, w, app));
+    auto text_length =
+        static_cast<long long>(QString::fromStdString(surrounding_text(handler, w, app)).size());
+    long long from = caret + e.replacementStart();
+    long long start = std::clamp<long long>(from, 0, text_length);
+    long long end = std::clamp<long long>(from + e.replacementLength(), start, text_length);
+    return {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
+}
+
 void apply_input_method_event(const QInputMethodEvent& e, Window& w, App& app) {
     InputHandler* handler = w.input_handler();
     if (!handler)
         return;
     std::string commit = e.commitString().toStdString();
     std::string preedit = e.preeditString().toStdString();
-    if (!commit.empty() || preedit.empty()) {
+    bool replaces = e.replacementLength() != 0;
+    if (replaces) {
+        // The composition goes first, so the range counts from the caret in the committed text.
+        if (handler->marked_text_range(w, app))
+            handler->replace_text_in_range(std::nullopt, "", w, app);
+        handler->replace_text_in_range(replacement_range(e, *handler, w, app), commit, w, app);
+        handler->unmark_text(w, app);
+    } else if (!commit.empty() || preedit.empty()) {
         // A commit (or a cancelled composition) replaces the marked text.
         if (!commit.empty() || handler->marked_text_range(w, app))
             handler->replace_text_in_range(std::nullopt, commit, w, app);
@@ -97,6 +134,13 @@ QVariant answer_query(Qt::InputMethodQuery query, Window& w, App& app) {
                 return {};
             return static_cast<int>(selection->reversed ? selection->range.end
                                                         : selection->range.start);
+        case Qt::ImCurrentSelection:
+            if (!selection)
+                return {};
+            return QString::fromStdString(
+                handler->text_for_range(selection->range, w, app).value_or(std::string()));
+        case Qt::ImSurroundingText:
+            return QString::fromStdString(surrounding_text(*handler, w, app));
         case Qt::ImHints:
             return static_cast<int>(Qt::ImhNone);
         default:
@@ -110,13 +154,15 @@ int PlatformWindow::click_count_for(const QMouseEvent& m) {
     std::uint64_t now = now_ms();
     auto* hints = QGuiApplication::styleHints();
     QPointF moved = m.position() - last_press_at_;
+    // Only presses of the same button count on: a right click between two left clicks starts over.
     bool again =
-        click_count_ > 0 &&
+        click_count_ > 0 && m.button() == last_press_button_ &&
         now - last_press_ms_ <= static_cast<std::uint64_t>(hints->mouseDoubleClickInterval()) &&
         moved.manhattanLength() <= hints->mouseDoubleClickDistance();
     click_count_ = again ? click_count_ + 1 : 1;
     last_press_ms_ = now;
     last_press_at_ = m.position();
+    last_press_button_ = m.button();
     return click_count_;
 }
 

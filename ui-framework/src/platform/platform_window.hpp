@@ -78,6 +78,7 @@ class PlatformWindow final : public QWindow {
     WindowPlatform& owner_;
     std::uint64_t last_press_ms_ = 0;
     QPointF last_press_at_;
+    Qt::MouseButton last_press_button_ = Qt::NoButton;
     int click_count_ = 0;
 };
 

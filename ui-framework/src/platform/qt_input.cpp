@@ -79,11 +79,33 @@ bool is_modifier_key(int key) {
            key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
 
+// Whether the text a key typed is printable: its first character, read as a whole code point
+// (a character beyond the basic plane comes as two UTF-16 units, neither printable alone).
+bool is_printable_text(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    char32_t first = text.at(0).unicode();
+    if (text.at(0).isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        first = QChar::surrogateToUcs4(text.at(0), text.at(1));
+    return QChar::isPrint(first);
+}
+
 }  // namespace
 
 std::optional<Keystroke> keystroke_of(const QKeyEvent& event) {
     int key = event.key();
-    if (is_modifier_key(key) || key == 0 || key == Qt::Key_unknown)
+    if (is_modifier_key(key))
+        return std::nullopt;
+    // Some input paths name no key for a character beyond the keyboard's (an emoji, say) and send
+    // only its text: the character itself is the key.
+    if ((key == 0 || key == Qt::Key_unknown) && is_printable_text(event.text())) {
+        Keystroke typed;
+        typed.modifiers = modifiers_of(event.modifiers());
+        typed.key = event.text().toLower().toStdString();
+        typed.key_char = event.text().toStdString();
+        return typed;
+    }
+    if (key == 0 || key == Qt::Key_unknown)
         return std::nullopt;
     Keystroke k;
     k.modifiers = modifiers_of(event.modifiers());
@@ -103,7 +125,7 @@ std::optional<Keystroke> keystroke_of(const QKeyEvent& event) {
         return std::nullopt;
     }
     QString text = event.text();
-    if (!text.isEmpty() && text.at(0).isPrint())
+    if (is_printable_text(text))
         k.key_char = text.toStdString();
     else if (k.key == "space")
         k.key_char = " ";

@@ -236,15 +236,38 @@ QImage WindowPlatform::render_image() {
     return image;
 }
 
+// The part of the backing store a frame repaints: all of it when the frame changed the whole
+// window or the store was resized (which drops its pixels), else the changed box, grown to whole
+// pixels and by the reach of antialiased edges.
+QRect WindowPlatform::repaint_rect(QSize size) {
+    QRect all(QPoint(0, 0), size);
+    const std::optional<Bounds>& changed = window.changed_area();
+    if (!changed || store->size() != size)
+        return all;
+    if (changed->empty())
+        return {};
+    constexpr int edge_reach_px = 2;
+    QRect box(QPoint(static_cast<int>(std::floor(changed->left())) - edge_reach_px,
+                     static_cast<int>(std::floor(changed->top())) - edge_reach_px),
+              QPoint(static_cast<int>(std::ceil(changed->right())) + edge_reach_px,
+                     static_cast<int>(std::ceil(changed->bottom())) + edge_reach_px));
+    return box.intersected(all);
+}
+
 void WindowPlatform::present() {
     if (!qwindow || !qwindow->isExposed())
         return;
     QSize size = qwindow->size();
+    QRect rect = repaint_rect(size);
     store->resize(size);
-    QRect rect(QPoint(0, 0), size);
+    if (rect.isEmpty()) {
+        caches.end_frame();
+        return;
+    }
     store->beginPaint(rect);
     {
         QPainter p(store->paintDevice());
+        p.setClipRect(rect);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect, Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);

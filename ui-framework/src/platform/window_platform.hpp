@@ -32,8 +32,10 @@ struct WindowPlatform {
 
     // Paints the current scene into a new image of the window's device size.
     QImage render_image();
-    // Shows the current scene in the platform window (no-op when headless).
+    // Shows the current scene in the platform window (no-op when headless), repainting only what
+    // the frame changed.
     void present();
+    QRect repaint_rect(QSize size);
     bool has_layer(std::uint64_t key, QSize device_size) const;
     void set_cursor(std::optional<CursorStyle> cursor);
     void set_title(const std::string& title);

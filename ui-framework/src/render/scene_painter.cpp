@@ -385,9 +385,11 @@ void paint_items(QPainter& painter, const Scene& scene, float scale, RenderCache
 void paint_scene(QPainter& painter, const Scene& scene, float scale, RenderCaches& caches,
                  SvgRenderer& svgs) {
     QPaintDevice* device = painter.device();
-    paint_items(
-        painter, scene, scale, caches, svgs,
-        {QRectF(0, 0, device ? device->width() : 1e6, device ? device->height() : 1e6), true});
+    QRectF area(0, 0, device ? device->width() : 1e6, device ? device->height() : 1e6);
+    // A painter clipped to the part being repainted keeps every fast path inside that part.
+    if (painter.hasClipping())
+        area = area.intersected(painter.transform().mapRect(painter.clipBoundingRect()));
+    paint_items(painter, scene, scale, caches, svgs, {area, true});
 }
 
 void RenderCaches::end_frame() {

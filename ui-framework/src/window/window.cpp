@@ -109,7 +109,30 @@ void Window::begin_frame() {
     input_->begin_frame();
 }
 
+// The box around every animated area of this frame and the last, or the whole window.
+std::optional<Bounds> Window::changed_by(bool whole) const {
+    if (whole)
+        return std::nullopt;
+    std::optional<Bounds> out;
+    for (const std::vector<Bounds>* areas : {&animated_areas_, &animated_before_})
+        for (const Bounds& b : *areas) {
+            if (b.empty())
+                continue;
+            out =
+                out ? bounds_from_corners(
+                          {std::min(out->left(), b.left()), std::min(out->top(), b.top())},
+                          {std::max(out->right(), b.right()), std::max(out->bottom(), b.bottom())})
+                    : b;
+        }
+    return out.value_or(Bounds{});
+}
+
 void Window::draw(App& app) {
+    // Anything but an animation that named its area changes the whole window.
+    bool whole = dirty_ || repaint_whole_next_ || frame_ == 0;
+    repaint_whole_next_ = false;
+    animated_before_ = std::move(animated_areas_);
+    animated_areas_.clear();
     begin_frame();
     scene_.push(QuadPrimitive{bounds(), {}, background_, {}, {}});
     if (!root_.empty()) {
@@ -138,13 +161,19 @@ void Window::draw(App& app) {
         });
         update_hover();
         root.paint(*this, app);
-        for (Deferred& d : later)
+        // Listeners register while painting: a deferred element's go under the node it was
+        // declared in.
+        for (Deferred& d : later) {
+            input_->node_stack.push_back(input_->deferred_parents[d.order]);
             d.element.paint(*this, app);
+            input_->node_stack.pop_back();
+        }
         paint_overlays(app);
     } else {
         update_hover();
     }
     finish_input_frame(app);
+    changed_area_ = changed_by(whole);
     end_frame(app);
 }
 
@@ -389,8 +418,27 @@ void Window::paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds b,
 }
 
 void Window::defer_draw(AnyElement element, Point offset, int priority) {
-    deferred_.push_back({std::move(element), offset, priority, deferred_.size()});
+    std::size_t order = input_->deferred_parents.size();
+    // Under the window's own node until the element's place paints.
+    input_->deferred_parents.push_back(0);
+    deferred_.push_back({std::move(element), offset, priority, order});
 }
+
+namespace detail {
+
+void WindowInput::note_deferred(Window& window, const void* element) {
+    WindowInput& input = *window.input_;
+    input.deferred_orders.emplace_back(element, input.deferred_parents.size());
+}
+
+void WindowInput::place_deferred(Window& window, const void* element) {
+    WindowInput& input = *window.input_;
+    for (const auto& [noted, order] : input.deferred_orders)
+        if (noted == element && order < input.deferred_parents.size())
+            input.deferred_parents[order] = input.node_stack.back();
+}
+
+}  // namespace detail
 
 // ---- output ----
 

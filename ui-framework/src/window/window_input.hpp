@@ -109,6 +109,14 @@ struct WindowInput {
     // Before the first frame it holds only the window's own node.
     std::shared_ptr<const DispatchTree> rendered = empty_tree();
     std::vector<int> node_stack;
+    // The dispatch node each deferred element was declared under, by its order: drawn later, it
+    // keeps that node's contexts and listeners as its ancestors on the key path. Nodes are made
+    // while painting, so a deferred element notes its order (by its address) when it hands its
+    // child over and finds its node when it paints in place.
+    std::vector<int> deferred_parents;
+    std::vector<std::pair<const void*, std::size_t>> deferred_orders;
+    static void note_deferred(Window& window, const void* element);
+    static void place_deferred(Window& window, const void* element);
 
     WeakFocusHandle focused;
     // Focus ids from the root to the focused element, as the last frame placed them.
@@ -136,6 +144,8 @@ struct WindowInput {
         pinch.clear();
         building.reset();
         node_stack.assign(1, 0);
+        deferred_parents.clear();
+        deferred_orders.clear();
         tooltip.requested = false;
         control_areas.clear();
         access_building.clear();

@@ -292,8 +292,12 @@ bool Window::dispatch_keystroke(const KeyDownEvent& event) {
         if (dispatch_action(*m.binding->action))
             return true;
     input_->stopped = false;
+    // A key that reached a key listener was handled by it, whether or not the listener let the
+    // key go on to the listeners around it.
+    bool heard = false;
     for (auto it = path.rbegin(); it != path.rend(); ++it)
         for (auto& l : tree.nodes[*it].key_down) {
+            heard = true;
             l(event, DispatchPhase::bubble, *this, app_);
             if (input_->stopped)
                 return true;
@@ -305,7 +309,7 @@ bool Window::dispatch_keystroke(const KeyDownEvent& event) {
             return true;
         }
     }
-    return false;
+    return heard;
 }
 
 // ---- after each frame ----

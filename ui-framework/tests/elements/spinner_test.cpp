@@ -77,3 +77,39 @@ TEST(Spinner, AQuarterTurnStandsTheBarUpright) {
     EXPECT_GT(upright.pixel(2, 10).r, 0.5f);
     EXPECT_LT(upright.pixel(10, 2).r, 0.5f) << "the bar stands upright";
 }
+
+// A spinner the window does not show (clipped away by its scrolled or sized container) rests:
+// it asks for no frames until something draws the window again.
+TEST(Spinner, OutOfSightItAsksForNoFrames) {
+    for (float top : {10.f, 100.f}) {
+        TestApp t;
+        t.app().set_asset_source(std::make_shared<BarIcon>());
+        auto h = open(t, {40, 40}, [top](Window&, App&) {
+            return into_any(div().size_full().overflow_hidden().relative_position().child(
+                div().absolute().top(px(top)).left(px(10)).child(spinner())));
+        });
+        t.draw(h);
+        EXPECT_EQ(t.window(h).needs_draw(), top < 40) << "spinner at y " << top;
+    }
+}
+
+// A frame that only the spinner asked for changes nothing but the spinner's box; anything else
+// that asks for a frame changes the whole window.
+TEST(Spinner, AFrameOnlyTheSpinnerAskedForChangesOnlyItsBox) {
+    TestApp t;
+    t.app().set_asset_source(std::make_shared<BarIcon>());
+    auto h = open(t, {200, 100}, [](Window&, App&) {
+        return into_any(div().size_full().relative_position().child(
+            div().absolute().top(px(30)).left(px(50)).child(spinner())));
+    });
+    Window& w = t.window(h);
+    t.draw(h);
+    EXPECT_FALSE(w.changed_area()) << "the first frame draws everything";
+    t.advance_clock(std::chrono::milliseconds(100));
+    t.draw(h);
+    ASSERT_TRUE(w.changed_area());
+    EXPECT_EQ(*w.changed_area(), (Bounds{{50, 30}, {20, 20}}));
+    w.refresh();
+    t.draw(h);
+    EXPECT_FALSE(w.changed_area());
+}

@@ -336,6 +336,51 @@ TEST(TextInput, InputMethodQueriesAreAnsweredFromTheHandler) {
     EXPECT_FALSE(off.value(Qt::ImEnabled).toBool());
 }
 
+// An input method correcting a word sends the correction with the range it replaces, counted
+// from the caret; it reads the selection and the text around the caret to find the word.
+TEST(TextInput, ACommitReplacesTheRangeAroundTheCaretItNames) {
+    FieldWindow f;
+    f.open_field();
+    f.type("teh");
+    QInputMethodEvent correction;
+    correction.setCommitString("the", -3, 3);
+    QCoreApplication::sendEvent(f.qwindow(), &correction);
+    EXPECT_EQ(f.field.utf8(), "the");
+    EXPECT_EQ(f.field.selection, (Utf16Range{3, 3}));
+
+    QInputMethodEvent past_the_start;
+    past_the_start.setCommitString("A", -10, 4);
+    QCoreApplication::sendEvent(f.qwindow(), &past_the_start);
+    EXPECT_EQ(f.field.utf8(), "Athe") << "a range before the text's start stops at it";
+}
+
+TEST(TextInput, InputMethodsReadTheSelectionAndTheSurroundingText) {
+    FieldWindow f;
+    f.open_field();
+    f.type("hello world");
+    f.field.selection = {6, 11};
+    QInputMethodQueryEvent q(Qt::ImCurrentSelection | Qt::ImSurroundingText | Qt::ImAnchorPosition);
+    QCoreApplication::sendEvent(f.qwindow(), &q);
+    EXPECT_EQ(q.value(Qt::ImCurrentSelection).toString().toStdString(), "world");
+    EXPECT_EQ(q.value(Qt::ImSurroundingText).toString().toStdString(), "hello world");
+    EXPECT_EQ(q.value(Qt::ImAnchorPosition).toInt(), 6);
+}
+
+// A character beyond the basic plane arrives as two UTF-16 units; it is typed whole, whether the
+// key press names it or only carries its text.
+TEST(TextInput, AKeyPressOfACharacterBeyondTheBasicPlaneTypesIt) {
+    const QString flag = QString::fromUtf8("\U0001F3C1");
+    for (int key : {0x1F3C1, 0}) {
+        FieldWindow f;
+        f.open_field();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, flag);
+        QCoreApplication::sendEvent(f.qwindow(), &press);
+        f.settle();
+        EXPECT_EQ(f.field.utf8(), "\U0001F3C1") << "key " << key;
+        EXPECT_EQ(f.field.selection, (Utf16Range{2, 2})) << "key " << key;
+    }
+}
+
 TEST(Clipboard, TextRoundTrips) {
     TestApp t;
     t.app().write_to_clipboard({"lap 3: 1:42.317"});

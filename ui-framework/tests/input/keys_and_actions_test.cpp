@@ -217,6 +217,30 @@ TEST(KeyBindings, BindingsOfContextsOffTheFocusPathDoNotMatch) {
     EXPECT_EQ(n.log, (std::vector<std::string>{"outer capture cancel", "outer cancel"}));
 }
 
+// A floating surface drawn after the rest of the window (a popover, a menu) still lies within the
+// elements that declared it: keys pressed in it reach their contexts and listeners.
+TEST(KeyBindings, KeysInADeferredSurfaceReachTheElementsAroundIt) {
+    QtWindowTest w;
+    FocusHandle surface;
+    std::vector<std::string> log;
+    w.t.app().bind_keys({key_binding("escape", Cancel{}, "Outer")});
+    w.open({200, 200}, [&](Window&, App&) {
+        auto floating = div().key_context("Surface").track_focus(surface).size(px(20));
+        return into_any(div()
+                            .key_context("Outer")
+                            .size_full()
+                            .on_action<Cancel>([&](const Cancel&, Window&, App&) {
+                                log.push_back("outer cancel");
+                            })
+                            .child(div().child(deferred(std::move(floating)))));
+    });
+    w.window().focus(surface);
+    w.draw();
+    EXPECT_EQ(w.window().context_stack(), (std::vector<SharedString>{"Outer", "Surface"}));
+    w.key(Qt::Key_Escape);
+    EXPECT_EQ(log, (std::vector<std::string>{"outer cancel"}));
+}
+
 TEST(KeyBindings, HeadlessTestAppsSendKeystrokesToo) {
     TestApp t;
     FocusHandle focus;
@@ -236,7 +260,8 @@ TEST(KeyBindings, HeadlessTestAppsSendKeystrokesToo) {
 }
 
 // A field inside a dialog, both binding escape: a listener that lets the action go on has not
-// handled it, so the key's next binding runs, and without one the key listeners hear the key.
+// handled it, so the key's next binding runs, and without one the key listeners hear the key and
+// so handle it, even when they let it go on.
 TEST(KeyBindings, APropagatedActionLeavesTheKeyToItsOtherBindings) {
     struct Case {
         bool field_propagates;
@@ -247,7 +272,7 @@ TEST(KeyBindings, APropagatedActionLeavesTheKeyToItsOtherBindings) {
     Case cases[] = {
         {false, true, {"field cancel"}, true},
         {true, true, {"field cancel", "dialog step"}, true},
-        {true, false, {"field cancel", "dialog key escape"}, false},
+        {true, false, {"field cancel", "dialog key escape"}, true},
     };
     for (const Case& c : cases) {
         TestApp t;

@@ -116,6 +116,23 @@ TEST(PointerDispatch, ClickTellsMouseFromKeyboardAndCountsClicks) {
     EXPECT_TRUE(clicks[3].is_keyboard());
 }
 
+// Presses of other buttons between left clicks at one spot do not make a double click.
+TEST(PointerDispatch, OnlyPressesOfTheSameButtonCountTowardsAMultipleClick) {
+    QtWindowTest f;
+    std::vector<int> counts;
+    f.open({200, 200}, [&](Window&, App&) {
+        return into_any(div().size(px(80)).on_any_mouse_down(
+            [&](const MouseDownEvent& e, Window&, App&) { counts.push_back(e.click_count); }));
+    });
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::LeftButton})
+        QTest::mouseClick(f.qwindow(), b, {}, QPoint(10, 10));
+    f.settle();
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 1}));
+    QTest::mouseClick(f.qwindow(), Qt::LeftButton, {}, QPoint(10, 10));
+    f.settle();
+    EXPECT_EQ(counts.back(), 2) << "a left click right after the left one is a double click";
+}
+
 TEST(PointerDispatch, ClickNeedsPressAndReleaseOnTheSameElement) {
     QtWindowTest f;
     int a = 0, b = 0;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "ui-framework/img.hpp"
 #include "ui-framework/test_app.hpp"
@@ -98,14 +103,18 @@ TEST(Render, AKnownFramePaintsTheExpectedPixels) {
     EXPECT_GT(dark, 40);
     expect_rgb(f, 340, 5, 1, 1, 1, "above the text");
 
-    auto path = std::filesystem::temp_directory_path() / "kui_frame_test.png";
+    // A folder of its own, so runs in parallel never write one file.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kui-frame-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr)
+        << "no temporary folder at " << pattern << ": " << std::strerror(errno);
+    auto path = std::filesystem::path(pattern) / "frame.png";
     ASSERT_TRUE(w.save_png(path.string(), t.app()));
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     auto decoded = decode_image(bytes);
     ASSERT_TRUE(decoded);
     EXPECT_EQ((*decoded)->width, 400);
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(pattern);
 }
 
 TEST(Render, SavingIntoAMissingFolderFailsCleanly) {

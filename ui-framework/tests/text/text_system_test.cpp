@@ -67,6 +67,22 @@ TEST(TextSystem, WidthScalesWithSizeAndBoldIsWider) {
     EXPECT_GT(ts.descent({}, 14), 2);
 }
 
+// Weight 500 has a face of its own, between Regular and Bold, not Regular standing in for it.
+TEST(TextSystem, MediumWeightTextIsSetInTheMediumFace) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    std::string s = "Sector times and lap deltas";
+    auto width_at = [&](int weight) {
+        auto r = run(s.size(), Font{"Noto Sans", {weight}, FontStyle::normal});
+        return ts.shape_line(s, 40, std::span(&r, 1)).width();
+    };
+    float regular = width_at(400);
+    float medium = width_at(500);
+    float bold = width_at(700);
+    EXPECT_GT(medium, regular + 1);
+    EXPECT_LT(medium, bold - 1);
+}
+
 TEST(TextSystem, RunsOfSeveralFontsLayEndToEnd) {
     TestApp t;
     TextSystem& ts = t.app().text_system();

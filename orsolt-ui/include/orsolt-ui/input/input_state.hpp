@@ -218,6 +218,7 @@ class InputState {
     void on_cut(kui::Window& window, kui::Context<InputState>& cx);
     void on_paste(kui::Window& window, kui::Context<InputState>& cx);
     void on_enter(bool secondary, bool shift, kui::Window& window, kui::Context<InputState>& cx);
+    void on_focus(kui::Context<InputState>& cx);
     void on_blur(kui::Window& window, kui::Context<InputState>& cx);
     void on_mouse_down(const kui::MouseDownEvent& event, kui::Window& window,
                        kui::Context<InputState>& cx);
@@ -234,7 +235,8 @@ class InputState {
     void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);
     std::vector<std::size_t> line_starts_{0};
     bool taking_value_ = false;
-    // Keeps the focus-out subscription alive as long as the state.
+    // Keep the focus-in and focus-out subscriptions alive as long as the state.
+    std::shared_ptr<kui::Subscription> focus_subscription_;
     std::shared_ptr<kui::Subscription> blur_subscription_;
 };
 

@@ -17,9 +17,11 @@
 namespace orsolt::ui {
 
 // The surface of an open menu whose entries close it after their own handlers ran, as does a
-// press outside it: what every menu opened from a control draws.
-kui::Div closing_menu_surface(PopupMenu menu, std::shared_ptr<PopupMenuNavigation> navigation,
-                              kui::Window& window, kui::App& app);
+// press outside it: what every menu opened from a control draws. Once the keyboard focus has
+// left the menu (a dialog opened over it) the menu closes instead and nothing is drawn.
+std::optional<kui::Div> closing_menu_surface(PopupMenu menu,
+                                             std::shared_ptr<PopupMenuNavigation> navigation,
+                                             kui::Window& window, kui::App& app);
 
 class ContextMenu {
   public:

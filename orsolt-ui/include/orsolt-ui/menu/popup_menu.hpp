@@ -47,16 +47,29 @@ struct PopupMenuNavigation {
     kui::FocusHandle focus;
     std::optional<std::size_t> selected;
     std::function<void(kui::Window&, kui::App&)> close;
+    // The submenu open beside row `open_submenu` and the hold on it (its close closes the whole
+    // menu); the entries this menu drew last and its surface's box, for the keys and for presses.
+    std::optional<std::size_t> open_submenu;
+    std::shared_ptr<PopupMenuNavigation> submenu;
+    std::shared_ptr<const std::vector<PopupMenuItem>> items;
+    kui::Bounds surface_bounds;
 };
+
+// Whether `at` lies on the menu's surface or on one of its open submenus.
+bool menu_contains(const PopupMenuNavigation& navigation, kui::Point at);
 
 // Opens a menu's hold on the keyboard: the window's focus moves to the navigation's, and its
 // close gives the focus back to what held it before (or clears it) and then runs `closed`, which
-// may drop the navigation. A caller closing the menu holds the navigation while it does.
+// may drop the navigation; a focus that moved elsewhere meanwhile is left where it is. A caller
+// closing the menu holds the navigation while it does.
 std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
                                                      std::function<void()> closed);
 
+// Whether the keyboard focus is still the menu's own (or within it).
+bool menu_holds_focus(const kui::FocusHandle& menu_focus, const kui::Window& window);
+
 // The next row the arrow keys may reach from `from` (none: from outside the list), wrapping;
-// only enabled clickable entries are reachable.
+// only enabled clickable entries and submenus are reachable.
 std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& items,
                                            std::optional<std::size_t> from, bool down);
 
@@ -80,11 +93,16 @@ class PopupMenu {
     // The row of entry `index`, before the menu adds its content.
     MenuItemElement row(std::size_t index) const;
     // The menu's rows on a floating surface; with `navigation`, the surface takes the menu's keys
-    // (key context "PopupMenu") and shows the row they reached as selected.
+    // (key context "PopupMenu"), shows the row they reached as selected, and opens a submenu
+    // beside its row when the pointer rests on the row, on a click, or on the right arrow (the
+    // left arrow closes it again).
     kui::Div render(kui::Window& window, kui::App& app,
                     std::shared_ptr<PopupMenuNavigation> navigation = nullptr) &&;
 
   private:
+    kui::Div render_level(kui::Window& window, kui::App& app,
+                          const std::shared_ptr<PopupMenuNavigation>& navigation) &&;
+
     std::uint64_t menu_id_ = 0;
     std::vector<PopupMenuItem> items_;
 };
