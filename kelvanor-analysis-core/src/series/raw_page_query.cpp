@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "held_column.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
@@ -25,9 +26,10 @@ bool within_limits(std::uint64_t rows, std::size_t channels, const AnalysisLimit
            channels <= limits.max_channels && values && *values <= limits.max_plot_values;
 }
 
-Json column_values(const telemetry::ChannelValues& column) {
+Json column_values(const telemetry::ChannelValues& column, std::uint64_t offset,
+                   std::uint64_t end) {
     Json values = Json::array();
-    for (std::uint64_t row = 0; row < column.size(); ++row) {
+    for (std::uint64_t row = offset; row < end; ++row) {
         if (!column.is_present(row)) {
             values.push_back(nullptr);
         } else if (column.is_int()) {
@@ -40,26 +42,21 @@ Json column_values(const telemetry::ChannelValues& column) {
     return values;
 }
 
-std::expected<Json, ApplicationError> column_object(const telemetry::TelemetryFile& file,
+std::expected<Json, ApplicationError> column_object(const telemetry::StorageHandle& source,
                                                     const telemetry::ChannelName& name,
                                                     std::uint64_t offset, std::uint64_t end) {
-    const auto unit = file.channel_unit(name);
-    if (!unit) {
+    const auto channel = held_channel(source, name);
+    if (!channel) {
         return std::unexpected(
             invalid("Recorded channel '" + name.system + "::" + name.name + "' is unavailable."));
     }
-    Json values = Json::array();
-    if (end > offset) {
-        const auto column = file.channel_values_in(name, offset, end - 1);  // last row included
-        if (!column || column->size() != end - offset) {
-            return std::unexpected(invalid("Channel range is unavailable."));
-        }
-        values = column_values(*column);
+    if (channel->values.size() < end) {
+        return std::unexpected(invalid("Channel range is unavailable."));
     }
     Json object = Json::object();
     object["name"] = telemetry::channel_name_to_json(name);
-    object["unit"] = telemetry::unit_to_json(telemetry::ConcreteUnit::canonical_of(*unit));
-    object["values"] = std::move(values);
+    object["unit"] = telemetry::unit_to_json(telemetry::ConcreteUnit::canonical_of(channel->unit));
+    object["values"] = column_values(channel->values, offset, end);
     return object;
 }
 
@@ -85,7 +82,7 @@ application::Outcome raw_page_query(const telemetry::StorageHandle& source, std:
                                   : std::min(count, offset + limit);
     Json columns = Json::array();
     for (const auto& name : channels) {
-        auto column = column_object(file, name, offset, end);
+        auto column = column_object(source, name, offset, end);
         if (!column) {
             return std::unexpected(std::move(column.error()));
         }

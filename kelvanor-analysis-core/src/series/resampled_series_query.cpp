@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "held_column.hpp"
 #include "series_messages.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -71,25 +72,20 @@ Json previous_row_value(const telemetry::ChannelValues& column, double position)
 // Between the nearest present samples on either side of the position,
 // clamped to their range.
 Json linear_value(const telemetry::ChannelValues& column, double position) {
-    const std::uint64_t size = column.size();
-    std::uint64_t below = static_cast<std::uint64_t>(std::floor(position));
-    std::uint64_t above = static_cast<std::uint64_t>(std::ceil(position));
-    while (below > 0 && !column.is_present(below)) {
-        --below;
-    }
-    while (above < size && !column.is_present(above)) {
-        ++above;
-    }
-    if (above >= size || !column.is_present(below)) {
+    const auto below =
+        column.present().last_at_or_before(static_cast<std::uint64_t>(std::floor(position)));
+    const auto above =
+        column.present().first_at_or_after(static_cast<std::uint64_t>(std::ceil(position)));
+    if (!below || !above) {
         return nullptr;
     }
-    const double low = column.dense_floats()[below];
-    const double high = column.dense_floats()[above];
-    if (below == above) {
+    const double low = column.dense_floats()[*below];
+    const double high = column.dense_floats()[*above];
+    if (*below == *above) {
         return float_or_null(low);
     }
     const double fraction =
-        (position - static_cast<double>(below)) / static_cast<double>(above - below);
+        (position - static_cast<double>(*below)) / static_cast<double>(*above - *below);
     const double value = low + (high - low) * fraction;
     return float_or_null(std::clamp(value, std::min(low, high), std::max(low, high)));
 }
@@ -110,20 +106,18 @@ application::Outcome resampled_series_query(const telemetry::StorageHandle& sour
         return std::unexpected(std::move(grid.error()));
     }
     const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(source);
-    const std::uint64_t samples = file.sample_count();
     const auto positions = sample_positions(file, *grid);
     Json columns = Json::array();
     for (const auto& name : channels) {
         if (past(deadline)) {
             return std::unexpected(series_slice_exceeded());
         }
-        const auto unit = file.channel_unit(name);
-        if (!unit) {
+        const auto channel = held_channel(source, name);
+        if (!channel) {
             return std::unexpected(channel_unavailable(name));
         }
-        const auto column = samples > 0 ? file.channel_values_in(name, 0, samples - 1)
-                                        : std::optional<telemetry::ChannelValues>();
-        if (column && column->is_int() && interpolation == GridInterpolation::linear) {
+        const telemetry::ChannelValues& column = channel->values;
+        if (column.is_int() && interpolation == GridInterpolation::linear) {
             return std::unexpected(invalid_series(
                 "Discrete channels require previous interpolation. Query continuous channels "
                 "separately for linear interpolation."));
@@ -133,17 +127,18 @@ application::Outcome resampled_series_query(const telemetry::StorageHandle& sour
             if (k % deadline_stride == 0 && past(deadline)) {
                 return std::unexpected(series_slice_exceeded());
             }
-            if (!positions[k] || !column) {
+            if (!positions[k]) {
                 values.push_back(nullptr);
             } else if (interpolation == GridInterpolation::previous) {
-                values.push_back(previous_row_value(*column, *positions[k]));
+                values.push_back(previous_row_value(column, *positions[k]));
             } else {
-                values.push_back(linear_value(*column, *positions[k]));
+                values.push_back(linear_value(column, *positions[k]));
             }
         }
         Json object = Json::object();
         object["name"] = telemetry::channel_name_to_json(name);
-        object["unit"] = telemetry::unit_to_json(telemetry::ConcreteUnit::canonical_of(*unit));
+        object["unit"] =
+            telemetry::unit_to_json(telemetry::ConcreteUnit::canonical_of(channel->unit));
         object["values"] = std::move(values);
         columns.push_back(std::move(object));
     }

@@ -267,3 +267,178 @@ TEST(TelemetryInput, ALiveSourceTakesFramesAndSkippedRecords) {
 
 }  // namespace
 }  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+Json point_json(double lat, double lon) {
+    return {{"lat", lat}, {"lon", lon}};
+}
+
+Json track_json(telemetry::Point finish, std::size_t sectors) {
+    Json list = Json::array();
+    for (std::size_t i = 0; i < sectors; ++i) {
+        list.push_back({{"name", "S" + std::to_string(i + 1)},
+                        {"start_point", point_json(finish.lat, finish.lon)}});
+    }
+    return {{"finish_point", point_json(finish.lat, finish.lon)},
+            {"points", Json::array()},
+            {"sectors", list},
+            {"name", "test track"}};
+}
+
+Json laps_query(const Uuid& id, std::uint64_t through, std::uint64_t revision,
+                const Json& context = nullptr) {
+    Json query = {{"source", id.to_string()}, {"through", through}, {"native_revision", revision},
+                  {"query", "laps"},          {"offset", 0},        {"limit", 256},
+                  {"sectors", false}};
+    query["analysis_context"] = context;
+    return query;
+}
+
+Json context_of(std::uint64_t revision, std::uint64_t native_revision, const Json& value) {
+    return {{"revision", revision}, {"native_revision", native_revision}, {"value", value}};
+}
+
+TEST(TelemetryQueryContext, ATrackContextIsAppliedOnceAndIdentifiesTheTrack) {
+    WorkerTelemetryState state;
+    const Uuid id = id_of(5);
+    const RecordedFixture fixture(id);
+    ASSERT_TRUE(handle_telemetry_input(state, begin_of(id, fixture.header)));
+    feed_chunks(state, id, fixture);
+    const std::uint64_t through = fixture.chunks.size();
+    const auto finish = telemetry::TelemetryFile::from_storage(fixture.storage).finish_point();
+    ASSERT_TRUE(finish);
+
+    auto plain = handle_telemetry_query(state, laps_query(id, through, fixture.revision));
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_TRUE((*plain)["track"].is_null());
+    EXPECT_TRUE((*plain)["context_revision"].is_null());
+
+    const Json context = context_of(3, fixture.revision, {{"track", track_json(*finish, 1)}});
+    auto tracked =
+        handle_telemetry_query(state, laps_query(id, through, fixture.revision, context));
+    ASSERT_TRUE(tracked) << tracked.error().message;
+    EXPECT_EQ((*tracked)["context_revision"], 3);
+    ASSERT_TRUE((*tracked)["track"].is_string());
+    ASSERT_TRUE((*tracked)["track_definition"].is_string());
+    EXPECT_NE((*tracked)["track"], (*tracked)["track_definition"]);
+    // Lap identities are made under the track.
+    EXPECT_NE((*tracked)["result"]["laps"][0]["id"], (*plain)["result"]["laps"][0]["id"]);
+
+    // The same revision is not read again: an invalid track in it goes unnoticed.
+    const Json broken = context_of(3, fixture.revision, {{"track", "not a track"}});
+    auto repeated =
+        handle_telemetry_query(state, laps_query(id, through, fixture.revision, broken));
+    ASSERT_TRUE(repeated) << repeated.error().message;
+    EXPECT_EQ((*repeated)["track"], (*tracked)["track"]);
+
+    // A track of another source shares the definition, not the track identity.
+    const Uuid other = id_of(6);
+    const RecordedFixture other_fixture(other);
+    ASSERT_TRUE(handle_telemetry_input(state, begin_of(other, other_fixture.header)));
+    feed_chunks(state, other, other_fixture);
+    auto elsewhere =
+        handle_telemetry_query(state, laps_query(other, through, fixture.revision, context));
+    ASSERT_TRUE(elsewhere) << elsewhere.error().message;
+    EXPECT_EQ((*elsewhere)["track_definition"], (*tracked)["track_definition"]);
+    EXPECT_NE((*elsewhere)["track"], (*tracked)["track"]);
+}
+
+TEST(TelemetryQueryContext, ContextsAreRefusedBeforeAnythingChanges) {
+    WorkerTelemetryState state;
+    const Uuid id = id_of(7);
+    const RecordedFixture fixture(id);
+    ASSERT_TRUE(handle_telemetry_input(state, begin_of(id, fixture.header)));
+    feed_chunks(state, id, fixture);
+    const std::uint64_t through = fixture.chunks.size();
+    const telemetry::Point finish{47.0, 14.0};
+    Json nan_point = track_json(finish, 1);
+    nan_point["points"] = Json::array({{{"lat", nullptr}, {"lon", 1.0}}});
+    const std::string limits =
+        "Track context exceeds the analysis limits or contains invalid geometry.";
+    struct Case {
+        std::string name;
+        Json context;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"later revision", context_of(1, fixture.revision + 1, Json::object()),
+         "The context requires a later input revision."},
+        {"65 sectors", context_of(2, fixture.revision, {{"track", track_json(finish, 65)}}),
+         limits},
+        {"unreadable track", context_of(3, fixture.revision, {{"track", Json::object()}}), ""},
+        {"an outline point without latitude",
+         context_of(5, fixture.revision, {{"track", nan_point}}), ""},
+    };
+    for (const Case& c : cases) {
+        auto outcome =
+            handle_telemetry_query(state, laps_query(id, through, fixture.revision, c.context));
+        ASSERT_FALSE(outcome) << c.name;
+        EXPECT_EQ(outcome.error().code, application::ErrorCode::invalid_arguments) << c.name;
+        if (!c.message.empty()) {
+            EXPECT_EQ(outcome.error().message, c.message) << c.name;
+        }
+        EXPECT_FALSE(state.sources.at(id).context_revision.has_value()) << c.name;
+    }
+    auto accepted = handle_telemetry_query(
+        state, laps_query(id, through, fixture.revision,
+                          context_of(4, fixture.revision, {{"track", track_json(finish, 64)}})));
+    EXPECT_TRUE(accepted) << accepted.error().message;
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+TEST(TelemetryQueryAggregate, NativeAggregationsSummariseTheWindowAsTheLibraryDoes) {
+    WorkerTelemetryState state;
+    const Uuid id = id_of(8);
+    const RecordedFixture fixture(id);
+    ASSERT_TRUE(handle_telemetry_input(state, begin_of(id, fixture.header)));
+    feed_chunks(state, id, fixture);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(fixture.storage);
+    const telemetry::ChannelName speed = file.channels()[0];
+    Json query = {{"source", id.to_string()},
+                  {"through", fixture.chunks.size()},
+                  {"native_revision", fixture.revision},
+                  {"query", "aggregate"},
+                  {"offset", 100},
+                  {"count", 200},
+                  {"channels", {{{"system", speed.system}, {"name", speed.name}}}},
+                  {"aggregations", {"first", "last", "min", "max", "mean"}}};
+    auto reply = handle_telemetry_query(state, query);
+    ASSERT_TRUE(reply) << reply.error().message;
+    const Json& result = (*reply)["result"];
+    EXPECT_EQ(result["mode"], "aggregate");
+    EXPECT_EQ(result["original_count"], 200);
+    const Json& summaries = result["columns"][0]["summaries"];
+    ASSERT_EQ(summaries.size(), 5u);
+    double low = INFINITY;
+    double high = -INFINITY;
+    for (std::uint64_t row = 100; row < 300; ++row) {
+        const double value = *file.channel_sample(speed, row)->as_float();
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    EXPECT_DOUBLE_EQ(summaries[0]["value"].get<double>(),
+                     *file.channel_sample(speed, 100)->as_float());
+    EXPECT_DOUBLE_EQ(summaries[1]["value"].get<double>(),
+                     *file.channel_sample(speed, 299)->as_float());
+    EXPECT_DOUBLE_EQ(summaries[2]["value"].get<double>(), low);
+    EXPECT_DOUBLE_EQ(summaries[3]["value"].get<double>(), high);
+    EXPECT_EQ(summaries[4]["status"], "complete");
+
+    query["aggregations"] = {"current"};
+    EXPECT_EQ(handle_telemetry_query(state, query).error().message,
+              "Use an offset inside the snapshot and 1–16 range aggregations; current requires a "
+              "cursor.");
+    query["aggregations"] = {"average"};
+    EXPECT_EQ(handle_telemetry_query(state, query).error().message,
+              "data did not match any variant of untagged enum RangeAggregation");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

@@ -1,10 +1,13 @@
 // Query kind evaluation: each kind's members go to one analysis of the
 // engine, over the source's telemetry or its view.
+#include <algorithm>
 #include "kelvanor-analysis-core/events/event_query.hpp"
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
+#include "kelvanor-analysis-core/series/range_aggregation.hpp"
 #include "kelvanor-analysis-core/series/raw_page_query.hpp"
 #include "kelvanor-analysis-core/series/resampled_series_query.hpp"
 #include "kelvanor-analysis-core/series/series_window.hpp"
+
 #include "query_support.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
@@ -55,6 +58,29 @@ Outcome telemetry_events(const telemetry::StorageHandle& telemetry,
                                   event_filters(members.filters), limits, deadline);
 }
 
+// A range aggregation is a native name or {"script": ...}; scripts are not
+// run by this worker.
+std::expected<std::vector<telemetry::Aggregation>, ApplicationError> native_aggregations(
+    const std::vector<Json>& entries) {
+    std::vector<telemetry::Aggregation> kinds;
+    for (const Json& entry : entries) {
+        if (entry.is_object() && entry.contains("script")) {
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::unavailable, "Aggregation scripts are not evaluated by this worker."));
+        }
+        const auto& names = telemetry::aggregation_names;
+        const auto found = entry.is_string()
+                               ? std::find(names.begin(), names.end(), entry.get<std::string>())
+                               : names.end();
+        if (found == names.end()) {
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "data did not match any variant of untagged enum RangeAggregation"));
+        }
+        kinds.push_back(static_cast<telemetry::Aggregation>(found - names.begin()));
+    }
+    return kinds;
+}
+
 Outcome kind_not_in_this_build(std::string_view tag) {
     return std::unexpected(ApplicationError::make(
         ErrorCode::unavailable,
@@ -85,6 +111,14 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                 return analysis::resampled_series_query(
                     telemetry, members.start, members.step, members.count, interpolation,
                     channel_names(members.channels), limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::AggregateKind>) {
+                auto kinds = native_aggregations(members.aggregations);
+                if (!kinds) {
+                    return std::unexpected(std::move(kinds.error()));
+                }
+                return analysis::aggregate_held_source(telemetry, members.offset, members.count,
+                                                       channel_names(members.channels), *kinds,
+                                                       limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::EventsKind>) {
                 return telemetry_events(telemetry, members, deadline);
             } else if constexpr (std::is_same_v<Kind, records::LapsKind>) {

@@ -224,15 +224,17 @@ std::expected<AdmittedSource, ApplicationError> admit_source(BeginAdmission admi
 namespace {
 
 std::expected<telemetry::AklnFrame, ApplicationError> decode_live_record(
-    const AdmittedSource& source, const PendingRecord& record, std::string_view trailing_message) {
+    const AdmittedSource& source, const PendingRecord& record) {
     auto frame = telemetry::decode_frame(record.bytes, &source.stream_header.channels);
     if (!frame) {
         return std::unexpected(invalid(frame.error().text()));
     }
-    if (frame->length < record.bytes.size()) {
-        return std::unexpected(invalid(trailing_message));
-    }
     return std::move(*frame);
+}
+
+// A record holds exactly one live stream frame.
+bool has_trailing_bytes(const telemetry::AklnFrame& frame, const PendingRecord& record) {
+    return frame.length < record.bytes.size();
 }
 
 std::expected<void, ApplicationError> apply_bootstrap(AdmittedSource& source,
@@ -241,13 +243,16 @@ std::expected<void, ApplicationError> apply_bootstrap(AdmittedSource& source,
         *record.native_revision < *source.native_revision) {
         return std::unexpected(invalid("Connection revision moved backwards."));
     }
-    auto frame = decode_live_record(source, record, "Trailing connection bootstrap bytes.");
+    auto frame = decode_live_record(source, record);
     if (!frame) {
         return std::unexpected(std::move(frame.error()));
     }
     const auto* header = std::get_if<telemetry::AklnStreamHeader>(&frame->message);
     if (header == nullptr) {
         return std::unexpected(invalid("Connection bootstrap must contain a header."));
+    }
+    if (has_trailing_bytes(*frame, record)) {
+        return std::unexpected(invalid("Trailing connection bootstrap bytes."));
     }
     if (auto accepted = source.live_outing.accept_header(*header); !accepted) {
         return std::unexpected(invalid(accepted.error().text()));
@@ -263,9 +268,12 @@ std::expected<void, ApplicationError> apply_live_frames(AdmittedSource& source,
         *record.native_revision <= *source.native_revision) {
         return std::unexpected(invalid("Accepted telemetry revisions must advance."));
     }
-    auto frame = decode_live_record(source, record, "Trailing telemetry frame bytes.");
+    auto frame = decode_live_record(source, record);
     if (!frame) {
         return std::unexpected(std::move(frame.error()));
+    }
+    if (has_trailing_bytes(*frame, record)) {
+        return std::unexpected(invalid("Trailing telemetry frame bytes."));
     }
     if (const auto* header = std::get_if<telemetry::AklnStreamHeader>(&frame->message)) {
         if (auto accepted = source.live_outing.accept_header(*header); !accepted) {

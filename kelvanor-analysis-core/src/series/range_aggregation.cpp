@@ -1,0 +1,174 @@
+#include "kelvanor-analysis-core/series/range_aggregation.hpp"
+
+#include <cmath>
+
+#include "series_messages.hpp"
+#include "telemetry-lib/aggregation/aggregate_samples.hpp"
+#include "telemetry-lib/scripting/calculus/calculus_unit.hpp"
+#include "telemetry-lib/telemetry_files/channel_sampling.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
+#include "telemetry-lib/units/unit_json.hpp"
+
+namespace kelvanor::analysis {
+namespace {
+
+using application::ApplicationError;
+using application::Json;
+
+Json aggregation_semantics() {
+    Json semantics = Json::object();
+    semantics["kernel"] = "native_aggregate_timed";
+    semantics["mean"] = "time_weighted_piecewise_linear";
+    semantics["integral"] = "trapezoid_seconds";
+    semantics["scripts"] =
+        "init, on_sample per valid sample and result over the same gap series in canonical "
+        "units; on_gap separates segments and sample.dt never spans a gap";
+    semantics["missing"] =
+        "unsampled rows are skipped; consecutive samples farther apart than the channel's "
+        "max_interpolation_gap_s (inferred from its own sample spacing; null means unlimited) "
+        "or across a stream discontinuity are a gap without area or time, matching native "
+        "value widgets";
+    semantics["median"] = "valid_sample_median";
+    return semantics;
+}
+
+struct ColumnSeries {
+    std::vector<telemetry::TimedSample> gap_series;
+    std::uint64_t valid_count = 0;
+    telemetry::SamplingEstimate sampling;
+};
+
+// The column's valid samples in order, with a gap entry (no value) before a
+// sample that follows a discontinuity or too long a pause.
+ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
+                        const std::vector<std::uint64_t>& breaks) {
+    ColumnSeries series;
+    const auto times = window.times();
+    const auto& present = column.values.present();
+    series.sampling = telemetry::estimate_channel_sampling(
+        present.slice(window.offset, window.offset + window.rows), times, breaks);
+    std::optional<std::uint64_t> previous;
+    std::size_t next_break = 0;
+    for (std::uint64_t row = 0; row < window.rows; ++row) {
+        const std::uint64_t at = window.offset + row;
+        if (!column.values.is_present(at)) {
+            continue;
+        }
+        const double value = column.values.is_int()
+                                 ? static_cast<double>(column.values.dense_ints()[at])
+                                 : column.values.dense_floats()[at];
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        bool gap = false;
+        while (next_break < breaks.size() && breaks[next_break] <= row) {
+            gap = gap || (previous && breaks[next_break] > *previous);
+            ++next_break;
+        }
+        if (previous && series.sampling.gap_threshold &&
+            times[row] - times[*previous] > *series.sampling.gap_threshold) {
+            gap = true;
+        }
+        if (gap) {
+            series.gap_series.push_back({times[row], std::nullopt});
+        }
+        series.gap_series.push_back({times[row], value});
+        previous = row;
+        ++series.valid_count;
+    }
+    return series;
+}
+
+Json summary(const ColumnSeries& series, telemetry::Aggregation kind, const std::string& unit) {
+    const auto value = telemetry::aggregate_samples(series.gap_series, kind);
+    const bool finite = value && std::isfinite(*value);
+    Json object = Json::object();
+    object["aggregation"] =
+        std::string(telemetry::aggregation_names[static_cast<std::size_t>(kind)]);
+    object["value"] = finite ? Json(*value) : Json(nullptr);
+    object["unit"] = kind == telemetry::Aggregation::Integral
+                         ? telemetry::scripting::calculus::calculus_unit(unit, false, true)
+                         : unit;
+    object["status"] = finite ? "complete" : value ? "non_finite" : "unavailable";
+    return object;
+}
+
+template <typename T>
+Json optional_json(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+application::Outcome aggregate_held_source(const telemetry::StorageHandle& source,
+                                           std::uint64_t offset, std::uint64_t count,
+                                           const std::vector<telemetry::ChannelName>& channels,
+                                           const std::vector<telemetry::Aggregation>& aggregations,
+                                           const AnalysisLimits& limits,
+                                           telemetry::ExecutionInstant deadline) {
+    bool has_current = false;
+    for (auto kind : aggregations) {
+        has_current = has_current || kind == telemetry::Aggregation::Current;
+    }
+    if (aggregations.empty() || aggregations.size() > limits.max_range_aggregations ||
+        has_current) {
+        return std::unexpected(invalid_series("Use an offset inside the snapshot and 1–" +
+                                              std::to_string(limits.max_range_aggregations) +
+                                              " range aggregations; current requires a cursor."));
+    }
+    const auto values = checked_product(count, channels.size());
+    if (channels.empty() || channels.size() > limits.max_channels || count < 1 ||
+        count > limits.max_window_rows || !values || *values > limits.max_window_values) {
+        return std::unexpected(
+            invalid_series("Use 1–" + std::to_string(limits.max_channels) + " channels, 1–" +
+                           std::to_string(limits.max_window_rows) + " rows and at most " +
+                           std::to_string(limits.max_window_values) +
+                           " values. Narrow the range for a larger source."));
+    }
+    auto window = extract_series_window(source, offset, count, channels);
+    if (!window) {
+        return std::unexpected(std::move(window.error()));
+    }
+    std::vector<std::uint64_t> breaks;
+    for (std::uint64_t index : window->discontinuities) {
+        breaks.push_back(index - window->offset);
+    }
+    Json columns = Json::array();
+    for (const auto& column : window->columns) {
+        if (past(deadline)) {
+            return std::unexpected(series_slice_exceeded());
+        }
+        const ColumnSeries series = gap_series(*window, column, breaks);
+        const telemetry::ConcreteUnit unit = telemetry::ConcreteUnit::canonical_of(column.unit);
+        const std::string text_unit(unit.symbol());
+        Json summaries = Json::array();
+        for (auto kind : aggregations) {
+            if (past(deadline)) {
+                return std::unexpected(series_slice_exceeded());
+            }
+            summaries.push_back(summary(series, kind, text_unit));
+        }
+        Json object = Json::object();
+        object["name"] = telemetry::channel_name_to_json(column.channel);
+        object["input_unit"] = telemetry::unit_to_json(unit);
+        object["valid_count"] = series.valid_count;
+        object["missing_count"] = window->rows - series.valid_count;
+        object["nominal_interval_s"] = optional_json(series.sampling.interval);
+        object["max_interpolation_gap_s"] = optional_json(series.sampling.gap_threshold);
+        object["summaries"] = std::move(summaries);
+        columns.push_back(std::move(object));
+    }
+    const auto times = window->times();
+    Json result = Json::object();
+    result["mode"] = "aggregate";
+    result["offset"] = window->offset;
+    result["original_count"] = window->rows;
+    result["sparsified"] = false;
+    result["time_range"] = times.empty() ? Json::array({nullptr, nullptr})
+                                         : Json::array({times.front(), times.back()});
+    result["semantics"] = aggregation_semantics();
+    result["columns"] = std::move(columns);
+    return result;
+}
+
+}  // namespace kelvanor::analysis
