@@ -4,6 +4,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 
 namespace kelvanor::desk {
@@ -241,8 +242,7 @@ std::expected<void, ApplicationError> validate_axis_change(const AxisPreparation
         published_selection_limit)
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, axis_limit_message));
-    const auto* roles = app.try_global<LiveLapRoles>();
-    if (app.windows().size() > 1 || (roles != nullptr && !roles->live_outings.empty()))
+    if (assistant_context_blocked(app))
         return std::unexpected(busy(axis_windows_message));
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "state/state_fixture.hpp"
@@ -88,6 +89,17 @@ TEST(AppSettingsRecord, ReadsStoredFormsByTheirRules) {
     EXPECT_EQ(
         decode(R"({"font_size":"Medium","unit_set":"Metric","satellite_view":{"car_width_m":2}})"),
         partial_geometry);
+}
+
+TEST(AppSettingsRecord, ThePublishedSchemaRequiresFontSizeAndUnitsAndBoundsTheGeometry) {
+    const auto schema = application::root_schema_document<application::Record<AppSettings>>();
+    EXPECT_EQ(schema["required"], (application::Json::array({"font_size", "unit_set"})));
+    const auto& geometry = schema["$defs"]["SatelliteViewSettings"];
+    EXPECT_EQ(geometry["additionalProperties"], false);
+    EXPECT_EQ(geometry["properties"]["car_width_m"]["maximum"], 20.0);
+    EXPECT_EQ(geometry["properties"]["gps_sensor_offset_x_m"]["minimum"], -20.0);
+    EXPECT_EQ(schema["$defs"]["FontSizeVariant"]["enum"].size(), 5u);
+    EXPECT_EQ(schema["$defs"]["PlotWheel"]["oneOf"].size(), 2u);
 }
 
 TEST(AppSettingsRecord, FontSizesAreFoundByTheirExactLabels) {

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/state/track_state.hpp"
 #include "support/lap_fixture.hpp"
 #include "ui-framework/test_app.hpp"
+#include "ui-framework/ui.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -23,11 +24,19 @@ std::expected<bool, application::ApplicationError> outcome(
     return true;
 }
 
+// An empty main window: assistant changes want exactly one window open.
+struct EmptyRoot {
+    kui::AnyElement render(kui::Window&, kui::Context<EmptyRoot>&) {
+        return kui::into_any(kui::div());
+    }
+};
+
 struct AxisCommandTest : ::testing::Test {
     kui::TestApp app;
     std::optional<testing::FixtureOuting> outing;
 
     void SetUp() override {
+        open_window();
         install_interaction_changes(app);
         app.app().set_global(AppSettingsEntity{app.app().new_entity_with(AppSettings{})});
         install_lap_data_updates(app);
@@ -43,6 +52,10 @@ struct AxisCommandTest : ::testing::Test {
             set_visible(c, cx, AxisRange{10, 40});
         });
         app.run_until_parked();
+    }
+    void open_window() {
+        app.open_window<EmptyRoot>(
+            {800, 600}, [](kui::Window&, kui::Context<EmptyRoot>&) { return EmptyRoot{}; });
     }
     void select(std::size_t lap) {
         app.app().update(app.app().global<SelectedLapsEntity>().entity,
@@ -132,6 +145,13 @@ TEST_F(AxisCommandTest, RefusalsNameWhatMoved) {
          },
          // Moving the cursor also raises the selection revision, which is checked first.
          application::ErrorCode::conflict, "The object changed; inspect it before retrying."},
+        {"a second window is open",
+         [&] {
+             auto plan = plan_axis_change(set_axis_to("distance"), published());
+             open_window();
+             return commit_axis_change(*plan, app);
+         },
+         application::ErrorCode::busy, axis_windows_message},
         {"a lap offset changed before the replay",
          [&] {
              auto plan = plan_axis_change(set_axis_to("distance"), published());

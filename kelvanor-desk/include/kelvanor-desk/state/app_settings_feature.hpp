@@ -1,0 +1,54 @@
+#pragma once
+// The application settings as the assistant side sees them: the published area "app_settings"
+// (revision, settings, keyboard shortcuts) and the feature "app_settings" with its published
+// read "inspect". The staged changes (font size, unit set, vehicle geometry) are prepared
+// against the revision this area publishes.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <utility>
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* app_settings_pending_message = "Settings publication is pending.";
+inline constexpr const char* app_settings_newer_message =
+    "Newer general settings await publication.";
+
+struct FontArguments {
+    std::uint64_t expected_revision = 0;
+    FontSizeVariant font_size = FontSizeVariant::Medium;
+    static const application::RecordSpec<FontArguments>& spec();
+};
+
+// The published value: {"revision", "settings", "keyboard_shortcuts"}; the shortcut table is
+// the key-override store's (an object of sorted names to arrays of key texts).
+application::Json publish_app_settings(const kui::App& app,
+                                       const application::Json& keyboard_shortcuts);
+
+// (revision, settings) of a published value.
+std::expected<std::pair<std::uint64_t, AppSettings>, application::ApplicationError>
+read_published_app_settings(const application::Json& published);
+
+class AppSettingsFeature final : public application::FeatureHandler {
+  public:
+    explicit AppSettingsFeature(std::shared_ptr<std::atomic<std::uint64_t>> revision)
+        : revision_(std::move(revision)) {}
+    application::FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override {
+        return std::string(app_settings_area);
+    }
+    application::Outcome read_published(std::string_view operation,
+                                        const application::Json& document,
+                                        const application::SnapshotRef& snapshot,
+                                        application::Json arguments) const override;
+
+  private:
+    std::shared_ptr<std::atomic<std::uint64_t>> revision_;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,135 @@
+#include "kelvanor-desk/state/app_settings_feature.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/registry/typed_operation.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::field;
+using application::Json;
+
+constexpr std::uint64_t app_settings_retry_after_ms = 250;
+
+constexpr const char* inspect_description =
+    "Inspect font size, color vision (read-only: how Kelvanor renders colors for this user), "
+    "default unit system, vehicle width/GPS offsets and assistant access. Vehicle geometry is "
+    "in meters: positive X is right, positive Y is forward. Returns busy if newer preferences "
+    "await publication unless allow_older is explicit.";
+constexpr const char* font_description =
+    "Set the application font size using app_settings.inspect's revision. Uses native "
+    "appearance controls and scoped assistant recovery; other preferences are preserved. Close "
+    "open dialogs first. Initial bound: 16 pages, 128 layout objects, eight tables/windows.";
+
+struct Inspect {
+    bool allow_older = false;
+    static const application::RecordSpec<Inspect>& spec() {
+        static const auto spec = application::declare_record<Inspect>(
+            {.name = "Inspect", .identity = "kelvanor_desk::globals::settings::Inspect"},
+            {field<&Inspect::allow_older, application::kinds::Bool>("allow_older",
+                                                                    {.defaulted = true})});
+        return spec;
+    }
+};
+
+ApplicationError pending() {
+    return ApplicationError::retry_later(ErrorCode::busy, app_settings_pending_message,
+                                         app_settings_retry_after_ms);
+}
+
+std::optional<std::uint64_t> published_revision(const Json& published) {
+    if (!published.is_object() || !published.contains("revision") ||
+        !published["revision"].is_number_unsigned())
+        return std::nullopt;
+    return published["revision"].get<std::uint64_t>();
+}
+
+Json member_or_null(const Json& object, const char* key) {
+    return object.contains(key) ? object[key] : Json(nullptr);
+}
+
+}  // namespace
+
+const application::RecordSpec<FontArguments>& FontArguments::spec() {
+    static const auto spec = application::declare_record<FontArguments>(
+        {.name = "Font", .identity = "kelvanor_desk::globals::settings::Font"},
+        {field<&FontArguments::expected_revision, application::kinds::U64>("expected_revision"),
+         field<&FontArguments::font_size, application::UnitEnum<FontSizeVariant>>("font_size")});
+    return spec;
+}
+
+Json publish_app_settings(const kui::App& app, const Json& keyboard_shortcuts) {
+    Json published = Json::object();
+    const auto* revision = app.try_global<AppSettingsRevision>();
+    published["revision"] = revision ? revision->counter->load() : std::uint64_t{0};
+    published["settings"] = PersistedForm<AppSettings>::encode(read_app_settings(app));
+    published["keyboard_shortcuts"] =
+        keyboard_shortcuts.is_object() ? keyboard_shortcuts : Json::object();
+    return published;
+}
+
+std::expected<std::pair<std::uint64_t, AppSettings>, ApplicationError> read_published_app_settings(
+    const Json& published) {
+    const auto revision = published_revision(published);
+    if (!revision)
+        return std::unexpected(pending());
+    auto settings = application::decode_operation_arguments<application::Record<AppSettings>>(
+        member_or_null(published, "settings"));
+    if (!settings)
+        return std::unexpected(std::move(settings.error()));
+    return std::pair{*revision, std::move(*settings)};
+}
+
+application::FeatureDescriptor AppSettingsFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = std::string(app_settings_area);
+    feature.description = "General preferences and vehicle geometry";
+    feature.version = 1;
+    auto inspect = application::register_typed_operation<application::Record<Inspect>>(
+        "inspect", inspect_description, application::ExecutionClass::published_read);
+    inspect.read_only = true;
+    feature.operations.push_back(std::move(inspect));
+    feature.operations.push_back(
+        application::register_typed_operation<application::Record<FontArguments>>(
+            "set_font_size", font_description, application::ExecutionClass::bounded_ui_commit));
+    return feature;
+}
+
+application::Outcome AppSettingsFeature::read_published(std::string_view, const Json& document,
+                                                        const application::SnapshotRef& snapshot,
+                                                        Json arguments) const {
+    auto inspect = application::decode_operation_arguments<application::Record<Inspect>>(arguments);
+    if (!inspect)
+        return std::unexpected(std::move(inspect.error()));
+    const auto revision = published_revision(document);
+    if (!revision || !snapshot)
+        return std::unexpected(pending());
+    const auto latest = revision_->load();
+    if (*revision != latest && !inspect->allow_older)
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, app_settings_newer_message, app_settings_retry_after_ms));
+    const auto now_ms = application::unix_now_ms();
+    const auto age_ms =
+        now_ms > snapshot->published_at_unix_ms ? now_ms - snapshot->published_at_unix_ms : 0;
+    Json result = Json::object();
+    result["revision"] = *revision;
+    result["latest_revision"] = latest;
+    result["is_latest"] = *revision == latest;
+    result["snapshot_id"] = snapshot->snapshot_id.to_string();
+    result["age_ms"] = age_ms;
+    result["published_at_unix_ms"] = snapshot->published_at_unix_ms;
+    Json freshness = nullptr;
+    if (auto it = snapshot->freshness.find(app_settings_area); it != snapshot->freshness.end())
+        freshness = Json{{"captured_at_unix_ms", it->second.captured_at_unix_ms},
+                         {"published_at_unix_ms", it->second.published_at_unix_ms},
+                         {"age_ms", age_ms},
+                         {"publication_delay_ms", it->second.publication_delay_ms}};
+    result["freshness"] = std::move(freshness);
+    result["settings"] = member_or_null(document, "settings");
+    result["keyboard_shortcuts"] = member_or_null(document, "keyboard_shortcuts");
+    return result;
+}
+
+}  // namespace kelvanor::desk
