@@ -19,18 +19,6 @@ bool is_scripted(const Channel& channel) {
     return channel.math() && channel.math()->scripted_channel() != nullptr;
 }
 
-double axis_offset(const LapAlignment& alignment, LapAxis axis) {
-    switch (axis) {
-        case LapAxis::Time:
-            return alignment.time;
-        case LapAxis::Distance:
-            return alignment.distance;
-        case LapAxis::TrackDistance:
-            return 0.0;
-    }
-    return 0.0;
-}
-
 }  // namespace
 
 float clamp_point_radius(float radius) {
@@ -109,8 +97,8 @@ ChannelCacheVersion ChannelTrace::version_for(
     if (channel.uses_reference() && reference_lap_) {
         version.reference = reference_revision;
         version.reference_identity = reference_lap_->identity;
-        version.offset = axis_offset(environment_->alignment(*reference_lap_), x_axis_) -
-                         axis_offset(environment_->alignment(lap), x_axis_);
+        version.offset = environment_->alignment(*reference_lap_).on(x_axis_) -
+                         environment_->alignment(lap).on(x_axis_);
     }
     if (is_scripted(channel) && data && data->view) {
         if (const auto first = data->view->locate(0.0); first && first->file)

@@ -51,17 +51,13 @@ std::optional<LiveRange> range_of(const LapChange& change, const TraceLap& lap,
 
 }  // namespace
 
-std::optional<LapCacheUpdate> ChannelTrace::live_update(const LapChange& change) const {
+std::optional<LapCacheUpdate> ChannelTrace::live_update(const TraceLap& lap,
+                                                        const LapChange& change) const {
     const std::optional<telemetry::scripting::Channel> channel = effective_channel();
     if (!channel)
         return std::nullopt;
-    const auto laps = drawn_laps();
-    const auto lap = std::find_if(laps.begin(), laps.end(),
-                                  [&](const TraceLap& l) { return l.identity == change.lap_id; });
-    if (lap == laps.end())
-        return std::nullopt;
-    const auto range = range_of(change, *lap, *environment_);
-    const auto data = environment_->read_lap(*lap);
+    const auto range = range_of(change, lap, *environment_);
+    const auto data = environment_->read_lap(lap);
     if (!range || !data || !data->view)
         return std::nullopt;
     const telemetry::LapView& view = *data->view;
@@ -74,7 +70,7 @@ std::optional<LapCacheUpdate> ChannelTrace::live_update(const LapChange& change)
     if (!quantity)
         return std::nullopt;
     const LapAxis axis = environment_->x_axis();
-    const auto recorded = cache_version(*lap);
+    const auto recorded = cache_version(lap);
     LapHandle reference;
     if (const auto reference_lap = environment_->reference_lap()) {
         if (const auto reference_data = environment_->read_lap(*reference_lap);
@@ -130,13 +126,13 @@ bool ChannelTrace::commit_live_update(const TraceLap& lap, const LapChange& chan
 }
 
 bool ChannelTrace::extend_lap_series(const LapChange& change) {
-    auto update = live_update(change);
-    if (!update)
-        return false;
     const auto laps = drawn_laps();
     const auto lap = std::find_if(laps.begin(), laps.end(),
                                   [&](const TraceLap& l) { return l.identity == change.lap_id; });
-    return commit_live_update(*lap, change, std::move(*update));
+    if (lap == laps.end())
+        return false;
+    auto update = live_update(*lap, change);
+    return update && commit_live_update(*lap, change, std::move(*update));
 }
 
 std::optional<LapChanges> ChannelTrace::lap_changes_since(const TraceLap& lap,

@@ -8,22 +8,6 @@ namespace kelvanor::desk::traces {
 
 using telemetry::LapAxis;
 
-namespace {
-
-double lap_offset(const LapAlignment& alignment, LapAxis axis) {
-    switch (axis) {
-        case LapAxis::Time:
-            return alignment.time;
-        case LapAxis::Distance:
-            return alignment.distance;
-        case LapAxis::TrackDistance:
-            return 0.0;
-    }
-    return 0.0;
-}
-
-}  // namespace
-
 std::optional<double> ChannelTrace::lap_aggregate(const TraceLap& lap, Aggregation kind) const {
     const LapCacheHandle cache = lap_cache(lap);
     if (!cache || !cache->result)
@@ -36,7 +20,7 @@ std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x,
     const LapCacheHandle cache = lap_cache(lap);
     if (!cache || !cache->result)
         return std::nullopt;
-    return cache->result->series.value_at(x - lap_offset(environment_->alignment(lap), axis));
+    return cache->result->series.value_at(x - environment_->alignment(lap).on(axis));
 }
 
 std::optional<std::pair<double, double>> ChannelTrace::lap_y_range(const TraceLap& lap,

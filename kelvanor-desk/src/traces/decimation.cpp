@@ -23,6 +23,25 @@ std::vector<std::uint64_t> even_indices(std::uint64_t n, std::uint64_t target) {
     return out;
 }
 
+// The sums of x and y over [from, to), in four independent lanes so the additions overlap.
+std::pair<double, double> sum_points(std::span<const SeriesPoint> run, std::uint64_t from,
+                                     std::uint64_t to) {
+    double x[4] = {0.0, 0.0, 0.0, 0.0};
+    double y[4] = {0.0, 0.0, 0.0, 0.0};
+    std::uint64_t i = from;
+    for (; i + 4 <= to; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            x[k] += run[i + k].first;
+            y[k] += run[i + k].second;
+        }
+    }
+    for (; i < to; ++i) {
+        x[0] += run[i].first;
+        y[0] += run[i].second;
+    }
+    return {(x[0] + x[1]) + (x[2] + x[3]), (y[0] + y[1]) + (y[2] + y[3])};
+}
+
 // LTTB: the first and last point stay; the n - 2 inner points fall into target - 2 buckets of
 // equal count, and each bucket gives the point with the largest triangle against the point
 // chosen before it and the mean of the next bucket.
@@ -42,15 +61,10 @@ std::vector<std::uint64_t> lttb_indices(std::span<const SeriesPoint> run, std::u
         double mean_y = run[n - 1].second;
         if (b + 1 < buckets) {
             const std::uint64_t next_end = bucket_start(b + 2);
-            mean_x = 0.0;
-            mean_y = 0.0;
-            for (std::uint64_t i = end; i < next_end; ++i) {
-                mean_x += run[i].first;
-                mean_y += run[i].second;
-            }
+            const auto [sum_x, sum_y] = sum_points(run, end, next_end);
             const double count = static_cast<double>(next_end - end);
-            mean_x /= count;
-            mean_y /= count;
+            mean_x = sum_x / count;
+            mean_y = sum_y / count;
         }
         // Twice the triangle's area is |a*y + b*x + c|, linear in the candidate point.
         const double ax = run[chosen].first;

@@ -142,7 +142,7 @@ class ChannelTrace {
     TraceEnvironment& environment() const { return *environment_; }
 
   private:
-    std::optional<LapCacheUpdate> live_update(const LapChange& change) const;
+    std::optional<LapCacheUpdate> live_update(const TraceLap& lap, const LapChange& change) const;
     bool commit_live_update(const TraceLap& lap, const LapChange& change, LapCacheUpdate update);
     void clear_caches();
     void run_due_retry();

@@ -41,6 +41,19 @@ struct LapData {
 struct LapAlignment {
     double time = 0.0;
     double distance = 0.0;
+
+    // The offset on one axis; laps are not shifted along the track distance.
+    double on(telemetry::LapAxis axis) const {
+        switch (axis) {
+            case telemetry::LapAxis::Time:
+                return time;
+            case telemetry::LapAxis::Distance:
+                return distance;
+            case telemetry::LapAxis::TrackDistance:
+                return 0.0;
+        }
+        return 0.0;
+    }
 };
 
 // The notice that a live lap changed, as the lap data service merges its change log.
