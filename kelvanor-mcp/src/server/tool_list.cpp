@@ -2,6 +2,7 @@
 
 #include "fmt/format.h"
 #include "kelvanor-mcp/server/server_identity.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::mcp {
 namespace {
@@ -122,11 +123,11 @@ McpError mcp_error_of(const ApplicationError& error) {
     return McpError{internal_error_code, error.message, application::to_json(error)};
 }
 
-std::expected<Json, McpError> tools_of_reply(ToolListCache& cache,
-                                             const application::IpcReplyText& reply) {
+std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
+    ToolListCache& cache, const application::IpcReplyText& reply) {
     const std::string_view document = reply.success_document();
     if (auto stored = cache.find(document)) {
-        return *stored;
+        return stored;
     }
     auto features = reply.decode();
     if (!features) {
@@ -136,10 +137,11 @@ std::expected<Json, McpError> tools_of_reply(ToolListCache& cache,
     if (!published) {
         return std::unexpected(mcp_error_of(published.error()));
     }
+    auto rendered = std::make_shared<const std::string>(telemetry::json::write_json(*published));
     if (!document.empty()) {
-        cache.store(document, std::make_shared<const Json>(*published));
+        cache.store(document, rendered);
     }
-    return std::move(*published);
+    return rendered;
 }
 
 std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestContext& context) {
@@ -154,7 +156,7 @@ std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestCon
         if (!published) {
             return std::unexpected(published.error());
         }
-        tools = std::move(*published);
+        tools = telemetry::json::verbatim_json(**published);
     }
     Json result = Json::object();
     result["tools"] = std::move(tools);

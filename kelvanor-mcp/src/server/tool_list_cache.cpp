@@ -2,7 +2,7 @@
 
 namespace kelvanor::mcp {
 
-std::shared_ptr<const Json> ToolListCache::find(std::string_view document) const {
+std::shared_ptr<const std::string> ToolListCache::find(std::string_view document) const {
     std::lock_guard lock(mutex_);
     if (tools_ == nullptr || document.empty() || document != document_) {
         return nullptr;
@@ -10,7 +10,7 @@ std::shared_ptr<const Json> ToolListCache::find(std::string_view document) const
     return tools_;
 }
 
-void ToolListCache::store(std::string_view document, std::shared_ptr<const Json> tools) {
+void ToolListCache::store(std::string_view document, std::shared_ptr<const std::string> tools) {
     std::lock_guard lock(mutex_);
     document_.assign(document);
     tools_ = std::move(tools);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/desk_fixture.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::mcp {
 namespace {
@@ -55,6 +57,15 @@ TEST(ToolListTest, ListsEveryOperationOfEveryFeatureOrFailsWhole) {
     EXPECT_EQ(tools_of_capabilities(Json::object()).error().code, application::ErrorCode::internal);
 }
 
+// The tools as the client reads them.
+Json tools_text(const std::shared_ptr<const std::string>& text) {
+    return *telemetry::json::read_json(*text);
+}
+
+Json listed_tools(const Json& result) {
+    return *telemetry::json::read_json(telemetry::json::write_json(result["tools"]));
+}
+
 application::IpcReplyText success_reply(const Json& features) {
     const auto id = application::Uuid::random_v4();
     return {application::raw_success_prefix(id) + features.dump() +
@@ -69,15 +80,15 @@ TEST(ToolListTest, ADocumentIsRenderedOnceAndANewOneReplacesIt) {
     two[0]["id"] = "b";
     ToolListCache cache;
     const auto first = success_reply(one);
-    ASSERT_EQ((*tools_of_reply(cache, first))[0]["name"], "a__echo");
+    ASSERT_EQ(tools_text(*tools_of_reply(cache, first))[0]["name"], "a__echo");
     const auto stored = cache.find(first.success_document());
     ASSERT_NE(stored, nullptr);
     // The same bytes under another request id are served from the store.
     const auto again = success_reply(one);
     EXPECT_EQ(cache.find(again.success_document()), stored);
-    EXPECT_EQ(*tools_of_reply(cache, again), *stored);
+    EXPECT_EQ(*tools_of_reply(cache, again), stored);
 
-    EXPECT_EQ((*tools_of_reply(cache, success_reply(two)))[0]["name"], "b__echo");
+    EXPECT_EQ(tools_text(*tools_of_reply(cache, success_reply(two)))[0]["name"], "b__echo");
     EXPECT_EQ(cache.find(first.success_document()), nullptr);
 
     // Failures store nothing: an error answer, and a document with a bad tool.
@@ -113,7 +124,7 @@ TEST(ToolListTest, ListingShowsTheConnectToolUntilTheProgramAnswersAndNeverStart
     auto after = list_mcp_tools(*server, context);
     ASSERT_TRUE(after);
     std::vector<std::string> names;
-    for (const auto& tool : (*after)["tools"]) {
+    for (const auto& tool : listed_tools(*after)) {
         names.push_back(tool["name"]);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"probe__echo", "probe__wait", "probe__delete"}));

@@ -6,6 +6,28 @@
 
 namespace kelvanor::telemetry::json {
 
+namespace {
+
+// Marks the binary values that hold JSON text.
+constexpr std::uint8_t verbatim_subtype = 0x4b;
+
+}  // namespace
+
+Json verbatim_json(std::string_view text) {
+    return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), verbatim_subtype);
+}
+
+std::optional<std::string_view> verbatim_text(const Json& value) {
+    if (!value.is_binary()) {
+        return std::nullopt;
+    }
+    const Json::binary_t& bytes = value.get_binary();
+    if (!bytes.has_subtype() || bytes.subtype() != verbatim_subtype) {
+        return std::nullopt;
+    }
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 Json f32_number(float value) {
     if (!std::isfinite(value))
         return nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "telemetry-lib/util/json_value.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry::json {
@@ -109,7 +110,11 @@ class Writer {
                 append_json_string(out_, value.get_ref<const std::string&>());
                 break;
             case Json::value_t::binary:
-                append_byte_array(out_, value.get_binary());
+                if (const auto text = verbatim_text(value)) {
+                    out_ += *text;
+                } else {
+                    append_byte_array(out_, value.get_binary());
+                }
                 break;
             case Json::value_t::array:
                 write_array(value, level);

@@ -245,5 +245,15 @@ TEST(JsonWriter, ByteArrayFastPath) {
     EXPECT_EQ(out, "[]");
 }
 
+TEST(JsonWriter, VerbatimTextIsWrittenAsItIsAndOtherBinaryAsBytes) {
+    const Json answer = {{"id", 1}, {"result", verbatim_json(R"({"tools":[{"name":"a"}]})")}};
+    EXPECT_EQ(write_json(answer), R"({"id":1,"result":{"tools":[{"name":"a"}]}})");
+    EXPECT_EQ(verbatim_text(answer["result"]), R"({"tools":[{"name":"a"}]})");
+    const Json bytes = Json::binary({1, 2});
+    EXPECT_FALSE(verbatim_text(bytes).has_value());
+    EXPECT_EQ(write_json(Json{{"b", bytes}}), R"({"b":[1,2]})");
+    EXPECT_FALSE(verbatim_text(Json("text")).has_value());
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::json

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <expected>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "kelvanor-mcp/server/application_link.hpp"
@@ -19,15 +21,17 @@ std::expected<Json, ApplicationError> operation_tool(std::string_view feature_id
 // descriptor fails the whole listing.
 std::expected<Json, ApplicationError> tools_of_capabilities(Json features);
 
-// The tools of a `capabilities.list` reply: the stored ones when its document
-// has the bytes last rendered, else those of the decoded reply, which are
-// then stored. An error reply or a bad descriptor fails and stores nothing.
-std::expected<Json, McpError> tools_of_reply(ToolListCache& cache,
-                                             const application::IpcReplyText& reply);
+// The tools of a `capabilities.list` reply as JSON text: the stored text when
+// its document has the bytes last rendered, else that of the decoded reply,
+// which is then stored. An error reply or a bad descriptor fails and stores
+// nothing.
+std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
+    ToolListCache& cache, const application::IpcReplyText& reply);
 
 // The answer to tools/list: the connect tool alone while the desktop program
 // cannot be reached (listing never starts it), else one tool per published
-// operation. `cacheScope` "private" from revision 2026-07-28 on.
+// operation, as stored verbatim text (see telemetry::json::verbatim_json). `cacheScope` "private"
+// from revision 2026-07-28 on.
 std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestContext& context);
 
 // Tells the client that the tool list changed: a plain notification below

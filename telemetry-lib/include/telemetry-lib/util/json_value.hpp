@@ -18,6 +18,14 @@ using Json = nlohmann::ordered_json;
 // Non-finite floats become null, as JSON has no text for them.
 Json f32_number(float value);
 
+// A value already written as JSON text, which the writer copies as it is: a
+// large document rendered once is sent again without being built and written
+// anew. Held as a binary value of its own subtype (other binary values are
+// byte arrays); the text must be one complete JSON value.
+Json verbatim_json(std::string_view text);
+// The text of a verbatim value; nothing for any other value.
+std::optional<std::string_view> verbatim_text(const Json& value);
+
 // Strict number reads that never convert between kinds silently: an unsigned
 // read takes only a non-negative integer, a signed read an integer within i64,
 // a floating read any number (integers widened). Nothing for anything else.

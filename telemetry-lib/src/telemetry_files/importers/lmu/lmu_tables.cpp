@@ -133,10 +133,7 @@ std::uint64_t lmu_stride(std::int64_t frequency) {
     return stride < 1.0 ? 1 : static_cast<std::uint64_t>(stride);
 }
 
-std::uint64_t LmuSampled::tick_of_row(std::uint64_t row) const {
-    if (400 % frequency == 0) {
-        return row * static_cast<std::uint64_t>(400 / frequency);
-    }
+std::uint64_t LmuSampled::uneven_tick_of_row(std::uint64_t row) const {
     return static_cast<std::uint64_t>(
         std::llround(static_cast<double>(row) * 400.0 / static_cast<double>(frequency)));
 }
