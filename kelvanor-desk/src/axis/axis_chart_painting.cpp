@@ -207,6 +207,19 @@ void paint_labels(const AxisChart& chart, const std::vector<ShapedLabel>& labels
 
 }  // namespace
 
+float widest_axis_label_width(const std::vector<std::string>& labels, kui::Window& window,
+                              kui::App& app) {
+    const float font_size = label_font_size(window);
+    float widest = 0;
+    for (const std::string& label : longest_axis_labels(labels)) {
+        const kui::TextRun run =
+            text_run(label.size(), design::TypeRole::Axis, design::design_color("muted"));
+        widest = std::max(
+            widest, app.text_system().shape_line(label, font_size, std::span(&run, 1)).width());
+    }
+    return widest;
+}
+
 void paint_axis_grid(const AxisChart& chart, const kui::Bounds& plot_bounds, kui::Window& window) {
     const bool vertical = chart.orientation == AxisOrientation::Vertical;
     const float from = vertical ? plot_bounds.left() : plot_bounds.top();

@@ -79,6 +79,10 @@ TEST(AxisChartPainting, GridLinesReferenceLinesTagsAndLabelsArePainted) {
     EXPECT_EQ(texts.front(), "50 pit");
     EXPECT_NE(std::ranges::find(texts, "0"), texts.end()) << "zero is labelled first";
 
+    const float widest = widest_axis_label_width({"5", "100", "-10"}, window, test_app.app());
+    EXPECT_GT(widest, widest_axis_label_width({"5"}, window, test_app.app()));
+    EXPECT_EQ(widest_axis_label_width({}, window, test_app.app()), 0);
+
     std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
     EXPECT_TRUE(window.save_png(std::string(KELVANOR_DESK_SCREENSHOT_DIR) + "/axis_chart.png",
                                 test_app.app()));

@@ -7,6 +7,7 @@
 
 #include "ui-framework/geometry.hpp"
 
+#include <string>
 #include <vector>
 
 namespace kui {
@@ -23,5 +24,10 @@ void paint_reference_lines(const AxisChart& chart, const kui::Bounds& plot_bound
 void paint_axis_chart(const std::vector<AxisChart>& charts, const kui::Bounds& plot_bounds,
                       const kui::Bounds& outer_bounds, std::vector<kui::Bounds> occupied,
                       kui::Window& window, kui::App& app);
+
+// The width of the widest label in logical pixels, in the axis font at the window's size; only
+// the labels with the most characters are shaped. 0 for no labels.
+float widest_axis_label_width(const std::vector<std::string>& labels, kui::Window& window,
+                              kui::App& app);
 
 }  // namespace kelvanor::desk::axis
