@@ -1,0 +1,34 @@
+#pragma once
+// The pointer layer over a plot's drawing area: it turns clicks, moves, wheel, pinch and
+// middle-button pan drags into changes of the plot's view of the shared cursor.
+//
+// `PlotPointerState` is the small interface to the shared cursor: the visible x range, the cursor
+// position, whether a range is selected, and the hover. The plot copies it from the cursor state
+// before a frame and writes back what the handlers changed.
+
+#include "kelvanor-desk/plot/plot_pointer.hpp"
+
+#include "ui-framework/div.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace kelvanor::desk {
+
+struct PlotPointerState {
+    std::uint64_t plot_id = 0;
+    PlotSurface surface;  // where the surface was drawn in the last frame
+    std::optional<VisibleXRange> range;
+    double cursor_x = 0.0;
+    bool has_selected_range = false;
+    bool suppress_next_click = false;
+    CursorHover hover;
+    std::optional<PlotPanDrag> pan;
+    bool wheel_scrolls = false;  // the user's wheel setting
+};
+
+// A div filling its parent that records its bounds each frame and handles the pointer.
+kui::Div plot_pointer_surface(std::shared_ptr<PlotPointerState> state);
+
+}  // namespace kelvanor::desk

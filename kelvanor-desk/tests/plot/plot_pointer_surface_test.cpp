@@ -1,0 +1,144 @@
+// Pointer handling of a plot on a real window, driven with Qt's own mouse, wheel and gesture
+// events.
+
+#include "kelvanor-desk/plot/plot_pointer_surface.hpp"
+
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QStyleHints>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+
+namespace kelvanor::desk {
+namespace {
+
+struct PlotHost {
+    std::shared_ptr<PlotPointerState> state;
+    kui::AnyElement render(kui::Window&, kui::Context<PlotHost>&) {
+        // The surface is 300 px wide from x 10, over the values 0 to 300.
+        return kui::into_any(kui::div()
+                                 .p(kui::px(10))
+                                 .child(kui::div()
+
+                                            .w(kui::px(300))
+                                            .h(kui::px(100))
+                                            .child(plot_pointer_surface(state))));
+    }
+};
+
+struct PlotWindow : ::testing::Test {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    std::shared_ptr<PlotPointerState> state = std::make_shared<PlotPointerState>();
+    kui::WindowHandle handle;
+    QWindow* qwindow = nullptr;
+
+    void SetUp() override {
+        state->plot_id = 7;
+        state->range = VisibleXRange{0, 300};
+        handle = test_app.open_window<PlotHost>(
+            {340, 140}, [&](kui::Window&, kui::Context<PlotHost>&) { return PlotHost{state}; });
+        draw();
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        ASSERT_FALSE(windows.isEmpty());
+        qwindow = windows.last();
+    }
+    void draw() { test_app.draw(handle); }
+    void settle() {
+        test_app.run_until_parked();
+        draw();
+    }
+    void wheel(QPoint pixels, QPoint angle, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(160, 50);  // the value 150
+        QWheelEvent event(at, at, pixels, angle, Qt::NoButton, modifiers,
+                          pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(qwindow, &event);
+        settle();
+    }
+    void expect_range(double min, double max) {
+        ASSERT_TRUE(state->range);
+        EXPECT_NEAR(state->range->min, min, 1e-6);
+        EXPECT_NEAR(state->range->max, max, 1e-6);
+    }
+};
+
+TEST_F(PlotWindow, AClickClearsTheSelectedRangeFirstAndThenMovesTheCursor) {
+    EXPECT_FLOAT_EQ(state->surface.left, 10);
+    EXPECT_FLOAT_EQ(state->surface.width, 300);
+    state->has_selected_range = true;
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, QPoint(160, 50));
+    settle();
+    EXPECT_FALSE(state->has_selected_range);
+    EXPECT_EQ(state->cursor_x, 0) << "the first click only clears the range";
+
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, QPoint(160, 50));
+    settle();
+    EXPECT_DOUBLE_EQ(state->cursor_x, 150);
+}
+
+TEST_F(PlotWindow, MovingThePointerTakesTheHover) {
+    QTest::mouseMove(qwindow, QPoint(70, 50));
+    settle();
+    EXPECT_EQ(state->hover.owner, 7U);
+    EXPECT_DOUBLE_EQ(state->hover.x, 60);
+}
+
+TEST_F(PlotWindow, TheWheelZoomsWithControlAndPansWithShiftOrATrackpad) {
+    // Control with 100 px divides the span by 1.2 around the value under the pointer.
+    wheel(QPoint(0, 100), QPoint(0, 120), Qt::ControlModifier);
+    expect_range(25, 275);
+
+    // A notch scrolls the desktop's lines; shift pans by a thirtieth of the span per line.
+    state->range = VisibleXRange{0, 300};
+    const double lines = QGuiApplication::styleHints()->wheelScrollLines();
+    wheel(QPoint(), QPoint(0, 120), Qt::ShiftModifier);
+    expect_range(-10 * lines, 300 - 10 * lines);
+
+    // A trackpad pans by its horizontal pixels.
+    state->range = VisibleXRange{0, 300};
+    wheel(QPoint(30, 0), QPoint(120, 0), Qt::NoModifier);
+    expect_range(-30, 270);
+
+    // A plain notch zooms in by 1 + 0.002 r, r in pixels at the window's line height.
+    state->range = VisibleXRange{0, 300};
+    wheel(QPoint(), QPoint(0, 120), Qt::NoModifier);
+    kui::Window& window = test_app.window(handle);
+    const double f = 1 + 0.002 * lines * window.line_height();
+    expect_range(150 - 150 / f, 150 + 150 / f);
+}
+
+TEST_F(PlotWindow, APinchZoomsAroundThePointerUnlessItsFactorIsNotPositive) {
+    // Gestures reach the element under the pointer.
+    QTest::mouseMove(qwindow, QPoint(160, 50));
+    settle();
+    const QPointF at(160, 50);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                              at, at, at, 0.25, QPointF(), 0);
+    QCoreApplication::sendEvent(qwindow, &pinch);
+    settle();
+    expect_range(30, 270);
+
+    QNativeGestureEvent inverting(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(),
+                                  2, at, at, at, -1.5, QPointF(), 0);
+    QCoreApplication::sendEvent(qwindow, &inverting);
+    settle();
+    expect_range(30, 270);
+}
+
+TEST_F(PlotWindow, AMiddleButtonDragPansTheView) {
+    QTest::mousePress(qwindow, Qt::MiddleButton, {}, QPoint(100, 50));
+    QTest::mouseMove(qwindow, QPoint(130, 50));
+    settle();
+    expect_range(-30, 270);
+    QTest::mouseRelease(qwindow, Qt::MiddleButton, {}, QPoint(130, 50));
+    settle();
+    EXPECT_FALSE(state->pan);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
