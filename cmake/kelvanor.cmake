@@ -2,10 +2,6 @@
 # program per subfolder of tests/, and benchmarks from bench/ (built on demand).
 
 set(KELVANOR_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata")
-# A worktree under wt/ finds the same folder one level further up.
-if(NOT EXISTS ${KELVANOR_TESTDATA_DIR} AND EXISTS ${CMAKE_SOURCE_DIR}/../../shared/testdata)
-  get_filename_component(KELVANOR_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../../shared/testdata" ABSOLUTE)
-endif()
 add_custom_target(benchmarks)
 
 # kelvanor_library(NAME <target> [DEPS <targets...>])

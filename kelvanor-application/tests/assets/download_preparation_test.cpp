@@ -6,16 +6,14 @@
 #include <asio/io_context.hpp>
 
 #include "support/run_task.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace kelvanor::application {
 namespace {
 
 class DownloadPreparationTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kelvanor-export-test-XXXXXX";
-        root_ = ::mkdtemp(pattern);
-    }
+    void SetUp() override { root_ = testing::make_temporary_folder("kelvanor-export-test-"); }
     void TearDown() override { std::filesystem::remove_all(root_); }
     std::filesystem::path root_;
 };

@@ -10,14 +10,14 @@
 
 #include "kelvanor-application/ipc/frame_io.hpp"
 #include "support/run_task.hpp"
+#include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::application {
 namespace {
 
 TEST(EndpointNameTest, SameInstallationThroughALinkGivesTheSameName) {
-    char pattern[] = "/tmp/kelvanor-name-test-XXXXXX";
-    const std::filesystem::path root = ::mkdtemp(pattern);
+    const std::filesystem::path root = testing::make_temporary_folder("kelvanor-name-test-");
     std::filesystem::create_directory(root / "App");
     std::filesystem::create_directory(root / "app");
     std::filesystem::create_directory_symlink(root / "App", root / "link");
@@ -149,8 +149,7 @@ TEST(IpcCallTest, OversizedRequestIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST(IpcCallTest, ConnectingToNoServiceIsUnavailable) {
-    char pattern[] = "/tmp/kelvanor-connect-test-XXXXXX";
-    const std::filesystem::path root = ::mkdtemp(pattern);
+    const std::filesystem::path root = testing::make_temporary_folder("kelvanor-connect-test-");
     ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     asio::io_context io;
     auto stream = ipc_connect(io.get_executor(), "kelvanor.application.v1.0000");

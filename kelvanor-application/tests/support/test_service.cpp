@@ -9,6 +9,7 @@
 #include "kelvanor-application/state/state_feature.hpp"
 #include "kelvanor-platform/local_endpoint.hpp"
 #include "support/run_task.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace kelvanor::application::testing {
 namespace {
@@ -87,8 +88,7 @@ Uuid TestService::default_client() {
 }
 
 TestService::TestService(bool rate_limits) {
-    char pattern[] = "/tmp/kelvanor-service-test-XXXXXX";
-    runtime_ = ::mkdtemp(pattern);
+    runtime_ = testing::make_temporary_folder("kelvanor-service-test-");
     ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     endpoint = *ipc_endpoint_name(runtime_);
     tracker = Responsiveness::create();

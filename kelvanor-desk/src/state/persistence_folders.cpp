@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "kelvanor-platform/user_data_folders.hpp"
+#include "kelvanor-platform/known_folders.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/fatal.hpp"
 

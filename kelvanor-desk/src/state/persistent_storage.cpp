@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "kelvanor-desk/state/persistence_folders.hpp"
-#include "kelvanor-platform/user_data_folders.hpp"
+#include "kelvanor-platform/known_folders.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/fatal.hpp"
 

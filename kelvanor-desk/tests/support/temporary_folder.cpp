@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace kelvanor::desk::testing {
@@ -11,7 +13,7 @@ TemporaryFolder::TemporaryFolder(std::string_view prefix) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "could not make a temporary folder";
+        ADD_FAILURE() << "no temporary folder " << pattern << ": " << std::strerror(errno);
         std::abort();
     }
     path_ = pattern;

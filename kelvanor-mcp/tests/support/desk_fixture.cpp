@@ -3,7 +3,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
@@ -14,7 +18,11 @@ namespace kelvanor::mcp::testing {
 
 TempRuntime::TempRuntime() {
     char pattern[] = "/tmp/kelvanor-mcp-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
+    if (::mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error(std::string("no temporary folder ") + pattern + ": " +
+                                 std::strerror(errno));
+    }
+    path_ = pattern;
     ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
 }
 

@@ -8,6 +8,14 @@
 
 namespace kelvanor::platform {
 
+// The user's folder for data kept on this machine (the local application data folder):
+// `$XDG_DATA_HOME`, else `~/.local/share`; none without a home folder.
+std::optional<std::filesystem::path> local_application_data_folder();
+
+// The user's folder for data that may follow the user between machines (the roaming
+// application data folder): `$XDG_CONFIG_HOME`, else `~/.config`; none without a home folder.
+std::optional<std::filesystem::path> roaming_application_data_folder();
+
 // `$XDG_DATA_HOME/Kelvanor`, else `~/.local/share/Kelvanor`; none without a home folder.
 std::optional<std::filesystem::path> application_data_folder();
 

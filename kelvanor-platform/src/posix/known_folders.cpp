@@ -42,6 +42,14 @@ std::optional<std::filesystem::path> base_folder(const char* variable,
 
 }  // namespace
 
+std::optional<std::filesystem::path> local_application_data_folder() {
+    return base_folder("XDG_DATA_HOME", ".local/share");
+}
+
+std::optional<std::filesystem::path> roaming_application_data_folder() {
+    return base_folder("XDG_CONFIG_HOME", ".config");
+}
+
 std::optional<std::filesystem::path> application_data_folder() {
     auto base = base_folder("XDG_DATA_HOME", ".local/share");
     return base ? std::optional(*base / "Kelvanor") : std::nullopt;
