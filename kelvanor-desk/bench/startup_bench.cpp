@@ -30,15 +30,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::filesystem::path fresh_home() {
-    std::string pattern = "/tmp/kelvanor-desk-bench-XXXXXX";
+    std::string pattern = "/tmp/kb-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::abort();
     }
     const std::filesystem::path root = pattern;
-    for (const char* sub : {"runtime", "data", "state", "tmp"}) {
+    for (const char* sub : {"run", "data", "state", "tmp"}) {
         std::filesystem::create_directories(root / sub);
     }
-    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     return root;
 }
 
@@ -57,7 +57,7 @@ pid_t start_desk(const std::filesystem::path& home) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
         ::setenv("TMPDIR", (home / "tmp").c_str(), 1);

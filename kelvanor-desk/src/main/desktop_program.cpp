@@ -84,17 +84,23 @@ void quit_desktop_program(kui::App& app, kui::WindowHandle main_window,
     app.quit();
 }
 
-// What a quit signal reaches: the running UI, or nothing before it runs and after it ends.
+// What a quit signal reaches: the running UI. A signal that comes while the UI is still starting
+// is kept and delivered as soon as the UI can take it.
 struct QuitTarget {
     std::mutex mutex;
     std::function<void()> quit;
+    bool requested = false;
 
     void set(std::function<void()> target) {
         std::lock_guard lock(mutex);
         quit = std::move(target);
+        if (quit && requested) {
+            quit();
+        }
     }
     void request() {
         std::lock_guard lock(mutex);
+        requested = true;
         if (quit) {
             quit();
         }

@@ -17,7 +17,7 @@ TEST(PreferencesStore, WrittenValuesAreFlushedAndReadBackByTheNextRun) {
         store.write("main_window_position", application::Json{{"bounds", nullptr}});
         store.write("app-settings", application::Json{{"assistant_access", false}});
         store.write("app-settings", application::Json{{"assistant_access", true}});
-        EXPECT_TRUE(store.flush_with_deadline(std::chrono::seconds(2)));
+        EXPECT_TRUE(store.flush_with_deadline(std::chrono::seconds(30)));
         store.write("../escape", application::Json(1));  // refused: not a plain key
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape.json"));

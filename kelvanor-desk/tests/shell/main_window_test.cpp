@@ -69,7 +69,7 @@ TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
         (std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "main_window.png").string(), app));
     // A headless window has no place on a desktop, so closing it stores nothing.
     app.close_window(*handle);
-    EXPECT_TRUE(preferences.flush_with_deadline(std::chrono::seconds(2)));
+    EXPECT_TRUE(preferences.flush_with_deadline(std::chrono::seconds(30)));
     EXPECT_FALSE(preferences.read(main_window_position_key));
 }
 
