@@ -2,7 +2,9 @@
 
 // Reading and writing whole records of any declared kind, and their documents.
 
+#include <cstddef>
 #include <expected>
+#include <string_view>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/enum_declarations.hpp"
@@ -25,6 +27,27 @@ std::expected<typename K::Value, std::string> read_value(const Json& value) {
 template <typename K>
 std::expected<typename K::Value, ApplicationError> decode_operation_arguments(const Json& value) {
     return decoded(read_value<K>(value));
+}
+
+// Saved documents and settings larger than this are refused before they are parsed.
+inline constexpr std::size_t max_record_text_bytes = std::size_t{64} << 20;
+
+// "document of 104857700 bytes exceeds the limit of 67108864 bytes"
+std::string oversized_text_message(std::size_t size, std::size_t limit);
+// Parses JSON text for a record reader: refused before parsing when larger
+// than `limit`; repeated keys are kept so the reader reports them.
+std::expected<Json, std::string> parse_record_text(std::string_view text,
+                                                   std::size_t limit = max_record_text_bytes);
+
+// Reads a value of kind K from JSON text.
+template <typename K>
+std::expected<typename K::Value, std::string> read_text_value(
+    std::string_view text, std::size_t limit = max_record_text_bytes) {
+    auto parsed = parse_record_text(text, limit);
+    if (!parsed) {
+        return std::unexpected(std::move(parsed.error()));
+    }
+    return read_value<K>(*parsed);
 }
 
 template <typename K>

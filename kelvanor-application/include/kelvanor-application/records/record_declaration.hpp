@@ -85,6 +85,15 @@ struct MemberOf<T R::*> {
     using Type = T;
 };
 
+// The value-initialised record, built once (its initial value may draw a
+// new identity) and out of line, where GCC cannot mistake the members of a
+// temporary for uninitialised ones.
+template <typename R>
+[[gnu::noinline]] const R& initial_record() {
+    static const R initial{};
+    return initial;
+}
+
 template <typename V>
 bool is_empty_value(const V& value) {
     if constexpr (requires { value.has_value(); }) {
@@ -129,7 +138,8 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
             break;
         case Omit::when_default:
             spec.omitted = [](const R& record) {
-                return Kind::write(record.*Member) == Kind::write(R{}.*Member);
+                return Kind::write(record.*Member) ==
+                       Kind::write(detail::initial_record<R>().*Member);
             };
             break;
     }

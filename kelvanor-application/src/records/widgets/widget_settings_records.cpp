@@ -106,7 +106,8 @@ const RecordSpec<EventFilter>& EventFilter::spec() {
     return spec;
 }
 
-ReadResult EventFilters::read(const Json& value, Value& out, const ReadContext& context) {
+// Both forms are read from the held value.
+ReadResult EventFilters::read(const Json& value, Value& out, const ReadContext&) {
     const ReadContext buffered{.buffered = true};
     if (kinds::List<Record<EventFilter>>::read(value, out, buffered)) {
         return {};
@@ -116,7 +117,6 @@ ReadResult EventFilters::read(const Json& value, Value& out, const ReadContext& 
         out = {std::move(single)};
         return {};
     }
-    (void)context;  // both forms are read from the held value
     return std::unexpected(untagged_failure_text("Saved"));
 }
 

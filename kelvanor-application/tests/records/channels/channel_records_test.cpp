@@ -208,3 +208,29 @@ TEST(ChannelRecords, SchemasAgreeWithTheReaders) {
 
 }  // namespace
 }  // namespace kelvanor::application::records::channels
+
+namespace kelvanor::application::records::channels {
+namespace {
+
+TEST(ChannelRecordText, TextOverTheLimitIsRefusedBeforeParsingAndRepeatedKeysAreReported) {
+    // A 100 MB source text inside a saved channel, and the same limit scaled down.
+    const std::size_t huge_bytes = std::size_t{100} << 20;
+    std::string huge =
+        R"({"Math":{"Scripted":{"name":"n","description":"","unit":"None","source":")";
+    huge.append(huge_bytes, 'x');
+    huge += R"(","args":{}}}})";
+    const auto refused = read_text_value<Channel>(huge);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), oversized_text_message(huge.size(), max_record_text_bytes));
+
+    const std::string small = R"({"Extra":{"system":"a","name":"b"}})";
+    EXPECT_EQ(read_text_value<Channel>(small, small.size() - 1).error(),
+              oversized_text_message(small.size(), small.size() - 1));
+    EXPECT_TRUE(read_text_value<Channel>(small, small.size()).has_value());
+    EXPECT_EQ(
+        read_text_value<Channel>(R"({"Extra":{"system":"a","system":"b","name":"c"}})").error(),
+        "duplicate field `system`");
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::channels

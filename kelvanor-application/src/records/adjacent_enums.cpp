@@ -1,0 +1,80 @@
+#include "kelvanor-application/records/adjacent_enums.hpp"
+
+#include "telemetry-lib/util/json_form.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+constexpr std::size_t positional_elements = 2;
+
+std::expected<AdjacentVariant, std::string> read_positional(const Json& value,
+                                                            const AdjacentShape& shape) {
+    if (value.size() < positional_elements) {
+        return std::unexpected("invalid length " + std::to_string(value.size()) +
+                               ", expected adjacently tagged enum " + std::string(shape.enum_name));
+    }
+    if (value.size() > positional_elements) {
+        return std::unexpected("invalid length " + std::to_string(value.size()) +
+                               ", expected fewer elements in array");
+    }
+    if (!value[0].is_string()) {
+        return std::unexpected(invalid_type_text(value[0], "variant identifier"));
+    }
+    auto index = find_variant(value[0].get_ref<const std::string&>(), shape.names);
+    if (!index) {
+        return std::unexpected(std::move(index.error()));
+    }
+    return AdjacentVariant{*index, &value[1]};
+}
+
+}  // namespace
+
+std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& value,
+                                                                  const AdjacentShape& shape) {
+    if (value.is_array()) {
+        return read_positional(value, shape);
+    }
+    if (!value.is_object()) {
+        return std::unexpected(
+            invalid_type_text(value, "adjacently tagged enum " + std::string(shape.enum_name)));
+    }
+    const Json* tag = nullptr;
+    const Json* content = nullptr;
+    // Objects read from text keep repeated keys, so a second tag or content is seen here.
+    for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+        const Json** slot = key == shape.tag ? &tag : key == shape.content ? &content : nullptr;
+        if (slot == nullptr) {
+            continue;
+        }
+        if (*slot != nullptr) {
+            return std::unexpected(telemetry::json::duplicate_field(key).message);
+        }
+        *slot = &member;
+    }
+    if (tag == nullptr) {
+        return std::unexpected(telemetry::json::missing_field(shape.tag).message);
+    }
+    if (!tag->is_string()) {
+        return std::unexpected(invalid_type_text(*tag, "variant identifier"));
+    }
+    auto index = find_variant(tag->get_ref<const std::string&>(), shape.names);
+    if (!index) {
+        return std::unexpected(std::move(index.error()));
+    }
+    if (content == nullptr) {
+        return std::unexpected(telemetry::json::missing_field(shape.content).message);
+    }
+    return AdjacentVariant{*index, content};
+}
+
+Json adjacent_alternative(std::string_view tag, std::string_view content, std::string_view name,
+                          Json content_schema) {
+    Json schema = Json::object();
+    schema["type"] = "object";
+    schema["properties"][std::string(tag)] = Json{{"type", "string"}, {"const", std::string(name)}};
+    schema["properties"][std::string(content)] = std::move(content_schema);
+    schema["required"] = Json::array({std::string(tag), std::string(content)});
+    return schema;
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,288 @@
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+
+namespace kelvanor::application::records::widgets {
+
+using application::field;
+
+namespace {
+
+using Channel = Record<PersistedTelemetryPlotChannel>;
+using OptionalChannel = kinds::Optional<Record<PersistedTelemetryPlotChannel>>;
+using Axis = Record<plot::AxisSettings>;
+
+constexpr FieldOptions defaulted = {.defaulted = true};
+constexpr FieldOptions new_identity = {.defaulted = true,
+                                       .description = "the widget's identity; absent: a new one"};
+
+}  // namespace
+
+plot::AxisSettings default_scatter_axis() {
+    plot::AxisSettings axis;
+    axis.name = "";
+    axis.show_grid = plot::ShowAxisGrid::ShowGrid;
+    return axis;
+}
+
+const RecordSpec<PersistedValueWidget>& PersistedValueWidget::spec() {
+    using W = PersistedValueWidget;
+    static const auto spec = declare_record<W>(
+        {.name = "PersistedValueWidget",
+         .identity = "kelvanor_desk::widgets::PersistedValueWidget",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&W::id, kinds::UuidText>("id", new_identity),
+         field<&W::width, kinds::F32>("width", {.description = "the width within its row"}),
+         field<&W::name, kinds::Text>("name"), field<&W::channel, Channel>("channel"),
+         field<&W::aggregation, SavedAggregationKind>("aggregation")});
+    return spec;
+}
+
+namespace {
+
+PersistedTableMetric initial_metric() {
+    PersistedTableMetric metric;
+    metric.aggregations = {SavedAggregation{AggregationKind::current}};
+    return metric;
+}
+
+}  // namespace
+
+const RecordSpec<PersistedTableMetric>& PersistedTableMetric::spec() {
+    using M = PersistedTableMetric;
+    static const auto spec = declare_record<M>(
+        {.name = "PersistedTableMetric",
+         .identity = "kelvanor_desk::lap_table::PersistedTableMetric",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&M::channel, Channel>("channel"),
+         field<&M::name, kinds::Optional<kinds::Text>>("name", defaulted),
+         field<&M::aggregations, kinds::List<SavedAggregationKind>>(
+             "aggregations", {.defaulted = true, .description = "absent: `current` alone"}),
+         field<&M::better, kinds::Optional<UnitEnum<PerformanceDirection>>>("better", defaulted)},
+        &initial_metric);
+    return spec;
+}
+
+const RecordSpec<SavedMetricSortColumn>& SavedMetricSortColumn::spec() {
+    static const auto spec = declare_record<SavedMetricSortColumn>(
+        {.name = "metric",
+         .identity = "kelvanor_desk::lap_table::TableSortColumn::metric",
+         .unknown_keys = UnknownKeys::skip,
+         .variant_of = "TableSortColumn"},
+        {field<&SavedMetricSortColumn::metric_index, kinds::U64>("metric_index"),
+         field<&SavedMetricSortColumn::aggregation, SavedAggregationKind>("aggregation")});
+    return spec;
+}
+
+const ExternalEnumSpec<TableSortColumn::Alternatives>& TableSortColumn::spec() {
+    static const auto spec = declare_external_enum<Alternatives>(
+        {.name = "TableSortColumn",
+         .identity = "kelvanor_desk::lap_table::TableSortColumn",
+         .variants = {external_unit<Alternatives, 0>("lap"), external_unit<Alternatives, 1>("time"),
+                      external_record<Alternatives, 2>("metric")}});
+    return spec;
+}
+
+const RecordSpec<TableSort>& TableSort::spec() {
+    static const auto spec = declare_record<TableSort>(
+        {.name = "TableSort",
+         .identity = "kelvanor_desk::lap_table::TableSort",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&TableSort::column, ExternalEnum<WrappedExternal<TableSortColumn>>>("column"),
+         field<&TableSort::direction, UnitEnum<SortDirection>>("direction")});
+    return spec;
+}
+
+const RecordSpec<PersistedTableWidget>& PersistedTableWidget::spec() {
+    using W = PersistedTableWidget;
+    static const auto spec = declare_record<W>(
+        {.name = "PersistedTableWidget",
+         .identity = "kelvanor_desk::lap_table::PersistedTableWidget",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"),
+         field<&W::scope, UnitEnum<TableLapScope>>("scope", defaulted),
+         field<&W::metrics, kinds::List<Record<PersistedTableMetric>>>(
+             "metrics", {.defaulted = true, .description = "the columns, in order"}),
+         field<&W::sort, kinds::Optional<Record<TableSort>>>("sort", defaulted)});
+    return spec;
+}
+
+const RecordSpec<PersistedHistogramWidget>& PersistedHistogramWidget::spec() {
+    using W = PersistedHistogramWidget;
+    static const auto spec = declare_record<W>(
+        {.name = "PersistedHistogramWidget",
+         .identity = "kelvanor_desk::widgets::PersistedHistogramWidget",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"), field<&W::channel, Channel>("channel"),
+         field<&W::mode, UnitEnum<HistogramMode>>("mode"),
+         field<&W::weight, UnitEnum<HistogramWeight>>("weight"),
+         field<&W::value_min, kinds::F64>("value_min"),
+         field<&W::value_max, kinds::F64>("value_max"),
+         field<&W::value_min_auto, kinds::Bool>("value_min_auto"),
+         field<&W::value_max_auto, kinds::Bool>("value_max_auto"),
+         field<&W::buckets, kinds::U64>("buckets"),
+         field<&W::show_x_axis_values, kinds::Bool>("show_x_axis_values", defaulted),
+         field<&W::logarithmic_count_axis, kinds::Bool>("logarithmic_count_axis", defaulted),
+         field<&W::laps, UnitEnum<DrawnLaps>>("laps", defaulted),
+         field<&W::color_by, UnitEnum<ColorBy>>("color_by", defaulted)});
+    return spec;
+}
+
+const RecordSpec<PersistedStintChannel>& PersistedStintChannel::spec() {
+    static const auto spec = declare_record<PersistedStintChannel>(
+        {.name = "PersistedStintChannel",
+         .identity = "kelvanor_desk::stint::PersistedStintChannel",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&PersistedStintChannel::channel, Channel>("channel"),
+         field<&PersistedStintChannel::value, SavedAggregationKind>(
+             "value", {.defaulted = true, .description = "turns a lap into one value"})});
+    return spec;
+}
+
+const RecordSpec<PersistedStintAxis>& PersistedStintAxis::spec() {
+    static const auto spec = declare_record<PersistedStintAxis>(
+        {.name = "PersistedStintAxis",
+         .identity = "kelvanor_desk::stint::PersistedStintAxis",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&PersistedStintAxis::axis, Axis>("axis", defaulted),
+         field<&PersistedStintAxis::channels, kinds::List<Record<PersistedStintChannel>>>(
+             "channels", defaulted)});
+    return spec;
+}
+
+const RecordSpec<PersistedStintWidget>& PersistedStintWidget::spec() {
+    using W = PersistedStintWidget;
+    static const auto spec = declare_record<W>(
+        {.name = "PersistedStintWidget",
+         .identity = "kelvanor_desk::stint::PersistedStintWidget",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"),
+         field<&W::show, UnitEnum<StintShow>>("show", defaulted),
+         field<&W::color_by, UnitEnum<ColorBy>>("color_by", defaulted),
+         field<&W::axes, kinds::List<Record<PersistedStintAxis>>>("axes", defaulted)});
+    return spec;
+}
+
+const RecordSpec<Filter>& Filter::spec() {
+    static const auto spec = declare_record<Filter>(
+        {.name = "Filter",
+         .identity = "kelvanor_desk::events::Filter",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&Filter::event, EventFilters>("event"),
+         field<&Filter::scope, UnitEnum<EventScope>>("scope"),
+         field<&Filter::source, kinds::U8>(
+             "source", {.description = "0 all sources, 1 recorded events, 2 event scripts"})});
+    return spec;
+}
+
+const RecordSpec<PersistedEventsWidget>& PersistedEventsWidget::spec() {
+    using W = PersistedEventsWidget;
+    static const auto spec = declare_record<W>(
+        {.name = "PersistedEventsWidget",
+         .identity = "kelvanor_desk::events::PersistedEventsWidget",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::filter, Record<Filter>>("filter", defaulted)});
+    return spec;
+}
+
+const RecordSpec<PersistedScatterAxis>& PersistedScatterAxis::spec() {
+    static const auto spec = declare_record<PersistedScatterAxis>(
+        {.name = "PersistedScatterAxis",
+         .identity = "kelvanor_desk::scatter::PersistedScatterAxis",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&PersistedScatterAxis::axis, Axis>("axis", defaulted),
+         field<&PersistedScatterAxis::channel, Channel>("channel")});
+    return spec;
+}
+
+const RecordSpec<SavedScatterWidget>& SavedScatterWidget::spec() {
+    using W = SavedScatterWidget;
+    static const auto spec = declare_record<W>(
+        {.name = "SavedScatterWidget",
+         .identity = "kelvanor_desk::scatter::SavedScatterWidget",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&W::id, kinds::UuidText>("id", new_identity),
+         field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"),
+         field<&W::x_channel, OptionalChannel>("x_channel", defaulted),
+         field<&W::x_axis, Axis>("x_axis", defaulted),
+         field<&W::y_axes, kinds::List<Record<PersistedScatterAxis>>>("y_axes", defaulted),
+         field<&W::y_channel, OptionalChannel>("y_channel", defaulted),
+         field<&W::x_min, kinds::F64>("x_min", defaulted),
+         field<&W::x_max, kinds::F64>("x_max", defaulted),
+         field<&W::x_min_auto, kinds::Bool>("x_min_auto", defaulted),
+         field<&W::x_max_auto, kinds::Bool>("x_max_auto", defaulted),
+         field<&W::x_auto, kinds::Bool>("x_auto", defaulted),
+         field<&W::y_min, kinds::F64>("y_min", defaulted),
+         field<&W::y_max, kinds::F64>("y_max", defaulted),
+         field<&W::y_min_auto, kinds::Bool>("y_min_auto", defaulted),
+         field<&W::y_max_auto, kinds::Bool>("y_max_auto", defaulted),
+         field<&W::y_auto, kinds::Bool>("y_auto", defaulted),
+         field<&W::aspect_ratio, UnitEnum<ScatterAspectRatio>>("aspect_ratio", defaulted),
+         field<&W::show_grid, kinds::Optional<UnitEnum<plot::ShowAxisGrid>>>("show_grid",
+                                                                             defaulted),
+         field<&W::point_opacity, kinds::F32>("point_opacity", defaulted),
+         field<&W::point_radius, kinds::F32>("point_radius", defaulted),
+         field<&W::current_radius, kinds::F32>("current_radius", defaulted),
+         field<&W::axis_values, kinds::Bool>("axis_values", defaulted),
+         field<&W::laps, UnitEnum<DrawnLaps>>("laps", defaulted),
+         field<&W::color_by, UnitEnum<ColorBy>>("color_by", defaulted)});
+    return spec;
+}
+
+const RecordSpec<PersistedTrackMapWidget>& PersistedTrackMapWidget::spec() {
+    using W = PersistedTrackMapWidget;
+    static const auto spec = declare_record<W>(
+        {.name = "PersistedTrackMapWidget",
+         .identity = "kelvanor_desk::track_map::PersistedTrackMapWidget",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&W::id, kinds::UuidText>("id", new_identity),
+         field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"),
+         field<&W::color_mode, UnitEnum<TrackMapColorMode>>("color_mode", defaulted),
+         field<&W::channel_layout, UnitEnum<TrackMapChannelLayout>>("channel_layout", defaulted),
+         field<&W::channel, OptionalChannel>("channel", defaulted),
+         field<&W::palette, UnitEnum<TrackMapPalette>>("palette", defaulted),
+         field<&W::palette_inverted, kinds::Bool>("palette_inverted", defaulted),
+         field<&W::logarithmic, kinds::Bool>("logarithmic", defaulted),
+         field<&W::value_min, kinds::F64>("value_min", defaulted),
+         field<&W::value_max, kinds::F64>("value_max", defaulted),
+         field<&W::value_min_auto, kinds::Bool>("value_min_auto", defaulted),
+         field<&W::value_max_auto, kinds::Bool>("value_max_auto", defaulted),
+         field<&W::value_auto, kinds::Bool>("value_auto", defaulted),
+         field<&W::following_car, kinds::Bool>("following_car", defaulted),
+         field<&W::satellite_visible, kinds::Bool>("satellite_visible", defaulted),
+         field<&W::show_legend, kinds::Bool>("show_legend", defaulted),
+         field<&W::channel_line_width, kinds::F32>("channel_line_width", defaulted),
+         field<&W::orientation, UnitEnum<TrackMapOrientation>>("orientation", defaulted),
+         field<&W::lap_line_width, UnitEnum<TrackMapLineWidth>>("lap_line_width", defaulted),
+         field<&W::band_opacity, kinds::Optional<kinds::F32>>("band_opacity", defaulted),
+         field<&W::offset_to_reference, kinds::Bool>("offset_to_reference", defaulted)});
+    return spec;
+}
+
+const ExternalEnumSpec<DetailSortColumn::Alternatives>& DetailSortColumn::spec() {
+    using A = Alternatives;
+    static const auto spec = declare_external_enum<A>(
+        {.name = "DetailSortColumn",
+         .identity = "kelvanor_desk::lap_details::DetailSortColumn",
+         .variants = {external_unit<A, 0>("color"), external_unit<A, 1>("lap"),
+                      external_unit<A, 2>("reference"), external_unit<A, 3>("time"),
+                      external_newtype<A, 4, kinds::U64>("sector"),
+                      external_newtype<A, 5, kinds::U64>("metric")}});
+    return spec;
+}
+
+const RecordSpec<DetailSort>& DetailSort::spec() {
+    static const auto spec = declare_record<DetailSort>(
+        {.name = "DetailSort",
+         .identity = "kelvanor_desk::lap_details::DetailSort",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&DetailSort::column, ExternalEnum<WrappedExternal<DetailSortColumn>>>("column"),
+         field<&DetailSort::direction, UnitEnum<SortDirection>>("direction")});
+    return spec;
+}
+
+}  // namespace kelvanor::application::records::widgets

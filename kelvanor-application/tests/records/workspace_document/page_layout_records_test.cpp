@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/workspace_document/page_layout_records.hpp"
+#include "records/record_table.hpp"
+
+namespace kelvanor::application::records::workspace_document {
+namespace {
+
+using namespace kelvanor::application::testing;
+
+// A page layout as pages saved before rem widths hold it.
+constexpr const char* pixel_layout =
+    R"({"column_widths": [280, 560, 420], "files_collapsed": true, "sidebar": 3})";
+
+TEST(PageLayoutRecords, OlderPixelWidthsReadAsRemAndAreWrittenInRemOnly) {
+    expect_record_cases<TelemetryPageLayoutKind>({
+        reads(
+            pixel_layout,
+            R"({"column_widths_rems":[20.0,40.0,30.0],"files_collapsed":true,"video_collapsed":false})"),
+        reads(
+            R"({"column_widths_rems":[1,2,3],"column_widths":[14,14,14]})",
+            R"({"column_widths_rems":[1.0,2.0,3.0],"files_collapsed":false,"video_collapsed":false})"),
+        reads(
+            "{}",
+            R"({"column_widths_rems":[21.928572,42.857143,21.428572],"files_collapsed":false,"video_collapsed":false})"),
+        reads(
+            R"({"column_widths_rems":null,"column_widths":null})",
+            R"({"column_widths_rems":[21.928572,42.857143,21.428572],"files_collapsed":false,"video_collapsed":false})"),
+        fails(R"({"column_widths":[1,2]})", "invalid length 2, expected an array of length 3"),
+        fails(R"({"files_collapsed":null})", "invalid type: null, expected a boolean"),
+    });
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::workspace_document

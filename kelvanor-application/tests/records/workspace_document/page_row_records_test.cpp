@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "records/record_table.hpp"
+
+namespace kelvanor::application::records::workspace_document {
+namespace {
+
+using namespace kelvanor::application::testing;
+
+const std::string trace =
+    R"({"id":$2,"channel":{"Base":"Speed"},"display_unit_override":null,"fill_opacity":0.0,"smoothness":0.0,"line_style":"Solid","show_value":false})";
+
+const std::string plot = R"({"id":$1,"height":2.0,"axes":[]})";
+
+const std::vector<RecordCase>& row_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"type":"plot","row":)" + plot + "}", R"({"type":"plot","row":)" + plot + "}"),
+        reads(R"({"row":)" + plot + R"(,"type":"plot","x":1})",
+              R"({"type":"plot","row":)" + plot + "}"),
+        reads(R"(["plot",)" + plot + "]", R"({"type":"plot","row":)" + plot + "}", positional_form),
+        reads(
+            R"({"type":"plot","row":{"id":$1,"height":2,"axes":[],"laps":"all","color_by":"outing"}})",
+            R"({"type":"plot","row":{"id":$1,"height":2.0,"axes":[],"laps":"all","color_by":"outing"}})"),
+        reads(
+            R"({"type":"widgets","row":{"id":$1,"height":1,"widgets":[{"type":"events","widget":{"id":$2,"width":1}}]}})",
+            R"({"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[{"type":"events","widget":{"id":$2,"width":1.0,"filter":{"event":[],"scope":"SelectedOutings","source":0}}}]}})"),
+        fails(R"({"type":"plot"})", "missing field `row`"),
+        fails(R"({"row":{}})", "missing field `type`"),
+        fails(R"({"type":"chart","row":{}})",
+              "unknown variant `chart`, expected `plot` or `widgets`"),
+        fails(R"(["plot"])",
+              "invalid length 1, expected adjacently tagged enum PersistedTelemetryRow"),
+        fails("3",
+              "invalid type: integer `3`, expected adjacently tagged enum PersistedTelemetryRow"),
+        fails(R"({"type":"plot","row":{"id":$1,"axes":[]}})", "missing field `height`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& widget_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"type":"value","widget":{"id":$1,"width":1,"name":"V","channel":)" + trace +
+                  R"(,"aggregation":"max","pinned":true}})",
+              R"({"type":"value","widget":{"id":$1,"width":1.0,"name":"V","channel":)" + trace +
+                  R"(,"aggregation":"max"}})"),
+        reads(
+            R"({"type":"table","widget":{"id":$1,"width":1,"name":"T","metrics":[{"channel":)" +
+                trace + R"(},{"channel":)" + trace +
+                R"(,"aggregations":[]}],"sort":{"column":{"metric":{"metric_index":2,"aggregation":"mean"}},"direction":"ascending"}}})",
+            R"({"type":"table","widget":{"id":$1,"width":1.0,"name":"T","scope":"selected","metrics":[{"channel":)" +
+                trace + R"(,"name":null,"aggregations":["current"],"better":null},{"channel":)" +
+                trace +
+                R"(,"name":null,"aggregations":[],"better":null}],"sort":{"column":{"metric":{"metric_index":2,"aggregation":"mean"}},"direction":"ascending"}}})"),
+        reads(
+            R"({"type":"stint","widget":{"id":$1,"width":1,"name":"S","axes":[{},{"channels":[{"channel":)" +
+                trace + "}]}]}}",
+            R"({"type":"stint","widget":{"id":$1,"width":1.0,"name":"S","show":"trace","color_by":"outing","axes":[{"axis":{"name":"Axis 1","color_index":0,"show_grid":null,"logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":false,"step":null,"reference_lines":[]},"channels":[]},{"axis":{"name":"Axis 1","color_index":0,"show_grid":null,"logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":false,"step":null,"reference_lines":[]},"channels":[{"channel":)" +
+                trace + R"(,"value":"mean"}]}]}})"),
+        reads(
+            R"({"type":"histogram","widget":{"id":$1,"width":1,"name":"H","channel":)" + trace +
+                R"(,"mode":"multiple","weight":"sample_count","value_min":0,"value_max":300,"value_min_auto":true,"value_max_auto":true,"buckets":40}})",
+            R"({"type":"histogram","widget":{"id":$1,"width":1.0,"name":"H","channel":)" + trace +
+                R"(,"mode":"multiple","weight":"sample_count","value_min":0.0,"value_max":300.0,"value_min_auto":true,"value_max_auto":true,"buckets":40,"show_x_axis_values":true,"logarithmic_count_axis":false,"laps":"selected","color_by":"lap"}})"),
+        fails(
+            R"({"type":"events","widget":{"width":1,"filter":{"event":[],"scope":"All","source":256}}})",
+            "invalid value: integer `256`, expected u8", integer_width),
+        fails(R"({"type":"table","widget":{"width":1,"name":"T","metrics":[{"channel":)" + trace +
+                  R"(,"aggregations":[{}]}]}})",
+              "missing field `script`"),
+        fails(
+            R"({"type":"table","widget":{"width":1,"name":"T","sort":{"column":"metric","direction":"ascending"}}})",
+            "invalid type: unit variant, expected struct variant"),
+    };
+    return cases;
+}
+
+TEST(PageRowRecords, RowsAndWidgetsReadTheirTaggedFormsInEitherOrder) {
+    expect_record_cases<AdjacentEnum<PersistedTelemetryRow>>(row_cases());
+    expect_record_cases<AdjacentEnum<PersistedTelemetryWidget>>(widget_cases());
+}
+
+TEST(PageRowRecords, ColumnRowsReadTheOlderBareWidgetRowAndWriteTheTaggedOne) {
+    expect_record_cases<Record<PersistedPageColumn>>({
+        reads("{}", R"({"video_height":1.0,"rows":[]})"),
+        reads(
+            R"({"rows":[{"id":$1,"height":1,"widgets":[]},{"type":"plot","row":)" + plot + "}]}",
+            R"({"video_height":1.0,"rows":[{"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[]}},{"type":"plot","row":)" +
+                plot + "}]}"),
+        fails(R"({"rows":[{"height":1}]})",
+              "data did not match any variant of untagged enum Saved"),
+    });
+}
+
+TEST(PageRowRecords, RowsWithoutAnIdentityGetANewOneEachRead) {
+    const Json row = parse_input(R"({"type":"plot","row":{"height":1,"axes":[]}})");
+    const auto first = read_value<AdjacentEnum<PersistedTelemetryRow>>(row);
+    const auto second = read_value<AdjacentEnum<PersistedTelemetryRow>>(row);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(std::get<PersistedTelemetryPlot>(first->value).id,
+              std::get<PersistedTelemetryPlot>(second->value).id);
+}
+
+TEST(PageRowRecords, PageEventsTakeOneFilterAsAListOfOne) {
+    expect_record_cases<Record<PageEventConfig>>({
+        reads(
+            R"({"detectors":[],"show_markers":true,"marker_filter":{"types":["lock"],"text":""}})",
+            R"({"detectors":[],"show_markers":true,"marker_filter":[{"types":["lock"],"text":"","min_value":null,"max_value":null,"unit":null}]})"),
+        fails(R"({"detectors":[],"show_markers":true,"marker_filter":"x"})",
+              "data did not match any variant of untagged enum Saved"),
+    });
+}
+
+TEST(PageRowRecords, SchemasAgreeWithTheReaders) {
+    expect_schema_verdicts({probe<AdjacentEnum<PersistedTelemetryRow>>(row_cases()),
+                            probe<AdjacentEnum<PersistedTelemetryWidget>>(widget_cases())});
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::workspace_document
