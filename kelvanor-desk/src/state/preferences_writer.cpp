@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "kelvanor-desk/state/atomic_file_write.hpp"
 #include "kelvanor-desk/state/persistence_folders.hpp"
+#include "kelvanor-desk/util/write_file_atomically.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/fatal.hpp"

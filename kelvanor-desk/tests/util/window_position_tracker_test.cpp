@@ -51,7 +51,8 @@ std::string contents(const std::filesystem::path& path) {
 TEST(WriteFileAtomically, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     testing::TemporaryFolder folder;
     const auto target = folder.path() / "new" / "value.json";
-    ASSERT_TRUE(write_file_atomically(target, "first").has_value());
+    const auto first = write_file_atomically(target, "first");
+    ASSERT_TRUE(first.has_value()) << first.error();
     ASSERT_TRUE(write_file_atomically(target, "second").has_value());
     EXPECT_EQ(contents(target), "second");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.parent_path()),
