@@ -1,5 +1,6 @@
 #include "unicode_text.hpp"
 
+#include "telemetry-lib/util/utf8.hpp"
 #include "unicode_lower_table.hpp"
 
 #include <cstdint>
@@ -49,24 +50,6 @@ std::optional<Decoded> decode(std::string_view text) {
     return Decoded{value, length};
 }
 
-void encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
@@ -100,7 +83,7 @@ std::string to_lower(std::string_view text) {
             // Capital I with dot above lowers to i followed by a combining dot.
             out.append("i\xCC\x87");
         } else {
-            encode(lower_case_of(decoded->code_point), out);
+            utf8::append_code_point(out, lower_case_of(decoded->code_point));
         }
         text.remove_prefix(decoded->length);
     }
