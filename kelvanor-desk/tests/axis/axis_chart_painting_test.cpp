@@ -3,6 +3,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 
+#include "support/screenshot.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
@@ -83,9 +84,7 @@ TEST(AxisChartPainting, GridLinesReferenceLinesTagsAndLabelsArePainted) {
     EXPECT_GT(widest, widest_axis_label_width({"5"}, window, test_app.app()));
     EXPECT_EQ(widest_axis_label_width({}, window, test_app.app()), 0);
 
-    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
-    EXPECT_TRUE(window.save_png(std::string(KELVANOR_DESK_SCREENSHOT_DIR) + "/axis_chart.png",
-                                test_app.app()));
+    EXPECT_TRUE(testing::save_screenshot(window, test_app.app(), "axis_chart.png"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 
+#include "support/screenshot.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
@@ -100,9 +101,8 @@ TEST(EventTypeSelection, ALongTypeNameStaysInsideItsTag) {
     auto runs = w.tag_runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_LE(runs[0].second, 110);
-    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.t.window(w.handle).save_png(
-        std::string(KELVANOR_DESK_SCREENSHOT_DIR) + "/event_type_selection.png", w.t.app()));
+    EXPECT_TRUE(
+        testing::save_screenshot(w.t.window(w.handle), w.t.app(), "event_type_selection.png"));
 }
 
 TEST(EventTypeSelection, ClickingATagRemovesItsType) {

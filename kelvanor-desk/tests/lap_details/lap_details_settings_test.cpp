@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/lap_details/channel_row_fields.hpp"
 
+#include "support/screenshot.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
@@ -155,11 +156,8 @@ TEST_F(MetricEditor, InputsAreKeyedByIdAcrossEqualMetricsAndRemovals) {
     act([](LapDetailsSettings& s, auto& cx) { s.add_metric(cx); });
     EXPECT_EQ(lap_details().metrics.back().id, ids[2] + 1) << "ids are never reused";
 
-    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
-    ASSERT_TRUE(test_app.window(handle).save_png(
-        (std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "lap_details_metric_editor.png")
-            .string(),
-        app));
+    ASSERT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "lap_details_metric_editor.png"));
 }
 
 TEST_F(MetricEditor, TheShownFormListsItsFieldsInOrderWithScriptArgumentsWhenDeclared) {

@@ -2,6 +2,7 @@
 
 #include "orsolt-ui/gallery/gallery.hpp"
 
+#include "support/screenshot.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ TEST(DesignGallery, OpensTheKitsGalleryWithItsIcons) {
     test_app.draw(*window);
     kui::Window& w = test_app.window(*window);
     EXPECT_EQ(w.title(), kui::SharedString(orsolt::ui::gallery_window_title));
-    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.save_png(
-        (std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "design_gallery.png").string(),
-        test_app.app()));
+    EXPECT_TRUE(testing::save_screenshot(w, test_app.app(), "design_gallery.png"));
     // The select's chevrons come from the embedded icons: some light pixels right of "Speed",
     // in the "Fields" section under the "Buttons" one.
     kui::FrameImage frame = w.capture_frame(test_app.app());

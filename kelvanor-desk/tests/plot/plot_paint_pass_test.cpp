@@ -3,6 +3,7 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
 
+#include "support/screenshot.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -201,10 +202,7 @@ TEST_F(PlotPaintPass, PaintsTracesChartsAndCursorInTheirFixedOrder) {
     ASSERT_TRUE(plot->stored_inner.has_value());
     EXPECT_EQ(*plot->stored_inner, (kui::Bounds{{10, 20}, {200, 80}}));
 
-    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
-    ASSERT_TRUE(window().save_png(
-        (std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "plot_paint_pass.png").string(),
-        app));
+    ASSERT_TRUE(testing::save_screenshot(window(), app, "plot_paint_pass.png"));
     kui::FrameImage frame = window().capture_frame(app);
     const auto& tokens = design::visualization_tokens();
     expect_pixel(frame, 10 + 200 * 50 / 100 + 1, 15, cursor_color);  // over the whole plot height

@@ -7,6 +7,7 @@
 #include "kelvanor-desk/main/preferences_store.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
@@ -64,9 +65,7 @@ TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
     }
     EXPECT_NE(std::find(texts.begin(), texts.end(), no_outing_loaded_text), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), main_window_title), texts.end());
-    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
-    EXPECT_TRUE(window.save_png(
-        (std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "main_window.png").string(), app));
+    EXPECT_TRUE(testing::save_screenshot(window, app, "main_window.png"));
     // A headless window has no place on a desktop, so closing it stores nothing.
     app.close_window(*handle);
     EXPECT_TRUE(preferences.flush_with_deadline(std::chrono::seconds(30)));

@@ -3,6 +3,7 @@
 #include "support/root_window.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "support/screenshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -188,9 +189,7 @@ TEST_F(TrackEditorDialogTest, DialogOverAWindowShowsOnePrimaryButton) {
     ASSERT_NE(save_button, nullptr);
     kui::Bounds save_bounds = save_button->bounds;
     kui::Bounds save_as_bounds = w.button("Save As")->bounds;
-    std::filesystem::create_directories(KELVANOR_DESK_SCREENSHOT_DIR);
-    auto path = std::filesystem::path(KELVANOR_DESK_SCREENSHOT_DIR) / "track_editor_dialog.png";
-    ASSERT_TRUE(w.window.save_png(path.string(), w.app));
+    ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_dialog.png"));
 
     kui::FrameImage frame = w.window.capture_frame(w.app);
     auto sample = [&](kui::Bounds b) {
