@@ -54,8 +54,9 @@ std::expected<std::uint64_t, ApplicationError> acknowledged_through(const Json& 
 
 Task<std::expected<Json, ApplicationError>> send_input(const JobHandles& job, WorkerProcess& worker,
                                                        Json message) {
-    auto reply = co_await worker_round_trip(
-        job, worker, AnalysisRequest{.operation = "__input", .source = "", .context = message});
+    // Built apart: g++ 12 mishandles a braced initializer inside a co_await.
+    AnalysisRequest request{.operation = "__input", .source = "", .context = std::move(message)};
+    auto reply = co_await worker_round_trip(job, worker, std::move(request));
     if (!reply) {
         co_return std::unexpected(std::move(reply.error()));
     }
