@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 
+#include "kelvanor-analysis-core/scripts/analysis_script.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -42,12 +43,17 @@ Outcome telemetry_batch(const AnalysisRequest& request, WorkerSession& session, 
     return handle_telemetry_batch(session.telemetry, request.context);
 }
 
+// A read-only script over the request's context, which it reads as `data`.
+Outcome evaluate(const AnalysisRequest& request, WorkerSession&, ExecutionTime routing_start) {
+    return analysis::evaluate_analysis_script(request.source, request.context, routing_start);
+}
+
 constexpr std::array<std::string_view, 3> family_operations = {"cloud_catalog", "device_catalog",
                                                                "device_download"};
 
 constexpr std::array<Route, 22> routes = {{
     {"__input", telemetry_input},
-    {"evaluate", not_in_this_build},
+    {"evaluate", evaluate},
     {"validate", not_in_this_build},
     {"telemetry", telemetry_query},
     {"inspect_file", not_in_this_build},
