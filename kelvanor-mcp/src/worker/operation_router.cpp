@@ -126,6 +126,13 @@ AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uui
     return dispatch_analysis_operation(request, worker_instance, session);
 }
 
+AnalysisResult handle_fragment_request(const application::records::worker::FragmentInput& fragment,
+                                       const Uuid& worker_instance, WorkerSession& session) {
+    const auto started = std::chrono::steady_clock::now();
+    Outcome outcome = handle_telemetry_fragment(session.telemetry, fragment);
+    return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
+}
+
 AnalysisResult dispatch_analysis_operation(const AnalysisRequest& request,
                                            const Uuid& worker_instance, WorkerSession& session) {
     const auto started = std::chrono::steady_clock::now();

@@ -35,8 +35,9 @@ Json fragment_message(const SourceSnapshot& source, std::uint64_t ordinal,
     message["offset"] = offset;
     message["total"] = record.size();
     const auto first = record.begin() + static_cast<std::ptrdiff_t>(offset);
+    // Written as a JSON array of numbers without a node per byte.
     message["bytes"] =
-        Json(std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(length)));
+        Json::binary(std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(length)));
     return message;
 }
 
