@@ -217,7 +217,8 @@ std::expected<std::vector<std::uint8_t>, ApplicationError> read_script_source(
         return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
                                                       "Script exceeds the 4 MiB source limit."));
     }
-    auto bytes = platform::read_from_start(file, script_source_limit_bytes + 1);
+    auto bytes = platform::read_from_start(file, script_source_limit_bytes + 1,
+                                           static_cast<std::size_t>(*size));
     if (!bytes) {
         return std::unexpected(application_error_from_io(bytes.error()));
     }

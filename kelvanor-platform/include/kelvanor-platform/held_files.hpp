@@ -57,9 +57,11 @@ bool is_lock_violation(const OsError& error);
 bool is_not_found(const OsError& error);
 bool is_already_existing(const OsError& error);
 
-// Up to `limit` bytes from the first byte on.
+// Up to `limit` bytes from the first byte on; `expected_size` (the size the
+// file reported) sizes the buffer, so a small file costs no large allocation.
 std::expected<std::vector<std::uint8_t>, OsError> read_from_start(const FileHandle& file,
-                                                                  std::size_t limit);
+                                                                  std::size_t limit,
+                                                                  std::size_t expected_size = 0);
 std::expected<std::uint64_t, OsError> file_size(const FileHandle& file);
 
 // Creates the file (it must not exist), writes every byte and flushes it to disk.

@@ -123,9 +123,11 @@ bool is_already_existing(const OsError& error) {
 }
 
 std::expected<std::vector<std::uint8_t>, OsError> read_from_start(const FileHandle& file,
-                                                                  std::size_t limit) {
+                                                                  std::size_t limit,
+                                                                  std::size_t expected_size) {
     std::vector<std::uint8_t> bytes;
-    std::size_t chunk = 65'536;
+    // One byte past the expected size shows at once whether the file grew.
+    std::size_t chunk = expected_size > 0 ? expected_size + 1 : 65'536;
     while (bytes.size() < limit) {
         const std::size_t want = std::min(chunk, limit - bytes.size());
         const std::size_t at = bytes.size();
