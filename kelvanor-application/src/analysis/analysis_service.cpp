@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "kelvanor-application/analysis/headroom_sampler.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-platform/signals.hpp"
 #include "service_core.hpp"
@@ -57,6 +58,7 @@ AnalysisService AnalysisService::start(asio::any_io_executor executor,
                                        std::shared_ptr<Responsiveness> tracker) {
     // A worker that has gone must show up as a write error, not end us.
     platform::ignore_sigpipe();
+    ensure_headroom_sampler(tracker);
     auto core = std::make_shared<ServiceCore>();
     core->executor = executor;
     core->worker_program = std::move(worker_program);

@@ -169,7 +169,7 @@ TEST(AnalysisService, TheWorkerIsReusedAcrossJobsAndReplacedAfterItDies) {
     auto crash = fixture.submit(client_a, "fail");
     const Json crashed = fixture.finished(*crash);
     EXPECT_EQ(state_of(crashed), "failed");
-    EXPECT_EQ(crashed["result"]["worker_instance"], nullptr);
+    EXPECT_FALSE(crashed["result"].contains("worker_instance"));
     EXPECT_NE(pid_of(), first);
 }
 
