@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "kelvanor-analysis-core/scripts/analysis_script.hpp"
+#include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -48,13 +49,17 @@ Outcome evaluate(const AnalysisRequest& request, WorkerSession&, ExecutionTime r
     return analysis::evaluate_analysis_script(request.source, request.context, routing_start);
 }
 
+Outcome validate(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return analysis::validate_library_script(request.source, request.context);
+}
+
 constexpr std::array<std::string_view, 3> family_operations = {"cloud_catalog", "device_catalog",
                                                                "device_download"};
 
 constexpr std::array<Route, 22> routes = {{
     {"__input", telemetry_input},
     {"evaluate", evaluate},
-    {"validate", not_in_this_build},
+    {"validate", validate},
     {"telemetry", telemetry_query},
     {"inspect_file", not_in_this_build},
     {"track_library", not_in_this_build},

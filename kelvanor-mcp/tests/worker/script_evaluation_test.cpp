@@ -54,5 +54,25 @@ TEST(ScriptEvaluation, RunawayAndFaultyScriptsAreRefusedAndTheWorkerServesOn) {
     EXPECT_EQ(faulty["error"]["details"]["line"], 2) << faulty.dump();
 }
 
+TEST(ScriptValidation, LibraryScriptsAreCheckedAgainstSyntheticTelemetry) {
+    WorkerProcess worker;
+    const Json good = worker.request(
+        "validate", nullptr,
+        "return { name = \"m\", description = \"d\", unit = \"m\",\n"
+        "  on_sample = function(state, sample, emit) emit({ timestamp = sample.time, value = 1 }) "
+        "end }");
+    ASSERT_TRUE(good["error"].is_null()) << good.dump();
+    EXPECT_EQ(good["value"]["ok"], true);
+    EXPECT_EQ(good["value"]["meta"]["name"], "m");
+    EXPECT_EQ(good["value"]["errors"], Json::array());
+    EXPECT_FALSE(good["value"].contains("module"));
+    const Json broken = worker.request("validate", {{"path", "lib/x.luau"}, {"modules", nullptr}},
+                                       "local x = \nreturn {");
+    ASSERT_TRUE(broken["error"].is_null()) << broken.dump();
+    EXPECT_EQ(broken["value"]["ok"], false);
+    EXPECT_TRUE(broken["value"]["meta"].is_null());
+    EXPECT_EQ(broken["value"]["errors"][0]["stage"], "compile");
+}
+
 }  // namespace
 }  // namespace kelvanor::mcp::worker
