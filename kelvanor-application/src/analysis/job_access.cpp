@@ -81,6 +81,12 @@ Outcome AnalysisService::inspect(const Uuid& job, bool include_result) const {
     return job_result_view(*entry, *state_->core->tracker, include_result);
 }
 
+bool AnalysisService::job_is_pending(const Uuid& job) const {
+    const auto table = state_->core->published_jobs.load();
+    const JobEntry* entry = find_job(*table, job);
+    return entry != nullptr && !is_terminal(entry->status.state);
+}
+
 Outcome AnalysisService::cancel(const Uuid& client, const Uuid& job) const {
     const auto pending = state_->core->published_pending.load();
     const auto found = pending->find(job);

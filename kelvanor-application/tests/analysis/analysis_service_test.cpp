@@ -23,8 +23,11 @@ TEST(AnalysisService, AJobRunsInTheWorkerAndIsRetainedWithItsResult) {
     auto queued = fixture.service.inspect(*id, false);
     ASSERT_TRUE(queued);
     EXPECT_EQ((*queued)["result_delivery"], "omitted");
+    EXPECT_TRUE(fixture.service.job_is_pending(*id));
     const Json record = fixture.finished(*id);
     ASSERT_EQ(state_of(record), "completed") << record.dump();
+    EXPECT_FALSE(fixture.service.job_is_pending(*id));
+    EXPECT_FALSE(fixture.service.job_is_pending(Uuid::random_v4()));
     EXPECT_EQ(record["result"]["value"], (Json{{"x", 1}}));
     EXPECT_TRUE(record["result"]["error"].is_null());
     auto again = fixture.service.inspect(*id, false);

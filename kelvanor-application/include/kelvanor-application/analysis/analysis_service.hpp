@@ -75,6 +75,9 @@ class AnalysisService {
     // The published tables, for diagnostics and tests.
     std::shared_ptr<const std::map<Uuid, JobEntry>> jobs() const;
 
+    // True while the job is queued, deferred or running in the published table.
+    bool job_is_pending(const Uuid& job) const;
+
   private:
     explicit AnalysisService(std::shared_ptr<AnalysisServiceState> state);
     std::shared_ptr<AnalysisServiceState> state_;
