@@ -257,5 +257,57 @@ TEST(AnalysisService, RunHandsBackTheSharedResultAndBatchesNeedDistinctSources) 
     EXPECT_EQ(reserved.error().message, "Reserved client identity.");
 }
 
+TEST(AnalysisService, APreparationStepReplacesTheRequestOnAFreshWorker) {
+    ServiceFixture fixture;
+    auto pid_of = [&](JobRequest job) {
+        auto id = fixture.admit(std::move(job), client_a);
+        return fixture.finished(*id)["result"];
+    };
+    JobRequest plain;
+    plain.request = {.operation = "pid", .source = "", .context = nullptr};
+    const Json first = pid_of(std::move(plain))["value"];
+    struct Case {
+        std::size_t source_bytes;
+        const char* error;  // null: the prepared request runs
+    };
+    for (const Case& c :
+         {Case{524'288, nullptr}, Case{524'289, "Prepared source exceeds 512 KiB."}}) {
+        JobRequest prepared;
+        prepared.request = pending_preparation_request();
+        const std::size_t bytes = c.source_bytes;
+        prepared.preparation =
+            [bytes](JobToken) -> Task<std::expected<PreparedRequest, ApplicationError>> {
+            co_return PreparedRequest{.request = {.operation = "pid",
+                                                  .source = std::string(bytes, 'x'),
+                                                  .context = nullptr},
+                                      .reserve_sources = false,
+                                      .attachment = nullptr};
+        };
+        const Json result = pid_of(std::move(prepared));
+        if (c.error == nullptr) {
+            ASSERT_TRUE(result["error"].is_null()) << result.dump();
+            // Preparation never reuses the previous worker.
+            EXPECT_NE(result["value"], first);
+        } else {
+            EXPECT_EQ(result["error"]["message"], c.error);
+        }
+    }
+}
+
+TEST(AnalysisService, AJobCancelledBeforeItStartsReportsNoTimes) {
+    ServiceFixture fixture;
+    JobRequest job;
+    job.request = {.operation = "echo", .source = "", .context = 1};
+    job.token.set_deferred(false);
+    const JobToken token = job.token;
+    ASSERT_TRUE(fixture.submit(client_a, "slow", delay(300)));
+    auto id = fixture.admit(std::move(job), client_a);
+    ASSERT_TRUE(id);
+    token.cancel();
+    const Json record = fixture.finished(*id);
+    EXPECT_EQ(state_of(record), "cancelled");
+    EXPECT_EQ(record["status"]["execution_ms"], 0);
+}
+
 }  // namespace
 }  // namespace kelvanor::application
