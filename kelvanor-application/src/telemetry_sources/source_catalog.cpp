@@ -129,17 +129,21 @@ Json availability_error(const SourceEntry& entry,
     return boundary ? Json(nullptr) : to_json(boundary.error());
 }
 
-}  // namespace
-
-Json published_source_view(const Uuid& source_id, const SourceEntry& entry) {
-    const Json& metadata = *entry.metadata;
-    const auto boundary = entry.sealed_input.published_boundary(false);
+Json fixed_source_view(const Uuid& source_id, const Json& metadata, bool recorded) {
     Json view = Json::object();
     view["id"] = source_id.to_string();
     view["name"] = stream_or_top_member(metadata, "name");
-    view["origin"] = entry.recording ? "recorded" : "live";
+    view["origin"] = recorded ? "recorded" : "live";
     view["download"] = top_member(metadata, "download");
     view["logical_session_id"] = stream_or_top_member(metadata, "logical_session_id");
+    return view;
+}
+
+}  // namespace
+
+Json published_source_view(const SourceEntry& entry) {
+    const auto boundary = entry.sealed_input.published_boundary(false);
+    Json view = entry.fixed_view;
     view["state"] = state_text(*entry.state);
     view["lap_metadata"] = lap_metadata_published(entry) ? "published" : "analysis_required";
     view["input_boundary"] = boundary ? Json((*boundary)->last_ordinal) : Json(nullptr);
@@ -224,6 +228,8 @@ std::expected<std::shared_ptr<SourceState>, ApplicationError> SourceCatalog::pub
         state->published.store(existing->second.state->published.load());
         existing->second.state->close();
     }
+    Json fixed_view =
+        fixed_source_view(input.source_id, input.metadata, input.recording != nullptr);
     sources_.insert_or_assign(
         input.source_id,
         SourceEntry{.recording = std::move(input.recording),
@@ -231,7 +237,8 @@ std::expected<std::shared_ptr<SourceState>, ApplicationError> SourceCatalog::pub
                     .context = nullptr,
                     .metadata = std::make_shared<const Json>(std::move(input.metadata)),
                     .state = state,
-                    .registered_at = now});
+                    .registered_at = now,
+                    .fixed_view = std::move(fixed_view)});
     return state;
 }
 
@@ -320,7 +327,7 @@ std::expected<std::vector<Json>, ApplicationError> SourceCatalog::published_view
     std::vector<Json> views;
     for (const auto& [id, entry] : sources_) {
         if (entry.state->published.load()) {
-            views.push_back(published_source_view(id, entry));
+            views.push_back(published_source_view(entry));
         }
     }
     return views;

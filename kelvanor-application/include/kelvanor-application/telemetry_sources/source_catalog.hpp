@@ -106,6 +106,9 @@ struct SourceEntry {
     std::shared_ptr<const Json> metadata;
     std::shared_ptr<SourceState> state;
     std::chrono::steady_clock::time_point registered_at;
+    // The view's members taken from the metadata, read once at publication:
+    // id, name, origin, download, logical_session_id.
+    Json fixed_view;
 };
 
 // What a new publication hands the catalog: the sealed input is made by the
@@ -172,6 +175,6 @@ class SourceCatalog {
 // The published view of one source: id, name, origin, download,
 // logical_session_id, state, lap_metadata, input_boundary, native_revision,
 // availability.
-Json published_source_view(const Uuid& source_id, const SourceEntry& entry);
+Json published_source_view(const SourceEntry& entry);
 
 }  // namespace kelvanor::application
