@@ -125,7 +125,8 @@ kui::AnyElement popup(const kui::Entity<ComboboxState>& state, kui::Window& wind
     PopupPanelOptions panel{.menu_width = o.menu_width, .field_bounds = s.bounds};
     if (o.render_footer)
         panel.footer = (*o.render_footer)(window, app);
-    panel.on_outside_press = state_handler(state.downgrade(), &ComboboxState::dismiss);
+    panel.on_outside_press = state_handler(state.downgrade(), &ComboboxState::dismiss_press);
+    panel.on_release = state_handler(state.downgrade(), &ComboboxState::end_press);
     return render_popup_panel(kui::into_any(std::move(list)), std::move(panel), window);
 }
 
@@ -178,6 +179,9 @@ kui::AnyElement Combobox::render(kui::Window& window, kui::App& app) && {
         .child(std::move(trigger));
     if (s.open)
         container.child(popup(state, window, app));
+    else if (s.absorbing_press)
+        container.child(
+            render_press_shield(window, nullptr, state_handler(weak, &ComboboxState::end_press)));
     return kui::into_any(std::move(container));
 }
 

@@ -157,6 +157,20 @@ ComboboxState::Propagation ComboboxState::dismiss(kui::Window& window, Cx& cx) {
     return Propagation::stop;
 }
 
+ComboboxState::Propagation ComboboxState::dismiss_press(kui::Window& window, Cx& cx) {
+    if (!options.disabled && open) {
+        (void)dismiss(window, cx);
+        absorbing_press = true;
+    }
+    return Propagation::stop;
+}
+
+ComboboxState::Propagation ComboboxState::end_press(kui::Window&, Cx& cx) {
+    absorbing_press = false;
+    cx.notify();
+    return Propagation::stop;
+}
+
 ComboboxState::Propagation ComboboxState::clear(kui::Window&, Cx& cx) {
     if (options.disabled)
         return Propagation::stop;

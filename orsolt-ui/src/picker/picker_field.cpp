@@ -14,6 +14,8 @@ constexpr float multi_line_min_height_px = 32;
 constexpr float multi_line_padding_px = 5;
 constexpr float panel_gap_px = 6;
 constexpr float footer_padding_px = 4;
+constexpr int popup_backdrop_priority = 1;
+constexpr int popup_panel_priority = 2;
 
 kui::Length rem_token(const char* name) {
     return kui::Length(kui::rems(design::design_geometry(name)));
@@ -76,15 +78,21 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
         box.on_click(std::move(o.on_click));
     box.child(std::move(content));
     if (o.record_bounds) {
-        // Written after layout and without a redraw, so recording costs no extra frame.
-        auto record = std::move(o.record_bounds);
-        box.child(
-            kui::canvas([record](kui::Bounds b, kui::Window&, kui::App& app) { record(b, app); },
-                        [](kui::Bounds, kui::Window&, kui::App&) {})
-                .absolute()
-                .top(kui::px(0))
-                .left(kui::px(0))
-                .size_full());
+        // Written after layout and without a redraw, so recording costs no extra frame. The
+        // canvas fills the box inside its border; the box's own bounds take the border back.
+        bool outlined = o.outline_visible && !own_border;
+        auto record = [record = std::move(o.record_bounds), outlined, border](
+                          kui::Bounds b, kui::Window& w, kui::App& app) {
+            float e = outlined ? border * w.rem_size() : 1;
+            record(
+                {{b.origin.x - e, b.origin.y - e}, {b.size.width + 2 * e, b.size.height + 2 * e}},
+                app);
+        };
+        box.child(kui::canvas(std::move(record), [](kui::Bounds, kui::Window&, kui::App&) {})
+                      .absolute()
+                      .top(kui::px(0))
+                      .left(kui::px(0))
+                      .size_full());
     }
     return box;
 }
@@ -114,10 +122,28 @@ kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, ku
                         .pt(kui::px(footer_padding_px))
                         .pb(kui::px(footer_padding_px))
                         .child(std::move(*o.footer)));
+    auto layers = kui::div();
     if (o.on_outside_press)
-        panel.on_mouse_down_out(std::move(o.on_outside_press));
-    return kui::into_any(
-        kui::deferred(kui::anchored().margin(8.f / 14 * root).child(std::move(panel))));
+        layers.child(
+            render_press_shield(window, std::move(o.on_outside_press), std::move(o.on_release)));
+    layers.child(kui::deferred(kui::anchored().margin(8.f / 14 * root).child(std::move(panel)))
+                     .priority(popup_panel_priority));
+    return kui::into_any(std::move(layers));
+}
+
+kui::AnyElement render_press_shield(kui::Window& window, PickerPressHandler on_press,
+                                    PickerReleaseHandler on_release) {
+    auto shield = kui::div();
+    shield.id("popup-press-shield")
+        .w(kui::px(window.viewport_size().width))
+        .h(kui::px(window.viewport_size().height))
+        .block_mouse();
+    if (on_press)
+        shield.capture_any_mouse_down(std::move(on_press));
+    if (on_release)
+        shield.on_mouse_up(kui::MouseButton::left, std::move(on_release));
+    return kui::into_any(kui::deferred(kui::anchored().position({0, 0}).child(std::move(shield)))
+                             .priority(popup_backdrop_priority));
 }
 
 }  // namespace orsolt::ui
