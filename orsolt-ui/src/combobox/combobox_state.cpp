@@ -187,7 +187,7 @@ void ComboboxState::confirm_row(kui::Window& window, Cx& cx) {
     const ComboboxList& l = cx.app().read(list);
     if (!l.selected_index)
         return;
-    std::optional<std::size_t> row = l.delegate.item_row(l.selected_index->row);
+    std::optional<std::size_t> row = l.delegate.item_row(*l.selected_index);
     if (!row || *row >= l.delegate.items.size())
         return;
     IndexPath confirmed{.row = *row};

@@ -89,6 +89,15 @@ SelectState SelectState::make(std::vector<kui::SharedString> items,
     return state;
 }
 
+void SelectState::set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx) {
+    cx.app().update(list, [&](SelectList& l, SelectList::Cx& lcx) {
+        l.delegate.set_sections(std::move(sections));
+        lcx.notify();
+    });
+    restore_list_selection(cx);
+    cx.notify();
+}
+
 std::optional<IndexPath> SelectState::committed_position() const {
     if (selected_values.empty())
         return std::nullopt;
@@ -114,9 +123,9 @@ std::vector<kui::SharedString> SelectState::selected_texts() const {
 
 std::optional<kui::SharedString> SelectState::highlighted_title(const kui::App& app) const {
     const SelectList& l = app.read(list);
-    if (!l.selected_index || l.selected_index->section != 0)
+    if (!l.selected_index)
         return std::nullopt;
-    std::optional<std::size_t> row = l.delegate.item_row(l.selected_index->row);
+    std::optional<std::size_t> row = l.delegate.item_row(*l.selected_index);
     if (!row || *row >= l.delegate.items.size())
         return std::nullopt;
     return l.delegate.items[*row];

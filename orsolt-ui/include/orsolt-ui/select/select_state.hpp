@@ -87,6 +87,8 @@ class SelectState {
     static SelectState make(std::vector<kui::SharedString> items, std::optional<IndexPath> selected,
                             kui::Window& window, kui::Context<SelectState>& cx);
 
+    // Shows the items in sections under their headers; positions stay the items' places.
+    void set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx);
     // Focus left the trigger, the list or its search field.
     void on_focus_out(kui::Window& window, kui::Context<SelectState>& cx);
     // Selects one row; a row past the end leaves no selected value. Does nothing when disabled.
