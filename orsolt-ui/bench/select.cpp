@@ -49,7 +49,7 @@ struct SelectBench {
     SelectBench() {
         init(t.app());
         kui::WindowOptions options;
-        options.size = {480, 640};
+        options.size = {360, 480};
         handle = *t.app().open_window(options, [&](kui::Window& w, kui::App& a) {
             auto select = a.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
                 SelectState s = SelectState::make(channel_names(), IndexPath{.row = 5}, w, cx);

@@ -24,10 +24,11 @@ char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+// Compares without copying: a search runs over every item at each keystroke.
 bool holds_folded(std::string_view text, const std::string& needle) {
-    std::string folded(text);
-    std::transform(folded.begin(), folded.end(), folded.begin(), fold);
-    return folded.find(needle) != std::string::npos;
+    auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                             [](char a, char b) { return fold(a) == b; });
+    return found != text.end() || needle.empty();
 }
 
 kui::Task<> search_done() {
@@ -139,17 +140,28 @@ kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window
         return search_done();
     }
     std::transform(query.begin(), query.end(), query.begin(), fold);
+    // A query that holds the last one can only match what the last one matched.
+    bool narrows = matches_ && last_query_.size() <= query.size() &&
+                   query.find(last_query_) != std::string::npos;
     std::vector<std::vector<std::size_t>> shown;
     std::size_t start = 0;
-    for (const ItemSection& run : section_runs()) {
+    std::vector<ItemSection> runs = section_runs();
+    for (std::size_t s = 0; s < runs.size(); ++s) {
         std::vector<std::size_t> rows;
-        for (std::size_t i = start; i < start + run.count; ++i)
-            if (holds_folded(items[i].view(), query))
-                rows.push_back(i);
+        if (narrows) {
+            for (std::size_t i : (*matches_)[s])
+                if (holds_folded(items[i].view(), query))
+                    rows.push_back(i);
+        } else {
+            for (std::size_t i = start; i < start + runs[s].count; ++i)
+                if (holds_folded(items[i].view(), query))
+                    rows.push_back(i);
+        }
         shown.push_back(std::move(rows));
-        start += run.count;
+        start += runs[s].count;
     }
     matches_ = std::move(shown);
+    last_query_ = std::move(query);
     return search_done();
 }
 
