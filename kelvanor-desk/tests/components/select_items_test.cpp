@@ -2,7 +2,11 @@
 // collection's exact titles in order, and the field shows each title as it is highlighted and
 // once it is chosen.
 #include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+#include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
 
+#include "support/screenshot.hpp"
+
+#include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 
@@ -190,6 +194,52 @@ TEST(SelectItems, TitlesThatDependOnTheirItem) {
     EXPECT_EQ(export_choices(false), std::vector<ExportOptions>{ExportOptions::data_only});
     EXPECT_EQ(channel_title("Speed", false), "Speed");
     EXPECT_EQ(aggregation_title({telemetry::Aggregation::Mean}), "Mean");
+}
+
+// The gallery's panel of every select and combobox kind, with the chip combobox open.
+TEST(SelectItems, TheGalleryPanelShowsEveryKind) {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init(app);
+    std::optional<kui::Entity<SelectKindsGallery>> panel;
+    kui::WindowOptions options;
+    options.size = {1100, 760};
+    auto handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        panel = SelectKindsGallery::make(w, a);
+        return kui::to_any_view(*panel);
+    });
+    test_app.draw(handle);
+    kui::Window& window = test_app.window(handle);
+    const SelectKindsGallery& g = app.read(*panel);
+    EXPECT_EQ(g.selects().size(), 29u);
+    EXPECT_EQ(g.comboboxes().size(), 3u);
+    auto chips = g.comboboxes().front().state;
+    app.update(chips, [&](orsolt::ui::ComboboxState& s, orsolt::ui::ComboboxState::Cx& cx) {
+        (void)s.toggle_menu(window, cx);
+    });
+    for (int i = 0; i < 2; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_TRUE(app.read(chips).open);
+    EXPECT_TRUE(testing::save_screenshot(window, app, "select_kinds_gallery.png"));
+    // The aggregation select in sections, open: its scripts under their header.
+    auto sectioned = g.selects()[28].state;
+    app.update(sectioned,
+               [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
+                   (void)s.toggle_open(window, cx);
+               });
+    for (int i = 0; i < 2; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_FALSE(app.read(chips).open) << "focus moved to the other popup";
+    bool header = false;
+    for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+        header = header || line->line.text() == "Aggregation Scripts";
+    EXPECT_TRUE(header);
+    EXPECT_TRUE(testing::save_screenshot(window, app, "select_kinds_gallery_sections.png"));
 }
 
 }  // namespace

@@ -183,6 +183,7 @@ namespace {
 kui::Div one_line(const kui::SharedString& text) {
     auto line = kui::div();
     line.min_w(kui::px(0))
+        .flex_grow(1)
         .overflow_hidden()
         .whitespace_nowrap()
         .text_ellipsis()
