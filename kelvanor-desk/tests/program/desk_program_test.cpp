@@ -10,8 +10,10 @@
 #include <optional>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
 #include "program/desk_process.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -38,7 +40,8 @@ struct DeskProgram : ::testing::Test {
         home.prepare();
         endpoint = *application::ipc_endpoint_name(
             std::filesystem::path(KELVANOR_DESK_PROGRAM).parent_path());
-        std::ofstream(home.persistence() / "app-settings.json") << R"({"assistant_access":true})";
+        std::ofstream(home.persistence() / "app-settings.json") << telemetry::json::write_json(
+            PersistedForm<AppSettings>::encode(AppSettings{.assistant_access = true}));
     }
 
     void TearDown() override {
@@ -101,7 +104,8 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
 
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.wait(10s), 0);
-    EXPECT_TRUE(std::filesystem::exists(home.persistence() / "main_window_position.json"));
+    EXPECT_TRUE(
+        std::filesystem::exists(home.instance_persistence(endpoint) / "main_window_position.json"));
     EXPECT_EQ(endpoint_files(), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(home.temporary() / "kelvanor-device-outings"));
 }
