@@ -123,6 +123,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     app.draw_windows();
     launch.timing.first_frame = StartupTiming::Clock::now();
     spdlog::info("{}", launch.timing.describe());
+    register_state_areas(app);
     auto bridge = start_application_bridge(
         app, window,
         BridgeStart{.assistant_access = read_app_settings(app).assistant_access,

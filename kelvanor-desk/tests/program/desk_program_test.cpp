@@ -59,6 +59,14 @@ struct DeskProgram : ::testing::Test {
                                                  application::Json::object());
     }
 
+    application::Outcome execute(std::string_view feature, std::string_view operation) {
+        application::Json arguments{{"feature", feature},
+                                    {"operation", operation},
+                                    {"arguments", application::Json::object()}};
+        return application::ipc_connect_and_call(endpoint, application::Uuid::random_v4(),
+                                                 "feature.execute", arguments);
+    }
+
     bool attached() {
         auto outcome = call("capabilities.list");
         last_error = outcome ? "" : outcome.error().message;
@@ -88,7 +96,24 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     for (const auto& feature : *capabilities) {
         features.push_back(feature.at("id").get<std::string>());
     }
-    EXPECT_EQ(features, (std::vector<std::string>{"commands", "responsiveness", "state"}));
+    EXPECT_EQ(features,
+              (std::vector<std::string>{"app_settings", "commands", "responsiveness",
+                                        "script_settings", "selection", "state", "unit_system"}));
+
+    // The state areas are published once the program runs.
+    application::Outcome settings;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            settings = execute("app_settings", "inspect");
+            return settings.has_value();
+        },
+        5s));
+    ASSERT_TRUE(settings.has_value()) << settings.error().message;
+    EXPECT_EQ(settings->at("settings").at("assistant_access"), true);
+    EXPECT_EQ(settings->at("revision"), settings->at("latest_revision"));
+    auto selection = execute("selection", "inspect");
+    ASSERT_TRUE(selection.has_value()) << selection.error().message;
+    EXPECT_EQ(selection->at("state").at("total_selected"), 0);
 
     testing::DeskProcess second(home, {"second.ibt", "--open-url", "kelvanor://device/1"});
     EXPECT_EQ(second.wait(10s), 0);
