@@ -37,9 +37,9 @@ using UiCommitResult = std::expected<UiCommitReceipt, ApplicationError>;
 using UiCommitReply = AsyncQueue<UiCommitResult>;
 
 struct UiCommitRequest {
-    std::string feature;
-    std::string operation;
-    Json arguments;  // the operation's arguments, handed to the adapter untouched
+    std::string feature{};
+    std::string operation{};
+    Json arguments{};  // the operation's arguments, handed to the adapter untouched
     std::uint64_t expected_revision = 0;
     // What the feature's handler staged for the commit, when it staged anything.
     std::optional<StagedChange> prepared{};
