@@ -122,6 +122,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .commits = commits,
         .host = std::move(host),
     });
+    add_library_publication_recipe(app, *scheduler);
     schedule_first_state_publications(app, *scheduler);
     return {};
 }

@@ -1,12 +1,14 @@
 #include "kelvanor-desk/bridge/state_areas.hpp"
 
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/settings/unit_system_feature.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/app_settings_feature.hpp"
 #include "kelvanor-desk/state/script_settings_feature.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
+#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -78,6 +80,39 @@ PreparedPublication prepare_selection(kui::App& app) {
                                       : nullptr};
 }
 
+// One object per library script: path, kind ("module" for modules), the SHA-256 of its
+// source, declaration, error, and the modules it requires when there are any.
+Json write_scripts(const std::vector<std::shared_ptr<const LibraryScript>>& scripts) {
+    Json out = Json::array();
+    for (const auto& script : scripts) {
+        const Json stored = write_library_scripts({script}).front();
+        Json entry{
+            {"path", script->file_name},
+            {"kind", script->module
+                         ? std::string("module")
+                         : std::string(telemetry::scripting::script_kind_name(script->kind))},
+            {"revision", telemetry::to_hex(telemetry::sha256(*script->source))},
+            {"meta", stored["meta"]},
+            {"error", stored["error"]}};
+        if (!script->modules.sources().empty()) {
+            Json required = Json::array();
+            for (const auto& [path, source] : script->modules.sources())
+                required.push_back(path);
+            entry["requires"] = std::move(required);
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+PreparedPublication prepare_scripts(kui::App& app) {
+    LibraryScripts scripts = app.global<MathChannelRegistryEntity>().entity.read(app).scripts;
+    return {
+        .feature = std::string(scripts_area),
+        .write = [scripts] { return std::expected<Json, std::string>(write_scripts(*scripts)); },
+        .native = [scripts] { return application::Payload::of(scripts); }};
+}
+
 void bump(const std::shared_ptr<std::atomic<std::uint64_t>>& counter) {
     counter->fetch_add(1);
 }
@@ -115,6 +150,13 @@ void add_state_publication_recipes(PublicationScheduler& scheduler) {
     scheduler.add_recipe(app_settings_area, prepare_app_settings);
     scheduler.add_recipe(script_settings_area, prepare_script_settings);
     scheduler.add_recipe(selection_area, prepare_selection);
+}
+
+void add_library_publication_recipe(kui::App& app, PublicationScheduler& scheduler) {
+    if (app.has_global<MathChannelRegistryEntity>()) {
+        scheduler.add_recipe(scripts_area, prepare_scripts);
+        scheduler.schedule(scripts_area);
+    }
 }
 
 void schedule_first_state_publications(kui::App& app, PublicationScheduler& scheduler) {

@@ -18,6 +18,9 @@ std::expected<void, std::string> register_state_features(application::OperationR
                                                          const kui::App& app);
 void add_state_commit_adapters(kui::App& app);
 void add_state_publication_recipes(PublicationScheduler& scheduler);
+// The "scripts" area of the math channel registry, when there is one, with its first
+// publication.
+void add_library_publication_recipe(kui::App& app, PublicationScheduler& scheduler);
 // One more revision of every state area, and its first publication.
 void schedule_first_state_publications(kui::App& app, PublicationScheduler& scheduler);
 
