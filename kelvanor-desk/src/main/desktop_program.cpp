@@ -25,6 +25,7 @@
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/persistence_folders.hpp"
 #include "kelvanor-desk/state/preferences_writer.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -77,6 +78,7 @@ ApplicationIdentity application_identity() {
 // Quits the way the program's Quit does: the main window's position is kept first, since
 // quitting closes no window on the way.
 void quit_desktop_program(kui::App& app, kui::WindowHandle main_window) {
+    save_workspace_now(app);
     (void)app.update_window(main_window, [](kui::Window& window, kui::App& a) {
         remember_main_window_position(window, a);
     });  // already closed: its close stored it
@@ -144,8 +146,10 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     if (launch.downloads_disabled) {
         show_device_downloads_disabled(app, window, *launch.downloads_disabled);
     }
+    open_last_workspace(app);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
+    save_workspace_now(app);  // the window may have been closed rather than quit
     quit_target.set(nullptr);
     receiver.reset();
     stop_application_bridge(app);
