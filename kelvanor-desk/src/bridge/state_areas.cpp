@@ -5,6 +5,7 @@
 #include "kelvanor-desk/settings/unit_system_feature.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/app_settings_feature.hpp"
+#include "kelvanor-desk/state/lap_selection_feature.hpp"
 #include "kelvanor-desk/state/script_settings_feature.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
@@ -128,8 +129,11 @@ std::expected<void, std::string> register_state_features(application::OperationR
     }
     if (app.has_global<ScriptSettingsRevision>())
         handlers.push_back(std::make_shared<ScriptSettingsFeature>());
-    if (const auto* revision = app.try_global<SelectionRevision>())
+    if (const auto* revision = app.try_global<SelectionRevision>()) {
         handlers.push_back(std::make_shared<SelectionFeature>(revision->counter));
+        handlers.push_back(std::make_shared<LapSelectionFeature>());
+        handlers.push_back(std::make_shared<ReferenceFeature>());
+    }
     for (auto& handler : handlers) {
         const std::string id = handler->descriptor().id;
         if (auto registered = registry.register_feature(std::move(handler)); !registered)
@@ -144,6 +148,10 @@ void add_state_commit_adapters(kui::App& app) {
         add_ui_feature_adapter(app, app_settings_area, {.native = commit_app_settings});
     if (app.has_global<ScriptSettingsRevision>())
         add_ui_feature_adapter(app, script_settings_area, {.native = commit_script_settings});
+    if (app.has_global<SelectionRevision>()) {
+        add_ui_feature_adapter(app, "lap_selection", {.native = commit_selection_plan});
+        add_ui_feature_adapter(app, "reference", {.native = commit_selection_plan});
+    }
 }
 
 void add_state_publication_recipes(PublicationScheduler& scheduler) {
