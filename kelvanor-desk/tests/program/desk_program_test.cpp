@@ -96,9 +96,9 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     for (const auto& feature : *capabilities) {
         features.push_back(feature.at("id").get<std::string>());
     }
-    EXPECT_EQ(features,
-              (std::vector<std::string>{"app_settings", "commands", "responsiveness",
-                                        "script_settings", "selection", "state", "unit_system"}));
+    EXPECT_EQ(features, (std::vector<std::string>{"app_settings", "commands", "lap_selection",
+                                                  "reference", "responsiveness", "script_settings",
+                                                  "selection", "state", "unit_system"}));
 
     // The state areas are published once the program runs.
     application::Outcome settings;
