@@ -128,3 +128,103 @@ TEST(ReferencePlan, OnlyASelectedEligibleLapBecomesTheReference) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+// ---------------------------------------------------------------- the commit on the UI thread
+
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "support/lap_fixture.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
+// Two outings of one lap each (laps of one outing made in code all start at the same time, so
+// only their outings tell them apart).
+struct CommitFixture {
+    testing::TemporaryFolder folder;
+    PreferencesWriter writer{[path = folder.path()] { return path; }};
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    bool state_ready = install_state();
+    std::vector<testing::FixtureOuting> fixtures{make("Spa", 1), make("Monza", 2)};
+    std::vector<kui::Entity<LoadedOuting>> outings{fixtures[0].outing, fixtures[1].outing};
+    kui::WindowHandle window =
+        test_app.open_window<Blank>({100, 100}, [](kui::Window&, auto&) { return Blank{}; });
+
+    bool install_state() {
+        init_app_globals(app, PersistentStorage::load_from({.own = folder.path()}, writer));
+        register_state_areas(app);
+        return true;
+    }
+    testing::FixtureOuting make(std::string name, int n) {
+        auto fixture = testing::make_outing(app, std::move(name), {11});
+        app.update(fixture.outing, [n](LoadedOuting& o, auto&) {
+            o.source =
+                *application::parse_uuid("22222222-2222-4222-8222-22222222222" + std::to_string(n));
+        });
+        return fixture;
+    }
+    CommitFixture() {
+        app.set_global(
+            WorkspaceHooks{.loaded_outings = [this](const kui::App&) { return outings; }});
+    }
+    LapHandle lap(std::size_t outing) { return fixtures[outing].handle(0); }
+    kui::EntityId lap_id(std::size_t outing) { return fixtures[outing].laps[0].id(); }
+    Json published_now() {
+        test_app.run_until_parked();
+        return write_selection_snapshot(capture_selection_snapshot(app));
+    }
+    UiCommitStep commit(const std::expected<SelectionPlan, application::ApplicationError>& plan) {
+        EXPECT_TRUE(plan.has_value()) << plan.error().message;
+        if (!plan)
+            return UiCommitStep::retry();
+        application::UiCommitRequest request;
+        request.prepared = application::StagedChange{
+            .summary = Json::object(),
+            .attached = application::Payload::of(std::make_shared<const SelectionPlan>(*plan))};
+        return commit_selection_plan(request, test_app.window(window), app);
+    }
+    Json lap_choice(std::size_t outing) {
+        const auto identity = lap_identity(app, lap(outing));
+        return Json{{"source", identity.source->to_string()}, {"id", identity.id->to_string()}};
+    }
+};
+
+TEST(LapSelectionCommit, PublishedIdentitiesSelectTheirLapsAndAMovedSelectionIsRefused) {
+    CommitFixture f;
+    Json published = f.published_now();
+    const std::uint64_t revision = published["revision"].get<std::uint64_t>();
+    auto plan = plan_lap_selection(
+        published,
+        Json{{"expected_revision", revision}, {"laps", {f.lap_choice(1), f.lap_choice(0)}}}, 9);
+    auto step = f.commit(plan);
+    ASSERT_EQ(step.kind, UiCommitStep::Kind::committed) << step.error->message;
+    const SelectedLaps& laps = f.app.global<SelectedLapsEntity>().entity.read(f.app);
+    ASSERT_EQ(laps.entries.size(), 2u);
+    EXPECT_EQ(laps.entries[0].lap.id(), f.lap_id(1));
+    EXPECT_EQ(laps.reference->id(), f.lap_id(1));
+
+    // The same plan again: the selection has moved on since it was made.
+    auto again = f.commit(plan);
+    ASSERT_EQ(again.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(again.error->code, ErrorCode::conflict);
+
+    // The reference moves by identity.
+    published = f.published_now();
+    auto reference = plan_reference(published, Json{{"expected_revision", published["revision"]},
+                                                    {"lap", f.lap_choice(0)["id"]}});
+    ASSERT_EQ(f.commit(reference).kind, UiCommitStep::Kind::committed);
+    EXPECT_EQ(f.app.global<SelectedLapsEntity>().entity.read(f.app).reference->id(), f.lap_id(0));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
