@@ -7,13 +7,13 @@
 #include <optional>
 #include <string_view>
 
-#include "kelvanor-desk/util/window_position_tracker.hpp"
+#include "kelvanor-desk/state/persisted_entities.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
 
-class PreferencesStore;
+class PersistentStorage;
 
 inline constexpr std::string_view main_window_title = "Kelvanor";
 inline constexpr std::string_view no_outing_loaded_text = "No outing is loaded";
@@ -28,12 +28,12 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
 // Where the window is now, as it is stored.
 WindowPositionTracker main_window_position(const kui::Window& window);
 
-// Opens the main window with the saved position from the store, and stores its position again
-// when it closes. The store may be null (nothing remembered).
-std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
-                                                                PreferencesStore* preferences);
+// Opens the main window where the persistent storage says it was left (its launch value under
+// "main_window_position"), and stores its position again when it closes. Without the storage
+// global nothing is remembered.
+std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app);
 
-// Stores where the window is now.
-void remember_main_window_position(const kui::Window& window, PreferencesStore& preferences);
+// Stores where the window is now (nothing for a headless window or without the storage).
+void remember_main_window_position(const kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk
