@@ -127,6 +127,8 @@ kui::Entity<FilesPanel> create_files_panel(kui::App& app) {
             .outings = {},
             .best_sector_times = std::vector<std::optional<double>>(current_sector_count(app)),
             .global_optimal_lap = optimal,
+            .seen_track_generation =
+                app.try_global<GlobalTrack>() ? app.global<GlobalTrack>().generation : 0,
         };
     });
     return panel;

@@ -6,6 +6,8 @@
 #include "files_panel/outing_row.hpp"
 #include "files_panel/panel_controls.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -145,6 +147,11 @@ kui::Div tools_section(kui::App& app) {
 
 kui::AnyElement FilesPanel::render(kui::Window& window, kui::Context<FilesPanel>& cx) {
     kui::App& app = cx.app();
+    if (const std::uint64_t generation = current_track_generation(app);
+        generation != seen_track_generation) {
+        seen_track_generation = generation;
+        app.defer([](kui::App& a) { follow_current_track(a); });
+    }
     auto panel = kui::div();
     panel.id("files-panel")
         .flex()

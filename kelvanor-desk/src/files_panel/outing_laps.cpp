@@ -81,6 +81,7 @@ void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         state.laps = std::move(laps);
         state.optimal = optimal;
+        state.laps_track_generation = detected.track_generation;
         cx.notify();
     });
 }
@@ -103,6 +104,7 @@ void refresh_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing)
             if (!strong || counter->load() != generation ||
                 current_track_generation(app) != track_generation)
                 return;  // stale: a newer refresh or track change owns the outing's laps
+            detected->track_generation = track_generation;
             install_outing_laps(app, *strong, std::move(*detected));
             if (auto panel = files_panel(app))
                 app.update(*panel, [](FilesPanel& p, kui::Context<FilesPanel>& cx) {

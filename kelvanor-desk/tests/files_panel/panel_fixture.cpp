@@ -51,6 +51,7 @@ LoadFileResult PanelWindow::load(const std::filesystem::path& path) {
 
 kui::Entity<LoadedOuting> PanelWindow::add(telemetry::FileHandle file, std::string name) {
     auto detected = detect_outing_laps(file, current_track_handle(app));
+    detected.track_generation = current_track_generation(app);
     auto outing = create_loaded_outing(app, std::move(file), name, std::move(detected));
     app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
         add_outing(state, cx, outing);

@@ -38,6 +38,9 @@ struct FilesPanel {
     std::optional<kui::EntityId> hovered_outing{};
     bool settling = false;
     bool hovered = false;
+    // The track generation the outings' laps were last detected for. A track installed
+    // elsewhere shows as a newer generation at the next frame and the laps follow it.
+    std::uint64_t seen_track_generation = 0;
 
     kui::AnyElement render(kui::Window& window, kui::Context<FilesPanel>& cx);
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::desk {
 
@@ -19,5 +20,9 @@ using LoadFileDone = std::function<void(LoadFileResult)>;
 inline constexpr const char* files_panel_missing_message = "The files panel is not open.";
 
 void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done = {});
+// The same for a file read already (by the caller's own check of it): only its laps are
+// detected in the background.
+void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::filesystem::path path,
+                          LoadFileDone done = {});
 
 }  // namespace kelvanor::desk

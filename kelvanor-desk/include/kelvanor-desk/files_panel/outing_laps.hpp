@@ -18,6 +18,8 @@ struct DetectedLaps {
     std::vector<telemetry::LapPtr> laps{};
     // None when the laps do not give one (no track, a sector never completed).
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal{};
+    // The generation of the track the laps were detected against.
+    std::uint64_t track_generation = 0;
 };
 
 // Runs on any thread: the laps of the file and their optimal lap.

@@ -38,6 +38,8 @@ struct LoadedOuting {
     bool header_hovered = false;
     // Set from the moment the outing leaves the files panel: it ignores track changes then.
     bool closing = false;
+    // The track generation the laps were detected for.
+    std::uint64_t laps_track_generation = 0;
     // Bumped to make running lap refreshes stale; shared with the background work.
     std::shared_ptr<std::atomic<std::uint64_t>> refresh_generation =
         std::make_shared<std::atomic<std::uint64_t>>(0);
