@@ -1,12 +1,14 @@
-// Drawing the lap table: the header row and one lazy row per entry. A row's line holds, left to
-// right, the colour swatch, the label, the reference radio, the lap time, the sector dots and the
-// actions button; a click anywhere on it that no control takes toggles the lap's selection.
+// Drawing the lap table: the header row and one lazy row per entry. A visible row is a few
+// elements only (the row line, the painted cells, the reference radio, and the actions button
+// while hovered): the swatch, label, time and sector dots are painted directly, and a click or a
+// tooltip over a cell is resolved from the pointer's position in the fixed columns. A click that
+// no control takes toggles the lap's selection.
 
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 
+#include <cmath>
 #include <memory>
 
-#include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
@@ -25,6 +27,7 @@ namespace {
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 
+// Column widths and sizes in design pixels (at the base rem size of 14).
 constexpr float px_per_rem = 14.f;
 constexpr float row_height_px = 20.f;
 constexpr float color_column_px = 34.f;
@@ -34,6 +37,9 @@ constexpr float time_column_px = 64.f;
 constexpr float actions_column_px = 24.f;
 constexpr float swatch_px = 10.f;
 constexpr float radio_px = 10.f;
+constexpr float radio_column_left_px = color_column_px + label_column_px;
+constexpr float time_column_right_px = radio_column_left_px + reference_column_px + time_column_px;
+constexpr float sectors_column_left_px = time_column_right_px;
 constexpr const char* mono_font = "Noto Sans Mono";
 
 auto dp(float design_px) {
@@ -54,19 +60,17 @@ struct RowState {
     std::uint64_t color_index = 0;
 };
 
-kui::Div cell(float width_px) {
-    auto c = kui::div();
-    c.flex().flex_none().items_center().h_full().overflow_hidden().w(dp(width_px));
-    return c;
+kui::Hsla theme_color(const kit::Theme& theme, std::size_t entry) {
+    return theme.colors.values[entry];
 }
 
 kui::Hsla tone_color(LapTimeTone tone, bool highlighted, const kit::Theme& theme) {
     switch (tone) {
         case LapTimeTone::Muted:
-            return theme.colors.values[kit::theme_entry::muted_text];
+            return theme_color(theme, kit::theme_entry::muted_text);
         case LapTimeTone::Normal:
-            return highlighted ? theme.colors.values[kit::theme_entry::foreground]
-                               : theme.colors.values[kit::theme_entry::support];
+            return theme_color(
+                theme, highlighted ? kit::theme_entry::foreground : kit::theme_entry::support);
         case LapTimeTone::FileBest:
             return design::design_color("file_best");
         case LapTimeTone::GlobalBest:
@@ -74,55 +78,178 @@ kui::Hsla tone_color(LapTimeTone tone, bool highlighted, const kit::Theme& theme
         case LapTimeTone::Optimal:
             return design::design_color("optimal");
     }
-    return theme.colors.values[kit::theme_entry::foreground];
+    return theme_color(theme, kit::theme_entry::foreground);
 }
 
-kui::Div color_cell(const LapTableRow& row, const RowState& state, const kit::Theme& theme) {
-    auto swatch = kui::div();
-    swatch.id(kui::ElementId("color-picker", row.entry.key()))
-        .w(dp(swatch_px))
-        .h(dp(swatch_px))
-        .rounded(dp(2))
-        .bg(state.selected ? lap_color(state.color_index)
-                           : theme.colors.values[kit::theme_entry::border]);
-    auto c = cell(color_column_px);
-    c.justify_center().child(std::move(swatch));
-    return c;
+// Where a row's cells lie in window pixels.
+struct RowGeometry {
+    kui::Bounds bounds;
+    float scale = 1;  // window pixels per design pixel
+    std::size_t sectors = 0;
+
+    float x(float design_px) const { return bounds.origin.x + design_px * scale; }
+    float strip_width() const {
+        const float per_sector =
+            (design::design_geometry("sector_dot") + design::design_geometry("sector_gap")) *
+            px_per_rem * scale;
+        return static_cast<float>(sectors) * per_sector;
+    }
+    float strip_left() const {
+        const float column = sectors_column_width_px(sectors) * scale;
+        return x(sectors_column_left_px) + (column - strip_width()) / 2;
+    }
+    // The sector whose share of the strip holds `window_x`, if any.
+    std::optional<std::size_t> sector_at(float window_x) const {
+        const float left = strip_left();
+        const float width = strip_width();
+        if (sectors == 0 || window_x < left || window_x >= left + width)
+            return std::nullopt;
+        return static_cast<std::size_t>((window_x - left) / (width / static_cast<float>(sectors)));
+    }
+    bool in_label(float window_x) const {
+        return window_x >= x(color_column_px) && window_x < x(radio_column_left_px);
+    }
+};
+
+void paint_text(kui::Window& window, kui::App& app, const std::string& text, design::TypeRole role,
+                kui::Hsla color, float right_x, const RowGeometry& geometry) {
+    if (text.empty())
+        return;
+    const design::TypeSpec& spec = design::design_type_spec(role);
+    const float line_height = spec.line_height_px * geometry.scale;
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = {.family = mono_font, .weight = {400}, .style = kui::FontStyle::normal};
+    run.color = color;
+    kui::ShapedLine line =
+        app.text_system().shape_line(text, spec.size_px * geometry.scale, std::span(&run, 1));
+    const float top = geometry.bounds.origin.y + (geometry.bounds.size.height - line_height) / 2;
+    window.paint_shaped_line(line, {right_x - line.width(), top}, line_height);
 }
 
-kui::Div label_cell(const LapTableRow& row, bool highlighted, const kit::Theme& theme) {
-    auto label = kui::div();
-    label.font_family(mono_font)
-        .font_weight(400)
-        .text_color(highlighted ? theme.colors.values[kit::theme_entry::foreground]
-                                : theme.colors.values[kit::theme_entry::muted_text])
-        .child(kui::text(lap_row_label(row)));
+void paint_rounded(kui::Window& window, float centre_x, float centre_y, float size, float radius,
+                   kui::Hsla color) {
+    window.paint_quad(
+        kui::QuadPrimitive{.bounds = {{centre_x - size / 2, centre_y - size / 2}, {size, size}},
+                           .radii = kui::Corners<kui::Pixels>::all(radius),
+                           .background = color,
+                           .border_color = {},
+                           .border_widths = {}});
+}
+
+struct PaintedRow {
+    LapTableRow row;
+    RowState state;
+    std::shared_ptr<const TableShared> shared;
+};
+
+void paint_sector_dots(const PaintedRow& painted, const RowGeometry& geometry, bool highlighted,
+                       kui::Window& window, const kit::Theme& theme) {
+    const LapTableRow& row = painted.row;
+    const TableShared& shared = *painted.shared;
+    const float middle = geometry.bounds.origin.y + geometry.bounds.size.height / 2;
+    const float share = geometry.strip_width() / static_cast<float>(geometry.sectors);
+    const float to_px = px_per_rem * geometry.scale;
+    const float dot = design::design_geometry("sector_dot") * to_px;
+    const float missing = design::design_geometry("sector_dot_missing") * to_px;
+    const kui::Hsla neutral =
+        design::design_color(highlighted ? "sector_neutral_emphasized" : "sector_neutral");
+    for (std::size_t j = 0; j < geometry.sectors; ++j) {
+        const auto duration = j < row.sector_times.size() ? row.sector_times[j] : std::nullopt;
+        const LapTimeTone mark =
+            sector_tone(duration, shared.sector_bests[j], shared.file.sectors[j]);
+        const bool best = mark == LapTimeTone::GlobalBest || mark == LapTimeTone::FileBest;
+        const float size = mark == LapTimeTone::Muted ? missing : dot;
+        paint_rounded(window, geometry.strip_left() + share * (static_cast<float>(j) + 0.5f),
+                      middle, size, size / 2,
+                      best ? tone_color(mark, highlighted, theme) : neutral);
+    }
+}
+
+void paint_row(const PaintedRow& painted, const RowGeometry& geometry, kui::Window& window,
+               kui::App& app) {
+    const kit::Theme& theme = kit::Theme::global(app);
+    const LapTableRow& row = painted.row;
+    const RowState& state = painted.state;
+    const bool highlighted = state.hovered || state.selected;
+    const float middle = geometry.bounds.origin.y + geometry.bounds.size.height / 2;
+
+    paint_rounded(window, geometry.x(color_column_px / 2), middle, swatch_px * geometry.scale,
+                  2 * geometry.scale,
+                  state.selected ? lap_color(state.color_index)
+                                 : theme_color(theme, kit::theme_entry::border));
+    paint_text(window, app, lap_row_label(row), design::TypeRole::L2,
+               theme_color(theme, highlighted ? kit::theme_entry::foreground
+                                              : kit::theme_entry::muted_text),
+               geometry.x(radio_column_left_px - 2), geometry);
+    const TableShared& shared = *painted.shared;
+    const LapTimeTone tone = lap_time_tone(row, shared.global_best_lap, shared.file.lap);
+    const std::string time =
+        std::isfinite(row.time) ? telemetry::format_lap_time(row.time) : std::string("-");
+    paint_text(window, app, time, design::TypeRole::Number, tone_color(tone, highlighted, theme),
+               geometry.x(time_column_right_px - 4), geometry);
+    if (row.kind != telemetry::LapKind::OptimalLap && geometry.sectors > 0)
+        paint_sector_dots(painted, geometry, highlighted, window, theme);
+}
+
+// The text a row's tooltip shows where the pointer rests: "Partial lap" over an in- or out-lap's
+// label, a sector's time over its dot.
+std::optional<std::string> row_tooltip_text(const LapTableRow& row, const RowGeometry& geometry,
+                                            float window_x) {
     const bool partial =
         row.kind == telemetry::LapKind::InLap || row.kind == telemetry::LapKind::OutLap;
-    if (partial)
-        label.id(kui::ElementId("partial-lap", row.entry.key()))
-            .tooltip(kit::text_tooltip(partial_lap_tooltip));
-    auto c = cell(label_column_px);
-    c.justify_end().px(dp(2)).child(std::move(label));
-    return c;
+    if (partial && geometry.in_label(window_x))
+        return std::string(partial_lap_tooltip);
+    if (row.kind == telemetry::LapKind::OptimalLap)
+        return std::nullopt;
+    if (auto j = geometry.sector_at(window_x)) {
+        const auto duration = *j < row.sector_times.size() ? row.sector_times[*j] : std::nullopt;
+        return duration && std::isfinite(*duration) ? telemetry::format_lap_time(*duration)
+                                                    : std::string("-");
+    }
+    return std::nullopt;
 }
 
-kui::Div reference_cell(const LapTableRow& row, const RowState& state, kui::App& app) {
+// A click on a complete sector's dot takes the click: it makes sure the lap is shown.
+bool click_sector(const PaintedRow& painted, const RowGeometry& geometry, float window_x,
+                  kui::App& app) {
+    if (painted.row.kind == telemetry::LapKind::OptimalLap)
+        return false;
+    auto j = geometry.sector_at(window_x);
+    if (!j || *j >= painted.row.sector_times.size() || !painted.row.sector_times[*j])
+        return false;
+    if (!painted.state.selected)
+        toggle_lap_selection(app, painted.row.entry);
+    return true;
+}
+
+kui::Div reference_radio(const LapTableRow& row, const RowState& state, const RowGeometry& geometry,
+                         kui::App& app) {
     const bool eligible = can_be_reference(app, row.entry);
     const bool enabled = state.selected && eligible;
+    auto dot = kui::div();
+    dot.w(dp(radio_px))
+        .h(dp(radio_px))
+        .rounded(dp(radio_px / 2))
+        .border(kui::px(1))
+        .border_color(design::design_color(enabled ? "tertiary" : "sector_neutral"));
+    if (state.reference)
+        dot.bg(design::design_color("tertiary"));
     auto radio = kui::div();
     radio.id(kui::ElementId("is-reference", row.entry.key()))
         .role(kui::AccessRole::radio_button)
         .aria_label(kui::SharedString("Ref"))
         .aria_selected(state.reference)
         .aria_disabled(!enabled)
-        .w(dp(radio_px))
-        .h(dp(radio_px))
-        .rounded(dp(radio_px / 2))
-        .border(kui::px(1))
-        .border_color(design::design_color(enabled ? "tertiary" : "sector_neutral"));
-    if (state.reference)
-        radio.bg(design::design_color("tertiary"));
+        .absolute()
+        .top(kui::px(0))
+        .left(kui::px(radio_column_left_px * geometry.scale))
+        .w(dp(reference_column_px))
+        .h_full()
+        .flex()
+        .items_center()
+        .justify_center()
+        .child(std::move(dot));
     if (!eligible)
         radio.tooltip(kit::text_tooltip(reference_unstable_tooltip));
     // While the lap is selected the radio takes every click; otherwise clicks pass to the row,
@@ -135,97 +262,26 @@ kui::Div reference_cell(const LapTableRow& row, const RowState& state, kui::App&
             w.stop_propagation();
         });
     }
-    auto c = cell(reference_column_px);
-    c.justify_center().child(std::move(radio));
-    return c;
+    return radio;
 }
 
-kui::Div time_cell(const LapTableRow& row, bool highlighted, const TableShared& shared,
-                   const kit::Theme& theme) {
-    const LapTimeTone tone = lap_time_tone(row, shared.global_best_lap, shared.file.lap);
-    const std::string text =
-        std::isfinite(row.time) ? telemetry::format_lap_time(row.time) : std::string("-");
-    auto time = kui::div();
-    design::apply_type_spec(std::move(time), design::TypeRole::Number);
-    time.font_family(mono_font)
-        .font_weight(400)
-        .text_color(tone_color(tone, highlighted, theme))
-        .child(kui::text(text));
-    auto c = cell(time_column_px);
-    c.justify_end().px(dp(4)).child(std::move(time));
-    return c;
-}
-
-kui::Div sector_mark(const LapTableRow& row, std::size_t j, bool highlighted,
-                     const TableShared& shared, const kit::Theme& theme) {
-    const std::optional<double> duration =
-        j < row.sector_times.size() ? row.sector_times[j] : std::nullopt;
-    const LapTimeTone tone = sector_tone(duration, shared.sector_bests[j], shared.file.sectors[j]);
-    const bool muted = tone == LapTimeTone::Muted;
-    const float size_rem = design::design_geometry(muted ? "sector_dot_missing" : "sector_dot");
-    kui::Hsla fill =
-        design::design_color(highlighted ? "sector_neutral_emphasized" : "sector_neutral");
-    if (tone == LapTimeTone::GlobalBest || tone == LapTimeTone::FileBest)
-        fill = tone_color(tone, highlighted, theme);
-    auto dot = kui::div();
-    dot.flex_none()
-        .w(kui::rems(size_rem))
-        .h(kui::rems(size_rem))
-        .rounded(kui::rems(size_rem))
-        .bg(fill);
-    const std::string tooltip = duration && std::isfinite(*duration)
-                                    ? telemetry::format_lap_time(*duration)
-                                    : std::string("-");
-    auto c = kui::div();
-    c.id(kui::ElementId("sect-" + std::to_string(row.entry.key()), j))
-        .flex()
-        .flex_grow()
-        .items_center()
-        .justify_center()
-        .h_full()
-        .tooltip(kit::text_tooltip(tooltip))
-        .child(std::move(dot));
-    if (!muted) {
-        LapTableEntry entry = row.entry;
-        c.cursor_pointer().on_click([entry](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-            // Zooming to the sector belongs to the page; the mark makes sure its lap is shown.
-            const LapHandle handle = entry.handle();
-            if (!a.read(a.global<SelectedLapsEntity>().entity).contains(handle.id()))
-                toggle_lap_selection(a, entry);
-            w.stop_propagation();
-        });
-    }
-    return c;
-}
-
-kui::Div sectors_cell(const LapTableRow& row, bool highlighted, const TableShared& shared,
-                      const kit::Theme& theme) {
-    const std::size_t n = shared.sector_bests.size();
-    auto strip = kui::div();
-    const float strip_rem = static_cast<float>(n) * (design::design_geometry("sector_dot") +
-                                                     design::design_geometry("sector_gap"));
-    strip.flex().flex_row().h_full().w(kui::rems(strip_rem));
-    if (row.kind != telemetry::LapKind::OptimalLap) {
-        for (std::size_t j = 0; j < n; ++j)
-            strip.child(sector_mark(row, j, highlighted, shared, theme));
-    }
-    auto c = cell(sectors_column_width_px(n));
-    c.justify_center().px(dp(2)).child(std::move(strip));
-    return c;
-}
-
-kui::Div actions_cell(const LapTableRow& row, bool visible, const kit::Theme& theme) {
+kui::Div actions_button(const LapTableRow& row, const kit::Theme& theme) {
     auto button = kui::div();
     button.id(kui::ElementId("lap-actions-" + std::to_string(row.entry.key())))
         .role(kui::AccessRole::button)
         .aria_label(kui::SharedString(lap_actions_tooltip))
         .tooltip(kit::text_tooltip(lap_actions_tooltip))
-        .opacity(visible ? 1.f : 0.f)
+        .absolute()
+        .top(kui::px(0))
+        .right(kui::px(0))
+        .w(dp(actions_column_px))
+        .h_full()
+        .flex()
+        .items_center()
+        .justify_center()
         .child(kit::Icon("icons/figma-ellipsis.svg")
-                   .with_color(theme.colors.values[kit::theme_entry::support]));
-    auto c = cell(actions_column_px);
-    c.justify_center().child(std::move(button));
-    return c;
+                   .with_color(theme_color(theme, kit::theme_entry::support)));
+    return button;
 }
 
 RowState row_state(const LapTableRow& row, const LapTableHoverState& hover, const kui::App& app) {
@@ -240,19 +296,18 @@ RowState row_state(const LapTableRow& row, const LapTableHoverState& hover, cons
     return state;
 }
 
-kui::AnyElement render_lap_row(const LapTableRow& row, const TableShared& shared,
-                               const std::shared_ptr<LapTableHoverState>& hover, kui::App& app) {
+kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const TableShared> shared,
+                               const std::shared_ptr<LapTableHoverState>& hover,
+                               const RowGeometry& geometry, kui::App& app) {
     const kit::Theme& theme = kit::Theme::global(app);
-    const RowState state = row_state(row, *hover, app);
-    const bool highlighted = state.hovered || state.selected;
+    auto painted = std::make_shared<const PaintedRow>(
+        PaintedRow{.row = row, .state = row_state(row, *hover, app), .shared = std::move(shared)});
+    const RowState& state = painted->state;
     const kui::EntityId key = row.entry.key();
 
     auto line = kui::div();
     line.id(kui::ElementId("lap-row", key))
         .relative_position()
-        .flex()
-        .flex_row()
-        .items_center()
         .w_full()
         .h(dp(row_height_px))
         .cursor_pointer()
@@ -263,9 +318,9 @@ kui::AnyElement render_lap_row(const LapTableRow& row, const TableShared& shared
         line.bg(design::design_color("hover"));
     else if (state.selected)
         line.bg(design::design_color("selected"));
-    LapTableEntry entry = row.entry;
-    line.on_click([entry](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-        toggle_lap_selection(a, entry);
+    line.on_click([painted, geometry](const kui::ClickEvent& click, kui::Window&, kui::App& a) {
+        if (!click_sector(*painted, geometry, click.position().x, a))
+            toggle_lap_selection(a, painted->row.entry);
     });
     line.on_hover([hover, key](bool inside, kui::Window& w, kui::App&) {
         // Moving from one row to the next can report the new row first: a leave only clears
@@ -278,14 +333,20 @@ kui::AnyElement render_lap_row(const LapTableRow& row, const TableShared& shared
             w.refresh();
         }
     });
-    line.child(color_cell(row, state, theme))
-        .child(label_cell(row, highlighted, theme))
-        .child(reference_cell(row, state, app))
-        .child(time_cell(row, highlighted, shared, theme))
-        .child(sectors_cell(row, highlighted, shared, theme));
-    auto spacer = kui::div();
-    spacer.flex_grow();
-    line.child(std::move(spacer)).child(actions_cell(row, state.hovered, theme));
+    line.tooltip([painted, geometry](kui::Window& w, kui::App& a) -> kui::AnyView {
+        auto text = row_tooltip_text(painted->row, geometry, w.mouse_position().x);
+        if (!text)
+            return {};
+        return kit::text_tooltip(kui::SharedString(*text))(w, a);
+    });
+    kui::Canvas cells = kui::canvas([painted, geometry](kui::Bounds, kui::Window& w, kui::App& a) {
+        paint_row(*painted, geometry, w, a);
+    });
+    cells.absolute().top(kui::px(0)).left(kui::px(0)).size_full();
+    line.child(std::move(cells));
+    line.child(reference_radio(row, state, geometry, app));
+    if (state.hovered)
+        line.child(actions_button(row, theme));
     return kui::into_any(std::move(line));
 }
 
@@ -295,17 +356,19 @@ bool overlaps(const kui::Bounds& a, const kui::Bounds& b) {
 }
 
 // A fixed-height row whose content is built only while it is in view.
-kui::Canvas lazy_row(LapTableRow row, std::shared_ptr<const TableShared> shared,
+kui::Canvas lazy_row(const LapTableRow& row, std::shared_ptr<const TableShared> shared,
                      std::shared_ptr<LapTableHoverState> hover) {
     auto built = std::make_shared<kui::AnyElement>();
-    auto prepaint = [row = std::move(row), shared, hover, built](kui::Bounds bounds, kui::Window& w,
-                                                                 kui::App& app) {
-        const kui::Bounds mask = w.content_mask();
-        if (!overlaps(bounds, mask)) {
+    auto prepaint = [&row, shared, hover, built](kui::Bounds bounds, kui::Window& w,
+                                                 kui::App& app) {
+        if (!overlaps(bounds, w.content_mask())) {
             *built = kui::AnyElement();
             return;
         }
-        *built = render_lap_row(row, *shared, hover, app);
+        const RowGeometry geometry{.bounds = bounds,
+                                   .scale = w.rem_size() / px_per_rem,
+                                   .sectors = shared->sector_bests.size()};
+        *built = render_lap_row(row, shared, hover, geometry, app);
         built->layout_as_root({kui::AvailableSpace::definite(bounds.size.width),
                                kui::AvailableSpace::definite(bounds.size.height)},
                               w, app);
@@ -321,8 +384,16 @@ kui::Canvas lazy_row(LapTableRow row, std::shared_ptr<const TableShared> shared,
 }
 
 kui::Div header_cell(float width_px, const char* label, const kit::Theme& theme) {
-    auto c = cell(width_px);
-    c.justify_center().px(dp(4)).text_color(theme.colors.values[kit::theme_entry::muted_text]);
+    auto c = kui::div();
+    c.flex()
+        .flex_none()
+        .items_center()
+        .justify_center()
+        .h_full()
+        .overflow_hidden()
+        .w(dp(width_px))
+        .px(dp(4))
+        .text_color(theme_color(theme, kit::theme_entry::muted_text));
     if (label)
         c.child(kui::text(label));
     return c;
@@ -331,14 +402,10 @@ kui::Div header_cell(float width_px, const char* label, const kit::Theme& theme)
 kui::Div header_row(std::size_t sector_count, const kit::Theme& theme) {
     auto header = kui::div();
     header.flex().flex_row().w_full().h(dp(row_height_px));
-    header.child(header_cell(color_column_px, nullptr, theme))
-        .child(header_cell(label_column_px, nullptr, theme))
+    header.child(header_cell(radio_column_left_px, nullptr, theme))
         .child(header_cell(reference_column_px, "Ref", theme))
         .child(header_cell(time_column_px, "Time", theme))
         .child(header_cell(sectors_column_width_px(sector_count), "Sectors", theme));
-    auto spacer = kui::div();
-    spacer.flex_grow();
-    header.child(std::move(spacer)).child(header_cell(actions_column_px, nullptr, theme));
     return header;
 }
 
@@ -363,11 +430,9 @@ kui::AnyElement render_lap_table(LapTable table, kui::Window& window, kui::App& 
         table.id, [] { return std::make_shared<LapTableHoverState>(); });
     const std::size_t n = table.sector_bests.size();
 
-    std::vector<kui::EntityId> keys;
-    keys.reserve(table.entries.size());
-    for (const auto& entry : table.entries)
-        keys.push_back(entry.key());
-    if (hover->hovered && std::find(keys.begin(), keys.end(), *hover->hovered) == keys.end())
+    if (hover->hovered &&
+        std::none_of(table.entries.begin(), table.entries.end(),
+                     [&](const LapTableEntry& e) { return e.key() == *hover->hovered; }))
         hover->hovered.reset();
 
     std::vector<const LapTableRow*> rows;
@@ -390,7 +455,7 @@ kui::AnyElement render_lap_table(LapTable table, kui::Window& window, kui::App& 
             divider.w_full()
                 .h(kui::px(1))
                 .flex_none()
-                .bg(theme.colors.values[kit::theme_entry::border]);
+                .bg(theme_color(theme, kit::theme_entry::border));
             column.child(std::move(divider));
         }
         column.child(lazy_row(*rows[i], shared, hover));
