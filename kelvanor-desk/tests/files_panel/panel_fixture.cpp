@@ -5,6 +5,7 @@
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk::testing {
@@ -21,19 +22,33 @@ kui::App& prepared(kui::TestApp& test_app) {
     return app;
 }
 
+// The window's view: the panel, with the root's layers (dialogs, notifications) over it as
+// the main window draws them.
+struct PanelHost {
+    kui::Entity<FilesPanel> panel;
+    kui::AnyElement render(kui::Window& window, kui::Context<PanelHost>& cx) {
+        auto view = kui::div();
+        view.relative_position().size_full().child(kui::to_any_view(panel));
+        orsolt::ui::Root::append_layers(view, window, cx.app());
+        return kui::into_any(std::move(view));
+    }
+};
+
 kui::WindowHandle open_panel_window(kui::App& app, const kui::Entity<FilesPanel>& panel,
                                     kui::Size size) {
     kui::WindowOptions options;
     options.size = size;
     return *app.open_window(options, [panel](kui::Window& w, kui::App& a) {
-        return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(panel), w, a));
+        auto host = a.new_entity_with(PanelHost{.panel = panel});
+        return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(host), w, a));
     });
 }
 
 }  // namespace
 
-PanelWindow::PanelWindow(kui::Size size)
-    : app(prepared(test_app)),
+PanelWindow::PanelWindow(kui::Size size, bool platform_windows)
+    : test_app(kui::TestAppOptions{.platform_windows = platform_windows}),
+      app(prepared(test_app)),
       panel(create_files_panel(app)),
       handle(open_panel_window(app, panel, size)),
       window(test_app.window(handle)) {
@@ -96,6 +111,10 @@ std::vector<std::string> PanelWindow::texts() {
     for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
         all.push_back(text->line.text());
     return all;
+}
+
+std::size_t PanelWindow::dialog_count() {
+    return orsolt::ui::Root::read(window, app).dialogs().size();
 }
 
 std::filesystem::path testdata(std::string_view relative) {

@@ -16,7 +16,9 @@
 namespace kelvanor::desk::testing {
 
 struct PanelWindow {
-    explicit PanelWindow(kui::Size size = {420, 900});
+    // With `platform_windows` the window is a real (offscreen) Qt window that Qt's own test
+    // events drive.
+    explicit PanelWindow(kui::Size size = {420, 900}, bool platform_windows = false);
 
     kui::TestApp test_app;
     kui::App& app;
@@ -37,6 +39,7 @@ struct PanelWindow {
     const kui::Window::AccessNode* lap_row(kui::EntityId lap);
     void click(const kui::Window::AccessNode& node);
     std::vector<std::string> texts();
+    std::size_t dialog_count();
 };
 
 std::filesystem::path testdata(std::string_view relative);
