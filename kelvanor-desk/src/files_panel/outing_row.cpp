@@ -2,12 +2,14 @@
 
 #include <numbers>
 
+#include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_controls.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/svg.hpp"
@@ -184,7 +186,13 @@ kui::AnyElement render_outing_row(const kui::Entity<LoadedOuting>& outing, const
                 cx.notify();
             });
         });
-    row.child(outing_header(outing, state, app));
+    row.child(
+        orsolt::ui::ContextMenu::make(kui::SharedString("outing-menu-" + std::to_string(id)),
+                                      kui::into_any(outing_header(outing, state, app)))
+            .menu([outing, panel_entity](orsolt::ui::PopupMenu menu, kui::Window& w, kui::App& a) {
+                return outing_menu(std::move(menu), outing, panel_entity, w, a);
+            })
+            .render(window, app));
     auto content = kui::div();
     content.id(kui::ElementId("file-content", state.animation_key)).w_full().overflow_hidden();
     if (state.expanded)

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+
+#include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
@@ -155,6 +160,31 @@ TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {
     w.settle();
     EXPECT_FALSE(w.state().hovered_outing.has_value());
     EXPECT_TRUE(contains(w.texts(), files_panel_drop_hint));
+}
+
+TEST(FilesPanel, TheOutingMenuClosesTheOutingWithQtEvents) {
+    PanelWindow w({420, 900}, /*platform_windows=*/true);
+    QWindow* qwindow = QGuiApplication::topLevelWindows().last();
+    auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    const auto* box = w.node(kui::AccessRole::checkbox, "Enabled: " + w.app.read(outing).name);
+    ASSERT_NE(box, nullptr);
+    auto centre = [](const kui::Bounds& b) {
+        return QPoint(static_cast<int>(b.origin.x + b.size.width / 2),
+                      static_cast<int>(b.origin.y + b.size.height / 2));
+    };
+    QPoint header = centre(box->bounds) + QPoint(60, 0);
+    QTest::mouseClick(qwindow, Qt::RightButton, {}, header);
+    w.settle();
+    // The kit's menu rows carry no label: "Close" is the last of the three.
+    std::vector<const kui::Window::AccessNode*> items;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            items.push_back(&node);
+    ASSERT_EQ(items.size(), 3u);
+    const auto* close = items.back();
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre(close->bounds));
+    w.settle();
+    EXPECT_TRUE(w.state().outings.empty());
 }
 
 }  // namespace
