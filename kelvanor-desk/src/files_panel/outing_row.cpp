@@ -12,6 +12,7 @@
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
+#include "ui-framework/animation.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -135,6 +136,46 @@ kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuti
 
 }  // namespace
 
+float outing_content_height_rems(std::size_t laps, bool optimal_row) {
+    const float rows = static_cast<float>(laps + (optimal_row ? 1 : 0) + 1);
+    return 2.f / 7 + rows * 10.f / 7 + (optimal_row ? 1.f / 14 : 0.f);
+}
+
+namespace {
+
+bool shows_optimal_row(const LoadedOuting& state, const kui::App& app) {
+    return state.laps.size() >= 2 && state.optimal && app.read(*state.optimal).lap.has_value();
+}
+
+// The lap table area: full height at rest when expanded, an empty element when collapsed, and
+// while a toggle's 150 ms run, growing or shrinking with its opacity.
+kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
+                               const FilesPanel& panel, kui::Window& window, kui::App& app) {
+    const kui::ElementId id("file-content", state.animation_key);
+    const bool animating = state.animation_deadline &&
+                           *state.animation_deadline > app.clock().now() &&
+                           !design::design_reduced_motion(app);
+    auto content = kui::div();
+    content.id(id).w_full().overflow_hidden();
+    if (!state.expanded && !animating) {
+        content.h(kui::px(0));
+        return kui::into_any(std::move(content));
+    }
+    content.child(render_lap_table(outing_lap_table(outing, panel, app), window, app));
+    if (!animating)
+        return kui::into_any(std::move(content));
+    const float full = outing_content_height_rems(state.laps.size(), shows_optimal_row(state, app));
+    const bool expanding = state.expanded;
+    return kui::into_any(kui::with_animation(
+        std::move(content), kui::ElementId("file-content-animation", state.animation_key),
+        kui::Animation(outing_toggle_duration), [full, expanding](kui::Div div, float t) {
+            const float shown = expanding ? t : 1 - t;
+            return std::move(div).h(kui::rems(full * shown)).opacity(shown);
+        }));
+}
+
+}  // namespace
+
 LapTable outing_lap_table(const kui::Entity<LoadedOuting>& outing, const FilesPanel& panel,
                           const kui::App& app) {
     const LoadedOuting& state = app.read(outing);
@@ -148,7 +189,7 @@ LapTable outing_lap_table(const kui::Entity<LoadedOuting>& outing, const FilesPa
                                  .lap = lap.downgrade(),
                                  .optimal = {},
                                  .outing = outing.downgrade()});
-    if (state.laps.size() >= 2 && state.optimal && app.read(*state.optimal).lap)
+    if (shows_optimal_row(state, app))
         table.entries.push_back({.variant = LapTableEntry::Variant::Optimal,
                                  .lap = {},
                                  .optimal = state.optimal->downgrade(),
@@ -193,13 +234,7 @@ kui::AnyElement render_outing_row(const kui::Entity<LoadedOuting>& outing, const
                 return outing_menu(std::move(menu), outing, panel_entity, w, a);
             })
             .render(window, app));
-    auto content = kui::div();
-    content.id(kui::ElementId("file-content", state.animation_key)).w_full().overflow_hidden();
-    if (state.expanded)
-        content.child(render_lap_table(outing_lap_table(outing, panel, app), window, app));
-    else
-        content.h(kui::px(0));
-    row.child(std::move(content));
+    row.child(outing_content(outing, state, panel, window, app));
     return kui::into_any(std::move(row));
 }
 

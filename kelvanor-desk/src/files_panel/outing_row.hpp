@@ -21,6 +21,9 @@ kui::AnyElement render_outing_row(const kui::Entity<LoadedOuting>& outing, const
 // more and one exists.
 LapTable outing_lap_table(const kui::Entity<LoadedOuting>& outing, const FilesPanel& panel,
                           const kui::App& app);
+// The expanded lap table's height: the header and one row per lap (and the optimal row), with
+// a little room below, and a divider before the optimal row.
+float outing_content_height_rems(std::size_t laps, bool optimal_row);
 // Flips `expanded` and restarts the animation.
 void toggle_outing_expanded(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 

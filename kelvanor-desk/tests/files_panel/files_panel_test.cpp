@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "files_panel/outing_menu.hpp"
+#include "files_panel/outing_row.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
@@ -160,6 +161,25 @@ TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {
     w.settle();
     EXPECT_FALSE(w.state().hovered_outing.has_value());
     EXPECT_TRUE(contains(w.texts(), files_panel_drop_hint));
+}
+
+TEST(FilesPanel, TheAccordionFoldsTheLapTableAwayOver150Milliseconds) {
+    EXPECT_FLOAT_EQ(outing_content_height_rems(1, false), 2.f / 7 + 2 * 10.f / 7);
+    EXPECT_FLOAT_EQ(outing_content_height_rems(2, true), 2.f / 7 + 4 * 10.f / 7 + 1.f / 14);
+
+    PanelWindow w;
+    auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    const kui::EntityId first_lap = w.app.read(outing).laps[0].id();
+    ASSERT_NE(w.lap_row(first_lap), nullptr);
+    const auto* toggle = w.node(kui::AccessRole::button, "Collapse laps");
+    ASSERT_NE(toggle, nullptr);
+    w.click(*toggle);
+    EXPECT_FALSE(w.app.read(outing).expanded);
+    EXPECT_NE(w.lap_row(first_lap), nullptr) << "the rows stay while the table folds";
+    w.test_app.advance_clock(std::chrono::milliseconds(200));
+    w.settle();
+    EXPECT_EQ(w.lap_row(first_lap), nullptr);
+    ASSERT_NE(w.node(kui::AccessRole::button, "Expand laps"), nullptr);
 }
 
 TEST(FilesPanel, TheOutingMenuClosesTheOutingWithQtEvents) {
