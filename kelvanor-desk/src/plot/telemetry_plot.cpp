@@ -8,6 +8,7 @@
 #include "kelvanor-desk/plot/plot_pointer_surface.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_value_text.hpp"
 #include "kelvanor-desk/traces/display_unit.hpp"
 
@@ -200,6 +201,11 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create(
                 [](TelemetryPlot&, const auto&, const LapDataUpdate&, auto& c) { c.notify(); }));
         return plot;
     });
+}
+
+kui::Entity<TelemetryPlot> TelemetryPlot::create(kui::App& app,
+                                                 const PersistedTelemetryPlot& saved) {
+    return create(app, saved, std::make_shared<traces::AppTraceEnvironment>(app));
 }
 
 float TelemetryPlot::vertical_padding(std::optional<float> height, float rem) {

@@ -254,6 +254,46 @@ TEST_F(PlotOnRealLaps, TheWheelZoomsAroundThePointerAndADragPans) {
     EXPECT_NEAR(cursor().value, 0.0, 1e-9) << "the drag's release does not move the cursor";
 }
 
+TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {
+    auto& cursor_entity = app.global<CursorEntity>().entity;
+    app.update(cursor_entity, [](CursorState& c, CursorContext& cx) {
+        set_axis(c, cx, CursorAxis::distance);  // both laps start at 0 m driven
+    });
+    PersistedTelemetryPlot saved;
+    saved.height = 200.0F;
+    saved.axes.push_back(saved_axis("Delta T", telemetry::scripting::ComputedChannel::DeltaT));
+    const auto delta = TelemetryPlot::create(app, saved);
+    const auto values_at_100m = [&] {
+        app.update(delta, [&](TelemetryPlot& p, kui::Context<TelemetryPlot>&) {
+            for (auto& trace : p.axes()[0].traces)
+                trace.refresh_unless_gated();
+        });
+        for (int i = 0; i < 500 && delta.read(app).axes()[0].traces[0].loading(); ++i) {
+            test_app.run_until_parked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        test_app.run_until_parked();
+        return delta.read(app).values_at(100.0, app).axes[0].channels[0].laps;
+    };
+    // Selecting the first lap made it the reference; the reference lap is listed first.
+    const auto before = values_at_100m();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].value, "0.000");
+    EXPECT_EQ(before[0].unit, "s");
+    ASSERT_FALSE(before[1].value.empty());
+    EXPECT_NE(before[1].value, "0.000") << "the laps drive their first 100 m apart";
+
+    const LapHandle second = app.global<SelectedLapsEntity>().entity.read(app).entries[1].lap;
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        EXPECT_TRUE(set_reference(s, cx, second, 0));
+    });
+    const auto after = values_at_100m();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].value, "0.000") << "the new reference";
+    EXPECT_NEAR(std::stod(after[1].value), -std::stod(before[1].value), 0.0015)
+        << "the old reference now differs by as much the other way";
+}
+
 TEST(PlotRecord, ASavedPlotComesBackAsItWasSaved) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();

@@ -39,6 +39,9 @@ class TelemetryPlot {
     // colouring. Traces start computing their laps at once.
     static kui::Entity<TelemetryPlot> create(kui::App& app, const PersistedTelemetryPlot& saved,
                                              std::shared_ptr<traces::TraceEnvironment> environment);
+    // The same, following the app's own lap selection, cursor axis and units (the app's
+    // selection, cursor, lap data and settings must be installed).
+    static kui::Entity<TelemetryPlot> create(kui::App& app, const PersistedTelemetryPlot& saved);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlot>& cx);
     // The saved form of the plot as it stands.
