@@ -20,6 +20,7 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace kelvanor::desk {
@@ -29,6 +30,9 @@ namespace design = orsolt::ui::design;
 namespace saved_plot = application::records::plot;
 using traces::ChannelTrace;
 using traces::TraceLap;
+
+// How soon a plot whose laps are still computing looks at them again.
+constexpr std::chrono::milliseconds recheck_interval{250};
 
 // A plot keeps at least this much height (in rems) for drawing before it gives up padding.
 constexpr float min_drawing_height_rem = 40.0F / 14.0F;
@@ -221,6 +225,29 @@ void TelemetryPlot::refresh_traces() {
             trace.refresh_unless_gated();
 }
 
+bool TelemetryPlot::waiting_for_laps() const {
+    for (const PlotAxisTraces& axis : axes_)
+        for (const ChannelTrace& trace : axis.traces)
+            if (trace.loading() || trace.retry_pending())
+                return true;
+    return false;
+}
+
+// While laps are computing or wait for a retry, the plot looks again a little later: a result
+// or a due retry must not wait for the pointer to move.
+void TelemetryPlot::schedule_recheck(kui::Context<TelemetryPlot>& cx) {
+    if (recheck_scheduled_ || !waiting_for_laps())
+        return;
+    recheck_scheduled_ = true;
+    kui::App& app = cx.app();
+    app.foreground().post_after(recheck_interval, [&app, weak = cx.weak_entity()] {
+        (void)app.update(weak, [](TelemetryPlot& plot, kui::Context<TelemetryPlot>& c) {
+            plot.recheck_scheduled_ = false;
+            c.notify();
+        });
+    });
+}
+
 PersistedTelemetryPlot TelemetryPlot::to_persisted() const {
     PersistedTelemetryPlot saved;
     saved.id = id_;
@@ -319,6 +346,7 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                                        .point_radius = trace.point_radius(),
                                        .fill_opacity = trace.fill_opacity()};
             for (const TraceLap& lap : trace.drawn_laps()) {
+                (void)trace.lap_series(lap);  // runs a retry that has come due
                 PlotLapLayer layer{.cache = trace.lap_cache(lap),
                                    .layer_id = layer_id(a, t, lap),
                                    .x_offset = environment.alignment(lap).on(x_axis),
@@ -349,6 +377,7 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
     PlotValuesSnapshot values = values_at(values_x, app);
     values.hovering = cursor.hover.has_value();
     keep_widest_values(values, widest_values_);
+    schedule_recheck(cx);
 
     const float rem = window.rem_size();
     const float padding = design::design_geometry("plot_padding") * rem;

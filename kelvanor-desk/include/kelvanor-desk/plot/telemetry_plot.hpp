@@ -65,6 +65,8 @@ class TelemetryPlot {
   private:
     TelemetryPlot() = default;
     void refresh_traces();
+    bool waiting_for_laps() const;
+    void schedule_recheck(kui::Context<TelemetryPlot>& cx);
     void sync_pointer_state(kui::App& app, kui::EntityId self);
 
     application::Uuid id_;
@@ -76,6 +78,7 @@ class TelemetryPlot {
     std::shared_ptr<traces::TraceEnvironment> environment_;
     std::shared_ptr<PlotCanvas> canvas_;
     std::shared_ptr<PlotPointerState> pointer_;
+    bool recheck_scheduled_ = false;
     std::vector<std::size_t> widest_values_;  // per channel slot, for a steady values column
     std::vector<kui::Subscription> subscriptions_;
 };
