@@ -39,13 +39,10 @@ kui::Div row() {
         .whitespace_nowrap();
 }
 
-kui::Div title_row(const PlotValuesSnapshot& snapshot) {
-    kui::Div titles = row();
-    for (const PlotAxisValues& axis : snapshot.axes)
-        titles.child(design::apply_type_spec(kui::div(), TypeRole::L2)
-                         .text_color(design::design_color("support"))
-                         .child(kui::text(kui::SharedString(axis.title))));
-    return titles;
+kui::Div axis_title(const PlotAxisValues& axis) {
+    return row().child(design::apply_type_spec(kui::div(), TypeRole::L2)
+                           .text_color(design::design_color("support"))
+                           .child(kui::text(kui::SharedString(axis.title))));
 }
 
 kui::Div value_cell(const PlotValueEntry& entry, std::size_t value_chars) {
@@ -66,13 +63,21 @@ kui::Div value_cell(const PlotValueEntry& entry, std::size_t value_chars) {
     return cell;
 }
 
-kui::Div lap_row(const PlotValuesSnapshot& snapshot, std::size_t lap) {
+kui::Div lap_row(const PlotAxisValues& axis, std::size_t lap) {
     kui::Div cells = row();
-    for (const PlotAxisValues& axis : snapshot.axes)
-        for (const PlotChannelSlot& slot : axis.channels)
-            if (lap < slot.laps.size())
-                cells.child(value_cell(slot.laps[lap], slot.value_chars));
+    for (const PlotChannelSlot& slot : axis.channels)
+        if (lap < slot.laps.size())
+            cells.child(value_cell(slot.laps[lap], slot.value_chars));
     return cells;
+}
+
+// One axis: its title over its slots, one row per lap. Every row has the same height, so the
+// rows of neighbouring axes line up.
+kui::Div axis_group(const PlotAxisValues& axis, std::size_t laps) {
+    kui::Div group = kui::div().flex().flex_col().child(axis_title(axis));
+    for (std::size_t lap = 0; lap < laps; ++lap)
+        group.child(lap_row(axis, lap));
+    return group;
 }
 
 }  // namespace
@@ -81,14 +86,14 @@ kui::AnyElement plot_values_pane(const PlotValuesSnapshot& snapshot) {
     auto pane = kui::div()
                     .id(kui::ElementId(kui::SharedString("plot-values-pane")))
                     .flex()
-                    .flex_col()
+                    .flex_row()
                     .flex_none()
                     .h_full()
+                    .gap(kui::rems(2.0F * plot_padding_rem))
                     .px(kui::rems(plot_padding_rem))
-                    .overflow_hidden()
-                    .child(title_row(snapshot));
-    for (std::size_t lap = 0; lap < snapshot.laps.size(); ++lap)
-        pane.child(lap_row(snapshot, lap));
+                    .overflow_hidden();
+    for (const PlotAxisValues& axis : snapshot.axes)
+        pane.child(axis_group(axis, snapshot.laps.size()));
     return kui::into_any(std::move(pane));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The values a plot shows beside its drawing area: per axis its title and one slot per trace,
 // each slot holding one entry per shown lap (value text, unit text, lap colour), and the pane
-// that lays them out: a title row with the axis titles, then one row per lap.
+// that lays them out.
 
 #include "ui-framework/color.hpp"
 #include "ui-framework/element.hpp"
@@ -47,7 +47,7 @@ struct PlotValuesSnapshot {
     bool hovering = false;
 };
 
-// The pane: a column with the axis titles on top and a row per shown lap.
+// The pane: the axes side by side, each with its title over one row per shown lap.
 kui::AnyElement plot_values_pane(const PlotValuesSnapshot& snapshot);
 
 // Grows `widest` (one count per channel slot, in axis order) to the longest value text of each
