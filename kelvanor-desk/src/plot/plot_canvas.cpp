@@ -139,6 +139,30 @@ void PlotCanvas::paint_axis_chart(kui::Bounds plotting, kui::Bounds labels,
     axis::paint_axis_chart(charts, plotting, labels, {}, window, app);
 }
 
+void PlotCanvas::paint_sectors(std::array<double, 2>, kui::Pixels left, kui::Pixels right,
+                               float opacity, kui::Window& window, kui::App&) {
+    if (!frame_)
+        return;
+    const auto& tokens = design::visualization_tokens();
+    const float rem = window.rem_size();
+    kui::StrokeStyle stroke;
+    stroke.width = tokens.sector_width * rem;
+    stroke.dashes = {tokens.sector_dash[0] * rem, tokens.sector_dash[1] * rem};
+    const kui::Hsla colour =
+        tokens.support.with_alpha(tokens.support.a * std::clamp(opacity, 0.0F, 1.0F));
+    const axis::AxisScale x = x_scale(inner_);
+    for (const std::optional<double>& end : frame_->sector_ends) {
+        if (!end)
+            continue;
+        const float at = inner_.left() + x.to_screen(*end);
+        if (!(at > left && at < right))  // also refuses a position that cannot be mapped
+            continue;
+        kui::Path path;
+        path.move_to({at, inner_.top()}).line_to({at, inner_.bottom()});
+        window.paint_stroke(std::move(path), colour, stroke);
+    }
+}
+
 void PlotCanvas::paint_range(const CursorRange& range, kui::Bounds bounds,
                              const PlotRangeLook& look, kui::Window& window, kui::App&) {
     if (!frame_)

@@ -44,6 +44,8 @@ struct PlotFrame {
     std::vector<PlotAxisFrame> axes;
     PlotCursorSnapshot cursor;
     std::optional<double> hover_x;
+    // Where every sector but the last ends on the plot's x-axis (absent where unknown).
+    std::vector<std::optional<double>> sector_ends;
 };
 
 class PlotCanvas final : public PlotPaintTarget {
@@ -64,8 +66,9 @@ class PlotCanvas final : public PlotPaintTarget {
     PlotCursorSnapshot cursor_snapshot(kui::App&) override {
         return frame_ ? frame_->cursor : PlotCursorSnapshot{};
     }
-    void paint_sectors(std::array<double, 2>, kui::Pixels, kui::Pixels, float, kui::Window&,
-                       kui::App&) override {}
+    // A dashed line at the end of every sector but the last, strictly inside the drawing area.
+    void paint_sectors(std::array<double, 2> x_range, kui::Pixels left, kui::Pixels right,
+                       float opacity, kui::Window& window, kui::App& app) override;
     void paint_range(const CursorRange& range, kui::Bounds bounds, const PlotRangeLook& look,
                      kui::Window& window, kui::App& app) override;
     // The hover line, then the cursor line over it.

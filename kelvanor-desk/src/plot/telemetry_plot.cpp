@@ -8,6 +8,7 @@
 #include "kelvanor-desk/plot/plot_pointer_surface.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/traces/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_value_text.hpp"
 #include "kelvanor-desk/traces/display_unit.hpp"
@@ -322,6 +323,42 @@ void TelemetryPlot::sync_pointer_state(kui::App& app, kui::EntityId self) {
 
 namespace {
 
+// The sector ends along the track on track distance; on the other axes those of the first drawn
+// lap, moved by its offset.
+std::vector<std::optional<double>> sector_ends(const kui::App& app,
+                                               traces::TraceEnvironment& environment) {
+    std::vector<std::optional<double>> ends;
+    const telemetry::LapAxis axis = environment.x_axis();
+    if (axis == telemetry::LapAxis::TrackDistance) {
+        const auto* current = app.try_global<GlobalTrack>();
+        if (!current || !current->track || !current->track->track)
+            return ends;
+        const auto starts = current->track->track->sector_distances();
+        if (!starts || starts->size() < 3)
+            return ends;  // one sector (a start and the length) has no inner boundary
+        for (std::size_t j = 1; j + 1 < starts->size(); ++j)
+            ends.push_back((*starts)[j]);
+        return ends;
+    }
+    const auto laps = environment.selected_laps();
+    if (laps.empty())
+        return ends;
+    const auto data = environment.read_lap(laps.front());
+    if (!data || !data->view)
+        return ends;
+    const double offset = environment.alignment(laps.front()).on(axis);
+    for (std::size_t j = 0;; ++j) {
+        const auto sector = data->view->sector(j);
+        const auto next = data->view->sector(j + 1);
+        if (!sector || !next)
+            break;
+        const auto end = axis == telemetry::LapAxis::Time ? data->view->time_at(sector->end)
+                                                          : data->view->distance_at(sector->end);
+        ends.push_back(end ? std::optional(*end + offset) : std::nullopt);
+    }
+    return ends;
+}
+
 std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                                        traces::TraceEnvironment& environment,
                                        traces::ColorBy color_by, const kui::App& app) {
@@ -329,6 +366,7 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
     frame->cursor = cursor_snapshot(app);
     if (const auto& hover = cursor_state(app).hover)
         frame->hover_x = hover->value;
+    frame->sector_ends = sector_ends(app, environment);
     const telemetry::LapAxis x_axis = environment.x_axis();
     for (std::size_t a = 0; a < axes.size(); ++a) {
         PlotAxisTraces& axis = axes[a];
