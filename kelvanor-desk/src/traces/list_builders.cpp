@@ -44,6 +44,23 @@ std::vector<LapSampleRange> preview_lap_sample_ranges(std::span<const PreviewLap
     return ranges;
 }
 
+std::vector<std::string> track_filter_keys(std::span<const TrackChoice> choices) {
+    std::vector<std::string> keys;
+    keys.reserve(choices.size());
+    for (const TrackChoice& choice : choices)
+        keys.push_back("track:" + choice.key + ":" + choice.name);
+    return keys;
+}
+
+std::uint64_t lap_start_sample(double start_index) {
+    constexpr double past_last = 18446744073709551616.0;  // 2^64
+    if (!(start_index > 0.0))
+        return 0;
+    const double down = std::floor(start_index);
+    return down >= past_last ? std::numeric_limits<std::uint64_t>::max()
+                             : static_cast<std::uint64_t>(down);
+}
+
 std::vector<float> slider_stops(std::span<const float> candidates, float min, float max) {
     std::vector<float> stops;
     for (const float value : candidates)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -57,6 +59,40 @@ TEST(CoordinateField, TextsAreReadWithinTheirBound) {
         EXPECT_EQ(check.value, c.value) << c.text;
     }
     EXPECT_FALSE(check_coordinate_field("nan", 90).valid);
+}
+
+TEST(KeyListBuilders, TrackKeysGroupKeysLapStartsAndStoppedWorkerReplies) {
+    const TrackChoice tracks[] = {{"k", "Spa"}, {"a:b", "Le Mans: Bugatti"}};
+    EXPECT_EQ(track_filter_keys(tracks),
+              (std::vector<std::string>{"track:k:Spa", "track:a:b:Le Mans: Bugatti"}));
+    EXPECT_TRUE(track_filter_keys({}).empty());
+
+    struct Row {
+        std::optional<std::uint64_t> group;
+    };
+    struct Group {
+        std::vector<Row> rows;
+    };
+    const Group groups[] = {{{}}, {{Row{}, Row{7}}}, {{Row{3}, Row{4}}}};
+    const auto keys = group_keys<Group>(groups, [](const Row& row) { return row.group; });
+    EXPECT_EQ(keys, (std::vector<std::optional<std::uint64_t>>{std::nullopt, std::nullopt, 3}))
+        << "only a group's first row gives its key";
+
+    const struct {
+        double start;
+        std::uint64_t sample;
+    } starts[] = {{-0.5, 0}, {NAN, 0}, {12.9, 12}, {1e30, UINT64_MAX}};
+    for (const auto& c : starts)
+        EXPECT_EQ(lap_start_sample(c.start), c.sample) << c.start;
+
+    using Reply = std::pair<int, std::string>;
+    const auto replies =
+        fail_pending_aggregations<int, Reply>({1, 2, 3}, [](int request, std::string_view text) {
+            return Reply{request, text};
+        });
+    EXPECT_EQ(replies, (std::vector<Reply>{{1, "aggregation worker stopped"},
+                                           {2, "aggregation worker stopped"},
+                                           {3, "aggregation worker stopped"}}));
 }
 
 }  // namespace

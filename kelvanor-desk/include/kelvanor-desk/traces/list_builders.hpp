@@ -1,12 +1,16 @@
 #pragma once
 // Small list builders and one field check that neighbouring views call: the sample ranges of the
-// math channel preview's laps, the flags of a searchable list's candidates, a slider's stops and
-// the track editor's coordinate fields. Each walks its input once and keeps no state.
+// math channel preview's laps, the flags of a searchable list's candidates, a slider's stops, the
+// track editor's coordinate fields, the cloud browser's track keys, the lap table's group keys,
+// the first sample of a loaded lap and the replies of aggregations whose worker stopped. Each
+// walks its input once and keeps no state.
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvanor::desk::traces {
@@ -84,5 +88,44 @@ struct CoordinateCheck {
 // [-bound, bound] (90 for a latitude, 180 for a longitude); not-a-number and infinities are
 // invalid.
 CoordinateCheck check_coordinate_field(std::string_view text, double bound);
+
+// ---- cloud browser, lap table, lap catalog, aggregation worker ----------------------------------
+
+struct TrackChoice {
+    std::string key;
+    std::string name;
+};
+
+// "track:" then the key, a colon and the name, copied as they are (colons included).
+std::vector<std::string> track_filter_keys(std::span<const TrackChoice> choices);
+
+// One key per group: the grouping reference of the group's first row; none for a group without
+// rows or whose first row has no reference (later rows never count).
+template <class Group, class KeyOf>
+auto group_keys(std::span<const Group> groups, KeyOf key_of)
+    -> std::vector<decltype(key_of(groups.front().rows.front()))> {
+    std::vector<decltype(key_of(groups.front().rows.front()))> keys;
+    keys.reserve(groups.size());
+    for (const Group& group : groups)
+        keys.push_back(group.rows.empty() ? decltype(key_of(group.rows.front())){}
+                                          : key_of(group.rows.front()));
+    return keys;
+}
+
+// The whole sample a loaded lap starts at: its fractional start index rounded down, 0 for
+// negative values and NaN, 2^64 - 1 from 2^64 on.
+std::uint64_t lap_start_sample(double start_index);
+
+inline constexpr std::string_view aggregation_worker_stopped = "aggregation worker stopped";
+
+// One failure reply per pending request, in order, each with the text above.
+template <class Request, class Reply, class Fail>
+std::vector<Reply> fail_pending_aggregations(std::vector<Request> pending, Fail fail) {
+    std::vector<Reply> replies;
+    replies.reserve(pending.size());
+    for (Request& request : pending)
+        replies.push_back(fail(std::move(request), aggregation_worker_stopped));
+    return replies;
+}
 
 }  // namespace kelvanor::desk::traces
