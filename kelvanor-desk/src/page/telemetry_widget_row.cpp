@@ -60,8 +60,13 @@ std::string TelemetryWidget::name() const {
         saved.value);
 }
 
+std::string TelemetryWidget::display_name() const {
+    std::string title = name();
+    return title.empty() ? std::string(kind_label(kind())) : title;
+}
+
 kui::AnyElement TelemetryWidget::render(kui::Window&, kui::Context<TelemetryWidget>& cx) {
-    const std::string title = name().empty() ? kind_label(kind()) : name();
+    const std::string title = display_name();
     auto card = kui::div();
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
         .flex()

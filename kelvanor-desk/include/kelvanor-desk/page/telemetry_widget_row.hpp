@@ -33,6 +33,8 @@ struct TelemetryWidget {
     void set_width(float width);
     // The widget's title; events widgets have none.
     std::string name() const;
+    // The title, or the kind's name for a widget without one.
+    std::string display_name() const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryWidget>& cx);
 };
