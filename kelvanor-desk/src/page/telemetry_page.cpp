@@ -8,6 +8,7 @@
 
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
+#include "kelvanor-desk/telemetry/settings_target.hpp"
 
 namespace kelvanor::desk {
 
@@ -187,6 +188,28 @@ std::optional<kui::AnyView> TelemetryPage::selected_item_view(const kui::App& ap
 bool TelemetryPage::is_empty() const {
     return rows.empty() && column_rows.empty() && events.detectors.empty() &&
            events.marker_filter.empty() && !events.show_markers && (!settings || settings->empty());
+}
+
+bool TelemetryPage::is_busy(const kui::App& app) const {
+    if (renaming || add_dialog_open)
+        return true;
+    const auto* open = app.try_global<OpenSettings>();
+    if (open == nullptr || !open->view)
+        return false;
+    for (const auto* list : {&rows, &column_rows}) {
+        for (const auto& row : *list) {
+            if (row.kind == RowKind::Plot) {
+                if (row.id.bytes == *open->view)
+                    return true;
+                continue;
+            }
+            for (const auto& widget : row.widgets->read(app).widgets) {
+                if (widget.read(app).id().bytes == *open->view)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 float TelemetryPage::row_axis_gutter() const {

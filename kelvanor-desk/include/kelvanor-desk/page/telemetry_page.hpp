@@ -102,6 +102,9 @@ struct TelemetryPage {
         return selected_item_view(app).has_value();
     }
     bool is_empty() const;
+    // While the page is being edited by the user: its name, an add dialog, or the view settings
+    // of one of its plots or widgets. Structural commands leave a busy page alone.
+    bool is_busy(const kui::App& app) const;
     float row_axis_gutter() const;
     float column_axis_gutter() const;
 
