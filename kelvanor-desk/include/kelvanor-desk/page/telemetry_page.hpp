@@ -121,6 +121,18 @@ struct TelemetryPage {
     // The traces of every row reload when their gate lets them.
     void refresh_traces(kui::App& app) const;
 
+    // ---- applying a saved form in place (undo, redo, the view settings panel) ----
+    // Keeps the views of items that survive and the selection when its item does.
+    void apply_persisted_page(const PersistedTelemetryPage& record,
+                              kui::Context<TelemetryPage>& cx);
+    // The plot keeps its height; false when the page has no such plot or nothing else differs.
+    bool apply_plot_settings(saved::PersistedTelemetryPlot plot, kui::Context<TelemetryPage>& cx);
+    // The widget keeps its width; false when the page has no such widget or it is equal.
+    bool apply_widget_settings(const saved::PersistedTelemetryWidget& widget,
+                               kui::Context<TelemetryPage>& cx);
+    // A drag of the side column's handles hands back its shares.
+    void on_column_stack_resized(const std::vector<float>& shares, kui::Context<TelemetryPage>& cx);
+
     // ---- rows and the side column ----
     void insert_row_at(std::size_t index, PageRow row, kui::Context<TelemetryPage>& cx);
     bool insert_column_row_at(PageRow row, std::size_t index, kui::Context<TelemetryPage>& cx);
@@ -171,6 +183,15 @@ struct TelemetryPage {
   private:
     void changed(kui::Context<TelemetryPage>& cx);
 };
+
+bool page_records_equal_except_layout(const PersistedTelemetryPage& a,
+                                      const PersistedTelemetryPage& b);
+struct SplitFractions {
+    float first = 1.0F;
+    std::vector<float> rest;
+};
+// The first share and the others; fewer than two shares give 1 and nothing.
+SplitFractions split_first_fraction(const std::vector<float>& shares);
 
 // The error notification with which the page refuses a user's action.
 void notify_page_refusal(std::string_view text, kui::Window& window, kui::App& app);
