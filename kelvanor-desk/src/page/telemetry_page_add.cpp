@@ -20,6 +20,7 @@ bool open_add_dialog(const AddDialogRequest& request, kui::Window& window, kui::
 
 void register_page_actions(kui::App& app) {
     kui::register_action<AddPlot>(app);
+    kui::register_action<CancelEdit>(app);
 }
 
 void TelemetryPage::add_plot_row(kui::Window& window, kui::Context<TelemetryPage>& cx) {

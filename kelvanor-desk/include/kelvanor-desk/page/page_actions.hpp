@@ -22,6 +22,11 @@ struct AddPlot : kui::ActionOf<AddPlot> {
     static constexpr std::string_view action_name = "AddPlot";
 };
 
+// Ends the renaming of a page's name in its tab.
+struct CancelEdit : kui::ActionOf<CancelEdit> {
+    static constexpr std::string_view action_name = "CancelEdit";
+};
+
 void register_page_actions(kui::App& app);
 
 // The add-row menu's "Widget row" entries, in menu order.

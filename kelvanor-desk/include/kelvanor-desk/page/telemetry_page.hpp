@@ -25,6 +25,8 @@
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "ui-framework/subscription.hpp"
 
 namespace kui {
 class Window;
@@ -72,6 +74,9 @@ struct TelemetryPage {
     saved::TelemetryPageLayout layout{};
     std::string name;
     bool renaming = false;
+    // The tab's input for a new name, made when renaming first starts.
+    std::optional<kui::Entity<orsolt::ui::InputState>> rename_input;
+    kui::Subscription rename_subscription;
     saved::PageEventConfig events{};
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
     std::map<kui::EntityId, float> axis_gutters;
@@ -173,6 +178,13 @@ struct TelemetryPage {
     // Opens the add-row menu at the pointer, for the side column or the main stack.
     void open_add_row_menu(std::optional<kui::EntityId> anchor, bool in_column, kui::Window& window,
                            kui::Context<TelemetryPage>& cx);
+
+    // ---- the tab ----
+    void start_rename(kui::Window& window, kui::Context<TelemetryPage>& cx);
+    void cancel_rename(kui::Context<TelemetryPage>& cx);
+    // The tab's content; the root view's tab strip places it in its tab, the hover group
+    // "page-tab".
+    kui::AnyElement render_tab(bool active, kui::Window& window, kui::Context<TelemetryPage>& cx);
 
     // ---- drawing ----
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPage>& cx);
