@@ -5,6 +5,7 @@
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
+#include "page/structural/json_member.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::desk::structural {
@@ -16,13 +17,6 @@ using PageRecord = application::Record<PersistedTelemetryPage>;
 
 std::unexpected<ApplicationError> changed() {
     return std::unexpected(page_configuration_changed_error());
-}
-
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object())
-        return nullptr;
-    auto found = object.find(std::string(key));
-    return found == object.end() ? nullptr : &*found;
 }
 
 std::expected<float, ApplicationError> number_at(const Json& object, std::string_view outer,

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "page/structural/json_member.hpp"
 
 namespace kelvanor::desk::structural {
 
@@ -18,13 +19,6 @@ std::unexpected<ApplicationError> changed() {
 }
 std::unexpected<ApplicationError> unpublished() {
     return std::unexpected(page_configuration_unpublished_error());
-}
-
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object())
-        return nullptr;
-    auto found = object.find(std::string(key));
-    return found == object.end() ? nullptr : &*found;
 }
 
 std::optional<std::uint64_t> whole_number(const Json* value) {
