@@ -1,12 +1,13 @@
 #pragma once
 // The main window "Kelvanor": maximised on the first run, then where it was left (kept under
 // "main_window_position"), never smaller than 800 x 500 at a rem of 14 px. It draws its own title
-// bar; its body belongs to the root view, and until an outing is loaded it says so.
+// bar; its body belongs to the root view, whose page area says so while no page is shown.
 
 #include <expected>
 #include <optional>
 #include <string_view>
 
+#include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/util/window_position_tracker.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window_options.hpp"
@@ -29,9 +30,10 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
 WindowPositionTracker main_window_position(const kui::Window& window);
 
 // Opens the main window with the saved position from the store, and stores its position again
-// when it closes. The store may be null (nothing remembered).
-std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
-                                                                PreferencesStore* preferences);
+// when it closes. The store may be null (nothing remembered). The files panel goes into the root
+// view's files column.
+std::expected<kui::WindowHandle, kui::UiError> open_main_window(
+    kui::App& app, PreferencesStore* preferences, root::FilesPanelLink files_panel = {});
 
 // Stores where the window is now.
 void remember_main_window_position(const kui::Window& window, PreferencesStore& preferences);

@@ -1,0 +1,112 @@
+#pragma once
+// The main window's root view: the workspace's pages in tab order with the active page and the
+// layout revision that every structural change raises by one, the files panel it places in the
+// files column, and the one door through which files enter the window: dialogs, drops on the
+// window and launches all end in open_paths, which dispatches each path by its kind. Telemetry
+// files load in parallel on the background executor and join the files panel after the track
+// check; every failure is one error notification with the reader's text.
+//
+// UI thread only. Tasks reach the root view through weak handles, so a released root view or a
+// closed window ends them quietly.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/root/file_origin.hpp"
+#include "kelvanor-desk/root/root_neighbours.hpp"
+#include "ui-framework/clock.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/focus.hpp"
+#include "ui-framework/task.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::root {
+
+inline constexpr std::size_t frame_history_length = 120;
+inline constexpr std::string_view root_element_id = "root";
+inline constexpr std::string_view add_page_element_id = "add-page";
+
+struct PageEntry {
+    RootPage page;
+    std::uint64_t sequence = 0;
+};
+
+class Root {
+  public:
+    static kui::Entity<Root> make(FilesPanelLink files_panel, kui::Window& window, kui::App& app);
+
+    // ---- pages ----
+    const std::vector<PageEntry>& pages() const { return pages_; }
+    std::size_t active_page() const { return active_page_; }
+    bool has_active_page() const { return active_page_ < pages_.size(); }
+    std::uint64_t layout_revision() const { return layout_revision_; }
+    // Appends the page (under a fresh id when a listed page has its id) and returns its index;
+    // the active page and the revision stay as they are, for the caller's command to set.
+    std::size_t add_page(RootPage page);
+    void set_active_page(std::size_t index) { active_page_ = index; }
+    // Every committed change of the page list ends here: the revision rises by one.
+    std::uint64_t layout_changed(kui::Window& window, kui::Context<Root>& cx);
+
+    // ---- opening files ----
+    // Dropped or launched paths, in their order: each non-telemetry path is dispatched at once,
+    // then the telemetry files load together as one batch.
+    void open_paths(const std::vector<std::filesystem::path>& paths, kui::Window& window,
+                    kui::Context<Root>& cx);
+    // One path, dispatched by its kind; a kind none of the loaders reads is ignored.
+    void open_path(const std::filesystem::path& path, kui::Window& window, FileOrigin origin,
+                   kui::Context<Root>& cx);
+    // Starts one background batch for the paths; an empty list does nothing.
+    void load_data_files(const std::vector<std::filesystem::path>& paths, kui::Window& window,
+                         FileOrigin origin, kui::Context<Root>& cx);
+    // The outings of one finished batch, in request order: without a loaded track they wait in
+    // "No track loaded"; those far from the loaded track wait in "Data doesn't match track"; the
+    // others join the files panel.
+    void add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Window& window,
+                            kui::Context<Root>& cx);
+    // Joins the outings to the files panel with the track loaded now, in order.
+    void add_to_files_panel(std::vector<LoadedOutingRecord> outings, kui::Window& window,
+                            kui::App& app) const;
+    // Reads a track file in the background and makes it the current track; a failure is one
+    // notification "Failed to load track: {error}". Completes when either has happened.
+    static kui::Task<void> load_track(std::filesystem::path path, FileOrigin origin,
+                                      kui::WeakEntity<Root> root, kui::WindowHandle window,
+                                      kui::App& app);
+
+    // ---- drawing ----
+    float frames_per_second() const { return frames_per_second_; }
+    const std::deque<kui::Instant>& frame_instants() const { return frame_instants_; }
+    // Recomputes the readout from the frames drawn in the last second.
+    void refresh_frames_per_second(kui::Instant now);
+    kui::AnyElement render(kui::Window& window, kui::Context<Root>& cx);
+
+    // Keeps a task of this view alive until it ends or the view is released.
+    void hold_task(kui::Task<void> task);
+
+  private:
+    Root(FilesPanelLink files_panel, kui::FocusHandle focus);
+    void record_frame(kui::Instant now);
+    void on_paths_dropped(const std::vector<std::string>& paths, kui::Window& window,
+                          kui::Context<Root>& cx);
+    kui::AnyElement render_title_bar(kui::Window& window, kui::Context<Root>& cx) const;
+    kui::AnyElement render_body(kui::Window& window, kui::Context<Root>& cx) const;
+
+    std::vector<PageEntry> pages_;
+    std::size_t active_page_ = 0;
+    std::uint64_t next_page_sequence_ = 0;
+    std::uint64_t layout_revision_ = 0;
+    std::deque<kui::Instant> frame_instants_;
+    float frames_per_second_ = 0.0F;
+    kui::FocusHandle focus_;
+    FilesPanelLink files_panel_;
+    std::vector<kui::Task<void>> tasks_;
+};
+
+// The root view of a window, once Root::make has made one for it.
+std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app);
+
+}  // namespace kelvanor::desk::root

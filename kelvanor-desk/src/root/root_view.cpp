@@ -1,0 +1,204 @@
+#include "kelvanor-desk/root/root_view.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "kelvanor-desk/root/data_file_load.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/opened_file_kind.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+constexpr std::string_view track_failure_text = "Failed to load track: {}";
+
+// Which root view each window holds; a window's entry goes with its root view.
+struct RootRegistry {
+    std::map<std::uint64_t, kui::WeakEntity<Root>> roots;  // by window id
+};
+
+bool id_is_listed(const std::vector<PageEntry>& pages, const application::Uuid& id) {
+    return std::any_of(pages.begin(), pages.end(),
+                       [&](const PageEntry& entry) { return entry.page.id == id; });
+}
+
+}  // namespace
+
+Root::Root(FilesPanelLink files_panel, kui::FocusHandle focus)
+    : focus_(std::move(focus)), files_panel_(std::move(files_panel)) {}
+
+kui::Entity<Root> Root::make(FilesPanelLink files_panel, kui::Window& window, kui::App& app) {
+    auto root = app.new_entity<Root>(
+        [&](kui::Context<Root>&) { return Root(std::move(files_panel), kui::FocusHandle()); });
+    if (!app.has_global<RootRegistry>()) {
+        app.set_global(RootRegistry{});
+    }
+    auto& roots = app.global_mut<RootRegistry>().roots;
+    std::erase_if(roots, [](const auto& entry) { return entry.second.is_released(); });
+    roots.insert_or_assign(window.handle().id, root.downgrade());
+    return root;
+}
+
+std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app) {
+    const auto* registry = app.try_global<RootRegistry>();
+    if (registry == nullptr) {
+        return std::nullopt;
+    }
+    const auto found = registry->roots.find(window.handle().id);
+    return found == registry->roots.end() ? std::nullopt : found->second.upgrade();
+}
+
+// ---- pages ----
+
+std::size_t Root::add_page(RootPage page) {
+    if (id_is_listed(pages_, page.id)) {
+        page.id = application::Uuid::random_v4();
+    }
+    pages_.push_back({.page = std::move(page), .sequence = next_page_sequence_++});
+    return pages_.size() - 1;
+}
+
+std::uint64_t Root::layout_changed(kui::Window& window, kui::Context<Root>& cx) {
+    ++layout_revision_;
+    window.refresh();
+    cx.notify();
+    return layout_revision_;
+}
+
+// ---- opening files ----
+
+void Root::open_paths(const std::vector<std::filesystem::path>& paths, kui::Window& window,
+                      kui::Context<Root>& cx) {
+    OpenPathsPlan plan = plan_open_paths(paths);
+    for (const std::filesystem::path& path : plan.single) {
+        open_path(path, window, FileOrigin::Local, cx);
+    }
+    load_data_files(plan.telemetry_batch, window, FileOrigin::Local, cx);
+}
+
+void Root::open_path(const std::filesystem::path& path, kui::Window& window, FileOrigin origin,
+                     kui::Context<Root>& cx) {
+    const FileOrigin resolved = resolve_file_origin(path, origin);
+    switch (opened_file_kind(path)) {
+        case OpenedFileKind::Telemetry:
+            load_data_files({path}, window, resolved, cx);
+            return;
+        case OpenedFileKind::Track:
+            hold_task(cx.app().foreground().spawn(
+                [path, resolved, weak = cx.weak_entity(), handle = window.handle(),
+                 app = &cx.app()] { return load_track(path, resolved, weak, handle, *app); }));
+            return;
+        case OpenedFileKind::Layout:
+        case OpenedFileKind::Page:
+        case OpenedFileKind::Workspace:
+            telemetry::module_logger("kelvanor_desk::root")
+                ->warn("Opening {} is not available yet", path.string());
+            return;
+        case OpenedFileKind::Ignored:
+            return;
+    }
+}
+
+void Root::load_data_files(const std::vector<std::filesystem::path>& paths, kui::Window& window,
+                           FileOrigin origin, kui::Context<Root>& cx) {
+    if (paths.empty()) {
+        return;
+    }
+    kui::App* app = &cx.app();
+    hold_task(
+        app->foreground().spawn([requests = data_file_load_requests(paths, origin),
+                                 handle = window.handle(), weak = cx.weak_entity(), app]() mutable {
+            return run_data_file_load(std::move(requests), handle, weak, *app);
+        }));
+}
+
+void Root::add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Window& window,
+                              kui::Context<Root>& cx) {
+    std::vector<LoadedOutingRecord> collected(std::make_move_iterator(outings.begin()),
+                                              std::make_move_iterator(outings.end()));
+    if (collected.empty()) {
+        return;
+    }
+    const GlobalTrack* current = cx.app().try_global<GlobalTrack>();
+    if (current == nullptr || !current->track || !current->track->track) {
+        std::vector<TrackChoiceFile> files;
+        for (LoadedOutingRecord& record : collected) {
+            files.push_back({.distance_m = std::nullopt, .record = std::move(record)});
+        }
+        open_track_choice(false, std::move(files), cx.weak_entity(), window, cx.app());
+        return;
+    }
+    TrackMatch match =
+        match_outings_to_track(std::move(collected), current->track->track->finish_point());
+    add_to_files_panel(std::move(match.matching), window, cx.app());
+    if (!match.distant.empty()) {
+        std::vector<TrackChoiceFile> files;
+        for (DistantOuting& distant : match.distant) {
+            files.push_back(
+                {.distance_m = distant.distance_m, .record = std::move(distant.record)});
+        }
+        open_track_choice(true, std::move(files), cx.weak_entity(), window, cx.app());
+    }
+}
+
+void Root::add_to_files_panel(std::vector<LoadedOutingRecord> outings, kui::Window& window,
+                              kui::App& app) const {
+    if (!files_panel_.add_outing) {
+        telemetry::module_logger("kelvanor_desk::root")
+            ->error("No files panel takes the {} loaded outing(s)", outings.size());
+        return;
+    }
+    for (LoadedOutingRecord& outing : outings) {
+        files_panel_.add_outing(std::move(outing), window, app);
+    }
+}
+
+kui::Task<void> Root::load_track(std::filesystem::path path, FileOrigin origin,
+                                 kui::WeakEntity<Root> root, kui::WindowHandle window,
+                                 kui::App& app) {
+    const bool managed = is_managed_origin(resolve_file_origin(path, origin));
+    auto reading = app.background().spawn([path] { return telemetry::load_track_file(path); });
+    auto read = co_await reading;
+    if (root.is_released()) {
+        co_return;
+    }
+    if (!read) {
+        show_error_notification(window, app,
+                                fmt::format(fmt::runtime(track_failure_text), read.error().text()));
+        co_return;
+    }
+    auto track = std::make_shared<const telemetry::Track>(std::move(*read));
+    track_state::set_track(CurrentTrack{.track = std::move(track), .source_path = path},
+                           /*picked_from_list=*/managed, /*prepared=*/false, app);
+    app.refresh_windows();
+}
+
+// ---- tasks and frames ----
+
+void Root::hold_task(kui::Task<void> task) {
+    std::erase_if(tasks_, [](const kui::Task<void>& held) { return held.is_ready(); });
+    tasks_.push_back(std::move(task));
+}
+
+void Root::record_frame(kui::Instant now) {
+    frame_instants_.push_back(now);
+    while (frame_instants_.size() > frame_history_length) {
+        frame_instants_.pop_front();
+    }
+}
+
+void Root::refresh_frames_per_second(kui::Instant now) {
+    const auto window_start = now - std::chrono::seconds(1);
+    const auto recent = std::count_if(frame_instants_.begin(), frame_instants_.end(),
+                                      [&](kui::Instant at) { return at > window_start; });
+    frames_per_second_ = static_cast<float>(recent);
+}
+
+}  // namespace kelvanor::desk::root
