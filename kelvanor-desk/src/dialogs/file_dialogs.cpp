@@ -33,7 +33,15 @@ void choose_files(const FileDialogRequest& request, FileDialogAnswer answer, kui
         app.foreground().post([answer = std::move(answer)] { answer({}); });
         return;
     }
-    dialogs->chooser(request, std::move(answer), app);
+    // The answer always comes on a later turn of the UI thread, never inside the update that
+    // asked, as it does from a real dialog.
+    kui::ForegroundExecutor* ui = &app.foreground();
+    dialogs->chooser(
+        request,
+        [ui, answer = std::move(answer)](std::vector<std::filesystem::path> chosen) {
+            ui->post([answer, chosen = std::move(chosen)]() mutable { answer(std::move(chosen)); });
+        },
+        app);
 }
 
 }  // namespace kelvanor::desk

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -48,6 +49,17 @@ kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, bool active,
         tab.bg(design::design_color("background"));
     }
     return kui::into_any(std::move(tab));
+}
+
+// An action handler that reaches the root view through a weak handle.
+template <class A>
+auto root_handler(kui::Context<Root>& cx,
+                  void (Root::*handler)(kui::Window&, kui::Context<Root>&)) {
+    return [weak = cx.weak_entity(), handler](const A&, kui::Window& window, kui::App& app) {
+        (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+            (view.*handler)(window, root_cx);
+        });  // a released root view answers nothing
+    };
 }
 
 kui::AnyElement column_placeholder(std::string_view id, float width_rems) {
@@ -169,7 +181,9 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         });
     auto column = kui::div();
     column.id(kui::SharedString(std::string(root_element_id)))
-        .key_context("kelvanor-root")
+        .key_context(kui::SharedString(std::string(root_key_context)))
+        .on_action<LoadTelemetry>(root_handler<LoadTelemetry>(cx, &Root::open_data_file_dialog))
+        .on_action<LoadTrack>(root_handler<LoadTrack>(cx, &Root::open_track_file_dialog))
         .relative_position()
         .flex()
         .flex_col()

@@ -5,11 +5,15 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/dialogs/file_dialogs.hpp"
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
 #include "kelvanor-desk/root/data_file_load.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/opened_file_kind.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -24,6 +28,30 @@ struct RootRegistry {
     std::map<std::uint64_t, kui::WeakEntity<Root>> roots;  // by window id
 };
 
+// Every half second the frame-rate readout is recomputed; the loop ends with the root view.
+kui::Task<void> refresh_loop(kui::WeakEntity<Root> root, kui::WindowHandle window, kui::App& app) {
+    for (;;) {
+        co_await app.foreground().timer(frame_rate_refresh_interval);
+        auto refreshed = app.update_window(window, [&](kui::Window& w, kui::App& a) {
+            return a.update(root, [&](Root& view, kui::Context<Root>&) {
+                view.refresh_frames_per_second(a.clock().now());
+                w.refresh();
+            });
+        });
+        if (!refreshed || !*refreshed) {
+            co_return;
+        }
+    }
+}
+
+std::optional<kui::Entity<LayoutState>> register_layout_state(kui::App& app) {
+    if (!app.has_global<PersistentStorage>()) {
+        return std::nullopt;
+    }
+    return app.global_mut<PersistentStorage>().register_entity<LayoutState>(outer_layout_state_key,
+                                                                            app);
+}
+
 bool id_is_listed(const std::vector<PageEntry>& pages, const application::Uuid& id) {
     return std::any_of(pages.begin(), pages.end(),
                        [&](const PageEntry& entry) { return entry.page.id == id; });
@@ -37,6 +65,15 @@ Root::Root(FilesPanelLink files_panel, kui::FocusHandle focus)
 kui::Entity<Root> Root::make(FilesPanelLink files_panel, kui::Window& window, kui::App& app) {
     auto root = app.new_entity<Root>(
         [&](kui::Context<Root>&) { return Root(std::move(files_panel), kui::FocusHandle()); });
+    app.update(root, [&](Root& view, kui::Context<Root>& cx) {
+        view.layout_state_ = register_layout_state(app);
+        view.refresh_task_ =
+            app.foreground().spawn([weak = cx.weak_entity(), handle = window.handle(), &app] {
+                return refresh_loop(weak, handle, app);
+            });
+        window.focus(view.focus_);
+    });
+    register_root_actions(app);
     if (!app.has_global<RootRegistry>()) {
         app.set_global(RootRegistry{});
     }
@@ -119,6 +156,50 @@ void Root::load_data_files(const std::vector<std::filesystem::path>& paths, kui:
         }));
 }
 
+void Root::open_data_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
+    kui::App* app = &cx.app();
+    FileDialogRequest request = data_file_dialog();
+    if (app->has_global<LastUsedFolders>()) {
+        request.start_folder = LastUsedFolders::get(*app, LastUsedFolderKind::Lap);
+    }
+    choose_files(
+        request,
+        [weak = cx.weak_entity(), handle = window.handle(),
+         app](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty()) {
+                return;  // cancelled
+            }
+            (void)app->update_window(handle, [&](kui::Window& w, kui::App& a) {
+                (void)a.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+                    view.load_data_files(chosen, w, FileOrigin::Local, root_cx);
+                });
+            });  // a released root view drops the chosen files
+        },
+        *app);
+}
+
+void Root::open_track_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
+    kui::App* app = &cx.app();
+    FileDialogRequest request = track_file_dialog();
+    if (app->has_global<LastUsedFolders>()) {
+        request.start_folder = LastUsedFolders::get(*app, LastUsedFolderKind::Track);
+    }
+    choose_files(
+        request,
+        [weak = cx.weak_entity(), handle = window.handle(),
+         app](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty() || weak.is_released()) {
+                return;
+            }
+            app->foreground()
+                .spawn([path = chosen.front(), weak, handle, app] {
+                    return load_track(path, FileOrigin::Local, weak, handle, *app);
+                })
+                .detach();
+        },
+        *app);
+}
+
 void Root::add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Window& window,
                               kui::Context<Root>& cx) {
     std::vector<LoadedOutingRecord> collected(std::make_move_iterator(outings.begin()),
@@ -195,10 +276,12 @@ void Root::record_frame(kui::Instant now) {
 }
 
 void Root::refresh_frames_per_second(kui::Instant now) {
-    const auto window_start = now - std::chrono::seconds(1);
-    const auto recent = std::count_if(frame_instants_.begin(), frame_instants_.end(),
-                                      [&](kui::Instant at) { return at > window_start; });
-    frames_per_second_ = static_cast<float>(recent);
+    // An instant exactly one second old still counts; one in the future stops the removal.
+    while (!frame_instants_.empty() && frame_instants_.front() <= now &&
+           now - frame_instants_.front() > std::chrono::seconds(1)) {
+        frame_instants_.pop_front();
+    }
+    frames_per_second_ = static_cast<float>(frame_instants_.size());
 }
 
 }  // namespace kelvanor::desk::root

@@ -9,6 +9,7 @@
 // UI thread only. Tasks reach the root view through weak handles, so a released root view or a
 // closed window ends them quietly.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "kelvanor-desk/root/file_origin.hpp"
+#include "kelvanor-desk/root/layout_state.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/context.hpp"
@@ -28,6 +30,7 @@
 namespace kelvanor::desk::root {
 
 inline constexpr std::size_t frame_history_length = 120;
+inline constexpr std::chrono::milliseconds frame_rate_refresh_interval{500};
 inline constexpr std::string_view root_element_id = "root";
 inline constexpr std::string_view add_page_element_id = "add-page";
 
@@ -68,6 +71,10 @@ class Root {
     // others join the files panel.
     void add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Window& window,
                             kui::Context<Root>& cx);
+    // The Load Data dialog: the chosen files load as one batch, in the dialog's order.
+    void open_data_file_dialog(kui::Window& window, kui::Context<Root>& cx);
+    // The Load Track dialog: the chosen track is loaded.
+    void open_track_file_dialog(kui::Window& window, kui::Context<Root>& cx);
     // Joins the outings to the files panel with the track loaded now, in order.
     void add_to_files_panel(std::vector<LoadedOutingRecord> outings, kui::Window& window,
                             kui::App& app) const;
@@ -80,8 +87,10 @@ class Root {
     // ---- drawing ----
     float frames_per_second() const { return frames_per_second_; }
     const std::deque<kui::Instant>& frame_instants() const { return frame_instants_; }
-    // Recomputes the readout from the frames drawn in the last second.
+    // Forgets the frames drawn more than a second ago; the readout is the number left.
     void refresh_frames_per_second(kui::Instant now);
+    // The outer layout state, kept across restarts (none without the program's storage).
+    const std::optional<kui::Entity<LayoutState>>& layout_state() const { return layout_state_; }
     kui::AnyElement render(kui::Window& window, kui::Context<Root>& cx);
 
     // Keeps a task of this view alive until it ends or the view is released.
@@ -103,6 +112,8 @@ class Root {
     float frames_per_second_ = 0.0F;
     kui::FocusHandle focus_;
     FilesPanelLink files_panel_;
+    std::optional<kui::Entity<LayoutState>> layout_state_;
+    kui::Task<void> refresh_task_;
     std::vector<kui::Task<void>> tasks_;
 };
 
