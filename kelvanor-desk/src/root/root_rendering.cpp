@@ -24,29 +24,27 @@ constexpr float body_padding_px = 8.0F;
 constexpr float files_column_width_rems = 307.0F / 14.0F;
 constexpr float side_column_width_rems = 300.0F / 14.0F;
 
-kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, bool active,
+kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, bool active,
                          kui::WeakEntity<Root> root) {
     auto tab = kui::div();
     tab.id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
         .role(kui::AccessRole::tab)
-        .aria_label(kui::SharedString(entry.page.name))
+        .aria_label(kui::SharedString(name))
         .flex()
         .items_center()
         .justify_center()
         .h_full()
         .w(kui::rems(design::design_geometry("page_tab_width")))
         .text_color(design::design_color(active ? "foreground" : "muted"))
-        .on_click([root, index](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        .on_click([root, sequence = entry.sequence](const kui::ClickEvent&, kui::Window& window,
+                                                    kui::App& app) {
             (void)app.update(root, [&](Root& view, kui::Context<Root>& cx) {
-                if (view.active_page() != index) {
-                    view.set_active_page(index);
-                    view.layout_changed(window, cx);
-                }
+                view.select_page(sequence, window, cx);
             });  // a released root view takes no press
         })
-        .child(kui::text(kui::SharedString(entry.page.name)));
+        .child(kui::text(kui::SharedString(name)));
     if (active) {
-        tab.bg(design::design_color("background"));
+        tab.bg(design::design_color("selected"));
     }
     return kui::into_any(std::move(tab));
 }
@@ -85,7 +83,8 @@ kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) con
         .w(kui::rems(design::design_geometry("page_tab_width") *
                      static_cast<float>(pages_.size())));
     for (std::size_t index = 0; index < pages_.size(); ++index) {
-        tabs.child(page_tab(pages_[index], index, index == active_page_, cx.weak_entity()));
+        tabs.child(page_tab(pages_[index], page_name(pages_[index], cx.app()),
+                            index == active_page_, cx.weak_entity()));
     }
     auto add_page = kui::div();
     add_page.px(kui::px(8))
@@ -95,6 +94,12 @@ kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) con
                    .id(kui::SharedString(std::string(add_page_element_id)))
                    .role(kui::AccessRole::button)
                    .aria_label("Add Page")
+                   .on_click([weak = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
+                                                       kui::App& app) {
+                       (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+                           view.add_empty_page(window, root_cx);
+                       });  // a released root view takes no press
+                   })
                    .flex()
                    .items_center()
                    .justify_center()
@@ -134,8 +139,8 @@ kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>&) const {
         .min_w(kui::px(0))
         .h_full()
         .overflow_hidden();
-    if (has_active_page() && !pages_[active_page_].page.view.empty()) {
-        page_area.child(pages_[active_page_].page.view);
+    if (has_active_page() && !pages_[active_page_].view.empty()) {
+        page_area.child(pages_[active_page_].view);
     } else {
         page_area.items_center()
             .justify_center()

@@ -52,19 +52,16 @@ std::optional<kui::Entity<LayoutState>> register_layout_state(kui::App& app) {
                                                                             app);
 }
 
-bool id_is_listed(const std::vector<PageEntry>& pages, const application::Uuid& id) {
-    return std::any_of(pages.begin(), pages.end(),
-                       [&](const PageEntry& entry) { return entry.page.id == id; });
-}
-
 }  // namespace
 
-Root::Root(FilesPanelLink files_panel, kui::FocusHandle focus)
-    : focus_(std::move(focus)), files_panel_(std::move(files_panel)) {}
+Root::Root(RootNeighbours neighbours, kui::FocusHandle focus)
+    : focus_(std::move(focus)),
+      files_panel_(std::move(neighbours.files_panel)),
+      pages_link_(std::move(neighbours.pages)) {}
 
-kui::Entity<Root> Root::make(FilesPanelLink files_panel, kui::Window& window, kui::App& app) {
+kui::Entity<Root> Root::make(RootNeighbours neighbours, kui::Window& window, kui::App& app) {
     auto root = app.new_entity<Root>(
-        [&](kui::Context<Root>&) { return Root(std::move(files_panel), kui::FocusHandle()); });
+        [&](kui::Context<Root>&) { return Root(std::move(neighbours), kui::FocusHandle()); });
     app.update(root, [&](Root& view, kui::Context<Root>& cx) {
         view.layout_state_ = register_layout_state(app);
         view.refresh_task_ =
@@ -90,16 +87,6 @@ std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const
     }
     const auto found = registry->roots.find(window.handle().id);
     return found == registry->roots.end() ? std::nullopt : found->second.upgrade();
-}
-
-// ---- pages ----
-
-std::size_t Root::add_page(RootPage page) {
-    if (id_is_listed(pages_, page.id)) {
-        page.id = application::Uuid::random_v4();
-    }
-    pages_.push_back({.page = std::move(page), .sequence = next_page_sequence_++});
-    return pages_.size() - 1;
 }
 
 std::uint64_t Root::layout_changed(kui::Window& window, kui::Context<Root>& cx) {

@@ -81,10 +81,10 @@ void remember_main_window_position(const kui::Window& window, PreferencesStore& 
 
 std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
                                                                 PreferencesStore* preferences,
-                                                                root::FilesPanelLink files_panel) {
+                                                                root::RootNeighbours neighbours) {
     const kui::WindowOptions options = main_window_options(saved_position(preferences));
-    auto handle = app.open_window(options, [&files_panel](kui::Window& window, kui::App& a) {
-        return make_main_window_root(window, a, std::move(files_panel));
+    auto handle = app.open_window(options, [&neighbours](kui::Window& window, kui::App& a) {
+        return make_main_window_root(window, a, std::move(neighbours));
     });
     if (handle && preferences != nullptr) {
         (void)app.update_window(*handle, [preferences](kui::Window& window, kui::App&) {

@@ -6,8 +6,8 @@
 namespace kelvanor::desk {
 
 kui::AnyView make_main_window_root(kui::Window& window, kui::App& app,
-                                   root::FilesPanelLink files_panel) {
-    auto view = root::Root::make(std::move(files_panel), window, app);
+                                   root::RootNeighbours neighbours) {
+    auto view = root::Root::make(std::move(neighbours), window, app);
     return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(view), window, app));
 }
 

@@ -9,6 +9,6 @@
 namespace kelvanor::desk {
 
 kui::AnyView make_main_window_root(kui::Window& window, kui::App& app,
-                                   root::FilesPanelLink files_panel);
+                                   root::RootNeighbours neighbours);
 
 }  // namespace kelvanor::desk

@@ -5,11 +5,60 @@
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk::testing {
 
 std::filesystem::path testdata(std::string_view relative) {
     return std::filesystem::path(KELVANOR_TESTDATA_DIR) / relative;
+}
+
+namespace {
+
+// A page that is only its record: enough for the root view's page list and its undo.
+struct StubPage {
+    root::Json record;
+    kui::AnyElement render(kui::Window&, kui::Context<StubPage>&) {
+        return kui::into_any(kui::div().size_full().child(
+            kui::text(kui::SharedString(record.value("name", std::string())))));
+    }
+};
+
+std::optional<kui::Entity<StubPage>> stub_of(const kui::AnyView& view) {
+    return view.downcast<StubPage>();
+}
+
+}  // namespace
+
+root::PageLink stub_page_link() {
+    return {
+        .build =
+            [](const root::Json& record, kui::Window&, kui::App& app) {
+                return kui::to_any_view(app.new_entity_with(StubPage{record}));
+            },
+        .record = [](const kui::AnyView& view,
+                     const kui::App& app) { return stub_of(view)->read(app).record; },
+        .name =
+            [](const kui::AnyView& view, const kui::App& app) {
+                return stub_of(view)->read(app).record.value("name", std::string());
+            },
+        .rename =
+            [](const kui::AnyView& view, std::string name, kui::App& app) {
+                app.update(*stub_of(view), [&](StubPage& page, kui::Context<StubPage>& cx) {
+                    page.record["name"] = std::move(name);
+                    cx.notify();
+                });
+            },
+        .empty_page =
+            [](std::string name) {
+                root::Json record = root::Json::object();
+                record["id"] = application::Uuid::random_v4().to_string();
+                record["name"] = std::move(name);
+                record["rows"] = root::Json::array();
+                return record;
+            },
+    };
 }
 
 RootFixture::RootFixture(kui::TestAppOptions options) : test_app(options), app(test_app.app()) {
@@ -26,7 +75,8 @@ RootFixture::RootFixture(kui::TestAppOptions options) : test_app(options), app(t
         .view = {}, .add_outing = [this](root::LoadedOutingRecord outing, kui::Window&, kui::App&) {
             added.push_back(std::move(outing));
         }};
-    auto opened = open_main_window(app, nullptr, std::move(files_panel));
+    auto opened = open_main_window(
+        app, nullptr, {.files_panel = std::move(files_panel), .pages = stub_page_link()});
     if (!opened) {
         throw std::runtime_error(opened.error().message);
     }

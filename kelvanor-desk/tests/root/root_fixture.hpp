@@ -16,6 +16,8 @@
 namespace kelvanor::desk::testing {
 
 std::filesystem::path testdata(std::string_view relative);
+// Pages that are only their saved record, drawn as their name.
+root::PageLink stub_page_link();
 
 struct RootFixture {
     explicit RootFixture(kui::TestAppOptions options = {});
@@ -34,6 +36,15 @@ struct RootFixture {
     kui::Window& window() { return test_app.window(handle); }
     kui::Entity<root::Root> root();
     void open_paths(const std::vector<std::filesystem::path>& paths);
+    // Runs `change` inside an update of the root view in its window.
+    template <class F>
+    void update_root(F&& change) {
+        (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
+            a.update(root(),
+                     [&](root::Root& view, kui::Context<root::Root>& cx) { change(view, w, cx); });
+        });
+        settle();
+    }
     // Runs the queued work, background reads included, and draws a frame.
     void settle();
     std::size_t dialog_count();

@@ -1,18 +1,19 @@
 #pragma once
 // What the root view is given of the views it places but does not own: the files panel in the
-// files column (and how an outing that loaded joins it), and the pages in the page area. The main
-// window fills these in from the real views; tests give small stand-ins.
+// files column (and how an outing that loaded joins it), and the pages in the page area, which
+// the root view knows only through their saved records. The main window fills these in from the
+// real views; tests give small stand-ins.
 
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "kelvanor-application/uuid.hpp"
+#include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/root/loaded_outing_record.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk::root {
+
+using application::Json;
 
 struct FilesPanelLink {
     // Drawn in the files column; an empty view leaves the column empty.
@@ -21,12 +22,20 @@ struct FilesPanelLink {
     std::function<void(LoadedOutingRecord, kui::Window&, kui::App&)> add_outing;
 };
 
-// One page as the root view holds it: its stable identity, the name on its tab and the view
-// drawn in the page area.
-struct RootPage {
-    application::Uuid id = application::Uuid::random_v4();
-    std::string name;
-    kui::AnyView view;
+// A page is a view built from its saved page record (a JSON object with at least "id" and
+// "name") and written back to one; undo restores pages from these records.
+struct PageLink {
+    std::function<kui::AnyView(const Json& record, kui::Window&, kui::App&)> build;
+    std::function<Json(const kui::AnyView& page, const kui::App&)> record;
+    std::function<std::string(const kui::AnyView& page, const kui::App&)> name;
+    std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;
+    // The record of a new empty page.
+    std::function<Json(std::string name)> empty_page;
+};
+
+struct RootNeighbours {
+    FilesPanelLink files_panel;
+    PageLink pages;
 };
 
 }  // namespace kelvanor::desk::root

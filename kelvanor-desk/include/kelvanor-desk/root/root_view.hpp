@@ -33,27 +33,67 @@ inline constexpr std::size_t frame_history_length = 120;
 inline constexpr std::chrono::milliseconds frame_rate_refresh_interval{500};
 inline constexpr std::string_view root_element_id = "root";
 inline constexpr std::string_view add_page_element_id = "add-page";
+inline constexpr std::string_view new_page_name = "New Page";
 
 struct PageEntry {
-    RootPage page;
+    application::Uuid id;
+    kui::AnyView view;
     std::uint64_t sequence = 0;
+};
+
+// The whole page list as saved records, with the active index: what undo and redo restore.
+struct LayoutRecord {
+    std::vector<Json> pages;
+    std::size_t active = 0;
+    friend bool operator==(const LayoutRecord&, const LayoutRecord&) = default;
+};
+
+// One structural edit of the page list, undone by applying `before` and redone by `after`.
+struct PageListEdit {
+    LayoutRecord before;
+    LayoutRecord after;
 };
 
 class Root {
   public:
-    static kui::Entity<Root> make(FilesPanelLink files_panel, kui::Window& window, kui::App& app);
+    static kui::Entity<Root> make(RootNeighbours neighbours, kui::Window& window, kui::App& app);
 
     // ---- pages ----
     const std::vector<PageEntry>& pages() const { return pages_; }
     std::size_t active_page() const { return active_page_; }
     bool has_active_page() const { return active_page_ < pages_.size(); }
     std::uint64_t layout_revision() const { return layout_revision_; }
-    // Appends the page (under a fresh id when a listed page has its id) and returns its index;
-    // the active page and the revision stay as they are, for the caller's command to set.
-    std::size_t add_page(RootPage page);
-    void set_active_page(std::size_t index) { active_page_ = index; }
+    // Builds the page from its record (under a fresh id when a listed page has its id) and
+    // appends it; the active page and the revision stay as they are, for the caller to set.
+    std::size_t add_page(Json record, kui::Window& window, kui::Context<Root>& cx);
     // Every committed change of the page list ends here: the revision rises by one.
     std::uint64_t layout_changed(kui::Window& window, kui::Context<Root>& cx);
+    std::optional<std::size_t> index_of_sequence(std::uint64_t sequence) const;
+    std::string page_name(const PageEntry& entry, const kui::App& app) const;
+    LayoutRecord record_layout(const kui::App& app) const;
+
+    // ---- page list operations from the tabs, each undoable ----
+    void select_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
+    // The last page is never removed.
+    void remove_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
+    // The copy, with fresh identities, goes right after the page and becomes active.
+    void duplicate_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
+    void add_page_and_select(Json record, kui::Window& window, kui::Context<Root>& cx);
+    // "Empty Page": a new page without rows, added and selected.
+    void add_empty_page(kui::Window& window, kui::Context<Root>& cx);
+    void rename_page(std::uint64_t sequence, std::string name, kui::Window& window,
+                     kui::Context<Root>& cx);
+    // Moves the page to position `to` (counted after it left its place).
+    void move_page(std::uint64_t sequence, std::size_t to, kui::Window& window,
+                   kui::Context<Root>& cx);
+    // Replaces every page with the layout's pages, their identities made unique.
+    void replace_layout(LayoutRecord layout, kui::Window& window, kui::Context<Root>& cx);
+    // Restores a recorded page list: a listed page whose record is unchanged is kept as it is.
+    void apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
+                               kui::Context<Root>& cx);
+    bool undo(kui::Window& window, kui::Context<Root>& cx);
+    bool redo(kui::Window& window, kui::Context<Root>& cx);
+    std::size_t undo_depth() const { return undo_stack_.size(); }
 
     // ---- opening files ----
     // Dropped or launched paths, in their order: each non-telemetry path is dispatched at once,
@@ -97,7 +137,11 @@ class Root {
     void hold_task(kui::Task<void> task);
 
   private:
-    Root(FilesPanelLink files_panel, kui::FocusHandle focus);
+    Root(RootNeighbours neighbours, kui::FocusHandle focus);
+    void focus_active_page(kui::Window& window);
+    // Runs a page list change and keeps its undo record when it changed the list.
+    template <class Change>
+    void record_edit(kui::Window& window, kui::Context<Root>& cx, Change change);
     void record_frame(kui::Instant now);
     void on_paths_dropped(const std::vector<std::string>& paths, kui::Window& window,
                           kui::Context<Root>& cx);
@@ -112,6 +156,9 @@ class Root {
     float frames_per_second_ = 0.0F;
     kui::FocusHandle focus_;
     FilesPanelLink files_panel_;
+    PageLink pages_link_;
+    std::vector<PageListEdit> undo_stack_;
+    std::vector<PageListEdit> redo_stack_;
     std::optional<kui::Entity<LayoutState>> layout_state_;
     kui::Task<void> refresh_task_;
     std::vector<kui::Task<void>> tasks_;

@@ -30,10 +30,10 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
 WindowPositionTracker main_window_position(const kui::Window& window);
 
 // Opens the main window with the saved position from the store, and stores its position again
-// when it closes. The store may be null (nothing remembered). The files panel goes into the root
-// view's files column.
+// when it closes. The store may be null (nothing remembered). The files panel and the pages go
+// into the root view.
 std::expected<kui::WindowHandle, kui::UiError> open_main_window(
-    kui::App& app, PreferencesStore* preferences, root::FilesPanelLink files_panel = {});
+    kui::App& app, PreferencesStore* preferences, root::RootNeighbours neighbours = {});
 
 // Stores where the window is now.
 void remember_main_window_position(const kui::Window& window, PreferencesStore& preferences);
