@@ -85,8 +85,8 @@ void Root::focus_active_page(kui::Window& window) {
     }
 }
 
-template <class Change>
-void Root::record_edit(kui::Window& window, kui::Context<Root>& cx, Change change) {
+void Root::record_edit(kui::Window& window, kui::Context<Root>& cx,
+                       const std::function<bool()>& change) {
     LayoutRecord before = record_layout(cx.app());
     if (!change()) {
         return;

@@ -120,7 +120,17 @@ void Root::open_path(const std::filesystem::path& path, kui::Window& window, Fil
                  app = &cx.app()] { return load_track(path, resolved, weak, handle, *app); }));
             return;
         case OpenedFileKind::Layout:
+            hold_task(cx.app().foreground().spawn(
+                [path, weak = cx.weak_entity(), handle = window.handle(), app = &cx.app()] {
+                    return load_layout_file(path, weak, handle, *app);
+                }));
+            return;
         case OpenedFileKind::Page:
+            hold_task(cx.app().foreground().spawn(
+                [path, weak = cx.weak_entity(), handle = window.handle(), app = &cx.app()] {
+                    return import_page_file(path, weak, handle, *app);
+                }));
+            return;
         case OpenedFileKind::Workspace:
             telemetry::module_logger("kelvanor_desk::root")
                 ->warn("Opening {} is not available yet", path.string());

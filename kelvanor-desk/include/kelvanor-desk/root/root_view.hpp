@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +125,16 @@ class Root {
                                       kui::WeakEntity<Root> root, kui::WindowHandle window,
                                       kui::App& app);
 
+    // Reads a page file in the background and appends its pages with fresh identities, the last
+    // one active; a file that cannot be read or parsed is one notification with its message.
+    static kui::Task<void> import_page_file(std::filesystem::path path, kui::WeakEntity<Root> root,
+                                            kui::WindowHandle window, kui::App& app);
+    // Reads a layout file in the background and asks before it replaces every page.
+    static kui::Task<void> load_layout_file(std::filesystem::path path, kui::WeakEntity<Root> root,
+                                            kui::WindowHandle window, kui::App& app);
+    // Appends imported page records as one undoable edit, the last one active.
+    void add_imported_pages(std::vector<Json> pages, kui::Window& window, kui::Context<Root>& cx);
+
     // ---- drawing ----
     float frames_per_second() const { return frames_per_second_; }
     const std::deque<kui::Instant>& frame_instants() const { return frame_instants_; }
@@ -140,8 +151,8 @@ class Root {
     Root(RootNeighbours neighbours, kui::FocusHandle focus);
     void focus_active_page(kui::Window& window);
     // Runs a page list change and keeps its undo record when it changed the list.
-    template <class Change>
-    void record_edit(kui::Window& window, kui::Context<Root>& cx, Change change);
+    void record_edit(kui::Window& window, kui::Context<Root>& cx,
+                     const std::function<bool()>& change);
     void record_frame(kui::Instant now);
     void on_paths_dropped(const std::vector<std::string>& paths, kui::Window& window,
                           kui::Context<Root>& cx);
