@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/dialogs/file_dialogs.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -49,7 +50,38 @@ void confirm_layout_load(std::filesystem::path path, std::shared_ptr<const std::
         window, app);
 }
 
+kui::Task<void> import_page_files(std::vector<std::filesystem::path> paths,
+                                  kui::WeakEntity<Root> root, kui::WindowHandle window,
+                                  kui::App& app) {
+    for (const std::filesystem::path& path : paths) {
+        auto importing = Root::import_page_file(path, root, window, app);
+        co_await importing;
+    }
+}
+
 }  // namespace
+
+void Root::open_page_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
+    kui::App* app = &cx.app();
+    FileDialogRequest request = page_file_dialog();
+    if (app->has_global<LastUsedFolders>()) {
+        request.start_folder = LastUsedFolders::get(*app, LastUsedFolderKind::Layout);
+    }
+    choose_files(
+        request,
+        [weak = cx.weak_entity(), handle = window.handle(),
+         app](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty() || weak.is_released()) {
+                return;
+            }
+            app->foreground()
+                .spawn([chosen = std::move(chosen), weak, handle, app] {
+                    return import_page_files(chosen, weak, handle, *app);
+                })
+                .detach();
+        },
+        *app);
+}
 
 void Root::add_imported_pages(std::vector<Json> pages, kui::Window& window,
                               kui::Context<Root>& cx) {

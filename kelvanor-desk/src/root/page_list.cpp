@@ -152,6 +152,12 @@ void Root::add_empty_page(kui::Window& window, kui::Context<Root>& cx) {
     }
 }
 
+void Root::remove_active_page(kui::Window& window, kui::Context<Root>& cx) {
+    if (has_active_page()) {
+        remove_page(pages_[active_page_].sequence, window, cx);
+    }
+}
+
 void Root::rename_page(std::uint64_t sequence, std::string name, kui::Window& window,
                        kui::Context<Root>& cx) {
     record_edit(window, cx, [&] {

@@ -18,7 +18,11 @@ void register_root_actions(kui::App& app) {
     app.set_global(RootActionsRegistered{});
     kui::register_action<LoadTelemetry>(app);
     kui::register_action<LoadTrack>(app);
-    app.bind_keys({kui::key_binding("secondary-o", LoadTelemetry{}, root_key_context)});
+    kui::register_action<AddTelemetryPage>(app);
+    kui::register_action<RemoveTelemetryPage>(app);
+    app.bind_keys({kui::key_binding("secondary-o", LoadTelemetry{}, root_key_context),
+                   kui::key_binding("secondary-t", AddTelemetryPage{}),
+                   kui::key_binding("secondary-w", RemoveTelemetryPage{})});
 }
 
 }  // namespace kelvanor::desk::root

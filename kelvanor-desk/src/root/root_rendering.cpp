@@ -189,6 +189,9 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .key_context(kui::SharedString(std::string(root_key_context)))
         .on_action<LoadTelemetry>(root_handler<LoadTelemetry>(cx, &Root::open_data_file_dialog))
         .on_action<LoadTrack>(root_handler<LoadTrack>(cx, &Root::open_track_file_dialog))
+        .on_action<AddTelemetryPage>(root_handler<AddTelemetryPage>(cx, &Root::add_empty_page))
+        .on_action<RemoveTelemetryPage>(
+            root_handler<RemoveTelemetryPage>(cx, &Root::remove_active_page))
         .relative_position()
         .flex()
         .flex_col()

@@ -67,6 +67,24 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
     }
 }
 
+TEST(DocumentFiles, ImportPageImportsTheChosenFilesInOrderPastADamagedOne) {
+    RootFixture f;
+    const auto damaged = f.folder / "damaged.kpg";
+    testing::write_text(damaged, "[{");
+    const auto good = f.folder / "good.kpg";
+    testing::write_text(good,
+                        "[" + page_text("Good", application::Uuid::random_v4().to_string()) + "]");
+    f.dialog_answer = {damaged, good};
+    f.update_root([](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+        view.open_page_file_dialog(w, cx);
+    });
+    ASSERT_EQ(f.dialog_requests.size(), 1U);
+    EXPECT_EQ(f.dialog_requests.front().title, "Import Page");
+    EXPECT_EQ(f.dialog_requests.front().extensions, std::vector<std::string>{"kpg"});
+    EXPECT_EQ(f.notification_messages().size(), 1U);
+    EXPECT_EQ(page_names(f), std::vector<std::string>{"Good"});
+}
+
 TEST(DocumentFiles, ALayoutFileReplacesThePagesOnlyWhenConfirmed) {
     RootFixture f;
     f.update_root([&](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {

@@ -180,5 +180,17 @@ TEST(PageList, TheAddPageButtonAddsAnEmptyPageAndSelectsIt) {
     EXPECT_EQ(f.active_name(), "A") << "a tab selects its page";
 }
 
+TEST(PageList, TheKeysAddAPageAndRemoveTheActiveOneButNeverTheLast) {
+    PageListFixture f({"A"}, 0);
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-t"));
+    f.settle();
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "New Page"}));
+    for (int press = 0; press < 2; ++press) {
+        EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-w"));
+        f.settle();
+    }
+    EXPECT_EQ(f.names(), std::vector<std::string>{"A"});
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

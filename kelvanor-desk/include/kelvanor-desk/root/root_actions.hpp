@@ -1,6 +1,7 @@
 #pragma once
 // The actions the root view answers, under their plain names, and their key bindings: Load Data
-// on ctrl-o (cmd-o on macOS) while the root view has the focus; Load Track has no key.
+// on ctrl-o (cmd-o on macOS) while the root view has the focus, Add a page on ctrl-t and Remove
+// the page on ctrl-w anywhere; Load Track has no key.
 
 #include <string_view>
 
@@ -13,6 +14,13 @@ struct LoadTelemetry : kui::ActionOf<LoadTelemetry> {
 };
 struct LoadTrack : kui::ActionOf<LoadTrack> {
     static constexpr std::string_view action_name = "LoadTrack";
+};
+
+struct AddTelemetryPage : kui::ActionOf<AddTelemetryPage> {
+    static constexpr std::string_view action_name = "AddTelemetryPage";
+};
+struct RemoveTelemetryPage : kui::ActionOf<RemoveTelemetryPage> {
+    static constexpr std::string_view action_name = "RemoveTelemetryPage";
 };
 
 inline constexpr std::string_view root_key_context = "kelvanor-root";

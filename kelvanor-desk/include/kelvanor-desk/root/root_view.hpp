@@ -82,6 +82,8 @@ class Root {
     void add_page_and_select(Json record, kui::Window& window, kui::Context<Root>& cx);
     // "Empty Page": a new page without rows, added and selected.
     void add_empty_page(kui::Window& window, kui::Context<Root>& cx);
+    // Removes the active page, when one is active (and it is not the last).
+    void remove_active_page(kui::Window& window, kui::Context<Root>& cx);
     void rename_page(std::uint64_t sequence, std::string name, kui::Window& window,
                      kui::Context<Root>& cx);
     // Moves the page to position `to` (counted after it left its place).
@@ -116,6 +118,9 @@ class Root {
     void open_data_file_dialog(kui::Window& window, kui::Context<Root>& cx);
     // The Load Track dialog: the chosen track is loaded.
     void open_track_file_dialog(kui::Window& window, kui::Context<Root>& cx);
+    // The Import Page dialog: the chosen page files are imported one after the other; a file that
+    // fails shows its notification and the next one is still imported.
+    void open_page_file_dialog(kui::Window& window, kui::Context<Root>& cx);
     // Joins the outings to the files panel with the track loaded now, in order.
     void add_to_files_panel(std::vector<LoadedOutingRecord> outings, kui::Window& window,
                             kui::App& app) const;
