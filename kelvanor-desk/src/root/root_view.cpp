@@ -60,9 +60,15 @@ Root::Root(RootNeighbours neighbours, kui::FocusHandle focus)
       pages_link_(std::move(neighbours.pages)) {}
 
 kui::Entity<Root> Root::make(RootNeighbours neighbours, kui::Window& window, kui::App& app) {
+    LayoutRecord initial = std::move(neighbours.initial_layout);
     auto root = app.new_entity<Root>(
         [&](kui::Context<Root>&) { return Root(std::move(neighbours), kui::FocusHandle()); });
     app.update(root, [&](Root& view, kui::Context<Root>& cx) {
+        for (Json& page : initial.pages) {
+            view.add_page(std::move(page), window, cx);
+        }
+        view.active_page_ =
+            view.pages_.empty() ? 0 : std::min(initial.active, view.pages_.size() - 1);
         view.layout_state_ = register_layout_state(app);
         view.refresh_task_ =
             app.foreground().spawn([weak = cx.weak_entity(), handle = window.handle(), &app] {

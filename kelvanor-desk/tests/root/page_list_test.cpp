@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/root/page_identities.hpp"
+#include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
 #include "root/root_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -178,6 +182,30 @@ TEST(PageList, TheAddPageButtonAddsAnEmptyPageAndSelectsIt) {
     EXPECT_EQ(f.active_name(), "New Page");
     ASSERT_TRUE(f.click("A"));
     EXPECT_EQ(f.active_name(), "A") << "a tab selects its page";
+}
+
+TEST(PageList, TheSavedPagesAreListedWithTheSavedActiveIndexLimitedToTheLast) {
+    testing::TempFolder folder;
+    PreferencesWriter writer{[&] { return folder.path(); }};
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    init_app_globals(app, PersistentStorage::load_from(
+                              {.own = folder.path(), .installed = std::nullopt}, writer));
+    auto handle = *open_main_window(
+        app, nullptr,
+        {.files_panel = {},
+         .pages = testing::stub_page_link(),
+         .initial_layout = {.pages = {page_record("A"), page_record("B"), page_record("C")},
+                            .active = 7}});
+    kui::Window& window = test_app.window(handle);
+    const root::Root& view = root::root_of_window(window, app)->read(app);
+    EXPECT_EQ(view.pages().size(), 3U);
+    EXPECT_EQ(view.active_page(), 2U);
+    EXPECT_EQ(view.layout_revision(), 0U) << "restoring is no change";
+    app.close_window(handle);
+    EXPECT_TRUE(app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30)));
 }
 
 TEST(PageList, TheKeysAddAPageAndRemoveTheActiveOneButNeverTheLast) {

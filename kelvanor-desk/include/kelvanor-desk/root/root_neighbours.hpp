@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/root/loaded_outing_record.hpp"
@@ -33,9 +34,19 @@ struct PageLink {
     std::function<Json(std::string name)> empty_page;
 };
 
+// A page list as saved records, with the active index: what a workspace starts with, and what
+// undo and redo restore.
+struct LayoutRecord {
+    std::vector<Json> pages;
+    std::size_t active = 0;
+    friend bool operator==(const LayoutRecord&, const LayoutRecord&) = default;
+};
+
 struct RootNeighbours {
     FilesPanelLink files_panel;
     PageLink pages;
+    // The saved pages of the active workspace; the active index is limited to the last page.
+    LayoutRecord initial_layout;
 };
 
 }  // namespace kelvanor::desk::root

@@ -42,13 +42,6 @@ struct PageEntry {
     std::uint64_t sequence = 0;
 };
 
-// The whole page list as saved records, with the active index: what undo and redo restore.
-struct LayoutRecord {
-    std::vector<Json> pages;
-    std::size_t active = 0;
-    friend bool operator==(const LayoutRecord&, const LayoutRecord&) = default;
-};
-
 // One structural edit of the page list, undone by applying `before` and redone by `after`.
 struct PageListEdit {
     LayoutRecord before;
