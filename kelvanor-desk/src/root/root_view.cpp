@@ -15,6 +15,7 @@
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -97,6 +98,7 @@ std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const
 
 std::uint64_t Root::layout_changed(kui::Window& window, kui::Context<Root>& cx) {
     ++layout_revision_;
+    record_workspace_change(cx.app());  // the workspace is saved with its new pages
     window.refresh();
     cx.notify();
     return layout_revision_;
