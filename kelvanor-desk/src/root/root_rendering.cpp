@@ -8,6 +8,7 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/window_chrome/title_bar.hpp"
 #include "orsolt-ui/window_chrome/window_border.hpp"
@@ -24,8 +25,28 @@ constexpr float body_padding_px = 8.0F;
 constexpr float files_column_width_rems = 307.0F / 14.0F;
 constexpr float side_column_width_rems = 300.0F / 14.0F;
 
+// Runs a page list operation on the page of this tab, while the root view lives.
+kui::ClickHandler tab_operation(kui::WeakEntity<Root> root, std::uint64_t sequence,
+                                void (Root::*operation)(std::uint64_t, kui::Window&,
+                                                        kui::Context<Root>&)) {
+    return [root, sequence, operation](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        (void)app.update(root, [&](Root& view, kui::Context<Root>& cx) {
+            (view.*operation)(sequence, window, cx);
+        });  // a released root view takes no press
+    };
+}
+
+// The page's menu: the last page can never be removed from it.
+orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root,
+                                        std::uint64_t sequence, bool can_remove) {
+    return std::move(menu)
+        .item("Duplicate Page", false, false, tab_operation(root, sequence, &Root::duplicate_page))
+        .separator()
+        .item("Remove Page", false, !can_remove, tab_operation(root, sequence, &Root::remove_page));
+}
+
 kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, bool active,
-                         kui::WeakEntity<Root> root) {
+                         bool can_remove, kui::WeakEntity<Root> root) {
     auto tab = kui::div();
     tab.id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
         .role(kui::AccessRole::tab)
@@ -46,7 +67,11 @@ kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, bool a
     if (active) {
         tab.bg(design::design_color("selected"));
     }
-    return kui::into_any(std::move(tab));
+    return kui::into_any(orsolt::ui::context_menu(
+        kui::into_any(std::move(tab)), [root, sequence = entry.sequence, can_remove](
+                                           orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
+            return page_actions_menu(std::move(menu), root, sequence, can_remove);
+        }));
 }
 
 // An action handler that reaches the root view through a weak handle.
@@ -84,7 +109,7 @@ kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) con
                      static_cast<float>(pages_.size())));
     for (std::size_t index = 0; index < pages_.size(); ++index) {
         tabs.child(page_tab(pages_[index], page_name(pages_[index], cx.app()),
-                            index == active_page_, cx.weak_entity()));
+                            index == active_page_, pages_.size() >= 2, cx.weak_entity()));
     }
     auto add_page = kui::div();
     add_page.px(kui::px(8))

@@ -208,6 +208,41 @@ TEST(PageList, TheSavedPagesAreListedWithTheSavedActiveIndexLimitedToTheLast) {
     EXPECT_TRUE(app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30)));
 }
 
+TEST(PageList, ATabsMenuDuplicatesAndRemovesItsPageButNotTheLast) {
+    PageListFixture f({"A", "B"}, 0);
+    auto right_click = [&](std::string_view label) {
+        f.test_app.draw(f.handle);
+        for (const auto& node : f.window().access_nodes()) {
+            if (node.info.label.view() == label) {
+                const kui::Point at{node.bounds.origin.x + 4, node.bounds.origin.y + 4};
+                kui::MouseDownEvent down;
+                down.button = kui::MouseButton::right;
+                down.position = at;
+                f.window().dispatch_mouse_down(down);
+                kui::MouseUpEvent up;
+                up.button = kui::MouseButton::right;
+                up.position = at;
+                f.window().dispatch_mouse_up(up);
+                f.settle();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(right_click("B"));
+    ASSERT_TRUE(f.click_text("Duplicate Page"));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "B", "B"}));
+    ASSERT_TRUE(right_click("A"));
+    ASSERT_TRUE(f.click_text("Remove Page"));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"B", "B"}));
+    ASSERT_TRUE(right_click("B"));
+    ASSERT_TRUE(f.click_text("Remove Page"));
+    ASSERT_EQ(f.names().size(), 1U);
+    ASSERT_TRUE(right_click("B"));
+    f.click_text("Remove Page");
+    EXPECT_EQ(f.names().size(), 1U) << "the last page's Remove Page is disabled";
+}
+
 TEST(PageList, TheKeysAddAPageAndRemoveTheActiveOneButNeverTheLast) {
     PageListFixture f({"A"}, 0);
     EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-t"));

@@ -148,4 +148,18 @@ bool RootFixture::click(std::string_view label) {
     return false;
 }
 
+bool RootFixture::click_text(std::string_view wanted) {
+    test_app.draw(handle);
+    for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>()) {
+        if (text->line.text() == wanted) {
+            const kui::Point at{text->origin.x + 2, text->origin.y + text->line_height / 2};
+            test_app.simulate_mouse_down(handle, at);
+            test_app.simulate_mouse_up(handle, at);
+            settle();
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace kelvanor::desk::testing

@@ -52,6 +52,8 @@ struct RootFixture {
     std::vector<std::string> drawn_texts();
     // Clicks the element drawn with this accessible label; false when none is drawn.
     bool click(std::string_view label);
+    // Clicks the drawn line of text; false when no such line is drawn.
+    bool click_text(std::string_view text);
 };
 
 }  // namespace kelvanor::desk::testing
