@@ -124,6 +124,23 @@ TEST(AnalysisServiceWithTheWorker, BatchQueriesMustNameCapturedSources) {
     }
 }
 
+TEST(AnalysisServiceWithTheWorker, AMemoryBombFailsItsJobAndTheNextScriptStillRuns) {
+    ServiceFixture fixture(KELVANOR_ANALYSIS_PROGRAM);
+    auto bomb =
+        fixture.submit(client_a, "evaluate", Json::object(),
+                       "local t = {}\nwhile true do t[#t + 1] = string.rep('x', 65536) .. #t end");
+    ASSERT_TRUE(bomb);
+    const Json refused = fixture.finished(*bomb);
+    EXPECT_EQ(state_of(refused), "failed");
+    EXPECT_EQ(refused["result"]["error"]["code"], "limit_exceeded");
+    EXPECT_EQ(refused["result"]["error"]["message"], "script exceeded the memory limit");
+    auto next = fixture.submit(client_a, "evaluate", Json{{"n", 41}}, "data.n + 1");
+    const Json answered = fixture.finished(*next);
+    EXPECT_EQ(answered["result"]["value"], 42) << answered.dump();
+    // The worker that refused the script serves the next one.
+    EXPECT_EQ(answered["result"]["worker_instance"], refused["result"]["worker_instance"]);
+}
+
 TEST(AnalysisServiceWithTheWorker, TelemetrySubmissionsOfCatalogSnapshotsRunAsJobs) {
     ServiceFixture fixture(KELVANOR_ANALYSIS_PROGRAM);
     auto file = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
