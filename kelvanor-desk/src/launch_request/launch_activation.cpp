@@ -1,22 +1,58 @@
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 
+#include "kelvanor-desk/root/root_view.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+namespace {
+
+// A launch's track is installed before its files load, so they are checked against it.
+kui::Task<void> open_launch_files(LaunchRequest request, kui::WindowHandle main_window,
+                                  kui::WeakEntity<root::Root> root, kui::App& app) {
+    if (request.track) {
+        auto loading =
+            root::Root::load_track(*request.track, root::FileOrigin::Local, root, main_window, app);
+        co_await loading;
+    }
+    if (request.files.empty()) {
+        co_return;
+    }
+    std::vector<std::filesystem::path> paths(request.files.begin(), request.files.end());
+    (void)app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
+        (void)a.update(root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+            view.open_paths(paths, window, cx);
+        });
+    });  // a closed window or released root view takes no files
+}
+
+}  // namespace
 
 void activate_main_window_for_launch(const LaunchRequest& request, kui::WindowHandle main_window,
                                      kui::App& app) {
-    auto shown = app.update_window(main_window, [&](kui::Window& window, kui::App&) {
+    std::optional<kui::Entity<root::Root>> root;
+    auto shown = app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
         window.refresh();
-        if (!request.empty()) {
-            // The root view opens them once it exists; until then the request is only noted.
-            telemetry::module_logger("kelvanor_desk::launch_request")
-                ->info("Launch request with {} file(s), {} link(s){}", request.files.size(),
-                       request.urls.size(), request.track ? " and a track" : "");
-        }
+        root = root::root_of_window(window, a);
     });
-    (void)shown;  // a window that has gone takes no request
+    if (!shown || request.empty()) {
+        return;  // a window that has gone takes no request
+    }
+    if (!root) {
+        telemetry::module_logger("kelvanor_desk::launch_request")
+            ->warn("Launch request with {} file(s) arrived before the root view",
+                   request.files.size());
+        return;
+    }
+    if (!request.urls.empty()) {
+        telemetry::module_logger("kelvanor_desk::launch_request")
+            ->info("Launch request with {} link(s)", request.urls.size());
+    }
+    app.foreground()
+        .spawn([request, main_window, weak = root->downgrade(), &app] {
+            return open_launch_files(request, main_window, weak, app);
+        })
+        .detach();
 }
 
 }  // namespace kelvanor::desk

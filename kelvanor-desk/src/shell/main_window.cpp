@@ -84,10 +84,12 @@ void remember_main_window_position(const kui::Window& window, kui::App& app) {
     }
 }
 
-std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app) {
+std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
+                                                                root::RootNeighbours neighbours) {
     const kui::WindowOptions options = main_window_options(saved_position(app));
-    auto handle = app.open_window(
-        options, [](kui::Window& window, kui::App& a) { return make_main_window_root(window, a); });
+    auto handle = app.open_window(options, [&neighbours](kui::Window& window, kui::App& a) {
+        return make_main_window_root(window, a, std::move(neighbours));
+    });
     if (handle) {
         (void)app.update_window(*handle, [](kui::Window& window, kui::App&) {
             window.on_close([](kui::Window& closing, kui::App& a) {

@@ -25,7 +25,7 @@ struct KeyBinding {
     std::optional<SharedString> context;
 
     // Refuses a keystroke text the grammar does not allow and a context that is not a name
-    // (letters, digits and "_").
+    // (letters, digits, "_" and "-", as in "kelvanor-root").
     static std::expected<KeyBinding, UiError> create(std::string_view keystroke,
                                                      const Action& action,
                                                      std::optional<std::string_view> context);

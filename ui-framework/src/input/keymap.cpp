@@ -12,7 +12,7 @@ bool is_context_name(std::string_view name) {
     if (name.empty())
         return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
     });
 }
 

@@ -113,6 +113,7 @@ TEST(KeyBindings, RefuseBadTextsWhenCreated) {
     EXPECT_FALSE(KeyBinding::create("ctrl-", Cancel{}, "List"));
     EXPECT_FALSE(KeyBinding::create("escape", Cancel{}, "two words"));
     EXPECT_TRUE(KeyBinding::create("escape", Cancel{}, "List"));
+    EXPECT_TRUE(KeyBinding::create("escape", Cancel{}, "lap-details")) << "names may hold hyphens";
 }
 
 // Three nested contexts, Outer > Middle > Inner, with the focus on the innermost element.

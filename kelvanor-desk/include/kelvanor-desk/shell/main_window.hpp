@@ -1,13 +1,15 @@
 #pragma once
 // The main window "Kelvanor": maximised on the first run, then where it was left (kept under
 // "main_window_position"), never smaller than 800 x 500 at a rem of 14 px. It draws its own title
-// bar; its body belongs to the root view, and until an outing is loaded it says so.
+// bar; its body belongs to the root view, whose page area says so while no page is shown.
 
 #include <expected>
 #include <optional>
 #include <string_view>
 
+#include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/state/persisted_entities.hpp"
+#include "kelvanor-desk/util/window_position_tracker.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window_options.hpp"
 
@@ -30,8 +32,9 @@ WindowPositionTracker main_window_position(const kui::Window& window);
 
 // Opens the main window where the persistent storage says it was left (its launch value under
 // "main_window_position"), and stores its position again when it closes. Without the storage
-// global nothing is remembered.
-std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app);
+// global nothing is remembered. The files panel and the pages go into the root view.
+std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
+                                                                root::RootNeighbours neighbours = {});
 
 // Stores where the window is now (nothing for a headless window or without the storage).
 void remember_main_window_position(const kui::Window& window, kui::App& app);

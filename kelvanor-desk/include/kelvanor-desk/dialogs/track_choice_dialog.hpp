@@ -1,0 +1,65 @@
+#pragma once
+// The track choice: loaded telemetry can only be split into laps against a track, so when files
+// load while no track is loaded ("No track loaded") or far from the loaded track ("Data doesn't
+// match track"), the outings wait in this modal dialog until the user loads a track, creates one
+// from the data, or imports them with the current track anyway.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/root/loaded_outing_record.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::root {
+class Root;
+}
+
+namespace kelvanor::desk {
+
+inline constexpr std::string_view no_track_loaded_title = "No track loaded";
+inline constexpr std::string_view track_mismatch_title = "Data doesn't match track";
+inline constexpr std::string_view load_track_option_id = "telemetry-import-load-track";
+inline constexpr std::string_view create_track_option_id = "telemetry-import-create-track";
+inline constexpr std::string_view load_anyway_option_id = "telemetry-import-load-anyway";
+inline constexpr std::string_view track_basis_list_id = "telemetry-import-track-basis-list";
+inline constexpr std::string_view track_basis_row_id = "telemetry-import-track-basis";
+// The files listed by name before the rest are counted.
+inline constexpr std::size_t track_choice_listed_files = 8;
+
+// One outing waiting for the track choice, with its distance from the loaded track when one is
+// loaded and the distance could be measured.
+struct TrackChoiceFile {
+    std::optional<double> distance_m;
+    root::LoadedOutingRecord record;
+};
+
+// The file's display name, else "File {index + 1}".
+std::string track_choice_file_label(const TrackChoiceFile& file, std::size_t index);
+// "~{}km away" in whole kilometres (halves away from zero), "far away" without a distance.
+std::string track_choice_distance_text(std::optional<double> distance_m);
+
+// What the dialog shows, decided from its files and whether a track is loaded.
+struct TrackChoiceOption {
+    std::string id;
+    std::string label;
+    std::string description;
+};
+struct TrackChoiceContent {
+    std::string dialog_title;
+    std::string title;
+    std::string description;
+    std::vector<std::string> file_lines;  // up to eight, then the overflow line
+    std::vector<TrackChoiceOption> options;
+};
+TrackChoiceContent track_choice_content(bool mismatch, const std::vector<TrackChoiceFile>& files);
+
+// Opens the dialog; an empty list opens nothing. The dialog reaches the root view through the
+// weak handle and does nothing once it has gone.
+void open_track_choice(bool mismatch, std::vector<TrackChoiceFile> files,
+                       kui::WeakEntity<root::Root> root, kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk

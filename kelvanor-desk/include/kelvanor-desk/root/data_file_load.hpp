@@ -1,0 +1,39 @@
+#pragma once
+// The load of one batch of telemetry files: every file is read on the background executor at
+// once, the results are taken in request order, each failure becomes the notification "Failed to
+// load data file {path}: {error}" with the reader's own text, and every outing that loaded
+// reaches the root view in one update at the end.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/root/file_origin.hpp"
+#include "ui-framework/task.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::root {
+
+class Root;
+
+struct DataFileLoadRequest {
+    std::filesystem::path path;
+    FileOrigin origin = FileOrigin::Local;  // resolved
+    std::optional<std::string> source_description{};
+};
+
+inline constexpr std::string_view data_file_failure_text = "Failed to load data file {}: {}";
+
+// One request per path, in order: a local file is described by its absolute path (or the path as
+// given when it cannot be made absolute).
+std::vector<DataFileLoadRequest> data_file_load_requests(
+    const std::vector<std::filesystem::path>& paths, FileOrigin origin);
+
+std::string data_file_failure_message(const std::filesystem::path& path, const std::string& error);
+
+kui::Task<void> run_data_file_load(std::vector<DataFileLoadRequest> requests,
+                                   kui::WindowHandle window, kui::WeakEntity<Root> root,
+                                   kui::App& app);
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,15 @@
+#pragma once
+// The one way the root view's loaders tell the user that something failed: an error
+// notification of the widget kit in the window that started the work. A window that has gone
+// takes no notification; the failure is logged instead.
+
+#include <string>
+
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::root {
+
+void show_error_notification(kui::Window& window, kui::App& app, std::string text);
+void show_error_notification(kui::WindowHandle window, kui::App& app, std::string text);
+
+}  // namespace kelvanor::desk::root

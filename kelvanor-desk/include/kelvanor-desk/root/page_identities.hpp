@@ -1,0 +1,19 @@
+#pragma once
+// Fresh identities for a copied or imported page record: the page id and every id inside it
+// (rows, plots, widgets and their parts) become new random UUIDs, so no two pages of a
+// workspace share one; ids within one layout are made unique the same way.
+
+#include <set>
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/uuid.hpp"
+
+namespace kelvanor::desk::root {
+
+// Every member named "id" that holds a UUID text, at any depth, gets a new random UUID.
+application::Json with_fresh_identities(application::Json record);
+
+// Every "id" that is nil or already in `seen` is replaced by a new one; every id is added.
+void make_identities_unique(application::Json& record, std::set<std::string>& seen);
+
+}  // namespace kelvanor::desk::root

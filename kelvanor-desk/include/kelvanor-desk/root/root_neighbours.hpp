@@ -1,0 +1,52 @@
+#pragma once
+// What the root view is given of the views it places but does not own: the files panel in the
+// files column (and how an outing that loaded joins it), and the pages in the page area, which
+// the root view knows only through their saved records. The main window fills these in from the
+// real views; tests give small stand-ins.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/root/loaded_outing_record.hpp"
+#include "ui-framework/view.hpp"
+
+namespace kelvanor::desk::root {
+
+using application::Json;
+
+struct FilesPanelLink {
+    // Drawn in the files column; an empty view leaves the column empty.
+    kui::AnyView view;
+    // Creates the outing's entry in the files panel, with the track that is loaded now.
+    std::function<void(LoadedOutingRecord, kui::Window&, kui::App&)> add_outing;
+};
+
+// A page is a view built from its saved page record (a JSON object with at least "id" and
+// "name") and written back to one; undo restores pages from these records.
+struct PageLink {
+    std::function<kui::AnyView(const Json& record, kui::Window&, kui::App&)> build;
+    std::function<Json(const kui::AnyView& page, const kui::App&)> record;
+    std::function<std::string(const kui::AnyView& page, const kui::App&)> name;
+    std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;
+    // The record of a new empty page.
+    std::function<Json(std::string name)> empty_page;
+};
+
+// A page list as saved records, with the active index: what a workspace starts with, and what
+// undo and redo restore.
+struct LayoutRecord {
+    std::vector<Json> pages;
+    std::size_t active = 0;
+    friend bool operator==(const LayoutRecord&, const LayoutRecord&) = default;
+};
+
+struct RootNeighbours {
+    FilesPanelLink files_panel;
+    PageLink pages;
+    // The saved pages of the active workspace; the active index is limited to the last page.
+    LayoutRecord initial_layout;
+};
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,179 @@
+#pragma once
+// The main window's root view: the workspace's pages in tab order with the active page and the
+// layout revision that every structural change raises by one, the files panel it places in the
+// files column, and the one door through which files enter the window: dialogs, drops on the
+// window and launches all end in open_paths, which dispatches each path by its kind. Telemetry
+// files load in parallel on the background executor and join the files panel after the track
+// check; every failure is one error notification with the reader's text.
+//
+// UI thread only. Tasks reach the root view through weak handles, so a released root view or a
+// closed window ends them quietly.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/root/file_origin.hpp"
+#include "kelvanor-desk/root/layout_state.hpp"
+#include "kelvanor-desk/root/root_neighbours.hpp"
+#include "ui-framework/clock.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/focus.hpp"
+#include "ui-framework/task.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::root {
+
+inline constexpr std::size_t frame_history_length = 120;
+inline constexpr std::chrono::milliseconds frame_rate_refresh_interval{500};
+inline constexpr std::string_view root_element_id = "root";
+inline constexpr std::string_view add_page_element_id = "add-page";
+inline constexpr std::string_view new_page_name = "New Page";
+
+struct PageEntry {
+    application::Uuid id;
+    kui::AnyView view;
+    std::uint64_t sequence = 0;
+};
+
+// One structural edit of the page list, undone by applying `before` and redone by `after`.
+struct PageListEdit {
+    LayoutRecord before;
+    LayoutRecord after;
+};
+
+class Root {
+  public:
+    static kui::Entity<Root> make(RootNeighbours neighbours, kui::Window& window, kui::App& app);
+
+    // ---- pages ----
+    const std::vector<PageEntry>& pages() const { return pages_; }
+    std::size_t active_page() const { return active_page_; }
+    bool has_active_page() const { return active_page_ < pages_.size(); }
+    std::uint64_t layout_revision() const { return layout_revision_; }
+    // Builds the page from its record (under a fresh id when a listed page has its id) and
+    // appends it; the active page and the revision stay as they are, for the caller to set.
+    std::size_t add_page(Json record, kui::Window& window, kui::Context<Root>& cx);
+    // Every committed change of the page list ends here: the revision rises by one.
+    std::uint64_t layout_changed(kui::Window& window, kui::Context<Root>& cx);
+    std::optional<std::size_t> index_of_sequence(std::uint64_t sequence) const;
+    std::string page_name(const PageEntry& entry, const kui::App& app) const;
+    LayoutRecord record_layout(const kui::App& app) const;
+
+    // ---- page list operations from the tabs, each undoable ----
+    void select_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
+    // The last page is never removed.
+    void remove_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
+    // The copy, with fresh identities, goes right after the page and becomes active.
+    void duplicate_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
+    void add_page_and_select(Json record, kui::Window& window, kui::Context<Root>& cx);
+    // "Empty Page": a new page without rows, added and selected.
+    void add_empty_page(kui::Window& window, kui::Context<Root>& cx);
+    // Removes the active page, when one is active (and it is not the last).
+    void remove_active_page(kui::Window& window, kui::Context<Root>& cx);
+    void rename_page(std::uint64_t sequence, std::string name, kui::Window& window,
+                     kui::Context<Root>& cx);
+    // Moves the page to position `to` (counted after it left its place).
+    void move_page(std::uint64_t sequence, std::size_t to, kui::Window& window,
+                   kui::Context<Root>& cx);
+    // Replaces every page with the layout's pages, their identities made unique.
+    void replace_layout(LayoutRecord layout, kui::Window& window, kui::Context<Root>& cx);
+    // Restores a recorded page list: a listed page whose record is unchanged is kept as it is.
+    void apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
+                               kui::Context<Root>& cx);
+    bool undo(kui::Window& window, kui::Context<Root>& cx);
+    bool redo(kui::Window& window, kui::Context<Root>& cx);
+    std::size_t undo_depth() const { return undo_stack_.size(); }
+
+    // ---- opening files ----
+    // Dropped or launched paths, in their order: each non-telemetry path is dispatched at once,
+    // then the telemetry files load together as one batch.
+    void open_paths(const std::vector<std::filesystem::path>& paths, kui::Window& window,
+                    kui::Context<Root>& cx);
+    // One path, dispatched by its kind; a kind none of the loaders reads is ignored.
+    void open_path(const std::filesystem::path& path, kui::Window& window, FileOrigin origin,
+                   kui::Context<Root>& cx);
+    // Starts one background batch for the paths; an empty list does nothing.
+    void load_data_files(const std::vector<std::filesystem::path>& paths, kui::Window& window,
+                         FileOrigin origin, kui::Context<Root>& cx);
+    // The outings of one finished batch, in request order: without a loaded track they wait in
+    // "No track loaded"; those far from the loaded track wait in "Data doesn't match track"; the
+    // others join the files panel.
+    void add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Window& window,
+                            kui::Context<Root>& cx);
+    // The Load Data dialog: the chosen files load as one batch, in the dialog's order.
+    void open_data_file_dialog(kui::Window& window, kui::Context<Root>& cx);
+    // The Load Track dialog: the chosen track is loaded.
+    void open_track_file_dialog(kui::Window& window, kui::Context<Root>& cx);
+    // The Import Page dialog: the chosen page files are imported one after the other; a file that
+    // fails shows its notification and the next one is still imported.
+    void open_page_file_dialog(kui::Window& window, kui::Context<Root>& cx);
+    // Joins the outings to the files panel with the track loaded now, in order.
+    void add_to_files_panel(std::vector<LoadedOutingRecord> outings, kui::Window& window,
+                            kui::App& app) const;
+    // Reads a track file in the background and makes it the current track; a failure is one
+    // notification "Failed to load track: {error}". Completes when either has happened.
+    static kui::Task<void> load_track(std::filesystem::path path, FileOrigin origin,
+                                      kui::WeakEntity<Root> root, kui::WindowHandle window,
+                                      kui::App& app);
+
+    // Reads a page file in the background and appends its pages with fresh identities, the last
+    // one active; a file that cannot be read or parsed is one notification with its message.
+    static kui::Task<void> import_page_file(std::filesystem::path path, kui::WeakEntity<Root> root,
+                                            kui::WindowHandle window, kui::App& app);
+    // Reads a layout file in the background and asks before it replaces every page.
+    static kui::Task<void> load_layout_file(std::filesystem::path path, kui::WeakEntity<Root> root,
+                                            kui::WindowHandle window, kui::App& app);
+    // Appends imported page records as one undoable edit, the last one active.
+    void add_imported_pages(std::vector<Json> pages, kui::Window& window, kui::Context<Root>& cx);
+
+    // ---- drawing ----
+    float frames_per_second() const { return frames_per_second_; }
+    const std::deque<kui::Instant>& frame_instants() const { return frame_instants_; }
+    // Forgets the frames drawn more than a second ago; the readout is the number left.
+    void refresh_frames_per_second(kui::Instant now);
+    // The outer layout state, kept across restarts (none without the program's storage).
+    const std::optional<kui::Entity<LayoutState>>& layout_state() const { return layout_state_; }
+    kui::AnyElement render(kui::Window& window, kui::Context<Root>& cx);
+
+    // Keeps a task of this view alive until it ends or the view is released.
+    void hold_task(kui::Task<void> task);
+
+  private:
+    Root(RootNeighbours neighbours, kui::FocusHandle focus);
+    void focus_active_page(kui::Window& window);
+    // Runs a page list change and keeps its undo record when it changed the list.
+    void record_edit(kui::Window& window, kui::Context<Root>& cx,
+                     const std::function<bool()>& change);
+    void record_frame(kui::Instant now);
+    void on_paths_dropped(const std::vector<std::string>& paths, kui::Window& window,
+                          kui::Context<Root>& cx);
+    kui::AnyElement render_title_bar(kui::Window& window, kui::Context<Root>& cx) const;
+    kui::AnyElement render_body(kui::Window& window, kui::Context<Root>& cx) const;
+
+    std::vector<PageEntry> pages_;
+    std::size_t active_page_ = 0;
+    std::uint64_t next_page_sequence_ = 0;
+    std::uint64_t layout_revision_ = 0;
+    std::deque<kui::Instant> frame_instants_;
+    float frames_per_second_ = 0.0F;
+    kui::FocusHandle focus_;
+    FilesPanelLink files_panel_;
+    PageLink pages_link_;
+    std::vector<PageListEdit> undo_stack_;
+    std::vector<PageListEdit> redo_stack_;
+    std::optional<kui::Entity<LayoutState>> layout_state_;
+    kui::Task<void> refresh_task_;
+    std::vector<kui::Task<void>> tasks_;
+};
+
+// The root view of a window, once Root::make has made one for it.
+std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app);
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,288 @@
+#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/dialogs/file_dialogs.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+bool has_single_file(const std::vector<TrackChoiceFile>& files) {
+    return files.size() < 2;
+}
+
+long whole_kilometres(double distance_m) {
+    return std::lround(distance_m / 1000.0);
+}
+
+std::string mismatch_description(const std::vector<TrackChoiceFile>& files) {
+    if (!has_single_file(files)) {
+        return fmt::format("{} files appear to be far from the currently loaded track:",
+                           files.size());
+    }
+    if (files.empty() || !files.front().distance_m) {
+        return "This file appears to be far from the currently loaded track.";
+    }
+    return fmt::format("This file appears to be {}km from the currently loaded track.",
+                       whole_kilometres(*files.front().distance_m));
+}
+
+std::string no_track_description(const std::vector<TrackChoiceFile>& files) {
+    if (has_single_file(files)) {
+        return "No track is loaded. Choose how this data file should be imported.";
+    }
+    return fmt::format("No track is loaded. Choose how these {} data files should be imported:",
+                       files.size());
+}
+
+std::vector<std::string> listed_files(bool mismatch, const std::vector<TrackChoiceFile>& files) {
+    std::vector<std::string> lines;
+    if (has_single_file(files)) {
+        return lines;
+    }
+    for (std::size_t index = 0; index < files.size() && index < track_choice_listed_files;
+         ++index) {
+        std::string line = track_choice_file_label(files[index], index);
+        if (mismatch) {
+            line += "  " + track_choice_distance_text(files[index].distance_m);
+        }
+        lines.push_back(std::move(line));
+    }
+    if (files.size() > track_choice_listed_files) {
+        lines.push_back(fmt::format("\u2026and {} more", files.size() - track_choice_listed_files));
+    }
+    return lines;
+}
+
+std::vector<TrackChoiceOption> options_for(bool mismatch,
+                                           const std::vector<TrackChoiceFile>& files) {
+    const bool single = has_single_file(files);
+    std::vector<TrackChoiceOption> options;
+    options.push_back(
+        {.id = std::string(load_track_option_id),
+         .label = mismatch ? "Load a different track\u2026" : "Load a track\u2026",
+         .description = single ? "Load an existing .ktrck track file, then import this file."
+                               : "Load an existing .ktrck track file, then import all files."});
+    options.push_back({.id = std::string(create_track_option_id),
+                       .label = "Create a new track",
+                       .description = single
+                                          ? "Use data from this file to create a new track."
+                                          : "Choose a file to use as the basis for a new track."});
+    if (mismatch) {
+        options.push_back({.id = std::string(load_anyway_option_id),
+                           .label = single ? "Load the file anyway"
+                                           : fmt::format("Load all {} files anyway", files.size()),
+                           .description = "Import with the currently loaded track anyway."});
+    }
+    return options;
+}
+
+// The dialog's lasting state: its outings, taken by the first option that acts.
+struct TrackChoiceState {
+    bool mismatch = false;
+    bool choosing_basis = false;
+    std::vector<TrackChoiceFile> files;
+    kui::WeakEntity<root::Root> root;
+};
+using SharedChoice = std::shared_ptr<TrackChoiceState>;
+
+std::vector<root::LoadedOutingRecord> take_outings(TrackChoiceState& state) {
+    std::vector<root::LoadedOutingRecord> outings;
+    for (TrackChoiceFile& file : state.files) {
+        outings.push_back(std::move(file.record));
+    }
+    state.files.clear();
+    return outings;
+}
+
+// Hands the outings to the files panel with the track loaded now.
+void import_outings(std::vector<root::LoadedOutingRecord> outings,
+                    const kui::WeakEntity<root::Root>& root, kui::Window& window, kui::App& app) {
+    if (auto view = root.upgrade()) {
+        view->read(app).add_to_files_panel(std::move(outings), window, app);
+    }
+}
+
+void load_anyway(const SharedChoice& state, kui::Window& window, kui::App& app) {
+    orsolt::ui::close_top_dialog(window, app);
+    import_outings(take_outings(*state), state->root, window, app);
+}
+
+// Asks for a track file, loads it, then imports the outings with it. A cancelled dialog or a
+// track that does not load leaves the outings unimported, as they were before the choice.
+void load_track_then_import(const SharedChoice& state, kui::Window& window, kui::App& app) {
+    orsolt::ui::close_top_dialog(window, app);
+    auto outings = std::make_shared<std::vector<root::LoadedOutingRecord>>(take_outings(*state));
+    FileDialogRequest request = track_file_dialog();
+    request.start_folder = LastUsedFolders::get(app, LastUsedFolderKind::Track);
+    const kui::WindowHandle handle = window.handle();
+    kui::WeakEntity<root::Root> weak = state->root;
+    choose_files(
+        request,
+        [outings, handle, weak, &app](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty() || weak.is_released()) {
+                return;
+            }
+            const std::uint64_t generation = app.global<GlobalTrack>().generation;
+            app.foreground()
+                .spawn([path = chosen.front(), outings, handle, weak, generation,
+                        &app]() -> kui::Task<void> {
+                    auto loading =
+                        root::Root::load_track(path, root::FileOrigin::Local, weak, handle, app);
+                    co_await loading;
+                    if (app.global<GlobalTrack>().generation == generation) {
+                        co_return;  // the track did not load; its failure was shown
+                    }
+                    (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
+                        import_outings(std::move(*outings), weak, w, a);
+                    });  // a closed window takes no outings
+                })
+                .detach();
+        },
+        app);
+}
+
+void create_track_from(const SharedChoice& state, std::size_t index, kui::Window& window,
+                       kui::App& app) {
+    if (index >= state->files.size()) {
+        return;
+    }
+    // Drawing the finish line on the chosen file belongs to the track editor; the outings are
+    // imported as the choice promises.
+    load_anyway(state, window, app);
+}
+
+void choose_create_track(const SharedChoice& state, kui::Window& window, kui::App& app) {
+    if (state->files.size() == 1) {
+        create_track_from(state, 0, window, app);
+        return;
+    }
+    state->choosing_basis = true;
+    window.refresh();
+}
+
+kui::AnyElement option_row(const TrackChoiceOption& option, kui::ClickHandler on_click) {
+    auto label = kui::div();
+    label.w_full().child(kui::text(kui::SharedString(option.label)));
+    auto description = kui::div();
+    description.w_full()
+        .text_color(design::design_color("muted"))
+        .child(kui::text(kui::SharedString(option.description)));
+    auto row = kui::div();
+    row.id(kui::SharedString(option.id))
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(option.label))
+        .flex()
+        .flex_col()
+        .w_full()
+        .gap(kui::rems(4.0F / 14.0F))
+        .p(kui::rems(8.0F / 14.0F))
+        .rounded(kui::rems(design::design_geometry("radius")))
+        .border_1()
+        .border_color(design::design_color("border"))
+        .on_click(std::move(on_click))
+        .child(std::move(label))
+        .child(std::move(description));
+    return kui::into_any(std::move(row));
+}
+
+kui::ClickHandler option_handler(const SharedChoice& state, const std::string& id) {
+    return [state, id](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        if (id == load_track_option_id) {
+            load_track_then_import(state, window, app);
+        } else if (id == create_track_option_id) {
+            choose_create_track(state, window, app);
+        } else if (id == load_anyway_option_id) {
+            load_anyway(state, window, app);
+        }
+    };
+}
+
+DialogForm basis_form(const SharedChoice& state) {
+    DialogForm form;
+    form.title = "Create a new track";
+    form.description =
+        "Choose which file to use as the basis for the new track. All files will be imported "
+        "afterwards.";
+    auto list = kui::div();
+    list.id(kui::SharedString(track_basis_list_id)).flex().flex_col().gap(kui::rems(0.25F));
+    for (std::size_t index = 0; index < state->files.size(); ++index) {
+        const TrackChoiceOption row{.id = fmt::format("{}-{}", track_basis_row_id, index),
+                                    .label = track_choice_file_label(state->files[index], index),
+                                    .description = ""};
+        list.child(option_row(
+            row, [state, index](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+                create_track_from(state, index, window, app);
+            }));
+    }
+    form.children.push_back(kui::into_any(std::move(list)));
+    return form;
+}
+
+DialogForm choice_form(const SharedChoice& state) {
+    if (state->choosing_basis) {
+        return basis_form(state);
+    }
+    TrackChoiceContent content = track_choice_content(state->mismatch, state->files);
+    DialogForm form;
+    form.title = content.dialog_title;
+    auto body = kui::div();
+    body.flex().flex_col().gap(kui::rems(0.5F));
+    body.child(kui::text(kui::SharedString(content.title)));
+    body.child(kui::text(kui::SharedString(content.description)));
+    for (const std::string& line : content.file_lines) {
+        body.child(kui::text(kui::SharedString(line)));
+    }
+    for (const TrackChoiceOption& option : content.options) {
+        body.child(option_row(option, option_handler(state, option.id)));
+    }
+    form.children.push_back(kui::into_any(std::move(body)));
+    return form;
+}
+
+}  // namespace
+
+std::string track_choice_file_label(const TrackChoiceFile& file, std::size_t index) {
+    if (auto name = file.record.file.display_name()) {
+        return *name;
+    }
+    return fmt::format("File {}", index + 1);
+}
+
+std::string track_choice_distance_text(std::optional<double> distance_m) {
+    if (!distance_m) {
+        return "far away";
+    }
+    return fmt::format("~{}km away", whole_kilometres(*distance_m));
+}
+
+TrackChoiceContent track_choice_content(bool mismatch, const std::vector<TrackChoiceFile>& files) {
+    return {.dialog_title = std::string(mismatch ? track_mismatch_title : no_track_loaded_title),
+            .title = mismatch ? "Track mismatch detected" : "Track is required",
+            .description = mismatch ? mismatch_description(files) : no_track_description(files),
+            .file_lines = listed_files(mismatch, files),
+            .options = options_for(mismatch, files)};
+}
+
+void open_track_choice(bool mismatch, std::vector<TrackChoiceFile> files,
+                       kui::WeakEntity<root::Root> root, kui::Window& window, kui::App& app) {
+    if (files.empty()) {
+        return;
+    }
+    auto state = std::make_shared<TrackChoiceState>(
+        TrackChoiceState{.mismatch = mismatch, .files = std::move(files), .root = std::move(root)});
+    open_form_dialog([state](kui::Window&, kui::App&) { return choice_form(state); }, window, app);
+}
+
+}  // namespace kelvanor::desk

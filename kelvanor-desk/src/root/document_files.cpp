@@ -1,0 +1,65 @@
+#include "kelvanor-desk/root/document_files.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/root/page_identities.hpp"
+#include "telemetry-lib/util/utf8.hpp"
+
+namespace kelvanor::desk::root {
+
+const application::RecordSpec<PersistedLayout>& PersistedLayout::spec() {
+    namespace kinds = application::kinds;
+    static const auto spec = application::declare_record<PersistedLayout>(
+        {.name = "PersistedLayout", .identity = "kelvanor_desk::root::PersistedLayout"},
+        {application::field<&PersistedLayout::pages, kinds::List<kinds::AnyValue>>(
+             "pages", {.description = "the pages, in order"}),
+         application::field<&PersistedLayout::active_page, kinds::Usize>(
+             "active_page", {.description = "index of the active page in pages"})});
+    return spec;
+}
+
+std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::unexpected(std::string(std::strerror(errno)));
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        return std::unexpected(std::string(std::strerror(errno)));
+    }
+    std::string text = std::move(bytes).str();
+    if (!telemetry::utf8::is_valid(text)) {
+        return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    }
+    return text;
+}
+
+std::expected<std::vector<Json>, std::string> read_page_file(const std::filesystem::path& path) {
+    auto text = read_utf8_file(path);
+    if (!text) {
+        return std::unexpected(std::move(text.error()));
+    }
+    using PageList = application::kinds::List<application::kinds::AnyValue>;
+    auto pages = application::read_text_value<PageList>(*text);
+    if (!pages) {
+        return std::unexpected(std::move(pages.error()));
+    }
+    for (Json& page : *pages) {
+        if (!page.is_object()) {
+            return std::unexpected(std::string("a page record must be an object"));
+        }
+        page = with_fresh_identities(std::move(page));
+    }
+    return std::move(*pages);
+}
+
+std::expected<PersistedLayout, std::string> parse_layout(const std::string& text) {
+    return application::read_text_value<application::Record<PersistedLayout>>(text);
+}
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,29 @@
+#include "kelvanor-desk/root/error_notification.hpp"
+
+#include "orsolt-ui/notification/notification.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk::root {
+
+void show_error_notification(kui::Window& window, kui::App& app, std::string text) {
+    auto note = orsolt::ui::Notification::make()
+                    .with_kind(orsolt::ui::NotificationKind::Error)
+                    .with_message(kui::SharedString(std::move(text)));
+    orsolt::ui::Root::update(
+        window, app,
+        [&](orsolt::ui::Root& kit_root, kui::Window& w, kui::Context<orsolt::ui::Root>& cx) {
+            kit_root.push_notification(std::move(note), w, cx);
+        });
+}
+
+void show_error_notification(kui::WindowHandle window, kui::App& app, std::string text) {
+    auto shown = app.update_window(
+        window, [&](kui::Window& w, kui::App& a) { show_error_notification(w, a, text); });
+    if (!shown) {
+        telemetry::module_logger("kelvanor_desk::root")
+            ->error("Could not show \"{}\": {}", text, shown.error().message);
+    }
+}
+
+}  // namespace kelvanor::desk::root

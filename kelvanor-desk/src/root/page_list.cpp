@@ -1,0 +1,253 @@
+// The root view's page list: adding, selecting, removing, duplicating, renaming and moving
+// pages from the tabs, replacing the whole layout, and undoing and redoing each of these by the
+// saved records of the pages before and after.
+
+#include <algorithm>
+
+#include "kelvanor-desk/root/page_identities.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+constexpr std::string_view id_key = "id";
+constexpr std::string_view name_key = "name";
+
+application::Uuid record_id(const Json& record) {
+    const auto found = record.find(id_key);
+    if (found != record.end() && found->is_string()) {
+        if (auto id = application::parse_uuid(found->get<std::string>())) {
+            return *id;
+        }
+    }
+    return application::Uuid::nil();
+}
+
+template <class T>
+void move_element(std::vector<T>& list, std::size_t from, std::size_t to) {
+    T moved = std::move(list[from]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(from));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(to, list.size())),
+                std::move(moved));
+}
+
+std::size_t limited_active(std::size_t wanted, std::size_t count) {
+    return count == 0 ? 0 : std::min(wanted, count - 1);
+}
+
+}  // namespace
+
+// ---- the list and its records ----
+
+std::size_t Root::add_page(Json record, kui::Window& window, kui::Context<Root>& cx) {
+    application::Uuid id = record_id(record);
+    const bool listed = std::any_of(pages_.begin(), pages_.end(),
+                                    [&](const PageEntry& entry) { return entry.id == id; });
+    if (listed || id == application::Uuid::nil()) {
+        id = application::Uuid::random_v4();
+        record[std::string(id_key)] = id.to_string();
+    }
+    kui::AnyView view =
+        pages_link_.build ? pages_link_.build(record, window, cx.app()) : kui::AnyView();
+    pages_.push_back({.id = id, .view = std::move(view), .sequence = next_page_sequence_++});
+    return pages_.size() - 1;
+}
+
+std::optional<std::size_t> Root::index_of_sequence(std::uint64_t sequence) const {
+    for (std::size_t index = 0; index < pages_.size(); ++index) {
+        if (pages_[index].sequence == sequence) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Root::page_name(const PageEntry& entry, const kui::App& app) const {
+    return pages_link_.name ? pages_link_.name(entry.view, app) : std::string();
+}
+
+LayoutRecord Root::record_layout(const kui::App& app) const {
+    LayoutRecord layout{.pages = {}, .active = active_page_};
+    if (!pages_link_.record) {
+        return layout;
+    }
+    layout.pages.reserve(pages_.size());
+    for (const PageEntry& entry : pages_) {
+        layout.pages.push_back(pages_link_.record(entry.view, app));
+    }
+    return layout;
+}
+
+void Root::focus_active_page(kui::Window& window) {
+    if (has_active_page()) {
+        window.refresh();
+    }
+}
+
+void Root::record_edit(kui::Window& window, kui::Context<Root>& cx,
+                       const std::function<bool()>& change) {
+    LayoutRecord before = record_layout(cx.app());
+    if (!change()) {
+        return;
+    }
+    undo_stack_.push_back({.before = std::move(before), .after = record_layout(cx.app())});
+    redo_stack_.clear();
+    focus_active_page(window);
+    layout_changed(window, cx);
+}
+
+// ---- operations from the tabs ----
+
+void Root::select_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx) {
+    const auto index = index_of_sequence(sequence);
+    if (!index || *index == active_page_) {
+        return;
+    }
+    active_page_ = *index;
+    layout_changed(window, cx);
+    focus_active_page(window);
+}
+
+void Root::remove_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx) {
+    record_edit(window, cx, [&] {
+        const auto index = index_of_sequence(sequence);
+        if (pages_.size() < 2 || !index) {
+            return false;
+        }
+        pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(*index));
+        if (*index < active_page_) {
+            --active_page_;
+        } else if (active_page_ >= pages_.size()) {
+            active_page_ = pages_.size() - 1;
+        }
+        return true;
+    });
+}
+
+void Root::duplicate_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx) {
+    record_edit(window, cx, [&] {
+        const auto index = index_of_sequence(sequence);
+        if (!index || !pages_link_.record) {
+            return false;
+        }
+        Json copy = with_fresh_identities(pages_link_.record(pages_[*index].view, cx.app()));
+        const std::size_t added = add_page(std::move(copy), window, cx);
+        move_element(pages_, added, *index + 1);
+        active_page_ = *index + 1;
+        return true;
+    });
+}
+
+void Root::add_page_and_select(Json record, kui::Window& window, kui::Context<Root>& cx) {
+    record_edit(window, cx, [&] {
+        active_page_ = add_page(std::move(record), window, cx);
+        return true;
+    });
+}
+
+void Root::add_empty_page(kui::Window& window, kui::Context<Root>& cx) {
+    if (pages_link_.empty_page) {
+        add_page_and_select(pages_link_.empty_page(std::string(new_page_name)), window, cx);
+    }
+}
+
+void Root::remove_active_page(kui::Window& window, kui::Context<Root>& cx) {
+    if (has_active_page()) {
+        remove_page(pages_[active_page_].sequence, window, cx);
+    }
+}
+
+void Root::rename_page(std::uint64_t sequence, std::string name, kui::Window& window,
+                       kui::Context<Root>& cx) {
+    record_edit(window, cx, [&] {
+        const auto index = index_of_sequence(sequence);
+        if (!index || !pages_link_.rename || page_name(pages_[*index], cx.app()) == name) {
+            return false;
+        }
+        pages_link_.rename(pages_[*index].view, std::move(name), cx.app());
+        return true;
+    });
+}
+
+void Root::move_page(std::uint64_t sequence, std::size_t to, kui::Window& window,
+                     kui::Context<Root>& cx) {
+    record_edit(window, cx, [&] {
+        const auto index = index_of_sequence(sequence);
+        if (!index || to >= pages_.size() || to == *index) {
+            return false;
+        }
+        const application::Uuid active_id =
+            has_active_page() ? pages_[active_page_].id : application::Uuid::nil();
+        move_element(pages_, *index, to);
+        for (std::size_t position = 0; position < pages_.size(); ++position) {
+            if (pages_[position].id == active_id) {
+                active_page_ = position;  // the selected page stays selected
+            }
+        }
+        return true;
+    });
+}
+
+void Root::replace_layout(LayoutRecord layout, kui::Window& window, kui::Context<Root>& cx) {
+    record_edit(window, cx, [&] {
+        std::set<std::string> seen;
+        for (Json& page : layout.pages) {
+            make_identities_unique(page, seen);
+        }
+        pages_.clear();
+        for (Json& page : layout.pages) {
+            add_page(std::move(page), window, cx);
+        }
+        active_page_ = limited_active(layout.active, pages_.size());
+        return true;
+    });
+}
+
+// ---- undo and redo ----
+
+void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
+                                 kui::Context<Root>& cx) {
+    std::vector<PageEntry> taken = std::move(pages_);
+    pages_.clear();
+    for (const Json& record : layout.pages) {
+        const application::Uuid id = record_id(record);
+        auto reused = std::find_if(taken.begin(), taken.end(), [&](const PageEntry& entry) {
+            return entry.id == id && !entry.view.empty() && pages_link_.record &&
+                   pages_link_.record(entry.view, cx.app()) == record;
+        });
+        if (reused != taken.end()) {
+            pages_.push_back(std::move(*reused));
+            taken.erase(reused);
+        } else {
+            add_page(record, window, cx);
+        }
+    }
+    active_page_ = limited_active(layout.active, pages_.size());
+    focus_active_page(window);
+    layout_changed(window, cx);
+}
+
+bool Root::undo(kui::Window& window, kui::Context<Root>& cx) {
+    if (undo_stack_.empty()) {
+        return false;
+    }
+    PageListEdit edit = std::move(undo_stack_.back());
+    undo_stack_.pop_back();
+    apply_recorded_layout(edit.before, window, cx);
+    redo_stack_.push_back(std::move(edit));
+    return true;
+}
+
+bool Root::redo(kui::Window& window, kui::Context<Root>& cx) {
+    if (redo_stack_.empty()) {
+        return false;
+    }
+    PageListEdit edit = std::move(redo_stack_.back());
+    redo_stack_.pop_back();
+    apply_recorded_layout(edit.after, window, cx);
+    undo_stack_.push_back(std::move(edit));
+    return true;
+}
+
+}  // namespace kelvanor::desk::root

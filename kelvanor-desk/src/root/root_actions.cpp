@@ -1,0 +1,28 @@
+#include "kelvanor-desk/root/root_actions.hpp"
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/key_binding.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+// Marks an app whose root actions are registered.
+struct RootActionsRegistered {};
+
+}  // namespace
+
+void register_root_actions(kui::App& app) {
+    if (app.has_global<RootActionsRegistered>()) {
+        return;
+    }
+    app.set_global(RootActionsRegistered{});
+    kui::register_action<LoadTelemetry>(app);
+    kui::register_action<LoadTrack>(app);
+    kui::register_action<AddTelemetryPage>(app);
+    kui::register_action<RemoveTelemetryPage>(app);
+    app.bind_keys({kui::key_binding("secondary-o", LoadTelemetry{}, root_key_context),
+                   kui::key_binding("secondary-t", AddTelemetryPage{}),
+                   kui::key_binding("secondary-w", RemoveTelemetryPage{})});
+}
+
+}  // namespace kelvanor::desk::root

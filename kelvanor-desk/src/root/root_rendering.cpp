@@ -1,0 +1,244 @@
+// The root view's draw: the title bar with one tab per page, the add-page button and the
+// frame-rate readout, over the window body of files column, active page and side column, with a
+// drop target over the whole window and the kit's overlay layers last.
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/shell/main_window.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/window_chrome/title_bar.hpp"
+#include "orsolt-ui/window_chrome/window_border.hpp"
+#include "telemetry-lib/util/log.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+constexpr float body_padding_px = 8.0F;
+constexpr float files_column_width_rems = 307.0F / 14.0F;
+constexpr float side_column_width_rems = 300.0F / 14.0F;
+
+// Runs a page list operation on the page of this tab, while the root view lives.
+kui::ClickHandler tab_operation(kui::WeakEntity<Root> root, std::uint64_t sequence,
+                                void (Root::*operation)(std::uint64_t, kui::Window&,
+                                                        kui::Context<Root>&)) {
+    return [root, sequence, operation](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        (void)app.update(root, [&](Root& view, kui::Context<Root>& cx) {
+            (view.*operation)(sequence, window, cx);
+        });  // a released root view takes no press
+    };
+}
+
+// The page's menu: the last page can never be removed from it.
+orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root,
+                                        std::uint64_t sequence, bool can_remove) {
+    return std::move(menu)
+        .item("Duplicate Page", false, false, tab_operation(root, sequence, &Root::duplicate_page))
+        .separator()
+        .item("Remove Page", false, !can_remove, tab_operation(root, sequence, &Root::remove_page));
+}
+
+kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, bool active,
+                         bool can_remove, kui::WeakEntity<Root> root) {
+    auto tab = kui::div();
+    tab.id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
+        .role(kui::AccessRole::tab)
+        .aria_label(kui::SharedString(name))
+        .flex()
+        .items_center()
+        .justify_center()
+        .h_full()
+        .w(kui::rems(design::design_geometry("page_tab_width")))
+        .text_color(design::design_color(active ? "foreground" : "muted"))
+        .on_click([root, sequence = entry.sequence](const kui::ClickEvent&, kui::Window& window,
+                                                    kui::App& app) {
+            (void)app.update(root, [&](Root& view, kui::Context<Root>& cx) {
+                view.select_page(sequence, window, cx);
+            });  // a released root view takes no press
+        })
+        .child(kui::text(kui::SharedString(name)));
+    if (active) {
+        tab.bg(design::design_color("selected"));
+    }
+    return kui::into_any(orsolt::ui::context_menu(
+        kui::into_any(std::move(tab)), [root, sequence = entry.sequence, can_remove](
+                                           orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
+            return page_actions_menu(std::move(menu), root, sequence, can_remove);
+        }));
+}
+
+// An action handler that reaches the root view through a weak handle.
+template <class A>
+auto root_handler(kui::Context<Root>& cx,
+                  void (Root::*handler)(kui::Window&, kui::Context<Root>&)) {
+    return [weak = cx.weak_entity(), handler](const A&, kui::Window& window, kui::App& app) {
+        (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+            (view.*handler)(window, root_cx);
+        });  // a released root view answers nothing
+    };
+}
+
+kui::AnyElement column_placeholder(std::string_view id, float width_rems) {
+    auto column = kui::div();
+    column.id(kui::SharedString(std::string(id)))
+        .flex()
+        .flex_col()
+        .flex_shrink_0()
+        .h_full()
+        .w(kui::rems(width_rems))
+        .overflow_hidden();
+    return kui::into_any(std::move(column));
+}
+
+}  // namespace
+
+kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) const {
+    auto tabs = kui::div();
+    tabs.id("page-tabs")
+        .flex()
+        .flex_row()
+        .h_full()
+        .w(kui::rems(design::design_geometry("page_tab_width") *
+                     static_cast<float>(pages_.size())));
+    for (std::size_t index = 0; index < pages_.size(); ++index) {
+        tabs.child(page_tab(pages_[index], page_name(pages_[index], cx.app()),
+                            index == active_page_, pages_.size() >= 2, cx.weak_entity()));
+    }
+    auto add_page = kui::div();
+    add_page.px(kui::px(8))
+        .flex()
+        .items_center()
+        .child(kui::div()
+                   .id(kui::SharedString(std::string(add_page_element_id)))
+                   .role(kui::AccessRole::button)
+                   .aria_label("Add Page")
+                   .on_click([weak = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
+                                                       kui::App& app) {
+                       (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+                           view.add_empty_page(window, root_cx);
+                       });  // a released root view takes no press
+                   })
+                   .flex()
+                   .items_center()
+                   .justify_center()
+                   .w(kui::rems(design::design_geometry("icon_tile")))
+                   .h(kui::rems(design::design_geometry("icon_tile")))
+                   .child(kui::text("+")));
+    auto fps = kui::div();
+    fps.flex().items_center().child(
+        kui::text(kui::SharedString(fmt::format("{:.0f} FPS", frames_per_second_))));
+    auto gap = kui::div();
+    gap.flex_grow();
+    return kui::into_any(orsolt::ui::TitleBar()
+                             .title(kui::SharedString(main_window_title))
+                             .child(std::move(tabs))
+                             .child(std::move(add_page))
+                             .child(std::move(gap))
+                             .child(std::move(fps)));
+}
+
+kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>&) const {
+    auto files_column = kui::div();
+    files_column.id("files-panel-region")
+        .flex()
+        .flex_col()
+        .flex_shrink_0()
+        .h_full()
+        .w(kui::rems(files_column_width_rems))
+        .overflow_hidden();
+    if (!files_panel_.view.empty()) {
+        files_column.child(files_panel_.view);
+    }
+    auto page_area = kui::div();
+    page_area.id("page-area")
+        .flex()
+        .flex_col()
+        .flex_grow()
+        .min_w(kui::px(0))
+        .h_full()
+        .overflow_hidden();
+    if (has_active_page() && !pages_[active_page_].view.empty()) {
+        page_area.child(pages_[active_page_].view);
+    } else {
+        page_area.items_center()
+            .justify_center()
+            .text_color(design::design_color("muted"))
+            .child(kui::text(kui::SharedString(std::string(no_outing_loaded_text))));
+    }
+    auto row = kui::div();
+    row.flex()
+        .flex_row()
+        .size_full()
+        .gap(kui::px(body_padding_px))
+        .child(std::move(files_column))
+        .child(std::move(page_area))
+        .child(column_placeholder("side-column", side_column_width_rems));
+    return kui::into_any(std::move(row));
+}
+
+kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
+    record_frame(cx.app().clock().now());
+    if (!window.focused()) {
+        telemetry::module_logger("kelvanor_desk::root")->info("Focusing window");
+        window.focus(focus_);
+    }
+    auto body = kui::div();
+    body.id("window-body")
+        .flex()
+        .flex_col()
+        .flex_grow()
+        .min_h(kui::px(0))
+        .px(kui::px(body_padding_px))
+        .pb(kui::px(body_padding_px))
+        .pt(kui::rems(design::design_geometry("content_top_gap")))
+        .child(render_body(window, cx));
+    auto drop_target = kui::div();
+    drop_target.id("root-drop-target")
+        .absolute()
+        .inset(kui::px(0))
+        .on_drop<kui::ExternalPaths>([weak = cx.weak_entity()](const kui::ExternalPaths& dropped,
+                                                               kui::Window& w, kui::App& app) {
+            (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+                view.on_paths_dropped(dropped.paths, w, root_cx);
+            });  // a released root view takes no drop
+        });
+    auto column = kui::div();
+    column.id(kui::SharedString(std::string(root_element_id)))
+        .key_context(kui::SharedString(std::string(root_key_context)))
+        .on_action<LoadTelemetry>(root_handler<LoadTelemetry>(cx, &Root::open_data_file_dialog))
+        .on_action<LoadTrack>(root_handler<LoadTrack>(cx, &Root::open_track_file_dialog))
+        .on_action<AddTelemetryPage>(root_handler<AddTelemetryPage>(cx, &Root::add_empty_page))
+        .on_action<RemoveTelemetryPage>(
+            root_handler<RemoveTelemetryPage>(cx, &Root::remove_active_page))
+        .relative_position()
+        .flex()
+        .flex_col()
+        .size_full()
+        .bg(design::design_color("app"))
+        .text_color(design::design_color("foreground"))
+        .child(kui::div().absolute().w(kui::px(0)).h(kui::px(0)).track_focus(focus_))
+        .child(render_title_bar(window, cx))
+        .child(std::move(body))
+        .child(std::move(drop_target));
+    auto window_view = kui::div();
+    window_view.relative_position().size_full().child(
+        orsolt::ui::WindowBorder().child(std::move(column)));
+    orsolt::ui::Root::append_layers(window_view, window, cx.app());
+    return kui::into_any(std::move(window_view));
+}
+
+void Root::on_paths_dropped(const std::vector<std::string>& paths, kui::Window& window,
+                            kui::Context<Root>& cx) {
+    std::vector<std::filesystem::path> dropped(paths.begin(), paths.end());
+    open_paths(dropped, window, cx);
+    cx.notify();
+}
+
+}  // namespace kelvanor::desk::root

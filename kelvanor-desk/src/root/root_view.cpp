@@ -1,0 +1,292 @@
+#include "kelvanor-desk/root/root_view.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/dialogs/file_dialogs.hpp"
+#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "kelvanor-desk/root/data_file_load.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/opened_file_kind.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+constexpr std::string_view track_failure_text = "Failed to load track: {}";
+
+// Which root view each window holds; a window's entry goes with its root view.
+struct RootRegistry {
+    std::map<std::uint64_t, kui::WeakEntity<Root>> roots;  // by window id
+};
+
+// Every half second the frame-rate readout is recomputed; the loop ends with the root view.
+kui::Task<void> refresh_loop(kui::WeakEntity<Root> root, kui::WindowHandle window, kui::App& app) {
+    for (;;) {
+        co_await app.foreground().timer(frame_rate_refresh_interval);
+        auto refreshed = app.update_window(window, [&](kui::Window& w, kui::App& a) {
+            return a.update(root, [&](Root& view, kui::Context<Root>&) {
+                view.refresh_frames_per_second(a.clock().now());
+                w.refresh();
+            });
+        });
+        if (!refreshed || !*refreshed) {
+            co_return;
+        }
+    }
+}
+
+std::optional<kui::Entity<LayoutState>> register_layout_state(kui::App& app) {
+    if (!app.has_global<PersistentStorage>()) {
+        return std::nullopt;
+    }
+    return app.global_mut<PersistentStorage>().register_entity<LayoutState>(outer_layout_state_key,
+                                                                            app);
+}
+
+}  // namespace
+
+Root::Root(RootNeighbours neighbours, kui::FocusHandle focus)
+    : focus_(std::move(focus)),
+      files_panel_(std::move(neighbours.files_panel)),
+      pages_link_(std::move(neighbours.pages)) {}
+
+kui::Entity<Root> Root::make(RootNeighbours neighbours, kui::Window& window, kui::App& app) {
+    LayoutRecord initial = std::move(neighbours.initial_layout);
+    auto root = app.new_entity<Root>(
+        [&](kui::Context<Root>&) { return Root(std::move(neighbours), kui::FocusHandle()); });
+    app.update(root, [&](Root& view, kui::Context<Root>& cx) {
+        for (Json& page : initial.pages) {
+            view.add_page(std::move(page), window, cx);
+        }
+        view.active_page_ =
+            view.pages_.empty() ? 0 : std::min(initial.active, view.pages_.size() - 1);
+        view.layout_state_ = register_layout_state(app);
+        view.refresh_task_ =
+            app.foreground().spawn([weak = cx.weak_entity(), handle = window.handle(), &app] {
+                return refresh_loop(weak, handle, app);
+            });
+        window.focus(view.focus_);
+    });
+    register_root_actions(app);
+    if (!app.has_global<RootRegistry>()) {
+        app.set_global(RootRegistry{});
+    }
+    auto& roots = app.global_mut<RootRegistry>().roots;
+    std::erase_if(roots, [](const auto& entry) { return entry.second.is_released(); });
+    roots.insert_or_assign(window.handle().id, root.downgrade());
+    return root;
+}
+
+std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app) {
+    const auto* registry = app.try_global<RootRegistry>();
+    if (registry == nullptr) {
+        return std::nullopt;
+    }
+    const auto found = registry->roots.find(window.handle().id);
+    return found == registry->roots.end() ? std::nullopt : found->second.upgrade();
+}
+
+std::uint64_t Root::layout_changed(kui::Window& window, kui::Context<Root>& cx) {
+    ++layout_revision_;
+    record_workspace_change(cx.app());  // the workspace is saved with its new pages
+    window.refresh();
+    cx.notify();
+    return layout_revision_;
+}
+
+// ---- opening files ----
+
+void Root::open_paths(const std::vector<std::filesystem::path>& paths, kui::Window& window,
+                      kui::Context<Root>& cx) {
+    OpenPathsPlan plan = plan_open_paths(paths);
+    for (const std::filesystem::path& path : plan.single) {
+        open_path(path, window, FileOrigin::Local, cx);
+    }
+    load_data_files(plan.telemetry_batch, window, FileOrigin::Local, cx);
+}
+
+void Root::open_path(const std::filesystem::path& path, kui::Window& window, FileOrigin origin,
+                     kui::Context<Root>& cx) {
+    const FileOrigin resolved = resolve_file_origin(path, origin);
+    switch (opened_file_kind(path)) {
+        case OpenedFileKind::Telemetry:
+            load_data_files({path}, window, resolved, cx);
+            return;
+        case OpenedFileKind::Track:
+            hold_task(cx.app().foreground().spawn(
+                [path, resolved, weak = cx.weak_entity(), handle = window.handle(),
+                 app = &cx.app()] { return load_track(path, resolved, weak, handle, *app); }));
+            return;
+        case OpenedFileKind::Layout:
+            hold_task(cx.app().foreground().spawn(
+                [path, weak = cx.weak_entity(), handle = window.handle(), app = &cx.app()] {
+                    return load_layout_file(path, weak, handle, *app);
+                }));
+            return;
+        case OpenedFileKind::Page:
+            hold_task(cx.app().foreground().spawn(
+                [path, weak = cx.weak_entity(), handle = window.handle(), app = &cx.app()] {
+                    return import_page_file(path, weak, handle, *app);
+                }));
+            return;
+        case OpenedFileKind::Workspace:
+            telemetry::module_logger("kelvanor_desk::root")
+                ->warn("Opening {} is not available yet", path.string());
+            return;
+        case OpenedFileKind::Ignored:
+            return;
+    }
+}
+
+void Root::load_data_files(const std::vector<std::filesystem::path>& paths, kui::Window& window,
+                           FileOrigin origin, kui::Context<Root>& cx) {
+    if (paths.empty()) {
+        return;
+    }
+    kui::App* app = &cx.app();
+    hold_task(
+        app->foreground().spawn([requests = data_file_load_requests(paths, origin),
+                                 handle = window.handle(), weak = cx.weak_entity(), app]() mutable {
+            return run_data_file_load(std::move(requests), handle, weak, *app);
+        }));
+}
+
+void Root::open_data_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
+    kui::App* app = &cx.app();
+    FileDialogRequest request = data_file_dialog();
+    if (app->has_global<LastUsedFolders>()) {
+        request.start_folder = LastUsedFolders::get(*app, LastUsedFolderKind::Lap);
+    }
+    choose_files(
+        request,
+        [weak = cx.weak_entity(), handle = window.handle(),
+         app](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty()) {
+                return;  // cancelled
+            }
+            (void)app->update_window(handle, [&](kui::Window& w, kui::App& a) {
+                (void)a.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+                    view.load_data_files(chosen, w, FileOrigin::Local, root_cx);
+                });
+            });  // a released root view drops the chosen files
+        },
+        *app);
+}
+
+void Root::open_track_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
+    kui::App* app = &cx.app();
+    FileDialogRequest request = track_file_dialog();
+    if (app->has_global<LastUsedFolders>()) {
+        request.start_folder = LastUsedFolders::get(*app, LastUsedFolderKind::Track);
+    }
+    choose_files(
+        request,
+        [weak = cx.weak_entity(), handle = window.handle(),
+         app](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty() || weak.is_released()) {
+                return;
+            }
+            app->foreground()
+                .spawn([path = chosen.front(), weak, handle, app] {
+                    return load_track(path, FileOrigin::Local, weak, handle, *app);
+                })
+                .detach();
+        },
+        *app);
+}
+
+void Root::add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Window& window,
+                              kui::Context<Root>& cx) {
+    std::vector<LoadedOutingRecord> collected(std::make_move_iterator(outings.begin()),
+                                              std::make_move_iterator(outings.end()));
+    if (collected.empty()) {
+        return;
+    }
+    const GlobalTrack* current = cx.app().try_global<GlobalTrack>();
+    if (current == nullptr || !current->track || !current->track->track) {
+        std::vector<TrackChoiceFile> files;
+        for (LoadedOutingRecord& record : collected) {
+            files.push_back({.distance_m = std::nullopt, .record = std::move(record)});
+        }
+        open_track_choice(false, std::move(files), cx.weak_entity(), window, cx.app());
+        return;
+    }
+    TrackMatch match =
+        match_outings_to_track(std::move(collected), current->track->track->finish_point());
+    add_to_files_panel(std::move(match.matching), window, cx.app());
+    if (!match.distant.empty()) {
+        std::vector<TrackChoiceFile> files;
+        for (DistantOuting& distant : match.distant) {
+            files.push_back(
+                {.distance_m = distant.distance_m, .record = std::move(distant.record)});
+        }
+        open_track_choice(true, std::move(files), cx.weak_entity(), window, cx.app());
+    }
+}
+
+void Root::add_to_files_panel(std::vector<LoadedOutingRecord> outings, kui::Window& window,
+                              kui::App& app) const {
+    if (!files_panel_.add_outing) {
+        telemetry::module_logger("kelvanor_desk::root")
+            ->error("No files panel takes the {} loaded outing(s)", outings.size());
+        return;
+    }
+    for (LoadedOutingRecord& outing : outings) {
+        files_panel_.add_outing(std::move(outing), window, app);
+    }
+}
+
+kui::Task<void> Root::load_track(std::filesystem::path path, FileOrigin origin,
+                                 kui::WeakEntity<Root> root, kui::WindowHandle window,
+                                 kui::App& app) {
+    const bool managed = is_managed_origin(resolve_file_origin(path, origin));
+    auto reading = app.background().spawn([path] { return telemetry::load_track_file(path); });
+    auto read = co_await reading;
+    if (root.is_released()) {
+        co_return;
+    }
+    if (!read) {
+        show_error_notification(window, app,
+                                fmt::format(fmt::runtime(track_failure_text), read.error().text()));
+        co_return;
+    }
+    auto track = std::make_shared<const telemetry::Track>(std::move(*read));
+    track_state::set_track(CurrentTrack{.track = std::move(track), .source_path = path},
+                           /*picked_from_list=*/managed, /*prepared=*/false, app);
+    app.refresh_windows();
+}
+
+// ---- tasks and frames ----
+
+void Root::hold_task(kui::Task<void> task) {
+    std::erase_if(tasks_, [](const kui::Task<void>& held) { return held.is_ready(); });
+    tasks_.push_back(std::move(task));
+}
+
+void Root::record_frame(kui::Instant now) {
+    frame_instants_.push_back(now);
+    while (frame_instants_.size() > frame_history_length) {
+        frame_instants_.pop_front();
+    }
+}
+
+void Root::refresh_frames_per_second(kui::Instant now) {
+    // An instant exactly one second old still counts; one in the future stops the removal.
+    while (!frame_instants_.empty() && frame_instants_.front() <= now &&
+           now - frame_instants_.front() > std::chrono::seconds(1)) {
+        frame_instants_.pop_front();
+    }
+    frames_per_second_ = static_cast<float>(frame_instants_.size());
+}
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,33 @@
+#include "kelvanor-desk/root/track_match.hpp"
+
+#include "telemetry-lib/track/track_geometry.hpp"
+
+namespace kelvanor::desk::root {
+
+std::optional<telemetry::Point> first_position(const telemetry::TelemetryFile& file) {
+    const std::uint64_t count = file.sample_count();
+    for (std::uint64_t index = 0; index < count; ++index) {
+        if (auto position = file.position_at_sample(index)) {
+            return position;
+        }
+    }
+    return std::nullopt;
+}
+
+TrackMatch match_outings_to_track(std::vector<LoadedOutingRecord> outings,
+                                  const telemetry::Point& finish_point) {
+    TrackMatch match;
+    for (LoadedOutingRecord& outing : outings) {
+        const auto position = first_position(outing.file);
+        const double distance_m =
+            position ? telemetry::haversine_distance(*position, finish_point) : 0.0;
+        if (distance_m > track_match_max_distance_m) {
+            match.distant.push_back({std::move(outing), distance_m});
+        } else {
+            match.matching.push_back(std::move(outing));
+        }
+    }
+    return match;
+}
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,118 @@
+#include "kelvanor-desk/root/document_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "root/root_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using root::Json;
+using testing::RootFixture;
+
+std::string page_text(const std::string& name, const std::string& id) {
+    return R"({"id":")" + id + R"(","name":")" + name + R"(","rows":[]})";
+}
+
+std::vector<std::string> page_names(RootFixture& f) {
+    std::vector<std::string> names;
+    for (const auto& entry : f.root().read(f.app).pages()) {
+        names.push_back(f.root().read(f.app).page_name(entry, f.app));
+    }
+    return names;
+}
+
+TEST(DocumentFiles, APageFileAddsItsPagesWithNewIdsAndTheLastBecomesActive) {
+    RootFixture f;
+    const std::string first_id = application::Uuid::random_v4().to_string();
+    const auto file = f.folder / "exported.KPG";
+    testing::write_text(file, "[" + page_text("Braking", first_id) + "," +
+                                  page_text("Corners", application::Uuid::random_v4().to_string()) +
+                                  "]");
+    f.open_paths({file});
+    EXPECT_EQ(page_names(f), (std::vector<std::string>{"Braking", "Corners"}));
+    EXPECT_EQ(f.root().read(f.app).active_page(), 1U);
+    EXPECT_NE(f.root().read(f.app).record_layout(f.app).pages[0]["id"], first_id)
+        << "an imported page never keeps its id";
+    EXPECT_EQ(LastUsedFolders::get(f.app, LastUsedFolderKind::Layout), f.folder.path());
+}
+
+TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"object.kpg", R"({"name":"not a list"})",
+         application::read_text_value<application::kinds::List<application::kinds::AnyValue>>(
+             R"({"name":"not a list"})")
+             .error()},
+        {"latin1.kpg", "[\xff]", "stream did not contain valid UTF-8"},
+        {"broken.klo", "{\"pages\": [",
+         "Failed to deserialize layout: " + root::parse_layout("{\"pages\": [").error()},
+        {"latin1.klo", "\xff", "Failed to load layout: stream did not contain valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        RootFixture f;
+        const auto file = f.folder / c.name;
+        testing::write_text(file, c.content);
+        f.open_paths({file});
+        EXPECT_EQ(f.notification_messages(), std::vector<std::string>{c.expected}) << c.name;
+        EXPECT_TRUE(page_names(f).empty()) << c.name;
+        EXPECT_EQ(f.dialog_count(), 0U) << c.name;
+        EXPECT_FALSE(LastUsedFolders::get(f.app, LastUsedFolderKind::Layout)) << c.name;
+    }
+}
+
+TEST(DocumentFiles, ImportPageImportsTheChosenFilesInOrderPastADamagedOne) {
+    RootFixture f;
+    const auto damaged = f.folder / "damaged.kpg";
+    testing::write_text(damaged, "[{");
+    const auto good = f.folder / "good.kpg";
+    testing::write_text(good,
+                        "[" + page_text("Good", application::Uuid::random_v4().to_string()) + "]");
+    f.dialog_answer = {damaged, good};
+    f.update_root([](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+        view.open_page_file_dialog(w, cx);
+    });
+    ASSERT_EQ(f.dialog_requests.size(), 1U);
+    EXPECT_EQ(f.dialog_requests.front().title, "Import Page");
+    EXPECT_EQ(f.dialog_requests.front().extensions, std::vector<std::string>{"kpg"});
+    EXPECT_EQ(f.notification_messages().size(), 1U);
+    EXPECT_EQ(page_names(f), std::vector<std::string>{"Good"});
+}
+
+TEST(DocumentFiles, ALayoutFileReplacesThePagesOnlyWhenConfirmed) {
+    RootFixture f;
+    f.update_root([&](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+        view.add_page_and_select(
+            Json::parse(page_text("Mine", application::Uuid::random_v4().to_string())), w, cx);
+    });
+    const auto file = f.folder / "team.klo";
+    testing::write_text(
+        file, R"({"pages":[)" + page_text("Team A", application::Uuid::random_v4().to_string()) +
+                  "," + page_text("Team B", application::Uuid::random_v4().to_string()) +
+                  R"(],"active_page":1})");
+    f.open_paths({file});
+    ASSERT_EQ(f.dialog_count(), 1U);
+    ASSERT_TRUE(f.click("Cancel"));
+    EXPECT_EQ(page_names(f), std::vector<std::string>{"Mine"});
+    EXPECT_FALSE(LastUsedFolders::get(f.app, LastUsedFolderKind::Layout));
+
+    f.open_paths({file});
+    const auto texts = f.drawn_texts();
+    // The question wraps across lines; its start names the file.
+    EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& line) {
+        return line.starts_with("Are you sure you want to load team.klo?");
+    }));
+    ASSERT_TRUE(f.click("Load"));
+    EXPECT_EQ(page_names(f), (std::vector<std::string>{"Team A", "Team B"}));
+    EXPECT_EQ(f.root().read(f.app).active_page(), 1U);
+    EXPECT_EQ(LastUsedFolders::get(f.app, LastUsedFolderKind::Layout), f.folder.path());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/root/page_identities.hpp"
+#include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "root/root_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using root::Json;
+using root::Root;
+using testing::RootFixture;
+
+// A page record with a row and a widget inside, so that copies show whether inner ids change.
+Json page_record(const std::string& name, std::optional<std::string> id = std::nullopt) {
+    Json widget = Json::object();
+    widget["id"] = application::Uuid::random_v4().to_string();
+    widget["kind"] = "value";
+    Json row = Json::object();
+    row["id"] = application::Uuid::random_v4().to_string();
+    row["widgets"] = Json::array({widget});
+    Json record = Json::object();
+    record["id"] = id.value_or(application::Uuid::random_v4().to_string());
+    record["name"] = name;
+    record["rows"] = Json::array({row});
+    return record;
+}
+
+struct PageListFixture : RootFixture {
+    PageListFixture(std::initializer_list<const char*> names, std::size_t active) {
+        update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+            for (const char* name : names) {
+                view.add_page(page_record(name), w, cx);
+            }
+            view.apply_recorded_layout({view.record_layout(app).pages, active}, w, cx);
+        });
+    }
+    const Root& view() { return root().read(app); }
+    std::vector<std::string> names() {
+        std::vector<std::string> listed;
+        for (const auto& entry : view().pages()) {
+            listed.push_back(view().page_name(entry, app));
+        }
+        return listed;
+    }
+    std::string active_name() { return names().at(view().active_page()); }
+    std::uint64_t sequence_of(const std::string& name) {
+        const auto listed = names();
+        const auto at = std::find(listed.begin(), listed.end(), name) - listed.begin();
+        return view().pages().at(static_cast<std::size_t>(at)).sequence;
+    }
+    std::string dump() {
+        const root::LayoutRecord layout = view().record_layout(app);
+        Json all = Json::array();
+        for (const Json& page : layout.pages) {
+            all.push_back(page);
+        }
+        return all.dump() + "@" + std::to_string(layout.active);
+    }
+};
+
+TEST(PageList, RemovingAPageKeepsTheRightPageActiveAndNeverRemovesTheLast) {
+    struct Case {
+        const char* active;
+        const char* removed;
+        std::vector<std::string> left;
+        const char* active_after;
+    };
+    const Case cases[] = {
+        {"C", "A", {"B", "C"}, "C"},
+        {"C", "C", {"A", "B"}, "B"},
+        {"B", "B", {"A", "C"}, "C"},
+    };
+    for (const Case& c : cases) {
+        PageListFixture f({"A", "B", "C"}, std::string(c.active)[0] - 'A');
+        const std::uint64_t revision = f.view().layout_revision();
+        f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+            view.remove_page(f.sequence_of(c.removed), w, cx);
+        });
+        EXPECT_EQ(f.names(), c.left) << c.removed;
+        EXPECT_EQ(f.active_name(), c.active_after) << c.removed;
+        EXPECT_EQ(f.view().layout_revision(), revision + 1);
+    }
+    PageListFixture single({"Only"}, 0);
+    const std::uint64_t revision = single.view().layout_revision();
+    single.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+        view.remove_page(single.sequence_of("Only"), w, cx);
+    });
+    EXPECT_EQ(single.names(), std::vector<std::string>{"Only"});
+    EXPECT_EQ(single.view().layout_revision(), revision) << "nothing changed, nothing counted";
+    EXPECT_EQ(single.view().undo_depth(), 0U) << "a refused removal leaves nothing to undo";
+}
+
+TEST(PageList, ADuplicateSitsAfterItsPageWithFreshIdsEverywhereAndIsActive) {
+    PageListFixture f({"A", "B", "C"}, 2);
+    const Json original = f.view().record_layout(f.app).pages[0];
+    f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+        view.duplicate_page(f.sequence_of("A"), w, cx);
+    });
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "A", "B", "C"}));
+    EXPECT_EQ(f.view().active_page(), 1U);
+    const Json copy = f.view().record_layout(f.app).pages[1];
+    EXPECT_NE(copy["id"], original["id"]);
+    EXPECT_NE(copy["rows"][0]["id"], original["rows"][0]["id"]);
+    EXPECT_NE(copy["rows"][0]["widgets"][0]["id"], original["rows"][0]["widgets"][0]["id"]);
+    EXPECT_EQ(copy["rows"][0]["widgets"][0]["kind"], "value");
+    EXPECT_EQ(f.view().record_layout(f.app).pages[0], original) << "the original is untouched";
+}
+
+TEST(PageList, AReplacedLayoutKeepsTheFirstOfTwoEqualIdsAndLimitsTheActiveIndex) {
+    PageListFixture f({"Old"}, 0);
+    const std::string shared = application::Uuid::random_v4().to_string();
+    f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+        view.replace_layout({.pages = {page_record("P1", shared), page_record("P2", shared),
+                                       page_record("P3"), page_record("P4")},
+                             .active = 9},
+                            w, cx);
+    });
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
+    EXPECT_EQ(f.view().active_page(), 3U);
+    const auto pages = f.view().record_layout(f.app).pages;
+    EXPECT_EQ(pages[0]["id"], shared);
+    EXPECT_NE(pages[1]["id"], shared);
+}
+
+TEST(PageList, SelectingCountsOnceAndTheActivePageAgainNotAtAll) {
+    PageListFixture f({"A", "B"}, 0);
+    const std::uint64_t revision = f.view().layout_revision();
+    f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+        view.select_page(f.sequence_of("B"), w, cx);
+        view.select_page(f.sequence_of("B"), w, cx);
+    });
+    EXPECT_EQ(f.active_name(), "B");
+    EXPECT_EQ(f.view().layout_revision(), revision + 1);
+}
+
+TEST(PageList, EveryEditIsUndoneAndRedoneToByteIdenticalPageRecords) {
+    PageListFixture f({"A", "B", "C"}, 0);
+    using Edit = std::function<void(Root&, kui::Window&, kui::Context<Root>&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"add", [&](Root& v, kui::Window& w,
+                    kui::Context<Root>& cx) { v.add_page_and_select(page_record("D"), w, cx); }},
+        {"duplicate", [&](Root& v, kui::Window& w,
+                          kui::Context<Root>& cx) { v.duplicate_page(f.sequence_of("B"), w, cx); }},
+        {"rename",
+         [&](Root& v, kui::Window& w, kui::Context<Root>& cx) {
+             v.rename_page(f.sequence_of("C"), "Corners", w, cx);
+         }},
+        {"move", [&](Root& v, kui::Window& w,
+                     kui::Context<Root>& cx) { v.move_page(f.sequence_of("A"), 3, w, cx); }},
+        {"remove", [&](Root& v, kui::Window& w,
+                       kui::Context<Root>& cx) { v.remove_page(f.sequence_of("D"), w, cx); }},
+    };
+    std::vector<std::string> states = {f.dump()};
+    for (const auto& [name, edit] : edits) {
+        f.update_root(edit);
+        EXPECT_NE(f.dump(), states.back()) << name << " changed the pages";
+        states.push_back(f.dump());
+    }
+    for (std::size_t step = edits.size(); step > 0; --step) {
+        f.update_root(
+            [&](Root& v, kui::Window& w, kui::Context<Root>& cx) { EXPECT_TRUE(v.undo(w, cx)); });
+        EXPECT_EQ(f.dump(), states[step - 1]) << "undo of " << edits[step - 1].first;
+    }
+    for (std::size_t step = 1; step <= edits.size(); ++step) {
+        f.update_root(
+            [&](Root& v, kui::Window& w, kui::Context<Root>& cx) { EXPECT_TRUE(v.redo(w, cx)); });
+        EXPECT_EQ(f.dump(), states[step]) << "redo of " << edits[step - 1].first;
+    }
+    f.update_root([&](Root& v, kui::Window& w, kui::Context<Root>& cx) {
+        EXPECT_FALSE(v.redo(w, cx)) << "nothing left to redo";
+    });
+}
+
+TEST(PageList, TheAddPageButtonAddsAnEmptyPageAndSelectsIt) {
+    PageListFixture f({"A"}, 0);
+    ASSERT_TRUE(f.click("Add Page"));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "New Page"}));
+    EXPECT_EQ(f.active_name(), "New Page");
+    ASSERT_TRUE(f.click("A"));
+    EXPECT_EQ(f.active_name(), "A") << "a tab selects its page";
+}
+
+TEST(PageList, TheSavedPagesAreListedWithTheSavedActiveIndexLimitedToTheLast) {
+    testing::TempFolder folder;
+    PreferencesWriter writer{[&] { return folder.path(); }};
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    init_app_globals(app, PersistentStorage::load_from(
+                              {.own = folder.path(), .installed = std::nullopt}, writer));
+    auto handle = *open_main_window(
+        app,
+        {.files_panel = {},
+         .pages = testing::stub_page_link(),
+         .initial_layout = {.pages = {page_record("A"), page_record("B"), page_record("C")},
+                            .active = 7}});
+    kui::Window& window = test_app.window(handle);
+    const root::Root& view = root::root_of_window(window, app)->read(app);
+    EXPECT_EQ(view.pages().size(), 3U);
+    EXPECT_EQ(view.active_page(), 2U);
+    EXPECT_EQ(view.layout_revision(), 0U) << "restoring is no change";
+    app.close_window(handle);
+    EXPECT_TRUE(app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30)));
+}
+
+TEST(PageList, ATabsMenuDuplicatesAndRemovesItsPageButNotTheLast) {
+    PageListFixture f({"A", "B"}, 0);
+    auto right_click = [&](std::string_view label) {
+        f.test_app.draw(f.handle);
+        for (const auto& node : f.window().access_nodes()) {
+            if (node.info.label.view() == label) {
+                const kui::Point at{node.bounds.origin.x + 4, node.bounds.origin.y + 4};
+                kui::MouseDownEvent down;
+                down.button = kui::MouseButton::right;
+                down.position = at;
+                f.window().dispatch_mouse_down(down);
+                kui::MouseUpEvent up;
+                up.button = kui::MouseButton::right;
+                up.position = at;
+                f.window().dispatch_mouse_up(up);
+                f.settle();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(right_click("B"));
+    ASSERT_TRUE(f.click_text("Duplicate Page"));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "B", "B"}));
+    ASSERT_TRUE(right_click("A"));
+    ASSERT_TRUE(f.click_text("Remove Page"));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"B", "B"}));
+    ASSERT_TRUE(right_click("B"));
+    ASSERT_TRUE(f.click_text("Remove Page"));
+    ASSERT_EQ(f.names().size(), 1U);
+    ASSERT_TRUE(right_click("B"));
+    f.click_text("Remove Page");
+    EXPECT_EQ(f.names().size(), 1U) << "the last page's Remove Page is disabled";
+}
+
+TEST(PageList, TheKeysAddAPageAndRemoveTheActiveOneButNeverTheLast) {
+    PageListFixture f({"A"}, 0);
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-t"));
+    f.settle();
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "New Page"}));
+    for (int press = 0; press < 2; ++press) {
+        EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-w"));
+        f.settle();
+    }
+    EXPECT_EQ(f.names(), std::vector<std::string>{"A"});
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

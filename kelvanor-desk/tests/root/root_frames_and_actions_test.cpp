@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/root/layout_state.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/state/persisted_form.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "root/root_fixture.hpp"
+#include "telemetry-lib/track/track_file.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::RootFixture;
+using testing::testdata;
+using namespace std::chrono_literals;
+
+TEST(LayoutStateRecord, ReadsTheObjectAndTheArrayFormAndSkipsUnknownKeys) {
+    struct Case {
+        const char* stored;
+        bool popped_out;
+    };
+    const Case cases[] = {
+        {"{}", false},
+        {"[]", false},
+        {"[true]", true},
+        {R"({"video_panel_popped_out": true, "later_key": 3})", true},
+    };
+    for (const Case& c : cases) {
+        auto read = PersistedForm<root::LayoutState>::decode(Json::parse(c.stored));
+        ASSERT_TRUE(read.has_value()) << c.stored << ": " << read.error();
+        EXPECT_EQ(read->video_panel_popped_out, c.popped_out) << c.stored;
+    }
+    EXPECT_FALSE(PersistedForm<root::LayoutState>::decode(Json::parse("[true, false]")))
+        << "the array form holds at most one value";
+    EXPECT_EQ(PersistedForm<root::LayoutState>::encode({.video_panel_popped_out = false}).dump(),
+              R"({"video_panel_popped_out":false})");
+}
+
+TEST(RootFrameRate, KeepsTheNewest120FramesAndCountsThoseOfTheLastSecond) {
+    RootFixture f;
+    for (int frame = 0; frame < 200; ++frame) {
+        f.window().refresh();
+        f.test_app.draw(f.handle);
+    }
+    EXPECT_EQ(f.root().read(f.app).frame_instants().size(), 120U);
+    f.test_app.advance_clock(500ms);
+    EXPECT_EQ(f.root().read(f.app).frames_per_second(), 120.0F)
+        << "every frame drawn within the last second counts";
+    f.test_app.advance_clock(1s);
+    EXPECT_LE(f.root().read(f.app).frames_per_second(), 3.0F)
+        << "only the frames the readout's own redraws drew remain";
+}
+
+TEST(RootActions, LoadDataAsksForFilesAndLoadsTheChosenOnesAsOneBatch) {
+    RootFixture f;
+    f.dialog_answer = {testdata("ibt/amg.ibt"), testdata("ibt/valid_test_file.ibt")};
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-o"));
+    f.settle();
+    ASSERT_EQ(f.dialog_requests.size(), 1U);
+    EXPECT_EQ(f.dialog_requests.front().title, "Load Data");
+    EXPECT_EQ(f.dialog_requests.front().filter_name, "Data file");
+    EXPECT_TRUE(f.dialog_requests.front().multiple);
+    EXPECT_EQ(f.dialog_count(), 1U) << "both outings wait in one track choice";
+    EXPECT_TRUE(std::ranges::count(f.drawn_texts(), std::string("No track is loaded. Choose how "
+                                                                "these 2 data files should be "
+                                                                "imported:")) == 1);
+
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "escape"));
+    f.settle();
+    ASSERT_EQ(f.dialog_count(), 0U);
+    f.dialog_answer = {};  // cancelled: nothing loads
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-o"));
+    f.settle();
+    EXPECT_EQ(f.dialog_requests.size(), 2U);
+    EXPECT_EQ(f.dialog_count(), 0U);
+}
+
+TEST(RootActions, LoadTrackInstallsTheChosenTrack) {
+    RootFixture f;
+    const auto track_file = f.folder / "circuit.ktrck";
+    ASSERT_TRUE(telemetry::save_track_file(
+        telemetry::Track(47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
+                         {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}},
+                         "Loaded circuit"),
+        track_file));
+    f.dialog_answer = {track_file};
+    (void)f.app.update_window(f.handle, [](kui::Window& window, kui::App&) {
+        EXPECT_TRUE(window.dispatch_action(root::LoadTrack{}));
+    });
+    f.settle();
+    ASSERT_EQ(f.dialog_requests.size(), 1U);
+    EXPECT_EQ(f.dialog_requests.front().title, "Load Track");
+    ASSERT_TRUE(f.app.global<GlobalTrack>().track);
+    EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "Loaded circuit");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

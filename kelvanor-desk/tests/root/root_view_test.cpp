@@ -1,0 +1,178 @@
+#include "kelvanor-desk/root/root_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/root/data_file_load.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "root/root_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/track/track_file.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::RootFixture;
+using testing::testdata;
+
+bool contains(const std::vector<std::string>& texts, std::string_view wanted) {
+    return std::find(texts.begin(), texts.end(), wanted) != texts.end();
+}
+
+std::string reader_text(const std::filesystem::path& path) {
+    auto opened = telemetry::open_telemetry_file(path);
+    return opened ? std::string() : opened.error().text();
+}
+
+// A track whose finish line lies `north_m` north of where amg.ibt starts.
+telemetry::Track track_near_amg(double north_m) {
+    auto file = telemetry::open_telemetry_file(testdata("ibt/amg.ibt"));
+    const telemetry::Point start = *root::first_position(*file);
+    const double lat = start.lat + north_m / 6'371'000.0 * 57.29577951308232;
+    return telemetry::Track(
+        lat, start.lon, {{lat, start.lon}, {lat + 0.001, start.lon}},
+        {telemetry::Sector{.name = std::nullopt, .start_point = {lat, start.lon}}}, "Test circuit");
+}
+
+void install_track(RootFixture& f, telemetry::Track track) {
+    track_state::set_track(
+        CurrentTrack{.track = std::make_shared<const telemetry::Track>(std::move(track))}, false,
+        false, f.app);
+}
+
+TEST(RootViewOpening, WithoutATrackTheOutingWaitsInNoTrackLoadedUntilTheUserChooses) {
+    RootFixture f;
+    f.open_paths({testdata("ibt/amg.ibt")});
+    EXPECT_TRUE(f.added.empty()) << "no outing is added before the track choice";
+    ASSERT_EQ(f.dialog_count(), 1U);
+    const auto texts = f.drawn_texts();
+    EXPECT_TRUE(contains(texts, "No track loaded"));
+    EXPECT_TRUE(contains(texts, "Track is required"));
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "root_no_track_loaded.png"));
+    ASSERT_TRUE(f.click("Create a new track"));
+    EXPECT_EQ(f.dialog_count(), 0U);
+    ASSERT_EQ(f.added.size(), 1U);
+    EXPECT_EQ(f.added.front().path, testdata("ibt/amg.ibt"));
+    EXPECT_FALSE(f.added.front().managed);
+    EXPECT_EQ(LastUsedFolders::get(f.app, LastUsedFolderKind::Lap), testdata("ibt"))
+        << "the data dialog starts next time where this file was";
+}
+
+TEST(RootViewOpening, AnOutingNearTheLoadedTrackIsAddedAndAFarOneAskedAbout) {
+    {
+        RootFixture near;
+        install_track(near, track_near_amg(49'000.0));
+        near.open_paths({testdata("ibt/amg.ibt")});
+        EXPECT_EQ(near.dialog_count(), 0U);
+        EXPECT_EQ(near.added.size(), 1U);
+    }
+    RootFixture far;
+    install_track(far, track_near_amg(60'000.0));
+    far.open_paths({testdata("ibt/amg.ibt")});
+    EXPECT_TRUE(far.added.empty());
+    ASSERT_EQ(far.dialog_count(), 1U);
+    const auto texts = far.drawn_texts();
+    EXPECT_TRUE(contains(texts, "Data doesn't match track"));
+    EXPECT_TRUE(contains(texts, "This file appears to be 60km from the currently loaded track."));
+    ASSERT_TRUE(far.click("Load the file anyway"));
+    EXPECT_EQ(far.added.size(), 1U);
+}
+
+TEST(RootViewOpening, EachFailedFileIsOneNotificationWithTheReadersTextAndTheRestStillLoad) {
+    RootFixture f;
+    install_track(f, track_near_amg(0.0));
+    const auto damaged = testdata("ibt/invalid_test_file.ibt");
+    const auto missing = f.folder / "missing.ibt";
+    f.open_paths({damaged, testdata("ibt/amg.ibt"), missing});
+    EXPECT_EQ(
+        f.notification_messages(),
+        (std::vector<std::string>{root::data_file_failure_message(damaged, reader_text(damaged)),
+                                  root::data_file_failure_message(missing, reader_text(missing))}));
+    EXPECT_FALSE(reader_text(damaged).empty());
+    ASSERT_EQ(f.added.size(), 1U) << "the good file between them still loads";
+    EXPECT_EQ(f.added.front().path, testdata("ibt/amg.ibt"));
+}
+
+TEST(RootViewOpening, ABatchThatOnlyFailsAddsNothing) {
+    RootFixture f;
+    f.open_paths({testdata("ibt/invalid_test_file.ibt")});
+    EXPECT_EQ(f.notification_messages().size(), 1U);
+    EXPECT_EQ(f.dialog_count(), 0U) << "nothing loaded, nothing to choose a track for";
+    EXPECT_TRUE(f.added.empty());
+}
+
+TEST(RootViewOpening, ATrackFileBecomesTheCurrentTrackAndADamagedOneIsReported) {
+    RootFixture f;
+    const auto track_file = f.folder / "circuit.KTRCK";
+    ASSERT_TRUE(telemetry::save_track_file(track_near_amg(0.0), track_file));
+    const auto damaged = f.folder / "damaged.ktrck";
+    testing::write_text(damaged, "not a track");
+    f.open_paths({track_file});
+    const auto& current = f.app.global<GlobalTrack>();
+    ASSERT_TRUE(current.track.has_value());
+    EXPECT_EQ(current.track->track->name(), "Test circuit");
+    EXPECT_EQ(current.track->source_path, track_file);
+
+    f.open_paths({damaged});
+    const auto messages = f.notification_messages();
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages.front(),
+              "Failed to load track: " + telemetry::load_track_file(damaged).error().text());
+    EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "Test circuit")
+        << "the previous track stays current";
+}
+
+TEST(RootViewOpening, PathsOfNoKnownKindAreIgnoredSilently) {
+    RootFixture f;
+    const auto note = f.folder / "note.txt";
+    testing::write_text(note, "just a note\n");
+    f.open_paths({note});
+    f.open_paths({});
+    EXPECT_TRUE(f.notification_messages().empty());
+    EXPECT_EQ(f.dialog_count(), 0U);
+}
+
+TEST(RootViewOpening, ALaunchedTrackIsLoadedBeforeTheLaunchedFiles) {
+    RootFixture f;
+    const auto track_file = f.folder / "circuit.ktrck";
+    ASSERT_TRUE(telemetry::save_track_file(track_near_amg(1'000.0), track_file));
+    activate_main_window_for_launch(
+        LaunchRequest{.files = {testdata("ibt/amg.ibt")}, .urls = {}, .track = track_file},
+        f.handle, f.app);
+    f.settle();
+    EXPECT_EQ(f.dialog_count(), 0U) << "checked against the launched track";
+    EXPECT_EQ(f.added.size(), 1U);
+}
+
+TEST(RootViewDrop, FilesDroppedOnTheWindowOpenLikeAnyOther) {
+    RootFixture f(kui::TestAppOptions{.platform_windows = true});
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    ASSERT_FALSE(windows.isEmpty());
+    QWindow* qwindow = windows.last();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(testdata("ibt/amg.ibt").string()))});
+    QDragEnterEvent enter(QPoint(600, 400), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qwindow, &enter);
+    f.settle();
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(600, 400), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qwindow, &drop);
+    f.settle();
+    EXPECT_EQ(f.dialog_count(), 1U) << "the dropped outing waits for the track choice";
+    EXPECT_TRUE(contains(f.drawn_texts(), "No track loaded"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
