@@ -16,6 +16,7 @@
 #include "kelvanor-desk/main/design_gallery.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/main/program_logging.hpp"
+#include "kelvanor-desk/main/workspace_hooks.hpp"
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
@@ -146,6 +147,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     if (launch.downloads_disabled) {
         show_device_downloads_disabled(app, window, *launch.downloads_disabled);
     }
+    install_workspace_hooks(app, window);
     open_last_workspace(app);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
