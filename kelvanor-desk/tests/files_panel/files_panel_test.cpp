@@ -11,11 +11,13 @@
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/outing_row.hpp"
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/files_panel_link.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 
@@ -71,6 +73,19 @@ TEST(FilesPanel, ARealFileLoadsInTheBackgroundAndListsTheDetectedLaps) {
         EXPECT_TRUE(contains(texts, telemetry::format_lap_time(lap.duration())));
     EXPECT_FALSE(w.node(kui::AccessRole::button, "Lap details")->info.state.disabled);
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_ibt.png"));
+}
+
+TEST(FilesPanel, TheRootViewsLinkAddsAFileItReadAndDrawsThePanel) {
+    PanelWindow w;
+    auto read = telemetry::open_telemetry_file(testing::testdata("ibt/amg.ibt"));
+    ASSERT_TRUE(read.has_value());
+    const root::FilesPanelLink link = files_panel_link(w.panel);
+    EXPECT_EQ(link.view.entity_id(), w.panel.id());
+    link.add_outing({.file = std::move(*read), .path = testing::testdata("ibt/amg.ibt")}, w.window,
+                    w.app);
+    w.settle();
+    ASSERT_EQ(w.state().outings.size(), 1u);
+    EXPECT_EQ(w.app.read(w.state().outings[0]).laps.size(), 1u);
 }
 
 TEST(FilesPanel, AFileThatCannotBeReadAddsNothingAndSaysWhy) {
