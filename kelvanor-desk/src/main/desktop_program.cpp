@@ -1,4 +1,6 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
+#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/files_panel/files_panel_link.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -119,7 +121,12 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     orsolt::ui::init_widget_kit(app);
     app.set_global(launch.maps);
     launch.timing.kit_ready = StartupTiming::Clock::now();
-    auto opened = open_main_window(app);
+    // The files panel exists once per run, before the root view that places it.
+    auto files_panel = create_files_panel(app);
+    register_files_panel_actions(app);
+    root::RootNeighbours neighbours;
+    neighbours.files_panel = files_panel_link(files_panel);
+    auto opened = open_main_window(app, std::move(neighbours));
     if (!opened) {
         stop_with_fatal_error("open the main window: " + opened.error().message);
     }
