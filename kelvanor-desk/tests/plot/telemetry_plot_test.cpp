@@ -4,6 +4,9 @@
 
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 
+#include "kelvanor-desk/page/page_row.hpp"
+#include "kelvanor-desk/plot/plot_rows.hpp"
+
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -292,6 +295,25 @@ TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {
     EXPECT_EQ(after[0].value, "0.000") << "the new reference";
     EXPECT_NEAR(std::stod(after[1].value), -std::stod(before[1].value), 0.0015)
         << "the old reference now differs by as much the other way";
+}
+
+TEST(PlotRows, PagesBuildTheirPlotRowsAsPlotViewsOnceInstalled) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    install_interaction_changes(app);
+    app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+    install_selected_laps(app);
+    install_track_state(app);
+    install_lap_data_updates(app);
+    install_cursor(app);
+    install_plot_rows(app);
+    const PersistedTelemetryPlot saved = saved_plot_record();
+    const PlotRowContent row = make_plot_row_content(saved, app);
+    const auto plot = row.view.downcast<TelemetryPlot>();
+    ASSERT_TRUE(plot);
+    EXPECT_EQ(plot->read(app).axes().size(), 2u);
+    using Saved = application::Record<PersistedTelemetryPlot>;
+    EXPECT_EQ(Saved::write(row.persisted(app)).dump(), Saved::write(saved).dump());
 }
 
 TEST(PlotRecord, ASavedPlotComesBackAsItWasSaved) {
