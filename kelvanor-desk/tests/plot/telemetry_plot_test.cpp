@@ -373,6 +373,17 @@ TEST(PlotRows, PagesBuildTheirPlotRowsAsPlotViewsOnceInstalled) {
     EXPECT_EQ(Saved::write(row.persisted(app)).dump(), Saved::write(saved).dump());
 }
 
+TEST(PlotPadding, AShortPlotGivesUpItsPaddingBeforeItsDrawingArea) {
+    const float rem = 14.0F;  // 40/14 rem is 40 px, the padding 8 px
+    const struct {
+        std::optional<float> height;
+        float padding;
+    } cases[] = {{std::nullopt, 0}, {30, 0}, {40, 0}, {46, 3}, {56, 8}, {300, 8}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(TelemetryPlot::vertical_padding(c.height, rem), c.padding)
+            << c.height.value_or(-1);
+}
+
 TEST(PlotRecord, ASavedPlotComesBackAsItWasSaved) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
