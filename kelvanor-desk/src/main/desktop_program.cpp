@@ -22,6 +22,7 @@
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/startup_notices.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
@@ -117,6 +118,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     kui::ForegroundExecutor* ui = &app.foreground();
     init_app_globals(app, std::move(storage));
     install_math_channel_registry(app);
+    install_plot_rows(app);
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
     app.set_global(launch.maps);
