@@ -17,22 +17,8 @@
 namespace kelvanor::application {
 namespace {
 
-constexpr const char* path_refused =
-    "Use a script path relative to the library, without links or reserved directories.";
-constexpr std::size_t library_path_limit = 4096;
 constexpr const char* source_changed =
     "The script source changed. Read and validate it before retrying.";
-
-ApplicationError refused() {
-    return ApplicationError::make(ErrorCode::invalid_arguments, path_refused);
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 std::vector<std::string_view> split_components(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -45,48 +31,6 @@ std::vector<std::string_view> split_components(std::string_view path) {
         }
         start = slash + 1;
     }
-}
-
-bool reserved_device_name(std::string_view component) {
-    const std::string stem = lower(component.substr(0, component.find('.')));
-    static const std::set<std::string> devices = {
-        "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
-        "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
-    return devices.contains(stem);
-}
-
-bool valid_component(std::string_view component) {
-    if (component.empty() || component == "." || component == "..") {
-        return false;
-    }
-    for (const char c : component) {
-        if (c == '\0' || std::string_view("<>:|?*\"").find(c) != std::string_view::npos) {
-            return false;
-        }
-    }
-    const char last = component.back();
-    return last != ' ' && last != '.' && !reserved_device_name(component);
-}
-
-bool reserved_folder(std::string_view component) {
-    const std::string name = lower(component);
-    return name == "trash" || name == "examples" || name == ".kelvanor-state";
-}
-
-bool script_file_name(std::string_view name) {
-    const std::string lowered = lower(name);
-    const bool script = lowered.ends_with(".lua") || lowered.ends_with(".luau");
-    const bool declaration = lowered.ends_with(".d.lua") || lowered.ends_with(".d.luau");
-    return script && !declaration;
-}
-
-bool is_link(const std::filesystem::path& path, std::error_code& error) {
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (error == std::errc::no_such_file_or_directory) {
-        error.clear();
-        return false;
-    }
-    return !error && std::filesystem::is_symlink(status);
 }
 
 std::expected<std::string, ApplicationError> read_text_file(const std::filesystem::path& file) {
@@ -117,38 +61,6 @@ std::expected<std::string, ApplicationError> read_text_file(const std::filesyste
 }
 
 }  // namespace
-
-std::expected<std::filesystem::path, ApplicationError> resolve_library_script_path(
-    const std::filesystem::path& library_root, std::string_view path) {
-    if (path.empty() || path.size() > library_path_limit ||
-        path.find('\\') != std::string_view::npos) {
-        return std::unexpected(refused());
-    }
-    std::error_code error;
-    if (is_link(library_root, error)) {
-        return std::unexpected(refused());
-    }
-    const auto components = split_components(path);
-    std::filesystem::path resolved = library_root;
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        const std::string_view component = components[i];
-        const bool last = i + 1 == components.size();
-        if (!valid_component(component) || (!last && reserved_folder(component))) {
-            return std::unexpected(refused());
-        }
-        resolved /= std::string(component);
-        if (is_link(resolved, error)) {
-            return std::unexpected(refused());
-        }
-        if (error) {
-            return std::unexpected(ApplicationError::make(ErrorCode::unavailable, error.message()));
-        }
-    }
-    if (!script_file_name(components.back())) {
-        return std::unexpected(refused());
-    }
-    return resolved;
-}
 
 std::optional<std::string> read_library_module(const std::filesystem::path& library_root,
                                                std::string_view path) {
