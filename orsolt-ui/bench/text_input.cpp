@@ -1,6 +1,8 @@
 // A code-editor text input holding a 10,000-line Luau script in a 1920x1080 window: one keystroke
-// typed into the middle of the script and the frame drawn after it, and the frame alone.
+// typed into the middle of the script and the frame drawn after it (reparsed and re-highlighted),
+// the frame alone, and opening the script highlighted.
 
+#include "orsolt-ui/highlighter/syntax_highlighter.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -115,6 +117,19 @@ void BM_RepaintOnly(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMicrosecond);
+
+// The first parse of the script and the highlighting of one screen of it.
+void BM_OpenHighlighted(benchmark::State& st) {
+    const std::string script = luau_script();
+    const auto theme = registry_highlight_theme();
+    for (auto _ : st) {
+        auto document = prepare_code_document(BuiltinLanguage::lua, script, std::nullopt);
+        auto runs = document->highlighter.styles(0, 4000, *theme);
+        benchmark::DoNotOptimize(runs);
+    }
+    st.counters["bytes"] = static_cast<double>(script.size());
+}
+BENCHMARK(BM_OpenHighlighted)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

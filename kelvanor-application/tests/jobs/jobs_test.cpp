@@ -11,7 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 
 WorkItem work(int n) {
-    return WorkItem{Json(n)};
+    return WorkItem{.request = Json(n), .job = nullptr};
 }
 
 TEST(JobTokenTest, ChildrenFollowTheirParentAndLeasesEnd) {

@@ -87,7 +87,7 @@ Uuid TestService::default_client() {
     return *parse_uuid("11111111-2222-4333-8444-555555555555");
 }
 
-TestService::TestService(bool rate_limits) {
+TestService::TestService(bool rate_limits, FeatureFactory extra_features) {
     runtime_ = testing::make_temporary_folder("kelvanor-service-test-");
     ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     endpoint = *ipc_endpoint_name(runtime_);
@@ -99,6 +99,11 @@ TestService::TestService(bool rate_limits) {
     (void)registry->register_feature(make_probe_feature(probe, jobs));
     (void)registry->register_feature(std::make_shared<CommandsFeature>(jobs, tracker));
     (void)registry->register_feature(std::make_shared<StateFeature>(publication, tracker));
+    if (extra_features) {
+        for (auto& feature : extra_features(tracker)) {
+            (void)registry->register_feature(std::move(feature));
+        }
+    }
     context = ApplicationServiceContext::create(tracker, registry, publication, jobs);
     context->rate_limiter.set_enabled(rate_limits);
     thread_ = std::move(*ApplicationServiceThread::start(context, endpoint));

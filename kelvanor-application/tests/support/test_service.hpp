@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,10 +28,14 @@ struct FeatureProbe {
 std::shared_ptr<FeatureHandler> make_probe_feature(std::shared_ptr<FeatureProbe> probe,
                                                    std::shared_ptr<CommandJobRegistry> jobs);
 
+// Further features a test registers, made once the service's tracker exists.
+using FeatureFactory = std::function<std::vector<std::shared_ptr<FeatureHandler>>(
+    const std::shared_ptr<Responsiveness>& tracker)>;
+
 // A running application service on a private endpoint folder.
 class TestService {
   public:
-    explicit TestService(bool rate_limits = true);
+    explicit TestService(bool rate_limits = true, FeatureFactory extra_features = {});
     ~TestService();
 
     // One blocking call over the endpoint.

@@ -11,7 +11,6 @@ namespace kelvanor::desk::axis {
 
 namespace {
 
-constexpr double span_epsilon = 2.220446049250313e-16;
 // Slack for multiples of the step that land a rounding error outside the range.
 constexpr double tick_slack = 1e-9;
 // Ticks on a logarithmic axis may sit this close outside the range and still count.
@@ -31,7 +30,8 @@ struct Bounds {
 
 // The smaller and the larger bound; a bound that is not a number yields the other one.
 Bounds ordered_bounds(const AxisScale& scale) {
-    return {std::fmin(scale.min, scale.max), std::fmax(scale.min, scale.max)};
+    return {std::fmin(scale.domain_start, scale.domain_end),
+            std::fmax(scale.domain_start, scale.domain_end)};
 }
 
 bool is_positive_finite(double value) {
@@ -144,28 +144,6 @@ bool range_contains_zero(const AxisChart& chart, Bounds bounds) {
 }
 
 }  // namespace
-
-float AxisScale::to_pixel(double value) const {
-    constexpr float undefined = std::numeric_limits<float>::quiet_NaN();
-    double lo = min;
-    double hi = max;
-    if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(value))
-        return undefined;
-    if (logarithmic) {
-        if (!(lo > 0.0) || !(hi > 0.0) || !(value > 0.0))
-            return undefined;
-        lo = std::log(lo);
-        hi = std::log(hi);
-        value = std::log(value);
-    }
-    const double span = hi - lo;
-    if (!std::isfinite(span) || std::fabs(span) <= span_epsilon)
-        return undefined;
-    double t = (value - lo) / span;
-    if (inverted)
-        t = 1.0 - t;
-    return pixel_start + (pixel_end - pixel_start) * static_cast<float>(t);
-}
 
 AxisChart AxisChart::with_reference_lines(std::vector<ReferenceLineMark> lines) && {
     reference_lines = std::move(lines);

@@ -23,8 +23,8 @@ bool inside(const kui::Bounds& rect, const kui::Bounds& clip) {
 bool reference_value_drawable(const AxisChart& chart, double value) {
     if (!std::isfinite(value) || (chart.logarithmic_ticks && !(value > 0.0)))
         return false;
-    const double lo = std::fmin(chart.scale.min, chart.scale.max);
-    const double hi = std::fmax(chart.scale.min, chart.scale.max);
+    const double lo = std::fmin(chart.scale.domain_start, chart.scale.domain_end);
+    const double hi = std::fmax(chart.scale.domain_start, chart.scale.domain_end);
     const double e = range_slack * std::fabs(hi - lo);
     return lo - e <= value && value <= hi + e;
 }

@@ -108,7 +108,7 @@ void paint_tags(const AxisChart& chart, const kui::Bounds& plot, std::vector<kui
         if (!reference_value_drawable(chart, mark.value))
             continue;
         const kui::ShapedLine text = shape_tag_text(mark, font_size, app);
-        const float p = chart.scale.to_pixel(mark.value);
+        const float p = chart.scale.to_screen(mark.value);
         auto bounds = reference_tag_bounds(chart.orientation, p, text.width(), plot, metrics);
         if (!bounds || std::ranges::any_of(tags, [&](const kui::Bounds& placed) {
                 return crowds(*bounds, placed, metrics.gap());
@@ -192,7 +192,7 @@ void paint_labels(const AxisChart& chart, const std::vector<ShapedLabel>& labels
                              line_color(chart), window);
     }
     for (const ShapedLabel& label : labels) {
-        const float p = chart.scale.to_pixel(label.value);
+        const float p = chart.scale.to_screen(label.value);
         if (!std::isfinite(p))
             continue;
         const kui::Bounds rect =
@@ -226,7 +226,7 @@ void paint_axis_grid(const AxisChart& chart, const kui::Bounds& plot_bounds, kui
     const float to = vertical ? plot_bounds.right() : plot_bounds.bottom();
     const kui::Hsla color = line_color(chart);
     for (double value : axis_grid_values(chart))
-        paint_crisp_line(chart.orientation, chart.scale.to_pixel(value), from, to, color, window);
+        paint_crisp_line(chart.orientation, chart.scale.to_screen(value), from, to, color, window);
 }
 
 void paint_reference_lines(const AxisChart& chart, const kui::Bounds& plot_bounds,
@@ -240,8 +240,9 @@ void paint_reference_lines(const AxisChart& chart, const kui::Bounds& plot_bound
     for (const ReferenceLineMark& mark : chart.reference_lines) {
         if (!reference_value_drawable(chart, mark.value))
             continue;
-        const DevicePixelLine line = snap_line(
-            chart.scale.to_pixel(mark.value), design_px(tokens.trace_width), window.rem_size(), sf);
+        const DevicePixelLine line =
+            snap_line(chart.scale.to_screen(mark.value), design_px(tokens.trace_width),
+                      window.rem_size(), sf);
         const float c = line.start() + line.thickness() / 2;
         stroke.width = line.thickness();
         kui::Path path;

@@ -73,6 +73,41 @@ Task<void> forward_ui_work(std::shared_ptr<ApplicationServiceContext> context, U
     }
 }
 
+// Finishes each prepared publication off the UI thread and hands it to the store; every job
+// taken leaves room for the UI side's pump.
+Task<void> finish_publications(std::shared_ptr<PublicationJobs> jobs,
+                               std::shared_ptr<application::Publication> publication,
+                               std::function<void()> room) {
+    while (true) {
+        auto popped = co_await jobs->pop(Clock::time_point::max());
+        if (popped.closed) {
+            co_return;
+        }
+        if (!popped.item) {
+            continue;
+        }
+        if (room) {
+            room();
+        }
+        if (!co_await publication->updates().push(finish_publication(std::move(*popped.item)))) {
+            co_return;
+        }
+    }
+}
+
+// Tells the foreground loop whenever bounded commits wait for it.
+Task<void> watch_ui_commits(std::shared_ptr<ApplicationServiceContext> context,
+                            std::function<void()> wake) {
+    auto& queue = context->ui_commits;
+    while (!queue.is_closed()) {
+        const auto seen = queue.available().generation();
+        if (queue.size() > 0) {
+            wake();
+        }
+        co_await queue.available().wait(seen, Clock::time_point::max());
+    }
+}
+
 }  // namespace
 
 std::chrono::milliseconds rebind_delay(std::uint32_t failures_before) {
@@ -82,12 +117,22 @@ std::chrono::milliseconds rebind_delay(std::uint32_t failures_before) {
 
 std::unique_ptr<ApplicationServiceHost> ApplicationServiceHost::start(
     std::shared_ptr<ApplicationServiceContext> context, std::optional<std::string> endpoint_name,
-    UiPoster post_to_ui) {
+    UiPoster post_to_ui, ServiceHostLinks links) {
     platform::ignore_sigpipe();
     std::unique_ptr<ApplicationServiceHost> host(new ApplicationServiceHost());
     host->context_ = context;
     asio::co_spawn(host->io_, context->publication->run(), asio::detached);
     asio::co_spawn(host->io_, forward_ui_work(context, std::move(post_to_ui)), asio::detached);
+    if (links.publication_jobs) {
+        asio::co_spawn(host->io_,
+                       finish_publications(links.publication_jobs, context->publication,
+                                           std::move(links.publication_room)),
+                       asio::detached);
+    }
+    if (links.commits_waiting) {
+        asio::co_spawn(host->io_, watch_ui_commits(context, std::move(links.commits_waiting)),
+                       asio::detached);
+    }
     if (endpoint_name) {
         asio::co_spawn(host->io_, supervise_ipc_endpoint(std::move(*endpoint_name), context),
                        asio::detached);

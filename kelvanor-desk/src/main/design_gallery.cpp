@@ -1,5 +1,7 @@
 #include "kelvanor-desk/main/design_gallery.hpp"
 
+#include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
+
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/init.hpp"
@@ -13,6 +15,7 @@ std::expected<kui::WindowHandle, kui::UiError> open_gallery_window(kui::App& app
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
     orsolt::ui::add_kit_gallery_samples(app);
+    add_select_kinds_gallery_sample(app);
     return orsolt::ui::open_design_gallery(app);
 }
 

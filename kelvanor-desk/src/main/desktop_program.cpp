@@ -15,12 +15,17 @@
 #include "kelvanor-desk/main/command_line.hpp"
 #include "kelvanor-desk/main/design_gallery.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
-#include "kelvanor-desk/main/preferences_store.hpp"
 #include "kelvanor-desk/main/program_logging.hpp"
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/startup_notices.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/persistence_folders.hpp"
+#include "kelvanor-desk/state/preferences_writer.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -31,7 +36,6 @@ namespace kelvanor::desk {
 namespace {
 
 constexpr std::chrono::seconds quit_flush_deadline{2};
-constexpr std::string_view app_settings_key = "app-settings";
 
 // What the start settles before the UI runs, handed to it as a whole.
 struct DesktopLaunch {
@@ -50,7 +54,13 @@ LaunchRequest initial_launch_request(Cli& cli) {
                          .track = std::move(cli.track)};
 }
 
-std::string application_identity() {
+// The program's own file and the identity of this user and installation.
+struct ApplicationIdentity {
+    std::filesystem::path executable;
+    std::string identity;
+};
+
+ApplicationIdentity application_identity() {
     auto executable = platform::running_executable_path();
     if (!executable) {
         stop_with_fatal_error("application executable path: " + executable.error().message);
@@ -62,24 +72,15 @@ std::string application_identity() {
     if (!identity) {
         stop_with_fatal_error("current-user application identity: " + identity.error().message);
     }
-    return *identity;
-}
-
-bool assistant_access_preference(const PreferencesStore& preferences) {
-    auto settings = preferences.read(app_settings_key);
-    if (!settings || !settings->is_object()) {
-        return false;
-    }
-    const auto found = settings->find("assistant_access");
-    return found != settings->end() && found->is_boolean() && found->get<bool>();
+    return {*executable, *identity};
 }
 
 // Quits the way the program's Quit does: the main window's position is kept first, since
 // quitting closes no window on the way.
-void quit_desktop_program(kui::App& app, kui::WindowHandle main_window,
-                          PreferencesStore& preferences) {
-    (void)app.update_window(main_window, [&](kui::Window& window, kui::App&) {
-        remember_main_window_position(window, preferences);
+void quit_desktop_program(kui::App& app, kui::WindowHandle main_window) {
+    save_workspace_now(app);
+    (void)app.update_window(main_window, [](kui::Window& window, kui::App& a) {
+        remember_main_window_position(window, a);
     });  // already closed: its close stored it
     app.quit();
 }
@@ -108,15 +109,16 @@ struct QuitTarget {
 };
 
 // Runs the UI until it quits; returns the exit status.
-int run_main_application(DesktopLaunch launch, PreferencesStore& preferences,
-                         QuitTarget& quit_target) {
+int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTarget& quit_target) {
     kui::App app;
     kui::ForegroundExecutor* ui = &app.foreground();
+    init_app_globals(app, std::move(storage));
+    install_math_channel_registry(app);
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
     app.set_global(launch.maps);
     launch.timing.kit_ready = StartupTiming::Clock::now();
-    auto opened = open_main_window(app, &preferences);
+    auto opened = open_main_window(app);
     if (!opened) {
         stop_with_fatal_error("open the main window: " + opened.error().message);
     }
@@ -125,16 +127,16 @@ int run_main_application(DesktopLaunch launch, PreferencesStore& preferences,
     app.draw_windows();
     launch.timing.first_frame = StartupTiming::Clock::now();
     spdlog::info("{}", launch.timing.describe());
+    register_state_areas(app);
     auto bridge = start_application_bridge(
         app, window,
-        BridgeStart{.assistant_access = assistant_access_preference(preferences),
+        BridgeStart{.assistant_access = read_app_settings(app).assistant_access,
                     .endpoint_name = launch.endpoint_name});
     if (!bridge) {
         stop_with_fatal_error(bridge.error());
     }
-    quit_target.set([ui, &app, window, &preferences] {
-        ui->post([&app, window, &preferences] { quit_desktop_program(app, window, preferences); });
-    });
+    quit_target.set(
+        [ui, &app, window] { ui->post([&app, window] { quit_desktop_program(app, window); }); });
     auto receiver = std::make_unique<SecondaryLaunchReceiver>(
         std::move(launch.instance.launch_listener), [ui, &app, window](LaunchRequest request) {
             ui->post([&app, window, request = std::move(request)] {
@@ -144,26 +146,14 @@ int run_main_application(DesktopLaunch launch, PreferencesStore& preferences,
     if (launch.downloads_disabled) {
         show_device_downloads_disabled(app, window, *launch.downloads_disabled);
     }
+    open_last_workspace(app);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
+    save_workspace_now(app);  // the window may have been closed rather than quit
     quit_target.set(nullptr);
     receiver.reset();
     stop_application_bridge(app);
     return 0;
-}
-
-std::optional<std::filesystem::path> prepare_persistence_folder() {
-    auto folder = default_persistence_folder();
-    if (!folder) {
-        stop_with_fatal_error("local application data directory");
-    }
-    std::error_code error;
-    std::filesystem::create_directories(*folder, error);
-    if (error) {
-        spdlog::error("Could not create the persistence folder {}: {}", folder->string(),
-                      error.message());
-    }
-    return folder;
 }
 
 }  // namespace
@@ -188,7 +178,8 @@ int run_desktop_program(std::span<const std::string> arguments) {
     // Before any thread starts, so that every thread leaves the quit signals to this one.
     QuitTarget quit_target;
     QuitSignals signals([&quit_target] { quit_target.request(); });
-    const std::string identity = application_identity();
+    const auto [executable, identity] = application_identity();
+    configure_persistence_root(executable, identity);
     auto claimed = claim_single_instance(request, identity);
     if (!claimed) {
         stop_with_fatal_error(claimed.error());
@@ -213,11 +204,10 @@ int run_desktop_program(std::span<const std::string> arguments) {
         launch.downloads_disabled = downloads.error();
     }
     launch.timing.instance_claimed = StartupTiming::Clock::now();
-    auto folder = prepare_persistence_folder();
-    PreferencesStore preferences(*folder);
+    PersistentStorage storage = PersistentStorage::load();
     launch.timing.persisted_state_read = StartupTiming::Clock::now();
-    const int status = run_main_application(std::move(launch), preferences, quit_target);
-    if (!preferences.flush_with_deadline(quit_flush_deadline)) {
+    const int status = run_main_application(std::move(launch), std::move(storage), quit_target);
+    if (!PreferencesWriter::shared().flush_with_deadline(quit_flush_deadline)) {
         spdlog::error("The preferences were not saved in time on app quit");
     }
     return status;

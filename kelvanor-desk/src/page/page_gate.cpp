@@ -62,6 +62,13 @@ std::optional<PageGateLookup> page_gate_lookup(kui::EntityId page) {
     return PageGateLookup{.gate = found->second.gate, .page = found->second.page};
 }
 
+std::vector<PageGateLookup> page_gate_pages() {
+    std::vector<PageGateLookup> pages;
+    for (const auto& [id, entry] : registry().gated_pages)
+        pages.push_back(PageGateLookup{.gate = entry.gate, .page = entry.page});
+    return pages;
+}
+
 void page_gate_unregister(kui::EntityId page) {
     registry().gated_pages.erase(page);
 }

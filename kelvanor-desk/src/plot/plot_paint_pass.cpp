@@ -3,6 +3,7 @@
 #include "orsolt-ui/design/token_sets.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace kelvanor::desk {
 
@@ -47,14 +48,31 @@ void paint_cursor_overlay(kui::Bounds bounds, kui::Bounds inner, PlotPaintTarget
     plot.paint_cursor_line(cursor.position, bounds, window, app);
 }
 
+// A plot whose surface handles the pointer itself leaves these listeners empty.
+template <class Event>
+void add_listener(kui::MouseListener<Event> listener, kui::Window& window) {
+    if (!listener)
+        return;
+    if constexpr (std::is_same_v<Event, kui::MouseDownEvent>)
+        window.on_mouse_down(std::move(listener));
+    else if constexpr (std::is_same_v<Event, kui::MouseMoveEvent>)
+        window.on_mouse_move(std::move(listener));
+    else if constexpr (std::is_same_v<Event, kui::MouseUpEvent>)
+        window.on_mouse_up(std::move(listener));
+    else if constexpr (std::is_same_v<Event, kui::ScrollWheelEvent>)
+        window.on_scroll_wheel(std::move(listener));
+    else
+        window.on_pinch(std::move(listener));
+}
+
 void register_pointer_listeners(PlotPaintTarget& plot, kui::Window& window) {
     PlotPointerListeners listeners = plot.pointer_listeners(window.rem_size());
-    window.on_mouse_down(std::move(listeners.mouse_down));
-    window.on_mouse_move(std::move(listeners.mouse_move));
-    window.on_mouse_up(std::move(listeners.mouse_up));
-    window.on_scroll_wheel(std::move(listeners.scroll_wheel));
-    window.on_pinch(std::move(listeners.pinch));
-    window.on_mouse_move(std::move(listeners.hover_move));
+    add_listener(std::move(listeners.mouse_down), window);
+    add_listener(std::move(listeners.mouse_move), window);
+    add_listener(std::move(listeners.mouse_up), window);
+    add_listener(std::move(listeners.scroll_wheel), window);
+    add_listener(std::move(listeners.pinch), window);
+    add_listener(std::move(listeners.hover_move), window);
 }
 
 }  // namespace

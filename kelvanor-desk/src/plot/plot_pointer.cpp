@@ -147,7 +147,7 @@ std::optional<VisibleXRange> plot_drag_pan(const PlotPanDrag& drag, float pointe
 
 std::optional<float> marker_line_x(const axis::AxisScale& x_scale, double value, float left,
                                    float width) {
-    const float x = x_scale.to_pixel(value);
+    const float x = x_scale.to_screen(value);
     if (!std::isgreaterequal(x, left) || !std::islessequal(x, left + width))
         return std::nullopt;
     return x;

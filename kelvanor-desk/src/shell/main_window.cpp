@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/main/preferences_store.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
 #include "shell/main_window_view.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
@@ -15,21 +15,24 @@ kui::Size at_least_minimum(kui::Size size) {
             std::max(size.height, main_window_minimum_size.height)};
 }
 
-std::optional<WindowPositionTracker> saved_position(PreferencesStore* preferences) {
-    if (preferences == nullptr) {
+std::optional<WindowPositionTracker> saved_position(kui::App& app) {
+    if (!app.has_global<PersistentStorage>()) {
         return std::nullopt;
     }
-    auto stored = preferences->read(main_window_position_key);
-    if (!stored) {
-        return std::nullopt;
-    }
-    auto tracker = window_position_from_json(*stored);
-    if (!tracker) {
-        telemetry::module_logger("kelvanor_desk")
-            ->warn("Ignoring the stored main window position: {}", tracker.error());
-        return std::nullopt;
-    }
-    return *tracker;
+    auto* storage = &app.global_mut<PersistentStorage>();
+    // An undecodable value is logged and set aside by the storage; the first-run options follow.
+    return storage->read_value<WindowPositionTracker>(main_window_position_key);
+}
+
+kui::Bounds to_bounds(const WindowRestoreBounds& saved) {
+    return {
+        {static_cast<kui::Pixels>(saved.origin.x), static_cast<kui::Pixels>(saved.origin.y)},
+        {static_cast<kui::Pixels>(saved.size.width), static_cast<kui::Pixels>(saved.size.height)}};
+}
+
+WindowRestoreBounds from_bounds(const kui::Bounds& bounds) {
+    return {.origin = {.x = bounds.origin.x, .y = bounds.origin.y},
+            .size = {.width = bounds.size.width, .height = bounds.size.height}};
 }
 
 }  // namespace
@@ -46,12 +49,13 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
     if (!saved || !saved->bounds) {
         return options;
     }
-    const WindowPlacement& placement = *saved->bounds;
-    options.size = at_least_minimum(placement.bounds.size);
-    options.position = placement.bounds.origin;
-    options.maximized = placement.state != WindowState::windowed;
-    if (saved->display) {
-        options.display = kui::DisplayId{*saved->display};
+    const WindowBounds& placement = *saved->bounds;
+    const kui::Bounds bounds = to_bounds(placement.bounds);
+    options.size = at_least_minimum(bounds.size);
+    options.position = bounds.origin;
+    options.maximized = placement.state != WindowState::Windowed;
+    if (saved->display && *saved->display <= UINT32_MAX) {
+        options.display = kui::DisplayId{static_cast<std::uint32_t>(*saved->display)};
     }
     return options;
 }
@@ -65,31 +69,31 @@ WindowPositionTracker main_window_position(const kui::Window& window) {
     if (!bounds) {
         return tracker;
     }
-    const WindowState state = window.is_fullscreen()  ? WindowState::fullscreen
-                              : window.is_maximized() ? WindowState::maximized
-                                                      : WindowState::windowed;
-    tracker.bounds = WindowPlacement{state, *bounds};
+    const WindowState state = window.is_fullscreen()  ? WindowState::Fullscreen
+                              : window.is_maximized() ? WindowState::Maximized
+                                                      : WindowState::Windowed;
+    tracker.bounds = WindowBounds{.state = state, .bounds = from_bounds(*bounds)};
     return tracker;
 }
 
-void remember_main_window_position(const kui::Window& window, PreferencesStore& preferences) {
+void remember_main_window_position(const kui::Window& window, kui::App& app) {
     const WindowPositionTracker tracker = main_window_position(window);
-    if (tracker.bounds) {  // a headless window has no place to remember
-        preferences.write(main_window_position_key, window_position_to_json(tracker));
+    // A headless window has no place to remember.
+    if (tracker.bounds && app.has_global<PersistentStorage>()) {
+        app.global_mut<PersistentStorage>().write_value(main_window_position_key, tracker);
     }
 }
 
 std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
-                                                                PreferencesStore* preferences,
                                                                 root::RootNeighbours neighbours) {
-    const kui::WindowOptions options = main_window_options(saved_position(preferences));
+    const kui::WindowOptions options = main_window_options(saved_position(app));
     auto handle = app.open_window(options, [&neighbours](kui::Window& window, kui::App& a) {
         return make_main_window_root(window, a, std::move(neighbours));
     });
-    if (handle && preferences != nullptr) {
-        (void)app.update_window(*handle, [preferences](kui::Window& window, kui::App&) {
-            window.on_close([preferences](kui::Window& closing, kui::App&) {
-                remember_main_window_position(closing, *preferences);
+    if (handle) {
+        (void)app.update_window(*handle, [](kui::Window& window, kui::App&) {
+            window.on_close([](kui::Window& closing, kui::App& a) {
+                remember_main_window_position(closing, a);
             });
         });  // the window was just opened: it exists
     }

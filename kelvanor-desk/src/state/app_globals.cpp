@@ -4,6 +4,7 @@
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/labeled_channel_history.hpp"
+#include "kelvanor-desk/state/lap_identities.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
@@ -46,6 +47,7 @@ void init_app_globals(kui::App& app, PersistentStorage storage) {
 void register_state_areas(kui::App& app) {
     register_app_settings_revision(app);
     register_selection_publication(app);
+    install_lap_identities(app);
 }
 
 }  // namespace kelvanor::desk

@@ -82,6 +82,48 @@ std::expected<std::pair<std::uint64_t, AppSettings>, ApplicationError> read_publ
     return std::pair{*revision, std::move(*settings)};
 }
 
+std::expected<FontSizeChange, ApplicationError> prepare_font_size_change(const Json& arguments,
+                                                                         const Json& published) {
+    auto current = read_published_app_settings(published);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    auto font =
+        application::decode_operation_arguments<application::Record<FontArguments>>(arguments);
+    if (!font)
+        return std::unexpected(std::move(font.error()));
+    if (font->expected_revision != current->first)
+        return std::unexpected(
+            ApplicationError::revision_conflict(font->expected_revision, current->first));
+    return FontSizeChange{.revision = current->first, .font_size = font->font_size};
+}
+
+std::expected<bool, ApplicationError> commit_font_size_change(const FontSizeChange& change,
+                                                              kui::App& app) {
+    const auto* revision = app.try_global<AppSettingsRevision>();
+    const std::uint64_t now = revision ? revision->counter->load() : 0;
+    if (now != change.revision)
+        return std::unexpected(ApplicationError::revision_conflict(change.revision, now));
+    return app.update(app.global<AppSettingsEntity>().entity,
+                      [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                          return set_font_size(settings, cx, change.font_size);
+                      });
+}
+
+application::ChangeOutcome AppSettingsFeature::prepare_commit(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    if (request.operation != "set_font_size")
+        return FeatureHandler::prepare_commit(snapshot, std::move(request));
+    auto change = prepare_font_size_change(request.arguments, snapshot.document(app_settings_area));
+    if (!change)
+        return std::unexpected(std::move(change.error()));
+    return application::StagedChange{
+        .summary =
+            Json{{"font_size", application::write_value<application::UnitEnum<FontSizeVariant>>(
+                                   change->font_size)}},
+        .attached =
+            application::Payload::of(std::make_shared<const FontSizeChange>(std::move(*change)))};
+}
+
 application::FeatureDescriptor AppSettingsFeature::descriptor() const {
     application::FeatureDescriptor feature;
     feature.id = std::string(app_settings_area);

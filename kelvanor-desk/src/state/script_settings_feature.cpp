@@ -260,6 +260,27 @@ Json inspect_script_settings(const Json& published, const Json& scripts) {
     return view;
 }
 
+application::ChangeOutcome ScriptSettingsFeature::prepare_commit(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    const Json* expected =
+        request.arguments.is_object() && request.arguments.contains("expected_revision")
+            ? &request.arguments["expected_revision"]
+            : nullptr;
+    if (expected == nullptr || !expected->is_number_unsigned())
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      "Mutations require expected_revision"));
+    auto change = prepare_script_settings_change(request.operation, request.arguments,
+                                                 expected->get<std::uint64_t>(),
+                                                 snapshot.document(script_settings_area));
+    if (!change)
+        return std::unexpected(std::move(change.error()));
+    Json summary{{"forward", change->edit}, {"inverse", change->inverse}};
+    return application::StagedChange{
+        .summary = std::move(summary),
+        .attached = application::Payload::of(
+            std::make_shared<const ScriptSettingsChange>(std::move(*change)))};
+}
+
 application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {
     using application::ExecutionClass;
     using application::Record;

@@ -117,8 +117,10 @@ bool ChannelTrace::keeps_cache(const TraceLap& lap, const ChannelCacheVersion& v
     const auto recorded = cache_versions_.find(lap);
     const LapCacheState& cache = *entity->second;
     const bool recorded_equal = recorded != cache_versions_.end() && recorded->second == version;
+    // A finished computation that gave nothing (the channel cannot be evaluated on the lap)
+    // stays too: the same inputs would give nothing again.
     if (!cache.stale && recorded_equal &&
-        (cache.running || (cache.result && cache.result->version.same_placement(version))))
+        (cache.running || !cache.result || cache.result->version.same_placement(version)))
         return true;
     return cache.running &&
            (recorded == cache_versions_.end() || recorded->second.same_placement(version));

@@ -105,12 +105,12 @@ TEST(AxisChartLayout, LabelsYieldToWhatWasPlacedBeforeAndStayInsideTheClip) {
 
 TEST(AxisChartLayout, OnlyFiniteValuesInRangeAreDrawn) {
     AxisChart chart;
-    chart.scale = {.min = 0, .max = 100};
+    chart.scale = {.domain_start = 0, .domain_end = 100};
     EXPECT_TRUE(reference_value_drawable(chart, 100 + 1e-8));
     EXPECT_FALSE(reference_value_drawable(chart, 100.001));
     EXPECT_FALSE(reference_value_drawable(chart, std::nan("")));
     chart.logarithmic_ticks = true;
-    chart.scale = {.min = -1, .max = 100};
+    chart.scale = {.domain_start = -1, .domain_end = 100};
     EXPECT_FALSE(reference_value_drawable(chart, 0)) << "not above zero on a logarithmic axis";
 }
 

@@ -20,7 +20,8 @@ const kui::Hsla tag_color{0.3F, 0.8F, 0.5F, 1};
 
 AxisChart painted_chart() {
     AxisChart chart;
-    chart.scale = {.min = 0, .max = 100, .pixel_start = 0, .pixel_end = 0, .inverted = true};
+    chart.scale = {
+        .domain_start = 0, .domain_end = 100, .range_start = 0, .range_end = 0, .inverted = true};
     chart.step = 20.0;
     chart.show_grid = ShowAxisGrid::ShowGrid;
     chart.label_placement = LeadingLabels{};
@@ -39,8 +40,8 @@ struct ChartView {
                 .p(kui::px(20))
                 .child(kui::canvas([](kui::Bounds bounds, kui::Window& window, kui::App& app) {
                            AxisChart chart = painted_chart();
-                           chart.scale.pixel_start = bounds.top();
-                           chart.scale.pixel_end = bounds.bottom();
+                           chart.scale.range_start = bounds.top();
+                           chart.scale.range_end = bounds.bottom();
                            paint_axis_grid(chart, bounds, window);
                            paint_reference_lines(chart, bounds, window);
                            paint_axis_chart({chart}, bounds, bounds, {}, window, app);

@@ -14,7 +14,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 AxisChart linear_chart(double min, double max, std::optional<double> step = std::nullopt) {
     AxisChart chart;
-    chart.scale = {.min = min, .max = max, .pixel_start = 0, .pixel_end = 100};
+    chart.scale = {.domain_start = min, .domain_end = max, .range_start = 0, .range_end = 100};
     chart.step = step;
     return chart;
 }
@@ -241,15 +241,21 @@ TEST(AxisChartStep, MeasuresOnlyTheLongestDistinctLabels) {
 }
 
 TEST(AxisScale, MapsValuesOntoPixels) {
-    const AxisScale vertical{
-        .min = 0, .max = 100, .pixel_start = 10, .pixel_end = 110, .inverted = true};
-    EXPECT_FLOAT_EQ(vertical.to_pixel(0), 110);
-    EXPECT_FLOAT_EQ(vertical.to_pixel(100), 10);
-    EXPECT_FLOAT_EQ(vertical.to_pixel(25), 85);
+    const AxisScale vertical{.domain_start = 0,
+                             .domain_end = 100,
+                             .range_start = 10,
+                             .range_end = 110,
+                             .inverted = true};
+    EXPECT_FLOAT_EQ(vertical.to_screen(0), 110);
+    EXPECT_FLOAT_EQ(vertical.to_screen(100), 10);
+    EXPECT_FLOAT_EQ(vertical.to_screen(25), 85);
 
-    const AxisScale log{
-        .min = 1, .max = 100, .pixel_start = 0, .pixel_end = 200, .logarithmic = true};
-    EXPECT_FLOAT_EQ(log.to_pixel(10), 100);
+    const AxisScale log{.domain_start = 1,
+                        .domain_end = 100,
+                        .range_start = 0,
+                        .range_end = 200,
+                        .logarithmic = true};
+    EXPECT_FLOAT_EQ(log.to_screen(10), 100);
 
     struct Case {
         const char* name;
@@ -257,14 +263,16 @@ TEST(AxisScale, MapsValuesOntoPixels) {
         double value;
     };
     const Case undefined[] = {
-        {"value not a number", {.min = 0, .max = 1}, nan},
-        {"infinite bound", {.min = 0, .max = inf}, 0.5},
-        {"span no wider than epsilon", {.min = 1, .max = 1 + 1e-17}, 1},
+        {"value not a number", {.domain_start = 0, .domain_end = 1}, nan},
+        {"infinite bound", {.domain_start = 0, .domain_end = inf}, 0.5},
+        {"span no wider than epsilon", {.domain_start = 1, .domain_end = 1 + 1e-17}, 1},
         {"logarithmic non-positive value", log, 0},
-        {"logarithmic non-positive bound", {.min = 0, .max = 10, .logarithmic = true}, 1},
+        {"logarithmic non-positive bound",
+         {.domain_start = 0, .domain_end = 10, .logarithmic = true},
+         1},
     };
     for (const Case& c : undefined)
-        EXPECT_TRUE(std::isnan(c.scale.to_pixel(c.value))) << c.name;
+        EXPECT_TRUE(std::isnan(c.scale.to_screen(c.value))) << c.name;
 }
 
 TEST(DevicePixelLine, LinesCoverWholeDevicePixels) {

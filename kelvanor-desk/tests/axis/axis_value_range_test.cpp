@@ -113,8 +113,8 @@ TEST(AxisValueRange, ThePlotChartMapsTheRangeOntoTheAreaWithLargerValuesHigher) 
     const AxisChart chart =
         plot_axis_chart(settings, {1, 100}, {.top = 20, .bottom = 220}, 0, std::nullopt,
                         {{.label = "pit", .value = 10, .color = {}}});
-    EXPECT_FLOAT_EQ(chart.scale.to_pixel(100), 20);
-    EXPECT_FLOAT_EQ(chart.scale.to_pixel(10), 120);
+    EXPECT_FLOAT_EQ(chart.scale.to_screen(100), 20);
+    EXPECT_FLOAT_EQ(chart.scale.to_screen(10), 120);
     EXPECT_TRUE(chart.logarithmic_ticks);
     EXPECT_EQ(chart.step, 5.0);
     EXPECT_EQ(chart.orientation, AxisOrientation::Vertical);

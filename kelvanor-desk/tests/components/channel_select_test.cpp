@@ -113,5 +113,18 @@ TEST_F(ChannelSelectTest, TheCallbackMayUpdateTheChannelSelect) {
     EXPECT_EQ(updated, 1);
 }
 
+TEST_F(ChannelSelectTest, ThePopupShowsEachSectionUnderItsTitle) {
+    const auto& select = app.read(app.read(list).select());
+    const auto& adapter = app.read(select.list).delegate;
+    EXPECT_EQ(adapter.sections_count(app), 2u);
+    EXPECT_EQ(adapter.items_count(0, app), 2u);
+    EXPECT_EQ(adapter.item_row(orsolt::ui::IndexPath{.section = 1, .row = 0}), 2u);
+    EXPECT_TRUE(adapter.render_section_header(1, w.window, app).has_value());
+    auto channel_select = ChannelSelect::make(list, recorder(), app);
+    confirm(2);
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0], (ChannelSelectItem{"Speed", "m/s"}));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

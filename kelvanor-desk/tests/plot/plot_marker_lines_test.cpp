@@ -26,10 +26,10 @@ struct MarkerView {
                 .p(kui::px(10))
                 .child(kui::canvas(
                            [markers = markers](kui::Bounds bounds, kui::Window& window, kui::App&) {
-                               const axis::AxisScale x{.min = 0,
-                                                       .max = 100,
-                                                       .pixel_start = bounds.left(),
-                                                       .pixel_end = bounds.right()};
+                               const axis::AxisScale x{.domain_start = 0,
+                                                       .domain_end = 100,
+                                                       .range_start = bounds.left(),
+                                                       .range_end = bounds.right()};
                                paint_hover_marker(x, markers.hover, bounds, window);
                                paint_cursor_marker(x, markers.cursor, bounds, window);
                            })

@@ -207,14 +207,18 @@ TEST(PlotDrag, APanDragMovesThePressRangeByThePointerTravel) {
 }
 
 TEST(PlotMarkers, MarkersArePaintedInsideTheBoundsIncludingTheRightEdge) {
-    const axis::AxisScale x{.min = 0, .max = 100, .pixel_start = 10, .pixel_end = 210};
+    const axis::AxisScale x{
+        .domain_start = 0, .domain_end = 100, .range_start = 10, .range_end = 210};
     EXPECT_EQ(marker_line_x(x, 50, 10, 200), 110.0F);
     EXPECT_EQ(marker_line_x(x, 100, 10, 200), 210.0F);
     EXPECT_FALSE(marker_line_x(x, 100.01, 10, 200));
     EXPECT_FALSE(marker_line_x(x, -0.01, 10, 200));
 
-    const axis::AxisScale log{
-        .min = 0, .max = 100, .pixel_start = 10, .pixel_end = 210, .logarithmic = true};
+    const axis::AxisScale log{.domain_start = 0,
+                              .domain_end = 100,
+                              .range_start = 10,
+                              .range_end = 210,
+                              .logarithmic = true};
     EXPECT_FALSE(marker_line_x(log, 10, 10, 200));
 }
 

@@ -20,7 +20,12 @@ struct DeskHome {
     std::filesystem::path data() const { return root / "data"; }
     std::filesystem::path state() const { return root / "state"; }
     std::filesystem::path temporary() const { return root / "tmp"; }
+    // The installed copy's folder, which every copy reads first.
     std::filesystem::path persistence() const { return data() / "Kelvanor" / "persistence"; }
+    // Where a copy that is not the installed one keeps what it writes.
+    std::filesystem::path instance_persistence(const std::string& identity) const {
+        return data() / "Kelvanor" / "instances" / identity / "persistence";
+    }
     std::filesystem::path logs() const { return state() / "Kelvanor" / "logs"; }
 
     // Makes the folders and points this process's variables at them too, so that the endpoint

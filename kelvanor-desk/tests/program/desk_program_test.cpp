@@ -10,8 +10,10 @@
 #include <optional>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
 #include "program/desk_process.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -38,7 +40,8 @@ struct DeskProgram : ::testing::Test {
         home.prepare();
         endpoint = *application::ipc_endpoint_name(
             std::filesystem::path(KELVANOR_DESK_PROGRAM).parent_path());
-        std::ofstream(home.persistence() / "app-settings.json") << R"({"assistant_access":true})";
+        std::ofstream(home.persistence() / "app-settings.json") << telemetry::json::write_json(
+            PersistedForm<AppSettings>::encode(AppSettings{.assistant_access = true}));
     }
 
     void TearDown() override {
@@ -54,6 +57,14 @@ struct DeskProgram : ::testing::Test {
     application::Outcome call(std::string_view method) {
         return application::ipc_connect_and_call(endpoint, application::Uuid::random_v4(), method,
                                                  application::Json::object());
+    }
+
+    application::Outcome execute(std::string_view feature, std::string_view operation) {
+        application::Json arguments{{"feature", feature},
+                                    {"operation", operation},
+                                    {"arguments", application::Json::object()}};
+        return application::ipc_connect_and_call(endpoint, application::Uuid::random_v4(),
+                                                 "feature.execute", arguments);
     }
 
     bool attached() {
@@ -85,7 +96,24 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     for (const auto& feature : *capabilities) {
         features.push_back(feature.at("id").get<std::string>());
     }
-    EXPECT_EQ(features, (std::vector<std::string>{"commands", "responsiveness", "state"}));
+    EXPECT_EQ(features, (std::vector<std::string>{"app_settings", "commands", "lap_selection",
+                                                  "reference", "responsiveness", "script_settings",
+                                                  "selection", "state", "unit_system"}));
+
+    // The state areas are published once the program runs.
+    application::Outcome settings;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            settings = execute("app_settings", "inspect");
+            return settings.has_value();
+        },
+        5s));
+    ASSERT_TRUE(settings.has_value()) << settings.error().message;
+    EXPECT_EQ(settings->at("settings").at("assistant_access"), true);
+    EXPECT_EQ(settings->at("revision"), settings->at("latest_revision"));
+    auto selection = execute("selection", "inspect");
+    ASSERT_TRUE(selection.has_value()) << selection.error().message;
+    EXPECT_EQ(selection->at("state").at("total_selected"), 0);
 
     testing::DeskProcess second(home, {"second.ibt", "--open-url", "kelvanor://device/1"});
     EXPECT_EQ(second.wait(10s), 0);
@@ -101,7 +129,8 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
 
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.wait(10s), 0);
-    EXPECT_TRUE(std::filesystem::exists(home.persistence() / "main_window_position.json"));
+    EXPECT_TRUE(
+        std::filesystem::exists(home.instance_persistence(endpoint) / "main_window_position.json"));
     EXPECT_EQ(endpoint_files(), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(home.temporary() / "kelvanor-device-outings"));
 }

@@ -194,7 +194,7 @@ TEST(PageList, TheSavedPagesAreListedWithTheSavedActiveIndexLimitedToTheLast) {
     init_app_globals(app, PersistentStorage::load_from(
                               {.own = folder.path(), .installed = std::nullopt}, writer));
     auto handle = *open_main_window(
-        app, nullptr,
+        app,
         {.files_panel = {},
          .pages = testing::stub_page_link(),
          .initial_layout = {.pages = {page_record("A"), page_record("B"), page_record("C")},

@@ -77,7 +77,7 @@ RootFixture::RootFixture(kui::TestAppOptions options) : test_app(options), app(t
             added.push_back(std::move(outing));
         }};
     auto opened = open_main_window(
-        app, nullptr,
+        app,
         {.files_panel = std::move(files_panel), .pages = stub_page_link(), .initial_layout = {}});
     if (!opened) {
         throw std::runtime_error(opened.error().message);

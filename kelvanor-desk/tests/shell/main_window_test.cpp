@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/main/preferences_store.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/screenshot.hpp"
@@ -28,11 +28,11 @@ TEST(MainWindowOptions, FirstRunMaximisedThenWhereItWasLeftNeverBelowTheMinimum)
         kui::Size size;
     };
     const std::vector<Case> cases = {
-        {{WindowPlacement{WindowState::windowed, {{40, 30}, {1000, 700}}}, 1}, false, {1000, 700}},
-        {{WindowPlacement{WindowState::windowed, {{0, 0}, {300, 200}}}, std::nullopt},
+        {{WindowBounds{WindowState::Windowed, {{40, 30}, {1000, 700}}}, 1}, false, {1000, 700}},
+        {{WindowBounds{WindowState::Windowed, {{0, 0}, {300, 200}}}, std::nullopt},
          false,
          {800, 500}},
-        {{WindowPlacement{WindowState::maximized, {{0, 0}, {1920, 1080}}}, 0}, true, {1920, 1080}},
+        {{WindowBounds{WindowState::Maximized, {{0, 0}, {1920, 1080}}}, 0}, true, {1920, 1080}},
         {{std::nullopt, 2}, true, main_window_default_size},
     };
     for (const auto& c : cases) {
@@ -40,7 +40,9 @@ TEST(MainWindowOptions, FirstRunMaximisedThenWhereItWasLeftNeverBelowTheMinimum)
         EXPECT_EQ(options.maximized, c.maximized);
         EXPECT_EQ(options.size, c.size);
         if (c.saved.bounds) {
-            EXPECT_EQ(options.position, c.saved.bounds->bounds.origin);
+            const WindowOrigin& origin = c.saved.bounds->bounds.origin;
+            EXPECT_EQ(options.position, (kui::Point{static_cast<kui::Pixels>(origin.x),
+                                                    static_cast<kui::Pixels>(origin.y)}));
             EXPECT_EQ(options.display.has_value(), c.saved.display.has_value());
         }
     }
@@ -52,8 +54,9 @@ TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
     testing::TemporaryFolder folder;
-    PreferencesStore preferences(folder.path());
-    auto handle = open_main_window(app, &preferences);
+    PreferencesWriter writer([path = folder.path()] { return path; });
+    app.set_global(PersistentStorage::load_from({.own = folder.path()}, writer));
+    auto handle = open_main_window(app);
     ASSERT_TRUE(handle.has_value()) << handle.error().message;
     kui::Window& window = test_app.window(*handle);
     window.resize({1024, 640});
@@ -68,8 +71,8 @@ TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
     EXPECT_TRUE(testing::save_screenshot(window, app, "main_window.png"));
     // A headless window has no place on a desktop, so closing it stores nothing.
     app.close_window(*handle);
-    EXPECT_TRUE(preferences.flush_with_deadline(std::chrono::seconds(30)));
-    EXPECT_FALSE(preferences.read(main_window_position_key));
+    EXPECT_TRUE(writer.flush_with_deadline(std::chrono::seconds(30)));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "main_window_position.json"));
 }
 
 }  // namespace

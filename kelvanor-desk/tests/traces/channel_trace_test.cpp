@@ -96,6 +96,22 @@ TEST_F(TraceFixture, ReferenceChannelsWithoutAReferenceLapDrawNothing) {
     EXPECT_EQ(delta.lap_cache(environment.all[0]), nullptr);
 }
 
+TEST_F(TraceFixture, ALapWhoseChannelGivesNothingIsNotComputedAgainOnEveryRefresh) {
+    ChannelTrace missing = trace_of(telemetry::ChannelName("Nowhere", "No Such Channel"));
+    app.run_until_parked();
+    EXPECT_EQ(missing.computations_started(), 2u);
+    EXPECT_EQ(missing.lap_series(environment.all[0]), nullptr);
+    EXPECT_FALSE(missing.loading());
+    for (int frame = 0; frame < 3; ++frame) {
+        missing.refresh_unless_gated();
+        app.run_until_parked();
+    }
+    EXPECT_EQ(missing.computations_started(), 2u) << "the same inputs give nothing again";
+    environment.laps[environment.all[0].identity].revision = 2;
+    missing.refresh_unless_gated();
+    EXPECT_EQ(missing.computations_started(), 3u) << "new data is tried";
+}
+
 TEST_F(TraceFixture, LapsInFlightAreSkippedAndRetriedAtMostOncePerSecond) {
     ChannelTrace trace = trace_of(BaseChannel::Speed);
     app.run_until_parked();

@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 
+#include "kelvanor-analysis-core/scripts/analysis_script.hpp"
+#include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -42,13 +44,22 @@ Outcome telemetry_batch(const AnalysisRequest& request, WorkerSession& session, 
     return handle_telemetry_batch(session.telemetry, request.context);
 }
 
+// A read-only script over the request's context, which it reads as `data`.
+Outcome evaluate(const AnalysisRequest& request, WorkerSession&, ExecutionTime routing_start) {
+    return analysis::evaluate_analysis_script(request.source, request.context, routing_start);
+}
+
+Outcome validate(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return analysis::validate_library_script(request.source, request.context);
+}
+
 constexpr std::array<std::string_view, 3> family_operations = {"cloud_catalog", "device_catalog",
                                                                "device_download"};
 
 constexpr std::array<Route, 22> routes = {{
     {"__input", telemetry_input},
-    {"evaluate", not_in_this_build},
-    {"validate", not_in_this_build},
+    {"evaluate", evaluate},
+    {"validate", validate},
     {"telemetry", telemetry_query},
     {"inspect_file", not_in_this_build},
     {"track_library", not_in_this_build},
@@ -118,6 +129,13 @@ AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uui
         return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
     }
     return dispatch_analysis_operation(request, worker_instance, session);
+}
+
+AnalysisResult handle_fragment_request(const application::records::worker::FragmentInput& fragment,
+                                       const Uuid& worker_instance, WorkerSession& session) {
+    const auto started = std::chrono::steady_clock::now();
+    Outcome outcome = handle_telemetry_fragment(session.telemetry, fragment);
+    return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
 }
 
 AnalysisResult dispatch_analysis_operation(const AnalysisRequest& request,

@@ -10,6 +10,7 @@
 #include "kelvanor-mcp/worker/background_mode.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/operation_router.hpp"
+#include "kelvanor-mcp/worker/telemetry/fragment_request.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -67,9 +68,13 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
         if (!body) {
             break;
         }
-        auto request = decode_analysis_request(*body);
-        if (!request) {
-            break;
+        auto fragment = read_fragment_request(*body);
+        std::expected<AnalysisRequest, std::string> request;
+        if (!fragment) {
+            request = decode_analysis_request(*body);
+            if (!request) {
+                break;
+            }
         }
         std::optional<AnalysisResult> result;
         if (!in_background) {
@@ -82,7 +87,8 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
             }
         }
         if (!result) {
-            result = handle_analysis_request(*request, worker_instance, session);
+            result = fragment ? handle_fragment_request(*fragment, worker_instance, session)
+                              : handle_analysis_request(*request, worker_instance, session);
         }
         if (!co_await write_reply(output, *result) || !options.persistent) {
             break;

@@ -15,6 +15,11 @@ std::expected<std::filesystem::path, OsError> running_executable_path();
 // installation: "kelvanor_desk" here.
 std::string_view desktop_program_file_name();
 
+// The analysis worker's file name ("kelvanor_analysis" here) and its path
+// beside the running program, where an installation puts it.
+std::string_view analysis_worker_file_name();
+std::expected<std::filesystem::path, OsError> analysis_worker_program_path();
+
 // Starts the program with no arguments, this process's environment and
 // current folder, and its standard streams on the null device. It runs in a
 // session of its own and is neither waited for nor ended by us. Fails with

@@ -24,6 +24,18 @@ std::string_view desktop_program_file_name() {
     return "kelvanor_desk";
 }
 
+std::string_view analysis_worker_file_name() {
+    return "kelvanor_analysis";
+}
+
+std::expected<std::filesystem::path, OsError> analysis_worker_program_path() {
+    auto running = running_executable_path();
+    if (!running) {
+        return std::unexpected(running.error());
+    }
+    return running->parent_path() / analysis_worker_file_name();
+}
+
 namespace {
 
 // Runs in the intermediate child: only async-signal-safe calls. The grandchild

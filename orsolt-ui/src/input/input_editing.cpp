@@ -31,14 +31,26 @@ void InputState::push_history(std::string_view current, ByteRange range,
     history.push(std::move(change), app.clock().now());
 }
 
-void InputState::replace_bytes(ByteRange range, std::string_view new_text, kui::App& app) {
+SyntaxEdit InputState::replace_bytes(ByteRange range, std::string_view new_text, kui::App& app) {
+    const auto point_at = [this](std::size_t offset) {
+        const std::size_t row = line_of(offset);
+        return SyntaxPoint{static_cast<std::uint32_t>(row),
+                           static_cast<std::uint32_t>(offset - line_start(row))};
+    };
+    SyntaxEdit edit{.start_byte = static_cast<std::uint32_t>(range.start),
+                    .old_end_byte = static_cast<std::uint32_t>(range.end),
+                    .new_end_byte = static_cast<std::uint32_t>(range.start + new_text.size()),
+                    .start_point = point_at(range.start),
+                    .old_end_point = point_at(range.end)};
     push_history(text, range, new_text, app);
     text.replace(range.start, range.length(), new_text);
     reindex_lines();
+    edit.new_end_point = point_at(edit.new_end_byte);
     std::size_t at = range.start + new_text.size();
     selected_range = {at, at};
     selection_reversed = false;
     selected_word_range.reset();
+    return edit;
 }
 
 bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
@@ -61,7 +73,12 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
         if (!input_mask.accepts(candidate))
             return false;
     }
-    replace_bytes(target, inserted, cx.app());
+    const SyntaxEdit edit = replace_bytes(target, inserted, cx.app());
+    if (highlighting) {
+        highlighting->edited(edit, text, cx.app(), [weak = cx.weak_entity(), &app = cx.app()] {
+            (void)app.update(weak, [](InputState&, kui::Context<InputState>& c) { c.notify(); });
+        });
+    }
     // A commit through this step ends the composition: the flag set for it is cleared after the
     // commit was recorded, so composition and commit undo together.
     marked_range.reset();

@@ -50,6 +50,8 @@ InputState InputState::placeholder(std::string text) && {
 InputState InputState::default_value(std::string value) && {
     text = std::move(value);
     reindex_lines();
+    if (highlighting)
+        highlighting->reset(text);
     selected_range = {text.size(), text.size()};
     return std::move(*this);
 }
@@ -68,6 +70,8 @@ InputState InputState::code_editor(std::string language) && {
                      .multi_line = true,
                      .line_numbers = true,
                      .language = std::move(language)};
+    highlighting = std::make_shared<CodeHighlighting>(mode.language);
+    highlighting->reset(text);
     return std::move(*this);
 }
 

@@ -32,6 +32,27 @@ kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::Te
                                         std::span<const kui::TextRun>(&run, 1));
 }
 
+// A code line in its syntax colours: the runs of the highlighter over the line's bytes.
+kui::ShapedLine shape_code_line(std::string_view text, std::size_t start, const InputState& state,
+                                const HighlightTheme& theme, kui::Hsla color,
+                                const kui::TextStyle& style, kui::Window& window, kui::App& app) {
+    const auto from = static_cast<std::uint32_t>(start);
+    const auto to = static_cast<std::uint32_t>(start + text.size());
+    std::vector<kui::TextRun> runs;
+    for (const StyledRun& styled : state.highlighting->styles(from, to, theme)) {
+        kui::TextRun run;
+        run.len = styled.end - styled.start;
+        run.font = style.font;
+        run.color = styled.style.color.value_or(color);
+        if (styled.style.font_weight)
+            run.font.weight.value = *styled.style.font_weight;
+        if (styled.style.font_style == ThemeFontStyle::italic)
+            run.font.style = kui::FontStyle::italic;
+        runs.push_back(std::move(run));
+    }
+    return app.text_system().shape_line(text, style.font_size_px(window.rem_size()), runs);
+}
+
 std::size_t digit_count(std::size_t n) {
     std::size_t digits = 1;
     while (n >= 10) {
@@ -112,6 +133,7 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     layout.first_line_top = static_cast<float>(first) * h + state.scroll_offset.y;
 
     bool show_placeholder = state.text.empty() && !state.placeholder_text.empty();
+    const bool highlighted = state.highlighting && theme.highlight_theme && !show_placeholder;
     kui::Pixels widest = 0;
     for (std::size_t line = first; line < last; ++line) {
         std::size_t start = state.line_start(line);
@@ -122,10 +144,13 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
             text = state.placeholder_text;
             color = theme.colors.values[theme_entry::muted_text];
         }
-        ShapedInputLine shaped{.row = line,
-                               .start = show_placeholder ? 0 : start,
-                               .shape = shape_text(text, color, text_style_, window, app),
-                               .wrapped_rows = 1};
+        ShapedInputLine shaped{
+            .row = line,
+            .start = show_placeholder ? 0 : start,
+            .shape = highlighted ? shape_code_line(text, start, state, *theme.highlight_theme,
+                                                   color, text_style_, window, app)
+                                 : shape_text(text, color, text_style_, window, app),
+            .wrapped_rows = 1};
         widest = std::max(widest, shaped.shape.width());
         layout.rows.push_back(line);
         layout.lines.push_back(std::move(shaped));

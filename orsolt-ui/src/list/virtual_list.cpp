@@ -91,16 +91,21 @@ VirtualList::VirtualList(kui::ElementId id, std::shared_ptr<const std::vector<ku
     : id_(std::move(id)), sizes_(std::move(sizes)), build_(std::move(build)) {}
 
 kui::LayoutId VirtualList::request_layout(kui::Window& window, kui::App&) {
-    auto& kept = window.element_state<ItemSizeLayout>(kui::ElementId("item-sizes"),
-                                                      [] { return ItemSizeLayout{}; });
-    kept = ItemSizeLayout::measure(kept, sizes_, 0);
+    // Shared, not copied: a long list's extents are megabytes, and most frames reuse them.
+    auto& kept = window.element_state<std::shared_ptr<const ItemSizeLayout>>(
+        kui::ElementId("item-sizes"), [] { return std::make_shared<const ItemSizeLayout>(); });
+    if (kept->sizes != sizes_) {
+        ItemSizeLayout next = ItemSizeLayout::measure(*kept, sizes_, 0);
+        next.sizes = sizes_;  // equal sizes under a new list are not compared again
+        kept = std::make_shared<const ItemSizeLayout>(std::move(next));
+    }
     layout_ = kept;
     kui::Style style = kui::refined(kui::Style{}, style_);
     kui::Pixels rem = window.rem_size();
     auto edge = [&](const kui::DefiniteLength& l) { return l.resolve(rem, 0); };
     padding_ = {edge(style.padding.top), edge(style.padding.right), edge(style.padding.bottom),
                 edge(style.padding.left)};
-    double content = layout_.content_height + padding_.top + padding_.bottom;
+    double content = layout_->content_height + padding_.top + padding_.bottom;
     bool infer = sizing_ == VirtualListSizing::infer;
     return window.request_measured_layout(
         style, [content, infer](kui::SizeOf<std::optional<kui::Pixels>> known,
@@ -120,7 +125,7 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
     hitbox_ = window.insert_hitbox(bounds);
     kui::detail::ScrollState& scroll = handle_.base.state();
     double viewport = bounds.size.height;
-    double content = layout_.content_height + padding_.top + padding_.bottom;
+    double content = layout_->content_height + padding_.top + padding_.bottom;
     scroll.bounds = bounds;
     scroll.max_offset = {0, static_cast<kui::Pixels>(std::max(0.0, content - viewport))};
     double offset = scroll.offset.y;
@@ -129,22 +134,22 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
         offset = viewport - content;
     if (auto request = std::exchange(handle_.state->pending, std::nullopt)) {
         std::size_t row = request->row + request->offset;
-        if (row < layout_.origins.size())
-            offset = scroll_offset_for_row(layout_, row, request->strategy, viewport - padding_.top,
-                                           offset);
+        if (row < layout_->origins.size())
+            offset = scroll_offset_for_row(*layout_, row, request->strategy,
+                                           viewport - padding_.top, offset);
     }
     offset = std::clamp(offset, std::min(0.0, viewport - content), 0.0);
     scroll.offset.y = static_cast<kui::Pixels>(offset);
     scroll.offset.x = 0;
-    VisibleRows range = visible_rows(layout_, viewport, offset, padding_.top);
+    VisibleRows range = visible_rows(*layout_, viewport, offset, padding_.top);
     built_ = range;
     rows_ = build_ ? build_(range.first, range.last, window, app) : std::vector<kui::AnyElement>{};
     window.push_content_mask(bounds);
     kui::Pixels width = std::max(0.f, bounds.size.width - padding_.left - padding_.right);
     for (std::size_t i = 0; i < rows_.size() && range.first + i < range.last; ++i) {
         std::size_t row = range.first + i;
-        double y = bounds.origin.y + padding_.top + layout_.origins[row] + offset;
-        kui::Pixels height = (*layout_.sizes)[row].height;
+        double y = bounds.origin.y + padding_.top + layout_->origins[row] + offset;
+        kui::Pixels height = (*layout_->sizes)[row].height;
         rows_[i].layout_as_root(
             {kui::AvailableSpace::definite(width), kui::AvailableSpace::definite(height)}, window,
             app);

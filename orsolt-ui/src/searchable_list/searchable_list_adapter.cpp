@@ -1,5 +1,6 @@
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/list/searchable_list_item.hpp"
 
 #include "ui-framework/into_element.hpp"
@@ -23,10 +24,11 @@ char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+// Compares without copying: a search runs over every item at each keystroke.
 bool holds_folded(std::string_view text, const std::string& needle) {
-    std::string folded(text);
-    std::transform(folded.begin(), folded.end(), folded.begin(), fold);
-    return folded.find(needle) != std::string::npos;
+    auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                             [](char a, char b) { return fold(a) == b; });
+    return found != text.end() || needle.empty();
 }
 
 kui::Task<> search_done() {
@@ -74,21 +76,62 @@ void SearchableListAdapter::apply_selection_changes(
     }
 }
 
-std::optional<std::size_t> SearchableListAdapter::item_row(std::size_t list_row) const {
-    if (!matches_)
-        return list_row < items.size() ? std::optional<std::size_t>(list_row) : std::nullopt;
-    return list_row < matches_->size() ? std::optional<std::size_t>((*matches_)[list_row])
-                                       : std::nullopt;
+void SearchableListAdapter::set_sections(std::vector<ItemSection> runs) {
+    std::size_t total = 0;
+    for (const ItemSection& run : runs)
+        total += run.count;
+    sections_ = total == items.size() ? std::move(runs) : std::vector<ItemSection>{};
+    matches_.reset();
+}
+
+std::vector<ItemSection> SearchableListAdapter::section_runs() const {
+    if (sections_.empty())
+        return {ItemSection{std::nullopt, items.size()}};
+    return sections_;
+}
+
+std::size_t SearchableListAdapter::section_start(std::size_t section) const {
+    std::size_t start = 0;
+    for (std::size_t s = 0; s < section && s < sections_.size(); ++s)
+        start += sections_[s].count;
+    return start;
+}
+
+std::optional<std::size_t> SearchableListAdapter::item_row(const IndexPath& position) const {
+    std::size_t sections = sections_.empty() ? 1 : sections_.size();
+    if (position.section >= sections)
+        return std::nullopt;
+    std::size_t section = static_cast<std::size_t>(position.section);
+    if (matches_) {
+        const std::vector<std::size_t>& shown = (*matches_)[section];
+        return position.row < shown.size() ? std::optional<std::size_t>(shown[position.row])
+                                           : std::nullopt;
+    }
+    std::size_t count = sections_.empty() ? items.size() : sections_[section].count;
+    if (position.row >= count)
+        return std::nullopt;
+    return section_start(section) + static_cast<std::size_t>(position.row);
 }
 
 std::optional<IndexPath> SearchableListAdapter::list_position(std::size_t item) const {
-    if (!matches_)
-        return item < items.size() ? std::optional<IndexPath>(IndexPath{.row = item})
-                                   : std::nullopt;
-    auto found = std::find(matches_->begin(), matches_->end(), item);
-    if (found == matches_->end())
+    if (item >= items.size())
         return std::nullopt;
-    return IndexPath{.row = static_cast<std::uint64_t>(found - matches_->begin())};
+    std::vector<ItemSection> runs = section_runs();
+    std::size_t start = 0;
+    for (std::size_t s = 0; s < runs.size(); ++s) {
+        if (item < start + runs[s].count) {
+            if (!matches_)
+                return IndexPath{.section = s, .row = item - start};
+            const std::vector<std::size_t>& shown = (*matches_)[s];
+            auto found = std::find(shown.begin(), shown.end(), item);
+            if (found == shown.end())
+                return std::nullopt;
+            return IndexPath{.section = s,
+                             .row = static_cast<std::uint64_t>(found - shown.begin())};
+        }
+        start += runs[s].count;
+    }
+    return std::nullopt;
 }
 
 kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window&, kui::App&) {
@@ -97,18 +140,35 @@ kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window
         return search_done();
     }
     std::transform(query.begin(), query.end(), query.begin(), fold);
-    std::vector<std::size_t> rows;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (holds_folded(items[i].view(), query))
-            rows.push_back(i);
-    matches_ = std::move(rows);
+    // A query that holds the last one can only match what the last one matched.
+    bool narrows = matches_ && last_query_.size() <= query.size() &&
+                   query.find(last_query_) != std::string::npos;
+    std::vector<std::vector<std::size_t>> shown;
+    std::size_t start = 0;
+    std::vector<ItemSection> runs = section_runs();
+    for (std::size_t s = 0; s < runs.size(); ++s) {
+        std::vector<std::size_t> rows;
+        if (narrows) {
+            for (std::size_t i : (*matches_)[s])
+                if (holds_folded(items[i].view(), query))
+                    rows.push_back(i);
+        } else {
+            for (std::size_t i = start; i < start + runs[s].count; ++i)
+                if (holds_folded(items[i].view(), query))
+                    rows.push_back(i);
+        }
+        shown.push_back(std::move(rows));
+        start += runs[s].count;
+    }
+    matches_ = std::move(shown);
+    last_query_ = std::move(query);
     return search_done();
 }
 
 void SearchableListAdapter::confirm(bool, kui::Window& window, kui::App& app) {
     if (!highlighted_)
         return;
-    if (std::optional<std::size_t> row = item_row(highlighted_->row))
+    if (std::optional<std::size_t> row = item_row(*highlighted_))
         (*on_confirm)(items[*row], window, app);
 }
 
@@ -123,6 +183,7 @@ namespace {
 kui::Div one_line(const kui::SharedString& text) {
     auto line = kui::div();
     line.min_w(kui::px(0))
+        .flex_grow(1)
         .overflow_hidden()
         .whitespace_nowrap()
         .text_ellipsis()
@@ -132,13 +193,30 @@ kui::Div one_line(const kui::SharedString& text) {
 
 }  // namespace
 
-std::size_t SearchableListAdapter::items_count(std::size_t, kui::App&) const {
-    return matches_ ? matches_->size() : items.size();
+std::size_t SearchableListAdapter::items_count(std::size_t section, kui::App&) const {
+    if (matches_)
+        return section < matches_->size() ? (*matches_)[section].size() : 0;
+    std::vector<ItemSection> runs = section_runs();
+    return section < runs.size() ? runs[section].count : 0;
+}
+
+std::optional<kui::AnyElement> SearchableListAdapter::render_section_header(std::size_t section,
+                                                                            kui::Window&,
+                                                                            kui::App&) const {
+    if (section >= sections_.size() || !sections_[section].header)
+        return std::nullopt;
+    auto header = kui::div();
+    header.px(kui::rems(8.f / 14))
+        .pt(kui::rems(6.f / 14))
+        .pb(kui::rems(2.f / 14))
+        .text_color(design::design_color("muted"))
+        .child(kui::text(*sections_[section].header));
+    return kui::into_any(std::move(header));
 }
 
 kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlighted, kui::Window&,
                                                    kui::App&) const {
-    std::optional<std::size_t> row = item_row(index.row);
+    std::optional<std::size_t> row = item_row(index);
     if (!row)
         return kui::AnyElement();
     const kui::SharedString& text = items[*row];

@@ -3,10 +3,9 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
-#include "orsolt-ui/list/list.hpp"
-#include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/input/field_action.hpp"
+#include "orsolt-ui/picker/picker_field.hpp"
 
-#include "ui-framework/overlay.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace orsolt::ui {
@@ -15,97 +14,153 @@ namespace {
 
 using Propagation = SelectState::Propagation;
 
-// A long list of choices scrolls inside the popup past this height.
-constexpr float popup_max_height_rems = 300.f / 14;
+constexpr const char* chevron_icon_path = "icons/figma-chevron-down.svg";
+constexpr float title_row_gap_px = 4;
 
-// Runs a handler of the state and passes its answer to the dispatch.
+void apply(Propagation p, kui::Window& window) {
+    if (p == Propagation::go_on)
+        window.propagate();
+    else
+        window.stop_propagation();
+}
+
+// Runs a handler of the state and passes its answer to the dispatch; a state gone by then
+// does nothing.
 template <class Handler>
-auto state_handler(kui::Entity<SelectState> state, Handler handler) {
+auto state_handler(kui::WeakEntity<SelectState> state, Handler handler) {
     return [state, handler](const auto&, kui::Window& window, kui::App& app) {
-        Propagation p = app.update(state, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        auto p = app.update(state, [&](SelectState& s, kui::Context<SelectState>& cx) {
             return (s.*handler)(window, cx);
         });
-        if (p == Propagation::go_on)
-            window.propagate();
-        else
-            window.stop_propagation();
+        if (p)
+            apply(*p, window);
     };
 }
 
-kui::Div field(const SelectState& state) {
-    bool empty = state.selected_values.empty();
-    auto colors = design::design_control_colors("input", state.disabled ? "disabled" : "normal");
-    auto f = kui::div();
-    f.flex()
-        .flex_row()
-        .items_center()
-        .justify_between()
-        .gap(kui::rems(design::design_geometry("action_gap")))
-        .h(kui::rems(design::design_geometry("control")))
-        .px(kui::rems(8.f / 14))
-        .rounded(kui::rems(design::design_geometry("radius")))
-        .border_1()
-        .border_color(colors.border)
-        .bg(colors.background)
-        .text_color(empty ? design::design_color("muted") : colors.foreground)
-        .child(kui::text(empty ? state.placeholder : state.selected_values.front().value))
-        .child(Icon("icons/chevrons-up-down.svg").with_size(SizeStep::small()));
-    f.refine_style(state.style);
-    return f;
+kui::AnyElement title_cell(const SelectState& s, kui::App& app) {
+    auto title = kui::div();
+    title.id("title")
+        .flex_grow(1)
+        .flex_shrink(1)
+        .flex_basis(kui::Length(kui::relative(0)))
+        .min_w(kui::Length(kui::px(0)))
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .text_ellipsis();
+    auto label = kui::div();
+    if (std::optional<kui::SharedString> shown = s.highlighted_title(app)) {
+        if (s.disabled)
+            label.text_color(design::design_color("muted"));
+        label.child(kui::text(*shown));
+    } else {
+        label.text_color(design::design_color("muted")).child(kui::text(s.placeholder_text()));
+    }
+    title.child(std::move(label));
+    return kui::into_any(std::move(title));
 }
 
-// The popup holds the select's list: its rows, search, keys and clicks are the list's.
-kui::AnyElement popup(const kui::Entity<SelectState>& state, kui::App& app) {
+kui::AnyElement suffix(const kui::Entity<SelectState>& state, const SelectState& s,
+                       kui::Window& window, kui::App& app) {
+    bool show_clear = s.cleanable && app.read(s.list).selected_index.has_value();
+    if (show_clear) {
+        auto button = input_clear_button(window, app);
+        if (!s.disabled)
+            button.on_click(state_handler(state.downgrade(), &SelectState::clear));
+        else
+            button.on_click(
+                [](const kui::ClickEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
+        return kui::into_any(field_action_button(kui::into_any(std::move(button)), s.size));
+    }
+    Icon icon = s.icon ? *s.icon : Icon(kui::SharedString(chevron_icon_path));
+    return kui::into_any(
+        field_action_icon_button(std::move(icon), s.size, s.disabled, window, app));
+}
+
+kui::Div field(const kui::Entity<SelectState>& state, kui::Window& window, kui::App& app) {
     const SelectState& s = app.read(state);
-    kui::Entity<SelectList> list = s.list;
-    auto column = kui::div();
-    column.id("select-popup")
+    bool focused = window.focused() && *window.focused() == s.focus_handle;
+    auto colors = design::design_control_colors("input", s.disabled ? "disabled" : "normal");
+    auto row = kui::div();
+    row.id("inner")
         .flex()
-        .flex_col()
-        .p(kui::rems(4.f / 14))
-        .mt(kui::rems(4.f / 14))
-        .min_w(kui::rems(160.f / 14))
-        .rounded(kui::rems(design::design_geometry("radius")))
-        .border_1()
-        .border_color(design::design_color("border"))
-        .bg(design::design_color("floating"))
-        .shadow(design::design_floating_shadow(14))
-        // Escape ends here: the list has closed the select, and what holds the select (a dialog)
-        // keeps its own escape.
-        .on_action<ui::Cancel>([](const ui::Cancel&, kui::Window&, kui::App&) {})
-        .child(List<SearchableListAdapter>(list).max_h(kui::rems(popup_max_height_rems)));
-    return kui::into_any(kui::deferred(kui::anchored().child(std::move(column))));
+        .flex_row()
+        .w_full()
+        .items_center()
+        .justify_between()
+        .gap(kui::rems(title_row_gap_px / 14))
+        .child(title_cell(s, app))
+        .child(suffix(state, s, window, app));
+    FieldBoxOptions options{
+        .disabled = s.disabled,
+        .appearance = s.appearance,
+        .size = s.size,
+        .style = s.style,
+        .background = colors.background,
+        .foreground = colors.foreground,
+        .outline_visible = s.open || (focused && !s.disabled),
+    };
+    // While open the field takes no click: a press on it lies outside the popup and closes it.
+    // A disabled field keeps its clicks from what lies around it.
+    if (!s.open)
+        options.on_click = state_handler(state.downgrade(), &SelectState::toggle_open);
+    options.record_bounds = [weak = state.downgrade()](kui::Bounds b, kui::App& a) {
+        // No notify: the bounds are read by the next frame's popup, not redrawn for.
+        (void)a.update(weak, [&](SelectState& st, kui::Context<SelectState>&) { st.bounds = b; });
+    };
+    return render_field_box(std::move(options), kui::into_any(std::move(row)));
+}
+
+kui::AnyElement popup(const kui::Entity<SelectState>& state, kui::Window& window, kui::App& app) {
+    const SelectState& s = app.read(state);
+    auto list = popup_list(s.list, s.search_placeholder, s.size, s.menu_max_height, window);
+    PopupPanelOptions options{.menu_width = s.menu_width, .field_bounds = s.bounds};
+    options.on_outside_press = state_handler(state.downgrade(), &SelectState::on_outside_press);
+    options.on_release = state_handler(state.downgrade(), &SelectState::end_press);
+    return render_popup_panel(kui::into_any(std::move(list)), std::move(options), window);
 }
 
 }  // namespace
 
 kui::AnyElement SelectElement::render(kui::Window& window, kui::App& app) && {
     app.update(state, [&](SelectState& s, kui::Context<SelectState>& cx) {
-        s.sync_props({std::move(style), std::move(placeholder), disabled, std::move(on_change)},
+        s.sync_props({.style = std::move(style),
+                      .placeholder = std::move(placeholder),
+                      .disabled = disabled,
+                      .on_change = std::move(on_change),
+                      .size = size,
+                      .search_placeholder = std::move(search_placeholder),
+                      .menu_width = menu_width,
+                      .menu_max_height = menu_max_height,
+                      .cleanable = cleanable,
+                      .appearance = appearance,
+                      .icon = std::move(icon),
+                      .empty = std::move(empty)},
                      window, cx);
     });
     const SelectState& s = app.read(state);
-    auto trigger = field(s);
-    trigger.id(id)
-        .key_context("Select")
-        .track_focus(s.focus_handle)
-        .on_click(state_handler(state, &SelectState::toggle_open))
-        .on_action<ui::Confirm>(state_handler(state, &SelectState::on_confirm))
-        .on_action<ui::SelectUp>(state_handler(state, &SelectState::on_select_up_down))
-        .on_action<ui::SelectDown>(state_handler(state, &SelectState::on_select_up_down))
-        .on_action<ui::Cancel>(state_handler(state, &SelectState::on_cancel));
+    auto weak = state.downgrade();
+    auto trigger = field(state, window, app);
     if (!s.disabled)
-        trigger = field_hover(std::move(trigger));
-    auto wrapper = kui::div();
-    wrapper.flex().flex_col().relative_position().child(std::move(trigger));
-    // The popup hangs from the field's bottom edge and paints over what follows.
+        trigger.track_focus(s.focus_handle.tab_stop(true));
+    auto container = kui::div();
+    container.id(id)
+        .key_context("Select")
+        .flex()
+        .flex_col()
+        .w_full()
+        .relative_position()
+        .on_action<ui::SelectUp>(state_handler(weak, &SelectState::on_select_up_down))
+        .on_action<ui::SelectDown>(state_handler(weak, &SelectState::on_select_up_down))
+        .on_action<ui::Confirm>(state_handler(weak, &SelectState::on_confirm))
+        .on_action<ui::Cancel>(state_handler(weak, &SelectState::on_cancel))
+        .child(std::move(trigger));
+    // The popup follows the field in the box, so it hangs below it and takes the box's keys.
     if (s.open)
-        wrapper.child(kui::div()
-                          .absolute()
-                          .left(kui::px(0))
-                          .top(kui::Length(kui::relative(1)))
-                          .child(popup(state, app)));
-    return kui::into_any(std::move(wrapper));
+        container.child(popup(state, window, app));
+    else if (s.absorbing_press)
+        container.child(
+            render_press_shield(window, nullptr, state_handler(weak, &SelectState::end_press)));
+    return kui::into_any(std::move(container));
 }
 
 }  // namespace orsolt::ui

@@ -1,5 +1,6 @@
 #include "orsolt-ui/select/select_state.hpp"
 
+#include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 #include "orsolt-ui/styled/select_empty_content.hpp"
 
@@ -88,6 +89,15 @@ SelectState SelectState::make(std::vector<kui::SharedString> items,
     return state;
 }
 
+void SelectState::set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx) {
+    cx.app().update(list, [&](SelectList& l, SelectList::Cx& lcx) {
+        l.delegate.set_sections(std::move(sections));
+        lcx.notify();
+    });
+    restore_list_selection(cx);
+    cx.notify();
+}
+
 std::optional<IndexPath> SelectState::committed_position() const {
     if (selected_values.empty())
         return std::nullopt;
@@ -109,6 +119,22 @@ std::vector<kui::SharedString> SelectState::selected_texts() const {
     for (const SelectedEntry& entry : selected_values)
         texts.push_back(entry.value);
     return texts;
+}
+
+std::optional<kui::SharedString> SelectState::highlighted_title(const kui::App& app) const {
+    const SelectList& l = app.read(list);
+    if (!l.selected_index)
+        return std::nullopt;
+    std::optional<std::size_t> row = l.delegate.item_row(*l.selected_index);
+    if (!row || *row >= l.delegate.items.size())
+        return std::nullopt;
+    return l.delegate.items[*row];
+}
+
+kui::SharedString SelectState::placeholder_text() const {
+    if (placeholder)
+        return *placeholder;
+    return kui::SharedString(std::string(localized("Select.placeholder")));
 }
 
 void SelectState::set_open(bool now_open, kui::Context<SelectState>& cx) {
@@ -212,12 +238,36 @@ SelectState::Propagation SelectState::clear(kui::Window& window, kui::Context<Se
     return Propagation::stop;
 }
 
+SelectState::Propagation SelectState::on_outside_press(kui::Window& window,
+                                                       kui::Context<SelectState>& cx) {
+    if (disabled || !open)
+        return Propagation::stop;
+    (void)on_cancel(window, cx);
+    absorbing_press = true;
+    return Propagation::stop;
+}
+
+SelectState::Propagation SelectState::end_press(kui::Window&, kui::Context<SelectState>& cx) {
+    absorbing_press = false;
+    cx.notify();
+    return Propagation::stop;
+}
+
 void SelectState::sync_props(SelectProps props, kui::Window& window,
                              kui::Context<SelectState>& cx) {
     style = std::move(props.style);
     placeholder = std::move(props.placeholder);
-    if (disabled != props.disabled)
-        sync_disabled(props.disabled, window, cx);
+    size = props.size;
+    search_placeholder = std::move(props.search_placeholder);
+    menu_width = props.menu_width;
+    menu_max_height = props.menu_max_height;
+    cleanable = props.cleanable;
+    appearance = props.appearance;
+    icon = props.icon ? std::optional<Icon>(*props.icon) : std::nullopt;
+    if (props.empty)
+        empty_renderer = std::move(props.empty);
+    // Every frame while disabled: the popup stays closed and the focus stays out.
+    sync_disabled(props.disabled, window, cx);
     if (props.on_change)
         on_change = std::move(props.on_change);
 }

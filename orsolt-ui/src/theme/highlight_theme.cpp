@@ -143,6 +143,23 @@ const std::optional<ThemeStyle>* SyntaxColors::find(std::string_view capture) co
     return i ? &styles[*i] : nullptr;
 }
 
+std::optional<ThemeStyle> HighlightTheme::capture_style(std::string_view capture) const {
+    // "constant.builtin" falls back to "constant", "string.special.key" to "string".
+    for (std::string_view name = capture; !name.empty();) {
+        if (const auto* found = style.syntax.find(name); found && *found) {
+            ThemeStyle out = **found;
+            if (out.font_style == ThemeFontStyle::underline)
+                out.font_style = ThemeFontStyle::normal;
+            return out;
+        }
+        const auto dot = name.find('.');
+        if (dot == std::string_view::npos)
+            break;
+        name = name.substr(0, dot);
+    }
+    return std::nullopt;
+}
+
 std::expected<SyntaxColors, std::string> SyntaxColors::from_json_value(const Json& value) {
     SyntaxColors out;
     auto read_entry = [&](std::size_t i, const Json& v) -> std::expected<void, std::string> {

@@ -128,5 +128,22 @@ TEST(ListRender, AnEmptyListShowsTheEmptyView) {
     EXPECT_TRUE(muted_text);
 }
 
+TEST(ListRender, RowsTellTheirPlaceAmongAllRowsAndWhetherTheyAreSelected) {
+    ListWindow w(numbered(40));
+    w.key("down");
+    w.key("down");
+    w.draw();
+    std::vector<std::pair<int, bool>> rows;  // position in set, selected
+    for (const kui::Window::AccessNode& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::list_item) {
+            EXPECT_EQ(node.info.size_of_set, 40);
+            rows.emplace_back(node.info.position_in_set.value_or(0), node.info.state.selected);
+        }
+    ASSERT_GE(rows.size(), 3u) << "only the rows in view are drawn, but some are";
+    EXPECT_EQ(rows[0], (std::pair<int, bool>{1, false})) << "counted from one";
+    EXPECT_EQ(rows[1], (std::pair<int, bool>{2, true}));
+    EXPECT_EQ(rows[2], (std::pair<int, bool>{3, false}));
+}
+
 }  // namespace
 }  // namespace orsolt::ui::testing

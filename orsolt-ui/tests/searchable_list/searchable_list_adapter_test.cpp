@@ -110,6 +110,40 @@ struct EmptyList {
     }
 };
 
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
+TEST(SearchableListAdapter, SectionsAddressTheirRowsAndASearchKeepsEachSectionsMatches) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    init(app);
+    auto handle = test_app.open_window<Blank>(
+        {200, 100}, [](kui::Window&, kui::Context<Blank>&) { return Blank{}; });
+    kui::Window& window = test_app.window(handle);
+    // Built-in aggregations without a header, then the scripts under theirs.
+    SearchableListAdapter adapter = adapter_over({"Mean", "Min", "Max", "Lap delta", "Max delta"});
+    adapter.set_sections({{std::nullopt, 3}, {"Aggregation Scripts", 2}});
+    EXPECT_EQ(adapter.sections_count(app), 2u);
+    EXPECT_EQ(adapter.items_count(1, app), 2u);
+    EXPECT_FALSE(adapter.render_section_header(0, window, app).has_value());
+    EXPECT_TRUE(adapter.render_section_header(1, window, app).has_value());
+    EXPECT_EQ(adapter.item_row(at(1, 1)), 4u);
+    EXPECT_EQ(adapter.item_row(at(2, 1)), std::nullopt) << "past its section";
+    EXPECT_EQ(adapter.item_row(at(0, 2)), std::nullopt) << "past the sections";
+    EXPECT_EQ(adapter.list_position(3), at(0, 1));
+    (void)adapter.perform_search("max", window, app);
+    EXPECT_EQ(adapter.items_count(0, app), 1u);
+    EXPECT_EQ(adapter.items_count(1, app), 1u);
+    EXPECT_EQ(adapter.item_row(at(0, 1)), 4u);
+    EXPECT_EQ(adapter.list_position(4), at(0, 1));
+    EXPECT_EQ(adapter.list_position(0), std::nullopt) << "hidden by the search";
+    // Counts that do not add up leave one section of every item.
+    adapter.set_sections({{"Too few", 2}});
+    EXPECT_EQ(adapter.sections_count(app), 1u);
+    EXPECT_EQ(adapter.items_count(0, app), 5u);
+}
+
 TEST(SearchableListAdapter, TheDefaultEmptyStateIsTheInboxIconInFadedMutedText) {
     kui::TestApp test_app;
     init(test_app.app());

@@ -43,6 +43,25 @@ TEST(HighlightTheme, TheBuiltInThemeComesFromTheDocument) {
     EXPECT_EQ(other.get(), theme.get());
 }
 
+TEST(HighlightTheme, CaptureStylesFallBackToTheNameBeforeTheFirstFullStop) {
+    HighlightTheme theme;
+    const auto set = [&](std::string_view name, ThemeStyle style) {
+        for (std::size_t i = 0; i < syntax_capture_names.size(); ++i) {
+            if (syntax_capture_names[i] == name)
+                theme.style.syntax.styles[i] = style;
+        }
+    };
+    set("constant", {hex("#111111"), {}, {}});
+    set("string", {hex("#222222"), {}, {}});
+    set("link_uri", {{}, ThemeFontStyle::underline, {}});
+    EXPECT_EQ(theme.capture_style("constant.builtin"), (ThemeStyle{hex("#111111"), {}, {}}));
+    EXPECT_EQ(theme.capture_style("string.special.key"), (ThemeStyle{hex("#222222"), {}, {}}));
+    EXPECT_EQ(theme.capture_style("link_uri"), (ThemeStyle{{}, ThemeFontStyle::normal, {}}));
+    EXPECT_FALSE(theme.capture_style("variable.member"));
+    EXPECT_FALSE(theme.capture_style(""));
+    EXPECT_FALSE(theme.capture_style(".constant"));
+}
+
 TEST(HighlightTheme, ReadingRules) {
     EXPECT_EQ(HighlightThemeStyle::from_json_value(Json::object()).error(),
               "missing field `syntax`");

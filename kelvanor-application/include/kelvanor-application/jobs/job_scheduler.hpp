@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -33,9 +34,13 @@ struct JobStatus {
 
 Json to_json(const JobStatus& status);
 
-// The analysis request a job carries; the analysis worker client defines it.
+struct JobRequest;
+
+// What a waiting job carries: the job service's whole request, or only a
+// JSON request where the scheduler is used alone.
 struct WorkItem {
     Json request;
+    std::shared_ptr<JobRequest> job;
 };
 
 struct ScheduledJob {

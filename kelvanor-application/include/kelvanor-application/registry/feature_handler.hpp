@@ -20,6 +20,9 @@ struct MutationRequest {
     std::string feature;
     std::string operation;
     Json arguments;
+    // The revision the pipeline read from the call when it accepted it; none
+    // means the arguments' own `expected_revision`.
+    std::optional<std::uint64_t> expected_revision = std::nullopt;
 };
 
 // What the mutation pipeline keeps to undo or redo an assistant action; it

@@ -11,6 +11,7 @@
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-application/service/admission.hpp"
 #include "kelvanor-application/service/confirmations.hpp"
+#include "kelvanor-application/service/ui_commit.hpp"
 
 namespace kelvanor::application {
 
@@ -43,6 +44,8 @@ struct ApplicationServiceContext {
     // Hand-overs to the UI thread (it pops without waiting).
     AsyncQueue<std::function<void()>> ui_queue{ui_queue_capacity};
     AsyncQueue<NativeConfirmationPrompt> native_prompts{native_prompt_queue_capacity};
+    // Bounded commits for the UI thread's foreground loop; pushed without waiting.
+    AsyncQueue<UiCommitRequest> ui_commits{ui_commit_queue_capacity};
 
     static std::shared_ptr<ApplicationServiceContext> create(
         std::shared_ptr<Responsiveness> tracker, std::shared_ptr<const OperationRegistry> registry,

@@ -181,6 +181,10 @@ std::string list_text(const std::vector<PageEdit>& edits) {
 
 }  // namespace
 
+bool valid_column_widths(const std::optional<std::array<float, 3>>& widths) {
+    return valid_widths(widths);
+}
+
 bool is_valid_page_name(std::string_view name) {
     if (name.size() > longest_page_name) {
         return false;

@@ -4,6 +4,7 @@
 // it is a function of the chart description, except label measuring, which the caller supplies.
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-desk/traces/axis_scale.hpp"
 
 #include "ui-framework/color.hpp"
 #include "ui-framework/shared_string.hpp"
@@ -21,20 +22,10 @@ namespace kelvanor::desk::axis {
 
 using application::records::plot::ShowAxisGrid;
 
-// Maps values to logical pixels along one screen direction. `min` lands on `pixel_start` and `max`
-// on `pixel_end`, swapped when `inverted` (vertical axes: larger values higher up).
-struct AxisScale {
-    double min = 0.0;
-    double max = 1.0;
-    float pixel_start = 0.0F;
-    float pixel_end = 0.0F;
-    bool inverted = false;
-    bool logarithmic = false;
-
-    // NaN when the position is undefined: a bound or the value not finite, not positive on a
-    // logarithmic scale, or a span no wider than double epsilon.
-    float to_pixel(double value) const;
-};
+// Maps values to logical pixels along one screen direction: the domain start lands on the range
+// start and the domain end on the range end, swapped when inverted (vertical axes: larger values
+// higher up). The one mapping of plots, traces and charts.
+using traces::AxisScale;
 
 // Labels beside the axis: at the left of a vertical axis (bottom of a horizontal one), inside the
 // plot area or outside it when the chart's `labels_outside` is set.

@@ -19,6 +19,8 @@
 namespace kelvanor::desk {
 
 class ApplicationServiceHost;
+class ForegroundCommitLoop;
+class PublicationScheduler;
 
 struct BridgeStart {
     bool assistant_access = false;
@@ -38,15 +40,21 @@ struct ApplicationBridge {
     std::shared_ptr<application::Responsiveness> responsiveness;
     std::shared_ptr<application::Publication> publication;
     kui::WindowHandle main_window;
+    std::shared_ptr<PublicationScheduler> publications;
+    std::shared_ptr<ForegroundCommitLoop> commits;
     std::shared_ptr<ApplicationServiceHost> host;
 
-    // Stores the switch in the tracker; does nothing before the bridge exists.
+    // Stores the switch in the tracker, and when access opens wakes the publication pump (it
+    // stays idle while access is closed); does nothing before the bridge exists.
     static void set_assistant_access(bool enabled, kui::App& app);
     // Asks the main window for a new frame; dropped when it is gone.
     static void refresh_main_window(kui::App& app);
 };
 
-// Builds the bridge and starts the service thread. The error is a fatal start-up text.
+// Builds the bridge and starts the service thread: the state areas registered so far
+// (register_state_areas) are offered as features, committed through their UI adapters by the
+// foreground loop, and published once at start and after every change. The error is a fatal
+// start-up text.
 std::expected<void, std::string> start_application_bridge(kui::App& app,
                                                           kui::WindowHandle main_window,
                                                           BridgeStart start);

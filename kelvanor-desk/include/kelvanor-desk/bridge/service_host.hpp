@@ -1,9 +1,10 @@
 #pragma once
 // The application service's host: the thread "kelvanor-application-service", whose event loop
-// runs the publication task, hands the service's UI work to the UI thread and keeps the IPC
-// endpoint bound. When the listener fails it binds again after a back-off (100 ms doubling to
-// 5 s; a generation that served 5 s or more starts the series again), logging
-// "Assistant service stopped: {message}; listening again" at most once a minute.
+// runs the publication task, finishes the publications the UI thread prepared, hands the
+// service's UI work to the UI thread and keeps the IPC endpoint bound. When the listener fails it
+// binds again after a back-off (100 ms doubling to 5 s; a generation that served 5 s or more starts
+// the series again), logging "Assistant service stopped: {message}; listening again" at most once a
+// minute.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <asio/io_context.hpp>
 
 #include "kelvanor-application/service/application_service.hpp"
+#include "kelvanor-desk/bridge/publication_scheduler.hpp"
 
 namespace kelvanor::desk {
 
@@ -30,12 +32,21 @@ std::chrono::milliseconds rebind_delay(std::uint32_t failures_before);
 // Runs work on the UI thread; safe from any thread.
 using UiPoster = std::function<void(std::function<void()>)>;
 
+// What the host shares with the UI side beyond the service context: the queue of prepared
+// publications it finishes, and the two calls that wake the UI side's loops (a job was taken,
+// so the publication pump has room again; a bounded commit waits for the foreground loop).
+struct ServiceHostLinks {
+    std::shared_ptr<PublicationJobs> publication_jobs;
+    std::function<void()> publication_room{};
+    std::function<void()> commits_waiting{};
+};
+
 class ApplicationServiceHost {
   public:
     // Without an endpoint name no listener is ever bound; the rest runs all the same.
     static std::unique_ptr<ApplicationServiceHost> start(
         std::shared_ptr<application::ApplicationServiceContext> context,
-        std::optional<std::string> endpoint_name, UiPoster post_to_ui);
+        std::optional<std::string> endpoint_name, UiPoster post_to_ui, ServiceHostLinks links = {});
     // Stops the loop and joins the thread; the endpoint's socket and lock go with it.
     ~ApplicationServiceHost();
 

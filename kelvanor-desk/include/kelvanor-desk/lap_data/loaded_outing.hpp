@@ -1,14 +1,20 @@
 #pragma once
 // A loaded outing (one telemetry file shown in the files panel) as the app-wide state sees it:
-// its name, where it came from, and the entities of its laps and of its optimal lap.
+// its name, where it came from, the entities of its laps and of its optimal lap, and what the
+// files panel keeps of it (its telemetry, whether it takes part in the views, whether its lap
+// table is open, and the counter that makes a running lap refresh stale).
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk/lap_data/lap_handle.hpp"
+#include "ui-framework/clock.hpp"
 
 namespace kelvanor::desk {
 
@@ -18,6 +24,25 @@ struct LoadedOuting {
     application::Uuid source{};
     std::vector<kui::Entity<RevisionedLap>> laps{};  // in lap order
     std::optional<kui::Entity<OptimalLapEntity>> optimal{};
+
+    // The outing's data; laps are detected from it.
+    telemetry::FileHandle telemetry{};
+    // Takes part in the views (plots, bests, the optimal lap).
+    bool enabled = true;
+    // The lap table is shown in the files panel.
+    bool expanded = true;
+    // End of the running expand or collapse animation, and the number that keys the animated
+    // elements so that every toggle restarts it.
+    std::optional<kui::Instant> animation_deadline{};
+    std::uint64_t animation_key = 0;
+    bool header_hovered = false;
+    // Set from the moment the outing leaves the files panel: it ignores track changes then.
+    bool closing = false;
+    // The track generation the laps were detected for.
+    std::uint64_t laps_track_generation = 0;
+    // Bumped to make running lap refreshes stale; shared with the background work.
+    std::shared_ptr<std::atomic<std::uint64_t>> refresh_generation =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 }  // namespace kelvanor::desk

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvanor::desk {
 
@@ -63,6 +64,8 @@ struct PageGateLookup {
 // registered while it is the active one starts visible.
 PageGateHandle page_gate_register(kui::EntityId page, const PageRef& page_ref);
 std::optional<PageGateLookup> page_gate_lookup(kui::EntityId page);
+// Every registered page, in no particular order.
+std::vector<PageGateLookup> page_gate_pages();
 // Drops the page's entry when its entity is released; traces may keep their handle.
 void page_gate_unregister(kui::EntityId page);
 

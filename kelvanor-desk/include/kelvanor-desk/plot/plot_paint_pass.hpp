@@ -87,7 +87,8 @@ class PlotPaintTarget {
     virtual void paint_cursor_line(double position, kui::Bounds bounds, kui::Window& window,
                                    kui::App& app) = 0;
 
-    // The scroll-wheel and pinch listeners scale their steps by the window's rem size.
+    // The scroll-wheel and pinch listeners scale their steps by the window's rem size. A listener
+    // left empty is not registered (a plot whose surface element handles the pointer).
     virtual PlotPointerListeners pointer_listeners(kui::Pixels rem_size) = 0;
 };
 

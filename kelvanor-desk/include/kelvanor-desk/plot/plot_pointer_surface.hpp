@@ -4,13 +4,14 @@
 //
 // `PlotPointerState` is the small interface to the shared cursor: the visible x range, the cursor
 // position, whether a range is selected, and the hover. The plot copies it from the cursor state
-// before a frame and writes back what the handlers changed.
+// before a frame; `on_change` writes back what a handler changed, right after the handler.
 
 #include "kelvanor-desk/plot/plot_pointer.hpp"
 
 #include "ui-framework/div.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,9 @@ struct PlotPointerState {
     CursorHover hover;
     std::optional<PlotPanDrag> pan;
     bool wheel_scrolls = false;  // the user's wheel setting
+    // Called after a handler changed the state, with the state as it was before the event.
+    std::function<void(const PlotPointerState& before, PlotPointerState& after, kui::App&)>
+        on_change;
 };
 
 // A div filling its parent that records its bounds each frame and handles the pointer.

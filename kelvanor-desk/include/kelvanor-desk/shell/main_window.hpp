@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "kelvanor-desk/root/root_neighbours.hpp"
+#include "kelvanor-desk/state/persisted_entities.hpp"
 #include "kelvanor-desk/util/window_position_tracker.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
 
-class PreferencesStore;
+class PersistentStorage;
 
 inline constexpr std::string_view main_window_title = "Kelvanor";
 inline constexpr std::string_view no_outing_loaded_text = "No outing is loaded";
@@ -29,13 +30,13 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
 // Where the window is now, as it is stored.
 WindowPositionTracker main_window_position(const kui::Window& window);
 
-// Opens the main window with the saved position from the store, and stores its position again
-// when it closes. The store may be null (nothing remembered). The files panel and the pages go
-// into the root view.
-std::expected<kui::WindowHandle, kui::UiError> open_main_window(
-    kui::App& app, PreferencesStore* preferences, root::RootNeighbours neighbours = {});
+// Opens the main window where the persistent storage says it was left (its launch value under
+// "main_window_position"), and stores its position again when it closes. Without the storage
+// global nothing is remembered. The files panel and the pages go into the root view.
+std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
+                                                                root::RootNeighbours neighbours = {});
 
-// Stores where the window is now.
-void remember_main_window_position(const kui::Window& window, PreferencesStore& preferences);
+// Stores where the window is now (nothing for a headless window or without the storage).
+void remember_main_window_position(const kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

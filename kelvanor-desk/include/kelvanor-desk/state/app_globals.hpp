@@ -8,7 +8,7 @@
 //   ("labeled-channel-history"), script settings, lap data updates, cursor
 //
 // register_state_areas is the bridge's part: it makes settings and selection changes count
-// and be published from then on.
+// and be published from then on, with the laps' published identities.
 
 #include "kelvanor-desk/state/persistent_storage.hpp"
 #include "ui-framework/app.hpp"

@@ -34,6 +34,21 @@ application::Json publish_app_settings(const kui::App& app,
 std::expected<std::pair<std::uint64_t, AppSettings>, application::ApplicationError>
 read_published_app_settings(const application::Json& published);
 
+// A font size change prepared against the published settings revision.
+struct FontSizeChange {
+    std::uint64_t revision = 0;
+    FontSizeVariant font_size = FontSizeVariant::Medium;
+};
+
+// "set_font_size" against the published value: the arguments decode, and the revision they
+// expect is the published one (else the shared revision conflict).
+std::expected<FontSizeChange, application::ApplicationError> prepare_font_size_change(
+    const application::Json& arguments, const application::Json& published);
+
+// UI thread: refuses when the settings moved since the preparation; whether the size changed.
+std::expected<bool, application::ApplicationError> commit_font_size_change(
+    const FontSizeChange& change, kui::App& app);
+
 class AppSettingsFeature final : public application::FeatureHandler {
   public:
     explicit AppSettingsFeature(std::shared_ptr<std::atomic<std::uint64_t>> revision)
@@ -46,6 +61,9 @@ class AppSettingsFeature final : public application::FeatureHandler {
                                         const application::Json& document,
                                         const application::SnapshotRef& snapshot,
                                         application::Json arguments) const override;
+    // Stages "set_font_size": the change rides along as a FontSizeChange.
+    application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
+                                              application::MutationRequest request) const override;
 
   private:
     std::shared_ptr<std::atomic<std::uint64_t>> revision_;

@@ -66,6 +66,10 @@ class ScriptSettingsFeature final : public application::FeatureHandler {
                                         const application::Json& document,
                                         const application::SnapshotRef& snapshot,
                                         application::Json arguments) const override;
+    // Stages "set", "remove" and "import" against the published set; the change rides along as
+    // a ScriptSettingsChange, its summary holds the forward and inverse edits.
+    application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
+                                              application::MutationRequest request) const override;
 };
 
 }  // namespace kelvanor::desk

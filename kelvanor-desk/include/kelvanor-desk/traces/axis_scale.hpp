@@ -1,5 +1,6 @@
 #pragma once
-// The value-to-screen mapping of one plot axis, and a decimated polyline in screen pixels.
+// The value-to-screen mapping of one axis (of plots, traces and axis charts alike), and a
+// decimated polyline in screen pixels.
 
 #include <vector>
 

@@ -116,6 +116,8 @@ class ChannelTrace {
     // Computations started so far (for views that show loading, and for tests).
     std::uint64_t computations_started() const { return shared_->computations_started.load(); }
     bool loading() const;
+    // A lap was skipped (its computation was in flight) and waits for its retry.
+    bool retry_pending() const { return retry_pending_; }
     const std::optional<telemetry::scripting::Channel>& channel() const { return channel_; }
     LineStyle line_style() const { return line_style_; }
     float point_radius() const { return point_radius_; }

@@ -50,13 +50,20 @@ std::optional<ChannelSelectItem> ChannelSelectList::item_at(std::size_t row) con
 kui::Entity<ChannelSelectList> ChannelSelectList::make(std::vector<ChannelSelectSection> sections,
                                                        kui::Window& window, kui::App& app) {
     std::vector<kui::SharedString> rows;
-    for (const ChannelSelectSection& section : sections)
+    std::vector<orsolt::ui::ItemSection> runs;
+    for (const ChannelSelectSection& section : sections) {
+        runs.push_back({kui::SharedString(section.title), section.items.size()});
         for (const ChannelSelectItem& item : section.items)
             rows.emplace_back(item.name);
+    }
     auto select =
         app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
             return orsolt::ui::SelectState::make(std::move(rows), std::nullopt, window, cx);
         });
+    // The popup shows each section's channels under its title.
+    app.update(select, [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
+        s.set_sections(std::move(runs), cx);
+    });
     return app.new_entity<ChannelSelectList>([&](kui::Context<ChannelSelectList>& cx) {
         ChannelSelectList list(std::move(sections), select);
         // The committed row, not the confirmed text, names the item: a text alone cannot tell

@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "kelvanor-application/records/worker/input_message.hpp"
 #include "kelvanor-mcp/worker/analysis_request.hpp"
 #include "kelvanor-mcp/worker/analysis_result.hpp"
 #include "kelvanor-mcp/worker/worker_session.hpp"
@@ -17,6 +18,11 @@ std::span<const std::string_view> analysis_operation_names();
 // and routes every other request; the reply carries the wall time it took.
 AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uuid& worker_instance,
                                        WorkerSession& session);
+
+// One record fragment read by the input fast path, answered as the `__input`
+// operation would answer it.
+AnalysisResult handle_fragment_request(const application::records::worker::FragmentInput& fragment,
+                                       const Uuid& worker_instance, WorkerSession& session);
 
 // Routes one request to its handler. An unknown name is not_found "Unknown
 // analysis operation." and touches nothing.

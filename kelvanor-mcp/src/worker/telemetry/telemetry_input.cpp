@@ -247,6 +247,11 @@ std::uint64_t estimate_retained_bytes(const WorkerTelemetryState& state) {
     return total;
 }
 
+Outcome handle_telemetry_fragment(WorkerTelemetryState& state,
+                                  const records::FragmentInput& fragment) {
+    return fragment_source(state, fragment);
+}
+
 Outcome handle_telemetry_input(WorkerTelemetryState& state, const Json& arguments) {
     auto message =
         application::decode_operation_arguments<application::TaggedEnum<records::InputMessage>>(

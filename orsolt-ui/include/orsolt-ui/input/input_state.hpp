@@ -3,6 +3,7 @@
 // edit history, and the editing steps that actions, the pointer and input methods run on it.
 // The text input element (input_element.hpp) draws it and hands pointer and key input to it.
 
+#include "orsolt-ui/highlighter/code_highlighting.hpp"
 #include "orsolt-ui/history/edit_history.hpp"
 #include "orsolt-ui/input/input_mask.hpp"
 
@@ -118,6 +119,8 @@ class InputState {
     // ---- fields ----
     std::string text;
     std::string placeholder_text;
+    // A code editor's syntax colours; none for fields and areas.
+    std::shared_ptr<CodeHighlighting> highlighting;
     kui::FocusHandle focus_handle;
     ByteRange selected_range;
     bool selection_reversed = false;
@@ -229,7 +232,8 @@ class InputState {
     void reindex_lines();
 
   private:
-    void replace_bytes(ByteRange range, std::string_view new_text, kui::App& app);
+    // Returns the edit in the byte and row/column terms the syntax tree takes.
+    SyntaxEdit replace_bytes(ByteRange range, std::string_view new_text, kui::App& app);
     void show_context_menu(const kui::MouseDownEvent& event, std::size_t offset,
                            kui::Window& window, kui::Context<InputState>& cx);
     void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);

@@ -21,7 +21,14 @@ kui::AnyElement ListState<D>::render_list_item(IndexPath index, kui::Window& win
                     selected_index->row == index.row;
     auto weak = cx.weak_entity();
     auto row = kui::div();
-    row.id(kui::SharedString(index.element_id())).w_full();
+    row.id(kui::SharedString(index.element_id()))
+        .w_full()
+        .relative_position()
+        .overflow_hidden()
+        .role(kui::AccessRole::list_item)
+        .aria_selected(selected)
+        .aria_position_in_set(static_cast<int>(index.row) + 1,
+                              static_cast<int>(rows_cache.total_items));
     row.child(delegate.render_item(index, selected, window, cx));
     row.on_click([weak, index](const kui::ClickEvent& e, kui::Window& w, kui::App& app) {
         bool secondary = e.modifiers().secondary();

@@ -104,7 +104,7 @@ class VirtualList final : public kui::Element, public kui::Styled<VirtualList> {
     kui::StyleRefinement style_;
     VirtualListScrollHandle handle_;
     VirtualListSizing sizing_ = VirtualListSizing::automatic;
-    ItemSizeLayout layout_;
+    std::shared_ptr<const ItemSizeLayout> layout_ = std::make_shared<const ItemSizeLayout>();
     kui::Edges<kui::Pixels> padding_;
     std::vector<kui::AnyElement> rows_;
     VisibleRows built_;

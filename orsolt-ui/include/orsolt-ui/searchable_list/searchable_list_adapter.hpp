@@ -37,6 +37,13 @@ struct SelectionChange {
     IndexPath position;
 };
 
+// A run of consecutive items shown under one header (or none).
+struct ItemSection {
+    std::optional<kui::SharedString> header;
+    std::size_t count = 0;
+    friend bool operator==(const ItemSection&, const ItemSection&) = default;
+};
+
 using ListConfirmCallback =
     std::function<void(const kui::SharedString& item, kui::Window&, kui::App&)>;
 using ListCancelCallback = std::function<void(kui::Window&, kui::App&)>;
@@ -58,15 +65,23 @@ struct SearchableListAdapter : UnsectionedRows {
                                       ListConfirmCallback on_confirm, ListCancelCallback on_cancel,
                                       ListEmptyRenderer render_empty);
 
+    // Splits the items into sections, in order; counts that do not add up to the items leave
+    // one section of them all.
+    void set_sections(std::vector<ItemSection> runs);
+
     // Applies the batch in its order to `entries`, in place.
     void apply_selection_changes(std::vector<SelectedEntry>& entries,
                                  std::span<const SelectionChange> changes) const;
 
     // ---- as the list's row delegate ----
-    // The item row that list row `row` shows, or nothing past the shown rows.
-    std::optional<std::size_t> item_row(std::size_t list_row) const;
-    // The list row that shows item row `item`, or nothing when the search hides it.
+    // The item (its place among all items) that a list position shows, or nothing past the
+    // shown rows.
+    std::optional<std::size_t> item_row(const IndexPath& list_position) const;
+    // The list position that shows item `item`, or nothing when the search hides it.
     std::optional<IndexPath> list_position(std::size_t item) const;
+    std::size_t sections_count(kui::App&) const { return section_runs().size(); }
+    std::optional<kui::AnyElement> render_section_header(std::size_t section, kui::Window&,
+                                                         kui::App&) const;
     const std::optional<IndexPath>& highlighted() const { return highlighted_; }
 
     void set_selected_index(std::optional<IndexPath> index) { highlighted_ = index; }
@@ -74,7 +89,7 @@ struct SearchableListAdapter : UnsectionedRows {
     kui::Task<> perform_search(std::string query, kui::Window&, kui::App&);
     void confirm(bool secondary, kui::Window& window, kui::App& app);
     void cancel(kui::Window& window, kui::App& app);
-    std::size_t items_count(std::size_t, kui::App&) const;
+    std::size_t items_count(std::size_t section, kui::App&) const;
     kui::AnyElement render_item(IndexPath index, bool selected, kui::Window&, kui::App&) const;
     kui::AnyElement render_empty(kui::Window& window, kui::App& app) const {
         return (*render_empty_callback)(window, app);
@@ -82,7 +97,13 @@ struct SearchableListAdapter : UnsectionedRows {
 
   private:
     const kui::SharedString* item_text(const IndexPath& position) const;
-    std::optional<std::vector<std::size_t>> matches_;  // none: every item is shown
+    // The sections as shown: the set ones, or one of every item.
+    std::vector<ItemSection> section_runs() const;
+    std::size_t section_start(std::size_t section) const;
+    std::vector<ItemSection> sections_;
+    // Per section, the items that match the last search; none: every item is shown.
+    std::optional<std::vector<std::vector<std::size_t>>> matches_;
+    std::string last_query_;  // folded; what `matches_` holds the matches of
     std::optional<IndexPath> highlighted_;
 };
 

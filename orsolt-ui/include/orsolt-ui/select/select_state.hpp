@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/list/list_state.hpp"
+#include "orsolt-ui/picker/picker_field.hpp"
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
 #include "orsolt-ui/styled/select_empty_content.hpp"
 
@@ -43,9 +44,17 @@ using SelectChangeCallback =
 // The settings of the select's element that its state takes over at every render.
 struct SelectProps {
     kui::StyleRefinement style;
-    kui::SharedString placeholder;
+    std::optional<kui::SharedString> placeholder;  // none: the kit's "Select.placeholder"
     bool disabled = false;
     std::shared_ptr<const SelectChangeCallback> on_change;  // none: the stored one stays
+    SizeStep size;
+    std::optional<kui::SharedString> search_placeholder;
+    std::optional<kui::Length> menu_width;  // none: the field's width plus 2/14 of the root
+    kui::Length menu_max_height = kui::Length(kui::rems(picker_menu_max_height_rems));
+    bool cleanable = false;
+    bool appearance = true;
+    std::shared_ptr<const Icon> icon;  // none: the chevron
+    EmptyRenderer empty;               // none: the stored one stays
 };
 
 class SelectState {
@@ -61,13 +70,25 @@ class SelectState {
     EmptyRenderer empty_renderer;
     // Taken from the element (sync_props).
     kui::StyleRefinement style;
-    kui::SharedString placeholder = "Select";
+    std::optional<kui::SharedString> placeholder;
     std::shared_ptr<const SelectChangeCallback> on_change;
+    SizeStep size;
+    std::optional<kui::SharedString> search_placeholder;
+    std::optional<kui::Length> menu_width;
+    kui::Length menu_max_height = kui::Length(kui::rems(picker_menu_max_height_rems));
+    bool cleanable = false;
+    bool appearance = true;
+    // Where the field was last laid out; the popup takes its width from it.
+    kui::Bounds bounds{};
+    // The popup closed on a press that is not released yet.
+    bool absorbing_press = false;
 
     // Builds the state inside its entity; `selected` is the row chosen at start, if any.
     static SelectState make(std::vector<kui::SharedString> items, std::optional<IndexPath> selected,
                             kui::Window& window, kui::Context<SelectState>& cx);
 
+    // Shows the items in sections under their headers; positions stay the items' places.
+    void set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx);
     // Focus left the trigger, the list or its search field.
     void on_focus_out(kui::Window& window, kui::Context<SelectState>& cx);
     // Selects one row; a row past the end leaves no selected value. Does nothing when disabled.
@@ -80,11 +101,20 @@ class SelectState {
     Propagation on_select_up_down(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation on_cancel(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation clear(kui::Window& window, kui::Context<SelectState>& cx);
+    // A press outside the open popup: closes it and uses the press up, its release included.
+    Propagation on_outside_press(kui::Window& window, kui::Context<SelectState>& cx);
+    Propagation end_press(kui::Window& window, kui::Context<SelectState>& cx);
     // The element's settings, taken at each render. Disabling closes an open popup and takes
     // focus from the trigger and the list.
     void sync_props(SelectProps props, kui::Window& window, kui::Context<SelectState>& cx);
 
     std::vector<kui::SharedString> selected_texts() const;
+    // The title the field shows: the list's highlighted row while it lies within the rows the
+    // list shows (the field follows the arrow keys), else none and the field shows the
+    // placeholder.
+    std::optional<kui::SharedString> highlighted_title(const kui::App& app) const;
+    // The placeholder the field shows: the owner's, else the kit's translated text.
+    kui::SharedString placeholder_text() const;
     // The list shows the committed choice as its selection again.
     void restore_list_selection(kui::Context<SelectState>& cx);
 

@@ -113,6 +113,10 @@ struct HighlightTheme {
     std::string name;
     std::uint8_t mode = 1;
     HighlightThemeStyle style;
+
+    // The style of a capture, falling back to the part before its first full stop while the
+    // name has none; an underline font style is drawn as normal.
+    std::optional<ThemeStyle> capture_style(std::string_view capture) const;
 };
 
 // Reads the highlight theme out of a design token document text.

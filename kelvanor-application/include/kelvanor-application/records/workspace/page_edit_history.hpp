@@ -29,6 +29,9 @@ struct PageEditEntry {
 };
 PageEditEntry record_page_edits(std::vector<PageEdit> edits);
 
+// No widths, or three that are finite, above zero and at most 4096 rem.
+bool valid_column_widths(const std::optional<std::array<float, 3>>& widths);
+
 // At most 256 bytes, not blank, no control characters (below 32, 127 to 159).
 bool is_valid_page_name(std::string_view name);
 

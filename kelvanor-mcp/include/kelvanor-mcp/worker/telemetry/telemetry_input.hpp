@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/records/worker/input_message.hpp"
 #include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -15,6 +16,10 @@ namespace kelvanor::mcp::worker {
 // refused with limit_exceeded. A failed fragment drops its source, which the
 // desktop program must then begin again.
 application::Outcome handle_telemetry_input(WorkerTelemetryState& state, const Json& arguments);
+
+// One `fragment` message, already decoded.
+application::Outcome handle_telemetry_fragment(
+    WorkerTelemetryState& state, const application::records::worker::FragmentInput& fragment);
 
 // The retained estimate of every admitted source, in bytes (saturating).
 std::uint64_t estimate_retained_bytes(const WorkerTelemetryState& state);

@@ -1,0 +1,135 @@
+// The assistant's read-only telemetry calls through the local endpoint, as an
+// outside client sends them: list_outings over four loaded outings.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <filesystem>
+#include <thread>
+
+#include "kelvanor-application/features/telemetry_query_feature.hpp"
+#include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-application/service/application_service.hpp"
+#include "kelvanor-application/service/service_thread.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace {
+
+using namespace kelvanor::application;
+
+// Nothing is queued by the reads measured here.
+class NoSubmitter final : public AnalysisSubmitter {
+  public:
+    Task<std::expected<Uuid, ApplicationError>> submit(AnalysisSubmission) const override {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::worker_failed, "Analysis service closed."));
+    }
+};
+
+struct TelemetryBench {
+    TelemetryBench() {
+        char pattern[] = "/tmp/kelvanor-bench-XXXXXX";
+        runtime = ::mkdtemp(pattern);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        endpoint = *ipc_endpoint_name(runtime);
+        auto tracker = Responsiveness::create();
+        tracker->set_assistant_access(true);
+        sources = TelemetrySources::create(sources_io.get_executor(), tracker);
+        sources_thread = std::thread([this] {
+            auto work = asio::make_work_guard(sources_io);
+            sources_io.run();
+        });
+        publish_outings();
+        auto registry = std::make_shared<OperationRegistry>();
+        (void)registry->register_feature(
+            std::make_shared<TelemetryQueryFeature>(sources, std::make_shared<NoSubmitter>()));
+        auto context = ApplicationServiceContext::create(tracker, registry, Publication::create(),
+                                                         std::make_shared<CommandJobRegistry>());
+        context->rate_limiter.set_enabled(false);
+        thread = std::move(*ApplicationServiceThread::start(context, endpoint));
+    }
+    ~TelemetryBench() {
+        thread.reset();
+        handles.clear();
+        sources_io.stop();
+        sources_thread.join();
+        std::filesystem::remove_all(runtime);
+    }
+
+    void publish_outings() {
+        const auto file = std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/valid_test_file.ibt";
+        for (int i = 0; i < 4; ++i) {
+            const Uuid id = Uuid::random_v4();
+            auto parts = describe_loaded_recording(
+                id, *kelvanor::telemetry::open_telemetry_file(file), "outing");
+            auto handle = sources->publish_recorded_source(id, parts->metadata, parts->recording);
+            handle->state().mark_published();
+            handles.push_back(std::move(*handle));
+        }
+    }
+
+    std::filesystem::path runtime;
+    std::string endpoint;
+    asio::io_context sources_io;
+    std::thread sources_thread;
+    std::shared_ptr<TelemetrySources> sources;
+    std::vector<SourceHandle> handles;
+    std::unique_ptr<ApplicationServiceThread> thread;
+};
+
+TelemetryBench& bench() {
+    static TelemetryBench instance;
+    return instance;
+}
+
+// Target: p50 at most 100 us from request to answer.
+void BM_ListOutingsRoundTrip(benchmark::State& state) {
+    auto& service = bench();
+    const Uuid client = Uuid::random_v4();
+    const Json request = {
+        {"feature", "telemetry"}, {"operation", "list_outings"}, {"arguments", Json::object()}};
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto outcome = ipc_connect_and_call(service.endpoint, client, "feature.execute", request);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!outcome || (*outcome)["outings"].size() != 4) {
+            state.SkipWithError("list_outings failed");
+            break;
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    if (!micros.empty()) {
+        state.counters["p50_us"] = micros[micros.size() / 2];
+        state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+    }
+}
+BENCHMARK(BM_ListOutingsRoundTrip)->UseRealTime();
+
+// The feature's own share of the call: the catalog read and the answer's encoding.
+void BM_ListOutingsInProcess(benchmark::State& state) {
+    auto& service = bench();
+    for (auto _ : state) {
+        auto listed = service.sources->list_published_sources();
+        const std::string text = kelvanor::telemetry::json::write_json(*listed);
+        state.counters["answer_bytes"] = static_cast<double>(text.size());
+    }
+}
+BENCHMARK(BM_ListOutingsInProcess);
+
+void BM_CatalogViews(benchmark::State& state) {
+    auto& service = bench();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(service.sources->catalog().published_views());
+    }
+}
+BENCHMARK(BM_CatalogViews);
+
+}  // namespace
+
+BENCHMARK_MAIN();

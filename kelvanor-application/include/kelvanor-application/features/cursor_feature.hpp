@@ -1,0 +1,33 @@
+#pragma once
+
+// The feature `cursor`: the assistant moves the analysis cursor and sets the
+// viewport and the committed comparison range of the current comparison axis.
+// A change is read from the published selection and workspace of one
+// coherent snapshot, described as a before/after edit and staged; undo and
+// redo re-validate the recorded edit against the current cursor.
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+
+namespace kelvanor::application {
+
+// What the commit applies: the edit (JSON form), the workspace revision read
+// while staging, and whether it is a recovery.
+struct CursorCommand {
+    Json edit;
+    std::uint64_t workspace_revision = 0;
+    bool recovery = false;
+};
+
+class CursorFeature : public FeatureHandler {
+  public:
+    FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override { return "selection"; }
+    Outcome read(const Json& document, Json arguments) const override;
+    // A single published value is not enough: both areas come from one snapshot.
+    ChangeOutcome mutate_publication(const Json& document, MutationRequest request) const override;
+    ChangeOutcome prepare_commit(const PublishedSnapshot& snapshot,
+                                 MutationRequest request) const override;
+    ChangeOutcome recover(const PublishedSnapshot& snapshot, RecoveryRecord record) const override;
+};
+
+}  // namespace kelvanor::application

@@ -1,0 +1,121 @@
+#pragma once
+
+// The one history of the assistant's changes (workspace and script library)
+// for undo and redo while the program runs: at most 200 entries and 64 MiB of
+// recovery data, one assistant change in flight at a time. Each entry holds
+// what brings the change back and what reverts it; workspace payloads are
+// applied by the feature that made the change, script payloads by the
+// library's revision-checked write.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/uuid.hpp"
+
+namespace kelvanor::application {
+
+inline constexpr std::size_t recovery_entry_limit = 200;
+inline constexpr std::uint64_t recovery_byte_budget = 67'108'864;
+
+// One direction of a workspace change: the recorded call and its change record.
+struct WorkspaceRecovery {
+    std::string feature;
+    std::string operation;
+    Json arguments;
+    Json change;
+};
+
+// One direction of a script change: the text the file must hold before (none:
+// the file must not exist) and the text to write (none: delete it).
+struct ScriptRecovery {
+    std::filesystem::path library_root;
+    std::string path;
+    std::shared_ptr<const std::string> expected_source;
+    std::shared_ptr<const std::string> source;
+};
+
+using RecoveryPayload = std::variant<WorkspaceRecovery, ScriptRecovery>;
+
+struct RecoveryEntry {
+    std::string label;
+    std::shared_ptr<const RecoveryPayload> redo;
+    std::shared_ptr<const RecoveryPayload> undo;
+    Uuid id;
+    std::uint64_t size = 0;
+    bool undoable = true;
+};
+
+// What the library's write reports: the normalised path and the texts before
+// and after (none: no file).
+struct ScriptWriteResult {
+    std::string path;
+    std::shared_ptr<const std::string> before;
+    std::shared_ptr<const std::string> after;
+};
+
+// The library's revision-checked write: root, path, expected revision (lower-case
+// SHA-256 hex; none: the file must not exist) and text (none: delete).
+using ScriptWriter = std::function<std::expected<ScriptWriteResult, ApplicationError>(
+    const std::filesystem::path& root, const std::string& path,
+    const std::optional<std::string>& expected_revision,
+    const std::shared_ptr<const std::string>& source)>;
+
+class RecoveryHistory {
+  public:
+    explicit RecoveryHistory(ScriptWriter writer = {}) : writer_(std::move(writer)) {}
+
+    // Keeps a recorded change: the redo side empties, the oldest entries go
+    // beyond 200 or 64 MiB. Refused while another change is reserved, or
+    // when one change exceeds the budget.
+    std::expected<void, ApplicationError> record(RecoveryEntry entry);
+    std::expected<void, ApplicationError> commit_undo(const Uuid& id);
+    std::expected<void, ApplicationError> commit_redo(const Uuid& id);
+
+    // A copy of the entry an undo (or redo) would take; none when empty.
+    std::optional<RecoveryEntry> latest(bool redo) const;
+
+    // One assistant change in flight: the reservation's id, or `busy`.
+    std::expected<Uuid, ApplicationError> reserve_assistant_change();
+    // Clears the reservation when it is this one.
+    void release_assistant_change(const Uuid& reservation);
+
+    // Writes a library script and, when recording and the text changed,
+    // records it as an assistant change.
+    std::expected<void, ApplicationError> write_script(const std::filesystem::path& root,
+                                                       const std::string& path,
+                                                       const std::optional<std::string>& revision,
+                                                       std::shared_ptr<const std::string> source,
+                                                       bool record, const std::string& label);
+    // Undoes (or redoes) the latest script change; its label, or none when
+    // there was nothing to do.
+    std::expected<std::optional<std::string>, ApplicationError> recover_script(bool redo);
+
+    std::size_t undo_count() const;
+    std::size_t redo_count() const;
+    std::uint64_t charged_bytes() const;
+    // The entries from oldest to newest: {id, label, size}.
+    Json summary() const;
+
+  private:
+    std::expected<void, ApplicationError> record_locked(RecoveryEntry entry);
+    std::expected<void, ApplicationError> commit_undo_locked(const Uuid& id);
+    std::expected<void, ApplicationError> commit_redo_locked(const Uuid& id);
+
+    mutable std::mutex mutex_;
+    ScriptWriter writer_;
+    std::deque<RecoveryEntry> undo_;
+    std::vector<RecoveryEntry> redo_;
+    std::uint64_t charged_ = 0;
+    std::optional<Uuid> pending_;
+};
+
+}  // namespace kelvanor::application

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "kelvanor-application/analysis/analysis_service.hpp"
+#include "kelvanor-application/registry/feature_handler.hpp"
+
+// The feature `scripts`: the script library as assistant clients see it.
+// `list` answers from the published `scripts` document; read, create, edit,
+// delete and reload run one at a time on a thread of their own (file work
+// never runs on the service thread); `validate` becomes an analysis job.
+namespace kelvanor::application {
+
+struct ScriptsFeatureContext {
+    std::filesystem::path library_root;
+    std::shared_ptr<const Responsiveness> tracker;
+    // Asks the library scanner for a background rescan; never waits.
+    std::function<void()> request_library_refresh;
+    std::optional<AnalysisService> analysis;
+};
+
+class ScriptsFeature : public FeatureHandler {
+  public:
+    explicit ScriptsFeature(ScriptsFeatureContext context);
+
+    FeatureDescriptor descriptor() const override;
+    Outcome read_published(std::string_view operation, const Json& document,
+                           const SnapshotRef& snapshot, Json arguments) const override;
+    std::expected<std::string, ApplicationError> confirmation_prompt(
+        std::string_view operation, const Json& arguments) const override;
+    Task<Outcome> run_background(std::string operation, Json arguments, Uuid client,
+                                 SnapshotRef snapshot) const override;
+
+  private:
+    struct Shared {
+        ScriptsFeatureContext context;
+        std::mutex library_jobs;  // one library job at a time
+    };
+    std::shared_ptr<Shared> shared_;
+};
+
+// One read, reload, create, edit or delete, synchronously. `cancelled` is
+// read at the start and again just before the write.
+Outcome run_script_operation(std::string_view operation, const Json& arguments,
+                             const ScriptsFeatureContext& context,
+                             const std::atomic<bool>& cancelled);
+
+}  // namespace kelvanor::application

@@ -1,0 +1,135 @@
+#include "kelvanor-application/analysis/headroom_sampler.hpp"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <thread>
+
+#include "kelvanor-platform/system_load.hpp"
+#include "kelvanor-platform/thread_name.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto sample_period = std::chrono::milliseconds(250);
+constexpr auto counter_period = std::chrono::seconds(1);
+constexpr std::uint64_t quiet_after_interaction_us = 150'000;
+
+std::uint64_t micros(Clock::duration duration) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count()));
+}
+
+void raise_to_at_least(std::atomic<std::uint64_t>& value, std::uint64_t candidate) {
+    std::uint64_t seen = value.load();
+    while (candidate > seen && !value.compare_exchange_weak(seen, candidate)) {
+    }
+}
+
+// Background mode for the sampler thread: the lowest priority and batch
+// scheduling, so it never competes with the user's work.
+void enter_background_thread_mode() {
+    sched_param parameters{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
+    setpriority(PRIO_PROCESS, 0, 19);  // on Linux this applies to the calling thread
+}
+
+void run_headroom_sampler(std::weak_ptr<Responsiveness> weak) {
+    platform::set_current_thread_name("kelvanor-headroom");
+    enter_background_thread_mode();
+    HeadroomSampler sampler;
+    while (true) {
+        {
+            auto tracker = weak.lock();
+            if (!tracker) {
+                return;
+            }
+            HeadroomReadings& readings = tracker->headroom;
+            if (!tracker->assistant_admitted() && readings.native_or_analysis_jobs.load() == 0) {
+                sampler.reset();
+                readings.last_sample_us.store(0);
+            } else {
+                const std::uint64_t now = tracker->now_us();
+                const std::uint64_t last = tracker->last_interaction_us.load();
+                if (last != 0 && now - std::min(now, last) < quiet_after_interaction_us) {
+                    readings.interaction_deferrals.fetch_add(1);
+                } else {
+                    sampler.tick(*tracker);
+                }
+            }
+        }
+        std::this_thread::sleep_for(sample_period);
+    }
+}
+
+}  // namespace
+
+struct HeadroomSampler::State {
+    std::optional<platform::SystemTimes> previous_cpu;
+    std::optional<Clock::time_point> cpu_at;
+    std::optional<platform::LoadCounterQuery> counters;
+    std::optional<Clock::time_point> counters_at;
+};
+
+HeadroomSampler::HeadroomSampler() : state_(std::make_unique<State>()) {}
+HeadroomSampler::~HeadroomSampler() = default;
+
+void HeadroomSampler::reset() {
+    *state_ = State{};
+}
+
+void HeadroomSampler::tick(Responsiveness& tracker) {
+    HeadroomReadings& readings = tracker.headroom;
+    const auto now = Clock::now();
+    if (state_->cpu_at && now - *state_->cpu_at < sample_period) {
+        return;
+    }
+    const std::uint64_t tick_us = std::max<std::uint64_t>(micros(now - tracker.epoch), 1);
+    state_->cpu_at = now;
+    readings.samples.fetch_add(1);
+    if (const auto times = platform::read_system_times()) {
+        const auto& previous = state_->previous_cpu;
+        if (previous && times->total > previous->total) {
+            const std::uint64_t dt = times->total - previous->total;
+            const std::uint64_t di =
+                times->idle > previous->idle ? times->idle - previous->idle : 0;
+            const std::uint64_t busy = dt > di ? dt - di : 0;
+            readings.cpu_busy_percent.store(busy * 100 / dt);
+        }
+        state_->previous_cpu = times;
+    }
+    if (!state_->counters_at || now - *state_->counters_at >= counter_period) {
+        state_->counters_at = now;
+        if (!state_->counters) {
+            state_->counters.emplace();
+        }
+        auto collected = state_->counters->collect();
+        readings.disk_gpu_samples.fetch_add(1);
+        if (collected) {
+            readings.disk_gpu_error_code.store(0);
+            readings.gpu_engine_permille.store(collected->gpu_engine_permille);
+            readings.disk_busy_permille.store(collected->disk_busy_permille);
+            readings.disk_latency_us.store(collected->disk_latency_us);
+        } else {
+            readings.disk_gpu_error_code.store(collected.error());
+        }
+    }
+    raise_to_at_least(readings.sample_max_us, micros(Clock::now() - now));
+    readings.last_sample_us.store(tick_us);
+}
+
+void ensure_headroom_sampler(const std::shared_ptr<Responsiveness>& tracker) {
+    if (tracker->headroom.started.exchange(true)) {
+        return;
+    }
+    try {
+        std::thread(run_headroom_sampler, std::weak_ptr<Responsiveness>(tracker)).detach();
+    } catch (const std::system_error&) {
+        // No thread: the readings stay empty and the report says so.
+    }
+}
+
+}  // namespace kelvanor::application

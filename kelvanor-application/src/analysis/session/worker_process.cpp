@@ -1,0 +1,157 @@
+#include "kelvanor-application/analysis/worker_process.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace kelvanor::application {
+namespace {
+
+constexpr std::chrono::milliseconds gate_step{25};
+constexpr std::uint32_t whole_machine_rate = 10'000;
+
+std::uint32_t logical_processor_count() {
+    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<std::uint32_t>(count) : 1;
+}
+
+// A failed write whose cause is the closed read end of the worker's input.
+bool is_broken_pipe(const ApplicationError& error) {
+    return error.code == ErrorCode::unavailable && error.message == "Broken pipe";
+}
+
+}  // namespace
+
+bool WorkerProcess::may_have_exited(std::chrono::steady_clock::time_point now) const {
+    return now - last_activity >= worker_idle_limit || child.has_exited();
+}
+
+bool WorkerProcess::reusable(std::chrono::steady_clock::time_point now) const {
+    const auto idle = std::chrono::duration_cast<std::chrono::seconds>(now - last_activity);
+    return idle < worker_idle_limit && served_requests < worker_request_budget;
+}
+
+std::uint32_t worker_cpu_rate_limit(std::uint32_t logical_processors) {
+    const std::uint32_t n = std::max<std::uint32_t>(logical_processors, 1);
+    const std::uint32_t rate = std::max(std::min(20'000 / n, 5'000u), whole_machine_rate / n);
+    return std::max<std::uint32_t>(rate, 1);
+}
+
+std::vector<int> worker_cpu_set(std::uint32_t logical_processors) {
+    const std::uint32_t n = std::max<std::uint32_t>(logical_processors, 1);
+    const std::uint64_t rate = worker_cpu_rate_limit(n);
+    const std::uint64_t processors =
+        std::max<std::uint64_t>((rate * n + whole_machine_rate - 1) / whole_machine_rate, 1);
+    std::vector<int> cpus;
+    for (std::uint64_t cpu = 0; cpu < processors; ++cpu) {
+        cpus.push_back(static_cast<int>(cpu));
+    }
+    return cpus;
+}
+
+std::expected<WorkerProcess, ApplicationError> spawn_analysis_worker(
+    asio::any_io_executor executor, const std::filesystem::path& program) {
+    platform::ContainmentOptions containment;
+    containment.contain = platform::containment_enabled_by_default();
+    containment.memory_limit_bytes = worker_memory_limit_bytes;
+    containment.cpus = worker_cpu_set(logical_processor_count());
+    auto child =
+        platform::spawn_contained_process(program, {program.string(), "--persistent"}, containment);
+    if (!child) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::unavailable,
+            "Cannot launch the bundled analysis worker: " + child.error().message));
+    }
+    WorkerProcess worker;
+    worker.input = std::make_unique<IpcStream>(executor, child->release_stdin());
+    worker.output = std::make_unique<IpcStream>(executor, child->release_stdout());
+    worker.child = std::move(*child);
+    worker.last_activity = std::chrono::steady_clock::now();
+    return worker;
+}
+
+void terminate_worker(WorkerProcess worker) {
+    worker.child.kill();
+    worker.child.wait();
+    asio::error_code ignored;
+    worker.input->close(ignored);
+    worker.output->close(ignored);
+}
+
+Task<std::expected<std::chrono::nanoseconds, ApplicationError>> wait_for_assistant_gate(
+    const JobHandles& job) {
+    const auto entered = std::chrono::steady_clock::now();
+    std::expected<std::chrono::nanoseconds, ApplicationError> result;
+    while (true) {
+        if (job.token.cancel_state()) {
+            result = std::unexpected(job_cancelled_error());
+            break;
+        }
+        if (job.application_job || !job.tracker->analysis_block_reason()) {
+            result = std::chrono::steady_clock::now() - entered;
+            break;
+        }
+        if (!job.tracker->assistant_admitted()) {
+            result = std::unexpected(
+                ApplicationError::make(ErrorCode::cancelled, "Assistant access was disabled."));
+            break;
+        }
+        job.token.set_deferred(true);
+        co_await sleep_for(gate_step);
+    }
+    job.token.set_deferred(false);
+    co_return result;
+}
+
+Task<std::expected<void, ApplicationError>> await_job_turn(const JobHandles& job,
+                                                           WorkerProcess& worker) {
+    auto waited = co_await wait_for_assistant_gate(job);
+    if (!waited) {
+        co_return std::unexpected(std::move(waited.error()));
+    }
+    worker.deferred += *waited;
+    co_return std::expected<void, ApplicationError>{};
+}
+
+Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(const JobHandles& job,
+                                                                        WorkerProcess& worker,
+                                                                        AnalysisRequest request) {
+    if (auto turn = co_await await_job_turn(job, worker); !turn) {
+        co_return std::unexpected(std::move(turn.error()));
+    }
+    if (job.token.cancel_state()) {
+        co_return std::unexpected(job_cancelled_error());
+    }
+    // The worker ends itself after a while without requests: one idle about
+    // that long is treated as gone rather than written to.
+    if (worker.may_have_exited(std::chrono::steady_clock::now())) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::worker_failed, worker_exited_message));
+    }
+    const bool counted = request.operation != "__input";
+    WorkerExchange exchange{.worker_input = worker.input.get(),
+                            .worker_output = worker.output.get(),
+                            .request = std::move(request),
+                            .token = job.token,
+                            .exempt_from_access_check = job.application_job,
+                            .tracker = job.tracker};
+    auto reply = co_await ipc_round_trip(std::move(exchange));
+    worker.last_activity = std::chrono::steady_clock::now();
+    if (counted) {
+        ++worker.served_requests;
+    }
+    if (!reply) {
+        if (is_broken_pipe(reply.error())) {
+            co_return std::unexpected(
+                ApplicationError::make(ErrorCode::worker_failed, worker_exited_message));
+        }
+        co_return std::unexpected(std::move(reply.error()));
+    }
+    co_return read_analysis_result(reply->value);
+}
+
+bool worker_lost_before_request(const ApplicationError& error) {
+    return error.code == ErrorCode::worker_failed && error.message == worker_exited_message;
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,406 @@
+#include "math_channels.hpp"
+
+#include <map>
+#include <set>
+#include <variant>
+
+#include "query_scripts.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+constexpr std::size_t math_name_limit = 256;
+constexpr std::size_t math_argument_limit = 64;
+constexpr std::size_t available_names_listed = 32;
+
+constexpr const char* live_outing =
+    "Math channels are evaluated over a completed outing, and this live source is still "
+    "receiving data. Query them once the outing has completed, or preview the script with "
+    "preview_script for live coverage.";
+constexpr const char* library_unpublished =
+    "The script library has not been published yet. Retry after two seconds.";
+constexpr const char* no_library = "The script library is unavailable to resolve math channels.";
+
+ApplicationError invalid(const std::string& message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+struct LibraryMathScript {
+    std::string path;
+    std::string name;
+    const Json* entry = nullptr;
+};
+
+// Math scripts of a published listing, in listing order; none when unpublished.
+std::optional<std::vector<LibraryMathScript>> library_math_scripts(const Json& scripts_area) {
+    if (!scripts_area.is_array()) {
+        return std::nullopt;
+    }
+    std::vector<LibraryMathScript> scripts;
+    for (const Json& entry : scripts_area) {
+        if (!entry.is_object() || entry.value("kind", Json()) != "math" ||
+            (entry.contains("error") && !entry["error"].is_null()) ||
+            !entry.value("path", Json()).is_string()) {
+            continue;
+        }
+        const Json meta = entry.value("meta", Json());
+        if (!meta.is_object() || !meta.value("name", Json()).is_string()) {
+            continue;
+        }
+        scripts.push_back(
+            {entry["path"].get<std::string>(), meta["name"].get<std::string>(), &entry});
+    }
+    return scripts;
+}
+
+std::set<std::string> recorded_math_names(const CatalogSnapshot& snapshot) {
+    const Json& metadata = *snapshot.metadata;
+    const Json* channels = nullptr;
+    if (metadata.is_object() && metadata.contains("stream") && metadata["stream"].is_object() &&
+        metadata["stream"].contains("channels")) {
+        channels = &metadata["stream"]["channels"];
+    } else if (metadata.is_object() && metadata.contains("channels")) {
+        channels = &metadata["channels"];
+    }
+    std::set<std::string> names;
+    if (channels && channels->is_array()) {
+        for (const Json& channel : *channels) {
+            const Json name = channel.is_object() ? channel.value("name", Json()) : Json();
+            if (name.is_object() && name.value("system", Json()) == "math" &&
+                name.value("name", Json()).is_string()) {
+                names.insert(name["name"].get<std::string>());
+            }
+        }
+    }
+    return names;
+}
+
+void collect_math_selections(const Json& channels, std::set<std::string>& names) {
+    if (!channels.is_array()) {
+        return;
+    }
+    for (const Json& channel : channels) {
+        if (channel.is_object() && channel.value("system", Json()) == "math" &&
+            channel.value("name", Json()).is_string()) {
+            names.insert(channel["name"].get<std::string>());
+        }
+    }
+}
+
+std::set<std::string> selected_math_names(const Json& query) {
+    std::set<std::string> names;
+    collect_math_selections(query.value("channels", Json()), names);
+    const Json selection = query.value("selection", Json());
+    if (selection.is_object()) {
+        collect_math_selections(selection.value("channels", Json()), names);
+    }
+    return names;
+}
+
+Json math_channel_catalog_entry(const LibraryMathScript& script,
+                                const std::set<std::string>& recorded) {
+    const Json& meta = (*script.entry)["meta"];
+    Json entry = Json::object();
+    entry["name"] = script.name;
+    entry["path"] = script.path;
+    entry["revision"] = script.entry->value("revision", Json());
+    entry["description"] = meta.value("description", Json());
+    entry["unit"] = meta.value("unit", Json());
+    entry["inputs"] = meta.value("inputs", Json::array());
+    entry["computed_on_demand"] = true;
+    entry["conflicts_with_recorded"] = recorded.contains(script.name);
+    return entry;
+}
+
+// Where a selected name's values come from.
+struct ReadAsRecorded {};
+struct FromDefinition {
+    std::size_t index;
+};
+struct FromLibrary {
+    std::string path;
+};
+using MathOrigin = std::variant<ReadAsRecorded, FromDefinition, FromLibrary>;
+
+ApplicationError shadowing(const std::string& name) {
+    return invalid(
+        "Math channel '" + name +
+        "' has the name of a recorded math channel of this outing. Choose another name.");
+}
+
+std::expected<MathOrigin, ApplicationError> resolve_selected_math_channel(
+    const Json& definitions, const std::optional<std::vector<LibraryMathScript>>& library,
+    const std::set<std::string>& recorded, const std::string& name) {
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        if (definitions[i]["name"] == name) {
+            if (recorded.contains(name)) {
+                return std::unexpected(shadowing(name));
+            }
+            return FromDefinition{i};
+        }
+    }
+    if (!library) {
+        if (recorded.contains(name)) {
+            return ReadAsRecorded{};
+        }
+        return std::unexpected(ApplicationError::make(ErrorCode::unavailable, library_unpublished));
+    }
+    std::vector<const LibraryMathScript*> matches;
+    for (const auto& script : *library) {
+        if (script.path == name) {
+            matches = {&script};
+            break;
+        }
+        if (script.name == name || script.name + " (" + script.path + ")" == name) {
+            matches.push_back(&script);
+        }
+    }
+    if (matches.size() > 1) {
+        ApplicationError error =
+            invalid("Math channel '" + name +
+                    "' matches several library scripts. Select it as 'Name (path)'.");
+        Json candidates = Json::array();
+        for (const auto* match : matches) {
+            candidates.push_back(match->name + " (" + match->path + ")");
+        }
+        error.details["candidates"] = std::move(candidates);
+        return std::unexpected(std::move(error));
+    }
+    if (matches.size() == 1) {
+        if (recorded.contains(name)) {
+            return std::unexpected(shadowing(name));
+        }
+        return FromLibrary{matches.front()->path};
+    }
+    if (recorded.contains(name)) {
+        return ReadAsRecorded{};
+    }
+    Json available = Json::array();
+    std::string listed;
+    for (const auto& script : *library) {
+        if (available.size() == available_names_listed) {
+            break;
+        }
+        available.push_back(script.name);
+        listed += (listed.empty() ? "" : ", ") + script.name;
+    }
+    ApplicationError error = ApplicationError::make(
+        ErrorCode::not_found, "Unknown math channel '" + name + "'. Available: " + listed + ".");
+    error.details["available"] = std::move(available);
+    return std::unexpected(std::move(error));
+}
+
+bool computable_over(const CatalogSnapshot& snapshot) {
+    if (snapshot.recording) {
+        return true;
+    }
+    return snapshot.context && snapshot.context->document.is_object() &&
+           snapshot.context->document.value("finished", Json()) == true;
+}
+
+// The definition's script must be listed as a loadable math script when listed at all.
+std::expected<void, ApplicationError> check_definition_script(const Json& scripts_area,
+                                                              const std::string& name,
+                                                              const std::string& path) {
+    if (!scripts_area.is_array()) {
+        return {};
+    }
+    for (const Json& entry : scripts_area) {
+        if (!entry.is_object() || entry.value("path", Json()) != path) {
+            continue;
+        }
+        const Json kind = entry.value("kind", Json());
+        if (kind != "math") {
+            const std::string text = kind.is_string() ? kind.get<std::string>() : "non-math";
+            return std::unexpected(invalid("Math definition '" + name + "' names " + path + ", a " +
+                                           text + " script; select a kind = \"math\" script."));
+        }
+        const Json error = entry.value("error", Json());
+        if (error.is_string()) {
+            return std::unexpected(invalid("Math definition '" + name + "': " + path +
+                                           " does not load: " + error.get<std::string>()));
+        }
+        return {};
+    }
+    return {};
+}
+
+using OutingMap = std::map<Uuid, std::map<std::string, MathOrigin>>;
+
+}  // namespace
+
+Json math_catalog_entries(const Json& scripts_area, const std::set<std::string>& recorded) {
+    Json list = Json::array();
+    for (const auto& script :
+         library_math_scripts(scripts_area).value_or(std::vector<LibraryMathScript>{})) {
+        if (list.size() == inspect_math_list_limit) {
+            break;
+        }
+        list.push_back(math_channel_catalog_entry(script, recorded));
+    }
+    return list;
+}
+
+std::expected<void, ApplicationError> validate_math_definitions(const Json& definitions) {
+    if (definitions.size() > math_definition_limit) {
+        return std::unexpected(invalid("Define at most 8 math channels per request."));
+    }
+    std::set<std::string> names;
+    for (const Json& definition : definitions) {
+        const std::string name = definition["name"].get<std::string>();
+        if (trimmed(name).empty() || name.size() > math_name_limit) {
+            return std::unexpected(invalid("Math channel names need 1–256 characters."));
+        }
+        if (!names.insert(name).second) {
+            return std::unexpected(invalid("Math channel '" + name + "' is defined twice."));
+        }
+        const Json arguments = definition.value("arguments", Json::object());
+        if (arguments.size() > math_argument_limit) {
+            return std::unexpected(invalid("Math channel '" + name +
+                                           "' binds more inputs than a script can declare."));
+        }
+        for (const auto& [input, value] : arguments.items()) {
+            if (value.is_object() && value.value("system", Json()) == "math") {
+                return std::unexpected(invalid("Math channel '" + name +
+                                               "' binds another math channel. Inputs bind "
+                                               "recorded or predefined channels."));
+            }
+        }
+    }
+    return {};
+}
+
+Task<std::expected<void, ApplicationError>> resolve_math_channels(TelemetryJobContext& context,
+                                                                  const Json& definitions,
+                                                                  std::vector<MathQuery> queries) {
+    using Result = std::expected<void, ApplicationError>;
+    if (auto valid = validate_math_definitions(definitions); !valid) {
+        co_return std::unexpected(valid.error());
+    }
+    const auto library = library_math_scripts(context.scripts_area);
+    std::vector<bool> used(definitions.size(), false);
+    OutingMap outings;
+    std::vector<std::size_t> computing;
+    for (std::size_t index = 0; index < queries.size(); ++index) {
+        Json& query = *queries[index].request;
+        const CatalogSnapshot& snapshot = *queries[index].snapshot;
+        const Uuid outing = snapshot.boundary->source_id;
+        const auto recorded = recorded_math_names(snapshot);
+        if (query.value("query", Json()) == "inspect" && library) {
+            query["math_channels"] = math_catalog_entries(context.scripts_area, recorded);
+        }
+        bool computes = false;
+        for (const std::string& name : selected_math_names(query)) {
+            auto origin = resolve_selected_math_channel(definitions, library, recorded, name);
+            if (!origin) {
+                co_return std::unexpected(origin.error());
+            }
+            if (std::holds_alternative<ReadAsRecorded>(*origin)) {
+                continue;
+            }
+            if (const auto* definition = std::get_if<FromDefinition>(&*origin)) {
+                used[definition->index] = true;
+            }
+            outings[outing].insert_or_assign(name, std::move(*origin));
+            computes = true;
+        }
+        if (computes) {
+            if (!computable_over(snapshot)) {
+                co_return std::unexpected(
+                    ApplicationError::make(ErrorCode::unavailable, live_outing));
+            }
+            computing.push_back(index);
+        }
+    }
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        if (!used[i]) {
+            const std::string name = definitions[i]["name"].get<std::string>();
+            co_return std::unexpected(invalid("Math definition '" + name +
+                                              "' is not selected by any channel. Select it as "
+                                              "{\"system\":\"math\",\"name\":\"" +
+                                              name + "\"}."));
+        }
+    }
+    for (const auto& [outing, names] : outings) {
+        if (names.size() > math_channels_per_outing) {
+            co_return std::unexpected(
+                invalid("Select at most 8 math channels per outing in one request."));
+        }
+    }
+    if (outings.empty()) {
+        co_return Result{};
+    }
+    std::map<std::string, LoadedScript> cache;  // by path and revision
+    std::map<Uuid, Json> specs;
+    for (const auto& [outing, names] : outings) {
+        Json list = Json::array();
+        for (const auto& [name, origin] : names) {
+            std::string path;
+            Json revision = nullptr;
+            Json overrides = Json::object();
+            if (const auto* library_origin = std::get_if<FromLibrary>(&origin)) {
+                path = library_origin->path;
+            } else {
+                const Json& definition = definitions[std::get<FromDefinition>(origin).index];
+                path = definition["script"].get<std::string>();
+                revision = definition.value("script_revision", Json());
+                overrides = definition.value("arguments", Json::object());
+                const std::string defined = definition["name"].get<std::string>();
+                if (auto checked = check_definition_script(context.scripts_area, defined, path);
+                    !checked) {
+                    co_return std::unexpected(checked.error());
+                }
+            }
+            const std::string key = path + '\n' + revision.dump();
+            if (!cache.contains(key)) {
+                if (!context.library_root) {
+                    co_return std::unexpected(
+                        ApplicationError::make(ErrorCode::unavailable, no_library));
+                }
+                auto loaded = co_await load_script_apart(
+                    context, path,
+                    revision.is_string() ? std::optional<std::string>(revision.get<std::string>())
+                                         : std::nullopt);
+                if (!loaded) {
+                    co_return std::unexpected(loaded.error());
+                }
+                std::size_t total = loaded->source.size();
+                for (const auto& [module, text] : loaded->modules.sources) {
+                    total += text.size();
+                }
+                if (total > math_source_limit) {
+                    co_return std::unexpected(ApplicationError::make(
+                        ErrorCode::limit_exceeded,
+                        "Math channel '" + name +
+                            "' exceeds 128 KiB of script source including required modules."));
+                }
+                cache.emplace(key, std::move(*loaded));
+            }
+            const LoadedScript& script = cache.at(key);
+            Json spec = Json::object();
+            spec["name"] = name;
+            spec["path"] = path;
+            spec["source"] = script.source;
+            if (!script.modules.sources.empty()) {
+                spec["modules"] = modules_json(script.modules);
+            }
+            spec["overrides"] = overrides;
+            list.push_back(std::move(spec));
+        }
+        specs.emplace(outing, std::move(list));
+    }
+    for (std::size_t index : computing) {
+        (*queries[index].request)["math"] = specs.at(queries[index].snapshot->boundary->source_id);
+    }
+    co_return Result{};
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,206 @@
+#include "kelvanor-application/features/recovery_history.hpp"
+
+#include "telemetry-lib/util/sha256.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+constexpr const char* change_pending = "An assistant change is awaiting its commit.";
+constexpr const char* over_budget = "This change exceeds the session recovery budget.";
+constexpr const char* undo_moved = "History changed while undo was prepared.";
+constexpr const char* redo_moved = "History changed while redo was prepared.";
+constexpr const char* no_library = "The script library is unavailable.";
+constexpr const char* needs_adapter = "This history entry requires its feature commit adapter.";
+
+ApplicationError pending_error() {
+    return ApplicationError::retry_later(ErrorCode::busy, change_pending, ipc_retry_after_ms);
+}
+
+bool same_text(const std::shared_ptr<const std::string>& a,
+               const std::shared_ptr<const std::string>& b) {
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return *a == *b;
+}
+
+std::uint64_t text_size(const std::shared_ptr<const std::string>& text) {
+    return text ? text->size() : 0;
+}
+
+}  // namespace
+
+std::expected<void, ApplicationError> RecoveryHistory::record(RecoveryEntry entry) {
+    std::lock_guard lock(mutex_);
+    return record_locked(std::move(entry));
+}
+
+std::expected<void, ApplicationError> RecoveryHistory::record_locked(RecoveryEntry entry) {
+    if (!entry.undoable) {
+        return {};
+    }
+    if (pending_) {
+        return std::unexpected(pending_error());
+    }
+    if (entry.size > recovery_byte_budget) {
+        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, over_budget));
+    }
+    for (const RecoveryEntry& dropped : redo_) {
+        charged_ -= dropped.size;
+    }
+    redo_.clear();
+    charged_ += entry.size;
+    undo_.push_back(std::move(entry));
+    // The entry just added always fits: its own size is within the budget.
+    while (undo_.size() > recovery_entry_limit || charged_ > recovery_byte_budget) {
+        charged_ -= undo_.front().size;
+        undo_.pop_front();
+    }
+    return {};
+}
+
+std::expected<void, ApplicationError> RecoveryHistory::commit_undo(const Uuid& id) {
+    std::lock_guard lock(mutex_);
+    return commit_undo_locked(id);
+}
+
+std::expected<void, ApplicationError> RecoveryHistory::commit_undo_locked(const Uuid& id) {
+    if (undo_.empty() || undo_.back().id != id) {
+        return std::unexpected(ApplicationError::make(ErrorCode::conflict, undo_moved));
+    }
+    redo_.push_back(std::move(undo_.back()));
+    undo_.pop_back();
+    return {};
+}
+
+std::expected<void, ApplicationError> RecoveryHistory::commit_redo(const Uuid& id) {
+    std::lock_guard lock(mutex_);
+    return commit_redo_locked(id);
+}
+
+std::expected<void, ApplicationError> RecoveryHistory::commit_redo_locked(const Uuid& id) {
+    if (redo_.empty() || redo_.back().id != id) {
+        return std::unexpected(ApplicationError::make(ErrorCode::conflict, redo_moved));
+    }
+    undo_.push_back(std::move(redo_.back()));
+    redo_.pop_back();
+    return {};
+}
+
+std::optional<RecoveryEntry> RecoveryHistory::latest(bool redo) const {
+    std::lock_guard lock(mutex_);
+    if (redo) {
+        return redo_.empty() ? std::nullopt : std::optional(redo_.back());
+    }
+    return undo_.empty() ? std::nullopt : std::optional(undo_.back());
+}
+
+std::expected<Uuid, ApplicationError> RecoveryHistory::reserve_assistant_change() {
+    std::lock_guard lock(mutex_);
+    if (pending_) {
+        return std::unexpected(pending_error());
+    }
+    pending_ = Uuid::random_v4();
+    return *pending_;
+}
+
+void RecoveryHistory::release_assistant_change(const Uuid& reservation) {
+    std::lock_guard lock(mutex_);
+    if (pending_ == reservation) {
+        pending_.reset();
+    }
+}
+
+std::expected<void, ApplicationError> RecoveryHistory::write_script(
+    const std::filesystem::path& root, const std::string& path,
+    const std::optional<std::string>& revision, std::shared_ptr<const std::string> source,
+    bool record, const std::string& label) {
+    std::lock_guard lock(mutex_);
+    if (record && pending_) {
+        return std::unexpected(pending_error());
+    }
+    if (!writer_) {
+        return std::unexpected(ApplicationError::make(ErrorCode::unavailable, no_library));
+    }
+    auto written = writer_(root, path, revision, source);
+    if (!written) {
+        return std::unexpected(written.error());
+    }
+    if (!record || same_text(written->before, written->after)) {
+        return {};
+    }
+    auto redo = std::make_shared<const RecoveryPayload>(
+        ScriptRecovery{root, written->path, written->before, written->after});
+    auto undo = std::make_shared<const RecoveryPayload>(
+        ScriptRecovery{root, written->path, written->after, written->before});
+    return record_locked(
+        RecoveryEntry{.label = label,
+                      .redo = std::move(redo),
+                      .undo = std::move(undo),
+                      .id = Uuid::random_v4(),
+                      .size = text_size(written->before) + text_size(written->after),
+                      .undoable = true});
+}
+
+std::expected<std::optional<std::string>, ApplicationError> RecoveryHistory::recover_script(
+    bool redo) {
+    std::lock_guard lock(mutex_);
+    if (pending_) {
+        return std::unexpected(pending_error());
+    }
+    const RecoveryEntry* entry = redo ? (redo_.empty() ? nullptr : &redo_.back())
+                                      : (undo_.empty() ? nullptr : &undo_.back());
+    if (!entry) {
+        return std::optional<std::string>();
+    }
+    const RecoveryPayload& payload = redo ? *entry->redo : *entry->undo;
+    const auto* script = std::get_if<ScriptRecovery>(&payload);
+    if (!script) {
+        return std::unexpected(ApplicationError::make(ErrorCode::unavailable, needs_adapter));
+    }
+    std::optional<std::string> expected;
+    if (script->expected_source) {
+        expected = telemetry::to_hex(telemetry::sha256(*script->expected_source));
+    }
+    if (!writer_) {
+        return std::unexpected(ApplicationError::make(ErrorCode::unavailable, no_library));
+    }
+    if (auto written = writer_(script->library_root, script->path, expected, script->source);
+        !written) {
+        return std::unexpected(written.error());
+    }
+    const std::string label = entry->label;
+    const Uuid id = entry->id;
+    auto moved = redo ? commit_redo_locked(id) : commit_undo_locked(id);
+    if (!moved) {
+        return std::unexpected(moved.error());
+    }
+    return std::optional<std::string>(label);
+}
+
+std::size_t RecoveryHistory::undo_count() const {
+    std::lock_guard lock(mutex_);
+    return undo_.size();
+}
+
+std::size_t RecoveryHistory::redo_count() const {
+    std::lock_guard lock(mutex_);
+    return redo_.size();
+}
+
+std::uint64_t RecoveryHistory::charged_bytes() const {
+    std::lock_guard lock(mutex_);
+    return charged_;
+}
+
+Json RecoveryHistory::summary() const {
+    std::lock_guard lock(mutex_);
+    Json entries = Json::array();
+    for (const RecoveryEntry& entry : undo_) {
+        entries.push_back(
+            Json{{"id", entry.id.to_string()}, {"label", entry.label}, {"size", entry.size}});
+    }
+    return entries;
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,105 @@
+// The nine settings targets and what their records supply to the settings
+// features: reading and writing, limits, schema and default record.
+
+#include "kelvanor-application/features/settings_feature.hpp"
+#include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-application/records/plot/axis_settings_checks.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "kelvanor-application/settings/axis_settings.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+namespace plot = records::plot;
+namespace widgets = records::widgets;
+
+template <typename R>
+std::expected<Json, std::string> normalize(const Json& settings) {
+    auto record = read_value<Record<R>>(settings);
+    if (!record) {
+        return std::unexpected(std::move(record.error()));
+    }
+    return write_value<Record<R>>(*record);
+}
+
+template <typename R>
+SchemaType schema() {
+    return Record<R>::schema_type();
+}
+
+template <typename R>
+Json defaults() {
+    return write_value<Record<R>>(R{});
+}
+
+std::expected<void, ApplicationError> accept_all(const Json&) {
+    return {};
+}
+
+std::expected<void, ApplicationError> validate_axis(const Json& settings) {
+    return validate_axis_settings(*read_value<Record<plot::AxisSettings>>(settings));
+}
+
+std::expected<void, ApplicationError> validate_trace(const Json& settings) {
+    const auto trace = *read_value<Record<plot::TraceSettings>>(settings);
+    if (!(trace.fill_opacity >= 0.0 && trace.fill_opacity <= 1.0)) {
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      "Fill opacity must be between 0 and 1."));
+    }
+    if (!(trace.point_radius >= 0.5F && trace.point_radius <= 8.0F)) {
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      "Point radius must be between 0.5 and 8."));
+    }
+    return {};
+}
+
+// A widget's own title follows the widget label rule.
+std::expected<void, ApplicationError> validate_widget_name(const Json& settings) {
+    if (settings.contains("name") && settings["name"].is_string()) {
+        return validate_widget_label(settings["name"].get<std::string>());
+    }
+    return {};
+}
+
+template <typename R>
+SettingsTarget target(std::string_view id, std::string_view description, bool capture,
+                      std::expected<void, ApplicationError> (*validate)(const Json&)) {
+    return SettingsTarget{id, description, capture, normalize<R>, validate, schema<R>, defaults<R>};
+}
+
+}  // namespace
+
+const std::vector<SettingsTarget>& settings_targets() {
+    static const std::vector<SettingsTarget> targets = {
+        target<plot::AxisSettings>("plot_axis", "Plot axis labels, colors, grid, scale and limits",
+                                   false, validate_axis),
+        target<plot::TraceSettings>("plot_trace",
+                                    "Plot trace line style, point size, fill and value display",
+                                    false, validate_trace),
+        target<widgets::ValueSettings>("widget_value", "Value widget title and aggregation", true,
+                                       validate_widget_name),
+        target<widgets::EventsSettings>(
+            "widget_events", "Telemetry event scope, source and value/type/text/unit filters", true,
+            accept_all),
+        target<widgets::HistogramSettings>("widget_histogram",
+                                           "Histogram display, weighting, buckets and bounds", true,
+                                           validate_widget_name),
+        target<widgets::ScatterSettings>("widget_scatter",
+                                         "Scatter display, X axis, Y axes, grid and point styling",
+                                         true, validate_widget_name),
+        target<widgets::TableConfiguration>(
+            "widget_table",
+            "Table title, column labels, aggregations, performance direction and sorting", true,
+            validate_widget_name),
+        target<widgets::TrackMapSettings>(
+            "widget_track_map", "Track map display, coloring, bounds, imagery and following", true,
+            validate_widget_name),
+        target<widgets::StintSettings>(
+            "widget_stint", "Stint display, colors, axes and per-lap values of a whole-outing view",
+            true, validate_widget_name),
+    };
+    return targets;
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,203 @@
+#include "kelvanor-application/scripts/scripts_feature.hpp"
+
+#include <thread>
+
+#include "kelvanor-application/async/notifier.hpp"
+#include "kelvanor-application/records/operation_schema_roots.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/scripts/script_records.hpp"
+#include "kelvanor-application/scripts/library_paths.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+namespace script_records = records::scripts;
+
+struct BlockingResult {
+    Notifier done;
+    std::mutex mutex;
+    std::optional<Outcome> outcome;
+};
+
+// Runs one library job on a thread of its own, after the ones before it.
+Task<Outcome> run_library_job(std::shared_ptr<std::mutex> gate,
+                              std::shared_ptr<const ScriptsFeatureContext> context,
+                              std::string operation, Json arguments) {
+    auto result = std::make_shared<BlockingResult>();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    const auto seen = result->done.generation();
+    std::thread([gate, context, operation, arguments = std::move(arguments), result, cancelled] {
+        Outcome outcome;
+        {
+            std::lock_guard permit(*gate);
+            outcome = run_script_operation(operation, arguments, *context, *cancelled);
+        }
+        {
+            std::lock_guard lock(result->mutex);
+            result->outcome.emplace(std::move(outcome));
+        }
+        result->done.notify_all();
+    }).detach();
+    // A caller that stops waiting cancels the job before its write.
+    struct CancelOnDrop {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~CancelOnDrop() { flag->store(true); }
+    } cancel_on_drop{cancelled};
+    auto generation = seen;
+    while (true) {
+        {
+            std::lock_guard lock(result->mutex);
+            if (result->outcome) {
+                co_return std::move(*result->outcome);
+            }
+        }
+        co_await result->done.wait(generation, std::chrono::steady_clock::time_point::max());
+        generation = result->done.generation();
+    }
+}
+
+Task<Outcome> validate(std::optional<AnalysisService> analysis, std::filesystem::path library_root,
+                       Json arguments, Uuid client) {
+    auto decoded = decode_operation_arguments<Record<script_records::Validate>>(arguments);
+    if (!decoded) {
+        co_return std::unexpected(decoded.error());
+    }
+    if (!analysis) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, "Analysis worker is unavailable."));
+    }
+    Json context = nullptr;
+    if (decoded->path) {
+        if (auto resolved = resolve_library_script_path(library_root, *decoded->path); !resolved) {
+            co_return std::unexpected(resolved.error());
+        }
+        context = Json{{"path", *decoded->path}, {"modules", Json::object()}};
+    }
+    AnalysisRequest request{.operation = "validate",
+                            .source = std::move(decoded->source),
+                            .context = std::move(context)};
+    auto id = co_await analysis->submit(client, std::move(request));
+    if (!id) {
+        co_return std::unexpected(id.error());
+    }
+    co_return Json{{"id", id->to_string()}, {"state", "queued"}, {"retry_after_ms", 250}};
+}
+
+}  // namespace
+
+ScriptsFeature::ScriptsFeature(ScriptsFeatureContext context)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->context = std::move(context);
+}
+
+FeatureDescriptor ScriptsFeature::descriptor() const {
+    FeatureDescriptor feature;
+    feature.id = "scripts";
+    feature.description = "Math channels and event scripts";
+    feature.version = 3;
+    struct Row {
+        const char* name;
+        ExecutionClass execution;
+        bool undoable;
+        bool confirmation;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"list", ExecutionClass::published_read, false, false,
+         "List published math/event/module metadata, paths, diagnostics and required library "
+         "modules without refreshing the UI."},
+        {"read", ExecutionClass::background_job, false, false,
+         "Read one script with its SHA-256 revision; file IO is bounded."},
+        {"usages", ExecutionClass::published_read, false, false,
+         "Inspect published dependencies in the open workspace, distinguishing retained "
+         "embedded sources from library-dependent detectors. Saved layouts outside the "
+         "workspace are not inspected."},
+        {"create", ExecutionClass::background_job, true, false,
+         "Create a library-relative .luau/.lua file, preserving existing files. Undoable in this "
+         "session."},
+        {"edit", ExecutionClass::background_job, true, false,
+         "Change a script only when its SHA-256 revision still matches: either the complete new "
+         "source, or edits that replace exact text (each old_text unique unless replace_all) so "
+         "unchanged code is not resent. Returns the new revision. Existing plots keep embedded "
+         "source until their normal library update."},
+        {"delete", ExecutionClass::background_job, true, true,
+         "Delete a file after revision-bound human confirmation. Preserve embedded math sources "
+         "and detector configurations. Undoable in this session."},
+        {"reload", ExecutionClass::background_job, false, false,
+         "Request a coalesced background rescan of the script library."},
+        {"validate", ExecutionClass::background_job, false, false,
+         "Validate callbacks with synthetic irregular data in the isolated analysis process, or "
+         "a library module's loading. Pass path to resolve require calls from the library. "
+         "Returns a job, not a real-data preview."},
+    };
+    for (const Row& row : rows) {
+        if (std::string_view(row.name) == "validate" && !shared_->context.analysis) {
+            continue;
+        }
+        auto operation =
+            register_table_operation("scripts", row.name, row.description, row.execution);
+        operation.undoable = row.undoable;
+        operation.requires_confirmation = row.confirmation;
+        feature.operations.push_back(std::move(operation));
+    }
+    return feature;
+}
+
+Outcome ScriptsFeature::read_published(std::string_view operation, const Json& document,
+                                       const SnapshotRef&, Json arguments) const {
+    if (operation == "usages") {
+        auto read = decode_operation_arguments<Record<script_records::Read>>(arguments);
+        if (!read) {
+            return std::unexpected(read.error());
+        }
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, "Script usage metadata has not been published yet. Retry shortly.",
+            ipc_retry_after_ms));
+    }
+    if (auto empty = decode_operation_arguments<Record<script_records::Empty>>(arguments); !empty) {
+        return std::unexpected(empty.error());
+    }
+    if (document.is_null()) {
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, "Script metadata has not been published yet. Retry shortly.",
+            ipc_retry_after_ms));
+    }
+    return document;
+}
+
+std::expected<std::string, ApplicationError> ScriptsFeature::confirmation_prompt(
+    std::string_view operation, const Json& arguments) const {
+    if (operation != "delete") {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Unsupported confirmation."));
+    }
+    auto remove = decode_operation_arguments<Record<script_records::Delete>>(arguments);
+    if (!remove) {
+        return std::unexpected(remove.error());
+    }
+    if (auto resolved = resolve_library_script_path(shared_->context.library_root, remove->path);
+        !resolved) {
+        return std::unexpected(resolved.error());
+    }
+    return "Delete the script " + remove->path + " from the script library?";
+}
+
+Task<Outcome> ScriptsFeature::run_background(std::string operation, Json arguments, Uuid client,
+                                             SnapshotRef) const {
+    // The handler is shared and outlives the task: the task keeps what it needs.
+    auto shared = shared_;
+    if (operation == "validate") {
+        co_return co_await validate(shared->context.analysis, shared->context.library_root,
+                                    std::move(arguments), client);
+    }
+    if (!shared->context.tracker->assistant_admitted()) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::disabled, "Assistant access is disabled."));
+    }
+    auto gate = std::shared_ptr<std::mutex>(shared, &shared->library_jobs);
+    auto context = std::shared_ptr<const ScriptsFeatureContext>(shared, &shared->context);
+    co_return co_await run_library_job(std::move(gate), std::move(context), std::move(operation),
+                                       std::move(arguments));
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,127 @@
+// The job service driving the built analysis worker over real outings.
+#include <gtest/gtest.h>
+
+#include "service_fixture.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using testing::client_a;
+using testing::ServiceFixture;
+using testing::state_of;
+
+std::shared_ptr<const SourceSnapshot> captured(const std::string& relative, std::uint8_t last) {
+    auto file = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/" + relative);
+    if (!file) {
+        ADD_FAILURE() << relative << " does not open: " << file.error().text();
+        std::abort();
+    }
+    Uuid id;
+    id.bytes[0] = 0x10;
+    id.bytes[15] = last;
+    auto source = capture_source_snapshot(id, file->storage());
+    EXPECT_TRUE(source) << source.error().message;
+    return *source;
+}
+
+Json query_on(const SourceSnapshot& source, Json kind) {
+    Json query = Json::object();
+    query["source"] = source.id.to_string();
+    query["through"] = source.through;
+    query["native_revision"] = source.native_revision.value_or(0);
+    for (auto& [key, value] : kind.items()) {
+        query[key] = value;
+    }
+    return query;
+}
+
+Json sixteen_queries(const SourceSnapshot& source) {
+    auto file = telemetry::TelemetryFile::from_storage(*source.completed);
+    const auto channels = file.channels();
+    Json queries = Json::array();
+    for (std::uint64_t i = 0; i < 16; ++i) {
+        const auto& name = channels[i % channels.size()];
+        queries.push_back(
+            i % 4 == 3
+                ? query_on(source,
+                           {{"query", "laps"}, {"offset", 0}, {"limit", 8}, {"sectors", false}})
+                : query_on(source, {{"query", "raw"},
+                                    {"offset", i * 100},
+                                    {"limit", 64},
+                                    {"channels", Json::array({{{"system", name.system},
+                                                               {"name", name.name}}})}}));
+    }
+    return queries;
+}
+
+TEST(AnalysisServiceWithTheWorker, ABatchOfSixteenQueriesRunsOverATransferredOuting) {
+    ServiceFixture fixture(KELVANOR_ANALYSIS_PROGRAM);
+    const auto source = captured("ibt/amg.ibt", 1);
+    const Json queries = sixteen_queries(*source);
+    auto id = testing::run_task(
+        fixture.io,
+        fixture.service.submit_batch(
+            client_a,
+            {.operation = "telemetry_batch", .source = "", .context = {{"queries", queries}}},
+            {source}));
+    ASSERT_TRUE(id) << id.error().message;
+    const Json batch = fixture.finished(*id);
+    ASSERT_EQ(state_of(batch), "completed") << batch.dump().substr(0, 2000);
+    const Json& value = batch["result"]["value"];
+    EXPECT_EQ(value["count"], 16);
+    EXPECT_EQ(value["status"], "complete");
+    EXPECT_TRUE(batch["result"]["worker_instance"].is_string());
+
+    // The same worker already holds the outing: a single query is answered
+    // alike without sending its records again.
+    auto single = testing::run_task(
+        fixture.io,
+        fixture.service.submit_batch(
+            client_a, {.operation = "telemetry", .source = "", .context = queries[3]}, {source}));
+    const Json alone = fixture.finished(*single);
+    ASSERT_EQ(state_of(alone), "completed") << alone.dump().substr(0, 2000);
+    EXPECT_EQ(alone["result"]["value"], value["results"][3]);
+    EXPECT_EQ(alone["result"]["worker_instance"], batch["result"]["worker_instance"]);
+}
+
+TEST(AnalysisServiceWithTheWorker, BatchQueriesMustNameCapturedSources) {
+    ServiceFixture fixture(KELVANOR_ANALYSIS_PROGRAM);
+    const auto source = captured("ibt/amg.ibt", 2);
+    const auto other = captured("ibt/amg.ibt", 3);
+    struct Case {
+        const char* name;
+        Json context;
+        const char* message;
+    };
+    Json seventeen = Json::array();
+    for (int i = 0; i < 17; ++i) {
+        seventeen.push_back(query_on(*source, {{"query", "laps"}}));
+    }
+    const Case cases[] = {
+        {"no queries", Json::object(), "Missing batch queries."},
+        {"empty", {{"queries", Json::array()}}, "Use one to sixteen queries per batch."},
+        {"seventeen", {{"queries", seventeen}}, "Use one to sixteen queries per batch."},
+        {"no source",
+         {{"queries", Json::array({Json{{"query", "laps"}}})}},
+         "Missing batch source."},
+        {"foreign source",
+         {{"queries", Json::array({query_on(*other, {{"query", "laps"}})})}},
+         "Batch source was not captured."},
+    };
+    for (const Case& c : cases) {
+        auto id = testing::run_task(
+            fixture.io,
+            fixture.service.submit_batch(
+                client_a, {.operation = "telemetry_batch", .source = "", .context = c.context},
+                {source}));
+        ASSERT_TRUE(id) << c.name;
+        const Json record = fixture.finished(*id);
+        EXPECT_EQ(state_of(record), "failed") << c.name;
+        EXPECT_EQ(record["result"]["error"]["message"], c.message) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::application

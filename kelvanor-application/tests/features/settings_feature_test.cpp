@@ -1,0 +1,161 @@
+#include "kelvanor-application/features/settings_feature.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::application {
+namespace {
+
+const Uuid trace_id = *parse_uuid("11111111-2222-4333-8444-555555555555");
+
+const SettingsTarget& target_named(std::string_view id) {
+    for (const auto& target : settings_targets()) {
+        if (target.id == id) {
+            return target;
+        }
+    }
+    throw std::runtime_error("no target");
+}
+
+// A published document holding one trace on the second page.
+Json document(std::uint64_t revision = 3,
+              Json trace_settings = target_named("plot_trace").defaults()) {
+    Json configuration = {
+        {"id", trace_id.to_string()}, {"feature", "plot_trace"}, {"settings", trace_settings}};
+    return Json{
+        {"revision", revision},
+        {"pages", {{{"configurations", Json::array()}}, {{"configurations", {configuration}}}}},
+        {"configuration_index", {{"plot_trace", {{trace_id.to_string(), {1, 0}}}}}}};
+}
+
+ChangeOutcome configure(const Json& published, Json settings, std::uint64_t revision = 3) {
+    SettingsFeature feature(target_named("plot_trace"));
+    return feature.mutate_publication(published,
+                                      MutationRequest{"plot_trace",
+                                                      "configure",
+                                                      {{"expected_revision", revision},
+                                                       {"target", trace_id.to_string()},
+                                                       {"settings", std::move(settings)}}});
+}
+
+TEST(SettingsFeatureTest, NineTargetsPublishTheirSettingsAndAnOpenConfigureSchema) {
+    const auto features = make_settings_features();
+    ASSERT_EQ(features.size(), 9u);
+    const FeatureDescriptor trace = features[1]->descriptor();
+    EXPECT_EQ(trace.id, "plot_trace");
+    EXPECT_FALSE(trace.capture);
+    EXPECT_TRUE(features[2]->descriptor().capture) << "widgets have a capture of their own";
+    std::vector<std::string> ids;
+    for (const auto& setting : trace.settings) {
+        ids.push_back(setting.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"fill_opacity", "line_style", "point_radius",
+                                             "show_value"}));
+    ASSERT_EQ(trace.operations.size(), 2u);
+    const Json& settings_schema = trace.operations[1].input_schema["properties"]["settings"];
+    EXPECT_FALSE(settings_schema.contains("required")) << "every setting is optional in configure";
+    EXPECT_TRUE(settings_schema["properties"].contains("point_radius"));
+    EXPECT_TRUE(trace.operations[0].read_only);
+}
+
+TEST(SettingsFeatureTest, InspectListsTheTargetsObjectsOrOne) {
+    SettingsFeature feature(target_named("plot_trace"));
+    auto all = feature.read_operation("inspect", document(), Json::object());
+    ASSERT_TRUE(all.has_value()) << all.error().message;
+    EXPECT_EQ((*all)["revision"], 3);
+    ASSERT_EQ((*all)["objects"].size(), 1u);
+    EXPECT_EQ((*all)["objects"][0]["id"], trace_id.to_string());
+    auto braces = feature.read_operation("inspect", document(),
+                                         {{"target", "{" + trace_id.to_string() + "}"}});
+    ASSERT_TRUE(braces.has_value()) << braces.error().message;
+    EXPECT_EQ(feature.read_operation("inspect", nullptr, Json::object()).error().message,
+              "Workspace settings have not been published.");
+    EXPECT_EQ(
+        feature.read_operation("inspect", document(), {{"target", Uuid::random_v4().to_string()}})
+            .error()
+            .code,
+        ErrorCode::not_found);
+}
+
+TEST(SettingsFeatureTest, ConfigureRefusesInItsOrder) {
+    struct Case {
+        const char* name;
+        Json published;
+        Json settings;
+        std::uint64_t revision;
+        ErrorCode code;
+        std::string message;
+    };
+    Json malformed_index = document();
+    malformed_index["configuration_index"]["plot_trace"][trace_id.to_string()] = {1.0, 0};
+    const std::vector<Case> cases = {
+        {"unpublished",
+         nullptr,
+         {{"show_value", false}},
+         3,
+         ErrorCode::unavailable,
+         "Workspace settings have not been published."},
+        {"stale revision before the lookup",
+         document(),
+         {{"show_value", false}},
+         2,
+         ErrorCode::conflict,
+         "The object changed; inspect it before retrying."},
+        {"an index written with a decimal point",
+         malformed_index,
+         {{"show_value", false}},
+         3,
+         ErrorCode::not_found,
+         "Object settings are unavailable or the object no longer exists."},
+        {"settings as an array", document(), Json::array(), 3, ErrorCode::invalid_arguments,
+         "Settings must be an object."},
+        {"no settings", document(), Json::object(), 3, ErrorCode::invalid_arguments,
+         "Supply at least one setting."},
+        {"an unknown name",
+         document(),
+         {{"show_value", false}, {"colour", 1}},
+         3,
+         ErrorCode::invalid_arguments,
+         "Unknown setting: colour"},
+        {"a limit of the target",
+         document(),
+         {{"point_radius", 9}},
+         3,
+         ErrorCode::invalid_arguments,
+         "Point radius must be between 0.5 and 8."},
+    };
+    for (const auto& c : cases) {
+        auto staged = configure(c.published, c.settings, c.revision);
+        ASSERT_FALSE(staged.has_value()) << c.name;
+        EXPECT_EQ(staged.error().code, c.code) << c.name;
+        EXPECT_EQ(staged.error().message, c.message) << c.name;
+    }
+}
+
+TEST(SettingsFeatureTest, AChangeListsWhatChangedAndUndoesWhileItStillHolds) {
+    auto staged = configure(document(),
+                            {{"show_value", true}, {"point_radius", 1.5}, {"fill_opacity", 0.25}});
+    ASSERT_TRUE(staged.has_value()) << staged.error().message;
+    const Json& forward = staged->summary["forward"];
+    EXPECT_EQ(forward["fields"], (Json{"show_value", "fill_opacity"}))
+        << "in the order supplied, unchanged ones left out";
+    EXPECT_EQ(staged->summary["inverse"]["before"], forward["after"]);
+    EXPECT_EQ(staged->summary["recovery_bytes"], 2 * forward.dump().size());
+
+    SettingsFeature feature(target_named("plot_trace"));
+    const Json changed = document(4, forward["after"]);
+    auto undone = feature.recover_publication(
+        changed, RecoveryRecord{"plot_trace", staged->summary["inverse"], {}});
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    EXPECT_EQ(undone->summary["forward"]["after"], forward["before"]);
+
+    Json moved_on = forward["after"];
+    moved_on["fill_opacity"] = 0.75;
+    moved_on["line_style"] = forward["before"]["line_style"];
+    auto refused = feature.recover_publication(
+        document(4, moved_on), RecoveryRecord{"plot_trace", staged->summary["inverse"], {}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, "An affected setting changed after this action.");
+}
+
+}  // namespace
+}  // namespace kelvanor::application

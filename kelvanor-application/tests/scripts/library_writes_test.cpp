@@ -1,0 +1,200 @@
+#include "kelvanor-application/scripts/library_writes.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "library_fixture.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using testing::bytes;
+using testing::LibraryFolder;
+using testing::text_of;
+
+const std::string old_text = "return 1\n";
+const std::string new_text = "return 2 -- changed\n";
+
+std::string text_in(const LibraryScan& scan, const std::string& path) {
+    for (const auto& entry : scan.scripts) {
+        if (entry.path == path) {
+            if (const auto* source = std::get_if<ScriptBytes>(&entry.source)) {
+                return text_of(**source);
+            }
+            return "error: " + std::get<std::string>(entry.source);
+        }
+    }
+    return "missing";
+}
+
+TEST(LibraryWrites, ScriptsAreCreatedReplacedAndDeletedUnderTheirRevisions) {
+    LibraryFolder library;
+    auto created = write_library_script(library.root, "lib/a.luau", std::nullopt, bytes(old_text));
+    ASSERT_TRUE(created) << created.error().message;
+    EXPECT_FALSE(created->previous);
+    EXPECT_EQ(library.read("lib/a.luau"), old_text);
+    auto again = write_library_script(library.root, "lib/a.luau", std::nullopt, bytes(old_text));
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code, ErrorCode::conflict);
+
+    const std::string revision = sha256_hex(bytes(old_text));
+    std::string upper = revision;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    auto stale = write_library_script(library.root, "lib/a.luau", upper, bytes(new_text));
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().message,
+              "The script changed on disk. Reload it before saving, deleting, or restoring it.");
+
+    auto replaced = write_library_script(library.root, "lib/a.luau", revision, bytes(new_text));
+    ASSERT_TRUE(replaced) << replaced.error().message;
+    EXPECT_EQ(text_of(**replaced->previous), old_text);
+    EXPECT_EQ(library.read("lib/a.luau"), new_text);
+
+    auto unrevised = write_library_script(library.root, "lib/a.luau", std::nullopt, std::nullopt);
+    ASSERT_FALSE(unrevised);
+    EXPECT_EQ(unrevised.error().code, ErrorCode::conflict);
+    auto deleted =
+        write_library_script(library.root, "lib/a.luau", sha256_hex(bytes(new_text)), std::nullopt);
+    ASSERT_TRUE(deleted) << deleted.error().message;
+    EXPECT_FALSE(std::filesystem::exists(library.root / "lib/a.luau"));
+    EXPECT_TRUE(std::filesystem::exists(library.root / ".kelvanor-state/library.lock"));
+
+    auto huge = write_library_script(library.root, "b.luau", std::nullopt,
+                                     std::vector<std::uint8_t>(script_source_limit_bytes + 1, 'x'));
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error().message, "Script exceeds the source limit.");
+}
+
+TEST(LibraryWrites, ASecondOperationWhileOneHoldsTheLockIsBusy) {
+    LibraryFolder library;
+    auto held = acquire_library_lock(library.root);
+    ASSERT_TRUE(held);
+    auto busy = write_library_script(library.root, "a.luau", std::nullopt, bytes(old_text));
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().code, ErrorCode::busy);
+    EXPECT_EQ(busy.error().retry_after_ms, 250u);
+    EXPECT_EQ(busy.error().message,
+              "Another script save or library scan is in progress. Retry shortly.");
+    held = std::unexpected(ApplicationError{});
+    EXPECT_TRUE(write_library_script(library.root, "a.luau", std::nullopt, bytes(old_text)));
+}
+
+SaveStep kill_at = SaveStep::save_folder_created;
+void kill_at_step(SaveStep step) {
+    if (step == kill_at) {
+        ::kill(::getpid(), SIGKILL);
+    }
+}
+
+// A writer process killed at each step of a replacement: the next library
+// operation finds the old text (before the commit) or finishes the save.
+TEST(LibraryWrites, AWriterKilledAtAnyStepLosesNeitherTheOldNorTheNewText) {
+    const SaveStep steps[] = {SaveStep::save_folder_created,     SaveStep::source_written,
+                              SaveStep::journal_pending_written, SaveStep::journal_committed,
+                              SaveStep::original_moved,          SaveStep::new_script_linked,
+                              SaveStep::original_deleted,        SaveStep::save_files_removed};
+    for (SaveStep step : steps) {
+        LibraryFolder library;
+        library.write("lib/a.luau", old_text);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            kill_at = step;
+            observe_save_steps(kill_at_step);
+            (void)write_library_script(library.root, "lib/a.luau", sha256_hex(bytes(old_text)),
+                                       bytes(new_text));
+            ::_exit(3);  // the writer was to be killed before it finished
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFSIGNALED(status)) << static_cast<int>(step);
+        const bool committed = step >= SaveStep::journal_committed;
+        auto scan = scan_script_library(library.root);
+        ASSERT_TRUE(scan) << scan.error().message;
+        EXPECT_TRUE(scan->notices.empty()) << static_cast<int>(step) << scan->notices[0].second;
+        EXPECT_EQ(text_in(*scan, "lib/a.luau"), committed ? new_text : old_text)
+            << static_cast<int>(step);
+        EXPECT_EQ(library.read("lib/a.luau"), committed ? new_text : old_text);
+        if (committed) {
+            std::size_t left = 0;
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(library.root / ".kelvanor-state")) {
+                left += entry.path().filename() != "library.lock";
+            }
+            EXPECT_EQ(left, 0u) << static_cast<int>(step);
+        }
+        // The library goes on working: the next save succeeds.
+        const std::string now = library.read("lib/a.luau");
+        EXPECT_TRUE(write_library_script(library.root, "lib/a.luau", sha256_hex(bytes(now)),
+                                         bytes("return 3\n")))
+            << static_cast<int>(step);
+    }
+}
+
+TEST(LibraryWrites, AStuckSaveIsReportedOnEveryOperationUntilItIsResolved) {
+    LibraryFolder library;
+    library.write("a.luau", old_text);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        kill_at = SaveStep::journal_committed;
+        observe_save_steps(kill_at_step);
+        (void)write_library_script(library.root, "a.luau", sha256_hex(bytes(old_text)),
+                                   bytes(new_text));
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    library.write("a.luau", "edited elsewhere\n");  // someone changed it after the crash
+    auto scan = scan_script_library(library.root);
+    ASSERT_TRUE(scan);
+    ASSERT_EQ(scan->notices.size(), 1u);
+    EXPECT_TRUE(scan->notices[0].second.starts_with(
+        "Unfinished save: The script changed on disk. Reload it before saving, deleting, or "
+        "restoring it. Recovery files: "))
+        << scan->notices[0].second;
+    EXPECT_EQ(library.read("a.luau"), "edited elsewhere\n");
+    auto write = write_library_script(library.root, "a.luau",
+                                      sha256_hex(bytes("edited elsewhere\n")), bytes(new_text));
+    ASSERT_FALSE(write);
+    EXPECT_EQ(write.error().code, ErrorCode::conflict);
+    EXPECT_EQ(write.error().message, scan->notices[0].second);
+}
+
+TEST(LibraryWrites, TheScanListsScriptsOutsideReservedFoldersAndReportsWhatItCannotRead) {
+    LibraryFolder library;
+    library.write("b.luau", "return 'b'");
+    library.write("a/one.lua", "return 1");
+    library.write("examples/x.luau", "return 0");
+    library.write("deep/Trash/x.luau", "return 0");
+    library.write("types.d.luau", "");
+    library.write("notes.txt", "");
+    library.write("big.luau", std::string(5 * 1024 * 1024, 'x'));
+    std::filesystem::create_directory_symlink(library.root / "a", library.root / "linked");
+    const bool unreadable_folders = ::geteuid() != 0;  // root reads every folder
+    if (unreadable_folders) {
+        library.write("locked/secret.luau", "return 1");
+        std::filesystem::permissions(library.root / "locked", std::filesystem::perms::none);
+    }
+    auto scan = scan_script_library(library.root);
+    if (unreadable_folders) {
+        std::filesystem::permissions(library.root / "locked", std::filesystem::perms::owner_all);
+    }
+    ASSERT_TRUE(scan) << scan.error().message;
+    std::vector<std::string> paths;
+    for (const auto& entry : scan->scripts) {
+        paths.push_back(entry.path);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"a/one.lua", "b.luau", "big.luau"}));
+    EXPECT_EQ(text_in(*scan, "big.luau"), "error: Script exceeds the 4 MiB source limit.");
+    if (unreadable_folders) {
+        EXPECT_EQ(scan->skipped, (std::vector<std::string>{"locked"}));
+    }
+    auto missing = scan_script_library(library.root / "nowhere");
+    EXPECT_FALSE(missing);
+}
+
+}  // namespace
+}  // namespace kelvanor::application

@@ -1,0 +1,116 @@
+#include "kelvanor-application/scripts/scripts_feature.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+
+#include "../support/run_task.hpp"
+#include "library_fixture.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using testing::LibraryFolder;
+
+struct FeatureFixture {
+    FeatureFixture() : tracker(Responsiveness::create()), feature(make_context()) {
+        tracker->set_assistant_access(true);
+    }
+
+    ScriptsFeatureContext make_context() {
+        return {.library_root = library.root,
+                .tracker = tracker,
+                .request_library_refresh = [this] { ++refreshes; },
+                .analysis = std::nullopt};
+    }
+
+    Outcome run(std::string operation, Json arguments) {
+        return testing::run_task(io,
+                                 feature.run_background(std::move(operation), std::move(arguments),
+                                                        Uuid::random_v4(), nullptr));
+    }
+
+    asio::io_context io;
+    LibraryFolder library;
+    std::shared_ptr<Responsiveness> tracker;
+    int refreshes = 0;
+    ScriptsFeature feature;
+};
+
+TEST(ScriptsFeature, ScriptsAreCreatedReadAndChangedByRevision) {
+    FeatureFixture f;
+    auto created = f.run("create", {{"path", "lib/a.luau"}, {"source", "local x = 1\nreturn x\n"}});
+    ASSERT_TRUE(created) << created.error().message;
+    EXPECT_EQ((*created)["deleted"], false);
+    EXPECT_EQ((*created)["library_refresh"], "pending");
+    auto read = f.run("read", {{"path", "lib/a.luau"}});
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)["source"], "local x = 1\nreturn x\n");
+    const std::string revision = (*read)["revision"];
+    EXPECT_EQ((*created)["revision"], revision);
+
+    auto patched =
+        f.run("edit", {{"path", "lib/a.luau"},
+                       {"expected_revision", revision},
+                       {"edits", Json::array({{{"old_text", "x = 1"}, {"new_text", "x = 2"}}})}});
+    ASSERT_TRUE(patched) << patched.error().message;
+    EXPECT_EQ((*patched)["previous_revision"], revision);
+    EXPECT_EQ((*patched)["replacements"], Json::array({1}));
+    EXPECT_EQ(f.library.read("lib/a.luau"), "local x = 2\nreturn x\n");
+
+    const std::string current = (*patched)["revision"];
+    auto same =
+        f.run("edit", {{"path", "lib/a.luau"},
+                       {"expected_revision", current},
+                       {"edits", Json::array({{{"old_text", "x = 2"}, {"new_text", "x = 2"}}})}});
+    ASSERT_TRUE(same);
+    EXPECT_EQ((*same)["unchanged"], true);
+
+    auto stale = f.run("edit", {{"path", "lib/a.luau"},
+                                {"expected_revision", revision},
+                                {"edits", Json::array({{{"old_text", "x"}, {"new_text", "y"}}})}});
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().message,
+              "The script changed on disk. Read it again and patch the current revision.");
+    auto stale_source = f.run(
+        "edit", {{"path", "lib/a.luau"}, {"expected_revision", revision}, {"source", "return 0"}});
+    ASSERT_FALSE(stale_source);
+    EXPECT_EQ(stale_source.error().message,
+              "The script changed on disk. Reload it before saving, deleting, or restoring it.");
+    auto both = f.run("edit", {{"path", "lib/a.luau"},
+                               {"expected_revision", current},
+                               {"source", "return 0"},
+                               {"edits", Json::array()}});
+    ASSERT_FALSE(both);
+
+    auto deleted = f.run("delete", {{"path", "lib/a.luau"}, {"expected_revision", current}});
+    ASSERT_TRUE(deleted) << deleted.error().message;
+    EXPECT_EQ((*deleted)["revision"], nullptr);
+    EXPECT_EQ((*deleted)["deleted"], true);
+    EXPECT_EQ(f.refreshes, 3);
+    EXPECT_EQ(*f.run("reload", Json::object()), (Json{{"state", "queued"}}));
+    EXPECT_EQ(f.refreshes, 4);
+}
+
+TEST(ScriptsFeature, ListWaitsForPublicationAndValidateNeedsTheWorker) {
+    FeatureFixture f;
+    auto early = f.feature.read_published("list", nullptr, nullptr, Json::object());
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().message, "Script metadata has not been published yet. Retry shortly.");
+    const Json published = {{"scripts", Json::array()}};
+    EXPECT_EQ(*f.feature.read_published("list", published, nullptr, Json::object()), published);
+    EXPECT_EQ(f.feature.descriptor().operations.size(), 7u);
+    auto validate = f.run("validate", {{"source", "return 1"}});
+    ASSERT_FALSE(validate);
+    EXPECT_EQ(validate.error().message, "Analysis worker is unavailable.");
+    auto prompt = f.feature.confirmation_prompt("edit", Json::object());
+    ASSERT_FALSE(prompt);
+    EXPECT_EQ(prompt.error().message, "Unsupported confirmation.");
+    f.tracker->set_assistant_access(false);
+    auto refused = f.run("read", {{"path", "a.luau"}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::disabled);
+}
+
+}  // namespace
+}  // namespace kelvanor::application

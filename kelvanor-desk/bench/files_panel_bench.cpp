@@ -1,0 +1,131 @@
+// The files panel's two figures: one frame of the panel listing 8 outings of 40 laps each (the
+// target is 2 ms), and a track change over four one-hour outings against the landed lap
+// detection's own time for the same four files (the target is at most 1.2 times that).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+#include "ui-framework/window_options.hpp"
+
+namespace {
+
+using namespace kelvanor::desk;
+using kelvanor::telemetry::FileHandle;
+using kelvanor::telemetry::testing::CircuitSpec;
+using kelvanor::telemetry::testing::OutingBuilder;
+
+constexpr double lap_seconds = 90.0;
+
+FileHandle outing_of(int laps, double rate_hz) {
+    OutingBuilder builder(CircuitSpec{}, rate_hz);
+    builder.drive(5, lap_seconds);
+    for (int i = 0; i < laps; ++i)
+        builder.drive(lap_seconds, lap_seconds + (i % 5) * 0.3);
+    builder.drive(5, lap_seconds);
+    return builder.build();
+}
+
+CurrentTrack circuit() {
+    return CurrentTrack{.track = kelvanor::telemetry::testing::make_circuit_track({}),
+                        .source_path = std::nullopt};
+}
+
+struct Panel {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::Entity<FilesPanel> panel;
+    kui::WindowHandle handle;
+
+    Panel() : panel(make()), handle(open()) {}
+    kui::Entity<FilesPanel> make() {
+        app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+        orsolt::ui::init(app);
+        install_lap_data_updates(app);
+        install_selected_laps(app);
+        install_track_state(app);
+        return create_files_panel(app);
+    }
+    kui::WindowHandle open() {
+        kui::WindowOptions options;
+        options.size = {420, 1000};
+        auto p = panel;
+        return *app.open_window(options, [p](kui::Window& w, kui::App& a) {
+            return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(p), w, a));
+        });
+    }
+    void add(FileHandle file) {
+        auto detected = detect_outing_laps(file, current_track_handle(app));
+        detected.track_generation = current_track_generation(app);
+        auto outing = create_loaded_outing(app, std::move(file), "bench", std::move(detected));
+        app.update(panel,
+                   [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, outing); });
+    }
+};
+
+void PanelFrameOf8OutingsOf40Laps(benchmark::State& state) {
+    Panel p;
+    track_state::set_track(circuit(), false, false, p.app);
+    for (int i = 0; i < 8; ++i)
+        p.add(outing_of(40, 10.0));
+    p.test_app.run_until_parked();
+    p.test_app.draw(p.handle);
+    for (auto _ : state) {
+        p.app.refresh_windows();
+        p.test_app.draw(p.handle);
+    }
+    state.counters["laps"] = 320;
+}
+BENCHMARK(PanelFrameOf8OutingsOf40Laps)->Unit(benchmark::kMillisecond);
+
+// Four outings of one hour at 20 Hz.
+std::vector<FileHandle> hour_outings() {
+    std::vector<FileHandle> files;
+    const int laps = static_cast<int>(3600 / lap_seconds);
+    for (int i = 0; i < 4; ++i)
+        files.push_back(outing_of(laps, 20.0));
+    return files;
+}
+
+void LapDetectionOfFourHourOutings(benchmark::State& state) {
+    const auto files = hour_outings();
+    const auto track = circuit().track;
+    for (auto _ : state)
+        for (const auto& file : files)
+            benchmark::DoNotOptimize(kelvanor::telemetry::whole_file_laps(file, track));
+}
+BENCHMARK(LapDetectionOfFourHourOutings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void TrackChangeOverFourHourOutings(benchmark::State& state) {
+    Panel p;
+    for (const auto& file : hour_outings())
+        p.add(file);
+    p.test_app.run_until_parked();
+    bool with_track = false;
+    for (auto _ : state) {
+        with_track = !with_track;
+        bool done = false;
+        change_track(p.app, {.track = with_track ? std::optional(circuit()) : std::nullopt},
+                     [&](auto result) { done = result.has_value(); });
+        p.test_app.run_until_parked();
+        if (!done)
+            state.SkipWithError("the track change did not commit");
+    }
+}
+BENCHMARK(TrackChangeOverFourHourOutings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,46 @@
+#pragma once
+// The design gallery's panel of the program's pickers: one select per item collection with its
+// titles, a select with sections, and the combobox kinds (several choices as chips, one
+// searchable choice, disabled).
+
+#include "orsolt-ui/combobox/combobox_state.hpp"
+#include "orsolt-ui/select/select_state.hpp"
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/window.hpp"
+
+#include <string>
+#include <vector>
+
+namespace kelvanor::desk {
+
+class SelectKindsGallery {
+  public:
+    struct Sample {
+        std::string caption;
+        kui::Entity<orsolt::ui::SelectState> state;
+    };
+    struct ComboSample {
+        std::string caption;
+        kui::Entity<orsolt::ui::ComboboxState> state;
+        bool disabled = false;
+        bool cleanable = false;
+    };
+
+    static kui::Entity<SelectKindsGallery> make(kui::Window& window, kui::App& app);
+    kui::AnyElement render(kui::Window& window, kui::Context<SelectKindsGallery>& cx);
+
+    const std::vector<Sample>& selects() const { return selects_; }
+    const std::vector<ComboSample>& comboboxes() const { return comboboxes_; }
+
+  private:
+    std::vector<Sample> selects_;
+    std::vector<ComboSample> comboboxes_;
+};
+
+// Adds the panel to the design gallery's selection controls.
+void add_select_kinds_gallery_sample(kui::App& app);
+
+}  // namespace kelvanor::desk

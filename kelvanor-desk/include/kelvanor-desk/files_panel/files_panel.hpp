@@ -1,0 +1,76 @@
+#pragma once
+// The files panel: the side panel of the main window that lists the loaded outings with their
+// lap tables. One FilesPanel entity exists per run; the FilesPanelEntity global holds a weak
+// handle to it so that the load and track commands and the selection can reach the outings.
+//
+// It also keeps what is computed over all enabled outings together: the best lap time, the
+// best time of every sector of the current track and the global optimal lap. Every change of
+// the outing catalog (an outing added or closed, its laps or enabled flag changed) advances
+// catalog_revision and schedules one settle pass that recomputes them in the background; a
+// result is applied only when the revision did not move meanwhile, else the pass runs again.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/element.hpp"
+
+namespace kui {
+class Window;
+}
+
+namespace kelvanor::desk {
+
+inline constexpr const char* files_panel_load_label = "Load Data";
+inline constexpr const char* files_panel_drop_hint = "... or drag-and-drop a file here";
+inline constexpr const char* files_panel_collapse_tooltip = "Hide data files";
+
+struct FilesPanel {
+    // Shortest completed regular lap over all enabled outings, seconds.
+    std::optional<double> best_lap_time{};
+    std::vector<kui::Entity<LoadedOuting>> outings{};  // panel order
+    // One per sector of the current track.
+    std::vector<std::optional<double>> best_sector_times{};
+    kui::Entity<OptimalLapEntity> global_optimal_lap;
+    std::uint64_t catalog_revision = 0;
+    std::optional<kui::EntityId> hovered_outing{};
+    bool settling = false;
+    bool hovered = false;
+    // The track generation the outings' laps were last detected for. A track installed
+    // elsewhere shows as a newer generation at the next frame and the laps follow it.
+    std::uint64_t seen_track_generation = 0;
+
+    kui::AnyElement render(kui::Window& window, kui::Context<FilesPanel>& cx);
+};
+
+struct FilesPanelEntity {
+    kui::WeakEntity<FilesPanel> entity;
+};
+
+// Creates the one panel and installs FilesPanelEntity. The caller keeps the strong handle.
+kui::Entity<FilesPanel> create_files_panel(kui::App& app);
+// The panel, while it lives.
+std::optional<kui::Entity<FilesPanel>> files_panel(const kui::App& app);
+
+// Appends an outing, gives it its colour slot in the selection and marks the catalog changed.
+void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing);
+// Removes the outing and its selected laps. An id not in the list still drops its selected laps
+// and marks the catalog changed.
+void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId outing);
+// Enables or disables an outing: a disabled outing's laps leave the selection and its table
+// folds away.
+void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool enabled);
+// catalog_revision + 1 and a settle pass scheduled unless one is.
+void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx);
+
+// The best lap time and sector times over a set of laps (regular laps only).
+struct GlobalBests {
+    std::optional<double> lap{};
+    std::vector<std::optional<double>> sectors{};
+};
+GlobalBests compute_global_bests(const std::vector<telemetry::LapPtr>& laps,
+                                 std::size_t sector_count);
+
+}  // namespace kelvanor::desk

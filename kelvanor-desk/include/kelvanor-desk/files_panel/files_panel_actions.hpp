@@ -1,0 +1,21 @@
+#pragma once
+// The unit actions the files panel's buttons dispatch. The panel does not handle them itself:
+// the root view loads a file, collapses the panel or opens the tools.
+
+#include <string_view>
+
+#include "ui-framework/action.hpp"
+
+namespace kelvanor::desk {
+
+struct LoadTelemetry : kui::ActionOf<LoadTelemetry> {
+    static constexpr std::string_view action_name = "actions::LoadTelemetry";
+};
+struct CollapseFilesPanel : kui::ActionOf<CollapseFilesPanel> {
+    static constexpr std::string_view action_name = "actions::CollapseFilesPanel";
+};
+
+// Registers the panel's actions, so key bindings can name them.
+void register_files_panel_actions(kui::App& app);
+
+}  // namespace kelvanor::desk

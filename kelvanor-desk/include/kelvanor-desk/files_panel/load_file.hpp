@@ -1,0 +1,28 @@
+#pragma once
+// Loading a telemetry file into the files panel: the file is read and its laps detected against
+// the current track on the background executor, so no frame waits for it; the new outing is
+// added to the panel on the UI thread. `done` gets the outing, or the reader's error text for a
+// notification (nothing is added then).
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
+namespace kelvanor::desk {
+
+using LoadFileResult = std::expected<kui::Entity<LoadedOuting>, std::string>;
+using LoadFileDone = std::function<void(LoadFileResult)>;
+
+inline constexpr const char* files_panel_missing_message = "The files panel is not open.";
+
+void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done = {});
+// The same for a file read already (by the caller's own check of it): only its laps are
+// detected in the background.
+void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::filesystem::path path,
+                          LoadFileDone done = {});
+
+}  // namespace kelvanor::desk

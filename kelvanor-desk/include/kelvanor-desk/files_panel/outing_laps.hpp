@@ -1,0 +1,44 @@
+#pragma once
+// The laps of a loaded outing: detected from its telemetry against the current track (or, with
+// none, against the file's own finish point, or as one lap of the whole file) on the background
+// executor, and installed on the UI thread as fresh lap entities. A refresh captures the
+// outing's refresh generation and the track's generation; its result applies only when neither
+// moved meanwhile, so of two quick track changes only the second one's laps land.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+
+namespace kelvanor::desk {
+
+struct DetectedLaps {
+    std::vector<telemetry::LapPtr> laps{};
+    // None when the laps do not give one (no track, a sector never completed).
+    std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal{};
+    // The generation of the track the laps were detected against.
+    std::uint64_t track_generation = 0;
+};
+
+// Runs on any thread: the laps of the file and their optimal lap.
+DetectedLaps detect_outing_laps(const telemetry::FileHandle& file,
+                                const telemetry::TrackHandle& track);
+
+// The current track's handle (none without a track) and its generation.
+telemetry::TrackHandle current_track_handle(const kui::App& app);
+std::uint64_t current_track_generation(const kui::App& app);
+
+// A new outing entity for a file whose laps are already detected.
+kui::Entity<LoadedOuting> create_loaded_outing(kui::App& app, telemetry::FileHandle file,
+                                               std::filesystem::path path, DetectedLaps detected);
+
+// Replaces the outing's lap entities and optimal lap by those of `detected`.
+void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                         DetectedLaps detected);
+
+// Starts a background lap refresh of the outing against the current track.
+void refresh_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,74 @@
+#pragma once
+// Carrying the lap selection across a track change. Every lap is rebuilt from the new finish
+// line and sectors, so the selection is first captured as a plain plan (per selected lap: its
+// outing, its boundaries, colour and offsets, and which lap is the reference), then resolved
+// against the outings' new laps.
+//
+// How a selected recorded lap finds its new lap is the policy's: `preserve_exact` accepts only a
+// new lap with the same boundaries and refuses the whole change otherwise; `follow_overlap`
+// takes the new lap of the same outing that shares the most samples with the old one (the
+// user's own track change, where boundaries move by design); `clear` carries nothing.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+
+namespace kelvanor::desk {
+
+enum class TrackSelectionPolicy : std::uint8_t { preserve_exact, follow_overlap, clear };
+
+inline constexpr const char* selected_outing_removed_message = "A selected outing was removed.";
+inline constexpr const char* selected_boundaries_changed_message =
+    "Changing this track changes a selected lap's boundaries. Retry with selection: clear or "
+    "adjust the track; the workspace has not changed.";
+inline constexpr const char* no_equivalent_optimal_message =
+    "The new track has no equivalent selected optimal lap. Retry with selection: clear; the "
+    "workspace has not changed.";
+
+struct LapBoundaries {
+    double start = 0;  // fractional sample indices of the lap's file
+    double end = 0;
+    friend bool operator==(const LapBoundaries&, const LapBoundaries&) = default;
+};
+
+struct PlanLap {
+    std::optional<LapBoundaries> lap{};  // none for an optimal lap
+    std::uint64_t color = 0;
+    double time_offset_seconds = 0;
+    double distance_offset_meters = 0;
+    std::optional<kui::EntityId> outing{};  // none for the global optimal lap
+};
+
+struct SelectionPlan {
+    std::optional<std::size_t> reference{};  // position in `laps`
+    std::vector<PlanLap> laps{};
+};
+
+SelectionPlan capture_selection_plan(const kui::App& app);
+
+// One outing after the change: its entity, and the new laps (boundaries and entities, in lap
+// order) and optimal lap it will hold.
+struct ReplacementOuting {
+    kui::Entity<LoadedOuting> outing;
+    std::vector<LapBoundaries> boundaries{};
+    std::vector<kui::Entity<RevisionedLap>> laps{};
+    std::optional<kui::Entity<OptimalLapEntity>> optimal{};
+    bool has_optimal = false;
+};
+
+struct CarriedSelection {
+    std::vector<SelectedLapEntry> entries{};
+    std::optional<LapHandle> reference{};
+};
+
+// The selection the change leaves behind, or the conflict that refuses the change. The global
+// optimal lap keeps its holder (the panel recomputes what it holds).
+std::expected<CarriedSelection, application::ApplicationError> carry_selection(
+    const SelectionPlan& plan, const std::vector<ReplacementOuting>& outings,
+    std::optional<kui::Entity<OptimalLapEntity>> global_optimal, TrackSelectionPolicy policy);
+
+}  // namespace kelvanor::desk

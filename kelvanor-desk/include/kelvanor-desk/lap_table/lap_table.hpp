@@ -1,0 +1,100 @@
+#pragma once
+// The lap table under each loaded outing in the files panel: one row per lap in the outing's
+// order, then the outing's optimal lap. A row shows the lap's colour, its label, the reference
+// choice, the lap time, one dot per sector of the current track and the lap actions button.
+// Times and dots are coloured by whether they are this outing's best ("file best") or the best
+// of everything loaded ("global best").
+//
+// A LapTable is built anew every frame; what must survive between frames (the hovered lap and
+// the cached row models) lives in a LapTableHoverState entity kept under the table's id. Rows
+// are lazy: a row builds its content only while it intersects the visible area.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "telemetry-lib/laps/lap_type.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/element_id.hpp"
+
+namespace kui {
+class Window;
+}
+
+namespace kelvanor::desk {
+
+inline constexpr double no_best_time = std::numeric_limits<double>::infinity();
+// Two times closer than half a millisecond count as the same best.
+inline constexpr double best_time_tolerance_seconds = 0.0005;
+
+inline constexpr const char* partial_lap_tooltip = "Partial lap";
+inline constexpr const char* reference_unstable_tooltip =
+    "This lap can still change. Choose a finished, stable lap as the reference.";
+inline constexpr const char* lap_actions_tooltip = "Lap actions";
+
+enum class LapTimeTone : std::uint8_t { Muted, Normal, FileBest, GlobalBest, Optimal };
+
+struct LapTableEntry {
+    enum class Variant : std::uint8_t { Lap, Optimal };
+    Variant variant = Variant::Lap;
+    kui::WeakEntity<RevisionedLap> lap{};         // for Variant::Lap
+    kui::WeakEntity<OptimalLapEntity> optimal{};  // for Variant::Optimal
+    std::optional<kui::WeakEntity<LoadedOuting>> outing{};
+
+    kui::EntityId key() const { return variant == Variant::Optimal ? optimal.id() : lap.id(); }
+    LapHandle handle() const;
+};
+
+// One lap as a row shows it; rebuilt only when the lap's shared data changes.
+struct LapTableRow {
+    LapTableEntry entry{};
+    std::shared_ptr<const telemetry::LapView> source{};  // none: the lap is unavailable
+    std::optional<telemetry::LapKind> kind{};
+    std::uint64_t number = 0;
+    std::vector<std::optional<double>> sector_times{};  // seconds, one per track sector
+    const void* identity = nullptr;
+    double time = no_best_time;
+};
+
+struct LapTableHoverState {
+    std::optional<kui::EntityId> hovered{};
+    std::unordered_map<kui::EntityId, LapTableRow> rows{};
+};
+
+struct LapTable {
+    std::vector<double> sector_bests{};  // global best per sector, infinity where none
+    std::vector<LapTableEntry> entries{};
+    kui::ElementId id = kui::ElementId("file-table");
+    double global_best_lap = no_best_time;
+};
+
+// The file bests a table computes over its regular laps.
+struct FileBests {
+    double lap = no_best_time;
+    std::vector<double> sectors{};
+};
+
+// ---- pure rules, shared by the rows and their tests
+LapTableRow build_lap_table_row(const kui::App& app, const LapTableEntry& entry,
+                                std::size_t sector_count);
+FileBests file_bests(const std::vector<const LapTableRow*>& rows, std::size_t sector_count);
+LapTimeTone lap_time_tone(const LapTableRow& row, double global_best, double file_best);
+// A sector's mark: Muted when the sector is not complete or its duration not finite.
+LapTimeTone sector_tone(std::optional<double> duration, double global_best, double file_best);
+// "–" for in- and out-laps, the number of a regular lap, empty otherwise.
+std::string lap_row_label(const LapTableRow& row);
+// Width of the Sectors column in design pixels.
+float sectors_column_width_px(std::size_t sector_count);
+
+// ---- operations the rows issue
+void toggle_lap_selection(kui::App& app, const LapTableEntry& entry);
+void set_reference_lap(kui::App& app, const LapTableEntry& entry);
+bool can_be_reference(const kui::App& app, const LapTableEntry& entry);
+
+kui::AnyElement render_lap_table(LapTable table, kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk

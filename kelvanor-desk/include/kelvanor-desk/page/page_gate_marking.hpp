@@ -1,0 +1,19 @@
+#pragma once
+// After a change to a page, its traces (and those of the other pages) may need new data. Marking
+// the page gate queues one deferred refresh for any number of markings before it runs; a marking
+// made while the refresh runs queues the next one.
+
+namespace kui {
+class App;
+}
+
+namespace kelvanor::desk {
+
+void mark_page_gate(kui::App& app);
+// The deferred refresh: the next marking queues a new one, then every gated page's traces reload
+// when their gate lets them.
+void run_deferred_page_refresh(kui::App& app);
+// The same refresh, now, leaving a queued one in place.
+void refresh_pages_now(kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,57 @@
+#pragma once
+// The rows of a telemetry page: a plot row (drawn by the plot views) or a row of widgets. Every
+// row carries a stable identity, which saved pages and commands use, beside the view id of the
+// view that draws it, which the page's views use.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "ui-framework/view.hpp"
+
+namespace kelvanor::desk {
+
+namespace saved = application::records::workspace_document;
+using application::Uuid;
+
+enum class RowKind : std::uint8_t { Plot = 0, Widgets = 1 };
+
+// The plot drawn in a plot row, as the page sees it. The view's entity id is the row's view id.
+struct PlotRowContent {
+    kui::AnyView view;
+    // The plot's saved form as it stands now (identity and height are the row's).
+    std::function<saved::PersistedTelemetryPlot(const kui::App&)> persisted;
+    // Asks the plot's traces to reload when their page gate lets them; may be empty.
+    std::function<void(kui::App&)> refresh_traces;
+};
+
+// Makes the plot of a plot row from its saved form. The plot views install it as a global;
+// without it a plot row keeps its saved form untouched and draws an empty area.
+struct PlotRowMaker {
+    std::function<PlotRowContent(const saved::PersistedTelemetryPlot&, kui::App&)> make;
+};
+
+PlotRowContent make_plot_row_content(const saved::PersistedTelemetryPlot& plot, kui::App& app);
+
+struct PageRow {
+    RowKind kind = RowKind::Plot;
+    Uuid id{};
+    float height = 0.0F;
+    PlotRowContent plot{};                                   // Plot rows
+    std::optional<kui::Entity<TelemetryWidgetRow>> widgets;  // Widgets rows
+
+    kui::EntityId view_id() const;
+    // The element that draws the row's content.
+    kui::AnyElement content_element() const;
+
+    static PageRow from_persisted(const saved::PersistedTelemetryRow& row, kui::App& app);
+    saved::PersistedTelemetryRow to_persisted(const kui::App& app) const;
+    // The widgets of a widget row in order; the plot's own view for a plot row.
+    std::vector<kui::EntityId> child_ids(const kui::App& app) const;
+};
+
+}  // namespace kelvanor::desk

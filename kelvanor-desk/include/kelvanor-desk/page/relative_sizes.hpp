@@ -1,0 +1,27 @@
+#pragma once
+// Relative sizes: the heights of a page's rows and the widths of a row's widgets are lists of
+// shares. Removing or inserting one keeps the others in proportion, so a user's arrangement
+// survives structural changes.
+
+#include <cstddef>
+#include <vector>
+
+namespace kelvanor::desk {
+
+// Removes entry `index` (nothing when out of range); the rest are scaled up so that the list
+// keeps its sum, when it had a finite sum and something positive remains.
+void remove_relative_size(std::vector<float>& sizes, std::size_t index);
+
+// Divides every entry by the sum when the sum is positive and either `always` is set, or `keep`
+// is clear and the sum exceeds 1.
+void normalize_relative_sizes(std::vector<float>& sizes, bool always, bool keep);
+
+// Inserts `size` at min(index, length). A list that already fills the whole (sum in
+// (0.0001, 1.0001]) and would overflow is first shrunk to make room; then the list is normalised
+// as `normalize_relative_sizes` does. Returns the sum after insertion, before normalising.
+float insert_relative_size(std::vector<float>& sizes, float size, std::size_t index, bool always,
+                           bool keep);
+
+float relative_sizes_sum(const std::vector<float>& sizes);
+
+}  // namespace kelvanor::desk

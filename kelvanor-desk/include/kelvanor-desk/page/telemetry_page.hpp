@@ -1,0 +1,211 @@
+#pragma once
+// One analysis page of the workspace: a stack of plot rows and widget rows, a side column of up
+// to four further rows under the videos, the widths of the window's three columns, the page's
+// event detectors and markers, and its own values of script settings. The page is a view entity
+// living on the UI thread; it is built from its saved form and written back to it.
+//
+// Changes made by the user mark the page gate (one deferred trace refresh for any number of
+// changes) and emit `PageChanged`, on which the workspace republishes the page. Commits of
+// structural commands change the page and notify it without either.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/records/workspace/page_settings.hpp"
+#include "kelvanor-desk/page/add_row_menu.hpp"
+#include "kelvanor-desk/page/add_row_reveal.hpp"
+#include "kelvanor-desk/page/fractional_stack.hpp"
+#include "kelvanor-desk/page/page_actions.hpp"
+#include "kelvanor-desk/page/page_drag.hpp"
+#include "kelvanor-desk/page/page_row.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kui {
+class Window;
+}
+
+namespace kelvanor::desk {
+
+using application::records::pages::PersistedTelemetryPage;
+
+inline constexpr std::size_t max_page_rows = 10;
+inline constexpr std::size_t max_column_rows = 4;
+// The share of the side column a row inserted into it takes.
+inline constexpr float column_row_share = 0.35F;
+inline constexpr float max_column_width_rems = 4096.0F;
+
+inline constexpr std::string_view max_rows_reached_text =
+    "Maximum number of rows reached for this page";
+inline constexpr std::string_view max_widgets_reached_text =
+    "Maximum number of widgets reached for this page";
+inline constexpr std::string_view column_widths_invalid_text =
+    "Column widths must be finite, positive and at most 4096 rem.";
+inline constexpr std::string_view item_gone_text = "The plot or widget no longer exists.";
+
+// The page's change event.
+struct PageChanged {};
+
+// A plot or widget named by its identity.
+struct ItemTarget {
+    Uuid id;
+};
+
+struct WidgetLookup {
+    WidgetKind kind;
+    kui::Entity<TelemetryWidget> widget;
+};
+
+struct TelemetryPage {
+    std::vector<PageRow> rows;
+    std::vector<PageRow> column_rows;
+    // A widget row made for the side column on demand, not yet one of its rows.
+    std::optional<kui::Entity<TelemetryWidgetRow>> pending_column_row;
+    FractionalStack rows_stack;
+    float video_height = 1.0F;
+    bool videos_present = false;
+    saved::TelemetryPageLayout layout{};
+    std::string name;
+    bool renaming = false;
+    // The tab's input for a new name, made when renaming first starts.
+    std::optional<kui::Entity<orsolt::ui::InputState>> rename_input;
+    kui::Subscription rename_subscription;
+    saved::PageEventConfig events{};
+    ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
+    std::map<kui::EntityId, float> axis_gutters;
+    Uuid id = Uuid::random_v4();
+    std::optional<kui::EntityId> selected_item;
+    bool add_dialog_open = false;
+    // Shared with the paint pass, which records where the page, its rows and the control lie.
+    std::shared_ptr<AddRowReveal> reveal = std::make_shared<AddRowReveal>();
+    bool show_sectors = true;
+    std::shared_ptr<AddRowMenu> add_row_menu = std::make_shared<AddRowMenu>();
+
+    // ---- construction and the saved form ----
+    // A page of the given name and main rows, with a fresh identity and default layout.
+    static TelemetryPage with_rows(std::string name, std::vector<PageRow> rows);
+    static kui::Entity<TelemetryPage> from_persisted(const PersistedTelemetryPage& record,
+                                                     kui::App& app);
+    PersistedTelemetryPage to_persisted(const kui::App& app) const;
+
+    // ---- lookups ----
+    std::optional<Uuid> find_item_by_entity(const kui::App& app) const;
+    std::optional<WidgetLookup> find_widget_by_id(const Uuid& widget, const kui::App& app) const;
+    // The view id of the plot or widget the target names; none for no target.
+    std::expected<std::optional<kui::EntityId>, application::ApplicationError> locate_item(
+        const std::optional<ItemTarget>& target, const kui::App& app) const;
+    // The selected plot or widget's view, when it still exists.
+    std::optional<kui::AnyView> selected_item_view(const kui::App& app) const;
+    bool has_selected_item(const kui::App& app) const {
+        return selected_item_view(app).has_value();
+    }
+    bool is_empty() const;
+    // While the page is being edited by the user: its name, an add dialog, or the view settings
+    // of one of its plots or widgets. Structural commands leave a busy page alone.
+    bool is_busy(const kui::App& app) const;
+    float row_axis_gutter() const;
+    float column_axis_gutter() const;
+
+    // ---- mutations (inside an update of the page) ----
+    std::expected<bool, application::ApplicationError> apply_settings_patch(
+        const application::records::workspace::PageSettingsPatch& patch, bool mark,
+        kui::Context<TelemetryPage>& cx);
+    void commit_rename(std::string new_name, kui::Context<TelemetryPage>& cx);
+    void set_row_fractions(const std::vector<float>& fractions, kui::Context<TelemetryPage>& cx);
+    void sync_fractional_stack();
+    void pull_row_fractions();
+    void set_setting_overrides(ScriptSettingsSnapshot overrides, bool mark,
+                               kui::Context<TelemetryPage>& cx);
+    // The traces of every row reload when their gate lets them.
+    void refresh_traces(kui::App& app) const;
+
+    // ---- applying a saved form in place (undo, redo, the view settings panel) ----
+    // Keeps the views of items that survive and the selection when its item does.
+    void apply_persisted_page(const PersistedTelemetryPage& record,
+                              kui::Context<TelemetryPage>& cx);
+    // The plot keeps its height; false when the page has no such plot or nothing else differs.
+    bool apply_plot_settings(saved::PersistedTelemetryPlot plot, kui::Context<TelemetryPage>& cx);
+    // The widget keeps its width; false when the page has no such widget or it is equal.
+    bool apply_widget_settings(const saved::PersistedTelemetryWidget& widget,
+                               kui::Context<TelemetryPage>& cx);
+    // A drag of the side column's handles hands back its shares.
+    void on_column_stack_resized(const std::vector<float>& shares, kui::Context<TelemetryPage>& cx);
+
+    // ---- rows and the side column ----
+    void insert_row_at(std::size_t index, PageRow row, kui::Context<TelemetryPage>& cx);
+    bool insert_column_row_at(PageRow row, std::size_t index, kui::Context<TelemetryPage>& cx);
+    void set_column_fractions(float video_share, const std::vector<float>& row_fractions);
+    std::optional<PageRow> remove_item_by_entity(kui::EntityId view,
+                                                 kui::Context<TelemetryPage>& cx);
+    // Moves a row of this page (main stack or side column) to main position `index`, counted
+    // before the move.
+    void move_row_to(kui::EntityId view, std::size_t index, kui::Context<TelemetryPage>& cx);
+    // A dropped row: from this page as `move_row_to`, from another page only while this one has
+    // room.
+    void move_dragged_row(const DraggedRow& dragged, std::size_t index,
+                          kui::Context<TelemetryPage>& cx);
+    // A dropped widget becomes a new widget row at main position `index`; a source row left
+    // empty is removed from its page.
+    void move_widget_to_new_row(const DraggedWidget& dragged, std::size_t index,
+                                kui::Context<TelemetryPage>& cx);
+    void add_preconfigured_plot_row(bool to_column, kui::Window& window,
+                                    kui::Context<TelemetryPage>& cx);
+    // Places a new widget: in the anchor widget row when it has room, else in a new widget row
+    // after it (at the end without an anchor); dropped without a message at 10 rows.
+    void add_widget_at(std::optional<kui::EntityId> anchor, saved::PersistedTelemetryWidget widget,
+                       kui::Context<TelemetryPage>& cx);
+    bool can_add_at(std::optional<kui::EntityId> anchor, const kui::App& app) const;
+    void add_preconfigured_widget(int preset, std::optional<kui::EntityId> anchor,
+                                  kui::Window& window, kui::Context<TelemetryPage>& cx);
+
+    // ---- the add entries ----
+    void add_plot_row(kui::Window& window, kui::Context<TelemetryPage>& cx);
+    void add_plot_row_in(bool in_column, kui::Window& window, kui::Context<TelemetryPage>& cx);
+    void open_add_plot_dialog(std::optional<kui::EntityId> anchor, kui::Window& window,
+                              kui::Context<TelemetryPage>& cx);
+    // Events widgets are added at once; the other kinds open their dialog.
+    void add_item_of_kind(AddItemKind kind, std::optional<kui::EntityId> anchor,
+                          kui::Window& window, kui::Context<TelemetryPage>& cx);
+    kui::Entity<TelemetryWidgetRow> pending_column_row_view(kui::Context<TelemetryPage>& cx);
+
+    // Opens the add-row menu at the pointer, for the side column or the main stack.
+    void open_add_row_menu(std::optional<kui::EntityId> anchor, bool in_column, kui::Window& window,
+                           kui::Context<TelemetryPage>& cx);
+
+    // ---- the tab ----
+    void start_rename(kui::Window& window, kui::Context<TelemetryPage>& cx);
+    void cancel_rename(kui::Context<TelemetryPage>& cx);
+    // The tab's content; the root view's tab strip places it in its tab, the hover group
+    // "page-tab".
+    kui::AnyElement render_tab(bool active, kui::Window& window, kui::Context<TelemetryPage>& cx);
+
+    // ---- drawing ----
+    kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPage>& cx);
+    kui::AnyElement render_main_area(kui::Window& window, kui::Context<TelemetryPage>& cx);
+    std::optional<kui::AnyElement> render_add_row_menu(kui::Window& window,
+                                                       kui::Context<TelemetryPage>& cx);
+
+  private:
+    void changed(kui::Context<TelemetryPage>& cx);
+};
+
+bool page_records_equal_except_layout(const PersistedTelemetryPage& a,
+                                      const PersistedTelemetryPage& b);
+struct SplitFractions {
+    float first = 1.0F;
+    std::vector<float> rest;
+};
+// The first share and the others; fewer than two shares give 1 and nothing.
+SplitFractions split_first_fraction(const std::vector<float>& shares);
+
+// The error notification with which the page refuses a user's action.
+void notify_page_refusal(std::string_view text, kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk

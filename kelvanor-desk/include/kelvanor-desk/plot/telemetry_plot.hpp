@@ -1,0 +1,86 @@
+#pragma once
+// A plot row of a telemetry page: value axes with the channel traces drawn against them, over
+// the shared cursor's visible x range, with the hover and cursor lines and, beside the drawing
+// area, each shown lap's values at the hover (or at the cursor while nothing is hovered).
+//
+// A plot is built from its saved record and a trace environment (the lap selection, cursor axis
+// and units its traces follow). It observes the cursor, the lap selection and the lap data and
+// renders again when any of them changes. Pointer input on the drawing area moves the shared
+// cursor: a click sets it, moving sets the hover, the wheel and pinch zoom, a drag pans.
+
+#include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
+#include "kelvanor-desk/plot/plot_values.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelvanor::desk {
+
+class PlotCanvas;
+struct PlotPointerState;
+using application::records::workspace_document::PersistedTelemetryPlot;
+
+// One value axis of a plot and the traces drawn against it, in the axis's channel order.
+struct PlotAxisTraces {
+    axis::TelemetryPlotAxis axis;
+    std::vector<traces::ChannelTrace> traces;
+};
+
+class TelemetryPlot {
+  public:
+    // The plot of a saved record: its id, height, axes with their traces, drawn laps and lap
+    // colouring. Traces start computing their laps at once.
+    static kui::Entity<TelemetryPlot> create(kui::App& app, const PersistedTelemetryPlot& saved,
+                                             std::shared_ptr<traces::TraceEnvironment> environment);
+    // The same, following the app's own lap selection, cursor axis and units (the app's
+    // selection, cursor, lap data and settings must be installed).
+    static kui::Entity<TelemetryPlot> create(kui::App& app, const PersistedTelemetryPlot& saved);
+
+    kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlot>& cx);
+    // The saved form of the plot as it stands.
+    PersistedTelemetryPlot to_persisted() const;
+
+    const application::Uuid& id() const { return id_; }
+    std::optional<float> height() const { return height_; }
+    void set_height(std::optional<float> height) { height_ = height; }
+    const std::vector<PlotAxisTraces>& axes() const { return axes_; }
+    std::vector<PlotAxisTraces>& axes() { return axes_; }
+    // Each shown lap's values of every trace at `x` on the plot's x-axis.
+    PlotValuesSnapshot values_at(double x, const kui::App& app) const;
+    // Where the traces were last drawn, in window pixels (empty before the first paint).
+    kui::Bounds drawing_area() const;
+    // Trace masks rasterised so far: a frame that only moves the cursor adds none.
+    std::uint64_t rasterised_layers() const;
+    // The vertical padding of the drawing area: none without a height, else up to the plot
+    // padding, given up before the drawing area gets lower than 40/14 rem.
+    static float vertical_padding(std::optional<float> height, float rem);
+
+  private:
+    TelemetryPlot() = default;
+    void refresh_traces();
+    bool waiting_for_laps() const;
+    void schedule_recheck(kui::Context<TelemetryPlot>& cx);
+    void sync_pointer_state(kui::App& app, kui::EntityId self);
+
+    application::Uuid id_;
+    std::optional<float> height_;
+    float saved_height_ = 0.0F;
+    std::vector<PlotAxisTraces> axes_;
+    traces::DrawnLaps laps_ = traces::DrawnLaps::Selected;
+    traces::ColorBy color_by_ = traces::ColorBy::Lap;
+    std::shared_ptr<traces::TraceEnvironment> environment_;
+    std::shared_ptr<PlotCanvas> canvas_;
+    std::shared_ptr<PlotPointerState> pointer_;
+    bool recheck_scheduled_ = false;
+    std::vector<std::size_t> widest_values_;  // per channel slot, for a steady values column
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,36 @@
+#pragma once
+// The published identities of the laps the program holds. A recorded or live lap is known by
+// the digest of its outing's source identity, the current track's identity and where the lap
+// starts; an optimal lap by the digest of its outing (or, for the global optimal lap, of none).
+// The same identities name laps in the assistant's selection and reference commands, which find
+// them again among the loaded outings.
+
+#include <optional>
+#include <vector>
+
+#include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+// The identity of the current track, when the track area has one (none: laps are detected
+// without a track).
+struct TrackIdentity {
+    std::optional<application::Uuid> id{};
+};
+
+PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap);
+
+// Installs lap_identity as the selection's identity resolver.
+void install_lap_identities(kui::App& app);
+
+// The loaded lap with this identity (and source, when one is given) among the outings; nothing
+// when no loaded lap has it.
+std::optional<LapHandle> find_lap_by_identity(const kui::App& app,
+                                              const std::vector<kui::Entity<LoadedOuting>>& outings,
+                                              const std::optional<application::Uuid>& source,
+                                              const application::Uuid& id, bool optimal);
+
+}  // namespace kelvanor::desk

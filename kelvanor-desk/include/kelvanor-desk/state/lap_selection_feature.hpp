@@ -1,0 +1,78 @@
+#pragma once
+// The assistant's two revision-checked changes of the lap selection, by lap identities:
+// "lap_selection.set" replaces the ordered selection (retained laps keep their colours and
+// offsets, new laps take the smallest free colour), and "reference.set" makes a selected lap the
+// comparison reference. Each is planned on the service thread against the published selection
+// and committed on the UI thread only when the selection has not moved since and every lap it
+// names is still loaded. The plan's edit record ({"before", "after"}) is what an undo replays.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* selection_limit_message =
+    "Selection preparation supports 16 laps, 16 affected channels and 256 channel/lap caches.";
+inline constexpr const char* selection_moved_message =
+    "The selected laps, reference or presentation changed after this action.";
+
+// One lap of a planned selection.
+struct PlannedLap {
+    std::optional<application::Uuid> source{};
+    application::Uuid id{};
+    bool optimal = false;
+    std::uint64_t color_index = 0;
+    double time_offset_seconds = 0;
+    double distance_offset_meters = 0;
+    friend bool operator==(const PlannedLap&, const PlannedLap&) = default;
+};
+
+struct PlannedSelection {
+    std::vector<PlannedLap> entries{};
+    std::optional<application::Uuid> reference{};
+    std::optional<application::Uuid> highlighted{};
+    std::optional<application::Uuid> fullscreen{};
+    friend bool operator==(const PlannedSelection&, const PlannedSelection&) = default;
+};
+
+struct SelectionPlan {
+    std::uint64_t revision = 0;  // of the published selection it was planned against
+    PlannedSelection before{};
+    PlannedSelection after{};
+};
+
+// The planning, from the published selection document and the operation's arguments.
+std::expected<SelectionPlan, application::ApplicationError> plan_lap_selection(
+    const application::Json& published, const application::Json& arguments,
+    std::size_t color_count);
+std::expected<SelectionPlan, application::ApplicationError> plan_reference(
+    const application::Json& published, const application::Json& arguments);
+
+application::Json write_planned_selection(const PlannedSelection& selection);
+
+class LapSelectionFeature final : public application::FeatureHandler {
+  public:
+    application::FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override { return "selection"; }
+    application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
+                                              application::MutationRequest request) const override;
+};
+
+class ReferenceFeature final : public application::FeatureHandler {
+  public:
+    application::FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override { return "selection"; }
+    application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
+                                              application::MutationRequest request) const override;
+};
+
+// UI thread: commits a prepared SelectionPlan (both features share it).
+UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, kui::Window&,
+                                   kui::App& app);
+
+}  // namespace kelvanor::desk

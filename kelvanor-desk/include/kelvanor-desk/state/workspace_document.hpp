@@ -1,0 +1,58 @@
+#pragma once
+// The workspace as one document: what the app-wide state holds (the page layout, the unit set
+// and vehicle geometry, the script settings, the comparison axis with the cursor's position, the
+// track file, the loaded outings by their files, and the lap selection with its reference and
+// highlighted lap) captured at one moment, and applied again step by step.
+//
+// A restore applies the settings, script settings, axis and layout at once, then loads the
+// outings in the background through the files panel's load command. An outing whose file is
+// gone is reported once and skipped; the saved laps are selected as their outings arrive, and
+// the cursor returns to its saved position once the laps it lies on are there. A capture taken
+// while the restore still waits for outings keeps the outings and laps that have not arrived.
+//
+// The layout and the outings belong to other views; they reach the document through the
+// WorkspaceHooks global (without it the document has no layout and no outings).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr std::string_view workspace_format = "kelvanor_workspace";
+inline constexpr std::string_view default_workspace_name = "Default";
+
+// The outcome of loading one outing file: the outing, or the reader's error text.
+using OutingArrival =
+    std::function<void(kui::App&, std::expected<kui::Entity<LoadedOuting>, std::string>)>;
+
+struct WorkspaceHooks {
+    // The loaded outings in the files panel's order.
+    std::function<std::vector<kui::Entity<LoadedOuting>>(const kui::App&)> loaded_outings{};
+    // Loads a telemetry file in the background and calls `arrived` on the UI thread.
+    std::function<void(kui::App&, const std::filesystem::path&, OutingArrival)> load_outing{};
+    // Closes every loaded outing (its laps leave the selection).
+    std::function<void(kui::App&)> close_outings{};
+    std::function<application::Json(const kui::App&)> capture_layout{};
+    std::function<void(kui::App&, const application::Json&)> restore_layout{};
+    // Tells the user once about the outings that could not be restored (one line per file).
+    std::function<void(kui::App&, const std::vector<std::string>&)> report_missing{};
+};
+
+// The document of the state as it is now.
+application::Json capture_workspace_document(const kui::App& app);
+
+// Applies the document; the error says what in it is not a workspace (nothing is changed then).
+std::expected<void, std::string> restore_workspace_document(kui::App& app,
+                                                            const application::Json& document);
+
+// Whether a restore still waits for outings or laps.
+bool workspace_restore_pending(const kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,47 @@
+#pragma once
+// A workspace restore in progress: the document's outings that are still loading and the saved
+// laps, reference, highlighted lap and cursor position that wait for them. Each arriving outing
+// binds what now can be bound; 60 seconds after the last arrival the laps still unbound are
+// given up. A newer restore replaces this one, and results of the replaced one are dropped.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr std::chrono::seconds restore_lap_deadline{60};
+
+struct PendingOuting {
+    application::records::workspace_document::WorkspaceOuting saved{};
+    std::optional<kui::WeakEntity<LoadedOuting>> arrived{};
+    bool failed = false;  // missing or unreadable: its laps are never bound
+};
+
+struct WorkspaceRestore {
+    std::vector<PendingOuting> outings{};                            // in document order
+    application::records::workspace_document::WorkspaceLaps laps{};  // what is still unbound
+    std::optional<double> cursor_value{};
+    std::uint64_t added = 0;
+};
+
+struct WorkspaceRestoreState {
+    std::shared_ptr<WorkspaceRestore> current{};
+};
+
+// Installs the restore and starts loading its outings (missing files are reported once).
+void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore);
+
+// Adds what the restore still waits for to a capture: its outings that have not arrived (unless
+// an outing of the same source is there) and the laps that wait for them.
+void keep_pending_restore(
+    const kui::App& app,
+    std::vector<application::records::workspace_document::WorkspaceOuting>& outings,
+    application::records::workspace_document::WorkspaceLaps& laps);
+
+}  // namespace kelvanor::desk

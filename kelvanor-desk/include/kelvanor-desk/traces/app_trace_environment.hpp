@@ -1,0 +1,32 @@
+#pragma once
+// The trace environment of the running program: the app-wide lap selection (its laps in display
+// order, the reference lap and each lap's comparison offsets), the cursor's x-axis, the unit
+// system of the application settings, and each selected lap's current data and revision.
+// UI thread only, like the traces that read it.
+
+#include "kelvanor-desk/traces/trace_environment.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk::traces {
+
+class AppTraceEnvironment final : public TraceEnvironment {
+  public:
+    // The app's selection, cursor and settings globals must be installed.
+    explicit AppTraceEnvironment(kui::App& app) : app_(&app) {}
+
+    std::vector<TraceLap> selected_laps() const override;
+    std::optional<TraceLap> reference_lap() const override;
+    telemetry::LapAxis x_axis() const override;
+    settings_units::UnitSet unit_system() const override;
+    std::optional<LapData> read_lap(const TraceLap& lap) const override;
+    LapAlignment alignment(const TraceLap& lap) const override;
+    std::uint64_t now_ms() const override;
+    void request_redraw() override;
+    std::optional<LapChange> changes_since(const TraceLap& lap,
+                                           std::uint64_t revision) const override;
+
+  private:
+    kui::App* app_;
+};
+
+}  // namespace kelvanor::desk::traces

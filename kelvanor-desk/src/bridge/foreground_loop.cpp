@@ -1,0 +1,175 @@
+#include "kelvanor-desk/bridge/foreground_loop.hpp"
+
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using Clock = std::chrono::steady_clock;
+
+UiCommitStep failure(ErrorCode code, std::string_view message) {
+    return UiCommitStep::failed(ApplicationError::make(code, message));
+}
+
+}  // namespace
+
+// The request in hand and how far it got: the adapter once found, the staged preparation and
+// whether it may commit.
+struct ForegroundCommitLoop::Current {
+    application::UiCommitRequest request;
+    std::shared_ptr<const UiFeatureAdapter> adapter{};
+    std::unique_ptr<UiPreparation> preparation{};
+    bool ready = false;
+};
+
+std::shared_ptr<ForegroundCommitLoop> ForegroundCommitLoop::create(
+    kui::App& app, std::shared_ptr<Requests> requests,
+    std::shared_ptr<application::Responsiveness> tracker, kui::WindowHandle main_window) {
+    std::shared_ptr<ForegroundCommitLoop> loop(new ForegroundCommitLoop());
+    loop->app_ = &app;
+    loop->requests_ = std::move(requests);
+    loop->tracker_ = std::move(tracker);
+    loop->main_window_ = main_window;
+    return loop;
+}
+
+void ForegroundCommitLoop::wake() {
+    app_->foreground().post([weak = weak_from_this()] {
+        if (auto loop = weak.lock(); loop && !loop->current_)
+            loop->take_next();
+    });
+}
+
+void ForegroundCommitLoop::after(std::chrono::milliseconds pause,
+                                 void (ForegroundCommitLoop::*next)()) {
+    app_->foreground().post_after(pause, [weak = weak_from_this(), next] {
+        if (auto loop = weak.lock(); loop && !loop->stopped_)
+            ((*loop).*next)();
+    });
+}
+
+void ForegroundCommitLoop::take_next() {
+    if (stopped_)
+        return;
+    auto request = requests_->try_pop();
+    if (!request)
+        return;
+    current_ = std::make_shared<Current>(Current{.request = std::move(*request)});
+    attempt();
+}
+
+void ForegroundCommitLoop::attempt() {
+    Current& current = *current_;
+    if (application::is_cancel_requested(*current.request.gate))
+        return reply(failure(ErrorCode::cancelled, "Cancelled before commit."));
+    if (!tracker_->assistant_admitted())
+        return reply(failure(ErrorCode::disabled, "Assistant access was disabled."));
+    if (current.preparation && current.preparation->waiting())
+        return after(ui_preparation_wait, &ForegroundCommitLoop::attempt);
+    // Unpaced: the pause after each step (as long as the step took) keeps the pace.
+    if (!tracker_->assistant_step_allowed_unpaced())
+        return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
+    const bool counted = !current.adapter || (current.preparation && !current.ready);
+    const auto started = Clock::now();
+    auto step = app_->update_window(main_window_, [this](kui::Window& window, kui::App& app) {
+        return attempt_in_window(window, app);
+    });
+    if (!step)
+        return reply(failure(ErrorCode::cancelled, "Window closed"));
+    const auto total = Clock::now() - started;
+    application::record_command_ui_step(*current.request.timing, total, counted);
+    tracker_->record_step_cost(
+        counted ? application::StepKind::preparation : application::StepKind::commit, total);
+    if (!step->is_final())
+        return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
+    if (step->revision_after)
+        step->receipt.revision = step->revision_after(*app_);
+    reply(std::move(*step));
+}
+
+UiCommitStep ForegroundCommitLoop::attempt_in_window(kui::Window& window, kui::App& app) {
+    const auto& request = current_->request;
+    if (const UiModalGuard* guard = find_ui_modal_guard(app, request.feature)) {
+        const bool blocked = !(*guard)(window, app);
+        application::set_waiting_for_dialog(*request.timing, blocked);
+        if (blocked)
+            return UiCommitStep::retry();
+    }
+    UiCommitStep step = execute(window, app);
+    window.refresh();
+    return step;
+}
+
+UiCommitStep ForegroundCommitLoop::execute(kui::Window& window, kui::App& app) {
+    Current& current = *current_;
+    if (!current.adapter) {
+        auto adapter = find_ui_feature_adapter(app, current.request.feature);
+        if (!adapter)
+            return failure(ErrorCode::not_found, "This feature has no native adapter.");
+        if (adapter->staged) {
+            auto preparation = adapter->staged(current.request);
+            if (!preparation)
+                return UiCommitStep::failed(std::move(preparation.error()));
+            current.preparation = std::move(*preparation);
+        }
+        current.adapter = std::move(adapter);
+        return UiCommitStep::retry();
+    }
+    if (current.preparation && !current.ready) {
+        auto advanced = current.preparation->advance(window, app);
+        if (advanced.final)
+            return std::move(*advanced.final);
+        current.ready = advanced.ready;
+        return UiCommitStep::retry();
+    }
+    if (!application::try_begin_commit(*current.request.gate))
+        return failure(ErrorCode::cancelled, "Cancelled before commit.");
+    if (current.preparation)
+        return current.preparation->commit(current.request, window, app);
+    return current.adapter->native(current.request, window, app);
+}
+
+void ForegroundCommitLoop::reply(UiCommitStep step) {
+    Current& current = *current_;
+    if (current.preparation)
+        current.preparation->on_replied();
+    application::UiCommitResult result =
+        step.kind == UiCommitStep::Kind::committed
+            ? application::UiCommitResult(step.receipt)
+            : application::UiCommitResult(std::unexpected(std::move(*step.error)));
+    // A requester that has gone leaves a closed or full reply: the answer is dropped.
+    (void)current.request.reply->try_push(result);
+    follow_up();
+}
+
+void ForegroundCommitLoop::follow_up() {
+    UiPreparation* preparation = current_->preparation.get();
+    if (preparation == nullptr || !preparation->has_steps())
+        return finish();
+    if (!tracker_->background_step_allowed_unpaced())
+        return after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
+    const auto started = Clock::now();
+    auto ran = app_->update_window(main_window_, [preparation](kui::Window& window, kui::App& app) {
+        preparation->run_step(app);
+        window.refresh();
+    });
+    if (!ran) {
+        // The main window has gone: the step runs all the same, without it.
+        preparation->run_step(*app_);
+    }
+    tracker_->record_step_cost(application::StepKind::retirement, Clock::now() - started);
+    after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
+}
+
+void ForegroundCommitLoop::finish() {
+    current_.reset();
+    // The next request, on a later turn of the loop so that one turn does one request's work.
+    app_->foreground().post([weak = weak_from_this()] {
+        if (auto loop = weak.lock(); loop && !loop->current_)
+            loop->take_next();
+    });
+}
+
+}  // namespace kelvanor::desk

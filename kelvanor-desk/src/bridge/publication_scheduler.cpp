@@ -1,0 +1,112 @@
+#include "kelvanor-desk/bridge/publication_scheduler.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+// How long the pump waits when the UI may not do work now.
+constexpr std::chrono::milliseconds admission_pause{20};
+
+}  // namespace
+
+std::shared_ptr<PublicationScheduler> PublicationScheduler::create(
+    kui::App& app, std::shared_ptr<PublicationJobs> jobs,
+    std::shared_ptr<application::Responsiveness> tracker, kui::WindowHandle main_window) {
+    std::shared_ptr<PublicationScheduler> scheduler(new PublicationScheduler());
+    scheduler->app_ = &app;
+    scheduler->jobs_ = std::move(jobs);
+    scheduler->tracker_ = std::move(tracker);
+    scheduler->main_window_ = main_window;
+    return scheduler;
+}
+
+void PublicationScheduler::add_recipe(std::string_view area, PublicationRecipe recipe) {
+    recipes_.insert_or_assign(std::string(area), std::move(recipe));
+}
+
+bool PublicationScheduler::has_recipe(std::string_view area) const {
+    return recipes_.contains(area);
+}
+
+bool PublicationScheduler::is_pending(std::string_view area) const {
+    return std::find(pending_.begin(), pending_.end(), area) != pending_.end();
+}
+
+void PublicationScheduler::schedule(std::string_view area) {
+    if (!has_recipe(area))
+        return;
+    if (!is_pending(area))
+        pending_.emplace_back(area);
+    wake();
+}
+
+void PublicationScheduler::wake() {
+    app_->foreground().post([weak = weak_from_this()] {
+        auto scheduler = weak.lock();
+        if (scheduler && !scheduler->driving_) {
+            scheduler->driving_ = true;
+            scheduler->drive();
+        }
+    });
+}
+
+void PublicationScheduler::drive() {
+    const PumpResult result = run_pump();
+    if (result == PumpResult::idle) {
+        driving_ = false;
+        return;
+    }
+    auto next = [weak = weak_from_this()] {
+        if (auto scheduler = weak.lock())
+            scheduler->drive();
+    };
+    if (result == PumpResult::later)
+        app_->foreground().post_after(admission_pause, std::move(next));
+    else
+        app_->foreground().post(std::move(next));
+}
+
+PublicationScheduler::PumpResult PublicationScheduler::run_pump() {
+    if (pending_.empty() || !tracker_->assistant_admitted())
+        return PumpResult::idle;
+    if (jobs_->is_closed() || jobs_->size() >= publication_job_capacity)
+        return PumpResult::idle;  // the service wakes the pump when it takes a job
+    if (!tracker_->assistant_step_allowed_unpaced())
+        return PumpResult::later;
+    const auto started = std::chrono::steady_clock::now();
+    const std::string area = std::move(pending_.front());
+    pending_.pop_front();
+    PreparedPublication job = recipes_.at(area)(*app_);
+    // A job that finds the queue filled or closed in between is dropped; the area publishes
+    // again at its next change.
+    (void)jobs_->try_push(job);
+    (void)app_->update_window(main_window_, [](kui::Window& window, kui::App&) {
+        window.refresh();
+    });  // a closed window needs no frame
+    tracker_->record_step_cost(application::StepKind::publication,
+                               std::chrono::steady_clock::now() - started);
+    return pending_.empty() ? PumpResult::idle : PumpResult::later;
+}
+
+void PublicationScheduler::install_as_publication_requests(kui::App& app) {
+    std::weak_ptr<PublicationScheduler> weak = weak_from_this();
+    app.set_global(PublicationRequests{
+        .is_pending =
+            [weak](std::string_view area) {
+                auto scheduler = weak.lock();
+                return scheduler && scheduler->is_pending(area);
+            },
+        .publish =
+            [weak](std::string_view area) {
+                if (auto scheduler = weak.lock())
+                    scheduler->schedule(area);
+            },
+    });
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,185 @@
+#include "kelvanor-desk/bridge/state_areas.hpp"
+
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/settings/unit_system_feature.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/app_settings_feature.hpp"
+#include "kelvanor-desk/state/lap_selection_feature.hpp"
+#include "kelvanor-desk/state/script_settings_feature.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+
+ApplicationError not_prepared() {
+    return ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit.");
+}
+
+template <class Change>
+std::shared_ptr<const Change> prepared_change(const application::UiCommitRequest& request) {
+    return request.prepared ? request.prepared->attached.as<Change>() : nullptr;
+}
+
+std::uint64_t app_settings_revision(const kui::App& app) {
+    const auto* revision = app.try_global<AppSettingsRevision>();
+    return revision ? revision->counter->load() : 0;
+}
+
+UiCommitStep commit_app_settings(const application::UiCommitRequest& request, kui::Window&,
+                                 kui::App& app) {
+    auto change = prepared_change<FontSizeChange>(request);
+    if (!change)
+        return UiCommitStep::failed(not_prepared());
+    auto changed = commit_font_size_change(*change, app);
+    if (!changed)
+        return UiCommitStep::failed(std::move(changed.error()));
+    return UiCommitStep::committed(*changed, app_settings_revision);
+}
+
+UiCommitStep commit_script_settings(const application::UiCommitRequest& request, kui::Window&,
+                                    kui::App& app) {
+    auto change = prepared_change<ScriptSettingsChange>(request);
+    if (!change)
+        return UiCommitStep::failed(not_prepared());
+    auto committed = commit_script_settings_change(*change, app);
+    if (!committed)
+        return UiCommitStep::failed(std::move(committed.error()));
+    return UiCommitStep::committed({.revision = committed->first, .changed = committed->second});
+}
+
+// The prepare stages: the state is copied on the UI thread, written on the service thread.
+PreparedPublication prepare_app_settings(kui::App& app) {
+    Json published = publish_app_settings(app, Json::object());
+    return {.feature = std::string(app_settings_area),
+            .write = [published = std::move(published)]() mutable {
+                return std::expected<Json, std::string>(std::move(published));
+            }};
+}
+
+PreparedPublication prepare_script_settings(kui::App& app) {
+    Json published = publish_script_settings(app);
+    return {.feature = std::string(script_settings_area),
+            .write = [published = std::move(published)]() mutable {
+                return std::expected<Json, std::string>(std::move(published));
+            }};
+}
+
+PreparedPublication prepare_selection(kui::App& app) {
+    auto update =
+        std::make_shared<application::PublicationUpdate>(selection_publication_update(app));
+    return {.feature = std::string(selection_area),
+            .write = [update]() { return std::expected<Json, std::string>(update->document); },
+            .native = update->payload ? std::move_only_function<application::Payload()>(
+                                            [payload = *update->payload] { return payload; })
+                                      : nullptr};
+}
+
+// One object per library script: path, kind ("module" for modules), the SHA-256 of its
+// source, declaration, error, and the modules it requires when there are any.
+Json write_scripts(const std::vector<std::shared_ptr<const LibraryScript>>& scripts) {
+    Json out = Json::array();
+    for (const auto& script : scripts) {
+        const Json stored = write_library_scripts({script}).front();
+        Json entry{
+            {"path", script->file_name},
+            {"kind", script->module
+                         ? std::string("module")
+                         : std::string(telemetry::scripting::script_kind_name(script->kind))},
+            {"revision", telemetry::to_hex(telemetry::sha256(*script->source))},
+            {"meta", stored["meta"]},
+            {"error", stored["error"]}};
+        if (!script->modules.sources().empty()) {
+            Json required = Json::array();
+            for (const auto& [path, source] : script->modules.sources())
+                required.push_back(path);
+            entry["requires"] = std::move(required);
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+PreparedPublication prepare_scripts(kui::App& app) {
+    LibraryScripts scripts = app.global<MathChannelRegistryEntity>().entity.read(app).scripts;
+    return {
+        .feature = std::string(scripts_area),
+        .write = [scripts] { return std::expected<Json, std::string>(write_scripts(*scripts)); },
+        .native = [scripts] { return application::Payload::of(scripts); }};
+}
+
+void bump(const std::shared_ptr<std::atomic<std::uint64_t>>& counter) {
+    counter->fetch_add(1);
+}
+
+}  // namespace
+
+std::expected<void, std::string> register_state_features(application::OperationRegistry& registry,
+                                                         const kui::App& app) {
+    std::vector<std::shared_ptr<application::FeatureHandler>> handlers;
+    if (const auto* revision = app.try_global<AppSettingsRevision>()) {
+        handlers.push_back(std::make_shared<AppSettingsFeature>(revision->counter));
+        handlers.push_back(std::make_shared<settings_units::UnitSystemFeature>());
+    }
+    if (app.has_global<ScriptSettingsRevision>())
+        handlers.push_back(std::make_shared<ScriptSettingsFeature>());
+    if (const auto* revision = app.try_global<SelectionRevision>()) {
+        handlers.push_back(std::make_shared<SelectionFeature>(revision->counter));
+        handlers.push_back(std::make_shared<LapSelectionFeature>());
+        handlers.push_back(std::make_shared<ReferenceFeature>());
+    }
+    for (auto& handler : handlers) {
+        const std::string id = handler->descriptor().id;
+        if (auto registered = registry.register_feature(std::move(handler)); !registered)
+            return std::unexpected("register staged application feature " + id + ": " +
+                                   registered.error().message);
+    }
+    return {};
+}
+
+void add_state_commit_adapters(kui::App& app) {
+    if (app.has_global<AppSettingsRevision>())
+        add_ui_feature_adapter(app, app_settings_area, {.native = commit_app_settings});
+    if (app.has_global<ScriptSettingsRevision>())
+        add_ui_feature_adapter(app, script_settings_area, {.native = commit_script_settings});
+    if (app.has_global<SelectionRevision>()) {
+        add_ui_feature_adapter(app, "lap_selection", {.native = commit_selection_plan});
+        add_ui_feature_adapter(app, "reference", {.native = commit_selection_plan});
+    }
+}
+
+void add_state_publication_recipes(PublicationScheduler& scheduler) {
+    scheduler.add_recipe(app_settings_area, prepare_app_settings);
+    scheduler.add_recipe(script_settings_area, prepare_script_settings);
+    scheduler.add_recipe(selection_area, prepare_selection);
+}
+
+void add_library_publication_recipe(kui::App& app, PublicationScheduler& scheduler) {
+    if (app.has_global<MathChannelRegistryEntity>()) {
+        scheduler.add_recipe(scripts_area, prepare_scripts);
+        scheduler.schedule(scripts_area);
+    }
+}
+
+void schedule_first_state_publications(kui::App& app, PublicationScheduler& scheduler) {
+    if (const auto* revision = app.try_global<SelectionRevision>()) {
+        bump(revision->counter);
+        scheduler.schedule(selection_area);
+    }
+    if (const auto* revision = app.try_global<AppSettingsRevision>()) {
+        bump(revision->counter);
+        scheduler.schedule(app_settings_area);
+    }
+    if (const auto* revision = app.try_global<ScriptSettingsRevision>()) {
+        bump(revision->counter);
+        scheduler.schedule(script_settings_area);
+    }
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,48 @@
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+
+#include "ui-framework/fatal.hpp"
+
+namespace kelvanor::desk {
+
+void install_ui_feature_tables(kui::App& app) {
+    app.set_global(UiFeatureAdapters{});
+    app.set_global(UiModalGuards{});
+}
+
+void add_ui_feature_adapter(kui::App& app, std::string_view feature, UiFeatureAdapter adapter) {
+    if (!app.has_global<UiFeatureAdapters>())
+        install_ui_feature_tables(app);
+    auto& table = app.global_mut<UiFeatureAdapters>().by_feature;
+    const bool added =
+        table.emplace(std::string(feature), std::make_shared<const UiFeatureAdapter>(adapter))
+            .second;
+    if (!added)
+        kui::fatal("register UI feature adapter: " + std::string(feature) + " is registered");
+}
+
+void add_ui_modal_guard(kui::App& app, std::string_view feature, UiModalGuard guard) {
+    if (!app.has_global<UiModalGuards>())
+        install_ui_feature_tables(app);
+    auto& table = app.global_mut<UiModalGuards>().by_feature;
+    if (!table.emplace(std::string(feature), std::move(guard)).second)
+        kui::fatal("register UI modal guard: " + std::string(feature) + " is registered");
+}
+
+std::shared_ptr<const UiFeatureAdapter> find_ui_feature_adapter(const kui::App& app,
+                                                                std::string_view feature) {
+    const auto* table = app.try_global<UiFeatureAdapters>();
+    if (table == nullptr)
+        return nullptr;
+    const auto found = table->by_feature.find(feature);
+    return found == table->by_feature.end() ? nullptr : found->second;
+}
+
+const UiModalGuard* find_ui_modal_guard(const kui::App& app, std::string_view feature) {
+    const auto* table = app.try_global<UiModalGuards>();
+    if (table == nullptr)
+        return nullptr;
+    const auto found = table->by_feature.find(feature);
+    return found == table->by_feature.end() ? nullptr : &found->second;
+}
+
+}  // namespace kelvanor::desk

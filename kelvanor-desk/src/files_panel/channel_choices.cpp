@@ -1,0 +1,188 @@
+// The Configure Channels dialog's choices and their rules, apart from its drawing.
+
+#include <algorithm>
+
+#include "kelvanor-desk/files_panel/configure_channels.hpp"
+#include "kelvanor-desk/state/labeled_channel_history.hpp"
+#include "telemetry-lib/telemetry_files/labeled_channel_checks.hpp"
+#include "telemetry-lib/units/unit_json.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+using telemetry::ConcreteUnit;
+using telemetry::LabeledChannel;
+
+const PredefinedChannelRow& row_of(LabeledChannel channel) {
+    return predefined_channel_rows().at(static_cast<std::size_t>(channel));
+}
+
+bool offered(LabeledChannel channel, ConcreteUnit unit) {
+    return telemetry::unit_allowed_for_kind(channel, unit);
+}
+
+std::optional<ConcreteUnit> file_unit_of(const telemetry::TelemetryFile& file,
+                                         const telemetry::ChannelName& name) {
+    return file.source_unit(name);
+}
+
+std::optional<telemetry::ChannelName> channel_named(const telemetry::TelemetryFile& file,
+                                                    const std::string& name) {
+    for (const auto& channel : file.channels())
+        if (channel.name == name)
+            return channel;
+    return std::nullopt;
+}
+
+void apply_remembered(ChannelChoices& choices, const telemetry::TelemetryFile& file,
+                      const kui::App& app) {
+    const auto* history = app.try_global<LabeledChannelHistoryEntity>();
+    if (!history)
+        return;
+    std::vector<std::string> names;
+    for (const auto& channel : file.channels())
+        names.push_back(channel.name);
+    for (const auto& [label, remembered] : app.read(history->entity).suggest(names)) {
+        auto it = choices.assignments.find(label);
+        // Only a channel the file lists as unassigned takes a remembered choice.
+        if (it == choices.assignments.end() ||
+            it->second.kind != telemetry::LabeledChannelAssignment::Kind::None)
+            continue;
+        auto channel = channel_named(file, remembered.first);
+        if (!channel)
+            continue;
+        it->second = telemetry::LabeledChannelAssignment::remembered(*channel);
+        if (!choices.requires_source_units || remembered.second.is_null())
+            continue;
+        if (auto unit = telemetry::unit_from_json(remembered.second); unit && offered(label, *unit))
+            choices.source_units[label] = *unit;
+    }
+}
+
+}  // namespace
+
+const std::vector<PredefinedChannelRow>& predefined_channel_rows() {
+    using telemetry::AccelerationUnit;
+    using telemetry::AngleUnit;
+    using telemetry::AngularVelocityUnit;
+    using telemetry::PercentageUnit;
+    using telemetry::RpmUnit;
+    static const std::vector<PredefinedChannelRow> rows = {
+        {LabeledChannel::Speed, "Speed", "speed", true, std::nullopt},
+        {LabeledChannel::Heading, "Heading", "heading", true, std::nullopt},
+        {LabeledChannel::Latitude, "Latitude", "latitude", true, std::nullopt},
+        {LabeledChannel::Longitude, "Longitude", "longitude", true, std::nullopt},
+        {LabeledChannel::Distance, "Distance", "distance", true, std::nullopt},
+        {LabeledChannel::Throttle, "Throttle", "throttle", false, PercentageUnit::Percent},
+        {LabeledChannel::Brake, "Brake", "brake", false, PercentageUnit::Percent},
+        {LabeledChannel::SteeringAngle, "Steering Angle", "steering-angle", false,
+         AngleUnit::Degrees},
+        {LabeledChannel::Clutch, "Clutch", "clutch", false, PercentageUnit::Percent},
+        {LabeledChannel::Gear, "Gear", "gear", false, ConcreteUnit::none()},
+        {LabeledChannel::Rpm, "RPM", "rpm", false, RpmUnit::RevolutionsPerMinute},
+        {LabeledChannel::LongitudinalG, "Longitudinal G", "longitudinal-g", false,
+         AccelerationUnit::GForce},
+        {LabeledChannel::LateralG, "Lateral G", "lateral-g", false, AccelerationUnit::GForce},
+        {LabeledChannel::YawRate, "Yaw Rate", "yaw-rate", false,
+         AngularVelocityUnit::DegreesPerSecond},
+        {LabeledChannel::VerticalG, "Vertical G", "vertical-g", false, AccelerationUnit::GForce},
+    };
+    return rows;
+}
+
+bool ChannelChoices::assigned(LabeledChannel channel) const {
+    auto it = assignments.find(channel);
+    return it != assignments.end() &&
+           it->second.kind != telemetry::LabeledChannelAssignment::Kind::None;
+}
+
+void ChannelChoices::select_channel(LabeledChannel channel,
+                                    std::optional<telemetry::ChannelName> choice,
+                                    const telemetry::TelemetryFile& file) {
+    std::erase(edited_channels, channel);
+    edited_channels.push_back(channel);
+    if (!choice) {
+        source_units.erase(channel);
+        assignments[channel] = telemetry::LabeledChannelAssignment::none();
+        return;
+    }
+    if (requires_source_units) {
+        auto current = source_units.find(channel);
+        if (auto recorded = file_unit_of(file, *choice); recorded && offered(channel, *recorded))
+            source_units[channel] = *recorded;
+        else if (current != source_units.end() && offered(channel, current->second))
+            ;  // the unit chosen before still fits
+        else if (row_of(channel).required)
+            source_units.erase(channel);
+        else
+            source_units[channel] = *row_of(channel).default_unit;
+    }
+    assignments[channel] = telemetry::LabeledChannelAssignment::explicit_choice(*choice);
+}
+
+void ChannelChoices::select_source_unit(LabeledChannel channel, std::optional<ConcreteUnit> unit) {
+    std::erase(edited_channels, channel);
+    edited_channels.push_back(channel);
+    if (auto name = assigned(channel) ? assignments[channel].channel_name() : std::nullopt)
+        assignments[channel] = telemetry::LabeledChannelAssignment::explicit_choice(*name);
+    if (unit)
+        source_units[channel] = *unit;
+    else
+        source_units.erase(channel);
+}
+
+void ChannelChoices::select_time_unit(std::optional<telemetry::TimeUnit> unit) {
+    time_unit = unit;
+}
+
+bool ChannelChoices::complete() const {
+    return telemetry::import_choices_complete(assignments, time_unit, source_units,
+                                              requires_source_units);
+}
+
+telemetry::Configuration ChannelChoices::configuration() const {
+    telemetry::Configuration configuration;
+    configuration.assignments = telemetry::complete_assignments(assignments);
+    for (const auto& [channel, unit] : source_units)
+        if (assigned(channel))
+            configuration.source_units.emplace(channel, unit);
+    configuration.time_unit = time_unit;
+    configuration.requires_source_units = requires_source_units;
+    return configuration;
+}
+
+ChannelChoices initial_channel_choices(const telemetry::TelemetryFile& file, bool remembered,
+                                       const kui::App& app) {
+    const auto current = telemetry::Configuration::of_file(file);
+    ChannelChoices choices;
+    choices.assignments = telemetry::complete_assignments(current.assignments);
+    choices.requires_source_units = current.requires_source_units;
+    choices.time_unit = current.time_unit;
+    for (const auto& [channel, assignment] : choices.assignments) {
+        auto name = assignment.channel_name();
+        if (!name)
+            continue;
+        if (auto unit = file_unit_of(file, *name); unit && offered(channel, *unit))
+            choices.source_units[channel] = *unit;
+    }
+    if (remembered)
+        apply_remembered(choices, file, app);
+    if (choices.requires_source_units) {
+        if (file.source() == telemetry::TelemetrySource::Pi && !choices.time_unit)
+            choices.time_unit = telemetry::TimeUnit::Seconds;
+        for (const auto& row : predefined_channel_rows())
+            if (!row.required && choices.assigned(row.channel) &&
+                !choices.source_units.contains(row.channel))
+                choices.source_units[row.channel] = *row.default_unit;
+    }
+    return choices;
+}
+
+bool needs_channel_configuration(const telemetry::TelemetryFile& file) {
+    const auto source = file.source();
+    return source == telemetry::TelemetrySource::Csv || source == telemetry::TelemetrySource::Vbo ||
+           source == telemetry::TelemetrySource::Pi;
+}
+
+}  // namespace kelvanor::desk

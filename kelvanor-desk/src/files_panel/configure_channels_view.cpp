@@ -1,0 +1,437 @@
+// The Configure Channels dialog: opening it over a file, drawing its rows of channel and unit
+// selects, and saving the choices in the background.
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/files_panel/configure_channels.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/state/labeled_channel_history.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/select/select_element.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+#include "telemetry-lib/units/unit_json.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+using telemetry::ConcreteUnit;
+using telemetry::LabeledChannel;
+
+constexpr telemetry::TimeUnit time_units[] = {
+    telemetry::TimeUnit::Microseconds, telemetry::TimeUnit::Milliseconds,
+    telemetry::TimeUnit::Seconds, telemetry::TimeUnit::Minutes};
+constexpr const char* time_unit_names[] = {"Microseconds", "Milliseconds", "Seconds", "Minutes"};
+
+std::string unit_text(ConcreteUnit unit) {
+    if (unit.kind() == telemetry::CanonicalUnit::None)
+        return "None";
+    if (unit.kind() == telemetry::CanonicalUnit::Custom)
+        return "Custom";
+    return std::string(unit.symbol());
+}
+
+const PredefinedChannelRow& row_of(LabeledChannel channel) {
+    return predefined_channel_rows().at(static_cast<std::size_t>(channel));
+}
+
+// The entries a row's channel select lists: "None" first for an optional channel, then the
+// options, with a current channel that is not among them listed before them.
+std::vector<telemetry::ChannelName> channel_entries(const ConfigureChannelsDialog& dialog,
+                                                    const PredefinedChannelRow& row) {
+    std::vector<telemetry::ChannelName> entries =
+        row.required ? dialog.required_options : dialog.all_options;
+    auto it = dialog.choices.assignments.find(row.channel);
+    if (it != dialog.choices.assignments.end())
+        if (auto current = it->second.channel_name();
+            current && std::find(entries.begin(), entries.end(), *current) == entries.end())
+            entries.insert(entries.begin(), *current);
+    return entries;
+}
+
+std::vector<kui::SharedString> entry_texts(const std::vector<telemetry::ChannelName>& entries,
+                                           bool with_none) {
+    std::vector<kui::SharedString> texts;
+    if (with_none)
+        texts.emplace_back(configure_channels_none_entry);
+    for (const auto& entry : entries)
+        texts.emplace_back(entry.name);
+    return texts;
+}
+
+kui::Entity<kit::SelectState> make_select(std::vector<kui::SharedString> items,
+                                          std::optional<std::size_t> selected, kui::Window& window,
+                                          kui::App& app) {
+    std::optional<kit::IndexPath> path;
+    if (selected)
+        path = kit::IndexPath{.section = 0, .row = *selected, .column = 0};
+    return app.new_entity<kit::SelectState>([&](kui::Context<kit::SelectState>& cx) {
+        return kit::SelectState::make(std::move(items), path, window, cx);
+    });
+}
+
+std::optional<std::size_t> index_of(const std::vector<kui::SharedString>& items,
+                                    const std::string& text) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].view() == text)
+            return i;
+    return std::nullopt;
+}
+
+void build_selects(ConfigureChannelsDialog& dialog, kui::Window& window, kui::App& app) {
+    for (const auto& row : predefined_channel_rows()) {
+        const auto entries = entry_texts(channel_entries(dialog, row), !row.required);
+        std::optional<std::size_t> selected;
+        auto it = dialog.choices.assignments.find(row.channel);
+        if (it != dialog.choices.assignments.end())
+            if (auto name = it->second.channel_name())
+                selected = index_of(entries, name->name);
+        dialog.channel_selects.insert_or_assign(row.channel,
+                                                make_select(entries, selected, window, app));
+        if (!dialog.choices.requires_source_units)
+            continue;
+        std::vector<kui::SharedString> units;
+        for (ConcreteUnit unit : telemetry::allowed_units_for_kind(row.channel))
+            units.emplace_back(unit_text(unit));
+        std::optional<std::size_t> unit_index;
+        if (auto u = dialog.choices.source_units.find(row.channel);
+            u != dialog.choices.source_units.end())
+            unit_index = index_of(units, unit_text(u->second));
+        dialog.unit_selects.insert_or_assign(row.channel,
+                                             make_select(units, unit_index, window, app));
+    }
+    if (dialog.choices.requires_source_units) {
+        std::vector<kui::SharedString> names(std::begin(time_unit_names),
+                                             std::end(time_unit_names));
+        std::optional<std::size_t> index;
+        if (dialog.choices.time_unit)
+            index = static_cast<std::size_t>(*dialog.choices.time_unit);
+        dialog.time_select = make_select(names, index, window, app);
+    }
+}
+
+void edited(ConfigureChannelsDialog& dialog, kui::Context<ConfigureChannelsDialog>& cx) {
+    ++dialog.edit_generation;
+    dialog.configured_file.reset();
+    dialog.error.reset();
+    cx.notify();
+}
+
+std::shared_ptr<const kit::SelectChangeCallback> on_channel_change(
+    kui::WeakEntity<ConfigureChannelsDialog> weak, LabeledChannel channel) {
+    return std::make_shared<kit::SelectChangeCallback>(
+        [weak, channel](const std::vector<kui::SharedString>& values, kui::Window& window,
+                        kui::App& app) {
+            (void)app.update(
+                weak, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
+                    std::optional<telemetry::ChannelName> choice;
+                    if (!values.empty() && values.front().view() != configure_channels_none_entry)
+                        for (const auto& entry : channel_entries(d, row_of(channel)))
+                            if (entry.name == values.front().view())
+                                choice = entry;
+                    d.choices.select_channel(channel, choice, *d.file);
+                    // The unit select follows the unit the choice settled on.
+                    if (auto unit = d.unit_selects.find(channel); unit != d.unit_selects.end()) {
+                        std::vector<kui::SharedString> units;
+                        for (ConcreteUnit u : telemetry::allowed_units_for_kind(channel))
+                            units.emplace_back(unit_text(u));
+                        std::optional<std::size_t> index;
+                        if (auto s = d.choices.source_units.find(channel);
+                            s != d.choices.source_units.end())
+                            index = index_of(units, unit_text(s->second));
+                        unit->second = make_select(units, index, window, app);
+                    }
+                    edited(d, cx);
+                });
+        });
+}
+
+std::shared_ptr<const kit::SelectChangeCallback> on_unit_change(
+    kui::WeakEntity<ConfigureChannelsDialog> weak, LabeledChannel channel) {
+    return std::make_shared<kit::SelectChangeCallback>(
+        [weak, channel](const std::vector<kui::SharedString>& values, kui::Window&, kui::App& app) {
+            (void)app.update(
+                weak, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
+                    std::optional<ConcreteUnit> unit;
+                    if (!values.empty())
+                        for (ConcreteUnit u : telemetry::allowed_units_for_kind(channel))
+                            if (unit_text(u) == values.front().view())
+                                unit = u;
+                    d.choices.select_source_unit(channel, unit);
+                    edited(d, cx);
+                });
+        });
+}
+
+std::shared_ptr<const kit::SelectChangeCallback> on_time_change(
+    kui::WeakEntity<ConfigureChannelsDialog> weak) {
+    return std::make_shared<kit::SelectChangeCallback>(
+        [weak](const std::vector<kui::SharedString>& values, kui::Window&, kui::App& app) {
+            (void)app.update(
+                weak, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
+                    std::optional<telemetry::TimeUnit> unit;
+                    for (std::size_t i = 0; !values.empty() && i < std::size(time_units); ++i)
+                        if (values.front().view() == time_unit_names[i])
+                            unit = time_units[i];
+                    d.choices.select_time_unit(unit);
+                    edited(d, cx);
+                });
+        });
+}
+
+kui::Div labelled_row(const char* label, kui::AnyElement select,
+                      std::optional<kui::AnyElement> unit) {
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::rems(8.f / 14)).w_full();
+    auto text = kui::div();
+    design::apply_type_spec(std::move(text), design::TypeRole::L2);
+    text.w(kui::rems(110.f / 14)).flex_none().child(kui::text(label));
+    row.child(std::move(text));
+    auto field = kui::div();
+    field.flex_grow().min_w(kui::rems(140.f / 14)).child(std::move(select));
+    row.child(std::move(field));
+    if (unit) {
+        auto cell = kui::div();
+        cell.w(kui::rems(110.f / 14)).flex_none().child(std::move(*unit));
+        row.child(std::move(cell));
+    }
+    return row;
+}
+
+kui::Div group(const char* title) {
+    auto g = kui::div();
+    g.flex().flex_col().gap(kui::rems(6.f / 14)).w_full();
+    auto heading = kui::div();
+    design::apply_type_spec(std::move(heading), design::TypeRole::H2);
+    heading.child(kui::text(title));
+    g.child(std::move(heading));
+    return g;
+}
+
+void finish_with(ConfigureChannelsDialog& dialog,
+                 std::expected<telemetry::FileHandle, std::string> result, kui::App& app) {
+    if (!dialog.completion || !*dialog.completion)
+        return;
+    auto completion = std::move(**dialog.completion);
+    dialog.completion->reset();  // the completion runs at most once
+    completion(std::move(result), app);
+}
+
+void close_dialog(kui::WindowHandle handle, kui::App& app) {
+    (void)app.update_window(handle, [](kui::Window& window, kui::App& a) {
+        kit::Root::update(window, a,
+                          [](kit::Root& root, kui::Window& w, kui::Context<kit::Root>& cx) {
+                              root.close_dialog(w, cx);
+                          });
+    });
+}
+
+void remember_choices(const ConfigureChannelsDialog& dialog, kui::App& app) {
+    if (!app.try_global<LabeledChannelHistoryEntity>())
+        return;
+    std::vector<ChannelMapping> mappings;
+    for (LabeledChannel channel : dialog.choices.edited_channels) {
+        auto it = dialog.choices.assignments.find(channel);
+        if (it == dialog.choices.assignments.end() || !it->second.channel_name())
+            continue;
+        ChannelMapping mapping{
+            .label = channel, .channel_name = it->second.channel.name, .source_unit = {}};
+        if (auto unit = dialog.choices.source_units.find(channel);
+            unit != dialog.choices.source_units.end())
+            mapping.source_unit = telemetry::unit_to_json(unit->second);
+        mappings.push_back(std::move(mapping));
+    }
+    std::optional<PiTimeUnit> time_unit;
+    if (dialog.file->source() == telemetry::TelemetrySource::Pi && dialog.choices.time_unit)
+        time_unit = static_cast<PiTimeUnit>(*dialog.choices.time_unit);
+    remember_channel_mappings(app, mappings, time_unit);
+}
+
+// The configured file replaces the outing's and its laps are detected again.
+void install_on_outing(const kui::WeakEntity<LoadedOuting>& weak, telemetry::FileHandle file,
+                       kui::App& app) {
+    auto outing = weak.upgrade();
+    if (!outing)
+        return;
+    app.update(*outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.telemetry = std::move(file);
+        cx.notify();
+    });
+    refresh_outing_laps(app, *outing);
+}
+
+void saved(const kui::Entity<ConfigureChannelsDialog>& dialog, std::uint64_t generation,
+           std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError> result,
+           kui::WindowHandle window, kui::App& app) {
+    bool close = false;
+    app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
+        d.saving = false;
+        cx.notify();
+        if (d.edit_generation != generation) {
+            d.error = configure_channels_changed_message;
+            return;
+        }
+        if (!result) {
+            d.error = result.error().message;
+            return;
+        }
+        if (d.outing && !d.outing->upgrade()) {
+            d.error = "The outing changed while saving. Reopen Configure Channels.";
+            return;
+        }
+        auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*result));
+        d.configured_file = file;
+        remember_choices(d, app);
+        if (d.outing)
+            install_on_outing(*d.outing, file, app);
+        finish_with(d, file, app);
+        close = true;
+    });
+    if (close)
+        close_dialog(window, app);
+}
+
+}  // namespace
+
+kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
+                                                kui::Context<ConfigureChannelsDialog>& cx) {
+    kui::App& app = cx.app();
+    const auto weak = cx.weak_entity();
+    auto page = kui::div();
+    page.id("configure-channels-page")
+        .flex()
+        .flex_col()
+        .gap(kui::rems(12.f / 14))
+        .w_full()
+        .text_color(design::design_color("foreground"));
+    if (error) {
+        auto box = kui::div();
+        box.border(kui::px(1))
+            .border_color(kit::Theme::global(app).colors.values[kit::theme_entry::border])
+            .px(kui::rems(12.f / 14))
+            .py(kui::rems(8.f / 14))
+            .child(kui::text(kui::SharedString(*error)));
+        page.child(std::move(box));
+    }
+    if (choices.requires_source_units && time_select) {
+        auto time = group("Time");
+        time.child(labelled_row("Source unit",
+                                kit::SelectElement{.state = *time_select,
+                                                   .id = "configure-time-unit",
+                                                   .on_change = on_time_change(weak)}
+                                    .render(window, app),
+                                std::nullopt));
+        page.child(std::move(time));
+    }
+    auto required = group("Required channels");
+    auto optional = group("Optional channels");
+    for (const auto& row : predefined_channel_rows()) {
+        auto select = kit::SelectElement{.state = channel_selects.at(row.channel),
+                                         .id = kui::ElementId(kui::SharedString(
+                                             std::string("configure-channel-") + row.slug)),
+                                         .on_change = on_channel_change(weak, row.channel)}
+                          .render(window, app);
+        std::optional<kui::AnyElement> unit;
+        if (choices.requires_source_units) {
+            if (choices.assigned(row.channel))
+                unit = kit::SelectElement{.state = unit_selects.at(row.channel),
+                                          .id = kui::ElementId(kui::SharedString(
+                                              std::string("configure-channel-unit-") + row.slug)),
+                                          .on_change = on_unit_change(weak, row.channel)}
+                           .render(window, app);
+            else
+                unit = kui::into_any(kui::div());
+        }
+        (row.required ? required : optional)
+            .child(labelled_row(row.label, std::move(select), std::move(unit)));
+    }
+    page.child(std::move(required)).child(std::move(optional));
+    auto dialog = kui::div();
+    dialog.id("configure-channels").w_full().child(std::move(page));
+    return kui::into_any(std::move(dialog));
+}
+
+kui::Entity<ConfigureChannelsDialog> open_configure_channels(
+    telemetry::FileHandle file, std::optional<kui::Entity<LoadedOuting>> outing,
+    bool apply_remembered, std::optional<ConfigureChannelsCompletion> completion,
+    kui::Window& window, kui::App& app) {
+    ConfigureChannelsDialog state;
+    state.all_options = file->channels();
+    state.required_options = state.all_options;
+    state.choices = initial_channel_choices(*file, apply_remembered, app);
+    state.file = std::move(file);
+    if (outing)
+        state.outing = outing->downgrade();
+    state.completion =
+        std::make_shared<std::optional<ConfigureChannelsCompletion>>(std::move(completion));
+    build_selects(state, window, app);
+    auto dialog = app.new_entity_with(std::move(state));
+    open_form_dialog(
+        [dialog](kui::Window& w, kui::App& a) {
+            const ConfigureChannelsDialog& d = a.read(dialog);
+            DialogForm form;
+            form.title = configure_channels_title;
+            if (auto name = d.file->display_name())
+                form.description = *name;
+            form.width = kui::rems(40);
+            form.children.push_back(kui::into_any(kui::to_any_view(dialog)));
+            form.confirm_id = "configure-channels-save";
+            form.footer.push_back(DialogButton{
+                .id = "configure-channels-save",
+                .label = d.saving ? "Saving\u2026" : "Save",
+                .style = ButtonKind::primary,
+                .disabled = d.saving || !d.choices.complete(),
+                .on_click = [dialog](const kui::ClickEvent&, kui::Window& win, kui::App& app2) {
+                    save_channel_configuration(dialog, win, app2);
+                }});
+            form.on_confirm([dialog](const kui::ClickEvent&, kui::Window& win, kui::App& app2) {
+                save_channel_configuration(dialog, win, app2);
+                return false;  // the dialog closes when the save has finished
+            });
+            (void)w;
+            return form;
+        },
+        window, app);
+    return dialog;
+}
+
+void save_channel_configuration(const kui::Entity<ConfigureChannelsDialog>& dialog,
+                                kui::Window& window, kui::App& app) {
+    telemetry::Configuration configuration;
+    telemetry::FileHandle file;
+    std::uint64_t generation = 0;
+    bool start = false;
+    app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
+        if (d.saving || !d.choices.complete())
+            return;
+        start = true;
+        d.saving = true;
+        d.error.reset();
+        configuration = d.choices.configuration();
+        file = d.file;
+        generation = d.edit_generation;
+        cx.notify();
+    });
+    if (!start)
+        return;
+    const kui::WindowHandle handle = window.handle();
+    app.background().run(
+        [dialog = dialog.downgrade(), configuration, file, generation, handle, &app] {
+            auto result = std::make_shared<
+                std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError>>(
+                telemetry::apply_configuration(configuration, *file));
+            app.foreground().post([dialog, generation, result, handle, &app] {
+                if (auto strong = dialog.upgrade())
+                    saved(*strong, generation, std::move(*result), handle, app);
+            });
+        });
+    app.refresh_windows();
+}
+
+}  // namespace kelvanor::desk

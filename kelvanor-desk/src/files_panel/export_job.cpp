@@ -1,0 +1,247 @@
+#include "kelvanor-desk/files_panel/export_job.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "telemetry-lib/laps/lap_clipping.hpp"
+#include "telemetry-lib/telemetry_files/kln/native_file.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+// Folders the user picked for an export in this run (the last one is also persisted).
+struct ChosenExportFolders {
+    std::set<std::filesystem::path> folders;
+};
+
+std::filesystem::path normal_folder(const std::filesystem::path& folder) {
+    std::error_code ignored;  // a folder that no longer exists compares as written
+    auto canonical = std::filesystem::weakly_canonical(folder, ignored);
+    auto normal = (canonical.empty() ? folder : canonical).lexically_normal();
+    // "a/b/.." normalises to "a/": the same folder as "a".
+    return normal.has_filename() ? normal : normal.parent_path();
+}
+
+// A name no other export writes at the same moment: the destination's own name, a marker and
+// a random part, in the destination's folder so the final move stays within one file system.
+std::filesystem::path temporary_beside(const std::filesystem::path& destination) {
+    const auto nonce = application::Uuid::random_v4().to_string().substr(0, 8);
+    return destination.parent_path() /
+           ("." + destination.filename().string() + ".export-" + nonce + ".tmp");
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::remove(path, error) && error &&
+        error != std::errc::no_such_file_or_directory)
+        telemetry::module_logger("kelvanor_desk::files_panel::exports")
+            ->warn("could not remove incomplete export {}: {}", path.string(), error.message());
+}
+
+using Written = std::expected<void, std::string>;
+
+// Runs on the pool: the file written to a temporary name, then moved over the destination
+// unless the job was cancelled meanwhile.
+Written write_data_only(const telemetry::FileHandle& file, const std::filesystem::path& destination,
+                        const std::atomic<bool>& cancelled) {
+    const auto temporary = temporary_beside(destination);
+    if (auto written = telemetry::write_native_file(*file, temporary); !written) {
+        remove_quietly(temporary);
+        return std::unexpected(fmt::format("Failed to export data: {}", written.error().text()));
+    }
+    if (cancelled.load()) {
+        remove_quietly(temporary);
+        return std::unexpected(std::string(export_cancelled_status));
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, destination, error);
+    if (error) {
+        remove_quietly(temporary);
+        return std::unexpected(fmt::format("Failed to export data: {}", error.message()));
+    }
+    return {};
+}
+
+// The telemetry an export writes: the outing's file, or the lap cut out into a file of its own.
+std::expected<telemetry::FileHandle, std::string> export_source(const kui::App& app,
+                                                                const ExportTarget& target,
+                                                                const std::string& name) {
+    if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target)) {
+        if (auto file = app.read(*outing).telemetry)
+            return file;
+        return std::unexpected(std::string(export_failed_message));
+    }
+    auto data = lap_data(app, std::get<LapHandle>(target));
+    if (!data)
+        return std::unexpected(std::string(export_failed_message));
+    return telemetry::clip_to_file(*data, name, data->attached_names(), std::nullopt);
+}
+
+void finish_job(kui::App& app, const kui::WeakEntity<ExportJob>& job, Written written) {
+    (void)app.update(job, [&](ExportJob& state, kui::Context<ExportJob>& cx) {
+        if (written)
+            state.complete();
+        else if (state.cancel_flag->load())
+            state.cancel();
+        else
+            state.fail(written.error());
+        cx.notify();
+    });
+}
+
+}  // namespace
+
+std::string_view export_label(ExportOptions option) {
+    switch (option) {
+        case ExportOptions::DataOnly:
+            return "Data Only (.kln)";
+        case ExportOptions::DataAndVideo:
+            return "Data and Video  (.xkln)";
+        case ExportOptions::VideoOnly:
+            return "Video Only (.mp4)";
+    }
+    return {};
+}
+
+std::string_view export_extension(ExportOptions option) {
+    switch (option) {
+        case ExportOptions::DataOnly:
+            return "kln";
+        case ExportOptions::DataAndVideo:
+            return "xkln";
+        case ExportOptions::VideoOnly:
+            return "mp4";
+    }
+    return {};
+}
+
+ExportJob ExportJob::make(std::filesystem::path path) {
+    ExportJob job;
+    job.file_name = path.filename().string();
+    job.path = std::move(path);
+    return job;
+}
+
+void ExportJob::set_progress(std::uint64_t fraction) {
+    if (finished)
+        return;
+    const std::uint64_t low = std::min<std::uint64_t>(phase_start, 1000);
+    const std::uint64_t high = std::clamp<std::uint64_t>(phase_end, low, 1000);
+    const std::uint64_t value = low + (high - low) * std::min<std::uint64_t>(fraction, 1000) / 1000;
+    progress = std::max(progress, value);
+}
+
+void ExportJob::set_status(std::string text) {
+    if (!finished)
+        status = std::move(text);
+}
+
+void ExportJob::fail(std::string message) {
+    if (finished)
+        return;
+    if (cancel_flag->load())
+        return cancel();
+    finished = true;
+    failed = true;
+    cancelled = false;
+    status = std::move(message);
+}
+
+void ExportJob::cancel() {
+    if (finished)
+        return;
+    cancel_flag->store(true);
+    finished = true;
+    cancelled = true;
+    status = export_cancelled_status;
+}
+
+void ExportJob::request_cancel() {
+    if (finished || cancel_flag->load())
+        return;
+    cancel_flag->store(true);
+    status = export_cancelling_status;
+}
+
+void ExportJob::complete() {
+    if (finished)
+        return;
+    if (cancel_flag->load())
+        return cancel();
+    finished = true;
+    progress = 1000;
+    status = export_saved_status;
+}
+
+std::optional<std::string> default_export_file_name(const kui::App& app,
+                                                    const ExportTarget& target) {
+    if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target)) {
+        const std::string& name = app.read(*outing).name;
+        return name.empty() ? std::nullopt : std::optional(name);
+    }
+    const LapHandle& lap = std::get<LapHandle>(target);
+    std::string outing = "Global";
+    if (lap.outing) {
+        auto strong = lap.outing->upgrade();
+        outing = strong && !app.read(*strong).name.empty() ? app.read(*strong).name
+                                                           : std::string("Unnamed outing");
+    }
+    return outing + " - " + lap_label(app, lap);
+}
+
+void start_export(kui::App& app, ExportTarget target, ExportOptions option,
+                  std::filesystem::path path, kui::Entity<ExportJob> job) {
+    const auto weak = job.downgrade();
+    if (option != ExportOptions::DataOnly)
+        return finish_job(app, weak,
+                          std::unexpected(std::string(export_video_unavailable_message)));
+    auto source = export_source(app, target, path.stem().string());
+    if (!source)
+        return finish_job(app, weak, std::unexpected(source.error()));
+    auto cancelled = app.read(job).cancel_flag;
+    app.background().run([&app, weak, file = std::move(*source), path, cancelled]() mutable {
+        auto written = std::make_shared<Written>(write_data_only(file, path, *cancelled));
+        file.reset();  // a clipped lap is freed here, not on the UI thread
+        app.foreground().post([&app, weak, path, written] {
+            if (*written)
+                remember_export_folder(app, path);
+            finish_job(app, weak, std::move(*written));
+        });
+    });
+}
+
+void remember_export_folder(kui::App& app, const std::filesystem::path& picked_file) {
+    if (app.try_global<LastUsedFolders>())
+        LastUsedFolders::remember(app, LastUsedFolderKind::Lap, picked_file);
+    if (!app.has_global<ChosenExportFolders>())
+        app.set_global(ChosenExportFolders{});
+    app.global_mut<ChosenExportFolders>().folders.insert(normal_folder(picked_file.parent_path()));
+}
+
+std::expected<std::filesystem::path, std::string> check_assistant_export_destination(
+    const kui::App& app, const std::filesystem::path& destination, ExportOptions option) {
+    const std::string wanted = "." + std::string(export_extension(option));
+    if (destination.extension().string() != wanted || destination.stem().empty())
+        return std::unexpected(fmt::format(fmt::runtime(export_destination_extension_message),
+                                           export_extension(option)));
+    if (!destination.is_absolute())
+        return std::unexpected(std::string(export_destination_folder_message));
+    const auto folder = normal_folder(destination.parent_path());
+    bool chosen = false;
+    if (const auto* folders = app.try_global<ChosenExportFolders>())
+        chosen = folders->folders.contains(folder);
+    if (!chosen && app.try_global<LastUsedFolders>())
+        if (auto last = LastUsedFolders::get(app, LastUsedFolderKind::Lap))
+            chosen = normal_folder(*last) == folder;
+    if (!chosen)
+        return std::unexpected(std::string(export_destination_folder_message));
+    return destination;
+}
+
+}  // namespace kelvanor::desk

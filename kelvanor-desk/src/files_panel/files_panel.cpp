@@ -1,0 +1,214 @@
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+std::size_t current_sector_count(const kui::App& app) {
+    const auto* global = app.try_global<GlobalTrack>();
+    if (!global || !global->track || !global->track->track)
+        return 0;
+    return global->track->track->sectors().size();
+}
+
+// The complete laps of every enabled outing, as shared values the background can read.
+std::vector<telemetry::LapPtr> enabled_laps(const FilesPanel& panel, const kui::App& app) {
+    std::vector<telemetry::LapPtr> laps;
+    for (const auto& outing : panel.outings) {
+        const LoadedOuting& state = app.read(outing);
+        if (!state.enabled)
+            continue;
+        for (const auto& lap : state.laps) {
+            const RevisionedLap& held = app.read(lap);
+            if (held.complete && held.lap)
+                laps.push_back(*held.lap);
+        }
+    }
+    return laps;
+}
+
+struct SettleResult {
+    GlobalBests bests;
+    std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal;
+};
+
+SettleResult settle(const std::vector<telemetry::LapPtr>& laps, std::size_t sector_count) {
+    SettleResult result{.bests = compute_global_bests(laps, sector_count), .optimal = {}};
+    std::vector<telemetry::LapPtr> regular;
+    for (const auto& lap : laps)
+        if (lap->kind.is_regular())
+            regular.push_back(lap);
+    if (!regular.empty() && sector_count > 0) {
+        if (auto optimal = telemetry::OptimalLap::from_laps(regular))
+            result.optimal = std::make_shared<const telemetry::OptimalLap>(std::move(*optimal));
+    }
+    return result;
+}
+
+void run_settle_pass(kui::WeakEntity<FilesPanel> weak, kui::App& app);
+
+void apply_settle(kui::WeakEntity<FilesPanel> weak, std::uint64_t revision, SettleResult result,
+                  kui::App& app) {
+    auto panel = weak.upgrade();
+    if (!panel)
+        return;
+    bool again = false;
+    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        if (state.catalog_revision != revision) {
+            again = true;  // the outings moved while the pass ran
+            return;
+        }
+        state.best_lap_time = result.bests.lap;
+        state.best_sector_times = std::move(result.bests.sectors);
+        state.settling = false;
+        store_optimal_lap(cx, state.global_optimal_lap, std::move(result.optimal));
+        cx.notify();
+    });
+    if (again)
+        run_settle_pass(weak, app);
+}
+
+void run_settle_pass(kui::WeakEntity<FilesPanel> weak, kui::App& app) {
+    auto panel = weak.upgrade();
+    if (!panel)
+        return;
+    const FilesPanel& state = app.read(*panel);
+    const std::uint64_t revision = state.catalog_revision;
+    auto laps = enabled_laps(state, app);
+    const std::size_t sectors = current_sector_count(app);
+    app.background().run([weak, revision, laps = std::move(laps), sectors, &app]() mutable {
+        auto result = std::make_shared<SettleResult>(settle(laps, sectors));
+        // The lap values are dropped here, on the pool, not on the UI thread.
+        laps.clear();
+        app.foreground().post([weak, revision, result, &app] {
+            apply_settle(weak, revision, std::move(*result), app);
+        });
+    });
+}
+
+}  // namespace
+
+GlobalBests compute_global_bests(const std::vector<telemetry::LapPtr>& laps,
+                                 std::size_t sector_count) {
+    GlobalBests bests{.lap = {}, .sectors = std::vector<std::optional<double>>(sector_count)};
+    for (const auto& lap : laps) {
+        if (!lap->kind.is_regular())
+            continue;
+        const double time = lap->duration();
+        if (std::isfinite(time) && (!bests.lap || time < *bests.lap))
+            bests.lap = time;
+        for (std::size_t j = 0; j < sector_count; ++j) {
+            auto span = lap->sector(j);
+            if (!span || span->status != telemetry::SectorStatus::Complete)
+                continue;
+            auto duration = telemetry::sector_duration(*span);
+            if (duration && std::isfinite(*duration) &&
+                (!bests.sectors[j] || *duration < *bests.sectors[j]))
+                bests.sectors[j] = *duration;
+        }
+    }
+    return bests;
+}
+
+kui::Entity<FilesPanel> create_files_panel(kui::App& app) {
+    auto optimal = app.new_entity_with(OptimalLapEntity{});
+    auto panel = app.new_entity<FilesPanel>([&](kui::Context<FilesPanel>& cx) {
+        app.set_global(FilesPanelEntity{.entity = cx.weak_entity()});
+        return FilesPanel{
+            .best_lap_time = std::nullopt,
+            .outings = {},
+            .best_sector_times = std::vector<std::optional<double>>(current_sector_count(app)),
+            .global_optimal_lap = optimal,
+            .seen_track_generation =
+                app.try_global<GlobalTrack>() ? app.global<GlobalTrack>().generation : 0,
+        };
+    });
+    return panel;
+}
+
+std::optional<kui::Entity<FilesPanel>> files_panel(const kui::App& app) {
+    const auto* global = app.try_global<FilesPanelEntity>();
+    if (!global)
+        return std::nullopt;
+    auto strong = global->entity.upgrade();
+    if (!strong)
+        return std::nullopt;
+    return *strong;
+}
+
+void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx) {
+    ++panel.catalog_revision;
+    cx.notify();
+    if (panel.settling)
+        return;
+    panel.settling = true;
+    auto weak = cx.weak_entity();
+    // After the current update, so the pass reads the outings as this change leaves them.
+    cx.app().defer([weak](kui::App& app) { run_settle_pass(weak, app); });
+}
+
+void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing) {
+    const kui::EntityId id = outing.id();
+    panel.outings.push_back(std::move(outing));
+    if (const auto* selection = cx.app().try_global<SelectedLapsEntity>())
+        cx.app().update(selection->entity, [id](SelectedLaps& laps, SelectionContext& scx) {
+            (void)outing_color_index(laps, id);
+            scx.notify();
+        });
+    mark_changed(panel, cx);
+    record_workspace_change(cx.app());
+}
+
+void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId outing) {
+    if (const auto* selection = cx.app().try_global<SelectedLapsEntity>())
+        cx.app().update(selection->entity, [outing](SelectedLaps& laps, SelectionContext& scx) {
+            deselect_outing_laps(laps, scx, outing);
+        });
+    auto it = std::find_if(panel.outings.begin(), panel.outings.end(),
+                           [outing](const auto& entity) { return entity.id() == outing; });
+    if (it != panel.outings.end()) {
+        auto closed = *it;
+        panel.outings.erase(it);
+        cx.app().update(closed, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.closing = true;
+            state.refresh_generation->fetch_add(1);  // any running refresh applies nothing
+        });
+    }
+    if (panel.hovered_outing == outing)
+        panel.hovered_outing.reset();
+    mark_changed(panel, cx);
+    record_workspace_change(cx.app());
+}
+
+void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool enabled) {
+    bool changed = false;
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        if (state.enabled == enabled)
+            return;
+        changed = true;
+        state.enabled = enabled;
+        state.expanded = enabled;
+        cx.notify();
+    });
+    if (!changed)
+        return;
+    if (!enabled)
+        if (const auto* selection = app.try_global<SelectedLapsEntity>())
+            app.update(selection->entity, [&](SelectedLaps& laps, SelectionContext& scx) {
+                deselect_outing_laps(laps, scx, outing.id());
+            });
+    if (auto panel = files_panel(app))
+        app.update(*panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            mark_changed(state, cx);
+        });
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,180 @@
+// Drawing the files panel: the header with the load and collapse buttons, the outings with their
+// lap tables (or the empty state), the global optimal lap, and the tools heading.
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+
+#include "files_panel/outing_row.hpp"
+#include "files_panel/panel_controls.hpp"
+#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+namespace controls = files_panel_controls;
+
+void dispatch_load(kui::Window& window, kui::App&) {
+    (void)window.dispatch_action(LoadTelemetry{});
+}
+
+kui::Div heading(const char* text) {
+    auto h = kui::div();
+    design::apply_type_spec(std::move(h), design::TypeRole::H2);
+    h.child(kui::text(text));
+    return h;
+}
+
+kui::Div wordmark() {
+    auto mark = kui::div();
+    design::apply_type_spec(std::move(mark), design::TypeRole::L2);
+    mark.px(kui::rems(4.f / 14))
+        .rounded(kui::rems(2.f / 14))
+        .border(kui::px(1))
+        .border_color(design::design_color("tertiary"))
+        .text_color(design::design_color("tertiary"))
+        .bg(design::design_color("selected"))
+        .child(kui::text("Kelvanor"));
+    return mark;
+}
+
+kui::Div panel_header(kui::App& app) {
+    auto header = kui::div();
+    header.flex().flex_row().items_center().gap(kui::rems(6.f / 14)).p(kui::rems(8.f / 14));
+    header.child(wordmark());
+    auto spacer = kui::div();
+    spacer.flex_grow();
+    header.child(std::move(spacer));
+    header.child(controls::text_button("load-telemetry-header", files_panel_load_label,
+                                       "icons/figma-plus.svg", dispatch_load, app));
+    header.child(controls::icon_button(
+        "collapse-files-panel", "icons/figma-chevron-left.svg", files_panel_collapse_tooltip, true,
+        [](kui::Window& w, kui::App&) { (void)w.dispatch_action(CollapseFilesPanel{}); }, app));
+    return header;
+}
+
+bool any_lap(const FilesPanel& panel, const kui::App& app) {
+    if (app.read(panel.global_optimal_lap).lap)
+        return true;
+    for (const auto& outing : panel.outings)
+        if (!app.read(outing).laps.empty())
+            return true;
+    return false;
+}
+
+kui::Div empty_state(kui::App& app) {
+    auto empty = kui::div();
+    empty.flex().flex_col().items_center().gap(kui::rems(8.f / 14)).p(kui::rems(16.f / 14));
+    empty.child(controls::text_button("load-telemetry-empty-state", files_panel_load_label,
+                                      "icons/figma-plus.svg", dispatch_load, app));
+    auto hint = kui::div();
+    design::apply_type_spec(std::move(hint), design::TypeRole::L2);
+    hint.text_color(kit::Theme::global(app).colors.values[kit::theme_entry::muted_text])
+        .child(kui::text(files_panel_drop_hint));
+    empty.child(std::move(hint));
+    return empty;
+}
+
+kui::Div optimal_section(const FilesPanel& panel, kui::Window& window, kui::App& app) {
+    LapTable table;
+    table.id = kui::ElementId("global-optimal-lap-table");
+    for (const auto& best : panel.best_sector_times)
+        table.sector_bests.push_back(best.value_or(no_best_time));
+    table.global_best_lap = panel.best_lap_time.value_or(no_best_time);
+    table.entries.push_back({.variant = LapTableEntry::Variant::Optimal,
+                             .lap = {},
+                             .optimal = panel.global_optimal_lap.downgrade(),
+                             .outing = std::nullopt});
+    auto section = kui::div();
+    section.flex().flex_col().px(kui::rems(8.f / 14));
+    section.child(heading("Optimal"));
+    section.child(render_lap_table(std::move(table), window, app));
+    return section;
+}
+
+kui::Div outings_section(const FilesPanel& panel, kui::WeakEntity<FilesPanel> self,
+                         kui::Window& window, kui::App& app) {
+    auto section = kui::div();
+    section.flex().flex_col().flex_grow().min_h(kui::px(0));
+    auto title = kui::div();
+    title.flex().flex_row().items_center().justify_between().px(kui::rems(8.f / 14));
+    title.child(heading("Outings"));
+    title.child(controls::icon_button(
+        "lap-details-button", "icons/table.svg", "Lap details", any_lap(panel, app),
+        [](kui::Window&, kui::App&) {}, app));
+    section.child(std::move(title));
+    if (panel.outings.empty()) {
+        section.child(empty_state(app));
+    } else {
+        auto list = kui::div();
+        list.id("outing-list").flex().flex_col().flex_grow().min_h(kui::px(0));
+        // The list scrolls only while the pointer is over the panel, so a wheel over the page
+        // beside it never moves it.
+        if (panel.hovered || panel.hovered_outing)
+            list.overflow_y_scroll();
+        else
+            list.overflow_y_hidden();
+        for (const auto& outing : panel.outings)
+            list.child(render_outing_row(outing, panel, self, window, app));
+        section.child(std::move(list));
+    }
+    if (app.read(panel.global_optimal_lap).lap)
+        section.child(optimal_section(panel, window, app));
+    return section;
+}
+
+kui::Div tools_section(kui::App& app) {
+    auto tools = kui::div();
+    tools.id("telemetry-toolbar")
+        .flex()
+        .flex_col()
+        .p(kui::rems(8.f / 14))
+        .bg(kit::Theme::global(app).colors.values[kit::theme_entry::hover]);
+    tools.child(heading("Tools"));
+    return tools;
+}
+
+}  // namespace
+
+kui::AnyElement FilesPanel::render(kui::Window& window, kui::Context<FilesPanel>& cx) {
+    kui::App& app = cx.app();
+    if (const std::uint64_t generation = current_track_generation(app);
+        generation != seen_track_generation) {
+        seen_track_generation = generation;
+        app.defer([](kui::App& a) { follow_current_track(a); });
+    }
+    auto panel = kui::div();
+    panel.id("files-panel")
+        .flex()
+        .flex_col()
+        .size_full()
+        .text_color(kit::Theme::global(app).colors.values[kit::theme_entry::foreground])
+        .on_hover([weak = cx.weak_entity()](bool inside, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [inside](FilesPanel& p, kui::Context<FilesPanel>& pcx) {
+                if (p.hovered == inside)
+                    return;
+                p.hovered = inside;
+                pcx.notify();
+            });
+        });
+    panel.child(panel_header(app));
+    panel.child(outings_section(*this, cx.weak_entity(), window, app));
+    panel.child(tools_section(app));
+    return kui::into_any(std::move(panel));
+}
+
+void register_files_panel_actions(kui::App& app) {
+    app.actions().add(kui::action_registration<LoadTelemetry>());
+    app.actions().add(kui::action_registration<CollapseFilesPanel>());
+}
+
+}  // namespace kelvanor::desk

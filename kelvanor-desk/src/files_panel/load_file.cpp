@@ -1,0 +1,92 @@
+#include "kelvanor-desk/files_panel/load_file.hpp"
+
+#include <memory>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+struct ReadOuting {
+    telemetry::FileHandle file;
+    DetectedLaps laps;
+};
+
+using ReadResult = std::expected<ReadOuting, std::string>;
+// What runs on the pool: the file (read there or given) with its laps for the track.
+using ReadStep = std::function<ReadResult(const telemetry::TrackHandle&)>;
+
+ReadOuting with_laps(telemetry::TelemetryFile opened, const telemetry::TrackHandle& track) {
+    auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(opened));
+    DetectedLaps laps = detect_outing_laps(file, track);
+    return ReadOuting{.file = std::move(file), .laps = std::move(laps)};
+}
+
+ReadResult read_outing(const std::filesystem::path& path, const telemetry::TrackHandle& track) {
+    auto opened = telemetry::open_telemetry_file(path);
+    if (!opened)
+        return std::unexpected(opened.error().text());
+    return with_laps(std::move(*opened), track);
+}
+
+void finish(kui::App& app, std::filesystem::path path, std::uint64_t track_generation,
+            ReadResult read, const LoadFileDone& done) {
+    auto report = [&](LoadFileResult result) {
+        if (done)
+            done(std::move(result));
+    };
+    if (!read)
+        return report(std::unexpected(std::move(read.error())));
+    auto panel = files_panel(app);
+    if (!panel)
+        return report(std::unexpected(std::string(files_panel_missing_message)));
+    const bool track_moved = current_track_generation(app) != track_generation;
+    read->laps.track_generation = track_generation;
+    auto outing =
+        create_loaded_outing(app, std::move(read->file), std::move(path), std::move(read->laps));
+    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, outing);
+    });
+    // The track changed while the file was read: its laps are detected again for the new one.
+    if (track_moved)
+        refresh_outing_laps(app, outing);
+    report(outing);
+}
+
+// Reads on the pool, then joins the panel on the UI thread.
+void run_load(kui::App& app, std::filesystem::path path, ReadStep read_step, LoadFileDone done) {
+    const std::uint64_t track_generation = current_track_generation(app);
+    app.background().run([&app, path = std::move(path), read_step = std::move(read_step),
+                          track = current_track_handle(app), track_generation,
+                          done = std::move(done)]() mutable {
+        auto read = std::make_shared<ReadResult>(read_step(track));
+        track.reset();
+        app.foreground().post([&app, path = std::move(path), track_generation, read,
+                               done = std::move(done)]() mutable {
+            finish(app, std::move(path), track_generation, std::move(*read), done);
+        });
+    });
+}
+
+}  // namespace
+
+void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done) {
+    ReadStep step = [path](const telemetry::TrackHandle& track) {
+        return read_outing(path, track);
+    };
+    run_load(app, std::move(path), std::move(step), std::move(done));
+}
+
+void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::filesystem::path path,
+                          LoadFileDone done) {
+    auto held = std::make_shared<std::optional<telemetry::TelemetryFile>>(std::move(file));
+    ReadStep step = [held](const telemetry::TrackHandle& track) -> ReadResult {
+        return with_laps(std::move(**held), track);
+    };
+    run_load(app, std::move(path), std::move(step), std::move(done));
+}
+
+}  // namespace kelvanor::desk

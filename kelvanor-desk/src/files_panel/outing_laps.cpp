@@ -1,0 +1,117 @@
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+std::optional<std::shared_ptr<const telemetry::OptimalLap>> outing_optimal_lap(
+    const std::vector<telemetry::LapPtr>& laps) {
+    std::vector<telemetry::LapPtr> regular;
+    for (const auto& lap : laps)
+        if (lap->kind.is_regular())
+            regular.push_back(lap);
+    if (regular.empty())
+        return std::nullopt;
+    auto optimal = telemetry::OptimalLap::from_laps(regular);
+    if (!optimal)
+        return std::nullopt;
+    return std::make_shared<const telemetry::OptimalLap>(std::move(*optimal));
+}
+
+std::string outing_name(const telemetry::TelemetryFile& file, const std::filesystem::path& path) {
+    if (auto name = file.display_name(); name && !name->empty())
+        return *name;
+    if (!path.empty())
+        return path.filename().string();
+    return "No Name";
+}
+
+}  // namespace
+
+DetectedLaps detect_outing_laps(const telemetry::FileHandle& file,
+                                const telemetry::TrackHandle& track) {
+    DetectedLaps detected;
+    for (auto& lap : telemetry::whole_file_laps(file, track))
+        detected.laps.push_back(std::make_shared<const telemetry::Lap>(std::move(lap)));
+    if (track)
+        detected.optimal = outing_optimal_lap(detected.laps);
+    return detected;
+}
+
+telemetry::TrackHandle current_track_handle(const kui::App& app) {
+    const auto* global = app.try_global<GlobalTrack>();
+    if (!global || !global->track)
+        return nullptr;
+    return global->track->track;
+}
+
+std::uint64_t current_track_generation(const kui::App& app) {
+    const auto* global = app.try_global<GlobalTrack>();
+    return global ? global->generation : 0;
+}
+
+kui::Entity<LoadedOuting> create_loaded_outing(kui::App& app, telemetry::FileHandle file,
+                                               std::filesystem::path path, DetectedLaps detected) {
+    LoadedOuting state;
+    state.name = outing_name(*file, path);
+    state.path = std::move(path);
+    state.source = application::Uuid::random_v4();
+    state.telemetry = std::move(file);
+    auto outing = app.new_entity_with(std::move(state));
+    install_outing_laps(app, outing, std::move(detected));
+    return outing;
+}
+
+void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                         DetectedLaps detected) {
+    std::vector<kui::Entity<RevisionedLap>> laps;
+    laps.reserve(detected.laps.size());
+    for (auto& lap : detected.laps) {
+        auto entity = create_outing_lap(app, std::move(lap), outing.id());
+        mark_complete(app, entity);  // a recorded file's laps never grow
+        laps.push_back(std::move(entity));
+    }
+    auto optimal = app.new_entity_with(OptimalLapEntity{});
+    store_optimal_lap(app, optimal, std::move(detected.optimal));
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.laps = std::move(laps);
+        state.optimal = optimal;
+        state.laps_track_generation = detected.track_generation;
+        cx.notify();
+    });
+}
+
+void refresh_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    const LoadedOuting& state = app.read(outing);
+    if (state.closing || !state.telemetry)
+        return;
+    const std::uint64_t generation = state.refresh_generation->fetch_add(1) + 1;
+    const std::uint64_t track_generation = current_track_generation(app);
+    auto weak = outing.downgrade();
+    app.background().run([weak, generation, track_generation, file = state.telemetry,
+                          track = current_track_handle(app), counter = state.refresh_generation,
+                          &app]() mutable {
+        auto detected = std::make_shared<DetectedLaps>(detect_outing_laps(file, track));
+        file.reset();
+        track.reset();
+        app.foreground().post([weak, generation, track_generation, counter, detected, &app] {
+            auto strong = weak.upgrade();
+            if (!strong || counter->load() != generation ||
+                current_track_generation(app) != track_generation)
+                return;  // stale: a newer refresh or track change owns the outing's laps
+            detected->track_generation = track_generation;
+            install_outing_laps(app, *strong, std::move(*detected));
+            if (auto panel = files_panel(app))
+                app.update(*panel, [](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+                    mark_changed(p, cx);
+                });
+        });
+    });
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,241 @@
+#include "files_panel/outing_row.hpp"
+
+#include <numbers>
+
+#include "files_panel/outing_menu.hpp"
+#include "files_panel/panel_controls.hpp"
+#include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+#include "ui-framework/animation.hpp"
+#include "ui-framework/svg.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+namespace controls = files_panel_controls;
+
+constexpr float header_rems = 16.f / 7;
+constexpr float toggle_rems = 16.f / 7;
+constexpr float chevron_rems = 13.f / 7;
+constexpr float swatch_rems = 10.f / 14;
+
+std::vector<double> sector_bests(const FilesPanel& panel) {
+    std::vector<double> bests;
+    bests.reserve(panel.best_sector_times.size());
+    for (const auto& best : panel.best_sector_times)
+        bests.push_back(best.value_or(no_best_time));
+    return bests;
+}
+
+std::optional<std::uint64_t> outing_color(const kui::App& app, kui::EntityId outing) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (!selection)
+        return std::nullopt;
+    for (const auto& [id, color] : app.read(selection->entity).outing_colors)
+        if (id == outing)
+            return color;
+    return std::nullopt;
+}
+
+kui::Div color_swatch(const kui::App& app, kui::EntityId outing, const kit::Theme& theme) {
+    const auto color = outing_color(app, outing);
+    auto swatch = kui::div();
+    swatch.id("outing-color")
+        .flex_none()
+        .w(kui::rems(swatch_rems))
+        .h(kui::rems(swatch_rems))
+        .rounded(kui::rems(2.f / 14))
+        .bg(color && *color < lap_color_count() ? lap_color(*color)
+                                                : theme.colors.values[kit::theme_entry::border]);
+    return swatch;
+}
+
+kui::Div accordion_toggle(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
+                          const kit::Theme& theme) {
+    kui::Svg chevron = kui::svg().path("icons/figma-chevron-down.svg");
+    chevron.w(kui::rems(chevron_rems))
+        .h(kui::rems(chevron_rems))
+        .text_color(theme.colors.values[kit::theme_entry::support]);
+    if (state.expanded)
+        chevron.rotate(std::numbers::pi_v<float>);
+    auto toggle = kui::div();
+    toggle.id("file-accordion")
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(state.expanded ? "Collapse laps" : "Expand laps"))
+        .aria_expanded(state.expanded)
+        .flex()
+        .flex_none()
+        .items_center()
+        .justify_center()
+        .w(kui::rems(toggle_rems))
+        .h(kui::rems(toggle_rems))
+        .rounded(kui::rems(4.f / 14))
+        .cursor_pointer()
+        .child(std::move(chevron))
+        .on_click([weak = outing.downgrade()](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            if (auto strong = weak.upgrade())
+                toggle_outing_expanded(a, *strong);
+            w.stop_propagation();
+        });
+    return toggle;
+}
+
+kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
+                       kui::App& app) {
+    const kit::Theme& theme = kit::Theme::global(app);
+    const std::string name = state.name.empty() ? std::string(outing_no_name) : state.name;
+    auto header = kui::div();
+    header.id("outing-header")
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(6.f / 14))
+        .px(kui::rems(6.f / 14))
+        .h(kui::rems(header_rems));
+    auto weak = outing.downgrade();
+    header.child(controls::check_box(
+        "is-enabled", "Enabled: " + name, state.enabled,
+        [weak](bool enabled, kui::App& a) {
+            if (auto strong = weak.upgrade())
+                set_outing_enabled(a, *strong, enabled);
+        },
+        app));
+    auto title = kui::div();
+    design::apply_type_spec(std::move(title), design::TypeRole::T1);
+    title.id("file-name")
+        .flex_grow()
+        .min_w(kui::px(0))
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .tooltip(kit::text_tooltip(kui::SharedString(name)))
+        .child(kui::text(kui::SharedString(name)));
+    header.child(std::move(title));
+    auto count = kui::div();
+    design::apply_type_spec(std::move(count), design::TypeRole::L2);
+    count.font_family("Noto Sans Mono")
+        .font_weight(400)
+        .text_color(theme.colors.values[kit::theme_entry::muted_text])
+        .child(kui::text(std::to_string(state.laps.size())));
+    header.child(std::move(count));
+    header.child(color_swatch(app, outing.id(), theme));
+    header.child(accordion_toggle(outing, state, theme));
+    return header;
+}
+
+}  // namespace
+
+float outing_content_height_rems(std::size_t laps, bool optimal_row) {
+    const float rows = static_cast<float>(laps + (optimal_row ? 1 : 0) + 1);
+    return 2.f / 7 + rows * 10.f / 7 + (optimal_row ? 1.f / 14 : 0.f);
+}
+
+namespace {
+
+bool shows_optimal_row(const LoadedOuting& state, const kui::App& app) {
+    return state.laps.size() >= 2 && state.optimal && app.read(*state.optimal).lap.has_value();
+}
+
+// The lap table area: full height at rest when expanded, an empty element when collapsed, and
+// while a toggle's 150 ms run, growing or shrinking with its opacity.
+kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
+                               const FilesPanel& panel, kui::Window& window, kui::App& app) {
+    const kui::ElementId id("file-content", state.animation_key);
+    const bool animating = state.animation_deadline &&
+                           *state.animation_deadline > app.clock().now() &&
+                           !design::design_reduced_motion(app);
+    auto content = kui::div();
+    content.id(id).w_full().overflow_hidden();
+    if (!state.expanded && !animating) {
+        content.h(kui::px(0));
+        return kui::into_any(std::move(content));
+    }
+    content.child(render_lap_table(outing_lap_table(outing, panel, app), window, app));
+    if (!animating)
+        return kui::into_any(std::move(content));
+    const float full = outing_content_height_rems(state.laps.size(), shows_optimal_row(state, app));
+    const bool expanding = state.expanded;
+    return kui::into_any(kui::with_animation(
+        std::move(content), kui::ElementId("file-content-animation", state.animation_key),
+        kui::Animation(outing_toggle_duration), [full, expanding](kui::Div div, float t) {
+            const float shown = expanding ? t : 1 - t;
+            return std::move(div).h(kui::rems(full * shown)).opacity(shown);
+        }));
+}
+
+}  // namespace
+
+LapTable outing_lap_table(const kui::Entity<LoadedOuting>& outing, const FilesPanel& panel,
+                          const kui::App& app) {
+    const LoadedOuting& state = app.read(outing);
+    LapTable table;
+    table.id = kui::ElementId("file-table", outing.id());
+    table.sector_bests = sector_bests(panel);
+    table.global_best_lap = panel.best_lap_time.value_or(no_best_time);
+    table.entries.reserve(state.laps.size() + 1);
+    for (const auto& lap : state.laps)
+        table.entries.push_back({.variant = LapTableEntry::Variant::Lap,
+                                 .lap = lap.downgrade(),
+                                 .optimal = {},
+                                 .outing = outing.downgrade()});
+    if (shows_optimal_row(state, app))
+        table.entries.push_back({.variant = LapTableEntry::Variant::Optimal,
+                                 .lap = {},
+                                 .optimal = state.optimal->downgrade(),
+                                 .outing = outing.downgrade()});
+    return table;
+}
+
+void toggle_outing_expanded(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.expanded = !state.expanded;
+        ++state.animation_key;
+        state.animation_deadline = app.clock().now() + outing_toggle_duration;
+        cx.notify();
+    });
+    record_workspace_change(app);
+    app.refresh_windows();
+}
+
+kui::AnyElement render_outing_row(const kui::Entity<LoadedOuting>& outing, const FilesPanel& panel,
+                                  kui::WeakEntity<FilesPanel> panel_entity, kui::Window& window,
+                                  kui::App& app) {
+    const LoadedOuting& state = app.read(outing);
+    auto row = kui::div();
+    const kui::EntityId id = outing.id();
+    row.id(kui::ElementId("loaded-file", id))
+        .flex()
+        .flex_col()
+        .w_full()
+        .on_hover([panel_entity, id](bool inside, kui::Window&, kui::App& a) {
+            (void)a.update(panel_entity, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+                if (inside)
+                    p.hovered_outing = id;
+                else if (p.hovered_outing == id)
+                    p.hovered_outing.reset();
+                cx.notify();
+            });
+        });
+    row.child(
+        orsolt::ui::ContextMenu::make(kui::SharedString("outing-menu-" + std::to_string(id)),
+                                      kui::into_any(outing_header(outing, state, app)))
+            .menu([outing, panel_entity](orsolt::ui::PopupMenu menu, kui::Window& w, kui::App& a) {
+                return outing_menu(std::move(menu), outing, panel_entity, w, a);
+            })
+            .render(window, app));
+    row.child(outing_content(outing, state, panel, window, app));
+    return kui::into_any(std::move(row));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,21 @@
+#pragma once
+// Small controls the files panel draws: a text button, an icon button and a check box, each
+// with an accessible role and label so they can be found and pressed as a person would.
+
+#include <functional>
+#include <string>
+
+#include "ui-framework/div.hpp"
+
+namespace kelvanor::desk::files_panel_controls {
+
+using Press = std::function<void(kui::Window&, kui::App&)>;
+
+kui::Div text_button(kui::ElementId id, std::string label, const char* icon, Press press,
+                     kui::App& app);
+kui::Div icon_button(kui::ElementId id, const char* icon, std::string tooltip, bool enabled,
+                     Press press, kui::App& app);
+kui::Div check_box(kui::ElementId id, std::string label, bool checked,
+                   std::function<void(bool, kui::App&)> change, kui::App& app);
+
+}  // namespace kelvanor::desk::files_panel_controls

@@ -1,0 +1,199 @@
+#include "kelvanor-desk/files_panel/track_change.hpp"
+
+#include <memory>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+
+struct StagedOuting {
+    kui::Entity<LoadedOuting> outing;
+    telemetry::FileHandle file;
+    std::optional<DetectedLaps> detected{};
+};
+
+struct TrackChangeStage {
+    TrackChangeRequest request;
+    TrackChangeDone done;
+    SelectionPlan plan;
+    telemetry::TrackHandle track;  // the laps are detected against this one
+    std::vector<StagedOuting> outings;
+    std::uint64_t catalog_revision = 0;
+    std::uint64_t track_generation = 0;
+    std::size_t next = 0;
+    std::size_t in_flight = 0;
+    std::size_t finished = 0;
+};
+
+void finish(TrackChangeStage& stage, std::expected<void, ApplicationError> result) {
+    if (stage.done)
+        stage.done(std::move(result));
+}
+
+std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& stage,
+                                                      const kui::App& app) {
+    auto panel = files_panel(app);
+    if (!panel || app.read(*panel).catalog_revision != stage.catalog_revision ||
+        current_track_generation(app) != stage.track_generation)
+        return std::unexpected(ApplicationError::make(ErrorCode::conflict,
+                                                      outings_changed_during_track_change_message));
+    return {};
+}
+
+ReplacementOuting build_replacement(StagedOuting& staged, kui::App& app) {
+    ReplacementOuting replacement{.outing = staged.outing};
+    DetectedLaps& detected = *staged.detected;
+    for (auto& lap : detected.laps) {
+        replacement.boundaries.push_back({.start = lap->start, .end = lap->end});
+        auto entity = create_outing_lap(app, std::move(lap), staged.outing.id());
+        mark_complete(app, entity);
+        replacement.laps.push_back(std::move(entity));
+    }
+    replacement.has_optimal = detected.optimal.has_value();
+    auto optimal = app.new_entity_with(OptimalLapEntity{});
+    store_optimal_lap(app, optimal, std::move(detected.optimal));
+    replacement.optimal = optimal;
+    return replacement;
+}
+
+// An outing the change leaves as it is: its laps are carried onto themselves.
+ReplacementOuting unchanged_outing(const kui::Entity<LoadedOuting>& outing, const kui::App& app) {
+    const LoadedOuting& state = app.read(outing);
+    ReplacementOuting same{.outing = outing, .laps = state.laps, .optimal = state.optimal};
+    for (const auto& lap : state.laps) {
+        const auto& data = lap_snapshot(app, lap);
+        same.boundaries.push_back({.start = data->start, .end = data->end});
+    }
+    same.has_optimal = state.optimal && app.read(*state.optimal).lap.has_value();
+    return same;
+}
+
+void install(const std::vector<ReplacementOuting>& replacements, CarriedSelection carried,
+             kui::App& app) {
+    for (const auto& replacement : replacements)
+        app.update(replacement.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+            state.laps = replacement.laps;
+            state.optimal = replacement.optimal;
+            state.laps_track_generation = current_track_generation(app);
+            state.refresh_generation->fetch_add(1);  // a refresh still running is stale now
+            cx.notify();
+        });
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& laps, SelectionContext& cx) {
+                   replace_selection(laps, cx, std::move(carried.entries),
+                                     std::move(carried.reference), 0, std::nullopt, 0);
+               });
+}
+
+void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+        return finish(*stage, std::move(unchanged));
+    auto panel = files_panel(app);
+    std::vector<ReplacementOuting> replacements;
+    for (auto& staged : stage->outings)
+        replacements.push_back(build_replacement(staged, app));
+    std::vector<ReplacementOuting> every_outing = replacements;
+    for (const auto& outing : app.read(*panel).outings)
+        if (std::none_of(replacements.begin(), replacements.end(),
+                         [&](const auto& r) { return r.outing.id() == outing.id(); }))
+            every_outing.push_back(unchanged_outing(outing, app));
+    const auto global_optimal = std::optional(app.read(*panel).global_optimal_lap);
+    auto carried =
+        carry_selection(stage->plan, every_outing, global_optimal, stage->request.selection);
+    if (!carried)
+        return finish(*stage, std::unexpected(carried.error()));
+    if (stage->request.install_track)
+        track_state::set_track(std::move(stage->request.track), stage->request.picked_from_list,
+                               false, app);
+    install(replacements, std::move(*carried), app);
+    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        state.seen_track_generation = current_track_generation(app);
+        mark_changed(state, cx);
+    });
+    app.refresh_windows();
+    finish(*stage, {});
+}
+
+void launch_more(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app);
+
+void outing_detected(const std::shared_ptr<TrackChangeStage>& stage, std::size_t index,
+                     DetectedLaps detected, kui::App& app) {
+    stage->outings[index].detected = std::move(detected);
+    --stage->in_flight;
+    ++stage->finished;
+    // Every step first checks that nothing moved, so a stale change stops early.
+    if (auto unchanged = check_unchanged(*stage, app); !unchanged) {
+        if (stage->in_flight == 0)
+            finish(*stage, std::move(unchanged));
+        stage->next = stage->outings.size();
+        return;
+    }
+    if (stage->finished == stage->outings.size())
+        return commit(stage, app);
+    launch_more(stage, app);
+}
+
+void launch_more(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    while (stage->in_flight < track_change_parallel_outings &&
+           stage->next < stage->outings.size()) {
+        const std::size_t index = stage->next++;
+        ++stage->in_flight;
+        app.background().run(
+            [stage, index, file = stage->outings[index].file, track = stage->track, &app] {
+                auto detected = std::make_shared<DetectedLaps>(detect_outing_laps(file, track));
+                app.foreground().post([stage, index, detected, &app] {
+                    outing_detected(stage, index, std::move(*detected), app);
+                });
+            });
+    }
+}
+
+}  // namespace
+
+void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
+    auto panel = files_panel(app);
+    auto stage = std::make_shared<TrackChangeStage>();
+    stage->done = std::move(done);
+    if (!panel)
+        return finish(*stage, std::unexpected(ApplicationError::make(
+                                  ErrorCode::unavailable, "The files panel is not open.")));
+    stage->track = request.install_track
+                       ? (request.track ? request.track->track : telemetry::TrackHandle{})
+                       : current_track_handle(app);
+    stage->request = std::move(request);
+    stage->plan = capture_selection_plan(app);
+    stage->catalog_revision = app.read(*panel).catalog_revision;
+    stage->track_generation = current_track_generation(app);
+    for (const auto& outing : app.read(*panel).outings) {
+        const LoadedOuting& state = app.read(outing);
+        // Following the current track skips outings whose laps were detected for it already.
+        if (!stage->request.install_track && state.laps_track_generation == stage->track_generation)
+            continue;
+        stage->outings.push_back({.outing = outing, .file = state.telemetry});
+    }
+    if (stage->outings.empty()) {
+        if (!stage->request.install_track)
+            return finish(*stage, {});  // every outing already follows the current track
+        return commit(stage, app);
+    }
+    launch_more(stage, app);
+}
+
+void follow_current_track(kui::App& app) {
+    const std::uint64_t generation = current_track_generation(app);
+    change_track(app, {.track = std::nullopt, .install_track = false},
+                 [generation, &app](std::expected<void, ApplicationError> result) {
+                     // Something moved meanwhile: follow again, for the track current now.
+                     if (!result && current_track_generation(app) == generation &&
+                         result.error().code == ErrorCode::conflict)
+                         follow_current_track(app);
+                 });
+}
+
+}  // namespace kelvanor::desk

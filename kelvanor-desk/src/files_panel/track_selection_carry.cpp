@@ -1,0 +1,122 @@
+#include "kelvanor-desk/files_panel/track_selection_carry.hpp"
+
+#include <algorithm>
+
+namespace kelvanor::desk {
+
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+
+std::optional<LapBoundaries> boundaries_of(const kui::App& app, const LapHandle& lap) {
+    if (lap.kind != SelectedLapKind::recorded_or_live_lap)
+        return std::nullopt;
+    auto data = lap_data(app, lap);
+    const auto* recorded = dynamic_cast<const telemetry::Lap*>(data.get());
+    if (!recorded)
+        return LapBoundaries{};
+    return LapBoundaries{.start = recorded->start, .end = recorded->end};
+}
+
+double overlap(const LapBoundaries& a, const LapBoundaries& b) {
+    return std::min(a.end, b.end) - std::max(a.start, b.start);
+}
+
+std::optional<std::size_t> find_lap(const LapBoundaries& old, const ReplacementOuting& outing,
+                                    TrackSelectionPolicy policy) {
+    const auto& laps = outing.boundaries;
+    if (policy == TrackSelectionPolicy::preserve_exact) {
+        auto it = std::find(laps.begin(), laps.end(), old);
+        if (it == laps.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(it - laps.begin());
+    }
+    std::optional<std::size_t> best;
+    double best_overlap = 0;
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        const double shared = overlap(old, laps[i]);
+        if (shared > best_overlap) {
+            best_overlap = shared;
+            best = i;
+        }
+    }
+    return best;
+}
+
+std::expected<LapHandle, ApplicationError> carry_row(
+    const PlanLap& row, const std::vector<ReplacementOuting>& outings,
+    const std::optional<kui::Entity<OptimalLapEntity>>& global_optimal,
+    TrackSelectionPolicy policy) {
+    auto conflict = [](const char* message) {
+        return std::unexpected(ApplicationError::make(ErrorCode::conflict, message));
+    };
+    if (!row.outing) {
+        if (!global_optimal)
+            return conflict(no_equivalent_optimal_message);
+        return LapHandle::of_optimal(*global_optimal, std::nullopt);
+    }
+    auto outing = std::find_if(outings.begin(), outings.end(), [&](const ReplacementOuting& o) {
+        return o.outing.id() == *row.outing;
+    });
+    if (outing == outings.end())
+        return conflict(selected_outing_removed_message);
+    if (row.lap) {
+        auto index = find_lap(*row.lap, *outing, policy);
+        if (!index)
+            return conflict(selected_boundaries_changed_message);
+        return LapHandle::of_lap(outing->laps[*index], outing->outing);
+    }
+    if (!outing->has_optimal || !outing->optimal)
+        return conflict(no_equivalent_optimal_message);
+    return LapHandle::of_optimal(*outing->optimal, outing->outing);
+}
+
+}  // namespace
+
+SelectionPlan capture_selection_plan(const kui::App& app) {
+    SelectionPlan plan;
+    const SelectedLaps& laps = app.read(app.global<SelectedLapsEntity>().entity);
+    for (const SelectedLapEntry& entry : laps.entries) {
+        if (laps.reference && laps.reference->same_lap(entry.lap))
+            plan.reference = plan.laps.size();
+        plan.laps.push_back(
+            {.lap = boundaries_of(app, entry.lap),
+             .color = entry.color_index,
+             .time_offset_seconds = entry.time_offset_seconds,
+             .distance_offset_meters = entry.distance_offset_meters,
+             .outing = entry.lap.outing ? std::optional(entry.lap.outing->id()) : std::nullopt});
+    }
+    return plan;
+}
+
+std::expected<CarriedSelection, ApplicationError> carry_selection(
+    const SelectionPlan& plan, const std::vector<ReplacementOuting>& outings,
+    std::optional<kui::Entity<OptimalLapEntity>> global_optimal, TrackSelectionPolicy policy) {
+    CarriedSelection carried;
+    if (policy == TrackSelectionPolicy::clear)
+        return carried;
+    for (std::size_t i = 0; i < plan.laps.size(); ++i) {
+        const PlanLap& row = plan.laps[i];
+        auto handle = carry_row(row, outings, global_optimal, policy);
+        if (!handle) {
+            // Following the laps drops what has no counterpart; an exact carry refuses.
+            if (policy == TrackSelectionPolicy::follow_overlap)
+                continue;
+            return std::unexpected(handle.error());
+        }
+        const bool twice = std::any_of(carried.entries.begin(), carried.entries.end(),
+                                       [&](const auto& e) { return e.lap.same_lap(*handle); });
+        if (twice)
+            continue;  // two old laps inside one new lap select it once
+        if (plan.reference == i)
+            carried.reference = *handle;
+        carried.entries.push_back({.lap = *handle,
+                                   .color_index = row.color,
+                                   .time_offset_seconds = row.time_offset_seconds,
+                                   .distance_offset_meters = row.distance_offset_meters});
+    }
+    return carried;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,149 @@
+// The lap table's rules: the row model of one lap, the file bests over the rows, the tone of a
+// lap time and of a sector mark, and the selection operations a row issues.
+
+#include "kelvanor-desk/lap_table/lap_table.hpp"
+
+#include <cmath>
+
+#include "telemetry-lib/laps/optimal_lap.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+constexpr float sectors_column_min_px = 58.f;
+constexpr float sectors_strip_padding_px = 4.f;
+constexpr float sector_dot_px = 6.f;
+constexpr float sector_gap_px = 4.f;
+
+bool near(double a, double b) {
+    return std::abs(a - b) < best_time_tolerance_seconds;
+}
+
+std::optional<double> complete_sector_time(const telemetry::LapView& lap, std::size_t index) {
+    auto span = lap.sector(index);
+    if (!span || span->status != telemetry::SectorStatus::Complete)
+        return std::nullopt;
+    return telemetry::sector_duration(*span);
+}
+
+}  // namespace
+
+LapHandle LapTableEntry::handle() const {
+    LapHandle handle;
+    if (variant == Variant::Optimal) {
+        handle.kind = SelectedLapKind::optimal_lap;
+        handle.optimal = optimal;
+    } else {
+        handle.recorded = lap;
+    }
+    handle.outing = outing;
+    return handle;
+}
+
+LapTableRow build_lap_table_row(const kui::App& app, const LapTableEntry& entry,
+                                std::size_t sector_count) {
+    LapTableRow row{.entry = entry};
+    row.source = lap_data(app, entry.handle());
+    if (!row.source)
+        return row;
+    row.identity = row.source.get();
+    if (entry.variant == LapTableEntry::Variant::Optimal) {
+        row.kind = telemetry::LapKind::OptimalLap;
+    } else {
+        const telemetry::LapType type = row.source->lap_type();
+        row.kind = type.kind;
+        row.number = type.number;
+    }
+    row.time = row.source->duration();
+    row.sector_times.reserve(sector_count);
+    for (std::size_t j = 0; j < sector_count; ++j)
+        row.sector_times.push_back(complete_sector_time(*row.source, j));
+    return row;
+}
+
+FileBests file_bests(const std::vector<const LapTableRow*>& rows, std::size_t sector_count) {
+    FileBests bests{.lap = no_best_time,
+                    .sectors = std::vector<double>(sector_count, no_best_time)};
+    for (const LapTableRow* row : rows) {
+        // Only regular laps set a file best: in- and out-laps are partial, optimal laps are
+        // made of the others.
+        if (row->kind != telemetry::LapKind::RegularLap)
+            continue;
+        if (row->time < bests.lap)
+            bests.lap = row->time;
+        for (std::size_t j = 0; j < sector_count && j < row->sector_times.size(); ++j) {
+            if (row->sector_times[j] && *row->sector_times[j] < bests.sectors[j])
+                bests.sectors[j] = *row->sector_times[j];
+        }
+    }
+    return bests;
+}
+
+LapTimeTone lap_time_tone(const LapTableRow& row, double global_best, double file_best) {
+    if (row.kind == telemetry::LapKind::OptimalLap)
+        return LapTimeTone::Optimal;
+    if (!row.kind || row.kind != telemetry::LapKind::RegularLap || !std::isfinite(row.time))
+        return LapTimeTone::Muted;
+    if (near(row.time, global_best))
+        return LapTimeTone::GlobalBest;
+    if (near(row.time, file_best))
+        return LapTimeTone::FileBest;
+    return LapTimeTone::Normal;
+}
+
+LapTimeTone sector_tone(std::optional<double> duration, double global_best, double file_best) {
+    if (!duration || !std::isfinite(*duration))
+        return LapTimeTone::Muted;
+    if (near(*duration, global_best))
+        return LapTimeTone::GlobalBest;
+    if (near(*duration, file_best))
+        return LapTimeTone::FileBest;
+    return LapTimeTone::Normal;
+}
+
+std::string lap_row_label(const LapTableRow& row) {
+    if (!row.kind)
+        return {};
+    switch (*row.kind) {
+        case telemetry::LapKind::InLap:
+        case telemetry::LapKind::OutLap:
+            return "\u2013";
+        case telemetry::LapKind::RegularLap:
+            return std::to_string(row.number);
+        default:
+            return {};
+    }
+}
+
+float sectors_column_width_px(std::size_t sector_count) {
+    const float strip = sectors_strip_padding_px +
+                        static_cast<float>(sector_count) * (sector_dot_px + sector_gap_px);
+    return std::max(sectors_column_min_px, strip);
+}
+
+void toggle_lap_selection(kui::App& app, const LapTableEntry& entry) {
+    const LapHandle handle = entry.handle();
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& laps, SelectionContext& cx) {
+                   if (laps.contains(handle.id()))
+                       deselect_lap(laps, cx, handle.id(), 0);
+                   else
+                       select_lap(laps, cx, handle, 0);
+               });
+}
+
+void set_reference_lap(kui::App& app, const LapTableEntry& entry) {
+    const LapHandle handle = entry.handle();
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& laps, SelectionContext& cx) {
+                   // The selection refuses a lap that is not selected or not usable.
+                   (void)set_reference(laps, cx, handle, 0);
+               });
+}
+
+bool can_be_reference(const kui::App& app, const LapTableEntry& entry) {
+    return is_usable(app, entry.handle());
+}
+
+}  // namespace kelvanor::desk

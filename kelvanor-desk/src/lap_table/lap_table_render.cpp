@@ -1,0 +1,466 @@
+// Drawing the lap table: the header row and one lazy row per entry. A visible row is a few
+// elements only (the row line, the painted cells, the reference radio, and the actions button
+// while hovered): the swatch, label, time and sector dots are painted directly, and a click or a
+// tooltip over a cell is resolved from the pointer's position in the fixed columns. A click that
+// no control takes toggles the lap's selection.
+
+#include "kelvanor-desk/lap_table/lap_table.hpp"
+
+#include <cmath>
+#include <memory>
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+
+// Column widths and sizes in design pixels (at the base rem size of 14).
+constexpr float px_per_rem = 14.f;
+constexpr float row_height_px = 20.f;
+constexpr float color_column_px = 34.f;
+constexpr float label_column_px = 24.f;
+constexpr float reference_column_px = 24.f;
+constexpr float time_column_px = 64.f;
+constexpr float actions_column_px = 24.f;
+constexpr float swatch_px = 10.f;
+constexpr float radio_px = 10.f;
+constexpr float radio_column_left_px = color_column_px + label_column_px;
+constexpr float time_column_right_px = radio_column_left_px + reference_column_px + time_column_px;
+constexpr float sectors_column_left_px = time_column_right_px;
+constexpr const char* mono_font = "Noto Sans Mono";
+
+auto dp(float design_px) {
+    return kui::rems(design_px / px_per_rem);
+}
+
+// What every row of one frame shares, by reference.
+struct TableShared {
+    std::vector<double> sector_bests;
+    double global_best_lap = no_best_time;
+    FileBests file;
+};
+
+struct RowState {
+    bool hovered = false;
+    bool selected = false;
+    bool reference = false;
+    std::uint64_t color_index = 0;
+};
+
+kui::Hsla theme_color(const kit::Theme& theme, std::size_t entry) {
+    return theme.colors.values[entry];
+}
+
+kui::Hsla tone_color(LapTimeTone tone, bool highlighted, const kit::Theme& theme) {
+    switch (tone) {
+        case LapTimeTone::Muted:
+            return theme_color(theme, kit::theme_entry::muted_text);
+        case LapTimeTone::Normal:
+            return theme_color(
+                theme, highlighted ? kit::theme_entry::foreground : kit::theme_entry::support);
+        case LapTimeTone::FileBest:
+            return design::design_color("file_best");
+        case LapTimeTone::GlobalBest:
+            return design::design_color("global_best");
+        case LapTimeTone::Optimal:
+            return design::design_color("optimal");
+    }
+    return theme_color(theme, kit::theme_entry::foreground);
+}
+
+// Where a row's cells lie in window pixels.
+struct RowGeometry {
+    kui::Bounds bounds;
+    float scale = 1;  // window pixels per design pixel
+    std::size_t sectors = 0;
+
+    float x(float design_px) const { return bounds.origin.x + design_px * scale; }
+    float strip_width() const {
+        const float per_sector =
+            (design::design_geometry("sector_dot") + design::design_geometry("sector_gap")) *
+            px_per_rem * scale;
+        return static_cast<float>(sectors) * per_sector;
+    }
+    float strip_left() const {
+        const float column = sectors_column_width_px(sectors) * scale;
+        return x(sectors_column_left_px) + (column - strip_width()) / 2;
+    }
+    // The sector whose share of the strip holds `window_x`, if any.
+    std::optional<std::size_t> sector_at(float window_x) const {
+        const float left = strip_left();
+        const float width = strip_width();
+        if (sectors == 0 || window_x < left || window_x >= left + width)
+            return std::nullopt;
+        return static_cast<std::size_t>((window_x - left) / (width / static_cast<float>(sectors)));
+    }
+    bool in_label(float window_x) const {
+        return window_x >= x(color_column_px) && window_x < x(radio_column_left_px);
+    }
+};
+
+void paint_text(kui::Window& window, kui::App& app, const std::string& text, design::TypeRole role,
+                kui::Hsla color, float right_x, const RowGeometry& geometry) {
+    if (text.empty())
+        return;
+    const design::TypeSpec& spec = design::design_type_spec(role);
+    const float line_height = spec.line_height_px * geometry.scale;
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = {.family = mono_font, .weight = {400}, .style = kui::FontStyle::normal};
+    run.color = color;
+    kui::ShapedLine line =
+        app.text_system().shape_line(text, spec.size_px * geometry.scale, std::span(&run, 1));
+    const float top = geometry.bounds.origin.y + (geometry.bounds.size.height - line_height) / 2;
+    window.paint_shaped_line(line, {right_x - line.width(), top}, line_height);
+}
+
+void paint_rounded(kui::Window& window, float centre_x, float centre_y, float size, float radius,
+                   kui::Hsla color) {
+    window.paint_quad(
+        kui::QuadPrimitive{.bounds = {{centre_x - size / 2, centre_y - size / 2}, {size, size}},
+                           .radii = kui::Corners<kui::Pixels>::all(radius),
+                           .background = color,
+                           .border_color = {},
+                           .border_widths = {}});
+}
+
+struct PaintedRow {
+    LapTableRow row;
+    RowState state;
+    std::shared_ptr<const TableShared> shared;
+};
+
+void paint_sector_dots(const PaintedRow& painted, const RowGeometry& geometry, bool highlighted,
+                       kui::Window& window, const kit::Theme& theme) {
+    const LapTableRow& row = painted.row;
+    const TableShared& shared = *painted.shared;
+    const float middle = geometry.bounds.origin.y + geometry.bounds.size.height / 2;
+    const float share = geometry.strip_width() / static_cast<float>(geometry.sectors);
+    const float to_px = px_per_rem * geometry.scale;
+    const float dot = design::design_geometry("sector_dot") * to_px;
+    const float missing = design::design_geometry("sector_dot_missing") * to_px;
+    const kui::Hsla neutral =
+        design::design_color(highlighted ? "sector_neutral_emphasized" : "sector_neutral");
+    for (std::size_t j = 0; j < geometry.sectors; ++j) {
+        const auto duration = j < row.sector_times.size() ? row.sector_times[j] : std::nullopt;
+        const LapTimeTone mark =
+            sector_tone(duration, shared.sector_bests[j], shared.file.sectors[j]);
+        const bool best = mark == LapTimeTone::GlobalBest || mark == LapTimeTone::FileBest;
+        const float size = mark == LapTimeTone::Muted ? missing : dot;
+        paint_rounded(window, geometry.strip_left() + share * (static_cast<float>(j) + 0.5f),
+                      middle, size, size / 2,
+                      best ? tone_color(mark, highlighted, theme) : neutral);
+    }
+}
+
+void paint_row(const PaintedRow& painted, const RowGeometry& geometry, kui::Window& window,
+               kui::App& app) {
+    const kit::Theme& theme = kit::Theme::global(app);
+    const LapTableRow& row = painted.row;
+    const RowState& state = painted.state;
+    const bool highlighted = state.hovered || state.selected;
+    const float middle = geometry.bounds.origin.y + geometry.bounds.size.height / 2;
+
+    paint_rounded(window, geometry.x(color_column_px / 2), middle, swatch_px * geometry.scale,
+                  2 * geometry.scale,
+                  state.selected ? lap_color(state.color_index)
+                                 : theme_color(theme, kit::theme_entry::border));
+    paint_text(window, app, lap_row_label(row), design::TypeRole::L2,
+               theme_color(theme, highlighted ? kit::theme_entry::foreground
+                                              : kit::theme_entry::muted_text),
+               geometry.x(radio_column_left_px - 2), geometry);
+    const TableShared& shared = *painted.shared;
+    const LapTimeTone tone = lap_time_tone(row, shared.global_best_lap, shared.file.lap);
+    const std::string time =
+        std::isfinite(row.time) ? telemetry::format_lap_time(row.time) : std::string("-");
+    paint_text(window, app, time, design::TypeRole::Number, tone_color(tone, highlighted, theme),
+               geometry.x(time_column_right_px - 4), geometry);
+    if (row.kind != telemetry::LapKind::OptimalLap && geometry.sectors > 0)
+        paint_sector_dots(painted, geometry, highlighted, window, theme);
+}
+
+// The text a row's tooltip shows where the pointer rests: "Partial lap" over an in- or out-lap's
+// label, a sector's time over its dot.
+std::optional<std::string> row_tooltip_text(const LapTableRow& row, const RowGeometry& geometry,
+                                            float window_x) {
+    const bool partial =
+        row.kind == telemetry::LapKind::InLap || row.kind == telemetry::LapKind::OutLap;
+    if (partial && geometry.in_label(window_x))
+        return std::string(partial_lap_tooltip);
+    if (row.kind == telemetry::LapKind::OptimalLap)
+        return std::nullopt;
+    if (auto j = geometry.sector_at(window_x)) {
+        const auto duration = *j < row.sector_times.size() ? row.sector_times[*j] : std::nullopt;
+        return duration && std::isfinite(*duration) ? telemetry::format_lap_time(*duration)
+                                                    : std::string("-");
+    }
+    return std::nullopt;
+}
+
+// A click on a complete sector's dot takes the click: it makes sure the lap is shown.
+bool click_sector(const PaintedRow& painted, const RowGeometry& geometry, float window_x,
+                  kui::App& app) {
+    if (painted.row.kind == telemetry::LapKind::OptimalLap)
+        return false;
+    auto j = geometry.sector_at(window_x);
+    if (!j || *j >= painted.row.sector_times.size() || !painted.row.sector_times[*j])
+        return false;
+    if (!painted.state.selected)
+        toggle_lap_selection(app, painted.row.entry);
+    return true;
+}
+
+kui::Div reference_radio(const LapTableRow& row, const RowState& state, const RowGeometry& geometry,
+                         kui::App& app) {
+    const bool eligible = can_be_reference(app, row.entry);
+    const bool enabled = state.selected && eligible;
+    auto dot = kui::div();
+    dot.w(dp(radio_px))
+        .h(dp(radio_px))
+        .rounded(dp(radio_px / 2))
+        .border(kui::px(1))
+        .border_color(design::design_color(enabled ? "tertiary" : "sector_neutral"));
+    if (state.reference)
+        dot.bg(design::design_color("tertiary"));
+    auto radio = kui::div();
+    radio.id(kui::ElementId("is-reference", row.entry.key()))
+        .role(kui::AccessRole::radio_button)
+        .aria_label(kui::SharedString("Ref"))
+        .aria_selected(state.reference)
+        .aria_disabled(!enabled)
+        .absolute()
+        .top(kui::px(0))
+        .left(kui::px(radio_column_left_px * geometry.scale))
+        .w(dp(reference_column_px))
+        .h_full()
+        .flex()
+        .items_center()
+        .justify_center()
+        .child(std::move(dot));
+    if (!eligible)
+        radio.tooltip(kit::text_tooltip(reference_unstable_tooltip));
+    // While the lap is selected the radio takes every click; otherwise clicks pass to the row,
+    // which selects the lap.
+    if (state.selected) {
+        LapTableEntry entry = row.entry;
+        radio.on_click([entry, enabled](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            if (enabled)
+                set_reference_lap(a, entry);
+            w.stop_propagation();
+        });
+    }
+    return radio;
+}
+
+kui::Div actions_button(const LapTableRow& row, const kit::Theme& theme) {
+    auto button = kui::div();
+    button.id(kui::ElementId("lap-actions-" + std::to_string(row.entry.key())))
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(lap_actions_tooltip))
+        .tooltip(kit::text_tooltip(lap_actions_tooltip))
+        .absolute()
+        .top(kui::px(0))
+        .right(kui::px(0))
+        .w(dp(actions_column_px))
+        .h_full()
+        .flex()
+        .items_center()
+        .justify_center()
+        .child(kit::Icon("icons/figma-ellipsis.svg")
+                   .with_color(theme_color(theme, kit::theme_entry::support)));
+    return button;
+}
+
+RowState row_state(const LapTableRow& row, const LapTableHoverState& hover, const kui::App& app) {
+    RowState state;
+    state.hovered = hover.hovered == row.entry.key();
+    const SelectedLaps& laps = app.read(app.global<SelectedLapsEntity>().entity);
+    if (const SelectedLapEntry* entry = laps.find(row.entry.key())) {
+        state.selected = true;
+        state.color_index = entry->color_index;
+    }
+    state.reference = laps.reference && laps.reference->id() == row.entry.key();
+    return state;
+}
+
+kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const TableShared> shared,
+                               const std::shared_ptr<LapTableHoverState>& hover,
+                               const RowGeometry& geometry, kui::App& app) {
+    const kit::Theme& theme = kit::Theme::global(app);
+    auto painted = std::make_shared<const PaintedRow>(
+        PaintedRow{.row = row, .state = row_state(row, *hover, app), .shared = std::move(shared)});
+    const RowState& state = painted->state;
+    const kui::EntityId key = row.entry.key();
+
+    auto line = kui::div();
+    line.id(kui::ElementId("lap-row", key))
+        .relative_position()
+        .w_full()
+        .h(dp(row_height_px))
+        .cursor_pointer()
+        .role(kui::AccessRole::list_item)
+        .aria_label(kui::SharedString("lap " + std::to_string(key)))
+        .aria_selected(state.selected);
+    if (state.hovered)
+        line.bg(design::design_color("hover"));
+    else if (state.selected)
+        line.bg(design::design_color("selected"));
+    line.on_click([painted, geometry](const kui::ClickEvent& click, kui::Window&, kui::App& a) {
+        if (!click_sector(*painted, geometry, click.position().x, a))
+            toggle_lap_selection(a, painted->row.entry);
+    });
+    line.on_hover([hover, key](bool inside, kui::Window& w, kui::App&) {
+        // Moving from one row to the next can report the new row first: a leave only clears
+        // the row it names.
+        if (inside && hover->hovered != key) {
+            hover->hovered = key;
+            w.refresh();
+        } else if (!inside && hover->hovered == key) {
+            hover->hovered.reset();
+            w.refresh();
+        }
+    });
+    line.tooltip([painted, geometry](kui::Window& w, kui::App& a) -> kui::AnyView {
+        auto text = row_tooltip_text(painted->row, geometry, w.mouse_position().x);
+        if (!text)
+            return {};
+        return kit::text_tooltip(kui::SharedString(*text))(w, a);
+    });
+    kui::Canvas cells = kui::canvas([painted, geometry](kui::Bounds, kui::Window& w, kui::App& a) {
+        paint_row(*painted, geometry, w, a);
+    });
+    cells.absolute().top(kui::px(0)).left(kui::px(0)).size_full();
+    line.child(std::move(cells));
+    line.child(reference_radio(row, state, geometry, app));
+    if (state.hovered)
+        line.child(actions_button(row, theme));
+    return kui::into_any(std::move(line));
+}
+
+bool overlaps(const kui::Bounds& a, const kui::Bounds& b) {
+    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
+           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+}
+
+// A fixed-height row whose content is built only while it is in view.
+kui::Canvas lazy_row(const LapTableRow& row, std::shared_ptr<const TableShared> shared,
+                     std::shared_ptr<LapTableHoverState> hover) {
+    auto built = std::make_shared<kui::AnyElement>();
+    auto prepaint = [&row, shared, hover, built](kui::Bounds bounds, kui::Window& w,
+                                                 kui::App& app) {
+        if (!overlaps(bounds, w.content_mask())) {
+            *built = kui::AnyElement();
+            return;
+        }
+        const RowGeometry geometry{.bounds = bounds,
+                                   .scale = w.rem_size() / px_per_rem,
+                                   .sectors = shared->sector_bests.size()};
+        *built = render_lap_row(row, shared, hover, geometry, app);
+        built->layout_as_root({kui::AvailableSpace::definite(bounds.size.width),
+                               kui::AvailableSpace::definite(bounds.size.height)},
+                              w, app);
+        built->prepaint_at(bounds.origin, w, app);
+    };
+    auto paint = [built](kui::Bounds, kui::Window& w, kui::App& app) {
+        if (!built->empty())
+            built->paint(w, app);
+    };
+    kui::Canvas c = kui::canvas(std::move(prepaint), std::move(paint));
+    c.w_full().h(dp(row_height_px)).flex_none();
+    return c;
+}
+
+kui::Div header_cell(float width_px, const char* label, const kit::Theme& theme) {
+    auto c = kui::div();
+    c.flex()
+        .flex_none()
+        .items_center()
+        .justify_center()
+        .h_full()
+        .overflow_hidden()
+        .w(dp(width_px))
+        .px(dp(4))
+        .text_color(theme_color(theme, kit::theme_entry::muted_text));
+    if (label)
+        c.child(kui::text(label));
+    return c;
+}
+
+kui::Div header_row(std::size_t sector_count, const kit::Theme& theme) {
+    auto header = kui::div();
+    header.flex().flex_row().w_full().h(dp(row_height_px));
+    header.child(header_cell(radio_column_left_px, nullptr, theme))
+        .child(header_cell(reference_column_px, "Ref", theme))
+        .child(header_cell(time_column_px, "Time", theme))
+        .child(header_cell(sectors_column_width_px(sector_count), "Sectors", theme));
+    return header;
+}
+
+// The cached row of an entry, rebuilt when its lap's data changed.
+const LapTableRow& cached_row(LapTableHoverState& hover, const LapTableEntry& entry,
+                              std::size_t sector_count, const kui::App& app) {
+    const kui::EntityId key = entry.key();
+    auto it = hover.rows.find(key);
+    const auto current = lap_data(app, entry.handle());
+    if (it != hover.rows.end() && it->second.identity == current.get() &&
+        it->second.sector_times.size() == sector_count)
+        return it->second;
+    return hover.rows.insert_or_assign(key, build_lap_table_row(app, entry, sector_count))
+        .first->second;
+}
+
+}  // namespace
+
+kui::AnyElement render_lap_table(LapTable table, kui::Window& window, kui::App& app) {
+    const kit::Theme& theme = kit::Theme::global(app);
+    auto& hover = window.element_state<std::shared_ptr<LapTableHoverState>>(
+        table.id, [] { return std::make_shared<LapTableHoverState>(); });
+    const std::size_t n = table.sector_bests.size();
+
+    if (hover->hovered &&
+        std::none_of(table.entries.begin(), table.entries.end(),
+                     [&](const LapTableEntry& e) { return e.key() == *hover->hovered; }))
+        hover->hovered.reset();
+
+    std::vector<const LapTableRow*> rows;
+    rows.reserve(table.entries.size());
+    for (const auto& entry : table.entries)
+        rows.push_back(&cached_row(*hover, entry, n, app));
+
+    auto shared = std::make_shared<TableShared>();
+    shared->file = file_bests(rows, n);
+    shared->sector_bests = std::move(table.sector_bests);
+    shared->global_best_lap = table.global_best_lap;
+
+    auto column = kui::div();
+    design::apply_type_spec(std::move(column), design::TypeRole::L2);
+    column.id(table.id).flex().flex_col().w_full().child(header_row(n, theme));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool last = i + 1 == rows.size();
+        if (rows.size() >= 2 && last && rows[i]->kind == telemetry::LapKind::OptimalLap) {
+            auto divider = kui::div();
+            divider.w_full()
+                .h(kui::px(1))
+                .flex_none()
+                .bg(theme_color(theme, kit::theme_entry::border));
+            column.child(std::move(divider));
+        }
+        column.child(lazy_row(*rows[i], shared, hover));
+    }
+    return kui::into_any(std::move(column));
+}
+
+}  // namespace kelvanor::desk

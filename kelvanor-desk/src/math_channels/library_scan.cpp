@@ -1,0 +1,256 @@
+#include "kelvanor-desk/math_channels/library_scan.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+#include "kelvanor-script-modules/module_paths.hpp"
+#include "kelvanor-script-modules/require_scanner.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using Scripts = std::vector<std::shared_ptr<const LibraryScript>>;
+using telemetry::scripting::LibraryFileKind;
+
+bool is_under_folder(std::string_view file_name, std::string_view folder) {
+    if (folder.empty())
+        return true;
+    return file_name.size() > folder.size() && file_name.starts_with(folder) &&
+           file_name[folder.size()] == '/';
+}
+
+// Module sources are compared by text, not by the shared handles.
+bool same_sources(const script_modules::ModuleSources& a, const script_modules::ModuleSources& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.first == y.first && *x.second == *y.second;
+    });
+}
+
+bool unchanged(const LibraryScript& previous, const std::string& source,
+               const ModuleResolution& modules) {
+    return !previous.read_failed && !previous.restored && *previous.source == source &&
+           previous.resolution_note == modules.note &&
+           same_sources(previous.modules.sources(), modules.modules.sources());
+}
+
+std::shared_ptr<const LibraryScript> unreadable_entry(const ListedScriptFile& file) {
+    auto script = std::make_shared<LibraryScript>();
+    script->file_name = file.file_name;
+    script->error = "cannot read file: " + file.content.error();
+    script->read_failed = true;
+    script->module = is_module_file_name(file.file_name);
+    return script;
+}
+
+std::shared_ptr<const LibraryScript> parsed_entry(const ListedScriptFile& file,
+                                                  ModuleResolution modules,
+                                                  const LibraryScript* previous) {
+    auto script = std::make_shared<LibraryScript>();
+    script->file_name = file.file_name;
+    script->source = std::make_shared<const std::string>(*file.content);
+    const LibraryFileKind read = telemetry::scripting::read_declaration_or_module(
+        file.file_name, *script->source, modules.modules);
+    script->modules = std::move(modules.modules);
+    script->resolution_note = std::move(modules.note);
+    if (read.error)
+        script->error = read.error->fmt();
+    switch (read.kind) {
+        case LibraryFileKind::Kind::Script:
+            script->meta = read.meta;
+            break;
+        case LibraryFileKind::Kind::InvalidScript:
+            break;
+        case LibraryFileKind::Kind::Module:
+        case LibraryFileKind::Kind::ModuleFailed:
+            script->module = true;
+            break;
+        case LibraryFileKind::Kind::Failed:
+            script->module = previous ? previous->module : is_module_file_name(file.file_name);
+            break;
+    }
+    script->kind = script->meta ? script->meta->kind : previous ? previous->kind : ScriptKind::Math;
+    return script;
+}
+
+using ScriptsByName = std::map<std::string, std::shared_ptr<const LibraryScript>, std::less<>>;
+
+script_modules::ModuleSources module_sources_of(const LibraryListing& listing,
+                                                const ScriptsByName& previous) {
+    script_modules::ModuleSources sources;
+    for (const auto& file : listing.files) {
+        if (file.content) {
+            sources.emplace(file.file_name, std::make_shared<const std::string>(*file.content));
+        } else if (auto found = previous.find(file.file_name); found != previous.end()) {
+            sources.emplace(file.file_name, found->second->source);
+        }
+    }
+    for (const auto& [name, script] : previous)
+        for (const auto& folder : listing.unreadable_folders)
+            if (is_under_folder(name, folder))
+                sources.emplace(name, script->source);
+    return sources;
+}
+
+bool changed_against(const LibraryScript& before, const LibraryScript* after) {
+    return after == nullptr || *before.source != *after->source ||
+           before.resolution_note != after->resolution_note ||
+           !same_sources(before.modules.sources(), after->modules.sources()) ||
+           before.module != after->module;
+}
+
+std::string unique_label(const std::string& name, const std::string& file_name,
+                         std::size_t declared) {
+    return declared > 1 ? name + " (" + file_name + ")" : name;
+}
+
+}  // namespace
+
+ModuleResolution resolve_script_modules(const std::string& file_name, const std::string& source,
+                                        const script_modules::ModuleSources& sources) {
+    script_modules::ModuleSources required;
+    std::vector<std::string> missing;
+    std::deque<std::pair<std::string, script_modules::SharedText>> pending{
+        {file_name, std::make_shared<const std::string>(source)}};
+    while (!pending.empty()) {
+        auto [requiring, text] = std::move(pending.front());
+        pending.pop_front();
+        for (const std::string& path : script_modules::scan_require_paths(*text)) {
+            auto candidates = script_modules::resolve_require_path(requiring, path);
+            if (!candidates) {
+                missing.push_back(path + ": " + candidates.error());
+                continue;
+            }
+            bool found = false;
+            for (const std::string& candidate : *candidates) {
+                const auto module = sources.find(candidate);
+                if (module == sources.end())
+                    continue;
+                found = true;
+                if (candidate != file_name && required.emplace(candidate, module->second).second)
+                    pending.emplace_back(candidate, module->second);
+                break;
+            }
+            if (!found)
+                missing.push_back(path + ": no such module in the library");
+        }
+    }
+    ModuleResolution resolution;
+    if (!required.empty())
+        resolution.modules = script_modules::ScriptModules(file_name, std::move(required));
+    if (!missing.empty()) {
+        std::string note = "unresolved require";
+        for (const auto& line : missing)
+            note += "\n" + line;
+        resolution.note = std::move(note);
+    }
+    return resolution;
+}
+
+LibraryScanResult scan_listing(const LibraryListing& listing, const Scripts& previous) {
+    ScriptsByName by_name;
+    for (const auto& script : previous)
+        by_name.emplace(script->file_name, script);
+    const auto sources = module_sources_of(listing, by_name);
+    LibraryScanResult result;
+    std::map<std::string, std::size_t, std::less<>> index;
+    for (const auto& file : listing.files) {
+        const auto found = by_name.find(file.file_name);
+        const LibraryScript* earlier = found == by_name.end() ? nullptr : found->second.get();
+        std::shared_ptr<const LibraryScript> entry;
+        if (!file.content) {
+            entry = unreadable_entry(file);
+        } else {
+            auto modules = resolve_script_modules(file.file_name, *file.content, sources);
+            if (earlier && unchanged(*earlier, *file.content, modules)) {
+                entry = found->second;
+            } else {
+                entry = parsed_entry(file, std::move(modules), earlier);
+            }
+        }
+        index.emplace(file.file_name, result.scripts.size());
+        result.scripts.push_back(std::move(entry));
+    }
+    for (const auto& refused : listing.refused) {
+        const auto found = by_name.find(refused.file_name);
+        auto marked = std::make_shared<LibraryScript>(
+            found != by_name.end() ? *found->second
+                                   : LibraryScript{.file_name = refused.file_name});
+        marked->error = refused.message;
+        marked->read_failed = true;
+        if (found == by_name.end()) {
+            marked->module = is_module_file_name(refused.file_name);
+        }
+        index.emplace(refused.file_name, result.scripts.size());
+        result.scripts.push_back(std::move(marked));
+    }
+    for (const auto& script : previous) {
+        if (index.contains(script->file_name))
+            continue;
+        for (const auto& folder : listing.unreadable_folders)
+            if (is_under_folder(script->file_name, folder)) {
+                index.emplace(script->file_name, result.scripts.size());
+                result.scripts.push_back(script);
+                break;
+            }
+    }
+    std::stable_sort(result.scripts.begin(), result.scripts.end(),
+                     [](const auto& a, const auto& b) { return a->file_name < b->file_name; });
+    std::map<std::string, const LibraryScript*, std::less<>> now;
+    for (const auto& script : result.scripts)
+        now.emplace(script->file_name, script.get());
+    for (const auto& script : previous) {
+        const auto after = now.find(script->file_name);
+        if (changed_against(*script, after == now.end() ? nullptr : after->second))
+            result.changed_files.insert(script->file_name);
+    }
+    derive_choices(result);
+    return result;
+}
+
+void derive_choices(LibraryScanResult& result) {
+    std::map<std::string, std::size_t, std::less<>> declared;
+    std::map<std::string, std::size_t, std::less<>> aggregations_named;
+    for (const auto& script : result.scripts) {
+        if (!script->meta)
+            continue;
+        ++declared[script->meta->name];
+        if (!script->module && script->meta->kind == ScriptKind::Aggregation)
+            ++aggregations_named[script->meta->name];
+    }
+    result.math_channels.clear();
+    result.aggregations.clear();
+    for (const auto& script : result.scripts) {
+        const auto& meta = script->meta;
+        if (!meta)
+            continue;
+        if (meta->kind == ScriptKind::Math) {
+            auto channel = telemetry::scripting::ScriptedMathChannel::from_declaration(
+                               *meta, *script->source, script->file_name)
+                               .with_modules(script->modules);
+            const std::string label =
+                unique_label(meta->name, script->file_name, declared[meta->name]);
+            channel.name = label;
+            result.math_channels.push_back({label, std::move(channel)});
+        } else if (meta->kind == ScriptKind::Aggregation && !script->module) {
+            auto aggregation = telemetry::scripting::ScriptedAggregation::from_declaration(
+                *meta, *script->source, script->file_name);
+            aggregation.name = std::make_shared<const std::string>(
+                unique_label(meta->name, script->file_name, aggregations_named[meta->name]));
+            result.aggregations.push_back(
+                {script->file_name,
+                 std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                     std::move(aggregation))});
+        }
+    }
+}
+
+std::expected<LibraryScanResult, std::string> scan_library(const std::filesystem::path& root,
+                                                           const Scripts& previous) {
+    auto listing = list_script_library(root);
+    if (!listing)
+        return std::unexpected(listing.error());
+    return scan_listing(*listing, previous);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,173 @@
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-platform/known_folders.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using Scripts = std::vector<std::shared_ptr<const LibraryScript>>;
+
+spdlog::logger& log() {
+    static const auto logger = telemetry::module_logger("kelvanor_desk::math_channels");
+    return *logger;
+}
+
+kui::Entity<MathChannelRegistry> registry_entity(const kui::App& app) {
+    return app.global<MathChannelRegistryEntity>().entity;
+}
+
+void apply_scan(kui::App& app, std::expected<LibraryScanResult, std::string> scanned) {
+    bool again = false;
+    app.update(registry_entity(app),
+               [&](MathChannelRegistry& registry, kui::Context<MathChannelRegistry>& cx) {
+                   registry.scanning = false;
+                   again = std::exchange(registry.rescan_pending, false);
+                   if (!scanned) {
+                       log().error("math channel library scan failed: {}", scanned.error());
+                       return;
+                   }
+                   registry.scripts = std::make_shared<const Scripts>(std::move(scanned->scripts));
+                   registry.math_channels = std::move(scanned->math_channels);
+                   registry.aggregations = std::move(scanned->aggregations);
+                   registry.loaded = true;
+                   ++registry.scans_applied;
+                   cx.notify();
+                   cx.emit(LibraryScriptsChanged{std::move(scanned->changed_files)});
+               });
+    if (scanned && app.has_global<PersistentStorage>())
+        app.global_mut<PersistentStorage>().write_value(
+            math_channels_key, StoredLibraryScripts{*registry_entity(app).read(app).scripts});
+    if (scanned)
+        request_area_publication(app, scripts_area);
+    if (again)
+        MathChannelRegistry::rescan(app);
+}
+
+// The restored entries with their modules resolved against one another again.
+Scripts with_restored_modules(Scripts restored) {
+    script_modules::ModuleSources sources;
+    for (const auto& script : restored)
+        sources.emplace(script->file_name, script->source);
+    for (auto& script : restored) {
+        auto resolved = std::make_shared<LibraryScript>(*script);
+        auto modules = resolve_script_modules(script->file_name, *script->source, sources);
+        resolved->modules = std::move(modules.modules);
+        resolved->resolution_note = std::move(modules.note);
+        script = std::move(resolved);
+    }
+    return restored;
+}
+
+}  // namespace
+
+std::expected<StoredLibraryScripts, std::string> PersistedForm<StoredLibraryScripts>::decode(
+    const Json& value) {
+    auto scripts = read_library_scripts(value);
+    if (!scripts)
+        return std::unexpected(scripts.error());
+    return StoredLibraryScripts{std::move(*scripts)};
+}
+
+Json PersistedForm<StoredLibraryScripts>::encode(const StoredLibraryScripts& value) {
+    return write_library_scripts(value.scripts);
+}
+
+MathChannelRegistry MathChannelRegistry::from_persisted(Scripts scripts, fs::path root) {
+    MathChannelRegistry registry;
+    registry.root = std::move(root);
+    LibraryScanResult restored{.scripts = with_restored_modules(std::move(scripts))};
+    derive_choices(restored);
+    registry.scripts = std::make_shared<const Scripts>(std::move(restored.scripts));
+    registry.math_channels = std::move(restored.math_channels);
+    registry.aggregations = std::move(restored.aggregations);
+    return registry;
+}
+
+void MathChannelRegistry::rescan(kui::App& app) {
+    fs::path root;
+    LibraryScripts previous;
+    const bool start = app.update(registry_entity(app), [&](MathChannelRegistry& registry,
+                                                            kui::Context<MathChannelRegistry>&) {
+        if (registry.scanning) {
+            registry.rescan_pending = true;
+            return false;
+        }
+        registry.scanning = true;
+        root = registry.root;
+        previous = registry.scripts;
+        return true;
+    });
+    if (!start)
+        return;
+    kui::ForegroundExecutor* ui = &app.foreground();
+    app.background().run([ui, &app, root = std::move(root), previous = std::move(previous)] {
+        auto scanned = std::make_shared<std::expected<LibraryScanResult, std::string>>(
+            scan_library(root, *previous));
+        ui->post([&app, scanned] { apply_scan(app, std::move(*scanned)); });
+    });
+}
+
+fs::path default_math_channel_root() {
+    if (auto documents = platform::documents_folder())
+        return *documents / "Kelvanor" / "math-channels";
+    if (auto local = platform::local_application_data_folder())
+        return *local / "Kelvanor" / "math-channels";
+    return fs::temp_directory_path() / "Kelvanor" / "math-channels";
+}
+
+void install_math_channel_registry(kui::App& app, std::optional<fs::path> root) {
+    Scripts stored;
+    if (app.has_global<PersistentStorage>())
+        stored = app.global_mut<PersistentStorage>()
+                     .read_or_default<StoredLibraryScripts>(math_channels_key)
+                     .scripts;
+    const fs::path library = root.value_or(default_math_channel_root());
+    auto entity = app.new_entity_with<MathChannelRegistry>(
+        MathChannelRegistry::from_persisted(std::move(stored), library));
+    app.set_global(MathChannelRegistryEntity{.entity = entity});
+    kui::ForegroundExecutor* ui = &app.foreground();
+    app.background().run([ui, &app, library] {
+        std::error_code error;
+        std::filesystem::create_directories(library, error);
+        auto failure = std::make_shared<std::string>(error ? error.message() : "");
+        ui->post([&app, library, failure] {
+            if (!failure->empty())
+                log().error("failed to prepare math channel library at {}: {}", library.string(),
+                            *failure);
+            MathChannelRegistry::rescan(app);
+            watch_math_channel_library(app);
+        });
+    });
+}
+
+void watch_math_channel_library(kui::App& app) {
+    auto& global = app.global_mut<MathChannelRegistryEntity>();
+    if (global.watcher)
+        return;
+    const fs::path root = registry_entity(app).read(app).root;
+    // The quiet-period timer lives on the UI thread; the watcher's thread only posts.
+    auto timer = std::make_shared<std::optional<std::uint64_t>>();
+    kui::ForegroundExecutor* ui = &app.foreground();
+    auto started = LibraryWatcher::start(root, [ui, &app, timer] {
+        ui->post([ui, &app, timer] {
+            if (*timer)
+                ui->cancel_timer(**timer);
+            *timer = ui->post_after(library_quiet_period, [&app, timer] {
+                timer->reset();
+                if (app.has_global<MathChannelRegistryEntity>())
+                    MathChannelRegistry::rescan(app);
+            });
+        });
+    });
+    if (!started) {
+        log().error("cannot watch math channel library {}: {}", root.string(), started.error());
+        return;
+    }
+    global.watcher = std::move(*started);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,123 @@
+#include "kelvanor-desk/page/add_row_menu.hpp"
+
+#include <array>
+
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "orsolt-ui/menu/context_menu.hpp"
+#include "ui-framework/overlay.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+using orsolt::ui::PopupMenu;
+using PageHandle = kui::WeakEntity<TelemetryPage>;
+
+struct KindEntry {
+    const char* label;
+    AddItemKind kind;
+};
+
+constexpr std::array<KindEntry, 8> widget_kinds = {{
+    {"Value", AddItemKind::Value},
+    {"Events", AddItemKind::Events},
+    {"Table", AddItemKind::Table},
+    {"Histogram", AddItemKind::Histogram},
+    {"Scatter plot", AddItemKind::Scatter},
+    {"Track map", AddItemKind::TrackMap},
+    {"Stint trace", AddItemKind::StintTrace},
+    {"Lap trend", AddItemKind::LapTrend},
+}};
+
+constexpr std::array<const char*, 3> preset_widget_labels = {"G-Forces", "Time-Gain Map",
+                                                             "Best sectors"};
+
+template <class F>
+kui::ClickHandler on_page(PageHandle page, F f) {
+    return [page, f](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+        // A page closed while its menu was open ignores the entry.
+        (void)app.update(page,
+                         [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) { f(p, w, cx); });
+    };
+}
+
+}  // namespace
+
+PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, std::optional<kui::EntityId> anchor,
+                               bool in_column) {
+    auto widgets = [page, anchor](PopupMenu sub, kui::Window&, kui::App&) {
+        for (const auto& entry : widget_kinds) {
+            sub = std::move(sub).item(
+                entry.label, false, false,
+                on_page(page, [anchor, kind = entry.kind](TelemetryPage& p, kui::Window& w,
+                                                          kui::Context<TelemetryPage>& cx) {
+                    p.add_item_of_kind(kind, anchor, w, cx);
+                }));
+        }
+        return sub;
+    };
+    auto presets = [page, anchor, in_column](PopupMenu sub, kui::Window&, kui::App&) {
+        sub = std::move(sub).item("Brake + Throttle", false, false,
+                                  on_page(page, [in_column](TelemetryPage& p, kui::Window& w,
+                                                            kui::Context<TelemetryPage>& cx) {
+                                      p.add_preconfigured_plot_row(in_column, w, cx);
+                                  }));
+        for (int preset = 0; preset < static_cast<int>(preset_widget_labels.size()); ++preset) {
+            sub = std::move(sub).item(
+                preset_widget_labels[static_cast<std::size_t>(preset)], false, false,
+                on_page(page, [anchor, preset](TelemetryPage& p, kui::Window& w,
+                                               kui::Context<TelemetryPage>& cx) {
+                    p.add_preconfigured_widget(preset, anchor, w, cx);
+                }));
+        }
+        return sub;
+    };
+    return std::move(menu)
+        .item(
+            "Plot row", false, false,
+            on_page(page,
+                    [in_column](TelemetryPage& p, kui::Window& w, kui::Context<TelemetryPage>& cx) {
+                        p.add_plot_row_in(in_column, w, cx);
+                    }))
+        .submenu("Widget row", widgets)
+        .submenu("Preconfigured widgets", presets);
+}
+
+void TelemetryPage::open_add_row_menu(std::optional<kui::EntityId> anchor, bool in_column,
+                                      kui::Window& window, kui::Context<TelemetryPage>& cx) {
+    std::weak_ptr<AddRowMenu> weak_menu = add_row_menu;
+    std::weak_ptr<bool> hold = reveal->hold;
+    add_row_menu->anchor = anchor;
+    add_row_menu->in_column = in_column;
+    add_row_menu->at = window.mouse_position();
+    // The control stays shown while its menu is open.
+    *reveal->hold = true;
+    add_row_menu->navigation = orsolt::ui::take_menu_focus(window, [weak_menu, hold] {
+        if (auto menu = weak_menu.lock())
+            menu->navigation.reset();
+        if (auto held = hold.lock())
+            *held = false;
+    });
+    cx.notify();
+}
+
+std::optional<kui::AnyElement> TelemetryPage::render_add_row_menu(kui::Window& window,
+                                                                  kui::Context<TelemetryPage>& cx) {
+    std::shared_ptr<orsolt::ui::PopupMenuNavigation> navigation = add_row_menu->navigation;
+    if (!navigation)
+        return std::nullopt;
+    PopupMenu entries =
+        add_row_menu_entries(PopupMenu(kui::ElementId("add-row-menu").hash()), cx.weak_entity(),
+                             add_row_menu->anchor, add_row_menu->in_column);
+    auto surface =
+        orsolt::ui::closing_menu_surface(std::move(entries), navigation, window, cx.app());
+    if (!surface)
+        return std::nullopt;
+    return kui::into_any(
+        kui::deferred(kui::anchored().position(add_row_menu->at).child(std::move(*surface)))
+            .priority(1));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,89 @@
+#include "kelvanor-desk/page/page_row.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+// A plot row's saved form while no plot view is installed: kept as it was read, so that saving
+// the page never loses it, and drawn as an empty area.
+struct SavedPlotRow {
+    saved::PersistedTelemetryPlot plot;
+    kui::AnyElement render(kui::Window&, kui::Context<SavedPlotRow>&) {
+        auto area = kui::div();
+        area.size_full();
+        return kui::into_any(std::move(area));
+    }
+};
+
+PlotRowContent saved_plot_row_content(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
+    auto entity = app.new_entity_with(SavedPlotRow{plot});
+    return {.view = kui::to_any_view(entity),
+            .persisted = [entity](const kui::App& a) { return entity.read(a).plot; },
+            .refresh_traces = {}};
+}
+
+}  // namespace
+
+PlotRowContent make_plot_row_content(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
+    if (const auto* maker = app.try_global<PlotRowMaker>(); maker != nullptr && maker->make)
+        return maker->make(plot, app);
+    return saved_plot_row_content(plot, app);
+}
+
+kui::EntityId PageRow::view_id() const {
+    if (kind == RowKind::Widgets)
+        return widgets ? widgets->id() : 0;
+    return plot.view.entity_id();
+}
+
+kui::AnyElement PageRow::content_element() const {
+    if (kind == RowKind::Widgets)
+        return widgets ? kui::into_any(*widgets) : kui::AnyElement();
+    return kui::into_any(plot.view);
+}
+
+PageRow PageRow::from_persisted(const saved::PersistedTelemetryRow& row, kui::App& app) {
+    if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value)) {
+        return PageRow{.kind = RowKind::Plot,
+                       .id = plot->id,
+                       .height = plot->height,
+                       .plot = make_plot_row_content(*plot, app),
+                       .widgets = std::nullopt};
+    }
+    const auto& widgets = std::get<saved::PersistedTelemetryWidgetRow>(row.value);
+    return PageRow{
+        .kind = RowKind::Widgets,
+        .id = widgets.id,
+        .height = widgets.height,
+        .plot = {},
+        .widgets = app.new_entity_with(TelemetryWidgetRow::from_persisted(widgets, app))};
+}
+
+saved::PersistedTelemetryRow PageRow::to_persisted(const kui::App& app) const {
+    if (kind == RowKind::Widgets) {
+        saved::PersistedTelemetryWidgetRow row{.id = id, .height = height, .widgets = {}};
+        if (widgets)
+            row.widgets = widgets->read(app).persisted_widgets(app);
+        return {std::move(row)};
+    }
+    saved::PersistedTelemetryPlot row = plot.persisted(app);
+    row.id = id;
+    row.height = height;
+    return {std::move(row)};
+}
+
+std::vector<kui::EntityId> PageRow::child_ids(const kui::App& app) const {
+    std::vector<kui::EntityId> ids;
+    if (kind == RowKind::Widgets && widgets) {
+        for (const auto& widget : widgets->read(app).widgets)
+            ids.push_back(widget.id());
+    } else if (kind == RowKind::Plot) {
+        ids.push_back(plot.view.entity_id());
+    }
+    return ids;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,127 @@
+// A page's tab: its name, renamed in place by a double click or the pencil button, with enter
+// committing a valid name and CancelEdit keeping the old one.
+
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace design = orsolt::ui::design;
+using PageHandle = kui::WeakEntity<TelemetryPage>;
+
+template <class F>
+void update_page(const PageHandle& page, kui::App& app, F&& f) {
+    (void)app.update(page, std::forward<F>(f));  // a closed page ignores its tab's events
+}
+
+kui::Div rename_button(const PageHandle& page, bool visible) {
+    auto button = kui::div();
+    button.id("rename-page")
+        .role(kui::AccessRole::button)
+        .aria_label("Rename")
+        .p(kui::px(2))
+        .rounded(kui::px(3))
+        .cursor_pointer()
+        .child(orsolt::ui::Icon("icons/pencil.svg"))
+        .on_click([page](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                p.start_rename(w, cx);
+            });
+        });
+    auto holder = kui::div();
+    // Hidden by opacity, not removed, so the tab keeps its width.
+    holder.opacity(visible ? 1.0F : 0.0F)
+        .group_hover("page-tab", [](kui::StyleRefinement s) { return std::move(s.opacity(1.0F)); })
+        .child(std::move(button));
+    return holder;
+}
+
+}  // namespace
+
+void TelemetryPage::start_rename(kui::Window& window, kui::Context<TelemetryPage>& cx) {
+    if (renaming)
+        return;
+    if (!rename_input) {
+        rename_input = cx.app().new_entity<orsolt::ui::InputState>(
+            [&](kui::Context<orsolt::ui::InputState>& icx) {
+                return orsolt::ui::InputState::make(window, icx);
+            });
+        rename_subscription = cx.subscribe<orsolt::ui::InputEvent>(
+            *rename_input,
+            [](TelemetryPage& page, const auto& input, const orsolt::ui::InputEvent& event,
+               kui::Context<TelemetryPage>& pcx) {
+                if (event.kind == orsolt::ui::InputEvent::Kind::press_enter)
+                    page.commit_rename(input.read(pcx.app()).text, pcx);
+            });
+    }
+    renaming = true;
+    cx.app().update(*rename_input, [&](orsolt::ui::InputState& input, auto& icx) {
+        input.set_value(name, window, icx);
+        input.select_all(icx);
+        input.focus_handle.focus(window);
+    });
+    cx.notify();
+}
+
+void TelemetryPage::cancel_rename(kui::Context<TelemetryPage>& cx) {
+    if (!renaming)
+        return;
+    renaming = false;
+    cx.notify();
+}
+
+kui::AnyElement TelemetryPage::render_tab(bool active, kui::Window&,
+                                          kui::Context<TelemetryPage>& cx) {
+    const PageHandle page = cx.weak_entity();
+    auto label = kui::div();
+    label.whitespace_nowrap()
+        .opacity(renaming ? 0.0F : 1.0F)
+        .child(kui::text(kui::SharedString(name)));
+    auto name_area = kui::div();
+    name_area.relative_position().child(std::move(label));
+    if (renaming && rename_input) {
+        auto input = kui::div();
+        input.absolute()
+            .left(kui::px(0))
+            .top(kui::px(0))
+            .w_full()
+            .child(orsolt::ui::Input(*rename_input));
+        name_area.child(std::move(input));
+    }
+    auto title = kui::div();
+    title.id("tab-title")
+        .key_context("page-name")
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::px(4))
+        .text_color(design::design_color("foreground"))
+        .aria_label(kui::SharedString(name))
+        .on_any_mouse_down([page](const kui::MouseDownEvent& e, kui::Window& w, kui::App& app) {
+            if (e.click_count != 2)
+                return;
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                p.start_rename(w, pcx);
+            });
+        })
+        .on_action<CancelEdit>([page](const CancelEdit&, kui::Window&, kui::App& app) {
+            update_page(page, app, [](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                p.cancel_rename(pcx);
+            });
+        })
+        .child(std::move(name_area))
+        .child(rename_button(page, active || renaming));
+    if (!renaming)
+        title.tooltip(orsolt::ui::text_tooltip(kui::SharedString(name)));
+    return kui::into_any(std::move(title));
+}
+
+}  // namespace kelvanor::desk

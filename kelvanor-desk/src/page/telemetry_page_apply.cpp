@@ -1,0 +1,237 @@
+// Applying a saved form to a live page in place: rows whose items survive keep their views (a
+// plot's view when its saved form is unchanged, a widget's view always, taking its new
+// settings), so undo, redo and the view settings panel do not rebuild what they did not change.
+
+#include <map>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
+#include "kelvanor-desk/page/relative_sizes.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+using application::Json;
+using PageRecord = application::Record<PersistedTelemetryPage>;
+using PlotRecord = application::Record<saved::PersistedTelemetryPlot>;
+using WidgetRecord = application::AdjacentEnum<saved::PersistedTelemetryWidget>;
+
+Json plot_without_height(saved::PersistedTelemetryPlot plot) {
+    Json json = application::write_value<PlotRecord>(plot);
+    json.erase("height");
+    return json;
+}
+
+Json page_without_layout(const PersistedTelemetryPage& page) {
+    Json json = application::write_value<PageRecord>(page);
+    json.erase("layout");
+    return json;
+}
+
+// The views of a page's rows while its rows are rebuilt, by the identities of their items.
+struct ReusePool {
+    std::map<Uuid, PageRow> plots;
+    std::map<Uuid, kui::Entity<TelemetryWidget>> widgets;
+    std::map<Uuid, kui::Entity<TelemetryWidgetRow>> widget_rows;
+
+    void add(PageRow row, const kui::App& app) {
+        if (row.kind == RowKind::Plot) {
+            plots.emplace(row.id, std::move(row));
+            return;
+        }
+        for (const auto& widget : row.widgets->read(app).widgets)
+            widgets.emplace(widget.read(app).id(), widget);
+        widget_rows.emplace(row.id, *row.widgets);
+    }
+
+    PageRow take(const saved::PersistedTelemetryRow& saved_row, kui::App& app) {
+        if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&saved_row.value))
+            return take_plot(*plot, app);
+        return take_widget_row(std::get<saved::PersistedTelemetryWidgetRow>(saved_row.value), app);
+    }
+
+  private:
+    PageRow take_plot(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
+        auto found = plots.find(plot.id);
+        if (found != plots.end() &&
+            plot_without_height(found->second.plot.persisted(app)) == plot_without_height(plot)) {
+            PageRow row = std::move(found->second);
+            plots.erase(found);
+            row.height = plot.height;
+            return row;
+        }
+        return PageRow::from_persisted({plot}, app);
+    }
+
+    PageRow take_widget_row(const saved::PersistedTelemetryWidgetRow& saved_row, kui::App& app) {
+        TelemetryWidgetRow built;
+        for (const auto& widget : saved_row.widgets) {
+            const TelemetryWidget incoming{widget};
+            auto found = widgets.find(incoming.id());
+            if (found == widgets.end()) {
+                built.widgets.push_back(app.new_entity_with(incoming));
+                continue;
+            }
+            app.update(found->second, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& wcx) {
+                w.saved = widget;
+                wcx.notify();
+            });
+            built.widgets.push_back(found->second);
+            widgets.erase(found);
+        }
+        std::optional<kui::Entity<TelemetryWidgetRow>> view;
+        if (auto found = widget_rows.find(saved_row.id); found != widget_rows.end()) {
+            view = found->second;
+            widget_rows.erase(found);
+            app.update(*view, [&](TelemetryWidgetRow& row, kui::Context<TelemetryWidgetRow>& rcx) {
+                row = std::move(built);
+                rcx.notify();
+            });
+        } else {
+            view = app.new_entity_with(std::move(built));
+        }
+        return PageRow{.kind = RowKind::Widgets,
+                       .id = saved_row.id,
+                       .height = saved_row.height,
+                       .plot = {},
+                       .widgets = view};
+    }
+};
+
+}  // namespace
+
+bool page_records_equal_except_layout(const PersistedTelemetryPage& a,
+                                      const PersistedTelemetryPage& b) {
+    return page_without_layout(a) == page_without_layout(b);
+}
+
+SplitFractions split_first_fraction(const std::vector<float>& shares) {
+    if (shares.size() < 2)
+        return {};
+    return {.first = shares.front(), .rest = {shares.begin() + 1, shares.end()}};
+}
+
+void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
+                                         kui::Context<TelemetryPage>& cx) {
+    kui::App& app = cx.app();
+    PageGateScope gate(cx.entity_id(), cx.weak_entity());
+    const std::optional<Uuid> selected = find_item_by_entity(app);
+    name = record.name;
+    show_sectors = record.show_sectors;
+    if (application::write_value<application::Record<saved::PageEventConfig>>(events) !=
+        application::write_value<application::Record<saved::PageEventConfig>>(record.events))
+        events = record.events;
+    if (!settings || *settings != record.settings)
+        set_setting_overrides(std::make_shared<const ScriptSettings>(record.settings), false, cx);
+
+    ReusePool pool;
+    for (auto* list : {&rows, &column_rows}) {
+        for (auto& row : *list)
+            pool.add(std::move(row), app);
+        list->clear();
+    }
+    for (const auto& row : record.rows.empty() ? std::vector<saved::PersistedTelemetryRow>(
+                                                     record.plots.begin(), record.plots.end())
+                                               : record.rows)
+        rows.push_back(pool.take(row, app));
+    for (const auto& row : record.column.rows)
+        column_rows.push_back(pool.take(row, app));
+    if (column_rows.empty()) {
+        set_column_fractions(1.0F, {});
+    } else {
+        std::vector<float> shares{record.column.video_height};
+        for (const auto& row : column_rows)
+            shares.push_back(row.height);
+        normalize_relative_sizes(shares, true, false);
+        const auto split = split_first_fraction(shares);
+        set_column_fractions(split.first, split.rest);
+    }
+    sync_fractional_stack();
+
+    selected_item.reset();
+    if (selected) {
+        if (auto view = locate_item(ItemTarget{*selected}, app); view && *view)
+            selected_item = **view;
+    }
+    cx.notify();
+    mark_page_gate(app);
+}
+
+bool TelemetryPage::apply_plot_settings(saved::PersistedTelemetryPlot plot,
+                                        kui::Context<TelemetryPage>& cx) {
+    PersistedTelemetryPage record = to_persisted(cx.app());
+    for (auto* list : {&record.rows, &record.column.rows}) {
+        for (auto& row : *list) {
+            auto* found = std::get_if<saved::PersistedTelemetryPlot>(&row.value);
+            if (found == nullptr || found->id != plot.id)
+                continue;
+            plot.height = found->height;
+            if (plot_without_height(*found) == plot_without_height(plot))
+                return false;
+            *found = std::move(plot);
+            apply_persisted_page(record, cx);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TelemetryPage::apply_widget_settings(const saved::PersistedTelemetryWidget& widget,
+                                          kui::Context<TelemetryPage>& cx) {
+    PersistedTelemetryPage record = to_persisted(cx.app());
+    const Uuid id = TelemetryWidget{widget}.id();
+    for (auto* list : {&record.rows, &record.column.rows}) {
+        for (auto& row : *list) {
+            auto* widgets = std::get_if<saved::PersistedTelemetryWidgetRow>(&row.value);
+            if (widgets == nullptr)
+                continue;
+            for (auto& found : widgets->widgets) {
+                if (TelemetryWidget{found}.id() != id)
+                    continue;
+                if (application::write_value<WidgetRecord>(found) ==
+                    application::write_value<WidgetRecord>(widget))
+                    return false;
+                TelemetryWidget rebuilt{widget};
+                rebuilt.set_width(TelemetryWidget{found}.width());
+                found = rebuilt.saved;
+                apply_persisted_page(record, cx);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TelemetryPage::on_column_stack_resized(const std::vector<float>& shares,
+                                            kui::Context<TelemetryPage>& cx) {
+    float video_share = video_height;
+    std::vector<float> fractions;
+    if (videos_present && shares.size() >= 2) {
+        video_share = shares.front();
+        fractions.assign(shares.begin() + 1, shares.end());
+    } else if (!videos_present && !shares.empty()) {
+        // Without videos the stack holds only the rows, their shares summing to 1.
+        for (float share : shares)
+            fractions.push_back(share * (1.0F - video_height));
+    } else if (!column_rows.empty()) {
+        return;
+    } else {
+        if (videos_present)
+            video_height = shares.empty() ? 1.0F : shares.front();
+        mark_page_gate(cx.app());
+        cx.notify();
+        return;
+    }
+    if (fractions.size() != column_rows.size())
+        return;
+    video_height = video_share;
+    for (std::size_t i = 0; i < fractions.size(); ++i)
+        column_rows[i].height = fractions[i];
+    mark_page_gate(cx.app());
+    cx.notify();
+}
+
+}  // namespace kelvanor::desk

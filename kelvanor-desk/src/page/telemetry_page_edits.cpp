@@ -1,0 +1,101 @@
+// The page's own settings, its name, its row heights and its script setting overrides.
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvanor-application/records/workspace/page_edit_history.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+bool valid_column_width(float width) {
+    return std::isfinite(width) && width > 0.0F && width <= max_column_width_rems;
+}
+
+template <class T>
+bool take(T& field, const std::optional<T>& value) {
+    if (!value || *value == field)
+        return false;
+    field = *value;
+    return true;
+}
+
+}  // namespace
+
+void TelemetryPage::changed(kui::Context<TelemetryPage>& cx) {
+    mark_page_gate(cx.app());
+    cx.emit(PageChanged{});
+}
+
+std::expected<bool, application::ApplicationError> TelemetryPage::apply_settings_patch(
+    const application::records::workspace::PageSettingsPatch& patch, bool mark,
+    kui::Context<TelemetryPage>& cx) {
+    if (patch.column_widths_rems &&
+        !std::ranges::all_of(*patch.column_widths_rems, valid_column_width))
+        return std::unexpected(application::ApplicationError::make(
+            application::ErrorCode::invalid_arguments, column_widths_invalid_text));
+    bool any = take(layout.column_widths_rems, patch.column_widths_rems);
+    any = take(layout.files_collapsed, patch.files_collapsed) || any;
+    any = take(layout.video_collapsed, patch.video_collapsed) || any;
+    any = take(show_sectors, patch.show_sectors) || any;
+    if (!any)
+        return false;
+    if (mark)
+        changed(cx);
+    cx.notify();
+    return true;
+}
+
+void TelemetryPage::commit_rename(std::string new_name, kui::Context<TelemetryPage>& cx) {
+    // An invalid name keeps the tab in renaming, with the typed text, and says nothing.
+    if (!renaming || !application::records::workspace::is_valid_page_name(new_name))
+        return;
+    renaming = false;
+    name = std::move(new_name);
+    changed(cx);
+    cx.notify();
+}
+
+void TelemetryPage::set_row_fractions(const std::vector<float>& fractions,
+                                      kui::Context<TelemetryPage>& cx) {
+    const std::size_t count = std::min(fractions.size(), rows.size());
+    for (std::size_t i = 0; i < count; ++i)
+        rows[i].height = fractions[i];
+    sync_fractional_stack();
+    changed(cx);
+    cx.notify();
+}
+
+void TelemetryPage::sync_fractional_stack() {
+    std::vector<float> fractions;
+    std::vector<RowKind> kinds;
+    for (const auto& row : rows) {
+        fractions.push_back(row.height);
+        kinds.push_back(row.kind);
+    }
+    rows_stack.set(std::move(fractions), std::move(kinds));
+}
+
+void TelemetryPage::pull_row_fractions() {
+    const std::size_t count = std::min(rows_stack.fractions.size(), rows.size());
+    for (std::size_t i = 0; i < count; ++i)
+        rows[i].height = rows_stack.fractions[i];
+}
+
+void TelemetryPage::set_setting_overrides(ScriptSettingsSnapshot overrides, bool mark,
+                                          kui::Context<TelemetryPage>& cx) {
+    settings = overrides ? std::move(overrides) : std::make_shared<const ScriptSettings>();
+    if (const auto* store = cx.app().try_global<ScriptSettingsEntity>()) {
+        cx.app().update(store->entity, [&](ScriptSettingsStore& values, auto& scx) {
+            values.set_page_overrides(cx.entity_id(), settings, scx);
+        });
+    }
+    if (mark)
+        mark_page_gate(cx.app());
+    cx.notify();
+}
+
+}  // namespace kelvanor::desk

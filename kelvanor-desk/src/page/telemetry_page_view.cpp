@@ -1,0 +1,234 @@
+// Drawing a telemetry page every frame: the sector strip and event lane above the main area,
+// which shows either the selected item alone or the rows with their drop targets and the
+// "Add Row" control.
+
+#include <memory>
+
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/overlay.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace design = orsolt::ui::design;
+using PageHandle = kui::WeakEntity<TelemetryPage>;
+
+constexpr float drop_edge_rems = 0.1428571F;        // 2 logical pixels
+constexpr float trailing_target_rems = 2.2857143F;  // 32 logical pixels
+constexpr float sector_strip_px = 6.0F;
+constexpr float event_lane_px = 14.0F;
+
+enum class DropEdge { none, top, bottom };
+
+// The look of a row drop target while a payload it takes is over it.
+kui::StyleModifier drop_indicator(DropEdge edge) {
+    return [edge](kui::StyleRefinement style) {
+        style.bg(design::design_color("selected"));
+        const auto width = kui::rems(drop_edge_rems);
+        if (edge == DropEdge::top)
+            style.border_t(width).border_color(design::design_color("accent"));
+        if (edge == DropEdge::bottom)
+            style.border_b(width).border_color(design::design_color("accent"));
+        return style;
+    };
+}
+
+template <class F>
+void update_page(const PageHandle& page, kui::App& app, F&& f) {
+    // A page closed since the frame was drawn ignores the event.
+    (void)app.update(page, std::forward<F>(f));
+}
+
+// A drop target taking rows, and widgets when `takes_widgets`; both land at main index `index`.
+kui::Div drop_target(kui::ElementId id, const PageHandle& page, std::size_t index,
+                     bool takes_widgets, DropEdge edge) {
+    auto target = kui::div();
+    target.id(std::move(id))
+        .drag_over<DraggedRow>(drop_indicator(edge))
+        .on_drop<DraggedRow>([page, index](const DraggedRow& row, kui::Window&, kui::App& app) {
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                p.move_dragged_row(row, index, cx);
+            });
+        });
+    if (takes_widgets) {
+        target.drag_over<DraggedWidget>(drop_indicator(edge))
+            .on_drop<DraggedWidget>(
+                [page, index](const DraggedWidget& widget, kui::Window&, kui::App& app) {
+                    update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                        p.move_widget_to_new_row(widget, index, cx);
+                    });
+                });
+    }
+    return target;
+}
+
+kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle& page) {
+    const bool plot = row.kind == RowKind::Plot;
+    auto before = drop_target(kui::ElementId("row-drop-before", i), page, i, plot, DropEdge::top);
+    before.absolute().left(kui::px(0)).top(kui::px(0)).w_full().h(kui::relative(0.5F));
+    auto after =
+        drop_target(kui::ElementId("row-drop-after", i), page, i + 1, plot, DropEdge::bottom);
+    after.absolute().left(kui::px(0)).bottom(kui::px(0)).w_full().h(kui::relative(0.5F));
+    auto wrapper = kui::div();
+    wrapper.id(kui::ElementId("row-wrapper", i))
+        .relative_position()
+        .size_full()
+        .child(row.content_element())
+        .child(std::move(before))
+        .child(std::move(after));
+    return kui::into_any(std::move(wrapper));
+}
+
+// Records where the page and its rows were laid out, for the reveal rule. The rows end where
+// the trailing drop target starts; the page's probe is laid out before it.
+kui::AnyElement bounds_probe(std::shared_ptr<AddRowReveal> reveal, bool trailing) {
+    auto probe = kui::canvas(
+        [reveal, trailing](kui::Bounds b, kui::Window& w, kui::App&) {
+            if (trailing) {
+                reveal->rows = RevealRect{b.origin.x, reveal->page.y, b.size.width,
+                                          b.origin.y - reveal->page.y};
+            } else {
+                reveal->page = RevealRect{b.origin.x, b.origin.y, b.size.width, b.size.height};
+                // Window coordinates here are logical pixels already.
+                reveal->scale = 1.0F;
+                (void)w;
+            }
+        },
+        [](kui::Bounds, kui::Window&, kui::App&) {});
+    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    return kui::into_any(std::move(probe));
+}
+
+}  // namespace
+
+namespace {
+
+kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowReveal>& reveal) {
+    auto control = kui::div();
+    control.id("add-telemetry-row")
+        .role(kui::AccessRole::button)
+        .aria_label("Add Row")
+        .px(kui::px(10))
+        .py(kui::px(4))
+        .rounded(kui::px(4))
+        .border_1()
+        .border_color(design::design_color("border"))
+        .bg(design::design_color("panel"))
+        .text_color(design::design_color("foreground"))
+        .cursor_pointer()
+        .hover(
+            [](kui::StyleRefinement s) { return std::move(s.bg(design::design_color("hover"))); })
+        .child(kui::text("Add Row"))
+        .child(kui::canvas(
+                   [reveal](kui::Bounds b, kui::Window&, kui::App&) {
+                       reveal->control =
+                           RevealRect{b.origin.x, b.origin.y, b.size.width, b.size.height};
+                   },
+                   [](kui::Bounds, kui::Window&, kui::App&) {})
+                   .absolute()
+                   .left(kui::px(0))
+                   .top(kui::px(0))
+                   .size_full())
+        .relative_position()
+        .on_click([page](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                p.open_add_row_menu(std::nullopt, false, w, cx);
+            });
+        });
+    return control;
+}
+
+}  // namespace
+
+kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<TelemetryPage>& cx) {
+    const PageHandle page = cx.weak_entity();
+    auto frame = kui::div();
+    frame.id("telemetry-page")
+        .key_context("telemetry-page")
+        .flex()
+        .flex_col()
+        .size_full()
+        .on_action<AddPlot>([page](const AddPlot&, kui::Window& w, kui::App& app) {
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                p.add_plot_row(w, pcx);
+            });
+        })
+        .on_mouse_move([page](const kui::MouseMoveEvent& e, kui::Window&, kui::App& app) {
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                p.reveal->pointer = std::pair{e.position.x, e.position.y};
+                if (update_add_row_reveal(*p.reveal))
+                    pcx.notify();
+            });
+        });
+    if (show_sectors) {
+        auto strip = kui::div();
+        strip.id("sector-strip").w_full().h(kui::px(sector_strip_px)).flex_shrink_0();
+        frame.child(std::move(strip));
+    }
+    if (!events.detectors.empty() || events.show_markers) {
+        auto lane = kui::div();
+        lane.id("event-lane").w_full().h(kui::px(event_lane_px)).flex_shrink_0();
+        frame.child(std::move(lane));
+    }
+    frame.child(render_main_area(window, cx));
+    if (auto menu = render_add_row_menu(window, cx))
+        frame.child(std::move(*menu));
+    return kui::into_any(std::move(frame));
+}
+
+kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<TelemetryPage>& cx) {
+    const PageHandle page = cx.weak_entity();
+    auto main = kui::div();
+    main.id("telemetry-page-main").relative_position().flex_grow().w_full().min_h(kui::px(0));
+    main.child(bounds_probe(reveal, false));
+    if (auto item = selected_item_view(cx.app())) {
+        auto expanded = kui::div();
+        expanded.id("expanded-telemetry-item").size_full().child(*item);
+        main.child(std::move(expanded));
+        return kui::into_any(std::move(main));
+    }
+
+    auto stack = kui::div();
+    stack.id("rows-stack").flex().flex_col().size_full();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const float share = i < rows_stack.fractions.size() ? rows_stack.fractions[i] : 0.0F;
+        auto slot = kui::div();
+        slot.w_full().h(kui::relative(share)).flex_shrink_0().child(row_wrapper(rows[i], i, page));
+        stack.child(std::move(slot));
+    }
+    auto trailing = drop_target("row-drop-target", page, rows.size(), true, DropEdge::none);
+    trailing.w_full().flex_grow().relative_position().child(bounds_probe(reveal, true));
+    stack.child(std::move(trailing));
+    main.child(std::move(stack));
+
+    auto layer = kui::div();
+    layer.absolute().left(kui::px(0)).top(kui::px(0)).size_full().flex().flex_col();
+    if (rows.empty()) {
+        layer.items_center().justify_center().child(add_row_control(page, reveal));
+    } else {
+        const float sum = rows_stack.sum();
+        auto spacer = kui::div();
+        spacer.flex_basis(kui::relative(sum)).flex_shrink(sum <= 1.0F ? 1.0F : 0.0F);
+        auto strip =
+            drop_target("trailing-row-drop-target", page, rows.size(), true, DropEdge::none);
+        strip.w_full()
+            .h(kui::rems(trailing_target_rems))
+            .flex_shrink_0()
+            .flex()
+            .items_center()
+            .justify_center();
+        if (reveal->revealed || (reveal->hold && *reveal->hold))
+            strip.child(add_row_control(page, reveal));
+        layer.child(std::move(spacer)).child(std::move(strip)).child(kui::div().flex_grow());
+    }
+    main.child(std::move(layer));
+    return kui::into_any(std::move(main));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,127 @@
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
+
+#include <type_traits>
+
+#include "orsolt-ui/design/design_color.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+
+namespace saved = application::records::workspace_document;
+namespace design = orsolt::ui::design;
+
+namespace {
+
+// What the widget card shows while a kind's own view is not drawn.
+const char* kind_label(WidgetKind kind) {
+    switch (kind) {
+        case WidgetKind::Events:
+            return "Events";
+        case WidgetKind::Value:
+            return "Value";
+        case WidgetKind::Table:
+            return "Table";
+        case WidgetKind::Histogram:
+            return "Histogram";
+        case WidgetKind::Scatter:
+            return "Scatter plot";
+        case WidgetKind::TrackMap:
+            return "Track map";
+        case WidgetKind::Stint:
+            return "Stint trace";
+    }
+    return "";
+}
+
+}  // namespace
+
+application::Uuid TelemetryWidget::id() const {
+    return std::visit([](const auto& widget) { return widget.id; }, saved.value);
+}
+
+float TelemetryWidget::width() const {
+    return std::visit([](const auto& widget) { return widget.width; }, saved.value);
+}
+
+void TelemetryWidget::set_width(float width) {
+    std::visit([width](auto& widget) { widget.width = width; }, saved.value);
+}
+
+std::string TelemetryWidget::name() const {
+    return std::visit(
+        [](const auto& widget) -> std::string {
+            if constexpr (requires { widget.name; })
+                return widget.name;
+            else
+                return {};
+        },
+        saved.value);
+}
+
+std::string TelemetryWidget::display_name() const {
+    std::string title = name();
+    return title.empty() ? std::string(kind_label(kind())) : title;
+}
+
+kui::AnyElement TelemetryWidget::render(kui::Window&, kui::Context<TelemetryWidget>& cx) {
+    const std::string title = display_name();
+    auto card = kui::div();
+    card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
+        .flex()
+        .flex_col()
+        .size_full()
+        .p(kui::px(6))
+        .border_1()
+        .border_color(design::design_color("border"))
+        .bg(design::design_color("panel"))
+        .text_color(design::design_color("muted"))
+        .aria_label(kui::SharedString(title))
+        .child(kui::text(kui::SharedString(title)));
+    return kui::into_any(std::move(card));
+}
+
+TelemetryWidgetRow TelemetryWidgetRow::from_persisted(const saved::PersistedTelemetryWidgetRow& row,
+                                                      kui::App& app) {
+    TelemetryWidgetRow built;
+    for (const auto& widget : row.widgets)
+        built.widgets.push_back(app.new_entity_with(TelemetryWidget{widget}));
+    return built;
+}
+
+std::vector<saved::PersistedTelemetryWidget> TelemetryWidgetRow::persisted_widgets(
+    const kui::App& app) const {
+    std::vector<saved::PersistedTelemetryWidget> out;
+    out.reserve(widgets.size());
+    for (const auto& widget : widgets)
+        out.push_back(widget.read(app).saved);
+    return out;
+}
+
+std::optional<kui::Entity<TelemetryWidget>> TelemetryWidgetRow::find(const application::Uuid& id,
+                                                                     const kui::App& app) const {
+    for (const auto& widget : widgets) {
+        if (widget.read(app).id() == id)
+            return widget;
+    }
+    return std::nullopt;
+}
+
+kui::AnyElement TelemetryWidgetRow::render(kui::Window&, kui::Context<TelemetryWidgetRow>& cx) {
+    auto row = kui::div();
+    row.id(kui::ElementId(kui::SharedString("telemetry-widget-row"), cx.entity_id()))
+        .flex()
+        .flex_row()
+        .size_full()
+        .gap(kui::px(4));
+    for (const auto& widget : widgets) {
+        const float share = widget.read(cx.app()).width();
+        auto slot = kui::div();
+        slot.flex_grow(share > 0.0F ? share : 1.0F).flex_basis(kui::px(0)).h_full().child(widget);
+        row.child(std::move(slot));
+    }
+    return kui::into_any(std::move(row));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,48 @@
+#include "kelvanor-desk/page/widget_titles.hpp"
+
+#include <array>
+#include <charconv>
+
+namespace kelvanor::desk {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> aggregation_names = {
+    "Current", "First", "Last", "Change", "Mean", "Integral", "Median", "Min", "Max"};
+
+}  // namespace
+
+std::optional<std::uint64_t> valid_bucket_count(std::string_view text) {
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    // from_chars accepts digits only here (no sign is left), and refuses what overflows.
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    if (value < 1 || value > max_histogram_buckets)
+        return std::nullopt;
+    return value;
+}
+
+std::string_view builtin_aggregation_name(std::size_t index) {
+    return index < aggregation_names.size() ? aggregation_names[index] : std::string_view();
+}
+
+std::string default_value_title(std::string_view channel, std::string_view aggregation) {
+    if (aggregation == aggregation_names[0])
+        return std::string(channel);
+    return std::string(channel) + " (" + std::string(aggregation) + ")";
+}
+
+std::string default_scatter_title(std::string_view horizontal, std::string_view vertical) {
+    return std::string(vertical) + " vs " + std::string(horizontal);
+}
+
+std::string default_histogram_title(std::string_view channel) {
+    return std::string(channel) + " Histogram";
+}
+
+}  // namespace kelvanor::desk

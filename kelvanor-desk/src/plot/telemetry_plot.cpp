@@ -1,0 +1,444 @@
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+
+#include "plot/plot_canvas.hpp"
+
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/plot/axis_reference_line.hpp"
+#include "kelvanor-desk/plot/plot_pointer_surface.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "kelvanor-desk/traces/channel_value_text.hpp"
+#include "kelvanor-desk/traces/display_unit.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
+
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/window.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+namespace saved_plot = application::records::plot;
+using traces::ChannelTrace;
+using traces::TraceLap;
+
+// How soon a plot whose laps are still computing looks at them again.
+constexpr std::chrono::milliseconds recheck_interval{250};
+
+// A plot keeps at least this much height (in rems) for drawing before it gives up padding.
+constexpr float min_drawing_height_rem = 40.0F / 14.0F;
+
+traces::LineStyle trace_line_style(saved_plot::LineStyle style) {
+    return static_cast<traces::LineStyle>(static_cast<std::uint8_t>(style));
+}
+
+saved_plot::LineStyle saved_line_style(traces::LineStyle style) {
+    return static_cast<saved_plot::LineStyle>(static_cast<std::uint8_t>(style));
+}
+
+traces::PersistedTelemetryPlotChannel trace_record(
+    const saved_plot::PersistedTelemetryPlotChannel& saved) {
+    return {.id = saved.id.bytes,
+            .channel = saved.channel,
+            .display_unit_override = saved.display_unit_override,
+            .fill_opacity = saved.fill_opacity,
+            .smoothness = saved.smoothness,
+            .line_style = trace_line_style(saved.line_style),
+            .point_radius = saved.point_radius,
+            .show_value = saved.show_value};
+}
+
+saved_plot::PersistedTelemetryPlotChannel saved_channel(const ChannelTrace& trace) {
+    const traces::PersistedTelemetryPlotChannel record = trace.style_snapshot();
+    saved_plot::PersistedTelemetryPlotChannel saved;
+    saved.id.bytes = record.id;
+    saved.channel = record.channel;
+    saved.display_unit_override = record.display_unit_override;
+    saved.fill_opacity = record.fill_opacity;
+    saved.smoothness = record.smoothness;
+    saved.line_style = saved_line_style(record.line_style);
+    saved.point_radius = record.point_radius;
+    saved.show_value = record.show_value;
+    return saved;
+}
+
+// A layer id stable for one trace and lap across frames, so its raster masks are found again.
+std::uint64_t layer_id(std::size_t axis, std::size_t trace, const TraceLap& lap) {
+    return (lap.identity << 16) ^ (static_cast<std::uint64_t>(axis) << 8) ^ trace;
+}
+
+const SelectedLaps& selection(const kui::App& app) {
+    return app.global<SelectedLapsEntity>().entity.read(app);
+}
+
+const CursorState& cursor_state(const kui::App& app) {
+    return app.global<CursorEntity>().entity.read(app);
+}
+
+std::optional<VisibleXRange> visible_range(const kui::App& app) {
+    const CursorState& cursor = cursor_state(app);
+    const auto range = cursor.visible ? cursor.visible : cursor_extent(cursor, app);
+    if (!range || !(range->second > range->first))
+        return std::nullopt;
+    return VisibleXRange{range->first, range->second};
+}
+
+kui::Hsla lap_colour(const kui::App& app, const TraceLap& lap, traces::ColorBy color_by) {
+    const SelectedLaps& laps = selection(app);
+    const SelectedLapEntry* entry = laps.find(lap.identity);
+    if (!entry)
+        return design::visualization_tokens().muted;
+    return trace_color(laps, entry->lap, color_by == traces::ColorBy::Lap);
+}
+
+// The data range of the laps' points in view, on the axis's scale.
+void widen_data_range(axis::ValueRange& range, const traces::LapSeries& series, double from,
+                      double to, bool logarithmic) {
+    const auto lap_range =
+        logarithmic ? series.positive_y_range(from, to) : series.y_range(from, to);
+    if (!lap_range)
+        return;
+    range.low = std::min(range.low, lap_range->first);
+    range.high = std::max(range.high, lap_range->second);
+}
+
+std::optional<telemetry::ConcreteUnit> axis_display_unit(const std::vector<ChannelTrace>& traces,
+                                                         traces::UnitSet units) {
+    for (const ChannelTrace& trace : traces) {
+        if (const auto quantity = trace.source_quantity())
+            return traces::resolve_display_unit(*quantity, trace.display_unit_override(), units);
+    }
+    return std::nullopt;
+}
+
+PlotCursorSnapshot cursor_snapshot(const kui::App& app) {
+    const CursorState& cursor = cursor_state(app);
+    PlotCursorSnapshot snapshot;
+    const auto range = visible_range(app);
+    snapshot.shown = range.has_value();
+    if (range)
+        snapshot.x_range = {range->min, range->max};
+    const auto as_range = [](const std::optional<AxisRange>& r) -> std::optional<CursorRange> {
+        if (!r)
+            return std::nullopt;
+        return CursorRange{r->first, r->second};
+    };
+    snapshot.first_range = as_range(cursor.highlighted);
+    snapshot.second_range = as_range(cursor.comparison);
+    snapshot.third_range = as_range(cursor.zoom);
+    snapshot.position = cursor.value;
+    return snapshot;
+}
+
+// Writes what a pointer handler changed back to the shared cursor.
+void commit_pointer_change(const PlotPointerState& before, PlotPointerState& after, kui::App& app) {
+    const auto& cursor = app.global<CursorEntity>().entity;
+    app.update(cursor, [&](CursorState& state, CursorContext& cx) {
+        if (after.range != before.range && after.range)
+            set_visible(state, cx, AxisRange{after.range->min, after.range->max});
+        if (before.has_selected_range && !after.has_selected_range)
+            clear_comparison(state, cx);
+        if (after.cursor_x != before.cursor_x)
+            set_value(state, cx, after.cursor_x, 0);
+        if (after.hover.owner != before.hover.owner || after.hover.x != before.hover.x) {
+            if (after.hover.owner)
+                set_hover(state, cx, *after.hover.owner, after.hover.x);
+            else
+                clear_hover(state, cx, after.plot_id);
+        }
+        cx.notify();
+    });
+}
+
+}  // namespace
+
+kui::Entity<TelemetryPlot> TelemetryPlot::create(
+    kui::App& app, const PersistedTelemetryPlot& saved,
+    std::shared_ptr<traces::TraceEnvironment> environment) {
+    return app.new_entity<TelemetryPlot>([&](kui::Context<TelemetryPlot>& cx) {
+        TelemetryPlot plot;
+        plot.id_ = saved.id;
+        plot.saved_height_ = saved.height;
+        if (std::isfinite(saved.height) && saved.height > 0.0F)
+            plot.height_ = saved.height;
+        plot.laps_ = saved.laps == application::records::widgets::DrawnLaps::all
+                         ? traces::DrawnLaps::All
+                         : traces::DrawnLaps::Selected;
+        plot.color_by_ = saved.color_by == application::records::widgets::ColorBy::outing
+                             ? traces::ColorBy::Outing
+                             : traces::ColorBy::Lap;
+        plot.environment_ = std::move(environment);
+        for (const saved_plot::PersistedTelemetryPlotAxis& saved_axis : saved.axes) {
+            PlotAxisTraces axis{axis::TelemetryPlotAxis::from_persisted(saved_axis), {}};
+            for (const auto& channel : saved_axis.channels)
+                axis.traces.emplace_back(trace_record(channel), true, app, *plot.environment_);
+            plot.axes_.push_back(std::move(axis));
+        }
+        plot.canvas_ = std::make_shared<PlotCanvas>();
+        plot.pointer_ = std::make_shared<PlotPointerState>();
+        plot.pointer_->plot_id = cx.entity_id();
+        plot.pointer_->on_change = commit_pointer_change;
+        plot.subscriptions_.push_back(
+            cx.observe(app.global<CursorEntity>().entity,
+                       [](TelemetryPlot&, const auto&, auto& c) { c.notify(); }));
+        plot.subscriptions_.push_back(cx.template subscribe<CursorEvent>(
+            app.global<CursorEntity>().entity,
+            [](TelemetryPlot&, const auto&, const CursorEvent&, auto& c) { c.notify(); }));
+        plot.subscriptions_.push_back(
+            cx.observe(app.global<SelectedLapsEntity>().entity,
+                       [](TelemetryPlot&, const auto&, auto& c) { c.notify(); }));
+        plot.subscriptions_.push_back(cx.template subscribe<SelectedLapsEvent>(
+            app.global<SelectedLapsEntity>().entity,
+            [](TelemetryPlot&, const auto&, const SelectedLapsEvent&, auto& c) { c.notify(); }));
+        if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
+            plot.subscriptions_.push_back(cx.template subscribe<LapDataUpdate>(
+                updates->entity,
+                [](TelemetryPlot&, const auto&, const LapDataUpdate&, auto& c) { c.notify(); }));
+        return plot;
+    });
+}
+
+kui::Entity<TelemetryPlot> TelemetryPlot::create(kui::App& app,
+                                                 const PersistedTelemetryPlot& saved) {
+    return create(app, saved, std::make_shared<traces::AppTraceEnvironment>(app));
+}
+
+float TelemetryPlot::vertical_padding(std::optional<float> height, float rem) {
+    if (!height)
+        return 0.0F;
+    const float room = std::max((*height - min_drawing_height_rem * rem) / 2.0F, 0.0F);
+    return std::min(room, design::design_geometry("plot_padding") * rem);
+}
+
+void TelemetryPlot::refresh_traces() {
+    for (PlotAxisTraces& axis : axes_)
+        for (ChannelTrace& trace : axis.traces)
+            trace.refresh_unless_gated();
+}
+
+bool TelemetryPlot::waiting_for_laps() const {
+    for (const PlotAxisTraces& axis : axes_)
+        for (const ChannelTrace& trace : axis.traces)
+            if (trace.loading() || trace.retry_pending())
+                return true;
+    return false;
+}
+
+// While laps are computing or wait for a retry, the plot looks again a little later: a result
+// or a due retry must not wait for the pointer to move.
+void TelemetryPlot::schedule_recheck(kui::Context<TelemetryPlot>& cx) {
+    if (recheck_scheduled_ || !waiting_for_laps())
+        return;
+    recheck_scheduled_ = true;
+    kui::App& app = cx.app();
+    app.foreground().post_after(recheck_interval, [&app, weak = cx.weak_entity()] {
+        (void)app.update(weak, [](TelemetryPlot& plot, kui::Context<TelemetryPlot>& c) {
+            plot.recheck_scheduled_ = false;
+            c.notify();
+        });
+    });
+}
+
+PersistedTelemetryPlot TelemetryPlot::to_persisted() const {
+    PersistedTelemetryPlot saved;
+    saved.id = id_;
+    saved.height = height_.value_or(saved_height_);
+    for (const PlotAxisTraces& axis : axes_) {
+        saved_plot::PersistedTelemetryPlotAxis saved_axis = axis.axis.to_persisted();
+        saved_axis.channels.clear();
+        for (const ChannelTrace& trace : axis.traces)
+            saved_axis.channels.push_back(saved_channel(trace));
+        saved.axes.push_back(std::move(saved_axis));
+    }
+    saved.laps = laps_ == traces::DrawnLaps::All
+                     ? application::records::widgets::DrawnLaps::all
+                     : application::records::widgets::DrawnLaps::selected;
+    saved.color_by = color_by_ == traces::ColorBy::Outing
+                         ? application::records::widgets::ColorBy::outing
+                         : application::records::widgets::ColorBy::lap;
+    return saved;
+}
+
+kui::Bounds TelemetryPlot::drawing_area() const {
+    return canvas_->inner_bounds();
+}
+
+std::uint64_t TelemetryPlot::rasterised_layers() const {
+    return canvas_->rasterised_layers();
+}
+
+PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const {
+    PlotValuesSnapshot snapshot;
+    const SelectedLaps& laps = selection(app);
+    const std::vector<TraceLap> shown = environment_->selected_laps();
+    for (const TraceLap& lap : shown) {
+        const SelectedLapEntry* entry = laps.find(lap.identity);
+        snapshot.laps.push_back({.identity = lap.identity,
+                                 .label = entry ? lap_label(app, entry->lap) : std::string("Lap"),
+                                 .colour = lap_colour(app, lap, color_by_)});
+    }
+    const telemetry::LapAxis x_axis = environment_->x_axis();
+    for (const PlotAxisTraces& axis : axes_) {
+        PlotAxisValues values{.title = axis.axis.settings().name, .channels = {}};
+        for (const ChannelTrace& trace : axis.traces) {
+            PlotChannelSlot slot{.channel = trace.channel() ? trace.channel()->label() : "",
+                                 .laps = {}};
+            const std::string unit = trace.display_unit_label();
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                PlotValueEntry entry{.value = {}, .unit = unit, .colour = snapshot.laps[i].colour};
+                const auto value = trace.lap_value_at(shown[i], x, x_axis);
+                if (value && trace.channel())
+                    entry.value = traces::format_value_with_unit(
+                        *value, traces::display_precision(*trace.channel(), *value), "");
+                slot.laps.push_back(std::move(entry));
+            }
+            values.channels.push_back(std::move(slot));
+        }
+        snapshot.axes.push_back(std::move(values));
+    }
+    return snapshot;
+}
+
+void TelemetryPlot::sync_pointer_state(kui::App& app, kui::EntityId self) {
+    const CursorState& cursor = cursor_state(app);
+    PlotPointerState& state = *pointer_;
+    state.plot_id = self;
+    state.range = visible_range(app);
+    state.cursor_x = cursor.value;
+    state.has_selected_range = cursor.comparison.has_value();
+    state.hover = cursor.hover ? CursorHover{.owner = cursor.hover->lap, .x = cursor.hover->value}
+                               : CursorHover{};
+    state.wheel_scrolls = read_app_settings(app).plot_wheel == PlotWheel::Scroll;
+}
+
+namespace {
+
+// The sector ends along the track on track distance; on the other axes those of the first drawn
+// lap, moved by its offset.
+std::vector<std::optional<double>> sector_ends(const kui::App& app,
+                                               traces::TraceEnvironment& environment) {
+    std::vector<std::optional<double>> ends;
+    const telemetry::LapAxis axis = environment.x_axis();
+    if (axis == telemetry::LapAxis::TrackDistance) {
+        const auto* current = app.try_global<GlobalTrack>();
+        if (!current || !current->track || !current->track->track)
+            return ends;
+        const auto starts = current->track->track->sector_distances();
+        if (!starts || starts->size() < 3)
+            return ends;  // one sector (a start and the length) has no inner boundary
+        for (std::size_t j = 1; j + 1 < starts->size(); ++j)
+            ends.push_back((*starts)[j]);
+        return ends;
+    }
+    const auto laps = environment.selected_laps();
+    if (laps.empty())
+        return ends;
+    const auto data = environment.read_lap(laps.front());
+    if (!data || !data->view)
+        return ends;
+    const double offset = environment.alignment(laps.front()).on(axis);
+    for (std::size_t j = 0;; ++j) {
+        const auto sector = data->view->sector(j);
+        const auto next = data->view->sector(j + 1);
+        if (!sector || !next)
+            break;
+        const auto end = axis == telemetry::LapAxis::Time ? data->view->time_at(sector->end)
+                                                          : data->view->distance_at(sector->end);
+        ends.push_back(end ? std::optional(*end + offset) : std::nullopt);
+    }
+    return ends;
+}
+
+std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
+                                       traces::TraceEnvironment& environment,
+                                       traces::ColorBy color_by, const kui::App& app) {
+    auto frame = std::make_shared<PlotFrame>();
+    frame->cursor = cursor_snapshot(app);
+    if (const auto& hover = cursor_state(app).hover)
+        frame->hover_x = hover->value;
+    frame->sector_ends = sector_ends(app, environment);
+    const telemetry::LapAxis x_axis = environment.x_axis();
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+        PlotAxisTraces& axis = axes[a];
+        PlotAxisFrame axis_frame;
+        axis_frame.settings = axis.axis.settings();
+        const auto unit = axis_display_unit(axis.traces, environment.unit_system());
+        axis_frame.reference_lines =
+            resolve_reference_lines(axis_frame.settings.reference_lines, unit);
+        if (unit && !unit->symbol().empty())
+            axis_frame.unit = kui::SharedString(std::string(unit->symbol()));
+        for (std::size_t t = 0; t < axis.traces.size(); ++t) {
+            ChannelTrace& trace = axis.traces[t];
+            PlotTraceFrame trace_frame{.laps = {},
+                                       .style = trace.line_style(),
+                                       .point_radius = trace.point_radius(),
+                                       .fill_opacity = trace.fill_opacity()};
+            for (const TraceLap& lap : trace.drawn_laps()) {
+                (void)trace.lap_series(lap);  // runs a retry that has come due
+                PlotLapLayer layer{.cache = trace.lap_cache(lap),
+                                   .layer_id = layer_id(a, t, lap),
+                                   .x_offset = environment.alignment(lap).on(x_axis),
+                                   .colour = lap_colour(app, lap, color_by)};
+                if (layer.cache && layer.cache->result && frame->cursor.shown)
+                    widen_data_range(axis_frame.data, layer.cache->result->series,
+                                     frame->cursor.x_range[0] - layer.x_offset,
+                                     frame->cursor.x_range[1] - layer.x_offset,
+                                     axis_frame.settings.logarithmic);
+                trace_frame.laps.push_back(std::move(layer));
+            }
+            axis_frame.traces.push_back(std::move(trace_frame));
+        }
+        frame->axes.push_back(std::move(axis_frame));
+    }
+    return frame;
+}
+
+}  // namespace
+
+kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<TelemetryPlot>& cx) {
+    kui::App& app = cx.app();
+    refresh_traces();
+    canvas_->set_frame(build_frame(axes_, *environment_, color_by_, app));
+    sync_pointer_state(app, cx.entity_id());
+    const CursorState& cursor = cursor_state(app);
+    const double values_x = cursor.hover ? cursor.hover->value : cursor.value;
+    PlotValuesSnapshot values = values_at(values_x, app);
+    values.hovering = cursor.hover.has_value();
+    keep_widest_values(values, widest_values_);
+    schedule_recheck(cx);
+
+    const float rem = window.rem_size();
+    const float padding = design::design_geometry("plot_padding") * rem;
+    const auto& tokens = design::visualization_tokens();
+    auto surface = kui::div()
+                       .id(kui::ElementId(kui::SharedString("telemetry-plot-surface")))
+                       .relative_position()
+                       .flex_1()
+                       .h_full()
+                       .child(plot_element(canvas_, vertical_padding(height_, rem)).size_full())
+                       .child(plot_pointer_surface(pointer_));
+    return kui::into_any(
+        kui::div()
+            .id(kui::ElementId(kui::SharedString("telemetry-plot"), cx.entity_id()))
+            .flex()
+            .flex_row()
+            .size_full()
+            .bg(tokens.panel)
+            .rounded(kui::px(design::design_geometry("radius") * rem))
+            .overflow_hidden()
+            .child(
+                kui::div().flex().flex_1().h_full().px(kui::px(padding)).child(std::move(surface)))
+            .child(plot_values_pane(values)));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,74 @@
+#include "kelvanor-desk/state/lap_identities.hpp"
+
+#include "kelvanor-analysis-core/identity_digest.hpp"
+#include "telemetry-lib/laps/lap_positions.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Uuid;
+
+std::optional<Uuid> track_identity(const kui::App& app) {
+    const auto* track = app.try_global<TrackIdentity>();
+    return track ? track->id : std::nullopt;
+}
+
+std::optional<Uuid> recorded_identity(const kui::App& app, const Uuid& source,
+                                      const kui::Entity<RevisionedLap>& lap) {
+    const auto& data = lap.read(app).lap;
+    if (!data || !*data)
+        return std::nullopt;
+    return analysis::lap_identity_key(source, track_identity(app), std::nullopt,
+                                      telemetry::lap_start_time(**data));
+}
+
+Uuid optimal_identity(const std::optional<Uuid>& source) {
+    return analysis::identity_digest(source.value_or(Uuid{}), "optimal_lap", "[]");
+}
+
+}  // namespace
+
+PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap) {
+    PublicIdentity identity{.optimal = lap.kind == SelectedLapKind::optimal_lap};
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    if (lap.outing)
+        outing = lap.outing->upgrade();
+    if (lap.outing && !outing)
+        return identity;  // closed: no identity to publish
+    if (outing)
+        identity.source = outing->read(app).source;
+    if (identity.optimal) {
+        identity.id = optimal_identity(identity.source);
+        return identity;
+    }
+    auto recorded = lap.recorded.upgrade();
+    if (recorded && identity.source)
+        identity.id = recorded_identity(app, *identity.source, *recorded);
+    return identity;
+}
+
+void install_lap_identities(kui::App& app) {
+    app.set_global(LapIdentityResolver{.resolve = lap_identity});
+}
+
+std::optional<LapHandle> find_lap_by_identity(const kui::App& app,
+                                              const std::vector<kui::Entity<LoadedOuting>>& outings,
+                                              const std::optional<Uuid>& source, const Uuid& id,
+                                              bool optimal) {
+    for (const auto& outing : outings) {
+        const LoadedOuting& loaded = outing.read(app);
+        if (source && loaded.source != *source)
+            continue;
+        if (optimal) {
+            if (loaded.optimal && optimal_identity(loaded.source) == id)
+                return LapHandle::of_optimal(*loaded.optimal, outing);
+            continue;
+        }
+        for (const auto& lap : loaded.laps)
+            if (recorded_identity(app, loaded.source, lap) == id)
+                return LapHandle::of_lap(lap, outing);
+    }
+    return std::nullopt;
+}
+
+}  // namespace kelvanor::desk

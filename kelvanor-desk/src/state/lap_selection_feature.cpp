@@ -1,0 +1,347 @@
+#include "kelvanor-desk/state/lap_selection_feature.hpp"
+
+#include <cmath>
+#include <set>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
+#include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace doc = application::records::workspace_document;
+namespace kinds = application::kinds;
+using application::ApplicationError;
+using application::ErrorCode;
+using application::field;
+using application::Json;
+using application::Uuid;
+
+constexpr std::size_t planned_lap_limit = 16;
+
+struct SetArguments {
+    std::uint64_t expected_revision = 0;
+    std::vector<doc::LapChoice> laps{};
+    std::optional<Uuid> reference{};
+    static const application::RecordSpec<SetArguments>& spec() {
+        static const auto spec = application::declare_record<SetArguments>(
+            {.name = "ArgumentsLapChoice",
+             .identity = "kelvanor_desk::globals::lap_selection::Set"},
+            {field<&SetArguments::expected_revision, kinds::U64>("expected_revision"),
+             field<&SetArguments::laps, kinds::List<application::Record<doc::LapChoice>>>(
+                 "laps", {.description = "Ordered identities from telemetry.list_laps or "
+                                         "optimal-lap queries. Empty clears selection."}),
+             field<&SetArguments::reference, kinds::Optional<kinds::UuidText>>(
+                 "reference", {.defaulted = true,
+                               .description = "Keep the current reference if retained; "
+                                              "otherwise use the first lap."})});
+        return spec;
+    }
+};
+
+struct ReferenceArguments {
+    std::uint64_t expected_revision = 0;
+    Uuid lap{};
+    static const application::RecordSpec<ReferenceArguments>& spec() {
+        static const auto spec = application::declare_record<ReferenceArguments>(
+            {.name = "Arguments", .identity = "kelvanor_desk::globals::reference::Arguments"},
+            {field<&ReferenceArguments::expected_revision, kinds::U64>("expected_revision"),
+             field<&ReferenceArguments::lap, kinds::UuidText>("lap")});
+        return spec;
+    }
+};
+
+ApplicationError pending() {
+    return ApplicationError::retry_later(ErrorCode::busy, selection_pending_message,
+                                         selection_retry_after_ms);
+}
+
+std::optional<Uuid> read_id(const Json& value) {
+    if (!value.is_object() || !value.contains("id") || !value["id"].is_string())
+        return std::nullopt;
+    auto id = application::parse_uuid(value["id"].get<std::string>());
+    return id ? std::optional(*id) : std::nullopt;
+}
+
+// The published selection as a planned one; its revision beside it.
+std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError> read_published(
+    const Json& published) {
+    if (!published.is_object() || !published.contains("revision") ||
+        !published["revision"].is_number_integer() ||
+        published["revision"].get<std::int64_t>() < 0 || !published.contains("selected") ||
+        !published["selected"].is_array())
+        return std::unexpected(pending());
+    if (published.value("status", "") != "complete")
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, "Complete selection identities are required.",
+            selection_retry_after_ms));
+    PlannedSelection state;
+    std::set<Uuid> ids;
+    for (const Json& entry : published["selected"]) {
+        auto id = read_id(entry);
+        if (!id)
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::unavailable, "Every selected lap needs a published identity."));
+        if (!ids.insert(*id).second)
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::unavailable,
+                "The native selection contains optimal laps with identical provenance "
+                "identities. Deselect one duplicate before assistant selection so reference "
+                "and recovery remain unambiguous."));
+        PlannedLap lap{.id = *id,
+                       .optimal = entry.value("kind", "") == "optimal_lap",
+                       .color_index = entry.value("color_index", std::uint64_t{0}),
+                       .time_offset_seconds = entry.value("time_offset_seconds", 0.0),
+                       .distance_offset_meters = entry.value("distance_offset_meters", 0.0)};
+        if (entry.contains("source") && entry["source"].is_string())
+            if (auto source = application::parse_uuid(entry["source"].get<std::string>()))
+                lap.source = *source;
+        state.entries.push_back(lap);
+    }
+    state.reference = read_id(published.value("reference", Json(nullptr)));
+    state.highlighted = read_id(published.value("highlighted", Json(nullptr)));
+    state.fullscreen = read_id(published.value("fullscreen_video", Json(nullptr)));
+    return std::pair{published["revision"].get<std::uint64_t>(), std::move(state)};
+}
+
+bool selected(const PlannedSelection& state, const std::optional<Uuid>& id) {
+    return id && std::any_of(state.entries.begin(), state.entries.end(),
+                             [&](const PlannedLap& lap) { return lap.id == *id; });
+}
+
+std::optional<Uuid> kept_or_first(const PlannedSelection& after, const std::optional<Uuid>& kept) {
+    if (selected(after, kept))
+        return kept;
+    return after.entries.empty() ? std::nullopt : std::optional(after.entries.front().id);
+}
+
+std::expected<void, ApplicationError> check_after(const PlannedSelection& after) {
+    std::set<Uuid> ids;
+    for (const PlannedLap& lap : after.entries)
+        if (!ids.insert(lap.id).second || !std::isfinite(lap.time_offset_seconds) ||
+            !std::isfinite(lap.distance_offset_meters) || (!lap.optimal && !lap.source))
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::invalid_arguments,
+                "Select each lap identity once with finite comparison offsets. Recorded laps "
+                "require an outing source; optimal laps use their outing source or null for "
+                "the global optimal."));
+    for (const auto& id : {after.reference, after.highlighted, after.fullscreen})
+        if (id && !selected(after, id))
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::invalid_arguments,
+                "The reference and highlighted/video laps must be selected."));
+    return {};
+}
+
+Json id_or_null(const std::optional<Uuid>& id) {
+    return id ? Json(id->to_string()) : Json(nullptr);
+}
+
+application::ChangeOutcome staged(std::expected<SelectionPlan, ApplicationError> plan) {
+    if (!plan)
+        return std::unexpected(std::move(plan.error()));
+    Json summary{{"before", write_planned_selection(plan->before)},
+                 {"after", write_planned_selection(plan->after)}};
+    return application::StagedChange{.summary = std::move(summary),
+                                     .attached = application::Payload::of(
+                                         std::make_shared<const SelectionPlan>(std::move(*plan)))};
+}
+
+std::vector<kui::Entity<LoadedOuting>> loaded_outings(const kui::App& app) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    return hooks && hooks->loaded_outings ? hooks->loaded_outings(app)
+                                          : std::vector<kui::Entity<LoadedOuting>>{};
+}
+
+}  // namespace
+
+Json write_planned_selection(const PlannedSelection& selection) {
+    Json entries = Json::array();
+    for (const PlannedLap& lap : selection.entries)
+        entries.push_back(Json{{"source", id_or_null(lap.source)},
+                               {"id", lap.id.to_string()},
+                               {"kind", lap.optimal ? "optimal_lap" : "recorded_or_live_lap"},
+                               {"color_index", lap.color_index},
+                               {"time_offset_seconds", lap.time_offset_seconds},
+                               {"distance_offset_meters", lap.distance_offset_meters}});
+    return Json{{"entries", std::move(entries)},
+                {"reference", id_or_null(selection.reference)},
+                {"highlighted", id_or_null(selection.highlighted)},
+                {"fullscreen", id_or_null(selection.fullscreen)}};
+}
+
+std::expected<SelectionPlan, ApplicationError> plan_lap_selection(const Json& published,
+                                                                  const Json& arguments,
+                                                                  std::size_t color_count) {
+    auto request =
+        application::decode_operation_arguments<application::Record<SetArguments>>(arguments);
+    if (!request)
+        return std::unexpected(std::move(request.error()));
+    auto current = read_published(published);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    const auto& [revision, before] = *current;
+    if (revision != request->expected_revision)
+        return std::unexpected(
+            ApplicationError::revision_conflict(request->expected_revision, revision));
+    if (before.entries.size() > planned_lap_limit || request->laps.size() > planned_lap_limit)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, selection_limit_message));
+    auto retained = [&](const doc::LapChoice& choice) -> const PlannedLap* {
+        const bool optimal = choice.kind == doc::LapKind::optimal_lap;
+        for (const PlannedLap& lap : before.entries)
+            if (lap.source == choice.source && lap.id == choice.id && lap.optimal == optimal)
+                return &lap;
+        return nullptr;
+    };
+    std::set<std::uint64_t> used;
+    for (const auto& choice : request->laps)
+        if (const PlannedLap* kept = retained(choice))
+            used.insert(kept->color_index);
+    PlannedSelection after;
+    for (const auto& choice : request->laps) {
+        if (const PlannedLap* kept = retained(choice)) {
+            after.entries.push_back(*kept);
+            continue;
+        }
+        std::uint64_t color = after.entries.size() % std::max<std::size_t>(color_count, 1);
+        for (std::uint64_t candidate = 0; candidate < color_count; ++candidate)
+            if (!used.contains(candidate)) {
+                color = candidate;
+                break;
+            }
+        used.insert(color);
+        after.entries.push_back({.source = choice.source,
+                                 .id = choice.id,
+                                 .optimal = choice.kind == doc::LapKind::optimal_lap,
+                                 .color_index = color});
+    }
+    after.reference =
+        request->reference ? request->reference : kept_or_first(after, before.reference);
+    after.highlighted = kept_or_first(after, before.highlighted);
+    after.fullscreen = selected(after, before.fullscreen) ? before.fullscreen : std::nullopt;
+    if (auto valid = check_after(after); !valid)
+        return std::unexpected(std::move(valid.error()));
+    return SelectionPlan{.revision = revision, .before = before, .after = std::move(after)};
+}
+
+std::expected<SelectionPlan, ApplicationError> plan_reference(const Json& published,
+                                                              const Json& arguments) {
+    auto request =
+        application::decode_operation_arguments<application::Record<ReferenceArguments>>(arguments);
+    if (!request)
+        return std::unexpected(std::move(request.error()));
+    auto current = read_published(published);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    const auto& [revision, before] = *current;
+    if (revision != request->expected_revision)
+        return std::unexpected(
+            ApplicationError::revision_conflict(request->expected_revision, revision));
+    if (!selected(before, request->lap))
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      "Choose a currently selected lap ID."));
+    for (const Json& entry : published["selected"])
+        if (read_id(entry) == request->lap && !entry.value("can_be_reference", false))
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::unavailable,
+                                       "This lap is not eligible to be the comparison reference."));
+    PlannedSelection after = before;
+    after.reference = request->lap;
+    return SelectionPlan{.revision = revision, .before = before, .after = std::move(after)};
+}
+
+application::FeatureDescriptor LapSelectionFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = "lap_selection";
+    feature.description = "Prepared native lap selection";
+    feature.version = 1;
+    feature.operations.push_back(
+        application::register_typed_operation<application::Record<SetArguments>>(
+            "set",
+            "Replace the ordered native lap selection using source/lap IDs from "
+            "telemetry.list_laps and selection.inspect's revision. For an optimal lap set "
+            "kind=optimal_lap and use its provenance ID from optimal-lap queries; source is its "
+            "outing ID or null for the global optimal. Preserve retained laps' colors and "
+            "offsets. Empty laps clears selection. Initial limits: 16 laps. Supports scoped "
+            "assistant undo/redo; passive queries never select laps.",
+            application::ExecutionClass::bounded_ui_commit));
+    return feature;
+}
+
+application::ChangeOutcome LapSelectionFeature::prepare_commit(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    // The palette size the selection was published with: the service thread reads no tokens.
+    const Json& published = snapshot.document(selection_area);
+    const std::size_t colors =
+        published.is_object() ? published.value("color_count", std::size_t{0}) : 0;
+    return staged(plan_lap_selection(published, request.arguments, colors));
+}
+
+application::FeatureDescriptor ReferenceFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = "reference";
+    feature.description = "Prepared native comparison-reference changes";
+    feature.version = 1;
+    feature.operations.push_back(
+        application::register_typed_operation<application::Record<ReferenceArguments>>(
+            "set",
+            "Choose an eligible selected lap as the native comparison reference. Use "
+            "selection.inspect's revision and lap IDs, retaining the selection, cursor and "
+            "settings. Supports scoped assistant recovery.",
+            application::ExecutionClass::bounded_ui_commit));
+    return feature;
+}
+
+application::ChangeOutcome ReferenceFeature::prepare_commit(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    return staged(plan_reference(snapshot.document(selection_area), request.arguments));
+}
+
+UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, kui::Window&,
+                                   kui::App& app) {
+    auto plan = request.prepared ? request.prepared->attached.as<SelectionPlan>() : nullptr;
+    if (!plan)
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
+    const auto* revision = app.try_global<SelectionRevision>();
+    const std::uint64_t now = revision ? revision->counter->load() : 0;
+    if (now != plan->revision)
+        return UiCommitStep::failed(ApplicationError::revision_conflict(plan->revision, now));
+    const auto outings = loaded_outings(app);
+    std::vector<SelectedLapEntry> entries;
+    std::optional<LapHandle> reference, fullscreen;
+    std::size_t highlight = 0;
+    for (const PlannedLap& planned : plan->after.entries) {
+        auto lap = find_lap_by_identity(app, outings, planned.source, planned.id, planned.optimal);
+        if (!lap)
+            return UiCommitStep::failed(
+                ApplicationError::make(ErrorCode::conflict, selection_moved_message));
+        if (plan->after.reference == planned.id)
+            reference = *lap;
+        if (plan->after.fullscreen == planned.id)
+            fullscreen = *lap;
+        if (plan->after.highlighted == planned.id)
+            highlight = entries.size();
+        entries.push_back({.lap = *lap,
+                           .color_index = planned.color_index,
+                           .time_offset_seconds = planned.time_offset_seconds,
+                           .distance_offset_meters = planned.distance_offset_meters});
+    }
+    const bool changed = plan->before != plan->after;
+    if (changed)
+        app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                SelectionContext& cx) {
+            replace_selection(laps, cx, std::move(entries), reference, highlight, fullscreen, 0);
+        });
+    return UiCommitStep::committed(changed, [](const kui::App& a) {
+        const auto* counter = a.try_global<SelectionRevision>();
+        return counter ? counter->counter->load() : std::uint64_t{0};
+    });
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,281 @@
+#include "kelvanor-desk/state/workspace_document.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_restore.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace doc = application::records::workspace_document;
+using application::Json;
+
+spdlog::logger& log() {
+    static const auto logger = telemetry::module_logger("kelvanor_desk::workspaces::restore");
+    return *logger;
+}
+
+std::string axis_name(CursorAxis axis) {
+    switch (axis) {
+        case CursorAxis::time:
+            return "laptime";
+        case CursorAxis::distance:
+            return "distance";
+        case CursorAxis::track_distance:
+            break;
+    }
+    return "track_distance";
+}
+
+std::filesystem::path absolute_path(const std::filesystem::path& path) {
+    if (path.empty())
+        return path;
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute;
+}
+
+Json settings_of(const kui::App& app) {
+    const Json all = PersistedForm<AppSettings>::encode(read_app_settings(app));
+    Json settings = Json::object();
+    settings["unit_set"] = all["unit_set"];
+    settings["satellite_view"] = all["satellite_view"];
+    const auto script_settings = script_settings_snapshot(app);
+    settings["script_settings"] =
+        script_settings ? script_settings_json(*script_settings) : Json::object();
+    return settings;
+}
+
+std::optional<Json> track_of(const kui::App& app) {
+    const auto* global = app.try_global<GlobalTrack>();
+    if (global == nullptr || !global->track || !global->track->source_path)
+        return std::nullopt;
+    return Json{{"path", absolute_path(*global->track->source_path).string()},
+                {"edited", track_state::is_prepared(app)}};
+}
+
+// Positions of the captured outings by entity.
+using OutingPositions = std::vector<std::pair<kui::EntityId, std::uint64_t>>;
+
+std::optional<std::uint64_t> position_of(const OutingPositions& positions, kui::EntityId outing) {
+    for (const auto& [id, position] : positions)
+        if (id == outing)
+            return position;
+    return std::nullopt;
+}
+
+std::optional<doc::LapRef> lap_reference(const kui::App& app, const LapHandle& lap,
+                                         const OutingPositions& positions) {
+    if (!lap.outing)
+        return std::nullopt;  // the global optimal lap is computed again, not kept
+    const auto position = position_of(positions, lap.outing->id());
+    const auto outing = lap.outing->upgrade();
+    if (!position || !outing)
+        return std::nullopt;
+    if (lap.kind == SelectedLapKind::optimal_lap)
+        return doc::LapRef{.outing = *position, .lap = {application::NoData{}}};
+    const auto& laps = outing->read(app).laps;
+    for (std::size_t index = 0; index < laps.size(); ++index) {
+        if (laps[index].id() != lap.id())
+            continue;
+        const auto& data = laps[index].read(app).lap;
+        const double start = data && *data ? (*data)->start : 0.0;
+        return doc::LapRef{.outing = *position,
+                           .lap = {doc::RegularLap{.index = index, .start_file_index = start}}};
+    }
+    return std::nullopt;
+}
+
+doc::WorkspaceOuting outing_of(const kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                               const SelectedLaps& selection) {
+    doc::WorkspaceOuting saved;
+    saved.source.value = doc::LocalSource{absolute_path(outing.read(app).path).string()};
+    for (const auto& [id, color] : selection.outing_colors)
+        if (id == outing.id())
+            saved.color_index = color;
+    return saved;
+}
+
+void capture_laps(const kui::App& app, const OutingPositions& positions,
+                  const SelectedLaps& selection, doc::WorkspaceLaps& laps) {
+    for (const LapHandle& lap : ordered_laps(selection)) {
+        const SelectedLapEntry* entry = selection.find(lap.id());
+        auto reference = lap_reference(app, lap, positions);
+        if (entry == nullptr || !reference)
+            continue;
+        laps.selected.push_back({.lap = *reference,
+                                 .color_index = entry->color_index,
+                                 .time_offset = entry->time_offset_seconds,
+                                 .distance_offset = entry->distance_offset_meters});
+    }
+    if (selection.reference)
+        laps.reference = lap_reference(app, *selection.reference, positions);
+    if (auto highlighted = highlighted_lap(selection))
+        laps.highlighted = lap_reference(app, *highlighted, positions);
+}
+
+std::optional<CursorAxis> axis_named(const Json& name) {
+    if (!name.is_string())
+        return std::nullopt;
+    for (CursorAxis axis : {CursorAxis::time, CursorAxis::distance, CursorAxis::track_distance})
+        if (axis_name(axis) == name.get<std::string>())
+            return axis;
+    return std::nullopt;
+}
+
+Json member_or(const Json& object, const char* key, Json fallback) {
+    return object.is_object() && object.contains(key) ? object[key] : std::move(fallback);
+}
+
+// The parts of a document, read before anything is applied.
+struct ReadDocument {
+    Json layout;
+    std::optional<AppSettings> settings;
+    std::optional<ScriptSettings> script_settings;
+    CursorAxis axis = CursorAxis::track_distance;
+    std::optional<double> cursor_value;
+    std::shared_ptr<WorkspaceRestore> restore = std::make_shared<WorkspaceRestore>();
+};
+
+std::expected<ReadDocument, std::string> read_document(const kui::App& app, const Json& document) {
+    if (!document.is_object() || member_or(document, "format", nullptr) != workspace_format)
+        return std::unexpected(std::string("The file is not a Kelvanor workspace."));
+    ReadDocument read;
+    read.layout = member_or(document, "layout", nullptr);
+    const Json settings = member_or(document, "settings", Json::object());
+    Json merged = PersistedForm<AppSettings>::encode(read_app_settings(app));
+    for (const char* key : {"unit_set", "satellite_view"})
+        if (settings.is_object() && settings.contains(key))
+            merged[key] = settings[key];
+    if (auto decoded = PersistedForm<AppSettings>::decode(merged))
+        read.settings = std::move(*decoded);
+    else
+        return std::unexpected("The workspace's settings are invalid: " + decoded.error());
+    if (auto values =
+            parse_script_settings_document(member_or(settings, "script_settings", Json::object())))
+        read.script_settings = std::move(*values);
+    else
+        log().warn("The workspace's script settings are invalid: {}", values.error());
+    read.axis = axis_named(member_or(document, "x_axis", "track_distance"))
+                    .value_or(CursorAxis::track_distance);
+    const Json cursor = member_or(document, "cursor", Json::object());
+    if (cursor.is_object() && cursor.contains("value") && cursor["value"].is_number())
+        read.cursor_value = cursor["value"].get<double>();
+    for (const Json& outing : member_or(document, "outings", Json::array())) {
+        auto saved = application::read_value<application::Record<doc::WorkspaceOuting>>(outing);
+        if (!saved)
+            return std::unexpected("An outing of the workspace is invalid: " + saved.error());
+        read.restore->outings.push_back({.saved = std::move(*saved)});
+    }
+    auto laps = application::read_value<application::Record<doc::WorkspaceLaps>>(
+        member_or(document, "laps", Json::object()));
+    if (!laps)
+        return std::unexpected("The workspace's laps are invalid: " + laps.error());
+    read.restore->laps = std::move(*laps);
+    read.restore->cursor_value = read.cursor_value;
+    return read;
+}
+
+void apply_settings(kui::App& app, const AppSettings& saved) {
+    app.update(app.global<AppSettingsEntity>().entity,
+               [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                   set_unit_set(settings, cx, saved.unit_set);
+               });
+    if (auto set = set_vehicle_geometry(app, saved.satellite_view); !set)
+        log().warn("The workspace's satellite view settings are invalid: {}", set.error().message);
+}
+
+void apply_script_settings(kui::App& app, ScriptSettings values) {
+    auto replaced =
+        app.update(app.global<ScriptSettingsEntity>().entity,
+                   [&](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+                       return store.replace_values(std::move(values), cx);
+                   });
+    if (!replaced)
+        log().warn("The workspace's script settings are invalid: {}", replaced.error());
+}
+
+// Leaves only laps of outings in the selection; they go with their outings.
+void close_loaded_outings(kui::App& app, const WorkspaceHooks* hooks) {
+    if (hooks && hooks->close_outings)
+        hooks->close_outings(app);
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [](SelectedLaps& laps, SelectionContext& cx) {
+                   for (const LapHandle& lap : ordered_laps(laps))
+                       if (!lap.outing)
+                           deselect_lap(laps, cx, lap.id(), 0);
+               });
+}
+
+}  // namespace
+
+bool workspace_restore_pending(const kui::App& app) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    if (state == nullptr || !state->current)
+        return false;
+    const auto& restore = *state->current;
+    return !restore.laps.selected.empty() || restore.laps.reference || restore.laps.highlighted ||
+           std::any_of(restore.outings.begin(), restore.outings.end(),
+                       [](const PendingOuting& o) { return !o.failed && !o.arrived; });
+}
+
+std::expected<void, std::string> restore_workspace_document(kui::App& app, const Json& document) {
+    auto read = read_document(app, document);
+    if (!read)
+        return std::unexpected(read.error());
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    close_loaded_outings(app, hooks);
+    apply_settings(app, *read->settings);
+    if (read->script_settings)
+        apply_script_settings(app, std::move(*read->script_settings));
+    app.update(app.global<CursorEntity>().entity,
+               [&](CursorState& cursor, CursorContext& cx) { set_axis(cursor, cx, read->axis); });
+    if (hooks && hooks->restore_layout && !read->layout.is_null())
+        hooks->restore_layout(app, read->layout);
+    start_outing_restore(app, read->restore);
+    return {};
+}
+
+Json capture_workspace_document(const kui::App& app) {
+    Json document = Json::object();
+    document["format"] = workspace_format;
+    document["version"] = 1;
+    document["name"] = default_workspace_name;
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    document["layout"] =
+        hooks && hooks->capture_layout ? hooks->capture_layout(app) : Json(nullptr);
+    document["settings"] = settings_of(app);
+    const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
+    document["x_axis"] = axis_name(cursor.axis);
+    document["cursor"] = Json{{"value", cursor.value}};
+    if (auto track = track_of(app))
+        document["track"] = std::move(*track);
+
+    const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
+    std::vector<doc::WorkspaceOuting> outings;
+    OutingPositions positions;
+    if (hooks && hooks->loaded_outings)
+        for (const auto& outing : hooks->loaded_outings(app)) {
+            positions.emplace_back(outing.id(), outings.size());
+            outings.push_back(outing_of(app, outing, selection));
+        }
+    doc::WorkspaceLaps laps;
+    capture_laps(app, positions, selection, laps);
+    keep_pending_restore(app, outings, laps);
+
+    Json saved_outings = Json::array();
+    for (const auto& outing : outings)
+        saved_outings.push_back(
+            application::write_value<application::Record<doc::WorkspaceOuting>>(outing));
+    document["outings"] = std::move(saved_outings);
+    document["laps"] = application::write_value<application::Record<doc::WorkspaceLaps>>(laps);
+    return document;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,233 @@
+#include "kelvanor-desk/state/workspace_restore.hpp"
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace doc = application::records::workspace_document;
+
+spdlog::logger& log() {
+    static const auto logger = telemetry::module_logger("kelvanor_desk::workspaces::restore");
+    return *logger;
+}
+
+// The outing a saved reference names once it has arrived; nothing while it loads or when it
+// failed (`failed` then says so).
+std::optional<kui::Entity<LoadedOuting>> arrived_outing(const WorkspaceRestore& restore,
+                                                        const doc::LapRef& lap, bool& failed) {
+    failed = false;
+    if (!lap.outing || *lap.outing >= restore.outings.size()) {
+        failed = true;  // the global optimal lap is computed again, not restored
+        return std::nullopt;
+    }
+    const PendingOuting& outing = restore.outings[*lap.outing];
+    failed = outing.failed;
+    if (!outing.arrived)
+        return std::nullopt;
+    auto entity = outing.arrived->upgrade();
+    if (!entity)
+        failed = true;  // closed since
+    return entity;
+}
+
+// The loaded lap a saved key names: the optimal lap of the outing, or the lap at the saved
+// position (a lap whose start moved is looked for by its start).
+std::optional<LapHandle> resolve_lap(const kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                                     const doc::LapKey& key) {
+    const LoadedOuting& loaded = outing.read(app);
+    const auto* regular = std::get_if<doc::RegularLap>(&key.value);
+    if (regular == nullptr)
+        return loaded.optimal ? std::optional(LapHandle::of_optimal(*loaded.optimal, outing))
+                              : std::nullopt;
+    auto starts_at = [&](std::size_t index) {
+        const auto& lap = loaded.laps[index].read(app).lap;
+        return lap && *lap && (*lap)->start == regular->start_file_index;
+    };
+    if (regular->index < loaded.laps.size() && starts_at(regular->index))
+        return LapHandle::of_lap(loaded.laps[regular->index], outing);
+    for (std::size_t index = 0; index < loaded.laps.size(); ++index)
+        if (starts_at(index))
+            return LapHandle::of_lap(loaded.laps[index], outing);
+    if (regular->index < loaded.laps.size())
+        return LapHandle::of_lap(loaded.laps[regular->index], outing);
+    return std::nullopt;
+}
+
+// Binds a saved single lap (reference or highlighted): true once it is done with (bound or
+// given up).
+template <class Apply>
+bool bind_single(kui::App& app, WorkspaceRestore& restore, std::optional<doc::LapRef>& saved,
+                 Apply apply) {
+    if (!saved)
+        return true;
+    bool failed = false;
+    auto outing = arrived_outing(restore, *saved, failed);
+    if (!outing && !failed)
+        return false;
+    if (outing)
+        if (auto lap = resolve_lap(app, *outing, saved->lap))
+            apply(*lap);
+    saved.reset();
+    return true;
+}
+
+void bind_laps(kui::App& app, WorkspaceRestore& restore) {
+    std::vector<doc::WorkspaceSelectedLap> waiting;
+    std::vector<std::pair<LapHandle, doc::WorkspaceSelectedLap>> bound;
+    for (const auto& saved : restore.laps.selected) {
+        bool failed = false;
+        auto outing = arrived_outing(restore, saved.lap, failed);
+        if (!outing) {
+            if (!failed)
+                waiting.push_back(saved);
+            continue;
+        }
+        if (auto lap = resolve_lap(app, *outing, saved.lap.lap))
+            bound.emplace_back(*lap, saved);
+    }
+    restore.laps.selected = std::move(waiting);
+    auto selection = app.global<SelectedLapsEntity>().entity;
+    app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        for (const auto& [lap, saved] : bound) {
+            select_lap(laps, cx, lap, 0);
+            set_presentation(laps, cx, lap.id(), saved.color_index, saved.time_offset,
+                             saved.distance_offset);
+        }
+        bind_single(app, restore, restore.laps.reference,
+                    [&](const LapHandle& lap) { set_reference(laps, cx, lap, 0); });
+        bind_single(app, restore, restore.laps.highlighted,
+                    [&](const LapHandle& lap) { highlight_lap(laps, cx, lap.id()); });
+    });
+    if (restore.cursor_value && restore.laps.selected.empty()) {
+        const double value = *std::exchange(restore.cursor_value, std::nullopt);
+        app.update(app.global<CursorEntity>().entity, [&](CursorState& cursor, CursorContext& cx) {
+            set_value(cursor, cx, value, 0);
+        });
+    }
+}
+
+void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore) {
+    const std::uint64_t added = restore->added;
+    std::weak_ptr<WorkspaceRestore> weak = restore;
+    app.foreground().post_after(restore_lap_deadline, [&app, weak, added] {
+        auto still = weak.lock();
+        const auto* state = app.try_global<WorkspaceRestoreState>();
+        if (!still || state == nullptr || state->current != still || still->added != added)
+            return;
+        bind_laps(app, *still);
+        still->laps.selected.clear();
+        still->cursor_value.reset();
+    });
+}
+
+void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
+             std::expected<kui::Entity<LoadedOuting>, std::string> result) {
+    auto restore = weak.lock();
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    if (!restore || state == nullptr || state->current != restore)
+        return;  // a later restore replaced this one
+    PendingOuting& outing = restore->outings[position];
+    if (!result) {
+        log().warn("Could not open {}: {}",
+                   std::get<doc::LocalSource>(outing.saved.source.value).path, result.error());
+        outing.failed = true;
+    } else {
+        outing.arrived = result->downgrade();
+        if (outing.saved.color_index) {
+            app.update(app.global<SelectedLapsEntity>().entity,
+                       [&](SelectedLaps& laps, SelectionContext& cx) {
+                           set_outing_color(laps, cx, result->id(), *outing.saved.color_index);
+                       });
+        }
+        ++restore->added;
+    }
+    bind_laps(app, *restore);
+    if (result)
+        give_up_after_deadline(app, restore);
+}
+
+bool same_source(const doc::WorkspaceOuting& a, const doc::WorkspaceOuting& b) {
+    return a.source == b.source;
+}
+
+}  // namespace
+
+void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore) {
+    app.set_global(WorkspaceRestoreState{.current = restore});
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    std::vector<std::string> missing;
+    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
+        PendingOuting& outing = restore->outings[position];
+        const auto* local = std::get_if<doc::LocalSource>(&outing.saved.source.value);
+        std::error_code error;
+        if (local == nullptr || !std::filesystem::exists(local->path, error) || !hooks ||
+            !hooks->load_outing) {
+            outing.failed = true;
+            missing.push_back(local ? local->path : std::string("an outing from the cloud"));
+            continue;
+        }
+        std::weak_ptr<WorkspaceRestore> weak = restore;
+        hooks->load_outing(app, local->path, [weak, position](kui::App& a, auto result) {
+            deliver(a, weak, position, std::move(result));
+        });
+    }
+    if (!missing.empty()) {
+        for (const auto& path : missing)
+            log().warn("The outing {} of the workspace is not available; it was skipped", path);
+        if (hooks && hooks->report_missing)
+            hooks->report_missing(app, missing);
+    }
+    bind_laps(app, *restore);
+}
+
+void keep_pending_restore(const kui::App& app, std::vector<doc::WorkspaceOuting>& outings,
+                          doc::WorkspaceLaps& laps) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    if (state == nullptr || !state->current)
+        return;
+    const WorkspaceRestore& restore = *state->current;
+    // Where each outing of the restore stands in the capture.
+    std::vector<std::optional<std::uint64_t>> moved(restore.outings.size());
+    for (std::size_t position = 0; position < restore.outings.size(); ++position) {
+        const PendingOuting& outing = restore.outings[position];
+        if (outing.failed || outing.arrived)
+            continue;
+        for (std::size_t i = 0; i < outings.size() && !moved[position]; ++i)
+            if (same_source(outings[i], outing.saved))
+                moved[position] = i;
+        if (!moved[position]) {
+            moved[position] = outings.size();
+            outings.push_back(outing.saved);
+        }
+    }
+    auto remap = [&](doc::LapRef lap) -> std::optional<doc::LapRef> {
+        if (!lap.outing || *lap.outing >= moved.size() || !moved[*lap.outing])
+            return std::nullopt;
+        lap.outing = moved[*lap.outing];
+        return lap;
+    };
+    for (const auto& saved : restore.laps.selected) {
+        auto lap = remap(saved.lap);
+        if (!lap)
+            continue;
+        const bool known = std::any_of(laps.selected.begin(), laps.selected.end(),
+                                       [&](const auto& entry) { return entry.lap == *lap; });
+        if (!known) {
+            auto entry = saved;
+            entry.lap = *lap;
+            laps.selected.push_back(entry);
+        }
+    }
+    if (restore.laps.reference)
+        if (auto lap = remap(*restore.laps.reference))
+            laps.reference = lap;
+    if (restore.laps.highlighted)
+        if (auto lap = remap(*restore.laps.highlighted))
+            laps.highlighted = lap;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,97 @@
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+const SelectedLaps& selection(const kui::App& app) {
+    return app.global<SelectedLapsEntity>().entity.read(app);
+}
+
+// A lap still recorded into is live: its series may grow while it is drawn.
+TraceLapKind lap_kind(const kui::App& app, const LapHandle& handle) {
+    if (handle.kind != SelectedLapKind::recorded_or_live_lap)
+        return TraceLapKind::Recorded;
+    const auto lap = handle.recorded.upgrade();
+    return lap && !lap->read(app).complete ? TraceLapKind::Live : TraceLapKind::Recorded;
+}
+
+TraceLap trace_lap(const kui::App& app, const LapHandle& handle) {
+    return {.kind = lap_kind(app, handle), .identity = handle.id()};
+}
+
+}  // namespace
+
+std::vector<TraceLap> AppTraceEnvironment::selected_laps() const {
+    std::vector<TraceLap> laps;
+    for (const LapHandle& handle : ordered_laps(selection(*app_)))
+        laps.push_back(trace_lap(*app_, handle));
+    return laps;
+}
+
+std::optional<TraceLap> AppTraceEnvironment::reference_lap() const {
+    const SelectedLaps& laps = selection(*app_);
+    if (!laps.reference)
+        return std::nullopt;
+    return trace_lap(*app_, *laps.reference);
+}
+
+telemetry::LapAxis AppTraceEnvironment::x_axis() const {
+    return lap_axis_of(app_->global<CursorEntity>().entity.read(*app_).axis);
+}
+
+settings_units::UnitSet AppTraceEnvironment::unit_system() const {
+    return read_app_settings(*app_).unit_set;
+}
+
+std::optional<LapData> AppTraceEnvironment::read_lap(const TraceLap& lap) const {
+    const SelectedLapEntry* entry = selection(*app_).find(lap.identity);
+    if (!entry)
+        return std::nullopt;
+    auto view = lap_data(*app_, entry->lap);
+    const auto revision = lap_version(*app_, entry->lap);
+    if (!view || !revision)
+        return std::nullopt;
+    return LapData{.view = std::move(view), .revision = *revision};
+}
+
+LapAlignment AppTraceEnvironment::alignment(const TraceLap& lap) const {
+    const SelectedLapEntry* entry = selection(*app_).find(lap.identity);
+    if (!entry)
+        return {};
+    return {.time = entry->time_offset_seconds, .distance = entry->distance_offset_meters};
+}
+
+std::uint64_t AppTraceEnvironment::now_ms() const {
+    return page_gate_clock_ms();
+}
+
+void AppTraceEnvironment::request_redraw() {
+    app_->refresh_windows();
+}
+
+std::optional<LapChange> AppTraceEnvironment::changes_since(const TraceLap& lap,
+                                                            std::uint64_t revision) const {
+    const SelectedLapEntry* entry = selection(*app_).find(lap.identity);
+    if (!entry)
+        return std::nullopt;
+    const auto range = live_lap_changes_since(*app_, entry->lap, revision);
+    const auto current = lap_version(*app_, entry->lap);
+    if (!range || !current)
+        return std::nullopt;
+    return LapChange{.outing_id = entry->lap.outing_id().value_or(0),
+                     .revision = *current,
+                     .lap_id = lap.identity,
+                     .changed_from = range->start,
+                     .changed_to = range->end,
+                     .previous_sample_count = range->before,
+                     .sample_count = range->after,
+                     .kind = range->kind,
+                     .status = range->flag};
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,197 @@
+#include "kelvanor-desk/bridge/foreground_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using application::ApplicationError;
+using application::ErrorCode;
+using application::UiCommitRequest;
+using application::UiCommitResult;
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
+// A UI thread with a main window, the loop and the queue the service fills.
+struct LoopFixture {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::WindowHandle window =
+        test_app.open_window<Blank>({200, 100}, [](kui::Window&, auto&) { return Blank{}; });
+    std::shared_ptr<ForegroundCommitLoop::Requests> requests =
+        std::make_shared<ForegroundCommitLoop::Requests>(application::ui_commit_queue_capacity);
+    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    std::shared_ptr<ForegroundCommitLoop> loop;
+    int commits = 0;
+    std::thread::id commit_thread{};
+
+    LoopFixture() {
+        tracker->set_assistant_access(true);
+        install_ui_feature_tables(app);
+        loop = ForegroundCommitLoop::create(app, requests, tracker, window);
+        add_ui_feature_adapter(app, "native",
+                               {.native = [this](const UiCommitRequest&, kui::Window&, kui::App&) {
+                                   ++commits;
+                                   commit_thread = std::this_thread::get_id();
+                                   return UiCommitStep::committed({.revision = 7, .changed = true});
+                               }});
+    }
+
+    std::shared_ptr<application::UiCommitReply> send(std::string feature) {
+        UiCommitRequest request{.feature = std::move(feature), .operation = "set"};
+        auto reply = request.reply;
+        EXPECT_EQ(requests->try_push(request), application::PushResult::pushed);
+        loop->wake();
+        return reply;
+    }
+
+    // Runs the UI thread in 5 ms steps until the reply arrives (at most `limit` of loop time).
+    std::optional<UiCommitResult> answer(application::UiCommitReply& reply,
+                                         std::chrono::milliseconds limit = 2s) {
+        for (auto waited = 0ms; waited <= limit; waited += 5ms) {
+            test_app.run_until_parked();
+            if (auto result = reply.try_pop())
+                return result;
+            test_app.advance_clock(5ms);
+            std::this_thread::sleep_for(100us);  // the tracker paces on the real clock
+        }
+        return std::nullopt;
+    }
+};
+
+std::string message_of(const std::optional<UiCommitResult>& result) {
+    if (!result)
+        return "no answer";
+    return result->has_value() ? "committed" : result->error().message;
+}
+
+TEST(ForegroundCommitLoop, CommitsOnTheUiThreadAndAnswersOnce) {
+    LoopFixture f;
+    auto reply = f.send("native");
+    auto result = f.answer(*reply);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->has_value()) << result->error().message;
+    EXPECT_EQ(**result, (application::UiCommitReceipt{.revision = 7, .changed = true}));
+    EXPECT_EQ(f.commits, 1);
+    EXPECT_EQ(f.commit_thread, std::this_thread::get_id());
+    f.test_app.advance_clock(100ms);
+    EXPECT_FALSE(reply->try_pop().has_value());
+}
+
+TEST(ForegroundCommitLoop, RefusalsAreAnsweredWithoutCommitting) {
+    struct Case {
+        const char* name;
+        std::string feature;
+        std::function<void(LoopFixture&, UiCommitRequest&)> arrange;
+        ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a cancelled job", "native",
+         [](LoopFixture&, UiCommitRequest& r) {
+             r.gate->store(application::gate_cancel_requested);
+         },
+         ErrorCode::cancelled, "Cancelled before commit."},
+        {"assistant access closed", "native",
+         [](LoopFixture& f, UiCommitRequest&) { f.tracker->set_assistant_access(false); },
+         ErrorCode::disabled, "Assistant access was disabled."},
+        {"a feature without adapter", "unknown", [](LoopFixture&, UiCommitRequest&) {},
+         ErrorCode::not_found, "This feature has no native adapter."},
+        {"the main window closed", "native",
+         [](LoopFixture& f, UiCommitRequest&) { f.app.close_window(f.window); },
+         ErrorCode::cancelled, "Window closed"},
+    };
+    for (const Case& c : cases) {
+        LoopFixture f;
+        UiCommitRequest request{.feature = c.feature};
+        c.arrange(f, request);
+        auto reply = request.reply;
+        ASSERT_EQ(f.requests->try_push(request), application::PushResult::pushed);
+        f.loop->wake();
+        auto result = f.answer(*reply);
+        ASSERT_TRUE(result.has_value()) << c.name;
+        ASSERT_FALSE(result->has_value()) << c.name;
+        EXPECT_EQ(result->error().code, c.code) << c.name;
+        EXPECT_EQ(result->error().message, c.message) << c.name;
+        EXPECT_EQ(f.commits, 0) << c.name;
+    }
+}
+
+TEST(ForegroundCommitLoop, RequestsAreServedInOrderAndAGoneRequesterDoesNotStopTheNext) {
+    LoopFixture f;
+    auto first = f.send("native");
+    first->close();  // the requester gave up
+    auto second = f.send("native");
+    auto result = f.answer(*second);
+    EXPECT_EQ(message_of(result), "committed");
+    EXPECT_EQ(f.commits, 2);
+}
+
+// A staged preparation that waits for off-thread work, needs one advance, and leaves two
+// follow-up steps.
+struct CountingPreparation final : UiPreparation {
+    int* waits_left;
+    std::vector<std::string>* log;
+    int steps_left = 2;
+    CountingPreparation(int* waits, std::vector<std::string>* events)
+        : waits_left(waits), log(events) {}
+    bool waiting() const override { return (*waits_left)-- > 0; }
+    void on_replied() override { log->push_back("replied"); }
+    bool has_steps() const override { return steps_left > 0; }
+    void run_step(kui::App&) override {
+        --steps_left;
+        log->push_back("step");
+    }
+    Advance advance(kui::Window&, kui::App&) override {
+        log->push_back("advance");
+        return {.ready = true};
+    }
+    UiCommitStep commit(const UiCommitRequest&, kui::Window&, kui::App&) override {
+        log->push_back("commit");
+        return UiCommitStep::committed({.revision = 1, .changed = false});
+    }
+};
+
+TEST(ForegroundCommitLoop, AStagedPreparationWaitsAdvancesCommitsAndThenRunsItsSteps) {
+    LoopFixture f;
+    int waits = 3;
+    std::vector<std::string> log;
+    add_ui_feature_adapter(
+        f.app, "staged", {.staged = [&](const UiCommitRequest&) {
+            return std::expected<std::unique_ptr<UiPreparation>, ApplicationError>(
+                std::make_unique<CountingPreparation>(&waits, &log));
+        }});
+    auto reply = f.send("staged");
+    EXPECT_EQ(message_of(f.answer(*reply)), "committed");
+    f.test_app.advance_clock(200ms);
+    f.test_app.run_until_parked();
+    EXPECT_EQ(log, (std::vector<std::string>{"advance", "commit", "replied", "step", "step"}));
+    EXPECT_LT(waits, 0);
+}
+
+TEST(ForegroundCommitLoop, AModalGuardHoldsTheCommitUntilItsDialogCloses) {
+    LoopFixture f;
+    bool dialog_open = true;
+    add_ui_modal_guard(f.app, "native", [&](kui::Window&, kui::App&) { return !dialog_open; });
+    UiCommitRequest request{.feature = "native"};
+    auto reply = request.reply;
+    auto timing = request.timing;
+    ASSERT_EQ(f.requests->try_push(request), application::PushResult::pushed);
+    f.loop->wake();
+    EXPECT_FALSE(f.answer(*reply, 100ms).has_value());
+    EXPECT_TRUE(timing->waiting_for_dialog.load());
+    dialog_open = false;
+    EXPECT_EQ(message_of(f.answer(*reply)), "committed");
+    EXPECT_FALSE(timing->waiting_for_dialog.load());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,145 @@
+#include "kelvanor-desk/bridge/publication_scheduler.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
+struct SchedulerFixture {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::WindowHandle window =
+        test_app.open_window<Blank>({200, 100}, [](kui::Window&, auto&) { return Blank{}; });
+    std::shared_ptr<PublicationJobs> jobs =
+        std::make_shared<PublicationJobs>(publication_job_capacity);
+    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    std::shared_ptr<PublicationScheduler> scheduler =
+        PublicationScheduler::create(app, jobs, tracker, window);
+    std::map<std::string, int> versions;
+
+    SchedulerFixture() {
+        tracker->set_assistant_access(true);
+        for (const char* area : {"tracks", "selection", "app_settings"}) {
+            scheduler->add_recipe(area, [this, area](kui::App&) {
+                const int version = versions[area];
+                return PreparedPublication{.feature = area, .write = [version] {
+                                               return std::expected<Json, std::string>(version);
+                                           }};
+            });
+        }
+        scheduler->install_as_publication_requests(app);
+    }
+
+    // Pumps until idle; the features of the jobs handed over, in order, with their versions.
+    std::vector<std::string> run() {
+        for (int turn = 0; turn < 200 && scheduler->pending_count() > 0; ++turn) {
+            test_app.run_until_parked();
+            test_app.advance_clock(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        test_app.run_until_parked();
+        std::vector<std::string> taken;
+        while (auto job = jobs->try_pop()) {
+            auto update = finish_publication(std::move(*job));
+            taken.push_back(update.name + "=" + telemetry::json::write_json(update.document));
+        }
+        return taken;
+    }
+};
+
+TEST(PublicationScheduler, ManyChangesOfOneAreaCostOneSnapshotTakenWithTheLatestState) {
+    SchedulerFixture f;
+    for (int version = 1; version <= 3; ++version) {
+        f.versions["tracks"] = version;
+        request_area_publication(f.app, "tracks");
+    }
+    EXPECT_TRUE(f.scheduler->is_pending("tracks"));
+    EXPECT_EQ(f.run(), std::vector<std::string>{"tracks=3"});
+    EXPECT_FALSE(f.scheduler->is_pending("tracks"));
+}
+
+TEST(PublicationScheduler, AnAreaScheduledAgainKeepsItsPlace) {
+    SchedulerFixture f;
+    f.scheduler->schedule("tracks");
+    f.scheduler->schedule("selection");
+    f.scheduler->schedule("tracks");
+    f.scheduler->schedule("unknown");  // no recipe: never pending
+    EXPECT_EQ(f.run(), (std::vector<std::string>{"tracks=0", "selection=0"}));
+}
+
+TEST(PublicationScheduler, NothingIsPreparedWhileAccessIsClosedOrTheJobQueueIsFull) {
+    SchedulerFixture f;
+    f.tracker->set_assistant_access(false);
+    f.scheduler->schedule("tracks");
+    EXPECT_EQ(f.scheduler->run_pump(), PublicationScheduler::PumpResult::idle);
+    EXPECT_TRUE(f.scheduler->is_pending("tracks"));
+
+    f.tracker->set_assistant_access(true);
+    for (std::size_t i = 0; i < publication_job_capacity; ++i) {
+        PreparedPublication filler{.feature = "filler"};
+        ASSERT_EQ(f.jobs->try_push(filler), application::PushResult::pushed);
+    }
+    EXPECT_EQ(f.scheduler->run_pump(), PublicationScheduler::PumpResult::idle);
+    EXPECT_TRUE(f.scheduler->is_pending("tracks"));
+
+    (void)f.jobs->try_pop();  // the service took one: the pump may go on
+    f.scheduler->wake();
+    std::vector<std::string> taken = f.run();
+    EXPECT_EQ(taken.back(), "tracks=0");
+    EXPECT_FALSE(f.scheduler->is_pending("tracks"));
+}
+
+TEST(FinishPublication, WritesWithinTheLimitAndPublishesFailuresAsUnavailable) {
+    // A JSON string of n bytes in all: the quotes and n - 2 letters.
+    auto text_of_size = [](std::size_t bytes) { return Json(std::string(bytes - 2, 'a')); };
+    struct Case {
+        const char* name;
+        std::move_only_function<std::expected<Json, std::string>()> write;
+        std::string expected;  // the document, or its error code
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"exactly the limit",
+         [&] { return std::expected<Json, std::string>(text_of_size(publication_byte_limit)); },
+         "fits"});
+    cases.push_back(
+        {"one byte more",
+         [&] { return std::expected<Json, std::string>(text_of_size(publication_byte_limit + 1)); },
+         R"({"status":"unavailable","error":{"code":"limit_exceeded","message":)"
+         R"("Result exceeds the response limit; paginate or narrow the request."}})"});
+    cases.push_back({"a failing writer",
+                     [] { return std::expected<Json, std::string>(std::unexpected("broken")); },
+                     R"({"status":"unavailable","error":{"code":"internal","message":"broken"}})"});
+    cases.push_back({"no snapshot", nullptr, "null"});
+    for (Case& c : cases) {
+        bool native_made = false;
+        PreparedPublication job{.feature = "area", .write = std::move(c.write), .native = [&] {
+                                    native_made = true;
+                                    return application::Payload::of(std::make_shared<const int>(1));
+                                }};
+        auto update = finish_publication(std::move(job));
+        const std::string document = telemetry::json::write_json(update.document);
+        if (c.expected == "fits") {
+            EXPECT_EQ(document.size(), publication_byte_limit) << c.name;
+        } else {
+            EXPECT_EQ(document, c.expected) << c.name;
+        }
+        const bool unavailable = update.document.is_object();
+        EXPECT_EQ(native_made, !unavailable) << c.name;
+        EXPECT_EQ(update.payload.has_value(), !unavailable) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,246 @@
+// Every item collection of the program's selects, in a real window: the popup lists the
+// collection's exact titles in order, and the field shows each title as it is highlighted and
+// once it is chosen.
+#include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+#include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
+
+#include "support/screenshot.hpp"
+
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/select/select_element.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace kelvanor::desk {
+namespace {
+
+using Titles = std::vector<std::string>;
+
+// The titles each collection must show, as the person reads them.
+const std::map<std::string_view, Titles>& expected_titles() {
+    static const std::map<std::string_view, Titles> table = {
+        {"static texts", {"Speed", "Throttle", "Brake"}},
+        {"searchable static texts",
+         {"Speed", "Throttle", "Brake", "Steering", "Left-front suspension displacement",
+          "Engine speed"}},
+        {"histogram weight", {"Sample Count", "Time Occupancy"}},
+        {"histogram mode", {"Multiple", "Interleaved"}},
+        {"drawn laps", {"All", "Selected"}},
+        {"color by", {"Lap", "Outing"}},
+        {"stint show", {"Trace", "Per lap"}},
+        {"line style", {"Solid", "Dashed", "Points", "Invisible"}},
+        {"axis grid", {"Zero Line", "Full Grid"}},
+        {"display unit", {"Unit Fraction", "%"}},
+        {"performance direction", {"Lower is better", "Higher is better"}},
+        {"table lap scope", {"Selected Laps", "All Laps"}},
+        {"scatter aspect ratio", {"Fill", "Square", "4:3", "16:9"}},
+        {"track map color mode", {"Lap colors", "Channel", "Best sectors"}},
+        {"track map channel layout", {"Multiple", "Nested", "Highlighted lap", "Reference lap"}},
+        {"track map palette",
+         {"Blue \u2013 yellow", "Blue \u2013 gray \u2013 red", "Green \u2013 gray \u2013 red",
+          "Viridis", "Plasma"}},
+        {"track map orientation", {"Track", "North up"}},
+        {"track map line width", {"Car width", "Fixed"}},
+        {"integral scope", {"Reset each lap", "Entire outing"}},
+        {"builder axis", {"Time (s)", "Distance traveled (m)", "Track distance (m)"}},
+        {"builder operation",
+         {"Differentiate", "Integrate", "Smooth", "Absolute Value", "Scale + Offset", "Add (a + b)",
+          "Subtract (a - b)", "Multiply (a \u00d7 b)", "Divide (a \u00f7 b)"}},
+        {"export format", {"Data and Video  (.xkln)", "Data Only (.kln)", "Video Only (.mp4)"}},
+        {"unit", {"km/h", "Unit fraction", "None", "Custom"}},
+        {"channel", {"Speed", "\u0192 Brake Bias"}},
+        {"aggregation",
+         {"Current", "First", "Last", "Change", "Mean", "Integral", "Median", "Min", "Max"}},
+        {"choice", {"Left", "Right"}},
+        {"cloud option", {"Team Alpha", "Team Beta"}},
+        {"upload option", {"Summer Cup", "Winter Series"}},
+    };
+    return table;
+}
+
+struct Host {
+    std::optional<kui::Entity<orsolt::ui::SelectState>> select;
+    kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
+        auto root = kui::div();
+        root.size_full().p(kui::px(10));
+        if (select)
+            root.child(
+                kui::div().w(kui::px(400)).child(orsolt::ui::SelectElement{*select, "kind"}));
+        return kui::into_any(std::move(root));
+    }
+};
+
+struct SelectWindow {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    std::optional<kui::Entity<Host>> host;
+
+    SelectWindow() {
+        orsolt::ui::init(app);
+        kui::WindowOptions options;
+        options.size = {480, 640};
+        handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
+            host = a.new_entity_with(Host{});
+            return kui::to_any_view(*host);
+        });
+        settle();
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    const orsolt::ui::SelectState& state() { return app.read(*app.read(*host).select); }
+    void show(std::vector<kui::SharedString> titles) {
+        (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
+            auto select = a.new_entity<orsolt::ui::SelectState>(
+                [&](kui::Context<orsolt::ui::SelectState>& cx) {
+                    return orsolt::ui::SelectState::make(std::move(titles), std::nullopt, w, cx);
+                });
+            a.update(*host, [&](Host& h, kui::Context<Host>& cx) {
+                h.select = select;
+                cx.notify();
+            });
+        });
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    void key(const char* keystroke) {
+        test_app.simulate_keystroke(handle, keystroke);
+        settle();
+    }
+    // The lines drawn inside the field, and those drawn below it (the popup's rows), top down.
+    std::pair<std::string, Titles> drawn() {
+        kui::Bounds field = state().bounds;
+        std::string in_field;
+        std::vector<std::pair<float, std::string>> below;
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>()) {
+            std::string text(line->line.text());
+            if (line->origin.y < field.bottom())
+                in_field = text;
+            else
+                below.emplace_back(line->origin.y, text);
+        }
+        std::stable_sort(below.begin(), below.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        Titles rows;
+        for (auto& [y, text] : below)
+            rows.push_back(text);
+        return {in_field, rows};
+    }
+};
+
+TEST(SelectItems, EveryCollectionShowsItsExactTitlesInThePopupAndTheField) {
+    std::vector<SelectItemCollection> collections = program_select_collections();
+    ASSERT_EQ(collections.size(), 28u);
+    SelectWindow w;
+    for (const SelectItemCollection& c : collections) {
+        SCOPED_TRACE(std::string(c.kind));
+        ASSERT_TRUE(expected_titles().contains(c.kind));
+        const Titles& expected = expected_titles().at(c.kind);
+        Titles titles;
+        for (const kui::SharedString& t : c.titles)
+            titles.emplace_back(t.view());
+        EXPECT_EQ(titles, expected);
+
+        w.show(c.titles);
+        EXPECT_EQ(w.drawn().first, "Please select");
+        w.window().focus(w.state().focus_handle);
+        w.key("enter");
+        ASSERT_TRUE(w.state().open);
+        EXPECT_EQ(w.drawn().second, expected);
+        for (const std::string& title : expected) {
+            w.key("down");
+            EXPECT_EQ(w.drawn().first, title);
+        }
+        w.key("enter");
+        EXPECT_FALSE(w.state().open);
+        EXPECT_EQ(w.state().selected_texts(), std::vector<kui::SharedString>{expected.back()});
+        EXPECT_EQ(w.drawn().first, expected.back());
+    }
+}
+
+TEST(SelectItems, TitlesThatDependOnTheirItem) {
+    using telemetry::ConcreteUnit;
+    // One fraction unit, named two ways.
+    ConcreteUnit fraction(telemetry::PercentageUnit::UnitFraction);
+    EXPECT_EQ(unit_select_title(fraction), "Unit fraction");
+    EXPECT_EQ(display_unit_title(fraction), "Unit Fraction");
+    EXPECT_EQ(display_unit_title(ConcreteUnit(telemetry::CountUnit::Count)), "Count");
+    EXPECT_EQ(display_unit_title(ConcreteUnit(telemetry::PercentageUnit::Percent)), "%");
+    struct Kind {
+        telemetry::CanonicalUnit kind;
+        std::size_t options;
+    };
+    for (Kind k :
+         {Kind{telemetry::CanonicalUnit::Speed, 4}, Kind{telemetry::CanonicalUnit::Distance, 6},
+          Kind{telemetry::CanonicalUnit::Pressure, 4}, Kind{telemetry::CanonicalUnit::Rpm, 1},
+          Kind{telemetry::CanonicalUnit::None, 1}, Kind{telemetry::CanonicalUnit::Custom, 1}})
+        EXPECT_EQ(display_unit_options(k.kind).size(), k.options);
+    // The red-green mode names the green palette like the blue one; the other modes do not.
+    for (unsigned mode : {0u, 1u, 2u})
+        EXPECT_EQ(palette_title(widgets::TrackMapPalette::green_gray_red, mode),
+                  mode == 1 ? "Blue \u2013 gray \u2013 red" : "Green \u2013 gray \u2013 red");
+    EXPECT_EQ(export_choices(false), std::vector<ExportOptions>{ExportOptions::data_only});
+    EXPECT_EQ(channel_title("Speed", false), "Speed");
+    EXPECT_EQ(aggregation_title({telemetry::Aggregation::Mean}), "Mean");
+}
+
+// The gallery's panel of every select and combobox kind, with the chip combobox open.
+TEST(SelectItems, TheGalleryPanelShowsEveryKind) {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init(app);
+    std::optional<kui::Entity<SelectKindsGallery>> panel;
+    kui::WindowOptions options;
+    options.size = {1100, 760};
+    auto handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        panel = SelectKindsGallery::make(w, a);
+        return kui::to_any_view(*panel);
+    });
+    test_app.draw(handle);
+    kui::Window& window = test_app.window(handle);
+    const SelectKindsGallery& g = app.read(*panel);
+    EXPECT_EQ(g.selects().size(), 29u);
+    EXPECT_EQ(g.comboboxes().size(), 3u);
+    auto chips = g.comboboxes().front().state;
+    app.update(chips, [&](orsolt::ui::ComboboxState& s, orsolt::ui::ComboboxState::Cx& cx) {
+        (void)s.toggle_menu(window, cx);
+    });
+    for (int i = 0; i < 2; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_TRUE(app.read(chips).open);
+    EXPECT_TRUE(testing::save_screenshot(window, app, "select_kinds_gallery.png"));
+    // The aggregation select in sections, open: its scripts under their header.
+    auto sectioned = g.selects()[28].state;
+    app.update(sectioned,
+               [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
+                   (void)s.toggle_open(window, cx);
+               });
+    for (int i = 0; i < 2; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_FALSE(app.read(chips).open) << "focus moved to the other popup";
+    bool header = false;
+    for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+        header = header || line->line.text() == "Aggregation Scripts";
+    EXPECT_TRUE(header);
+    EXPECT_TRUE(testing::save_screenshot(window, app, "select_kinds_gallery_sections.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

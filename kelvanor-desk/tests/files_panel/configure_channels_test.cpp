@@ -1,0 +1,174 @@
+#include "kelvanor-desk/files_panel/configure_channels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+#include <fstream>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/state/labeled_channel_history.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "support/screenshot.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/telemetry_files/csv/csv_reader.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::LabeledChannel;
+
+// A short drive east along a parallel, one row a second, in a CSV without units.
+std::filesystem::path write_csv(const std::filesystem::path& folder) {
+    const auto path = folder / "drive.csv";
+    std::ofstream out(path);
+    out << "Time,Velocity,Bearing,Lat,Lon,Dist,Pedal\n";
+    for (int i = 0; i < 30; ++i)
+        out << i << "," << 36 << ",90,45.0," << 7.0 + 1.3e-4 * i << "," << 10 * i << ","
+            << (i % 10) * 10 << "\n";
+    return path;
+}
+
+struct DialogWindow {
+    testing::PanelWindow w{{900, 1200}, /*platform_windows=*/true};
+    testing::TemporaryFolder folder;
+    QWindow* qwindow = nullptr;
+    telemetry::FileHandle file;
+    std::optional<std::expected<telemetry::FileHandle, std::string>> completed;
+    kui::Entity<ConfigureChannelsDialog> dialog;
+
+    DialogWindow() : dialog(open()) {}
+    kui::Entity<ConfigureChannelsDialog> open() {
+        install_labeled_channel_history_for_test();
+        auto read = telemetry::read_csv_file(write_csv(folder.path()));
+        if (!read)
+            throw std::runtime_error(read.error().text());
+        file = std::make_shared<const telemetry::TelemetryFile>(std::move(*read));
+        qwindow = QGuiApplication::topLevelWindows().last();
+        auto opened = open_configure_channels(
+            file, std::nullopt, true,
+            [this](std::expected<telemetry::FileHandle, std::string> r, kui::App&) {
+                completed = r;
+            },
+            w.window, w.app);
+        w.settle();
+        w.settle();  // the dialog takes the focus at the frame after it opens
+        return opened;
+    }
+    void install_labeled_channel_history_for_test() {
+        if (!w.app.has_global<LabeledChannelHistoryEntity>())
+            w.app.set_global(LabeledChannelHistoryEntity{
+                .entity = w.app.new_entity_with(LabeledChannelHistory{})});
+    }
+    const ConfigureChannelsDialog& state() { return w.app.read(dialog); }
+    // Focuses the select, opens it with Enter, walks `steps` rows down (the first Down reaches
+    // the first row) and confirms with Enter.
+    void choose(const kui::Entity<orsolt::ui::SelectState>& select, int steps) {
+        w.app.read(select).focus_handle.focus(w.window);
+        w.settle();
+        QTest::keyClick(qwindow, Qt::Key_Return);
+        w.settle();
+        w.settle();  // the popup's list takes the focus once it is drawn
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(qwindow, Qt::Key_Down);
+            w.settle();
+        }
+        QTest::keyClick(qwindow, Qt::Key_Return);
+        w.settle();
+    }
+    void choose_channel(LabeledChannel channel, const std::string& name) {
+        const auto& options = state().all_options;
+        auto it = std::find_if(options.begin(), options.end(),
+                               [&](const auto& o) { return o.name == name; });
+        ASSERT_NE(it, options.end()) << name;
+        const bool required = static_cast<int>(channel) < 5;
+        choose(state().channel_selects.at(channel),
+               static_cast<int>(it - options.begin()) + (required ? 1 : 2));
+        const auto chosen = state().choices.assignments.at(channel).channel_name();
+        ASSERT_TRUE(chosen.has_value()) << name;
+        EXPECT_EQ(chosen->name, name);
+    }
+    const kui::Window::AccessNode* save_button() { return w.node(kui::AccessRole::button, "Save"); }
+};
+
+TEST(ConfigureChannels, ACsvIsConfiguredWithQtEventsAndTheChoicesAreRememberedForTheNextFile) {
+    DialogWindow d;
+    ASSERT_EQ(d.w.dialog_count(), 1u);
+    // The reader took the units from the headers: no unit is asked for.
+    ASSERT_FALSE(d.state().choices.requires_source_units);
+    EXPECT_TRUE(d.state().unit_selects.empty());
+    ASSERT_NE(d.save_button(), nullptr);
+    EXPECT_TRUE(d.save_button()->info.state.disabled);
+
+    d.choose_channel(LabeledChannel::Speed, "Velocity");
+    EXPECT_TRUE(d.state().choices.assigned(LabeledChannel::Speed));
+    d.choose_channel(LabeledChannel::Heading, "Bearing");
+    d.choose_channel(LabeledChannel::Latitude, "Lat");
+    d.choose_channel(LabeledChannel::Longitude, "Lon");
+    EXPECT_TRUE(d.save_button()->info.state.disabled);
+    d.choose_channel(LabeledChannel::Distance, "Dist");
+    d.choose_channel(LabeledChannel::Throttle, "Pedal");
+    ASSERT_TRUE(d.state().choices.complete());
+    EXPECT_TRUE(testing::save_screenshot(d.w.window, d.w.app, "configure_channels.png"));
+    ASSERT_FALSE(d.save_button()->info.state.disabled);
+
+    const auto bounds = d.save_button()->bounds;
+    QTest::mouseClick(d.qwindow, Qt::LeftButton, {},
+                      QPoint(static_cast<int>(bounds.origin.x + bounds.size.width / 2),
+                             static_cast<int>(bounds.origin.y + bounds.size.height / 2)));
+    d.w.settle();
+    ASSERT_TRUE(d.completed.has_value());
+    ASSERT_TRUE(d.completed->has_value()) << d.completed->error();
+    const auto& configured = **d.completed;
+    EXPECT_TRUE(configured->has_labeled_channel(telemetry::OptionalRole::Throttle));
+    EXPECT_EQ(d.w.dialog_count(), 0u);
+
+    // The next file with the same columns starts with the remembered choices.
+    const auto next = initial_channel_choices(*d.file, true, d.w.app);
+    EXPECT_EQ(next.assignments.at(LabeledChannel::Speed).kind,
+              telemetry::LabeledChannelAssignment::Kind::Remembered);
+    EXPECT_EQ(next.assignments.at(LabeledChannel::Speed).channel.name, "Velocity");
+    EXPECT_EQ(next.assignments.at(LabeledChannel::Throttle).channel.name, "Pedal");
+}
+
+TEST(ConfigureChannels, ChoiceRulesForUnitsAndSharedChannels) {
+    DialogWindow d;
+    // The rules of sources that record no units (VBO, PI), on the CSV's columns.
+    ChannelChoices choices = d.state().choices;
+    choices.requires_source_units = true;
+    const auto& f = *d.file;
+    auto channel = [&](const char* name) {
+        for (const auto& c : f.channels())
+            if (c.name == name)
+                return c;
+        throw std::runtime_error(name);
+    };
+    choices.select_channel(LabeledChannel::Gear, channel("Pedal"), f);
+    EXPECT_EQ(choices.source_units.at(LabeledChannel::Gear), telemetry::ConcreteUnit::none());
+    choices.select_channel(LabeledChannel::LongitudinalG, channel("Pedal"), f);
+    choices.select_channel(LabeledChannel::LateralG, channel("Pedal"), f);
+    for (auto [c, n] : {std::pair{LabeledChannel::Speed, "Velocity"},
+                        {LabeledChannel::Heading, "Bearing"},
+                        {LabeledChannel::Latitude, "Lat"},
+                        {LabeledChannel::Longitude, "Lon"},
+                        {LabeledChannel::Distance, "Dist"}})
+        choices.select_channel(c, channel(n), f);
+    choices.select_source_unit(LabeledChannel::Speed, telemetry::SpeedUnit::MetersPerSecond);
+    for (auto c : {LabeledChannel::Heading, LabeledChannel::Latitude, LabeledChannel::Longitude})
+        choices.select_source_unit(c, telemetry::AngleUnit::Degrees);
+    choices.select_source_unit(LabeledChannel::Distance, telemetry::DistanceUnit::Meters);
+    choices.select_time_unit(telemetry::TimeUnit::Seconds);
+    choices.select_channel(LabeledChannel::Gear, std::nullopt, f);
+    EXPECT_FALSE(choices.source_units.contains(LabeledChannel::Gear));
+    EXPECT_TRUE(choices.complete());  // one channel, GForce for both
+    choices.select_source_unit(LabeledChannel::LateralG,
+                               telemetry::AccelerationUnit::MetersPerSecondSquared);
+    EXPECT_FALSE(choices.complete());  // one channel in two units
+    choices.select_source_unit(LabeledChannel::LateralG, telemetry::AccelerationUnit::GForce);
+    choices.select_time_unit(std::nullopt);
+    EXPECT_FALSE(choices.complete());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,177 @@
+#include "kelvanor-desk/files_panel/export_job.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/laps/lap_clipping.hpp"
+#include "telemetry-lib/telemetry_files/kln/native_file.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+using testing::PanelWindow;
+
+telemetry::FileHandle circuit_outing() {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60);
+    return builder.build();
+}
+
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every channel's samples and the times, compared one by one.
+void expect_same_samples(const telemetry::TelemetryFile& a, const telemetry::TelemetryFile& b) {
+    ASSERT_EQ(a.sample_count(), b.sample_count());
+    EXPECT_EQ(*a.shared_timestamps(), *b.shared_timestamps());
+    ASSERT_EQ(a.channels(), b.channels());
+    for (const auto& name : a.channels())
+        for (std::uint64_t i = 0; i < a.sample_count(); ++i)
+            ASSERT_EQ(a.channel_sample(name, i), b.channel_sample(name, i))
+                << name.name << " " << i;
+}
+
+struct ExportRun {
+    PanelWindow w;
+    testing::TemporaryFolder folder;
+    kui::Entity<LoadedOuting> outing = w.add(circuit_outing(), "circuit");
+
+    ExportRun() {
+        change_track(w.app,
+                     {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                            .source_path = std::nullopt}});
+        w.settle();
+    }
+    kui::Entity<ExportJob> run(ExportTarget target, const std::filesystem::path& path,
+                               ExportOptions option = ExportOptions::DataOnly,
+                               bool cancel = false) {
+        auto job = w.app.new_entity_with(ExportJob::make(path));
+        start_export(w.app, std::move(target), option, path, job);
+        if (cancel)
+            w.app.update(job, [](ExportJob& j, kui::Context<ExportJob>&) { j.request_cancel(); });
+        w.settle();
+        return job;
+    }
+    LapHandle lap(std::size_t index) {
+        return LapHandle::of_lap(w.app.read(outing).laps.at(index), outing);
+    }
+};
+
+TEST(ExportJob, AnExportedLapReadsBackEqualAndTheOutingToo) {
+    ExportRun r;
+    ASSERT_GE(r.w.app.read(r.outing).laps.size(), 3u);
+    const auto path = r.folder.path() / "lap.kln";
+    auto job = r.run(r.lap(1), path);
+    ASSERT_TRUE(r.w.app.read(job).finished);
+    EXPECT_FALSE(r.w.app.read(job).failed) << r.w.app.read(job).status;
+    EXPECT_EQ(r.w.app.read(job).progress, 1000u);
+    EXPECT_EQ(r.w.app.read(job).status, export_saved_status);
+    auto read = telemetry::read_native_file(path);
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    const auto data = lap_data(r.w.app, r.lap(1));
+    auto clip = telemetry::clip_to_file(*data, "lap", data->attached_names(), std::nullopt);
+    ASSERT_TRUE(clip.has_value());
+    expect_same_samples(**clip, *read);
+    EXPECT_EQ(folder_names(r.folder.path()), (std::vector<std::string>{"lap.kln"}));
+
+    const auto whole = r.folder.path() / "outing.kln";
+    r.run(r.outing, whole);
+    auto outing_read = telemetry::read_native_file(whole);
+    ASSERT_TRUE(outing_read.has_value());
+    expect_same_samples(*r.w.app.read(r.outing).telemetry, *outing_read);
+}
+
+TEST(ExportJob, ACancelledOrFailedExportLeavesNothingAndKeepsAnExistingFile) {
+    ExportRun r;
+    const auto existing = r.folder.path() / "kept.kln";
+    std::ofstream(existing) << "the user's own file";
+    auto cancelled = r.run(r.lap(1), existing, ExportOptions::DataOnly, /*cancel=*/true);
+    EXPECT_TRUE(r.w.app.read(cancelled).cancelled);
+    EXPECT_EQ(r.w.app.read(cancelled).status, export_cancelled_status);
+    EXPECT_EQ(folder_names(r.folder.path()), (std::vector<std::string>{"kept.kln"}));
+    EXPECT_EQ(std::filesystem::file_size(existing), std::string("the user's own file").size());
+
+    auto failed = r.run(r.lap(1), r.folder.path() / "missing" / "lap.kln");
+    EXPECT_TRUE(r.w.app.read(failed).failed);
+    EXPECT_NE(r.w.app.read(failed).status.find("Failed to export data"), std::string::npos);
+    EXPECT_EQ(folder_names(r.folder.path()), (std::vector<std::string>{"kept.kln"}));
+
+    auto video = r.run(r.lap(1), r.folder.path() / "lap.xkln", ExportOptions::DataAndVideo);
+    EXPECT_TRUE(r.w.app.read(video).failed);
+    EXPECT_EQ(r.w.app.read(video).status, export_video_unavailable_message);
+}
+
+TEST(ExportJob, TheAssistantsDestinationNeedsTheExtensionAndAFolderChosenBefore) {
+    ExportRun r;
+    const auto chosen = r.folder.path() / "chosen";
+    std::filesystem::create_directories(chosen);
+    remember_export_folder(r.w.app, chosen / "picked.kln");
+    struct Case {
+        std::filesystem::path path;
+        ExportOptions option;
+        std::optional<std::string> refused;
+    };
+    const std::string folder_refusal = export_destination_folder_message;
+    const std::vector<Case> cases = {
+        {chosen / "lap.kln", ExportOptions::DataOnly, std::nullopt},
+        {chosen / "sub" / ".." / "lap.kln", ExportOptions::DataOnly, std::nullopt},
+        {chosen / "lap.mp4", ExportOptions::DataOnly, "The export destination must end in .kln."},
+        {chosen / "lap.kln.sh", ExportOptions::DataOnly,
+         "The export destination must end in .kln."},
+        {chosen / ".kln", ExportOptions::DataOnly, "The export destination must end in .kln."},
+        {chosen / "lap.kln", ExportOptions::VideoOnly, "The export destination must end in .mp4."},
+        {r.folder.path() / "lap.kln", ExportOptions::DataOnly, folder_refusal},
+        {chosen / "sub" / "lap.kln", ExportOptions::DataOnly, folder_refusal},
+        {"relative/lap.kln", ExportOptions::DataOnly, folder_refusal},
+    };
+    for (const auto& c : cases) {
+        auto checked = check_assistant_export_destination(r.w.app, c.path, c.option);
+        if (c.refused) {
+            ASSERT_FALSE(checked.has_value()) << c.path;
+            EXPECT_EQ(checked.error(), *c.refused) << c.path;
+        } else {
+            EXPECT_TRUE(checked.has_value()) << c.path << ": " << checked.error();
+        }
+    }
+}
+
+TEST(ExportJob, ProgressStaysInItsPhaseAndNeverGoesBack) {
+    ExportJob job = ExportJob::make("/tmp/x.kln");
+    job.phase_start = 850;
+    job.set_progress(500);
+    EXPECT_EQ(job.progress, 925u);
+    job.set_progress(100);
+    EXPECT_EQ(job.progress, 925u);
+    job.set_progress(5000);
+    EXPECT_EQ(job.progress, 1000u);
+    job.fail("broken");
+    job.complete();
+    EXPECT_TRUE(job.failed);
+    EXPECT_FALSE(job.cancelled);
+    EXPECT_EQ(job.status, "broken");
+}
+
+TEST(ExportJob, DefaultFileNamesNameTheOutingAndTheLap) {
+    ExportRun r;
+    EXPECT_EQ(default_export_file_name(r.w.app, r.outing), r.w.app.read(r.outing).name);
+    const auto name = default_export_file_name(r.w.app, r.lap(1));
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(name->rfind(r.w.app.read(r.outing).name + " - ", 0), 0u);
+    LapHandle global = LapHandle::of_optimal(r.w.state().global_optimal_lap, std::nullopt);
+    EXPECT_EQ(default_export_file_name(r.w.app, global)->rfind("Global - ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,211 @@
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+
+#include "files_panel/outing_menu.hpp"
+#include "files_panel/outing_row.hpp"
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
+#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+using testing::PanelWindow;
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// An outing of three flying laps of the given times around the synthetic circuit.
+telemetry::FileHandle circuit_outing(std::vector<double> lap_seconds) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(lap_seconds.front() * 30.0 / 360.0, lap_seconds.front());  // to the line
+    for (double seconds : lap_seconds)
+        builder.drive(seconds, seconds);
+    builder.drive(5, lap_seconds.back());
+    return builder.build();
+}
+
+void set_circuit_track(kui::App& app) {
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                        .source_path = std::nullopt},
+                           false, false, app);
+}
+
+TEST(FilesPanel, WithoutOutingsShowsTheEmptyStateAndNoLapDetails) {
+    PanelWindow w;
+    const auto texts = w.texts();
+    EXPECT_TRUE(contains(texts, files_panel_drop_hint));
+    EXPECT_TRUE(contains(texts, "Outings"));
+    ASSERT_NE(w.node(kui::AccessRole::button, "Lap details"), nullptr);
+    EXPECT_TRUE(w.node(kui::AccessRole::button, "Lap details")->info.state.disabled);
+}
+
+TEST(FilesPanel, ARealFileLoadsInTheBackgroundAndListsTheDetectedLaps) {
+    PanelWindow w;
+    auto loaded = w.load(testing::testdata("ibt/amg.ibt"));
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    ASSERT_EQ(w.state().outings.size(), 1u);
+    const LoadedOuting& outing = w.app.read(*loaded);
+    // The landed lap detection's own answer for the file, without a track.
+    const auto expected = telemetry::whole_file_laps(outing.telemetry, nullptr);
+    ASSERT_EQ(outing.laps.size(), expected.size());
+    const auto texts = w.texts();
+    EXPECT_FALSE(contains(texts, files_panel_drop_hint));
+    EXPECT_TRUE(contains(texts, outing.name));
+    for (const auto& lap : expected)
+        EXPECT_TRUE(contains(texts, telemetry::format_lap_time(lap.duration())));
+    EXPECT_FALSE(w.node(kui::AccessRole::button, "Lap details")->info.state.disabled);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_ibt.png"));
+}
+
+TEST(FilesPanel, AFileThatCannotBeReadAddsNothingAndSaysWhy) {
+    PanelWindow w;
+    auto loaded = w.load(testing::testdata("ibt/invalid_test_file.ibt"));
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_FALSE(loaded.error().empty());
+    EXPECT_TRUE(w.state().outings.empty());
+    auto missing = w.load(testing::testdata("ibt/no_such_file.ibt"));
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_TRUE(w.state().outings.empty());
+}
+
+TEST(FilesPanel, ClickingALapRowTogglesItsSelectionAndRefMakesItTheReference) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing({60, 58, 61}), "circuit");
+    const auto laps = w.app.read(outing).laps;
+    ASSERT_GE(laps.size(), 3u);
+    const kui::EntityId second = laps[1].id();
+
+    const auto* row = w.lap_row(second);
+    ASSERT_NE(row, nullptr);
+    w.click(*row);
+    EXPECT_TRUE(w.selection().contains(second));
+    // The first usable lap selected becomes the reference on its own.
+    ASSERT_TRUE(w.selection().reference.has_value());
+    EXPECT_EQ(w.selection().reference->id(), second);
+
+    const auto* radio = w.node(kui::AccessRole::radio_button, "Ref");
+    ASSERT_NE(radio, nullptr);
+    // The first radio drawn belongs to the first lap, which is not selected: the click passes
+    // to its row and selects it without making it the reference.
+    w.click(*radio);
+    EXPECT_TRUE(w.selection().contains(laps[0].id()));
+    EXPECT_EQ(w.selection().reference->id(), second);
+    w.click(*w.node(kui::AccessRole::radio_button, "Ref"));
+    EXPECT_EQ(w.selection().reference->id(), laps[0].id());
+    EXPECT_TRUE(w.selection().contains(laps[0].id()));
+
+    w.click(*w.lap_row(laps[0].id()));
+    EXPECT_FALSE(w.selection().contains(laps[0].id()));
+    w.click(*w.lap_row(second));
+    EXPECT_FALSE(w.selection().contains(second));
+    EXPECT_FALSE(w.selection().reference.has_value());
+}
+
+TEST(FilesPanel, BestsFollowEnabledOutingsAndTheGlobalOptimalLapAppears) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto slow = w.add(circuit_outing({62, 61, 63}), "slow");
+    auto fast = w.add(circuit_outing({59, 57, 60}), "fast");
+    ASSERT_TRUE(w.state().best_lap_time.has_value());
+    const double fastest = *w.state().best_lap_time;
+    EXPECT_NEAR(fastest, 57.0, 0.5);
+    EXPECT_EQ(w.state().best_sector_times.size(), 3u);
+    EXPECT_TRUE(w.app.read(w.state().global_optimal_lap).lap.has_value());
+    EXPECT_TRUE(contains(w.texts(), "Optimal"));
+
+    set_outing_enabled(w.app, fast, false);
+    w.settle();
+    ASSERT_TRUE(w.state().best_lap_time.has_value());
+    EXPECT_NEAR(*w.state().best_lap_time, 61.0, 0.5);
+    EXPECT_FALSE(w.app.read(fast).expanded);
+    w.click(*w.lap_row(w.app.read(slow).laps[1].id()));
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_bests.png"));
+}
+
+TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {
+    PanelWindow w;
+    auto first = w.add(circuit_outing({60, 58}), "first");
+    auto second = w.add(circuit_outing({60, 58}), "second");
+    w.click(*w.lap_row(w.app.read(first).laps[0].id()));
+    ASSERT_EQ(w.selection().entries.size(), 1u);
+    const auto revision = w.state().catalog_revision;
+    w.app.update(w.panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        p.hovered_outing = second.id();
+        close_outing(p, cx, first.id());
+    });
+    w.settle();
+    EXPECT_TRUE(w.selection().entries.empty());
+    EXPECT_EQ(w.state().outings.size(), 1u);
+    EXPECT_EQ(w.state().hovered_outing, second.id());
+    EXPECT_GT(w.state().catalog_revision, revision);
+    w.app.update(w.panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        close_outing(p, cx, second.id());
+    });
+    w.settle();
+    EXPECT_FALSE(w.state().hovered_outing.has_value());
+    EXPECT_TRUE(contains(w.texts(), files_panel_drop_hint));
+}
+
+TEST(FilesPanel, TheAccordionFoldsTheLapTableAwayOver150Milliseconds) {
+    EXPECT_FLOAT_EQ(outing_content_height_rems(1, false), 2.f / 7 + 2 * 10.f / 7);
+    EXPECT_FLOAT_EQ(outing_content_height_rems(2, true), 2.f / 7 + 4 * 10.f / 7 + 1.f / 14);
+
+    PanelWindow w;
+    auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    const kui::EntityId first_lap = w.app.read(outing).laps[0].id();
+    ASSERT_NE(w.lap_row(first_lap), nullptr);
+    const auto* toggle = w.node(kui::AccessRole::button, "Collapse laps");
+    ASSERT_NE(toggle, nullptr);
+    w.click(*toggle);
+    EXPECT_FALSE(w.app.read(outing).expanded);
+    EXPECT_NE(w.lap_row(first_lap), nullptr) << "the rows stay while the table folds";
+    w.test_app.advance_clock(std::chrono::milliseconds(200));
+    w.settle();
+    EXPECT_EQ(w.lap_row(first_lap), nullptr);
+    ASSERT_NE(w.node(kui::AccessRole::button, "Expand laps"), nullptr);
+}
+
+TEST(FilesPanel, TheOutingMenuClosesTheOutingWithQtEvents) {
+    PanelWindow w({420, 900}, /*platform_windows=*/true);
+    QWindow* qwindow = QGuiApplication::topLevelWindows().last();
+    auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    const auto* box = w.node(kui::AccessRole::checkbox, "Enabled: " + w.app.read(outing).name);
+    ASSERT_NE(box, nullptr);
+    auto centre = [](const kui::Bounds& b) {
+        return QPoint(static_cast<int>(b.origin.x + b.size.width / 2),
+                      static_cast<int>(b.origin.y + b.size.height / 2));
+    };
+    QPoint header = centre(box->bounds) + QPoint(60, 0);
+    QTest::mouseClick(qwindow, Qt::RightButton, {}, header);
+    w.settle();
+    // The kit's menu rows carry no label: "Close" is the last of the three.
+    std::vector<const kui::Window::AccessNode*> items;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            items.push_back(&node);
+    ASSERT_EQ(items.size(), 3u);
+    const auto* close = items.back();
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre(close->bounds));
+    w.settle();
+    EXPECT_TRUE(w.state().outings.empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

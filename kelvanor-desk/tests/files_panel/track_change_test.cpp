@@ -1,0 +1,163 @@
+#include "kelvanor-desk/files_panel/track_change.hpp"
+
+#include <gtest/gtest.h>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "laps/circuit_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+using testing::PanelWindow;
+
+telemetry::FileHandle circuit_outing(int laps) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60);
+    for (int i = 0; i < laps; ++i)
+        builder.drive(60 + i, 60 + i);
+    builder.drive(5, 60);
+    return builder.build();
+}
+
+// The same circle with its finish line a quarter lap further on.
+CurrentTrack shifted_circuit_track() {
+    const CircuitSpec spec;
+    std::vector<telemetry::Point> outline;
+    for (int k = 0; k <= spec.outline_points; ++k)
+        outline.push_back(
+            telemetry::testing::circuit_point(spec, 90.0 + 360.0 * k / spec.outline_points));
+    std::vector<telemetry::Sector> sectors;
+    for (double angle : {90.0, 210.0, 330.0})
+        sectors.push_back(
+            telemetry::Sector{std::nullopt, telemetry::testing::circuit_point(spec, angle)});
+    const auto finish = telemetry::testing::circuit_point(spec, 90.0);
+    return CurrentTrack{
+        .track = std::make_shared<const telemetry::Track>(
+            finish.lat, finish.lon, std::move(outline), std::move(sectors), "Shifted"),
+        .source_path = std::nullopt};
+}
+
+CurrentTrack circuit_track() {
+    return CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                        .source_path = std::nullopt};
+}
+
+struct Outcome {
+    std::optional<std::expected<void, application::ApplicationError>> result;
+};
+
+Outcome change(PanelWindow& w, TrackChangeRequest request) {
+    Outcome outcome;
+    change_track(w.app, std::move(request), [&](auto result) { outcome.result = result; });
+    w.settle();
+    return outcome;
+}
+
+TEST(TrackChange, NewTrackRedetectsEveryOutingAndTheSelectionFollowsTheLaps) {
+    PanelWindow w;
+    std::vector<kui::Entity<LoadedOuting>> outings;
+    for (int i = 0; i < 5; ++i)  // more outings than run at once
+        outings.push_back(w.add(circuit_outing(3), "outing"));
+    for (const auto& outing : outings)
+        ASSERT_EQ(w.app.read(outing).laps.size(), 1u);  // the whole file, without a track
+    const auto whole = w.app.read(outings[1]).laps[0];
+    w.click(*w.lap_row(whole.id()));
+    const std::uint64_t color = w.selection().entries.at(0).color_index;
+
+    auto outcome = change(w, {.track = circuit_track()});
+    ASSERT_TRUE(outcome.result.has_value());
+    ASSERT_TRUE(outcome.result->has_value()) << outcome.result->error().message;
+    for (const auto& outing : outings)
+        EXPECT_GE(w.app.read(outing).laps.size(), 4u);
+    ASSERT_EQ(w.selection().entries.size(), 1u);
+    const auto& carried = w.selection().entries[0];
+    EXPECT_EQ(carried.color_index, color);
+    const auto& new_laps = w.app.read(outings[1]).laps;
+    EXPECT_TRUE(std::any_of(new_laps.begin(), new_laps.end(),
+                            [&](const auto& lap) { return lap.id() == carried.lap.id(); }));
+    EXPECT_EQ(w.selection().reference->id(), carried.lap.id());
+    EXPECT_EQ(w.state().best_sector_times.size(), 3u);
+}
+
+TEST(TrackChange, SelectionPoliciesDecideWhatIsCarriedOrRefused) {
+    struct Case {
+        const char* name;
+        bool same_track;
+        TrackSelectionPolicy policy;
+        std::optional<const char*> refused;
+        std::size_t selected_after;
+    };
+    const std::vector<Case> cases = {
+        {"exact, boundaries unchanged", true, TrackSelectionPolicy::preserve_exact, {}, 2},
+        {"exact, boundaries moved", false, TrackSelectionPolicy::preserve_exact,
+         selected_boundaries_changed_message, 2},
+        {"clear", false, TrackSelectionPolicy::clear, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelWindow w;
+        const CurrentTrack first = circuit_track();
+        ASSERT_TRUE(change(w, {.track = first}).result->has_value());
+        auto outing = w.add(circuit_outing(3), "outing");
+        const auto before = w.app.read(outing).laps;
+        ASSERT_GE(before.size(), 3u);
+        w.click(*w.lap_row(before[1].id()));
+        w.click(*w.lap_row(before[2].id()));
+        const CurrentTrack second = c.same_track ? first : shifted_circuit_track();
+        const auto generation = current_track_generation(w.app);
+        auto outcome = change(w, {.track = second, .selection = c.policy});
+        ASSERT_TRUE(outcome.result.has_value());
+        EXPECT_EQ(w.selection().entries.size(), c.selected_after);
+        if (c.refused) {
+            ASSERT_FALSE(outcome.result->has_value());
+            EXPECT_EQ(outcome.result->error().message, *c.refused);
+            // Nothing moved: the same lap entities, the same track.
+            EXPECT_EQ(w.app.read(outing).laps, before);
+            EXPECT_EQ(current_track_generation(w.app), generation);
+            continue;
+        }
+        ASSERT_TRUE(outcome.result->has_value()) << outcome.result->error().message;
+        EXPECT_NE(w.app.read(outing).laps, before);
+        for (const auto& entry : w.selection().entries)
+            EXPECT_EQ(entry.lap.outing->id(), outing.id());
+    }
+}
+
+TEST(TrackChange, AnOutingClosedWhileLapsAreDetectedEndsTheChangeWithoutChanges) {
+    PanelWindow w;
+    auto kept = w.add(circuit_outing(2), "kept");
+    auto closed = w.add(circuit_outing(2), "closed");
+    const auto laps_before = w.app.read(kept).laps;
+    std::optional<std::expected<void, application::ApplicationError>> result;
+    change_track(w.app, {.track = circuit_track()}, [&](auto r) { result = r; });
+    w.app.update(w.panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        close_outing(p, cx, closed.id());
+    });
+    w.settle();
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error().message, outings_changed_during_track_change_message);
+    EXPECT_EQ(w.app.read(kept).laps, laps_before);
+    EXPECT_EQ(current_track_handle(w.app), nullptr);
+}
+
+TEST(TrackChange, ATrackInstalledElsewhereIsFollowedAtTheNextFrame) {
+    PanelWindow w;
+    auto outing = w.add(circuit_outing(3), "outing");
+    ASSERT_EQ(w.app.read(outing).laps.size(), 1u);
+    track_state::set_track(circuit_track(), false, false, w.app);
+    w.app.refresh_windows();
+    w.settle();
+    w.settle();
+    EXPECT_GE(w.app.read(outing).laps.size(), 4u);
+    track_state::set_track(std::nullopt, false, false, w.app);
+    w.settle();
+    w.settle();
+    EXPECT_EQ(w.app.read(outing).laps.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,84 @@
+#include "kelvanor-desk/lap_table/lap_table.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::LapKind;
+
+LapTableRow row(std::optional<LapKind> kind, double time,
+                std::vector<std::optional<double>> sectors = {}) {
+    LapTableRow r;
+    r.kind = kind;
+    r.time = time;
+    r.sector_times = std::move(sectors);
+    return r;
+}
+
+TEST(LapTable, LapTimeTonesTestTheGlobalBestFirstWithAStrictHalfMillisecond) {
+    struct Case {
+        const char* name;
+        LapTableRow row;
+        double global_best;
+        double file_best;
+        LapTimeTone tone;
+    };
+    const std::vector<Case> cases = {
+        {"0.4 ms off the global best", row(LapKind::RegularLap, 60.0004), 60.0, 59.0,
+         LapTimeTone::GlobalBest},
+        {"exactly 0.5 ms off is not", row(LapKind::RegularLap, 60.0005), 60.0, 59.0,
+         LapTimeTone::Normal},
+        {"global and file best", row(LapKind::RegularLap, 60.0), 60.0, 60.0,
+         LapTimeTone::GlobalBest},
+        {"file best only", row(LapKind::RegularLap, 61.0), 60.0, 61.0, LapTimeTone::FileBest},
+        {"no bests at all", row(LapKind::RegularLap, 61.0), no_best_time, no_best_time,
+         LapTimeTone::Normal},
+        {"out-lap faster than all", row(LapKind::OutLap, 30.0), 30.0, 30.0, LapTimeTone::Muted},
+        {"unavailable", row(std::nullopt, no_best_time), 60.0, 60.0, LapTimeTone::Muted},
+        {"optimal", row(LapKind::OptimalLap, 58.0), 60.0, 60.0, LapTimeTone::Optimal},
+        {"not finite", row(LapKind::RegularLap, std::nan("")), 60.0, 60.0, LapTimeTone::Muted},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lap_time_tone(c.row, c.global_best, c.file_best), c.tone) << c.name;
+}
+
+TEST(LapTable, SectorTonesMuteIncompleteSectors) {
+    EXPECT_EQ(sector_tone(std::nullopt, 10, 10), LapTimeTone::Muted);
+    EXPECT_EQ(sector_tone(no_best_time, no_best_time, no_best_time), LapTimeTone::Muted);
+    EXPECT_EQ(sector_tone(10.0002, 10, 11), LapTimeTone::GlobalBest);
+    EXPECT_EQ(sector_tone(11, 10, 11), LapTimeTone::FileBest);
+    EXPECT_EQ(sector_tone(12, 10, 11), LapTimeTone::Normal);
+}
+
+TEST(LapTable, OnlyRegularLapsSetTheFileBestsAndTheFirstOfEqualTimesStays) {
+    const auto out_lap = row(LapKind::OutLap, 20, {5.0, 5.0});
+    const auto slow = row(LapKind::RegularLap, 62, {20.0, std::nullopt});
+    const auto fast = row(LapKind::RegularLap, 60, {21.0, 19.0});
+    const auto optimal = row(LapKind::OptimalLap, 55, {18.0, 18.0});
+    const FileBests bests = file_bests({&out_lap, &slow, &fast, &optimal}, 2);
+    EXPECT_EQ(bests.lap, 60);
+    EXPECT_EQ(bests.sectors, (std::vector<double>{20.0, 19.0}));
+    const FileBests none = file_bests({&out_lap}, 3);
+    EXPECT_EQ(none.lap, no_best_time);
+    EXPECT_EQ(none.sectors, std::vector<double>(3, no_best_time));
+}
+
+TEST(LapTable, LabelsAndTheSectorsColumnWidth) {
+    auto regular = row(LapKind::RegularLap, 60);
+    regular.number = 7;
+    EXPECT_EQ(lap_row_label(regular), "7");
+    EXPECT_EQ(lap_row_label(row(LapKind::InLap, 60)), "\u2013");
+    EXPECT_EQ(lap_row_label(row(LapKind::OutLap, 60)), "\u2013");
+    EXPECT_EQ(lap_row_label(row(LapKind::OptimalLap, 60)), "");
+    EXPECT_EQ(lap_row_label(row(std::nullopt, 60)), "");
+    struct Width {
+        std::size_t sectors;
+        float px;
+    };
+    for (const Width w : {Width{0, 58}, Width{5, 58}, Width{6, 64}, Width{10, 104}})
+        EXPECT_EQ(sectors_column_width_px(w.sectors), w.px) << w.sectors;
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

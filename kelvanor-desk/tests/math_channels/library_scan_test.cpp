@@ -1,0 +1,148 @@
+#include "kelvanor-desk/math_channels/library_scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temporary_folder.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string math_script(std::string_view name) {
+    return "return { name = '" + std::string(name) + "', on_sample = function() end }";
+}
+std::string events_script(std::string_view name) {
+    return "return { name = '" + std::string(name) +
+           "', kind = 'events', on_sample = function() end }";
+}
+
+struct Library {
+    testing::TemporaryFolder folder;
+    void write(const std::string& name, const std::string& text) {
+        const fs::path path = folder.path() / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    LibraryScanResult scan(const std::vector<std::shared_ptr<const LibraryScript>>& previous = {}) {
+        auto result = scan_library(folder.path(), previous);
+        EXPECT_TRUE(result.has_value()) << result.error();
+        return result ? std::move(*result) : LibraryScanResult{};
+    }
+};
+
+std::vector<std::string> labels(const LibraryScanResult& result) {
+    std::vector<std::string> out;
+    for (const auto& choice : result.math_channels)
+        out.push_back(choice.label);
+    return out;
+}
+
+const LibraryScript* entry(const LibraryScanResult& result, std::string_view name) {
+    for (const auto& script : result.scripts)
+        if (script->file_name == name)
+            return script.get();
+    return nullptr;
+}
+
+TEST(LibraryScan, DeclaredNamesSharedBySeveralScriptsCarryTheirFileNames) {
+    Library library;
+    library.write("a.luau", math_script("Speed delta"));
+    library.write("b.luau", math_script("Speed delta"));
+    library.write("c.luau", math_script("Brake"));
+    library.write("d.luau", events_script("Brake"));
+    library.write("notes.txt", "not a script");
+    const auto result = library.scan();
+    EXPECT_EQ(labels(result), (std::vector<std::string>{"Speed delta (a.luau)",
+                                                        "Speed delta (b.luau)", "Brake (c.luau)"}));
+    ASSERT_EQ(result.scripts.size(), 4u);
+    EXPECT_EQ(entry(result, "d.luau")->kind, ScriptKind::Events);
+}
+
+TEST(LibraryScan, UnchangedFilesKeepTheirEntriesAndChangedOrGoneFilesAreNamed) {
+    Library library;
+    library.write("keep.luau", math_script("Keep"));
+    library.write("edit.luau", math_script("Before"));
+    library.write("gone.luau", math_script("Gone"));
+    const auto first = library.scan();
+    library.write("edit.luau", math_script("After"));
+    fs::remove(library.folder.path() / "gone.luau");
+    library.write("new.luau", math_script("New"));
+    const auto second = library.scan(first.scripts);
+    EXPECT_EQ(entry(second, "keep.luau"), entry(first, "keep.luau"));  // reused, not parsed
+    EXPECT_EQ(entry(second, "edit.luau")->meta->name, "After");
+    EXPECT_EQ(second.changed_files, (std::set<std::string>{"edit.luau", "gone.luau"}));
+}
+
+TEST(LibraryScan, ModulesAreResolvedAndAChangedModuleChangesItsUsers) {
+    Library library;
+    library.write("lib/filters.luau", "return { smooth = function(x) return x end }");
+    library.write("speed.luau", "local f = require('@lib/filters')\n" + math_script("Smooth"));
+    library.write("broken.luau", "local f = require('@lib/missing')\n" + math_script("Broken"));
+    const auto first = library.scan();
+    const LibraryScript* speed = entry(first, "speed.luau");
+    ASSERT_NE(speed, nullptr);
+    EXPECT_TRUE(entry(first, "lib/filters.luau")->module);
+    EXPECT_TRUE(speed->modules.contains("lib/filters.luau"));
+    EXPECT_FALSE(speed->resolution_note.has_value());
+    EXPECT_TRUE(entry(first, "broken.luau")->resolution_note.has_value());
+
+    library.write("lib/filters.luau", "return { smooth = function(x) return 2 * x end }");
+    const auto second = library.scan(first.scripts);
+    EXPECT_TRUE(second.changed_files.contains("speed.luau"));
+    EXPECT_TRUE(second.changed_files.contains("lib/filters.luau"));
+}
+
+TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {
+    Library library;
+    library.write("big.luau", math_script("Big"));
+    library.write("sub/inside.luau", math_script("Inside"));
+    library.write("gone.luau", math_script("Gone"));
+    const auto first = library.scan();
+
+    // The next listing: the folder "sub" cannot be read, big.luau grew past the limit, two
+    // files cannot be read and gone.luau was deleted.
+    LibraryListing listing;
+    listing.unreadable_folders = {"sub"};
+    listing.refused = {{"big.luau", "The script is larger than 4 MiB."}};
+    listing.files.push_back({"li/x.luau", {}, std::unexpected("permission denied")});
+    listing.files.push_back({"lib/x.luau", {}, std::unexpected("permission denied")});
+    const auto second = scan_listing(listing, first.scripts);
+
+    const LibraryScript* big = entry(second, "big.luau");
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(big->read_failed);
+    EXPECT_EQ(big->error, "The script is larger than 4 MiB.");
+    EXPECT_EQ(big->meta->name, "Big");  // the last good declaration stays
+    EXPECT_EQ(entry(second, "sub/inside.luau"), entry(first, "sub/inside.luau"));
+    EXPECT_EQ(entry(second, "gone.luau"), nullptr);
+    EXPECT_TRUE(entry(second, "lib/x.luau")->module);
+    EXPECT_EQ(entry(second, "lib/x.luau")->error, "cannot read file: permission denied");
+    EXPECT_FALSE(entry(second, "li/x.luau")->module);
+    EXPECT_EQ(labels(second), (std::vector<std::string>{"Big", "Inside"}));
+}
+
+TEST(LibraryScripts, TheStoredListReadsBackAndRefusesWhatIsNotIt) {
+    Library library;
+    library.write("a.luau", math_script("A"));
+    library.write("lib/m.luau", "return {}");
+    const auto scanned = library.scan();
+    auto back = read_library_scripts(write_library_scripts(scanned.scripts));
+    ASSERT_TRUE(back.has_value()) << back.error();
+    ASSERT_EQ(back->size(), 2u);
+    EXPECT_EQ((*back)[0]->file_name, "a.luau");
+    EXPECT_EQ(*(*back)[0]->source, math_script("A"));
+    EXPECT_TRUE((*back)[1]->module);
+    EXPECT_TRUE((*back)[0]->restored);
+    for (const char* text :
+         {R"({})", R"([1])",
+          R"([{"file_name":"a","source":"","kind":"other","read_failed":false,"module":false}])",
+          R"([{"file_name":"a","kind":"math","read_failed":false,"module":false}])"}) {
+        EXPECT_FALSE(read_library_scripts(application::Json::parse(text)).has_value()) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

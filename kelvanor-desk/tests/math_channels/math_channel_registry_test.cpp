@@ -1,0 +1,105 @@
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+void write_script(const fs::path& path, std::string_view name) {
+    fs::create_directories(path.parent_path());
+    // As an editor saves: a temporary file renamed over the script.
+    const fs::path temporary = path.string() + ".tmp";
+    std::ofstream(temporary) << "return { name = '" << name << "', on_sample = function() end }";
+    fs::rename(temporary, path);
+}
+
+// One run of the program's state over the persistence folder: storage, then the registry.
+struct ProgramRun {
+    PreferencesWriter writer;
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+
+    ProgramRun(const fs::path& persistence, const fs::path& library)
+        : writer([persistence] { return persistence; }) {
+        app.set_global(PersistentStorage::load_from({.own = persistence}, writer));
+        install_math_channel_registry(app, library);
+    }
+    ~ProgramRun() { EXPECT_TRUE(writer.flush_with_deadline(10s)); }
+
+    const MathChannelRegistry& registry() {
+        return app.global<MathChannelRegistryEntity>().entity.read(app);
+    }
+    std::vector<std::string> labels() {
+        std::vector<std::string> out;
+        for (const auto& choice : registry().math_channels)
+            out.push_back(choice.label);
+        return out;
+    }
+    // Runs the UI thread (its clock 20 ms per turn) until `done` or the wall-clock limit.
+    bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            test_app.run_until_parked();
+            if (done())
+                return true;
+            test_app.advance_clock(20ms);
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    }
+};
+
+TEST(MathChannelRegistry, AScriptSavedByAnotherEditorAppearsWithinASecondAndIsKeptForTheNextRun) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    const fs::path library = folder.path() / "library";
+    fs::create_directories(persistence);
+    {
+        ProgramRun first(persistence, library);
+        ASSERT_TRUE(first.run_until([&] { return first.registry().loaded; }, 5s));
+        EXPECT_TRUE(fs::is_directory(library));
+        EXPECT_TRUE(first.labels().empty());
+        write_script(library / "speed.luau", "Speed delta");
+        EXPECT_TRUE(first.run_until(
+            [&] { return first.labels() == std::vector<std::string>{"Speed delta"}; }, 1s));
+        // A burst of saves costs one more scan.
+        const auto scans = first.registry().scans_applied;
+        for (int i = 0; i < 3; ++i)
+            write_script(library / "speed.luau", "Speed delta");
+        first.run_until([] { return false; }, 500ms);
+        EXPECT_EQ(first.registry().scans_applied, scans + 1);
+    }
+    EXPECT_TRUE(fs::exists(persistence / "math-channels.json"));
+    ProgramRun second(persistence, library);
+    // Restored before the folder is read again.
+    ASSERT_EQ(second.registry().scripts->size(), 1u);
+    EXPECT_EQ(second.registry().scripts->front()->file_name, "speed.luau");
+    EXPECT_FALSE(second.registry().loaded);
+    EXPECT_TRUE(second.run_until(
+        [&] { return second.labels() == std::vector<std::string>{"Speed delta"}; }, 5s));
+}
+
+TEST(MathChannelRegistry, ADamagedStoredListStartsEmptyAndIsSetAside) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    std::ofstream(persistence / "math-channels.json") << R"([{"file_name": 3}])";
+    ProgramRun run(persistence, folder.path() / "library");
+    EXPECT_TRUE(run.registry().scripts->empty());
+    EXPECT_TRUE(fs::exists(persistence / "math-channels.json.damaged"));
+    EXPECT_TRUE(run.run_until([&] { return run.registry().loaded; }, 5s));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "page/page_window.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window_options.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+struct TabHost {
+    kui::Entity<TelemetryPage> page;
+    kui::AnyElement render(kui::Window& window, kui::Context<TabHost>& cx) {
+        auto strip = kui::div();
+        strip.group("page-tab")
+            .p(kui::px(8))
+            .child(cx.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                return p.render_tab(false, window, pcx);
+            }));
+        auto view = kui::div();
+        view.relative_position().size_full().child(std::move(strip));
+        orsolt::ui::Root::append_layers(view, window, cx.app());
+        return kui::into_any(std::move(view));
+    }
+};
+
+struct TabWindow {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::Entity<TelemetryPage> page;
+    kui::WindowHandle handle;
+
+    TabWindow() : page(make_page(app)) {
+        kui::WindowOptions options;
+        options.size = {400, 100};
+        handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            return kui::to_any_view(
+                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(TabHost{page})), w, a));
+        });
+        test_app.draw(handle);
+    }
+    static kui::Entity<TelemetryPage> make_page(kui::App& app) {
+        orsolt::ui::init(app);
+        register_page_actions(app);
+        return TelemetryPage::from_persisted(testing::page_record(0), app);
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    void start_rename() {
+        app.update(page, [&](TelemetryPage& p, auto& cx) { p.start_rename(window(), cx); });
+        test_app.draw(handle);
+    }
+    void type(std::string_view text) {
+        for (char c : text) {
+            const bool upper = c >= 'A' && c <= 'Z';
+            const std::string key =
+                c == ' ' ? "space" : std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c));
+            test_app.simulate_keystroke(handle, upper ? "shift-" + key : key);
+        }
+    }
+};
+
+TEST(PageTab, EnterCommitsAValidNameAndCancelKeepsTheOldOne) {
+    TabWindow tab;
+    tab.start_rename();
+    EXPECT_TRUE(tab.page.read(tab.app).renaming);
+    tab.type("Race");
+    tab.test_app.simulate_keystroke(tab.handle, "enter");
+    EXPECT_EQ(tab.page.read(tab.app).name, "Race");
+    EXPECT_FALSE(tab.page.read(tab.app).renaming);
+
+    tab.start_rename();
+    tab.type("Other");
+    tab.app.update(tab.page, [](TelemetryPage& p, auto& cx) { p.cancel_rename(cx); });
+    EXPECT_EQ(tab.page.read(tab.app).name, "Race");
+    EXPECT_FALSE(tab.page.read(tab.app).renaming);
+}
+
+TEST(PageTab, ABlankNameKeepsTheTabRenamingWithTheTypedText) {
+    TabWindow tab;
+    tab.start_rename();
+    tab.test_app.simulate_keystroke(tab.handle, "backspace");
+    tab.type("   ");
+    tab.test_app.simulate_keystroke(tab.handle, "enter");
+    EXPECT_EQ(tab.page.read(tab.app).name, "Laps");
+    EXPECT_TRUE(tab.page.read(tab.app).renaming);
+    EXPECT_EQ(tab.page.read(tab.app).rename_input->read(tab.app).text, "   ");
+    tab.start_rename();
+    EXPECT_EQ(tab.page.read(tab.app).rename_input->read(tab.app).text, "   ")
+        << "starting again while renaming keeps the typed text";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

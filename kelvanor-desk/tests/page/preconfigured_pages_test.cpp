@@ -1,0 +1,109 @@
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "page/page_window.hpp"
+#include "support/screenshot.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace saved = application::records::workspace_document;
+
+// The labels of everything the last frame drew.
+std::vector<std::string> labels(kui::Window& window) {
+    std::vector<std::string> found;
+    for (const auto& node : window.access_nodes())
+        found.emplace_back(node.info.label.view());
+    return found;
+}
+
+const kui::Window::AccessNode* find_node(kui::Window& window, std::string_view label) {
+    for (const auto& node : window.access_nodes()) {
+        if (node.info.label.view() == label)
+            return &node;
+    }
+    return nullptr;
+}
+
+TEST(PreconfiguredPages, BasicTelemetryHoldsSevenPlotsAndAWidgetRow) {
+    const auto page = basic_telemetry_page_record();
+    EXPECT_EQ(page.name, "Basic Telemetry");
+    const std::array<float, 3> widths = {36.693874F, 58.214287F, 55.285717F};
+    EXPECT_EQ(page.layout.column_widths_rems, widths);
+    const std::vector<std::pair<float, std::string>> plots = {{0.13057609F, "Delta T"},
+                                                              {0.12854181F, "Speed"},
+                                                              {0.12589717F, "Brake"},
+                                                              {0.12193248F, "Throttle"},
+                                                              {0.08721996F, "Steering Angle"},
+                                                              {0.088609725F, "Lateral Offset"},
+                                                              {0.09541073F, "Gear"}};
+    ASSERT_EQ(page.rows.size(), 8U);
+    for (std::size_t i = 0; i < plots.size(); ++i) {
+        const auto& plot = std::get<saved::PersistedTelemetryPlot>(page.rows[i].value);
+        EXPECT_EQ(plot.height, plots[i].first) << i;
+        ASSERT_EQ(plot.axes.size(), 1U);
+        EXPECT_EQ(plot.axes[0].name, plots[i].second);
+        EXPECT_EQ(plot.axes[0].channels.size(), 1U);
+    }
+    const auto& lateral = std::get<saved::PersistedTelemetryPlot>(page.rows[5].value);
+    EXPECT_EQ(lateral.axes[0].channels[0].point_radius, 2.25F);
+    const auto& widgets = std::get<saved::PersistedTelemetryWidgetRow>(page.rows[7].value);
+    EXPECT_EQ(widgets.height, 0.22181177F);
+    ASSERT_EQ(widgets.widgets.size(), 3U);
+    EXPECT_EQ(widgets.widgets[0].value.index(), 5U);  // track map
+    EXPECT_EQ(widgets.widgets[1].value.index(), 4U);  // scatter
+    EXPECT_EQ(std::get<saved::SavedScatterWidget>(widgets.widgets[1].value).name, "G-Forces");
+    EXPECT_EQ(std::get<saved::PersistedTrackMapWidget>(widgets.widgets[2].value).name, "Time-Gain");
+    EXPECT_TRUE(page.column.rows.empty());
+    EXPECT_TRUE(page.settings.empty());
+}
+
+TEST(PreconfiguredPages, EveryUseHasIdentitiesOfItsOwn) {
+    const auto first = basic_telemetry_page_record();
+    const auto second = basic_telemetry_page_record();
+    EXPECT_NE(first.id, second.id);
+    const auto& a = std::get<saved::PersistedTelemetryPlot>(first.rows[0].value);
+    const auto& b = std::get<saved::PersistedTelemetryPlot>(second.rows[0].value);
+    EXPECT_NE(a.id, b.id);
+    EXPECT_NE(a.axes[0].id, b.axes[0].id);
+    EXPECT_NE(a.axes[0].channels[0].id, b.axes[0].channels[0].id);
+    for (int preset : {g_forces_preset, time_gain_map_preset, best_sectors_preset}) {
+        const auto widget = preconfigured_widget(preset);
+        EXPECT_EQ(widget.value.index(), preset == g_forces_preset ? 4U : 5U);
+    }
+    EXPECT_EQ(
+        std::get<saved::PersistedTrackMapWidget>(preconfigured_widget(best_sectors_preset).value)
+            .color_mode,
+        saved::TrackMapColorMode::best_sectors);
+}
+
+TEST(PreconfiguredPages, ANewWorkspacePageIsDrawnWithItsRowsAndAddRowMenu) {
+    testing::PageWindow w(basic_telemetry_page_record(), {1200, 800});
+    const auto drawn = labels(w.window);
+    for (const char* title : {"Delta T", "Speed", "Gear", "G-Forces", "Time-Gain", "Track map"})
+        EXPECT_NE(std::ranges::find(drawn, title), drawn.end()) << title;
+    EXPECT_EQ(find_node(w.window, "Add Row"), nullptr)
+        << "hidden until the pointer nears the bottom";
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "basic_telemetry_page.png"));
+
+    w.test_app.simulate_mouse_move(w.handle, {600, 795});
+    w.draw();
+    const auto* add_row = find_node(w.window, "Add Row");
+    ASSERT_NE(add_row, nullptr);
+    const kui::Point centre = add_row->bounds.center();
+    w.test_app.simulate_mouse_down(w.handle, centre);
+    w.test_app.simulate_mouse_up(w.handle, centre);
+    w.draw();
+    // "Plot row", "Widget row" and "Preconfigured widgets".
+    const auto entries = std::ranges::count_if(w.window.access_nodes(), [](const auto& node) {
+        return node.info.role == kui::AccessRole::menu_item;
+    });
+    EXPECT_EQ(entries, 3);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "basic_telemetry_add_row_menu.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "page/page_window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace saved = application::records::workspace_document;
+using testing::PageWindow;
+
+std::vector<kui::EntityId> row_views(const TelemetryPage& page) {
+    std::vector<kui::EntityId> views;
+    for (const auto& row : page.rows)
+        views.push_back(row.view_id());
+    return views;
+}
+
+TEST(TelemetryPageApply, ApplyingItsOwnRecordKeepsEveryViewAndTheSelection) {
+    PageWindow w(basic_telemetry_page_record());
+    const auto views = row_views(w.read());
+    const auto widget = w.read().rows[7].widgets->read(w.app).widgets[1];
+    w.update([&](TelemetryPage& p, auto& cx) {
+        p.selected_item = p.rows[2].view_id();
+        p.apply_persisted_page(p.to_persisted(cx.app()), cx);
+    });
+    EXPECT_EQ(row_views(w.read()), views);
+    EXPECT_EQ(w.read().rows[7].widgets->read(w.app).widgets[1], widget);
+    EXPECT_EQ(w.read().selected_item, views[2]);
+}
+
+TEST(TelemetryPageApply, TheSelectionFollowsItsItemOrClears) {
+    PageWindow w(testing::page_record(3));
+    const Uuid moved = w.read().rows[1].id;
+    w.update([&](TelemetryPage& p, auto& cx) {
+        p.selected_item = p.rows[1].view_id();
+        auto record = p.to_persisted(cx.app());
+        record.column.rows.push_back(record.rows[1]);
+        record.rows.erase(record.rows.begin() + 1);
+        p.apply_persisted_page(record, cx);
+    });
+    ASSERT_EQ(w.read().column_rows.size(), 1U);
+    EXPECT_EQ(w.read().find_item_by_entity(w.app), moved) << "moved to the side column";
+
+    w.update([&](TelemetryPage& p, auto& cx) {
+        auto record = p.to_persisted(cx.app());
+        record.column.rows.clear();
+        p.apply_persisted_page(record, cx);
+    });
+    EXPECT_FALSE(w.read().selected_item.has_value());
+    EXPECT_FLOAT_EQ(w.read().video_height, 1.0F);
+}
+
+TEST(TelemetryPageApply, PlotsKeepTheirHeightAndWidgetsTheirWidth) {
+    PageWindow w(basic_telemetry_page_record());
+    auto plot = std::get<saved::PersistedTelemetryPlot>(w.read().rows[0].to_persisted(w.app).value);
+    const float height = plot.height;
+    plot.height = 0.9F;
+    EXPECT_FALSE(w.update([&](TelemetryPage& p, auto& cx) {
+        return p.apply_plot_settings(plot, cx);
+    })) << "a height alone is no change";
+    plot.axes[0].channels.push_back(plot.axes[0].channels[0]);
+    plot.axes[0].channels.back().id = Uuid::random_v4();
+    EXPECT_TRUE(
+        w.update([&](TelemetryPage& p, auto& cx) { return p.apply_plot_settings(plot, cx); }));
+    const auto applied =
+        std::get<saved::PersistedTelemetryPlot>(w.read().rows[0].to_persisted(w.app).value);
+    EXPECT_EQ(applied.axes[0].channels.size(), 2U);
+    EXPECT_EQ(applied.height, height);
+
+    auto widget = w.read().rows[7].widgets->read(w.app).widgets[1].read(w.app).saved;
+    const float width = TelemetryWidget{widget}.width();
+    std::get<saved::SavedScatterWidget>(widget.value).width = 0.9F;
+    EXPECT_TRUE(
+        w.update([&](TelemetryPage& p, auto& cx) { return p.apply_widget_settings(widget, cx); }));
+    EXPECT_EQ(w.read().rows[7].widgets->read(w.app).widgets[1].read(w.app).width(), width);
+    EXPECT_FALSE(w.update([&](TelemetryPage& p, auto& cx) {
+        return p.apply_widget_settings(preconfigured_widget(g_forces_preset), cx);
+    })) << "a widget the page does not hold";
+}
+
+TEST(TelemetryPageApply, FractionHelpersAndLayoutOnlyComparisons) {
+    EXPECT_EQ(split_first_fraction({0.4F}).first, 1.0F);
+    EXPECT_TRUE(split_first_fraction({0.4F}).rest.empty());
+    EXPECT_EQ(split_first_fraction({0.4F, 0.6F}).first, 0.4F);
+    EXPECT_EQ(split_first_fraction({0.4F, 0.6F}).rest, std::vector<float>{0.6F});
+
+    auto a = basic_telemetry_page_record();
+    auto b = a;
+    b.layout.column_widths_rems[0] = 10.0F;
+    EXPECT_TRUE(page_records_equal_except_layout(a, b));
+    b.show_sectors = false;
+    EXPECT_FALSE(page_records_equal_except_layout(a, b));
+}
+
+TEST(TelemetryPageApply, DraggingTheColumnWithoutVideosScalesTheRowShares) {
+    auto record = testing::page_record(0);
+    record.column.rows = {brake_throttle_row_record(), brake_throttle_row_record()};
+    record.column.video_height = 0.3F;
+    std::get<saved::PersistedTelemetryPlot>(record.column.rows[0].value).height = 0.35F;
+    std::get<saved::PersistedTelemetryPlot>(record.column.rows[1].value).height = 0.35F;
+    PageWindow w(record);
+    w.update([&](TelemetryPage& p, auto& cx) { p.on_column_stack_resized({0.5F, 0.5F}, cx); });
+    EXPECT_FLOAT_EQ(w.read().column_rows[0].height, 0.35F);
+    EXPECT_FLOAT_EQ(w.read().column_rows[1].height, 0.35F);
+    w.update([&](TelemetryPage& p, auto& cx) { p.on_column_stack_resized({0.2F, 0.8F}, cx); });
+    EXPECT_FLOAT_EQ(w.read().column_rows[0].height, 0.2F * 0.7F);
+    w.update([&](TelemetryPage& p, auto& cx) { p.on_column_stack_resized({1.0F}, cx); });
+    EXPECT_FLOAT_EQ(w.read().column_rows[1].height, 0.8F * 0.7F) << "a share count that differs";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

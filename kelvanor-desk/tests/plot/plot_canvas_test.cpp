@@ -1,0 +1,93 @@
+// What a plot's canvas paints over its traces: the dashed sector boundaries, only strictly
+// inside the drawing area, and highlighted ranges, only when at least 4/14 rem wide.
+
+#include "plot/plot_canvas.hpp"
+
+#include "orsolt-ui/design/token_sets.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+struct CanvasHost {
+    std::shared_ptr<PlotCanvas> canvas;
+    kui::AnyElement render(kui::Window&, kui::Context<CanvasHost>&) {
+        // The drawing area is 200 px wide from x 10, over the x values 0 to 100.
+        return kui::into_any(kui::div()
+                                 .p(kui::px(10))
+                                 .child(plot_element(canvas, 0).w(kui::px(200)).h(kui::px(100))));
+    }
+};
+
+struct PlotCanvasPaint : ::testing::Test {
+    kui::TestApp test_app;
+    std::shared_ptr<PlotCanvas> canvas = std::make_shared<PlotCanvas>();
+    kui::WindowHandle handle;
+
+    void paint(PlotFrame frame) {
+        frame.cursor.shown = true;
+        frame.cursor.x_range = {0, 100};
+        frame.cursor.position = -10;  // off the area: no cursor line
+        canvas->set_frame(std::make_shared<PlotFrame>(std::move(frame)));
+        handle = test_app.open_window<CanvasHost>(
+            {240, 140}, [&](kui::Window&, auto&) { return CanvasHost{canvas}; });
+        test_app.window(handle).set_rem_size(14);
+        test_app.draw(handle);
+    }
+    // The x of every dashed line in the sector dash pattern.
+    std::vector<float> sector_lines() {
+        const auto& tokens = design::visualization_tokens();
+        std::vector<float> xs;
+        for (const kui::PathPrimitive* path :
+             test_app.window(handle).scene().all<kui::PathPrimitive>()) {
+            if (path->stroke && path->stroke->dashes.size() == 2 &&
+                path->stroke->dashes[0] == tokens.sector_dash[0] * 14.0F)
+                xs.push_back(path->path.bounds().left());
+        }
+        return xs;
+    }
+    std::size_t band_fills() {
+        return test_app.window(handle).scene().all<kui::QuadPrimitive>().size();
+    }
+};
+
+TEST_F(PlotCanvasPaint, SectorLinesAreDrawnOnlyStrictlyInsideTheArea) {
+    PlotFrame frame;
+    frame.sector_ends = {0.0, 25.0, std::nullopt, 50.0, 100.0, 130.0};
+    paint(std::move(frame));
+    const std::vector<float> xs = sector_lines();
+    ASSERT_EQ(xs.size(), 2u) << "the edges, an unknown end and one past the area draw nothing";
+    EXPECT_FLOAT_EQ(xs[0], 60.0F);
+    EXPECT_FLOAT_EQ(xs[1], 110.0F);
+}
+
+TEST_F(PlotCanvasPaint, RangesNarrowerThanFourFourteenthsOfARemAreNotDrawn) {
+    const struct {
+        const char* name;
+        CursorRange range;
+        bool drawn;
+    } cases[] = {
+        {"3 px wide", {40.0, 41.5}, false},
+        {"5 px wide", {40.0, 42.5}, true},
+        {"outside the visible range, clipped to nothing", {120.0, 150.0}, false},
+    };
+    paint(PlotFrame{});
+    const std::size_t without_range = band_fills();
+    test_app.app().close_window(handle);
+    for (const auto& c : cases) {
+        PlotFrame frame;
+        frame.cursor.second_range = c.range;
+        paint(std::move(frame));
+        EXPECT_EQ(band_fills() > without_range, c.drawn) << c.name;
+        test_app.app().close_window(handle);
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,319 @@
+// A plot row over two real laps of amg.ibt on a real (offscreen) window, driven with Qt's own
+// mouse and wheel events: what the plot draws and shows, and what the pointer does to the shared
+// cursor.
+
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "support/screenshot.hpp"
+#include "traces/real_laps_fixture.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::scripting::BaseChannel;
+using telemetry::scripting::Channel;
+using telemetry::scripting::MandatoryChannel;
+namespace saved_plot = application::records::plot;
+
+saved_plot::PersistedTelemetryPlotAxis saved_axis(std::string name, Channel channel) {
+    saved_plot::PersistedTelemetryPlotAxis axis;
+    axis.name = std::move(name);
+    axis.min_auto = axis.max_auto = true;
+    saved_plot::PersistedTelemetryPlotChannel trace;
+    trace.channel = std::move(channel);
+    axis.channels.push_back(std::move(trace));
+    return axis;
+}
+
+PersistedTelemetryPlot saved_plot_record() {
+    PersistedTelemetryPlot saved;
+    saved.height = 260.0F;
+    saved.axes.push_back(saved_axis("Speed", BaseChannel::Speed));
+    saved.axes.push_back(saved_axis("Throttle", MandatoryChannel::Throttle));
+    return saved;
+}
+
+struct PlotHost {
+    kui::Entity<TelemetryPlot> plot;
+    kui::AnyElement render(kui::Window&, kui::Context<PlotHost>&) {
+        return kui::into_any(
+            kui::div()
+                .size_full()
+                .p(kui::px(20))
+                .child(kui::div().w(kui::px(760)).h(kui::px(260)).child(kui::to_any_view(plot))));
+    }
+};
+
+// The app's state of a session with amg.ibt loaded and its two laps selected, on
+// track distance along the run's own path.
+struct PlotOnRealLaps : ::testing::Test {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    traces::test::RealLaps run = traces::test::amg_laps();
+    std::vector<kui::Entity<RevisionedLap>> laps;
+    std::optional<kui::Entity<TelemetryPlot>> plot;
+    kui::WindowHandle handle;
+    QWindow* qwindow = nullptr;
+
+    void SetUp() override {
+        ASSERT_GE(run.laps.size(), 2u) << "amg.ibt cut into two laps";
+        install_state();
+        select_two_laps();
+        plot = TelemetryPlot::create(app, saved_plot_record(),
+                                     std::make_shared<traces::AppTraceEnvironment>(app));
+        handle = test_app.open_window<PlotHost>(
+            {800, 300}, [&](kui::Window&, kui::Context<PlotHost>&) { return PlotHost{*plot}; });
+        wait_for_traces();
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        ASSERT_FALSE(windows.isEmpty());
+        qwindow = windows.last();
+    }
+
+    void install_state() {
+        install_interaction_changes(app);
+        app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+        install_selected_laps(app);
+        install_track_state(app);
+        install_lap_data_updates(app);
+        install_cursor(app);
+        set_prepared_track(run.laps[0]->track(), std::nullopt, false, app);
+    }
+
+    void select_two_laps() {
+        auto outing = app.new_entity_with(LoadedOuting{.name = "amg"});
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto lap = create_outing_lap(app, run.laps[i], outing.id());
+            mark_complete(app, lap);
+            laps.push_back(lap);
+        }
+        app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = laps; });
+        for (const auto& lap : laps)
+            app.update(app.global<SelectedLapsEntity>().entity,
+                       [&](SelectedLaps& s, SelectionContext& cx) {
+                           select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
+                       });
+    }
+
+    bool traces_ready() {
+        const TelemetryPlot& p = plot->read(app);
+        for (const PlotAxisTraces& axis : p.axes())
+            for (const traces::ChannelTrace& trace : axis.traces)
+                if (trace.loading() || trace.drawn_laps().size() != 2)
+                    return false;
+        return true;
+    }
+
+    void wait_for_traces() {
+        for (int i = 0; i < 500 && !(settle(), traces_ready()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(traces_ready());
+        settle();
+    }
+
+    void settle() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+
+    const CursorState& cursor() { return app.global<CursorEntity>().entity.read(app); }
+    std::pair<double, double> shown_range() {
+        const auto extent = cursor_extent(cursor(), app);
+        const auto range = cursor().visible ? cursor().visible : extent;
+        return range.value();
+    }
+    kui::Bounds area() { return plot->read(app).drawing_area(); }
+    double value_under(float x) {
+        const auto [start, end] = shown_range();
+        return start + (x - area().left()) / area().size.width * (end - start);
+    }
+    void wheel(QPoint at, QPoint pixels, QPoint angle, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(at, at, pixels, angle, Qt::NoButton, modifiers,
+                          pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(qwindow, &event);
+        settle();
+    }
+    const traces::ChannelTrace& speed_trace() { return plot->read(app).axes()[0].traces[0]; }
+};
+
+// The channel's value at x by linear interpolation between the lap's own samples around it.
+std::optional<double> interpolated(const std::vector<traces::SeriesPoint>& points, double x) {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (points[i - 1].first <= x && x <= points[i].first) {
+            const double t = (x - points[i - 1].first) / (points[i].first - points[i - 1].first);
+            return points[i - 1].second + t * (points[i].second - points[i - 1].second);
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(PlotOnRealLaps, HoverValuesAreEachLapsChannelValueAtThePointersTrackDistance) {
+    ASSERT_GT(area().size.width, 500.0F);
+    EXPECT_EQ(cursor().axis, CursorAxis::track_distance);
+    // The track runs along the recording: the first lap covers its first 183 m, the second the
+    // rest, so at each place one lap has a value and the other shows none.
+    const struct {
+        float at_fraction;
+        std::size_t lap_with_value;
+    } cases[] = {{0.1F, 0}, {0.6F, 1}};
+    for (const auto& c : cases) {
+        const QPoint at(static_cast<int>(area().left() + area().size.width * c.at_fraction), 150);
+        QTest::mouseMove(qwindow, at);
+        settle();
+        ASSERT_TRUE(cursor().hover);
+        EXPECT_EQ(cursor().hover->lap, plot->id()) << "the plot owns the hover";
+        const double x = cursor().hover->value;
+        EXPECT_NEAR(x, value_under(static_cast<float>(at.x())), 1e-6 * shown_range().second);
+
+        const PlotValuesSnapshot values = plot->read(app).values_at(x, app);
+        ASSERT_EQ(values.laps.size(), 2u);
+        ASSERT_EQ(values.axes.size(), 2u);
+        EXPECT_EQ(values.axes[0].title, "Speed");
+        for (std::size_t lap = 0; lap < 2; ++lap) {
+            const auto trace_lap = traces::TraceLap{.identity = laps[lap].id()};
+            auto& trace = const_cast<traces::ChannelTrace&>(speed_trace());
+            ASSERT_NE(trace.lap_series(trace_lap), nullptr);
+            const auto expected = interpolated(trace.lap_series(trace_lap)->points(), x);
+            const auto shown = trace.lap_value_at(trace_lap, x, telemetry::LapAxis::TrackDistance);
+            const PlotValueEntry& entry = values.axes[0].channels[0].laps[lap];
+            EXPECT_EQ(entry.unit, "km/h");
+            if (lap != c.lap_with_value) {
+                // A lap that does not reach x shows its value at the nearer end.
+                EXPECT_FALSE(expected);
+                const auto& points = trace.lap_series(trace_lap)->points();
+                const double edge =
+                    x < points.front().first ? points.front().second : points.back().second;
+                EXPECT_EQ(entry.value, fmt::format("{:.1f}", edge));
+                continue;
+            }
+            ASSERT_TRUE(expected && shown) << "lap " << lap;
+            EXPECT_GT(*expected, 20.0) << "km/h";
+            EXPECT_NEAR(*shown, *expected, 1e-9);
+            EXPECT_EQ(entry.value, fmt::format("{:.1f}", *expected));
+        }
+    }
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "telemetry_plot_amg.png"));
+
+    QTest::mouseMove(qwindow, QPoint(790, 290));  // off the drawing area
+    settle();
+    EXPECT_FALSE(cursor().hover) << "leaving gives up the plot's own hover";
+}
+
+TEST_F(PlotOnRealLaps, AClickSetsTheCursorWhereThePointerIs) {
+    const QPoint at(static_cast<int>(area().left() + area().size.width * 0.25F), 150);
+    const double expected = value_under(static_cast<float>(at.x()));
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_NEAR(cursor().value, expected, 1e-6 * shown_range().second);
+}
+
+TEST_F(PlotOnRealLaps, TheWheelZoomsAroundThePointerAndADragPans) {
+    const auto [start, end] = shown_range();
+    const QPoint at(static_cast<int>(area().left() + area().size.width * 0.5F), 150);
+    const double pinned = value_under(static_cast<float>(at.x()));
+    wheel(at, {}, {0, 1200}, Qt::ControlModifier);
+    auto [zoomed_start, zoomed_end] = shown_range();
+    EXPECT_LT(zoomed_end - zoomed_start, end - start) << "turning away zooms in";
+    EXPECT_NEAR(value_under(static_cast<float>(at.x())), pinned, 1e-6 * end);
+
+    const std::uint64_t drawn = plot->read(app).rasterised_layers();
+    QTest::mouseMove(qwindow, at + QPoint(40, 0));
+    settle();
+    EXPECT_EQ(plot->read(app).rasterised_layers(), drawn) << "a hover move draws no trace again";
+
+    const double span = zoomed_end - zoomed_start;
+    QTest::mousePress(qwindow, Qt::LeftButton, {}, at);
+    QTest::mouseMove(qwindow, at + QPoint(100, 0));
+    QTest::mouseRelease(qwindow, Qt::LeftButton, {}, at + QPoint(100, 0));
+    settle();
+    const auto [panned_start, panned_end] = shown_range();
+    EXPECT_NEAR(panned_end - panned_start, span, 1e-6 * span);
+    EXPECT_NEAR(panned_start, zoomed_start - span * 100.0 / area().size.width, 1e-3 * span)
+        << "dragging right shows what lies left";
+    EXPECT_NEAR(cursor().value, 0.0, 1e-9) << "the drag's release does not move the cursor";
+}
+
+TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {
+    auto& cursor_entity = app.global<CursorEntity>().entity;
+    app.update(cursor_entity, [](CursorState& c, CursorContext& cx) {
+        set_axis(c, cx, CursorAxis::distance);  // both laps start at 0 m driven
+    });
+    PersistedTelemetryPlot saved;
+    saved.height = 200.0F;
+    saved.axes.push_back(saved_axis("Delta T", telemetry::scripting::ComputedChannel::DeltaT));
+    const auto delta = TelemetryPlot::create(app, saved);
+    const auto values_at_100m = [&] {
+        app.update(delta, [&](TelemetryPlot& p, kui::Context<TelemetryPlot>&) {
+            for (auto& trace : p.axes()[0].traces)
+                trace.refresh_unless_gated();
+        });
+        for (int i = 0; i < 500 && delta.read(app).axes()[0].traces[0].loading(); ++i) {
+            test_app.run_until_parked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        test_app.run_until_parked();
+        return delta.read(app).values_at(100.0, app).axes[0].channels[0].laps;
+    };
+    // Selecting the first lap made it the reference; the reference lap is listed first.
+    const auto before = values_at_100m();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].value, "0.000");
+    EXPECT_EQ(before[0].unit, "s");
+    ASSERT_FALSE(before[1].value.empty());
+    EXPECT_NE(before[1].value, "0.000") << "the laps drive their first 100 m apart";
+
+    const LapHandle second = app.global<SelectedLapsEntity>().entity.read(app).entries[1].lap;
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        EXPECT_TRUE(set_reference(s, cx, second, 0));
+    });
+    const auto after = values_at_100m();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].value, "0.000") << "the new reference";
+    EXPECT_NEAR(std::stod(after[1].value), -std::stod(before[1].value), 0.0015)
+        << "the old reference now differs by as much the other way";
+}
+
+TEST(PlotRecord, ASavedPlotComesBackAsItWasSaved) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    install_interaction_changes(app);
+    app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+    install_selected_laps(app);
+    install_track_state(app);
+    install_lap_data_updates(app);
+    install_cursor(app);
+    PersistedTelemetryPlot saved = saved_plot_record();
+    saved.laps = application::records::widgets::DrawnLaps::all;
+    saved.axes[1].channels[0].line_style = saved_plot::LineStyle::Dashed;
+    saved.axes[1].channels[0].fill_opacity = 0.25;
+    const auto plot =
+        TelemetryPlot::create(app, saved, std::make_shared<traces::AppTraceEnvironment>(app));
+    const PersistedTelemetryPlot again = plot.read(app).to_persisted();
+    using Saved = application::Record<PersistedTelemetryPlot>;
+    EXPECT_EQ(Saved::write(again).dump(), Saved::write(saved).dump());
+    EXPECT_TRUE(Saved::write(again).contains("laps"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

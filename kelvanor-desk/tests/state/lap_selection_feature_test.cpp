@@ -1,0 +1,230 @@
+#include "kelvanor-desk/state/lap_selection_feature.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ErrorCode;
+using application::Json;
+
+std::string id(int n) {
+    return "00000000-0000-4000-8000-0000000000" + std::to_string(10 + n);
+}
+const std::string source = "11111111-1111-4111-8111-111111111111";
+
+Json published_lap(int n, std::uint64_t color, bool can_be_reference = true) {
+    return Json{{"id", id(n)},
+                {"source", source},
+                {"kind", "recorded_or_live_lap"},
+                {"color_index", color},
+                {"time_offset_seconds", 0.25 * n},
+                {"distance_offset_meters", 0.0},
+                {"can_be_reference", can_be_reference}};
+}
+
+// Laps A (colour 0) and B (colour 1) selected, A the reference and highlighted.
+Json published() {
+    return Json{{"revision", 7},
+                {"status", "complete"},
+                {"color_count", 9},
+                {"selected", Json::array({published_lap(1, 0), published_lap(2, 1, false)})},
+                {"reference", Json{{"id", id(1)}}},
+                {"highlighted", Json{{"id", id(1)}}},
+                {"fullscreen_video", nullptr}};
+}
+
+Json choice(int n) {
+    return Json{{"source", source}, {"id", id(n)}};
+}
+
+Json set_arguments(std::vector<Json> laps, std::uint64_t revision = 7) {
+    return Json{{"expected_revision", revision}, {"laps", laps}};
+}
+
+TEST(LapSelectionPlan, RetainedLapsKeepTheirColourNewLapsTakeTheSmallestFreeOne) {
+    auto plan =
+        plan_lap_selection(published(), set_arguments({choice(1), choice(3), choice(4)}), 9);
+    ASSERT_TRUE(plan.has_value()) << plan.error().message;
+    ASSERT_EQ(plan->after.entries.size(), 3u);
+    EXPECT_EQ(plan->after.entries[0].color_index, 0u);
+    EXPECT_EQ(plan->after.entries[0].time_offset_seconds, 0.25);
+    EXPECT_EQ(plan->after.entries[1].color_index, 1u);  // B's colour is free: B is not kept
+    EXPECT_EQ(plan->after.entries[2].color_index, 2u);
+    EXPECT_EQ(plan->after.reference->to_string(), id(1));
+    EXPECT_EQ(plan->after.highlighted->to_string(), id(1));
+    EXPECT_EQ(plan->before.entries.size(), 2u);
+
+    auto cleared = plan_lap_selection(published(), set_arguments({}), 9);
+    ASSERT_TRUE(cleared.has_value());
+    EXPECT_TRUE(cleared->after.entries.empty());
+    EXPECT_FALSE(cleared->after.reference.has_value());
+}
+
+TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
+    std::vector<Json> seventeen;
+    for (int n = 0; n < 17; ++n)
+        seventeen.push_back(choice(n + 20));
+    Json unfinished = published();
+    unfinished["status"] = "partial";
+    Json other_reference = set_arguments({choice(2)});
+    other_reference["reference"] = id(5);
+    struct Case {
+        const char* name;
+        Json published;
+        Json arguments;
+        ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a stale revision", published(), set_arguments({choice(1)}, 6), ErrorCode::conflict,
+         "The object changed; inspect it before retrying."},
+        {"seventeen laps", published(), set_arguments(seventeen), ErrorCode::limit_exceeded,
+         selection_limit_message},
+        {"a recorded lap without source", published(), set_arguments({Json{{"id", id(3)}}}),
+         ErrorCode::invalid_arguments,
+         "Select each lap identity once with finite comparison offsets. Recorded laps require an "
+         "outing source; optimal laps use their outing source or null for the global optimal."},
+        {"a reference that is not selected", published(), other_reference,
+         ErrorCode::invalid_arguments,
+         "The reference and highlighted/video laps must be selected."},
+        {"a partial publication", unfinished, set_arguments({choice(1)}), ErrorCode::busy,
+         "Complete selection identities are required."},
+        {"no publication", Json(nullptr), set_arguments({choice(1)}), ErrorCode::busy,
+         "Selection publication is pending."},
+    };
+    for (const Case& c : cases) {
+        auto plan = plan_lap_selection(c.published, c.arguments, 9);
+        ASSERT_FALSE(plan.has_value()) << c.name;
+        EXPECT_EQ(plan.error().code, c.code) << c.name;
+        EXPECT_EQ(plan.error().message, c.message) << c.name;
+    }
+    // An optimal lap may come without a source (the global optimal lap).
+    EXPECT_TRUE(plan_lap_selection(published(),
+                                   set_arguments({Json{{"id", id(6)}, {"kind", "optimal_lap"}}}), 9)
+                    .has_value());
+}
+
+TEST(ReferencePlan, OnlyASelectedEligibleLapBecomesTheReference) {
+    auto moved = plan_reference(published(), Json{{"expected_revision", 7}, {"lap", id(1)}});
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->after.reference->to_string(), id(1));
+    struct Case {
+        Json arguments;
+        std::string message;
+    };
+    for (const Case& c : {Case{Json{{"expected_revision", 7}, {"lap", id(2)}},
+                               "This lap is not eligible to be "
+                               "the comparison reference."},
+                          Case{Json{{"expected_revision", 7}, {"lap", id(9)}},
+                               "Choose a currently selected lap ID."},
+                          Case{Json{{"expected_revision", 3}, {"lap", id(1)}},
+                               "The object changed; inspect it before retrying."}}) {
+        auto plan = plan_reference(published(), c.arguments);
+        ASSERT_FALSE(plan.has_value()) << c.message;
+        EXPECT_EQ(plan.error().message, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+// ---------------------------------------------------------------- the commit on the UI thread
+
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "support/lap_fixture.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
+// Two outings of one lap each (laps of one outing made in code all start at the same time, so
+// only their outings tell them apart).
+struct CommitFixture {
+    testing::TemporaryFolder folder;
+    PreferencesWriter writer{[path = folder.path()] { return path; }};
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    bool state_ready = install_state();
+    std::vector<testing::FixtureOuting> fixtures{make("Spa", 1), make("Monza", 2)};
+    std::vector<kui::Entity<LoadedOuting>> outings{fixtures[0].outing, fixtures[1].outing};
+    kui::WindowHandle window =
+        test_app.open_window<Blank>({100, 100}, [](kui::Window&, auto&) { return Blank{}; });
+
+    bool install_state() {
+        init_app_globals(app, PersistentStorage::load_from({.own = folder.path()}, writer));
+        register_state_areas(app);
+        return true;
+    }
+    testing::FixtureOuting make(std::string name, int n) {
+        auto fixture = testing::make_outing(app, std::move(name), {11});
+        app.update(fixture.outing, [n](LoadedOuting& o, auto&) {
+            o.source =
+                *application::parse_uuid("22222222-2222-4222-8222-22222222222" + std::to_string(n));
+        });
+        return fixture;
+    }
+    CommitFixture() {
+        app.set_global(
+            WorkspaceHooks{.loaded_outings = [this](const kui::App&) { return outings; }});
+    }
+    LapHandle lap(std::size_t outing) { return fixtures[outing].handle(0); }
+    kui::EntityId lap_id(std::size_t outing) { return fixtures[outing].laps[0].id(); }
+    Json published_now() {
+        test_app.run_until_parked();
+        return write_selection_snapshot(capture_selection_snapshot(app));
+    }
+    UiCommitStep commit(const std::expected<SelectionPlan, application::ApplicationError>& plan) {
+        EXPECT_TRUE(plan.has_value()) << plan.error().message;
+        if (!plan)
+            return UiCommitStep::retry();
+        application::UiCommitRequest request;
+        request.prepared = application::StagedChange{
+            .summary = Json::object(),
+            .attached = application::Payload::of(std::make_shared<const SelectionPlan>(*plan))};
+        return commit_selection_plan(request, test_app.window(window), app);
+    }
+    Json lap_choice(std::size_t outing) {
+        const auto identity = lap_identity(app, lap(outing));
+        return Json{{"source", identity.source->to_string()}, {"id", identity.id->to_string()}};
+    }
+};
+
+TEST(LapSelectionCommit, PublishedIdentitiesSelectTheirLapsAndAMovedSelectionIsRefused) {
+    CommitFixture f;
+    Json published = f.published_now();
+    const std::uint64_t revision = published["revision"].get<std::uint64_t>();
+    auto plan = plan_lap_selection(
+        published,
+        Json{{"expected_revision", revision}, {"laps", {f.lap_choice(1), f.lap_choice(0)}}}, 9);
+    auto step = f.commit(plan);
+    ASSERT_EQ(step.kind, UiCommitStep::Kind::committed) << step.error->message;
+    const SelectedLaps& laps = f.app.global<SelectedLapsEntity>().entity.read(f.app);
+    ASSERT_EQ(laps.entries.size(), 2u);
+    EXPECT_EQ(laps.entries[0].lap.id(), f.lap_id(1));
+    EXPECT_EQ(laps.reference->id(), f.lap_id(1));
+
+    // The same plan again: the selection has moved on since it was made.
+    auto again = f.commit(plan);
+    ASSERT_EQ(again.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(again.error->code, ErrorCode::conflict);
+
+    // The reference moves by identity.
+    published = f.published_now();
+    auto reference = plan_reference(published, Json{{"expected_revision", published["revision"]},
+                                                    {"lap", f.lap_choice(0)["id"]}});
+    ASSERT_EQ(f.commit(reference).kind, UiCommitStep::Kind::committed);
+    EXPECT_EQ(f.app.global<SelectedLapsEntity>().entity.read(f.app).reference->id(), f.lap_id(0));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,205 @@
+// The last workspace across a restart: the real state set-up runs twice over one persistence
+// folder, with a stand-in files panel that "loads" an outing file by making its laps in code.
+#include "kelvanor-desk/state/workspace_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "support/lap_fixture.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The stand-in panel: the outings it holds, loaded from files whose names say their laps.
+struct StandInPanel {
+    std::vector<kui::Entity<LoadedOuting>> outings;
+    std::vector<std::string> reported;
+    int loads = 0;
+
+    void install(kui::App& app) {
+        app.set_global(WorkspaceHooks{
+            .loaded_outings = [this](const kui::App&) { return outings; },
+            .load_outing =
+                [this](kui::App& a, const fs::path& path, OutingArrival arrived) {
+                    ++loads;
+                    a.foreground().post([this, &a, path, arrived] { arrived(a, add(a, path)); });
+                },
+            .close_outings = [this](kui::App&) { outings.clear(); },
+            .report_missing =
+                [this](kui::App&, const std::vector<std::string>& files) {
+                    reported.insert(reported.end(), files.begin(), files.end());
+                },
+        });
+    }
+    kui::Entity<LoadedOuting> add(kui::App& app, const fs::path& path) {
+        auto fixture = testing::make_outing(app, path.filename().string(), {11, 21, 31});
+        app.update(fixture.outing, [&](LoadedOuting& outing, auto&) { outing.path = path; });
+        outings.push_back(fixture.outing);
+        return fixture.outing;
+    }
+};
+
+struct StateRun {
+    PreferencesWriter writer;
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    StandInPanel panel;
+
+    explicit StateRun(const fs::path& persistence) : writer([persistence] { return persistence; }) {
+        init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
+        register_state_areas(app);
+        panel.install(app);
+        open_last_workspace(app);
+        test_app.run_until_parked();
+    }
+    void quit() {
+        save_workspace_now(app);
+        EXPECT_TRUE(writer.flush_with_deadline(10s));
+    }
+    const SelectedLaps& laps() { return app.global<SelectedLapsEntity>().entity.read(app); }
+    const CursorState& cursor() { return app.global<CursorEntity>().entity.read(app); }
+};
+
+fs::path touch(const fs::path& path) {
+    std::ofstream(path) << "telemetry";
+    return path;
+}
+
+TEST(WorkspaceStore, QuittingAndStartingAgainGivesTheSameWorkspaceLapsAndCursor) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path first_file = touch(folder.path() / "amg.ibt");
+    const fs::path second_file = touch(folder.path() / "session.vbo");
+    std::vector<kui::EntityId> selected_before;
+    {
+        StateRun run(persistence);
+        auto first = run.panel.add(run.app, first_file);
+        auto second = run.panel.add(run.app, second_file);
+        const auto& first_laps = first.read(run.app).laps;
+        const auto& second_laps = second.read(run.app).laps;
+        run.app.update(run.app.global<SelectedLapsEntity>().entity,
+                       [&](SelectedLaps& laps, SelectionContext& cx) {
+                           select_lap(laps, cx, LapHandle::of_lap(first_laps[1], first), 0);
+                           select_lap(laps, cx, LapHandle::of_lap(second_laps[2], second), 0);
+                           set_presentation(laps, cx, second_laps[2].id(), 4, 0.5, 12.0);
+                           set_reference(laps, cx, LapHandle::of_lap(second_laps[2], second), 0);
+                       });
+        run.app.update(run.app.global<CursorEntity>().entity,
+                       [&](CursorState& cursor, CursorContext& cx) {
+                           set_axis(cursor, cx, CursorAxis::distance);
+                           set_value(cursor, cx, 150.0, 0);
+                       });
+        run.app.update(run.app.global<AppSettingsEntity>().entity,
+                       [](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                           set_unit_set(settings, cx, UnitSet::Imperial);
+                       });
+        run.test_app.run_until_parked();
+        ASSERT_EQ(run.laps().entries.size(), 2u);
+        run.quit();
+    }
+    ASSERT_TRUE(fs::exists(persistence / "workspace.json"));
+
+    StateRun again(persistence);
+    EXPECT_EQ(again.panel.loads, 2);
+    ASSERT_EQ(again.panel.outings.size(), 2u);
+    EXPECT_EQ(again.panel.outings[0].read(again.app).path, first_file);
+    const auto& laps = again.laps();
+    ASSERT_EQ(laps.entries.size(), 2u);
+    const auto& second = again.panel.outings[1].read(again.app);
+    ASSERT_TRUE(laps.reference.has_value());
+    EXPECT_EQ(laps.reference->id(), second.laps[2].id());
+    const SelectedLapEntry* offset = laps.find(second.laps[2].id());
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(offset->color_index, 4u);
+    EXPECT_EQ(offset->time_offset_seconds, 0.5);
+    EXPECT_EQ(offset->distance_offset_meters, 12.0);
+    EXPECT_TRUE(laps.contains(again.panel.outings[0].read(again.app).laps[1].id()));
+    EXPECT_EQ(again.cursor().axis, CursorAxis::distance);
+    EXPECT_EQ(again.cursor().value, 150.0);
+    EXPECT_EQ(read_app_settings(again.app).unit_set, UnitSet::Imperial);
+    EXPECT_FALSE(workspace_restore_pending(again.app));
+}
+
+TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoad) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path kept = touch(folder.path() / "kept.ibt");
+    const fs::path gone = touch(folder.path() / "gone.ibt");
+    {
+        StateRun run(persistence);
+        auto first = run.panel.add(run.app, gone);
+        auto second = run.panel.add(run.app, kept);
+        run.app.update(run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                        SelectionContext& cx) {
+            select_lap(laps, cx, LapHandle::of_lap(first.read(run.app).laps[0], first), 0);
+            select_lap(laps, cx, LapHandle::of_lap(second.read(run.app).laps[0], second), 0);
+        });
+        run.quit();
+    }
+    fs::remove(gone);
+    StateRun again(persistence);
+    EXPECT_EQ(again.panel.reported, std::vector<std::string>{gone.string()});
+    EXPECT_EQ(again.panel.loads, 1);
+    ASSERT_EQ(again.laps().entries.size(), 1u);
+    EXPECT_EQ(again.laps().entries[0].lap.id(),
+              again.panel.outings[0].read(again.app).laps[0].id());
+    // Saving again keeps what loaded; the missing outing is not carried on.
+    again.quit();
+    auto stored = application::Json::parse(std::ifstream(persistence / "workspace.json"));
+    EXPECT_EQ(stored["outings"].size(), 1u);
+}
+
+TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    for (const char* text :
+         {R"({"format": "kelvanor_workspace", "outings": [)", R"({"format": "something else"})"}) {
+        std::ofstream(persistence / "workspace.json") << text;
+        StateRun run(persistence);
+        EXPECT_TRUE(run.laps().entries.empty()) << text;
+        EXPECT_TRUE(fs::exists(persistence / "workspace.json.damaged")) << text;
+        fs::remove(persistence / "workspace.json.damaged");
+    }
+}
+
+TEST(WorkspaceDocument, ARestoreThatStillWaitsKeepsItsOutingsAndLapsInACapture) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path file = touch(folder.path() / "slow.ibt");
+    StateRun run(persistence);
+    auto outing = run.panel.add(run.app, file);
+    run.app.update(
+        run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            select_lap(laps, cx, LapHandle::of_lap(outing.read(run.app).laps[2], outing), 0);
+        });
+    const auto document = capture_workspace_document(run.app);
+    // A loader that never answers: the capture must still hold the outing and its lap.
+    run.app.set_global(
+        WorkspaceHooks{.load_outing = [](kui::App&, const fs::path&, OutingArrival) {},
+                       .close_outings = [&](kui::App&) { run.panel.outings.clear(); }});
+    ASSERT_TRUE(restore_workspace_document(run.app, document).has_value());
+    EXPECT_TRUE(workspace_restore_pending(run.app));
+    const auto again = capture_workspace_document(run.app);
+    EXPECT_EQ(again["outings"], document["outings"]);
+    EXPECT_EQ(again["laps"]["selected"], document["laps"]["selected"]);
+    EXPECT_FALSE(restore_workspace_document(run.app, application::Json{{"format", "x"}}));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

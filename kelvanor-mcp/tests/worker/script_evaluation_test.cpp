@@ -1,0 +1,78 @@
+// The worker's script evaluation, driven over its pipes.
+#include <gtest/gtest.h>
+
+#include "worker_process.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::Json;
+using testing::WorkerProcess;
+
+const Json workspace_context = {
+    {"snapshot_revision", 7},
+    {"workspace", {{"pages", Json::array({{{"title", "Basic"}}, {{"title", "Brakes"}}})}}}};
+
+TEST(ScriptEvaluation, AScriptReadsThePublishedWorkspaceAndReturnsASummary) {
+    WorkerProcess worker;
+    const Json reply =
+        worker.request("evaluate", workspace_context,
+                       "local titles = {}\nfor _, page in data.workspace.pages do "
+                       "table.insert(titles, page.title) "
+                       "end\nreturn {revision = data.snapshot_revision, titles = titles}");
+    ASSERT_TRUE(reply["error"].is_null()) << reply.dump();
+    EXPECT_EQ(reply["value"]["revision"], 7);
+    EXPECT_EQ(reply["value"]["titles"], Json::array({"Basic", "Brakes"}));
+}
+
+TEST(ScriptEvaluation, RunawayAndFaultyScriptsAreRefusedAndTheWorkerServesOn) {
+    WorkerProcess worker;
+    struct Case {
+        const char* source;
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"while true do end", "limit_exceeded", "script exceeded the time limit"},
+        {"local t = {}\nwhile true do t[#t + 1] = string.rep('x', 65536) .. #t end",
+         "limit_exceeded", "script exceeded the memory limit"},
+        {"data.workspace.pages = nil\nreturn 1", "invalid_arguments", nullptr},
+        {"return (", "invalid_arguments", nullptr},
+    };
+    for (const Case& c : cases) {
+        const Json reply = worker.request("evaluate", workspace_context, c.source);
+        ASSERT_TRUE(reply["error"].is_object()) << c.source << reply.dump();
+        EXPECT_EQ(reply["error"]["code"], c.code) << c.source;
+        if (c.message != nullptr) {
+            EXPECT_EQ(reply["error"]["message"], c.message) << c.source;
+        }
+        EXPECT_EQ(worker.request("evaluate", workspace_context, "#data.workspace.pages")["value"],
+                  2)
+            << "after " << c.source;
+    }
+    const Json faulty = worker.request("evaluate", workspace_context, "local x = 1\nerror('no')");
+    EXPECT_EQ(faulty["error"]["details"]["line"], 2) << faulty.dump();
+}
+
+TEST(ScriptValidation, LibraryScriptsAreCheckedAgainstSyntheticTelemetry) {
+    WorkerProcess worker;
+    const Json good = worker.request(
+        "validate", nullptr,
+        "return { name = \"m\", description = \"d\", unit = \"m\",\n"
+        "  on_sample = function(state, sample, emit) emit({ timestamp = sample.time, value = 1 }) "
+        "end }");
+    ASSERT_TRUE(good["error"].is_null()) << good.dump();
+    EXPECT_EQ(good["value"]["ok"], true);
+    EXPECT_EQ(good["value"]["meta"]["name"], "m");
+    EXPECT_EQ(good["value"]["errors"], Json::array());
+    EXPECT_FALSE(good["value"].contains("module"));
+    const Json broken = worker.request("validate", {{"path", "lib/x.luau"}, {"modules", nullptr}},
+                                       "local x = \nreturn {");
+    ASSERT_TRUE(broken["error"].is_null()) << broken.dump();
+    EXPECT_EQ(broken["value"]["ok"], false);
+    EXPECT_TRUE(broken["value"]["meta"].is_null());
+    EXPECT_EQ(broken["value"]["errors"][0]["stage"], "compile");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,178 @@
+#pragma once
+// Keeps a tree-sitter syntax tree of an editor's text, reparsed incrementally within a time
+// budget, with layers for regions written in another language, and turns it into styled runs.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orsolt-ui/highlighter/language_registry.hpp"
+#include "orsolt-ui/theme/highlight_theme.hpp"
+
+struct TSParser;
+struct TSQuery;
+struct TSTree;
+
+namespace orsolt::ui {
+
+struct SyntaxPoint {
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;  // in bytes
+    friend bool operator==(const SyntaxPoint&, const SyntaxPoint&) = default;
+};
+
+struct SyntaxRange {
+    std::uint32_t start_byte = 0;
+    std::uint32_t end_byte = 0;
+    SyntaxPoint start_point{};
+    SyntaxPoint end_point{};
+    friend bool operator==(const SyntaxRange&, const SyntaxRange&) = default;
+};
+
+// One edit of the text, in bytes and points before and after it.
+struct SyntaxEdit {
+    std::uint32_t start_byte = 0;
+    std::uint32_t old_end_byte = 0;
+    std::uint32_t new_end_byte = 0;
+    SyntaxPoint start_point{};
+    SyntaxPoint old_end_point{};
+    SyntaxPoint new_end_point{};
+};
+
+// Owns a tree-sitter tree (copies are cheap and independent).
+class SyntaxTree {
+  public:
+    SyntaxTree() = default;
+    explicit SyntaxTree(TSTree* tree) : tree_(tree) {}
+    SyntaxTree(const SyntaxTree& other);
+    SyntaxTree& operator=(const SyntaxTree& other);
+    SyntaxTree(SyntaxTree&& other) noexcept;
+    SyntaxTree& operator=(SyntaxTree&& other) noexcept;
+    ~SyntaxTree();
+
+    TSTree* get() const { return tree_; }
+    explicit operator bool() const { return tree_ != nullptr; }
+    // The S-expression of the tree (tests and logs).
+    std::string describe() const;
+
+  private:
+    TSTree* tree_ = nullptr;
+};
+
+struct InjectionLayer {
+    std::vector<SyntaxRange> ranges;  // sorted by start byte
+    std::string language;
+    SyntaxTree tree;
+    std::uint32_t start_byte = 0;
+    std::uint32_t end_byte = 0;
+};
+
+// A compiled query with its patterns' text predicates and property settings.
+struct HighlightQuery;
+
+// What a parse away from the highlighter needs to rebuild the layers.
+struct InjectionSnapshot {
+    std::vector<InjectionLayer> previous_layers;
+    std::optional<std::uint32_t> injection_content_capture;
+    std::shared_ptr<const HighlightQuery> injection_query;
+    bool builtin_languages = false;
+};
+
+// A byte range of the text and the style it is drawn in.
+struct StyledRun {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    ThemeStyle style{};
+    friend bool operator==(const StyledRun&, const StyledRun&) = default;
+};
+
+inline constexpr std::size_t max_injection_layers = 256;
+inline constexpr std::size_t max_injection_ranges = 4096;
+inline constexpr std::uint64_t max_injection_bytes = 524'288;
+inline constexpr std::chrono::milliseconds injection_parse_limit{20};
+// The largest text reparsed on the UI thread under a budget (about 2 ms with its old tree).
+inline constexpr std::size_t bounded_reparse_bytes = 32 * 1024;
+
+class SyntaxHighlighter {
+  public:
+    static std::expected<SyntaxHighlighter, std::string> from_config(const LanguageConfig& config,
+                                                                     bool builtin_languages);
+    static std::expected<SyntaxHighlighter, std::string> for_language(std::string_view name);
+    // Falls back to the plain "text" highlighter (after a warning) when the name is unknown.
+    static SyntaxHighlighter make(std::string_view name);
+
+    SyntaxHighlighter(SyntaxHighlighter&&) noexcept;
+    SyntaxHighlighter& operator=(SyntaxHighlighter&&) noexcept;
+    ~SyntaxHighlighter();
+
+    // True when the tree now describes `text` completely; false when the parse ran out of time
+    // (the old tree, shifted by the edit, stays until a complete parse arrives).
+    bool update(std::optional<SyntaxEdit> edit, std::string_view text,
+                std::optional<std::chrono::nanoseconds> limit);
+    std::optional<InjectionSnapshot> injection_snapshot() const;
+    // Installs a parse finished elsewhere, unless the text moved on meanwhile.
+    void apply_background_parse(std::string_view text, SyntaxTree tree,
+                                std::vector<InjectionLayer> layers);
+
+    // Gap-free runs covering start..end exactly.
+    std::vector<StyledRun> styles(std::uint32_t start, std::uint32_t end,
+                                  const HighlightTheme& theme) const;
+
+    const std::string& language() const { return language_; }
+    const std::string& text() const { return text_; }
+    const std::string& parse_text() const { return parse_text_; }
+    const SyntaxTree& tree() const { return tree_; }
+    const std::vector<InjectionLayer>& layers() const { return layers_; }
+    bool has_injection_query() const { return injection_query_ != nullptr; }
+    std::optional<std::uint32_t> injection_content_capture() const {
+        return injection_content_capture_;
+    }
+
+  private:
+    SyntaxHighlighter() = default;
+
+    std::string text_;
+    // What the parser reads: Lua texts with Luau-only forms respelled as Lua (same offsets).
+    std::string parse_text_;
+    SyntaxTree tree_;
+    std::vector<InjectionLayer> layers_;
+    std::optional<std::uint32_t> injection_content_capture_;
+    std::string language_;
+    std::map<std::string, std::shared_ptr<const HighlightQuery>> injection_queries_;
+    TSParser* parser_ = nullptr;
+    std::shared_ptr<const HighlightQuery> query_;
+    std::shared_ptr<const HighlightQuery> injection_query_;
+    bool builtin_languages_ = false;
+};
+
+std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& snapshot,
+                                                     const SyntaxTree& tree, std::string_view text);
+std::optional<InjectionLayer> parse_injection_layer(std::string_view language,
+                                                    std::vector<SyntaxRange> ranges,
+                                                    const SyntaxTree* previous_tree,
+                                                    std::string_view text, bool builtin_languages);
+// The sorted ranges of an inline markdown group with the gaps between them filled, within the
+// range and byte caps; none when the first range alone is too long.
+std::optional<std::vector<SyntaxRange>> close_injection_gaps(
+    const std::vector<SyntaxRange>& ranges);
+bool keep_injection_range(std::string_view language, const SyntaxRange& range,
+                          std::string_view text);
+
+// A script opened for editing: its text and a highlighter that has parsed it once.
+struct PreparedCodeDocument {
+    std::string text;
+    SyntaxHighlighter highlighter;
+};
+
+// Fails with "Initial syntax parsing exceeded its execution limit" when the first parse does
+// not finish within the limit.
+std::expected<PreparedCodeDocument, std::string> prepare_code_document(
+    BuiltinLanguage language, std::string text, std::optional<std::chrono::nanoseconds> limit);
+
+}  // namespace orsolt::ui

@@ -1,0 +1,188 @@
+#include "orsolt-ui/combobox/combobox.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/field_action.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+
+#include "ui-framework/text_element.hpp"
+
+namespace orsolt::ui {
+
+namespace {
+
+using Propagation = ComboboxState::Propagation;
+
+constexpr const char* chevron_icon_path = "icons/figma-chevron-down.svg";
+constexpr float gap_px = 4;
+constexpr float chip_height_px = 20;
+constexpr float chip_padding_px = 6;
+constexpr float chip_radius_px = 4;
+
+template <class Handler>
+auto state_handler(kui::WeakEntity<ComboboxState> state, Handler handler) {
+    return [state, handler](const auto&, kui::Window& window, kui::App& app) {
+        auto p = app.update(state, [&](ComboboxState& s, ComboboxState::Cx& cx) {
+            return (s.*handler)(window, cx);
+        });
+        if (p && *p == Propagation::go_on)
+            window.propagate();
+        else
+            window.stop_propagation();
+    };
+}
+
+kui::Div ellipsis_text(const kui::SharedString& text) {
+    auto cell = kui::div();
+    cell.min_w(kui::Length(kui::px(0)))
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .child(kui::text(text));
+    return cell;
+}
+
+kui::AnyElement content(const ComboboxState& s, kui::Window& window, kui::App& app) {
+    const ComboboxOptions& o = s.options;
+    if (o.render_trigger)
+        return (*o.render_trigger)({o.size, s.selected, o.placeholder, s.open, o.disabled}, window,
+                                   app);
+    if (!s.selected.empty() && s.multiple) {
+        auto chips = kui::div();
+        chips.flex().flex_row().flex_wrap().w_full().min_w(kui::Length(kui::px(0))).items_center();
+        chips.gap(kui::px(gap_px));
+        for (std::size_t i = 0; i < s.selected.size(); ++i)
+            chips.child(selection_chip(i, s.selected[i].value, o.disabled));
+        return kui::into_any(std::move(chips));
+    }
+    if (!s.selected.empty())
+        return kui::into_any(ellipsis_text(s.selected.front().value).w_full());
+    return kui::into_any(kui::div()
+                             .text_color(design::design_color("muted"))
+                             .child(kui::text(s.placeholder_text())));
+}
+
+kui::AnyElement trailing(const kui::Entity<ComboboxState>& state, const ComboboxState& s,
+                         kui::Window& window, kui::App& app) {
+    const ComboboxOptions& o = s.options;
+    if (o.render_trigger)
+        return kui::into_any(kui::div());
+    if (o.cleanable && !s.selected.empty()) {
+        auto button = input_clear_button(window, app);
+        if (!o.disabled)
+            button.on_click(state_handler(state.downgrade(), &ComboboxState::clear));
+        return kui::into_any(field_action_button(kui::into_any(std::move(button)), o.size));
+    }
+    Icon icon = o.icon ? *o.icon : Icon(kui::SharedString(chevron_icon_path));
+    return kui::into_any(
+        field_action_icon_button(std::move(icon), o.size, o.disabled, window, app));
+}
+
+kui::Div field(const kui::Entity<ComboboxState>& state, kui::Window& window, kui::App& app) {
+    const ComboboxState& s = app.read(state);
+    const ComboboxOptions& o = s.options;
+    bool focused = window.focused() && *window.focused() == s.focus_handle;
+    auto colors = design::design_control_colors("input", o.disabled ? "disabled" : "normal");
+    auto row = kui::div();
+    row.id("inner")
+        .flex()
+        .flex_row()
+        .w_full()
+        .min_w(kui::Length(kui::px(0)))
+        .items_center()
+        .justify_between()
+        .gap(kui::px(gap_px))
+        .child(kui::div()
+                   .flex_grow(1)
+                   .flex_shrink(1)
+                   .flex_basis(kui::Length(kui::relative(0)))
+                   .min_w(kui::Length(kui::px(0)))
+                   .child(content(s, window, app)))
+        .child(kui::div().flex_none().flex().items_center().justify_center().child(
+            trailing(state, s, window, app)));
+    FieldBoxOptions box{
+        .disabled = o.disabled,
+        .appearance = o.appearance,
+        .size = o.size,
+        .multi_line = s.multiple && !o.render_trigger,
+        .style = o.style,
+        .background = colors.background,
+        .foreground = colors.foreground,
+        .outline_visible = s.open || (focused && !o.disabled),
+    };
+    if (!o.disabled && !s.open)
+        box.on_click = state_handler(state.downgrade(), &ComboboxState::toggle_menu);
+    box.record_bounds = [weak = state.downgrade()](kui::Bounds b, kui::App& a) {
+        (void)a.update(weak, [&](ComboboxState& st, ComboboxState::Cx&) { st.bounds = b; });
+    };
+    return render_field_box(std::move(box), kui::into_any(std::move(row)));
+}
+
+kui::AnyElement popup(const kui::Entity<ComboboxState>& state, kui::Window& window, kui::App& app) {
+    const ComboboxState& s = app.read(state);
+    const ComboboxOptions& o = s.options;
+    auto list = popup_list(s.list, o.search_placeholder, o.size, o.menu_max_height, window);
+    PopupPanelOptions panel{.menu_width = o.menu_width, .field_bounds = s.bounds};
+    if (o.render_footer)
+        panel.footer = (*o.render_footer)(window, app);
+    panel.on_outside_press = state_handler(state.downgrade(), &ComboboxState::dismiss_press);
+    panel.on_release = state_handler(state.downgrade(), &ComboboxState::end_press);
+    return render_popup_panel(kui::into_any(std::move(list)), std::move(panel), window);
+}
+
+}  // namespace
+
+kui::Div selection_chip(std::size_t index, const kui::SharedString& label, bool disabled) {
+    auto chip = kui::div();
+    chip.id(kui::ElementId(kui::SharedString("selection-chip"), index))
+        .flex()
+        .flex_row()
+        .items_center()
+        .h(kui::px(chip_height_px))
+        .min_w(kui::Length(kui::px(0)))
+        .max_w(kui::Length(kui::relative(1)))
+        .flex_none()
+        .px(kui::px(chip_padding_px))
+        .rounded(kui::px(chip_radius_px))
+        .bg(design::design_color(disabled ? "subtle" : "secondary"))
+        .text_color(design::design_color(disabled ? "muted" : "foreground"))
+        .tooltip(text_tooltip(label))
+        .child(ellipsis_text(label));
+    return design::apply_type_spec(std::move(chip), design::TypeRole::T1);
+}
+
+kui::AnyElement Combobox::render(kui::Window& window, kui::App& app) && {
+    app.update(state, [&](ComboboxState& s, ComboboxState::Cx& cx) {
+        s.sync_options(std::move(options), window, cx);
+        // The list follows the state's search switch, shown or not.
+        cx.app().update(s.list, [&](ComboboxList& l, ComboboxList::Cx& lcx) {
+            if (l.searchable != s.searchable)
+                l.set_searchable(s.searchable, lcx);
+        });
+    });
+    const ComboboxState& s = app.read(state);
+    auto weak = state.downgrade();
+    auto trigger = field(state, window, app);
+    if (!s.options.disabled)
+        trigger.track_focus(s.focus_handle.tab_stop(true));
+    auto container = kui::div();
+    container.id(id ? *id : kui::ElementId(kui::SharedString("multi-combo-box"), state.id()))
+        .key_context("Combobox")
+        .w_full()
+        .relative_position()
+        .flex()
+        .flex_col()
+        .on_action<ui::SelectUp>(state_handler(weak, &ComboboxState::open_for_keys))
+        .on_action<ui::SelectDown>(state_handler(weak, &ComboboxState::open_for_keys))
+        .on_action<ui::Confirm>(state_handler(weak, &ComboboxState::open_on_confirm))
+        .on_action<ui::Cancel>(state_handler(weak, &ComboboxState::dismiss))
+        .child(std::move(trigger));
+    if (s.open)
+        container.child(popup(state, window, app));
+    else if (s.absorbing_press)
+        container.child(
+            render_press_shield(window, nullptr, state_handler(weak, &ComboboxState::end_press)));
+    return kui::into_any(std::move(container));
+}
+
+}  // namespace orsolt::ui

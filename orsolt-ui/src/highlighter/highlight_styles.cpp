@@ -1,0 +1,190 @@
+// Styled runs of a byte range: the captures of the main tree and of the injection layers,
+// swept into gap-free runs where a later-opened run's properties win.
+
+#include <algorithm>
+#include <set>
+
+#include <spdlog/spdlog.h>
+
+#include "highlighter/highlight_query.hpp"
+#include "orsolt-ui/highlighter/syntax_highlighter.hpp"
+
+namespace orsolt::ui {
+
+namespace {
+
+// Only large nodes are split: a query over a node far bigger than the visible range would
+// visit the whole document.
+constexpr std::uint32_t split_margin = 8192;
+
+struct HighlightSpan {
+    std::string_view capture;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+void collect_highlight_nodes(TSNode node, std::uint32_t start, std::uint32_t end,
+                             std::vector<TSNode>& out) {
+    if (ts_node_end_byte(node) <= start || ts_node_start_byte(node) >= end)
+        return;
+    const auto length = ts_node_end_byte(node) - ts_node_start_byte(node);
+    if (length <= (end - start) + split_margin || ts_node_child_count(node) == 0) {
+        out.push_back(node);
+        return;
+    }
+    TSTreeCursor cursor = ts_tree_cursor_new(node);
+    if (ts_tree_cursor_goto_first_child_for_byte(&cursor, start) >= 0) {
+        do {
+            const TSNode child = ts_tree_cursor_current_node(&cursor);
+            if (ts_node_start_byte(child) >= end)
+                break;
+            collect_highlight_nodes(child, start, end, out);
+        } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    }
+    ts_tree_cursor_delete(&cursor);
+}
+
+ThemeStyle merged(const std::vector<StyledRun>& runs, const std::vector<std::size_t>& active) {
+    ThemeStyle style;
+    for (const auto index : active) {
+        const auto& s = runs[index].style;
+        if (s.color)
+            style.color = s.color;
+        if (s.font_style)
+            style.font_style = s.font_style;
+        if (s.font_weight)
+            style.font_weight = s.font_weight;
+    }
+    return style;
+}
+
+struct Boundary {
+    std::uint32_t position = 0;
+    bool closing = false;
+    std::optional<std::size_t> run;
+};
+
+std::vector<StyledRun> sweep(std::vector<StyledRun> runs, std::uint32_t start, std::uint32_t end) {
+    std::vector<Boundary> boundaries{{start, false, std::nullopt}};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        boundaries.push_back({runs[i].start, false, i});
+        boundaries.push_back({runs[i].end, true, i});
+    }
+    boundaries.push_back({end, true, std::nullopt});
+    std::ranges::stable_sort(boundaries, [](const Boundary& a, const Boundary& b) {
+        if (a.position != b.position)
+            return a.position < b.position;
+        return a.closing && !b.closing;
+    });
+    std::vector<StyledRun> emitted;
+    std::vector<std::size_t> active;
+    std::uint32_t position = start;
+    for (const auto& boundary : boundaries) {
+        if (position < boundary.position) {
+            emitted.push_back({position, boundary.position, merged(runs, active)});
+            position = boundary.position;
+        }
+        if (!boundary.run)
+            continue;
+        if (boundary.closing) {
+            std::erase(active, *boundary.run);
+        } else {
+            active.push_back(*boundary.run);
+        }
+    }
+    // Equal neighbours are joined, except where a run ended: two tokens of one colour stay apart.
+    std::set<std::uint32_t> run_ends;
+    for (const auto& run : runs)
+        run_ends.insert(run.end);
+    std::vector<StyledRun> out;
+    for (auto& run : emitted) {
+        if (!out.empty() && out.back().end == run.start && out.back().style == run.style &&
+            !run_ends.contains(run.start)) {
+            out.back().end = run.end;
+        } else {
+            out.push_back(std::move(run));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint32_t end,
+                                                 const HighlightTheme& theme) const {
+    std::vector<HighlightSpan> spans;
+    const std::pair range{start, end};
+    if (tree_ && query_) {
+        for (const auto& layer : layers_) {
+            if (layer.end_byte <= start)
+                continue;
+            if (layer.start_byte >= end)
+                break;
+            auto it = injection_queries_.find(layer.language);
+            if (it == injection_queries_.end()) {
+                spdlog::debug("missing highlight query for injection language {}", layer.language);
+                continue;
+            }
+            const HighlightQuery& query = *it->second;
+            std::uint32_t last_end = 0;
+            for_each_query_match(
+                query, ts_tree_root_node(layer.tree.get()), text_, range,
+                [&](const TSQueryMatch& match) {
+                    const bool overlap =
+                        query.has_property(match.pattern_index, "highlight.allow-overlap");
+                    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+                        const auto& capture = match.captures[i];
+                        if (capture.index >= query.capture_names.size())
+                            continue;
+                        const auto node_start = ts_node_start_byte(capture.node);
+                        if (!overlap) {
+                            if (node_start < last_end)
+                                continue;
+                            last_end = ts_node_end_byte(capture.node);
+                        }
+                        spans.push_back({query.capture_names[capture.index], node_start,
+                                         ts_node_end_byte(capture.node)});
+                    }
+                });
+        }
+        std::vector<TSNode> nodes;
+        const TSNode root = ts_tree_root_node(tree_.get());
+        collect_highlight_nodes(root, start, end, nodes);
+        if (nodes.empty())
+            nodes.push_back(root);
+        for (const TSNode node : nodes) {
+            for_each_query_match(*query_, node, text_, range, [&](const TSQueryMatch& match) {
+                for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+                    const auto& capture = match.captures[i];
+                    if (capture.index >= query_->capture_names.size())
+                        continue;
+                    const std::string_view name = query_->capture_names[capture.index];
+                    // Scopes, definitions and references carry no colour; were they to take part
+                    // in the tie below, every identifier would lose its function, constant or
+                    // variable colour to its reference capture.
+                    if (name.starts_with("local."))
+                        continue;
+                    const auto node_start = ts_node_start_byte(capture.node);
+                    const auto node_end = ts_node_end_byte(capture.node);
+                    // Of consecutive captures of one node the first name wins.
+                    const bool same = !spans.empty() && spans.back().start == node_start &&
+                                      spans.back().end == node_end;
+                    spans.push_back({same ? spans.back().capture : name, node_start, node_end});
+                }
+            });
+        }
+    }
+    std::vector<StyledRun> runs;
+    for (const auto& span : spans) {
+        const auto s = std::max(span.start, start);
+        const auto e = std::min(span.end, end);
+        if (s >= e)
+            continue;
+        runs.push_back({s, e, theme.capture_style(span.capture).value_or(ThemeStyle{})});
+    }
+    if (runs.empty())
+        return {StyledRun{start, end, {}}};
+    return sweep(std::move(runs), start, end);
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,149 @@
+#include "orsolt-ui/picker/picker_field.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/overlay.hpp"
+
+namespace orsolt::ui {
+
+namespace {
+
+// The chip layout's least height and its padding above and below, in pixels at 14 px per rem.
+constexpr float multi_line_min_height_px = 32;
+constexpr float multi_line_padding_px = 5;
+constexpr float panel_gap_px = 6;
+constexpr float footer_padding_px = 4;
+constexpr int popup_backdrop_priority = 1;
+constexpr int popup_panel_priority = 2;
+
+kui::Length rem_token(const char* name) {
+    return kui::Length(kui::rems(design::design_geometry(name)));
+}
+
+}  // namespace
+
+kui::Length field_box_height(SizeStep size) {
+    switch (size.kind) {
+        case SizeStep::Kind::pixels:
+            return kui::Length(kui::px(size.pixels));
+        case SizeStep::Kind::xsmall:
+            return rem_token("compact_tile");
+        default:
+            return rem_token("control");
+    }
+}
+
+kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
+    bool own_border = o.style.border_color_value.has_value();
+    float border = design::design_geometry("border");
+    auto box = kui::div();
+    box.id("input")
+        .relative_position()
+        .flex()
+        .flex_row()
+        .items_center()
+        .justify_between()
+        .border_1()
+        .border_color(kui::Hsla{});
+    if (o.appearance) {
+        box.bg(o.background)
+            .text_color(o.foreground)
+            .border_color(design::design_color("transparent"))
+            .rounded(kui::rems(design::design_geometry("radius")));
+        if (!o.disabled && !o.outline_visible && !own_border)
+            box.hover([](kui::StyleRefinement s) {
+                return std::move(s.border_color(design::design_color("border")));
+            });
+        if (!o.disabled)
+            box.shadow({kui::BoxShadow{
+                .color = kui::Hsla{0, 0, 0, 0.05f}, .offset = {0, 1}, .blur_radius = 2}});
+    }
+    box.overflow_hidden()
+        .h(field_box_height(o.size))
+        .pt(kui::px(0))
+        .pb(kui::px(0))
+        .pl(kui::rems(design::design_geometry("input_padding") - border))
+        .pr(kui::rems(design::design_geometry("field_action_inset") - border));
+    box = design::apply_type_spec(std::move(box), design::TypeRole::T1);
+    box.refine_style(o.style);
+    if (o.multi_line)
+        box.h(kui::auto_length())
+            .min_h(kui::px(multi_line_min_height_px))
+            .pt(kui::px(multi_line_padding_px))
+            .pb(kui::px(multi_line_padding_px));
+    if (o.outline_visible && !own_border)
+        box.border(kui::rems(border)).border_color(design::design_color("primary"));
+    if (o.on_click)
+        box.on_click(std::move(o.on_click));
+    box.child(std::move(content));
+    if (o.record_bounds) {
+        // Written after layout and without a redraw, so recording costs no extra frame. The
+        // canvas fills the box inside its border; the box's own bounds take the border back.
+        bool outlined = o.outline_visible && !own_border;
+        auto record = [record = std::move(o.record_bounds), outlined, border](
+                          kui::Bounds b, kui::Window& w, kui::App& app) {
+            float e = outlined ? border * w.rem_size() : 1;
+            record(
+                {{b.origin.x - e, b.origin.y - e}, {b.size.width + 2 * e, b.size.height + 2 * e}},
+                app);
+        };
+        box.child(kui::canvas(std::move(record), [](kui::Bounds, kui::Window&, kui::App&) {})
+                      .absolute()
+                      .top(kui::px(0))
+                      .left(kui::px(0))
+                      .size_full());
+    }
+    return box;
+}
+
+kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, kui::Window& window) {
+    float root = window.rem_size();
+    auto panel = kui::div();
+    panel.id("popup-panel");
+    // A field not laid out yet has no width to follow; the panel then takes its content's.
+    if (o.menu_width)
+        panel.w(*o.menu_width);
+    else if (o.field_bounds.size.width > 0)
+        panel.w(kui::px(o.field_bounds.size.width + 2.f / 14 * root));
+    panel.flex()
+        .flex_col()
+        .mt(kui::px(panel_gap_px))
+        .bg(design::design_color("floating"))
+        .border_1()
+        .border_color(design::design_color("border"))
+        .rounded(kui::rems(design::design_geometry("radius")))
+        .shadow(design::design_floating_shadow(root))
+        .child(std::move(list));
+    if (o.footer)
+        panel.child(kui::div()
+                        .border_t(kui::px(1))
+                        .border_color(design::design_color("border"))
+                        .pt(kui::px(footer_padding_px))
+                        .pb(kui::px(footer_padding_px))
+                        .child(std::move(*o.footer)));
+    auto layers = kui::div();
+    if (o.on_outside_press)
+        layers.child(
+            render_press_shield(window, std::move(o.on_outside_press), std::move(o.on_release)));
+    layers.child(kui::deferred(kui::anchored().margin(8.f / 14 * root).child(std::move(panel)))
+                     .priority(popup_panel_priority));
+    return kui::into_any(std::move(layers));
+}
+
+kui::AnyElement render_press_shield(kui::Window& window, PickerPressHandler on_press,
+                                    PickerReleaseHandler on_release) {
+    auto shield = kui::div();
+    shield.id("popup-press-shield")
+        .w(kui::px(window.viewport_size().width))
+        .h(kui::px(window.viewport_size().height))
+        .block_mouse();
+    if (on_press)
+        shield.capture_any_mouse_down(std::move(on_press));
+    if (on_release)
+        shield.on_mouse_up(kui::MouseButton::left, std::move(on_release));
+    return kui::into_any(kui::deferred(kui::anchored().position({0, 0}).child(std::move(shield)))
+                             .priority(popup_backdrop_priority));
+}
+
+}  // namespace orsolt::ui

@@ -1,0 +1,268 @@
+#include "orsolt-ui/combobox/combobox.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/state/global_state.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orsolt::ui {
+namespace {
+
+using Kind = ComboboxEvent::Kind;
+using Values = std::vector<kui::SharedString>;
+
+// One combobox beside a focusable box, in a parent that counts the escapes reaching it.
+struct ComboView {
+    kui::Entity<ComboboxState> combo;
+    kui::FocusHandle elsewhere;
+    ComboboxOptions options;
+    int parent_cancels = 0;
+    std::vector<ComboboxEvent> events;
+    kui::Subscription sub;
+
+    kui::AnyElement render(kui::Window&, kui::Context<ComboView>& cx) {
+        auto weak = cx.weak_entity();
+        return kui::into_any(
+            kui::div()
+                .size_full()
+                .flex()
+                .flex_row()
+                .gap(kui::px(20))
+                .p(kui::px(10))
+                .on_action<ui::Cancel>([weak](const ui::Cancel&, kui::Window&, kui::App& app) {
+                    (void)app.update(weak, [](ComboView& v, auto&) { ++v.parent_cancels; });
+                })
+                .child(kui::div().w(kui::px(220)).child(Combobox{combo, std::nullopt, options}))
+                .child(kui::div()
+                           .id("elsewhere")
+                           .track_focus(elsewhere)
+                           .w(kui::px(40))
+                           .h(kui::px(40))));
+    }
+};
+
+struct ComboWindow {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    std::optional<kui::Entity<ComboView>> view;
+
+    ComboWindow(bool multiple, std::vector<IndexPath> initial = {}, bool searchable = false) {
+        init(app);
+        kui::WindowOptions options;
+        options.size = {480, 360};
+        handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            auto combo = a.new_entity<ComboboxState>([&](ComboboxState::Cx& cx) {
+                auto s =
+                    ComboboxState::make({"Speed", "Throttle", "Brake", "Steering"}, initial, w, cx);
+                s.multiple = multiple;
+                s.searchable = searchable;
+                return s;
+            });
+            view = a.new_entity_with(ComboView{combo, {}, {}, 0, {}, {}});
+            a.update(*view, [&](ComboView& v, kui::Context<ComboView>& cx) {
+                v.sub = cx.subscribe<ComboboxEvent>(
+                    combo,
+                    [](ComboView& v, const kui::Entity<ComboboxState>&, const ComboboxEvent& e,
+                       kui::Context<ComboView>&) { v.events.push_back(e); });
+            });
+            return kui::to_any_view(*view);
+        });
+        settle();
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    const ComboView& v() { return app.read(*view); }
+    const ComboboxState& state() { return app.read(v().combo); }
+    const ComboboxList& list() { return app.read(state().list); }
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    void key(const char* keystroke) {
+        test_app.simulate_keystroke(handle, keystroke);
+        settle();
+    }
+    void focus(const kui::FocusHandle& h) {
+        window().focus(h);
+        settle();
+    }
+    void click(kui::Point p) {
+        test_app.simulate_mouse_down(handle, p);
+        test_app.simulate_mouse_up(handle, p);
+        settle();
+    }
+    void click_field() { click(state().bounds.center()); }
+    void set_options(ComboboxOptions o) {
+        app.update(*view, [&](ComboView& v, kui::Context<ComboView>& cx) {
+            v.options = std::move(o);
+            cx.notify();
+        });
+        settle();
+    }
+    bool drawn(std::string_view text) {
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return true;
+        return false;
+    }
+    bool icon_drawn(std::string_view path) {
+        for (const kui::SvgPrimitive* icon : window().scene().all<kui::SvgPrimitive>())
+            if (icon->path.str() == path)
+                return true;
+        return false;
+    }
+    std::size_t open_popups() { return GlobalState::global(app).open_popups.size(); }
+};
+
+TEST(Combobox, ASingleChoiceReplacesTheOldOneClosesAndReportsChangeThenClose) {
+    ComboWindow w(false, {IndexPath{.row = 1}});
+    EXPECT_TRUE(w.drawn("Throttle"));
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    EXPECT_EQ(w.open_popups(), 1u);
+    EXPECT_EQ(w.window().focused(), w.list().focus_handle);
+    // Confirming the row that is already the choice changes nothing and keeps the popup.
+    w.key("enter");
+    EXPECT_TRUE(w.state().open);
+    EXPECT_TRUE(w.v().events.empty());
+    w.key("down");
+    w.key("enter");
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.open_popups(), 0u);
+    EXPECT_EQ(w.window().focused(), w.state().focus_handle);
+    ASSERT_EQ(w.v().events.size(), 2u);
+    EXPECT_EQ(w.v().events[0], (ComboboxEvent{Kind::change, {"Brake"}}));
+    EXPECT_EQ(w.v().events[1], (ComboboxEvent{Kind::close, {"Brake"}}));
+    EXPECT_TRUE(w.drawn("Brake"));
+}
+
+TEST(Combobox, ChipsAreAddedAndRemovedByChoosingRowsAndThePopupStaysOpen) {
+    ComboWindow w(true, {IndexPath{.row = 2}, IndexPath{.row = 0}});
+    EXPECT_EQ(w.state().values(), (Values{"Brake", "Speed"}));
+    EXPECT_EQ(w.list().selected_index, (IndexPath{.row = 2}));
+    EXPECT_TRUE(w.drawn("Brake") && w.drawn("Speed"));
+    w.focus(w.state().focus_handle);
+    w.key("down");  // opens; the highlight stays on Brake
+    ASSERT_TRUE(w.state().open);
+    w.key("down");  // Steering
+    w.key("enter");
+    EXPECT_EQ(w.state().values(), (Values{"Brake", "Speed", "Steering"}));
+    EXPECT_TRUE(w.state().open);
+    w.key("up");
+    w.key("enter");  // Brake again: removed
+    EXPECT_EQ(w.state().values(), (Values{"Speed", "Steering"}));
+    EXPECT_TRUE(w.state().open);
+    ASSERT_EQ(w.v().events.size(), 2u);
+    EXPECT_EQ(w.v().events[1], (ComboboxEvent{Kind::change, {"Speed", "Steering"}}));
+    // The owner drops a chip itself.
+    w.app.update(w.v().combo, [](ComboboxState& s, ComboboxState::Cx& cx) {
+        EXPECT_TRUE(s.remove_selected(IndexPath{.row = 0}, cx));
+        EXPECT_FALSE(s.remove_selected(IndexPath{.row = 0}, cx));
+    });
+    w.settle();
+    EXPECT_EQ(w.state().values(), (Values{"Steering"}));
+    EXPECT_EQ(w.list().delegate.selected.size(), 1u) << "the check marks follow the choices";
+}
+
+TEST(Combobox, TheClearButtonShowsOnlyWhileSomethingIsChosenAndEmptiesTheChoice) {
+    ComboWindow w(true, {IndexPath{.row = 3}});
+    EXPECT_FALSE(w.icon_drawn("icons/circle-x.svg"));
+    EXPECT_TRUE(w.icon_drawn("icons/figma-chevron-down.svg"));
+    w.set_options({.cleanable = true});
+    EXPECT_TRUE(w.icon_drawn("icons/circle-x.svg"));
+    EXPECT_FALSE(w.icon_drawn("icons/figma-chevron-down.svg"));
+    w.app.update(w.v().combo,
+                 [&](ComboboxState& s, ComboboxState::Cx& cx) { (void)s.clear(w.window(), cx); });
+    w.settle();
+    EXPECT_TRUE(w.state().selected.empty());
+    EXPECT_FALSE(w.state().open);
+    ASSERT_EQ(w.v().events.size(), 1u);
+    EXPECT_EQ(w.v().events[0], (ComboboxEvent{Kind::change, {}}));
+    EXPECT_FALSE(w.icon_drawn("icons/circle-x.svg"));
+    EXPECT_TRUE(w.drawn("Please select"));
+}
+
+TEST(Combobox, EscapeClosesAnOpenPopupAndIsLeftToTheParentWhenClosed) {
+    ComboWindow w(false, {IndexPath{.row = 0}});
+    w.focus(w.state().focus_handle);
+    w.key("escape");
+    EXPECT_EQ(w.v().parent_cancels, 1);
+    w.key("enter");
+    ASSERT_TRUE(w.state().open);
+    w.key("escape");
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.open_popups(), 0u);
+    EXPECT_EQ(w.window().focused(), w.state().focus_handle);
+    EXPECT_EQ(w.v().parent_cancels, 1);
+    // The field's escape and then the list's own cancel both report the closing.
+    ASSERT_EQ(w.v().events.size(), 2u);
+    EXPECT_EQ(w.v().events[0], (ComboboxEvent{Kind::close, {"Speed"}}));
+    EXPECT_EQ(w.v().events[1], (ComboboxEvent{Kind::close, {"Speed"}}));
+}
+
+TEST(Combobox, APressOutsideOrFocusLeavingCloses) {
+    ComboWindow w(false);
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    w.click({460, 340});
+    EXPECT_FALSE(w.state().open);
+    ASSERT_EQ(w.v().events.size(), 1u);
+    EXPECT_EQ(w.v().events[0].kind, Kind::close);
+    // A press on the open field closes it and does not open it again.
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    w.click_field();
+    EXPECT_FALSE(w.state().open);
+    // Focus moving elsewhere closes without an event.
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    std::size_t before = w.v().events.size();
+    w.focus(w.v().elsewhere);
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.open_popups(), 0u);
+    EXPECT_EQ(w.v().events.size(), before);
+}
+
+TEST(Combobox, SearchingNarrowsTheRowsAndOpeningFocusesTheSearchField) {
+    ComboWindow w(true, {}, true);
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    const auto& query = w.app.read(w.list().query_input);
+    EXPECT_EQ(w.window().focused(), query.focus_handle);
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        win.input_handler()->replace_text_in_range(std::nullopt, "st", win, a);
+    });
+    w.settle();
+    EXPECT_EQ(w.list().delegate.items_count(0, w.app), 1u);  // "Steering"
+    w.key("enter");
+    EXPECT_EQ(w.state().values(), (Values{"Steering"}));
+    EXPECT_EQ(w.state().selected.front().position.row, 3u);
+}
+
+TEST(Combobox, DisablingAnOpenComboboxClosesItSilentlyAndReleasesTheFocus) {
+    ComboWindow w(false, {IndexPath{.row = 2}});
+    w.click_field();
+    w.key("down");
+    ASSERT_TRUE(w.state().open);
+    w.set_options({.disabled = true});
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.open_popups(), 0u);
+    EXPECT_FALSE(w.window().focused().has_value());
+    EXPECT_EQ(w.list().selected_index, (IndexPath{.row = 2})) << "back on the choice";
+    EXPECT_TRUE(w.v().events.empty());
+    w.click_field();
+    EXPECT_FALSE(w.state().open);
+}
+
+}  // namespace
+}  // namespace orsolt::ui

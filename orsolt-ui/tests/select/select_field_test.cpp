@@ -1,0 +1,188 @@
+// The select's field and popup on a real window: what the field shows as the highlight moves,
+// the clear button, and presses outside the popup.
+#include "orsolt-ui/select/select_element.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/state/global_state.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orsolt::ui {
+namespace {
+
+struct FieldView {
+    kui::Entity<SelectState> select;
+    bool cleanable = false;
+    std::optional<kui::SharedString> placeholder = std::nullopt;
+    int parent_clicks = 0;
+    std::vector<SelectEvent> events = {};
+    kui::Subscription sub = {};
+
+    kui::AnyElement render(kui::Window&, kui::Context<FieldView>& cx) {
+        auto weak = cx.weak_entity();
+        SelectElement element{select, "field"};
+        element.cleanable = cleanable;
+        element.placeholder = placeholder;
+        return kui::into_any(
+            kui::div()
+                .size_full()
+                .p(kui::px(10))
+                .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                    (void)app.update(weak, [](FieldView& v, auto&) { ++v.parent_clicks; });
+                })
+                .child(kui::div().w(kui::px(200)).child(std::move(element))));
+    }
+};
+
+struct FieldWindow {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    std::optional<kui::Entity<FieldView>> view;
+
+    explicit FieldWindow(std::optional<IndexPath> initial) {
+        init(app);
+        kui::WindowOptions options;
+        options.size = {400, 360};
+        handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            auto select = a.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
+                return SelectState::make({"Fill", "Square", "4:3", "16:9"}, initial, w, cx);
+            });
+            view = a.new_entity_with(FieldView{select});
+            a.update(*view, [&](FieldView& v, kui::Context<FieldView>& cx) {
+                v.sub = cx.subscribe<SelectEvent>(
+                    select, [](FieldView& v, const kui::Entity<SelectState>&, const SelectEvent& e,
+                               kui::Context<FieldView>&) { v.events.push_back(e); });
+            });
+            return kui::to_any_view(*view);
+        });
+        settle();
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    const FieldView& v() { return app.read(*view); }
+    const SelectState& state() { return app.read(v().select); }
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    void key(const char* keystroke) {
+        test_app.simulate_keystroke(handle, keystroke);
+        settle();
+    }
+    void click(kui::Point p) {
+        test_app.simulate_mouse_down(handle, p);
+        test_app.simulate_mouse_up(handle, p);
+        settle();
+    }
+    void click_field() { click(state().bounds.center()); }
+    void change(auto f) {
+        app.update(*view, [&](FieldView& v, kui::Context<FieldView>& cx) {
+            f(v);
+            cx.notify();
+        });
+        settle();
+    }
+    // The text the field itself shows: the line drawn inside its bounds.
+    std::string field_text() {
+        kui::Bounds b = state().bounds;
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->origin.y >= b.top() && line->origin.y < b.bottom() &&
+                line->origin.x >= b.left() && line->origin.x < b.right())
+                return std::string(line->line.text());
+        return "";
+    }
+    bool icon_drawn(std::string_view path) {
+        for (const kui::SvgPrimitive* icon : window().scene().all<kui::SvgPrimitive>())
+            if (icon->path.str() == path)
+                return true;
+        return false;
+    }
+};
+
+TEST(SelectField, ShowsThePlaceholderOrTheHighlightedRowAsItMoves) {
+    FieldWindow w(std::nullopt);
+    EXPECT_EQ(w.field_text(), "Please select");
+    w.change([](FieldView& v) { v.placeholder = kui::SharedString("Don't show"); });
+    EXPECT_EQ(w.field_text(), "Don't show");
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    struct Step {
+        const char* key;
+        const char* shown;
+    };
+    // The field follows the arrows, wrapping at both ends.
+    for (Step step : {Step{"down", "Fill"}, Step{"up", "16:9"}, Step{"up", "4:3"},
+                      Step{"down", "16:9"}, Step{"down", "Fill"}}) {
+        w.key(step.key);
+        EXPECT_EQ(w.field_text(), step.shown) << step.key;
+    }
+    EXPECT_TRUE(w.v().events.empty()) << "moving the highlight chooses nothing";
+    w.key("escape");
+    EXPECT_EQ(w.field_text(), "Don't show") << "a dismissal puts the highlight back";
+}
+
+TEST(SelectField, APressOutsideClosesThePopupAndIsUsedUp) {
+    FieldWindow w(IndexPath{.row = 1});
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    EXPECT_EQ(w.v().parent_clicks, 0);
+    w.click({380, 340});
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(GlobalState::global(w.app).open_popups.size(), 0u);
+    EXPECT_EQ(w.window().focused(), w.state().focus_handle);
+    EXPECT_EQ(w.v().parent_clicks, 0) << "the press reached nothing beneath";
+    // A press on the field of an open select closes it and does not open it again.
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    w.click_field();
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.field_text(), "Square");
+}
+
+TEST(SelectField, TheClearButtonReplacesTheChevronWhileARowIsHighlighted) {
+    FieldWindow w(IndexPath{.row = 2});
+    EXPECT_TRUE(w.icon_drawn("icons/figma-chevron-down.svg"));
+    w.change([](FieldView& v) { v.cleanable = true; });
+    EXPECT_TRUE(w.icon_drawn("icons/circle-x.svg"));
+    EXPECT_FALSE(w.icon_drawn("icons/figma-chevron-down.svg"));
+    // The clear button sits at the field's right end.
+    kui::Bounds b = w.state().bounds;
+    kui::Point button{0, 0};
+    for (const kui::SvgPrimitive* icon : w.window().scene().all<kui::SvgPrimitive>())
+        if (icon->path.str() == "icons/circle-x.svg")
+            button = icon->bounds.center();
+    ASSERT_GT(button.x, b.left());
+    w.click(button);
+    EXPECT_FALSE(w.state().open) << "clearing neither opens nor closes";
+    EXPECT_TRUE(w.state().selected_values.empty());
+    EXPECT_EQ(w.field_text(), "Please select");
+    EXPECT_TRUE(w.icon_drawn("icons/figma-chevron-down.svg"));
+    EXPECT_EQ(w.v().parent_clicks, 0);
+}
+
+TEST(SelectField, ThePopupIsTwoFourteenthsOfTheRootWiderThanTheField) {
+    FieldWindow w(std::nullopt);
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    float field = w.state().bounds.size.width;
+    EXPECT_FLOAT_EQ(field, 200);
+    float wider = 2.f / 14 * w.window().rem_size();
+    // The panel's background is the one quad of its width.
+    bool found = false;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        found = found || std::abs(quad->bounds.size.width - (field + wider)) < 0.01f;
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace orsolt::ui
