@@ -9,7 +9,6 @@
 
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/state/persisted_entities.hpp"
-#include "kelvanor-desk/util/window_position_tracker.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window_options.hpp"
 
