@@ -20,6 +20,7 @@
 #include "kelvanor-desk/main/startup_timing.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/main_window_neighbours.hpp"
 #include "kelvanor-desk/shell/startup_notices.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -118,7 +119,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     orsolt::ui::init_widget_kit(app);
     app.set_global(launch.maps);
     launch.timing.kit_ready = StartupTiming::Clock::now();
-    auto opened = open_main_window(app);
+    auto opened = open_main_window(app, main_window_neighbours(app));
     if (!opened) {
         stop_with_fatal_error("open the main window: " + opened.error().message);
     }
