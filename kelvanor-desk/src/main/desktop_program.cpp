@@ -21,6 +21,7 @@
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shell/startup_notices.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -147,6 +148,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     if (launch.downloads_disabled) {
         show_device_downloads_disabled(app, window, *launch.downloads_disabled);
     }
+    install_workspace_hooks(app, window);
     open_last_workspace(app);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();

@@ -5,7 +5,9 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "state/state_fixture.hpp"
@@ -17,21 +19,24 @@ namespace {
 
 // The program's own main window: the real files panel and the "Basic Telemetry" page.
 struct DesktopWindow {
-    testing::TempFolder folder;
-    PreferencesWriter writer{[this] { return folder.path(); }};
+    std::filesystem::path folder;
+    PreferencesWriter writer{[this] { return folder; }};
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     kui::WindowHandle handle{};
 
-    DesktopWindow() {
+    explicit DesktopWindow(std::filesystem::path persistence) : folder(std::move(persistence)) {
         app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init_widget_kit(app);
-        init_app_globals(app, PersistentStorage::load_from(
-                                  {.own = folder.path(), .installed = std::nullopt}, writer));
+        init_app_globals(
+            app, PersistentStorage::load_from({.own = folder, .installed = std::nullopt}, writer));
         handle = *open_main_window(app, main_window_neighbours(app));
         window().resize({1440, 900});
+        install_workspace_hooks(app, handle);
+        open_last_workspace(app);
         settle();
     }
+    const root::Root& root() { return root::root_of_window(handle, app)->read(app); }
     ~DesktopWindow() {
         app.close_window(handle);
         EXPECT_TRUE(
@@ -58,8 +63,9 @@ struct DesktopWindow {
 };
 
 TEST(DesktopWindow, ALaunchedOutingLandsInTheFilesPanelBesideTheBasicTelemetryPage) {
-    DesktopWindow w;
-    const auto& root = root::root_of_window(w.window(), w.app)->read(w.app);
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const auto& root = w.root();
     ASSERT_EQ(root.pages().size(), 1U);
     EXPECT_EQ(root.page_name(root.pages().front(), w.app), "Basic Telemetry");
 
@@ -74,6 +80,29 @@ TEST(DesktopWindow, ALaunchedOutingLandsInTheFilesPanelBesideTheBasicTelemetryPa
     ASSERT_EQ(panel->read(w.app).outings.size(), 1U);
     EXPECT_FALSE(panel->read(w.app).outings.front().read(w.app).laps.empty());
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "desktop_window_outing_loaded.png"));
+}
+
+TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
+    testing::TempFolder folder;
+    const auto amg = std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt";
+    {
+        DesktopWindow first(folder.path());
+        activate_main_window_for_launch(LaunchRequest{.files = {amg}}, first.handle, first.app);
+        first.settle();
+        ASSERT_TRUE(first.click_text("Create a new track"));
+        EXPECT_TRUE(first.test_app.simulate_keystroke(first.handle, "secondary-t"));
+        first.settle();
+        ASSERT_EQ(first.root().pages().size(), 2U);
+        save_workspace_now(first.app);
+    }
+    DesktopWindow second(folder.path());
+    ASSERT_EQ(second.root().pages().size(), 2U);
+    EXPECT_EQ(second.root().page_name(second.root().pages()[1], second.app), "New Page");
+    EXPECT_EQ(second.root().active_page(), 1U);
+    auto panel = files_panel(second.app);
+    ASSERT_TRUE(panel.has_value());
+    ASSERT_EQ(panel->read(second.app).outings.size(), 1U);
+    EXPECT_EQ(panel->read(second.app).outings.front().read(second.app).path, amg);
 }
 
 }  // namespace

@@ -180,5 +180,6 @@ class Root {
 
 // The root view of a window, once Root::make has made one for it.
 std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app);
+std::optional<kui::Entity<Root>> root_of_window(kui::WindowHandle window, const kui::App& app);
 
 }  // namespace kelvanor::desk::root
