@@ -1,6 +1,5 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
-#include "kelvanor-desk/files_panel/files_panel_link.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +23,8 @@
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shell/startup_notices.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -123,12 +124,8 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     orsolt::ui::init_widget_kit(app);
     app.set_global(launch.maps);
     launch.timing.kit_ready = StartupTiming::Clock::now();
-    // The files panel exists once per run, before the root view that places it.
-    auto files_panel = create_files_panel(app);
     register_files_panel_actions(app);
-    root::RootNeighbours neighbours;
-    neighbours.files_panel = files_panel_link(files_panel);
-    auto opened = open_main_window(app, std::move(neighbours));
+    auto opened = open_main_window(app, main_window_neighbours(app));
     if (!opened) {
         stop_with_fatal_error("open the main window: " + opened.error().message);
     }
