@@ -144,8 +144,10 @@ void Root::open_path(const std::filesystem::path& path, kui::Window& window, Fil
                 }));
             return;
         case OpenedFileKind::Workspace:
-            telemetry::module_logger("kelvanor_desk::root")
-                ->warn("Opening {} is not available yet", path.string());
+            hold_task(cx.app().foreground().spawn(
+                [path, weak = cx.weak_entity(), handle = window.handle(), app = &cx.app()] {
+                    return import_workspace_file(path, weak, handle, *app);
+                }));
             return;
         case OpenedFileKind::Ignored:
             return;

@@ -85,6 +85,17 @@ TEST(DocumentFiles, ImportPageImportsTheChosenFilesInOrderPastADamagedOne) {
     EXPECT_EQ(page_names(f), std::vector<std::string>{"Good"});
 }
 
+TEST(DocumentFiles, AFileThatIsNoWorkspaceIsOneNotificationAndChangesNothing) {
+    RootFixture f;
+    const auto file = f.folder / "broken.KWS";
+    testing::write_text(file, "{\"format\": ");
+    f.open_paths({file});
+    ASSERT_EQ(f.notification_messages().size(), 1U);
+    EXPECT_NE(f.notification_messages().front().find("line 1"), std::string::npos)
+        << "the reader's message says where";
+    EXPECT_TRUE(page_names(f).empty());
+}
+
 TEST(DocumentFiles, ALayoutFileReplacesThePagesOnlyWhenConfirmed) {
     RootFixture f;
     f.update_root([&](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {

@@ -194,11 +194,10 @@ TEST(PageList, TheSavedPagesAreListedWithTheSavedActiveIndexLimitedToTheLast) {
     init_app_globals(app, PersistentStorage::load_from(
                               {.own = folder.path(), .installed = std::nullopt}, writer));
     auto handle = *open_main_window(
-        app,
-        {.files_panel = {},
-         .pages = testing::stub_page_link(),
-         .initial_layout = {.pages = {page_record("A"), page_record("B"), page_record("C")},
-                            .active = 7}});
+        app, {.files_panel = {},
+              .pages = testing::stub_page_link(),
+              .initial_layout = {.pages = {page_record("A"), page_record("B"), page_record("C")},
+                                 .active = 7}});
     kui::Window& window = test_app.window(handle);
     const root::Root& view = root::root_of_window(window, app)->read(app);
     EXPECT_EQ(view.pages().size(), 3U);
