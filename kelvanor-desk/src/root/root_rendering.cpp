@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
@@ -213,6 +214,9 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
     column.id(kui::SharedString(std::string(root_element_id)))
         .key_context(kui::SharedString(std::string(root_key_context)))
         .on_action<LoadTelemetry>(root_handler<LoadTelemetry>(cx, &Root::open_data_file_dialog))
+        // The files panel's Load Data buttons send their own action of the same meaning.
+        .on_action<desk::LoadTelemetry>(
+            root_handler<desk::LoadTelemetry>(cx, &Root::open_data_file_dialog))
         .on_action<LoadTrack>(root_handler<LoadTrack>(cx, &Root::open_track_file_dialog))
         .on_action<AddTelemetryPage>(root_handler<AddTelemetryPage>(cx, &Root::add_empty_page))
         .on_action<RemoveTelemetryPage>(

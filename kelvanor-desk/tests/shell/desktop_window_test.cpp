@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/dialogs/file_dialogs.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -80,6 +81,21 @@ TEST(DesktopWindow, ALaunchedOutingLandsInTheFilesPanelBesideTheBasicTelemetryPa
     ASSERT_EQ(panel->read(w.app).outings.size(), 1U);
     EXPECT_FALSE(panel->read(w.app).outings.front().read(w.app).laps.empty());
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "desktop_window_outing_loaded.png"));
+}
+
+TEST(DesktopWindow, TheFilesPanelsLoadDataButtonOpensTheLoadDataDialog) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    std::vector<std::string> titles;
+    w.app.set_global(FileDialogs{
+        .chooser = [&](const FileDialogRequest& request, FileDialogAnswer answer, kui::App&) {
+            titles.push_back(request.title);
+            answer({std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt"});
+        }});
+    ASSERT_TRUE(w.click_text("Load Data"));
+    w.settle();
+    EXPECT_EQ(titles, std::vector<std::string>{"Load Data"});
+    EXPECT_TRUE(w.click_text("Create a new track")) << "the chosen file waits for a track";
 }
 
 TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
