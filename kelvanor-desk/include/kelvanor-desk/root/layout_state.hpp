@@ -1,5 +1,5 @@
 #pragma once
-// The one piece of the main window's layout that lives outside any workspace and survives
+// The one part of the main window's layout that lives outside any workspace and survives
 // restarts: whether the video panel is shown in its own window. Kept under
 // "outer_layout_state"; switching or restoring a workspace leaves it as it is.
 
