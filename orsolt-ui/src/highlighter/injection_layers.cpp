@@ -69,6 +69,21 @@ const SyntaxTree* previous_tree(const std::map<LayerKey, const SyntaxTree*>& pre
     return it == previous.end() ? nullptr : it->second;
 }
 
+bool names_a_known_language(const HighlightQuery& query, bool builtin_languages) {
+    for (const auto& properties : query.properties) {
+        for (const auto& property : properties) {
+            if (property.key != "injection.language" || !property.value)
+                continue;
+            const bool known = builtin_languages
+                                   ? builtin_language_from_name(*property.value).has_value()
+                                   : LanguageRegistry::language(*property.value).has_value();
+            if (known)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::vector<SyntaxRange>> close_injection_gaps(
@@ -156,6 +171,10 @@ std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& sn
                                                      std::string_view text) {
     std::vector<InjectionLayer> layers;
     if (!tree || !snapshot.injection_query)
+        return layers;
+    // The languages are named by the patterns themselves: when none of them can be parsed here
+    // (the Lua query names "c"), the query cannot yield a layer and is not run over the tree.
+    if (!names_a_known_language(*snapshot.injection_query, snapshot.builtin_languages))
         return layers;
     const auto previous = index_previous_layers(snapshot.previous_layers);
     std::map<std::string, CombinedGroup> combined;

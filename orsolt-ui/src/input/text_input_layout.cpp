@@ -32,16 +32,21 @@ kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::Te
                                         std::span<const kui::TextRun>(&run, 1));
 }
 
-// A code line in its syntax colours: the runs of the highlighter over the line's bytes.
-kui::ShapedLine shape_code_line(std::string_view text, std::size_t start, const InputState& state,
-                                const HighlightTheme& theme, kui::Hsla color,
+// A code line in its syntax colours: the highlighter's runs of the visible lines (asked for
+// once per layout, since each ask runs the queries) clipped to the line's bytes.
+kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
+                                const std::vector<StyledRun>& visible_runs, kui::Hsla color,
                                 const kui::TextStyle& style, kui::Window& window, kui::App& app) {
-    const auto from = static_cast<std::uint32_t>(start);
-    const auto to = static_cast<std::uint32_t>(start + text.size());
+    const std::size_t end = start + text.size();
     std::vector<kui::TextRun> runs;
-    for (const StyledRun& styled : state.highlighting->styles(from, to, theme)) {
+    std::size_t covered = start;
+    for (const StyledRun& styled : visible_runs) {
+        const std::size_t from = std::max<std::size_t>(styled.start, start);
+        const std::size_t to = std::min<std::size_t>(styled.end, end);
+        if (from >= to)
+            continue;
         kui::TextRun run;
-        run.len = styled.end - styled.start;
+        run.len = to - from;
         run.font = style.font;
         run.color = styled.style.color.value_or(color);
         if (styled.style.font_weight)
@@ -49,6 +54,14 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start, const 
         if (styled.style.font_style == ThemeFontStyle::italic)
             run.font.style = kui::FontStyle::italic;
         runs.push_back(std::move(run));
+        covered = to;
+    }
+    if (covered < end || runs.empty()) {
+        kui::TextRun rest;
+        rest.len = end - covered;
+        rest.font = style.font;
+        rest.color = color;
+        runs.push_back(std::move(rest));
     }
     return app.text_system().shape_line(text, style.font_size_px(window.rem_size()), runs);
 }
@@ -134,6 +147,12 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
 
     bool show_placeholder = state.text.empty() && !state.placeholder_text.empty();
     const bool highlighted = state.highlighting && theme.highlight_theme && !show_placeholder;
+    std::vector<StyledRun> visible_runs;
+    if (highlighted && first < last) {
+        visible_runs = state.highlighting->styles(
+            static_cast<std::uint32_t>(state.line_start(first)),
+            static_cast<std::uint32_t>(state.line_end(last - 1)), *theme.highlight_theme);
+    }
     kui::Pixels widest = 0;
     for (std::size_t line = first; line < last; ++line) {
         std::size_t start = state.line_start(line);
@@ -144,13 +163,13 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
             text = state.placeholder_text;
             color = theme.colors.values[theme_entry::muted_text];
         }
-        ShapedInputLine shaped{
-            .row = line,
-            .start = show_placeholder ? 0 : start,
-            .shape = highlighted ? shape_code_line(text, start, state, *theme.highlight_theme,
-                                                   color, text_style_, window, app)
-                                 : shape_text(text, color, text_style_, window, app),
-            .wrapped_rows = 1};
+        ShapedInputLine shaped{.row = line,
+                               .start = show_placeholder ? 0 : start,
+                               .shape = highlighted
+                                            ? shape_code_line(text, start, visible_runs, color,
+                                                              text_style_, window, app)
+                                            : shape_text(text, color, text_style_, window, app),
+                               .wrapped_rows = 1};
         widest = std::max(widest, shaped.shape.width());
         layout.rows.push_back(line);
         layout.lines.push_back(std::move(shaped));
