@@ -154,10 +154,11 @@ kui::Div selection_chip(std::size_t index, const kui::SharedString& label, bool 
 kui::AnyElement Combobox::render(kui::Window& window, kui::App& app) && {
     app.update(state, [&](ComboboxState& s, ComboboxState::Cx& cx) {
         s.sync_options(std::move(options), window, cx);
-        // The list follows the state's search switch, shown or not.
+        // The list follows the state's search switch and check mark.
         cx.app().update(s.list, [&](ComboboxList& l, ComboboxList::Cx& lcx) {
             if (l.searchable != s.searchable)
                 l.set_searchable(s.searchable, lcx);
+            l.delegate.check_icon = s.check_icon;
         });
     });
     const ComboboxState& s = app.read(state);

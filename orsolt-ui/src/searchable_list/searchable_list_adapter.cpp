@@ -226,13 +226,14 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
     if (!row)
         return kui::AnyElement();
     const kui::SharedString& text = items[*row];
-    return kui::into_any(
-        // Unique within its row's container, which carries the full position.
-        SearchableListItemElement(
-            kui::ElementId(kui::SharedString("searchable-list-item"), index.row))
-            .selected(highlighted)
-            .checked(holds_value(selected, text))
-            .child(one_line(text)));
+    // Unique within its row's container, which carries the full position.
+    Icon mark = check_icon ? *check_icon : Icon(kui::SharedString(list_item_check_icon));
+    return kui::into_any(SearchableListItemElement(
+                             kui::ElementId(kui::SharedString("searchable-list-item"), index.row))
+                             .check_icon(std::move(mark))
+                             .selected(highlighted)
+                             .checked(holds_value(selected, text))
+                             .child(one_line(text)));
 }
 
 }  // namespace orsolt::ui

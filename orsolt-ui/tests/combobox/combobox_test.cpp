@@ -264,5 +264,19 @@ TEST(Combobox, DisablingAnOpenComboboxClosesItSilentlyAndReleasesTheFocus) {
     EXPECT_FALSE(w.state().open);
 }
 
+TEST(Combobox, ChosenRowsCarryTheOwnersMarkOrTheKitsCheck) {
+    for (bool own : {false, true}) {
+        ComboWindow w(true, {IndexPath{.row = 1}});
+        if (own)
+            w.app.update(w.v().combo, [](ComboboxState& s, ComboboxState::Cx&) {
+                s.check_icon = std::make_shared<const Icon>(kui::SharedString("icons/star.svg"));
+            });
+        w.click_field();
+        ASSERT_TRUE(w.state().open);
+        EXPECT_EQ(w.icon_drawn("icons/star.svg"), own);
+        EXPECT_EQ(w.icon_drawn("icons/check.svg"), !own);
+    }
+}
+
 }  // namespace
 }  // namespace orsolt::ui

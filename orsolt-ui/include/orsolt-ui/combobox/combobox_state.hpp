@@ -73,6 +73,9 @@ class ComboboxState {
     bool multiple = false;    // set by the owner before the state is first shown
     bool searchable = false;  // likewise
     EmptyRenderer empty_renderer;
+    // The mark on chosen rows, set by the owner before the state is first shown; none: the
+    // kit's check mark.
+    std::shared_ptr<const Icon> check_icon;
     ComboboxOptions options;
     kui::Bounds bounds{};          // where the field was last laid out
     bool absorbing_press = false;  // the popup closed on a press not released yet

@@ -4,6 +4,7 @@
 // one text is never selected twice, even under two positions. It is the row delegate of the
 // popup's ListState: the list's rows are the items that match the last search, in item order.
 
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/list/index_path.hpp"
 #include "orsolt-ui/list/unsectioned_rows.hpp"
 
@@ -57,6 +58,8 @@ struct SearchableListAdapter : UnsectionedRows {
     std::vector<SelectedEntry> selected;
     std::shared_ptr<const ListConfirmCallback> on_confirm;
     std::shared_ptr<const ListCancelCallback> on_cancel;
+    // The mark on chosen rows; none: the kit's check mark.
+    std::shared_ptr<const Icon> check_icon;
     // The list draws what this gives when it has no row to show.
     std::shared_ptr<const ListEmptyRenderer> render_empty_callback;
 
