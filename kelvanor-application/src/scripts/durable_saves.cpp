@@ -221,6 +221,10 @@ std::expected<LibraryLock, ApplicationError> acquire_library_lock(const fs::path
     return lock;
 }
 
+// Linux has no share modes: another editor holding the script open for writing
+// does not make our open fail, so the "in use by another editor" refusal only
+// comes from a lock held elsewhere; the revision check is what catches a file
+// changed behind our back.
 ApplicationError protected_open_error(const platform::OsError& error) {
     if (platform::is_lock_violation(error)) {
         return busy(
