@@ -95,9 +95,9 @@ void PlotCanvas::paint_axis_traces(std::size_t axis_index, kui::Bounds inner, st
     const auto range = value_range(axis, frame_->cursor);
     if (!range)
         return;
-    const std::vector<axis::AxisChart> charts = axis_charts(inner);
-    axis::paint_axis_grid(charts[axis_index], inner, window);
-    axis::paint_reference_lines(charts[axis_index], inner, window);
+    const axis::AxisChart chart = axis_chart(axis_index, inner);
+    axis::paint_axis_grid(chart, inner, window);
+    axis::paint_reference_lines(chart, inner, window);
     const traces::RowGeometry geometry = row_geometry(inner, window);
     if (geometry.width_px <= 0 || geometry.height_px <= 0)
         return;
@@ -111,18 +111,14 @@ void PlotCanvas::paint_axis_traces(std::size_t axis_index, kui::Bounds inner, st
     window.paint_image(std::move(image), inner);
 }
 
-std::vector<axis::AxisChart> PlotCanvas::axis_charts(kui::Bounds inner) const {
-    std::vector<axis::AxisChart> charts;
+axis::AxisChart PlotCanvas::axis_chart(std::size_t index, kui::Bounds inner) const {
+    const PlotAxisFrame& axis = frame_->axes[index];
+    const auto range = value_range(axis, frame_->cursor).value_or(axis::ValueRange{0, 1});
     const auto& lap_colors = design::visualization_tokens().lap_colors;
-    for (std::size_t i = 0; i < frame_->axes.size(); ++i) {
-        const PlotAxisFrame& axis = frame_->axes[i];
-        const auto range = value_range(axis, frame_->cursor).value_or(axis::ValueRange{0, 1});
-        axis::AxisChart chart = axis::plot_axis_chart(
-            axis.settings, range, {.top = inner.top(), .bottom = inner.bottom()}, i,
-            axis::axis_grid_color(axis.settings.color_index, lap_colors), axis.reference_lines);
-        charts.push_back(std::move(chart).with_unit(axis.unit));
-    }
-    return charts;
+    return axis::plot_axis_chart(
+               axis.settings, range, {.top = inner.top(), .bottom = inner.bottom()}, index,
+               axis::axis_grid_color(axis.settings.color_index, lap_colors), axis.reference_lines)
+        .with_unit(axis.unit);
 }
 
 void PlotCanvas::paint_axis_chart(kui::Bounds plotting, kui::Bounds labels,
@@ -131,9 +127,9 @@ void PlotCanvas::paint_axis_chart(kui::Bounds plotting, kui::Bounds labels,
     if (!frame_ || !frame_->cursor.shown)
         return;
     std::vector<axis::AxisChart> charts;
-    for (axis::AxisChart& chart : axis_charts(plotting)) {
-        const bool drawable = std::isfinite(chart.scale.to_screen(chart.scale.domain_start));
-        if (drawable)
+    for (std::size_t i = 0; i < frame_->axes.size(); ++i) {
+        axis::AxisChart chart = axis_chart(i, plotting);
+        if (std::isfinite(chart.scale.to_screen(chart.scale.domain_start)))
             charts.push_back(std::move(chart));
     }
     axis::paint_axis_chart(charts, plotting, labels, {}, window, app);

@@ -81,7 +81,7 @@ class PlotCanvas final : public PlotPaintTarget {
 
   private:
     axis::AxisScale x_scale(kui::Bounds inner) const;
-    std::vector<axis::AxisChart> axis_charts(kui::Bounds inner) const;
+    axis::AxisChart axis_chart(std::size_t index, kui::Bounds inner) const;
 
     std::shared_ptr<const PlotFrame> frame_;
     kui::Bounds inner_;

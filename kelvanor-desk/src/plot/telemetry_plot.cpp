@@ -229,6 +229,14 @@ void TelemetryPlot::refresh_traces() {
             trace.refresh_unless_gated();
 }
 
+bool TelemetryPlot::remove_axis(std::size_t index) {
+    if (index >= axes_.size())
+        return false;
+    axes_.erase(axes_.begin() + static_cast<std::ptrdiff_t>(index));
+    widest_values_.clear();  // the slots moved: the column measures itself again
+    return true;
+}
+
 bool TelemetryPlot::waiting_for_laps() const {
     for (const PlotAxisTraces& axis : axes_)
         for (const ChannelTrace& trace : axis.traces)

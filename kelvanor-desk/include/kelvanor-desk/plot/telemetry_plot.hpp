@@ -53,6 +53,9 @@ class TelemetryPlot {
     void set_height(std::optional<float> height) { height_ = height; }
     const std::vector<PlotAxisTraces>& axes() const { return axes_; }
     std::vector<PlotAxisTraces>& axes() { return axes_; }
+    // Removes the axis at `index` with its traces, keeping the others in order; false (and
+    // nothing removed) for an index past the axes.
+    bool remove_axis(std::size_t index);
     // Each shown lap's values of every trace at `x` on the plot's x-axis.
     PlotValuesSnapshot values_at(double x, const kui::App& app) const;
     // Where the traces were last drawn, in window pixels (empty before the first paint).
