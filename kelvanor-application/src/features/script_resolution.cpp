@@ -1,17 +1,10 @@
 #include "kelvanor-application/features/script_resolution.hpp"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <array>
-#include <cctype>
-#include <fstream>
 #include <set>
 #include <vector>
 
 #include "kelvanor-script-modules/module_paths.hpp"
 #include "kelvanor-script-modules/require_scanner.hpp"
-#include "telemetry-lib/util/sha256.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::application {
@@ -20,42 +13,10 @@ namespace {
 constexpr const char* source_changed =
     "The script source changed. Read and validate it before retrying.";
 
-std::vector<std::string_view> split_components(std::string_view path) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = path.find('/', start);
-        parts.push_back(path.substr(start, slash - start));
-        if (slash == std::string_view::npos) {
-            return parts;
-        }
-        start = slash + 1;
-    }
-}
-
-std::expected<std::string, ApplicationError> read_text_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::unavailable, "The script could not be opened."));
-    }
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (!error && size > library_script_limit) {
-        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
-                                                      "Script exceeds the 4 MiB source limit."));
-    }
-    std::string text;
-    text.resize(library_script_limit + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > library_script_limit) {
-        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
-                                                      "Script grew beyond the source limit."));
-    }
+std::optional<std::string> as_text(const std::vector<std::uint8_t>& bytes) {
+    std::string text(bytes.begin(), bytes.end());
     if (!telemetry::utf8::is_valid(text)) {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::unavailable, "stream did not contain valid UTF-8"));
+        return std::nullopt;
     }
     return text;
 }
@@ -64,33 +25,8 @@ std::expected<std::string, ApplicationError> read_text_file(const std::filesyste
 
 std::optional<std::string> read_library_module(const std::filesystem::path& library_root,
                                                std::string_view path) {
-    auto file = resolve_library_script_path(library_root, path);
-    if (!file) {
-        return std::nullopt;
-    }
-    // The name on disk must match byte for byte, so letter case counts even
-    // on a file system that ignores it.
-    std::filesystem::path walked = library_root;
-    for (std::string_view component : split_components(path)) {
-        std::error_code error;
-        bool found = false;
-        for (const auto& entry : std::filesystem::directory_iterator(walked, error)) {
-            if (entry.path().filename() == std::string(component)) {
-                found = true;
-                break;
-            }
-        }
-        if (error || !found) {
-            return std::nullopt;
-        }
-        walked /= std::string(component);
-    }
-    struct stat info {};
-    if (::lstat(file->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    auto text = read_text_file(*file);
-    return text ? std::optional<std::string>(std::move(*text)) : std::nullopt;
+    auto bytes = read_library_script_exact(library_root, path);
+    return bytes ? as_text(**bytes) : std::nullopt;
 }
 
 records::scripting::ScriptModules build_script_modules(const std::optional<std::string>& main_path,
@@ -155,11 +91,16 @@ std::expected<LoadedScript, ApplicationError> load_library_script(
         return std::unexpected(ApplicationError::make(
             ErrorCode::not_found, "Script '" + std::string(path) + "' is not in the library."));
     }
-    auto text = read_text_file(*file);
-    if (!text) {
-        return std::unexpected(text.error());
+    auto bytes = read_script_file(*file);
+    if (!bytes) {
+        return std::unexpected(bytes.error());
     }
-    if (expected_revision && telemetry::to_hex(telemetry::sha256(*text)) != *expected_revision) {
+    auto text = as_text(*bytes);
+    if (!text) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, "stream did not contain valid UTF-8"));
+    }
+    if (expected_revision && sha256_hex(*bytes) != *expected_revision) {
         return std::unexpected(ApplicationError::make(ErrorCode::conflict, source_changed));
     }
     // A second check bounds what a concurrent edit of the folders can do.

@@ -3,6 +3,7 @@
 #include "kelvanor-application/command_jobs/commands_feature.hpp"
 #include "kelvanor-application/responsiveness/responsiveness_feature.hpp"
 #include "kelvanor-application/service/application_service.hpp"
+#include "kelvanor-application/service/ui_commit_runner.hpp"
 #include "kelvanor-application/state/state_feature.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
@@ -86,6 +87,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_state_commit_adapters(app);
     auto context =
         application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
+    context->commit_runner = std::make_shared<application::UiCommitRunner>();
 
     auto publication_jobs = std::make_shared<PublicationJobs>(publication_job_capacity);
     auto scheduler = PublicationScheduler::create(app, publication_jobs, tracker, main_window);

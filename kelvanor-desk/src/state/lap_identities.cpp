@@ -1,7 +1,10 @@
 #include "kelvanor-desk/state/lap_identities.hpp"
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
+#include <cmath>
+
 #include "telemetry-lib/laps/lap_positions.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -13,12 +16,23 @@ std::optional<Uuid> track_identity(const kui::App& app) {
     return track ? track->id : std::nullopt;
 }
 
-std::optional<Uuid> recorded_identity(const kui::App& app, const Uuid& source,
+// The id of the lap's first whole sample in its file, as the lap catalog names it.
+std::optional<std::uint64_t> first_sample_id(const telemetry::FileHandle& file,
+                                             const telemetry::Lap& lap) {
+    if (!file)
+        return std::nullopt;
+    const double start = lap.start > 0.0 ? std::floor(lap.start) : 0.0;
+    const auto index = static_cast<std::uint64_t>(start);
+    return index < file->sample_count() ? file->sample_id_at(index) : std::nullopt;
+}
+
+std::optional<Uuid> recorded_identity(const kui::App& app, const LoadedOuting& outing,
                                       const kui::Entity<RevisionedLap>& lap) {
     const auto& data = lap.read(app).lap;
     if (!data || !*data)
         return std::nullopt;
-    return analysis::lap_identity_key(source, track_identity(app), std::nullopt,
+    return analysis::lap_identity_key(outing.source, track_identity(app),
+                                      first_sample_id(outing.telemetry, **data),
                                       telemetry::lap_start_time(**data));
 }
 
@@ -42,8 +56,8 @@ PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap) {
         return identity;
     }
     auto recorded = lap.recorded.upgrade();
-    if (recorded && identity.source)
-        identity.id = recorded_identity(app, *identity.source, *recorded);
+    if (recorded && outing)
+        identity.id = recorded_identity(app, outing->read(app), *recorded);
     return identity;
 }
 
@@ -65,7 +79,7 @@ std::optional<LapHandle> find_lap_by_identity(const kui::App& app,
             continue;
         }
         for (const auto& lap : loaded.laps)
-            if (recorded_identity(app, loaded.source, lap) == id)
+            if (recorded_identity(app, loaded, lap) == id)
                 return LapHandle::of_lap(lap, outing);
     }
     return std::nullopt;

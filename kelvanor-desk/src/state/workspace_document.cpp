@@ -95,7 +95,10 @@ std::optional<doc::LapRef> lap_reference(const kui::App& app, const LapHandle& l
 doc::WorkspaceOuting outing_of(const kui::App& app, const kui::Entity<LoadedOuting>& outing,
                                const SelectedLaps& selection) {
     doc::WorkspaceOuting saved;
-    saved.source.value = doc::LocalSource{absolute_path(outing.read(app).path).string()};
+    const LoadedOuting& loaded = outing.read(app);
+    saved.source.value = doc::LocalSource{absolute_path(loaded.path).string()};
+    saved.enabled = loaded.enabled;
+    saved.expanded = loaded.expanded;
     for (const auto& [id, color] : selection.outing_colors)
         if (id == outing.id())
             saved.color_index = color;

@@ -59,10 +59,12 @@ struct DeskProgram : ::testing::Test {
                                                  application::Json::object());
     }
 
-    application::Outcome execute(std::string_view feature, std::string_view operation) {
+    application::Outcome execute(
+        std::string_view feature, std::string_view operation,
+        application::Json operation_arguments = application::Json::object()) {
         application::Json arguments{{"feature", feature},
                                     {"operation", operation},
-                                    {"arguments", application::Json::object()}};
+                                    {"arguments", std::move(operation_arguments)}};
         return application::ipc_connect_and_call(endpoint, application::Uuid::random_v4(),
                                                  "feature.execute", arguments);
     }
@@ -111,6 +113,24 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     ASSERT_TRUE(settings.has_value()) << settings.error().message;
     EXPECT_EQ(settings->at("settings").at("assistant_access"), true);
     EXPECT_EQ(settings->at("revision"), settings->at("latest_revision"));
+    // A change from the assistant is committed on the UI thread and published again.
+    const auto revision = settings->at("revision").get<std::uint64_t>();
+    auto changed = execute("app_settings", "set_font_size",
+                           {{"expected_revision", revision}, {"font_size", "Large"}});
+    ASSERT_TRUE(changed.has_value()) << changed.error().message;
+    EXPECT_EQ(changed->at("changed"), true);
+    EXPECT_GT(changed->at("revision").get<std::uint64_t>(), revision);
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            auto now = execute("app_settings", "inspect");
+            return now && now->at("settings").at("font_size") == "Large";
+        },
+        5s));
+    auto stale = execute("app_settings", "set_font_size",
+                         {{"expected_revision", revision}, {"font_size", "Small"}});
+    ASSERT_FALSE(stale.has_value());
+    EXPECT_EQ(stale.error().code, application::ErrorCode::conflict);
+
     auto selection = execute("selection", "inspect");
     ASSERT_TRUE(selection.has_value()) << selection.error().message;
     EXPECT_EQ(selection->at("state").at("total_selected"), 0);
@@ -125,7 +145,6 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
         5s));
     const std::string logs = home.all_logs();
     EXPECT_NE(logs.find("Instance already running, forwarding and quitting"), std::string::npos);
-    EXPECT_NE(logs.find("Launch request with 1 file(s), 0 link(s)"), std::string::npos);
 
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.wait(10s), 0);

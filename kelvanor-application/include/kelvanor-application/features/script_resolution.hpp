@@ -17,10 +17,10 @@ namespace kelvanor::application {
 
 inline constexpr std::size_t bundle_module_limit = 256;
 inline constexpr std::size_t bundle_source_limit = 4'194'304;
-inline constexpr std::size_t library_script_limit = 4'194'304;
 
 // A module's text, or nothing when it is not a plain file inside the library
-// under exactly that name (letter case counts) or is not readable text.
+// under exactly that name (letter case counts) or is not UTF-8 text. Paths
+// are checked by the script library's `resolve_library_script_path`.
 std::optional<std::string> read_library_module(const std::filesystem::path& library_root,
                                                std::string_view path);
 
