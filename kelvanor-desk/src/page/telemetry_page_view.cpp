@@ -89,7 +89,7 @@ kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle&
 // the trailing drop target starts; the page's probe is laid out before it.
 kui::AnyElement bounds_probe(std::shared_ptr<AddRowReveal> reveal, bool trailing) {
     auto probe = kui::canvas(
-        [reveal, trailing](kui::Bounds b, kui::Window& w, kui::App&) {
+        [reveal, trailing](kui::Bounds b, kui::Window&, kui::App&) {
             if (trailing) {
                 reveal->rows = RevealRect{b.origin.x, reveal->page.y, b.size.width,
                                           b.origin.y - reveal->page.y};
@@ -97,17 +97,12 @@ kui::AnyElement bounds_probe(std::shared_ptr<AddRowReveal> reveal, bool trailing
                 reveal->page = RevealRect{b.origin.x, b.origin.y, b.size.width, b.size.height};
                 // Window coordinates here are logical pixels already.
                 reveal->scale = 1.0F;
-                (void)w;
             }
         },
         [](kui::Bounds, kui::Window&, kui::App&) {});
     probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
     return kui::into_any(std::move(probe));
 }
-
-}  // namespace
-
-namespace {
 
 kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowReveal>& reveal) {
     auto control = kui::div();
