@@ -6,7 +6,7 @@
 
 #include <asio/io_context.hpp>
 
-#include "kelvanor-application/features/analysis_service_submitter.hpp"
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
@@ -115,7 +115,7 @@ void BM_JobInputOfARecording(benchmark::State& state) {
     WorkerBench bench;
     auto captured = bench.sources->capture_snapshot(bench.source, std::nullopt);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(job_input_of(*captured->snapshot));
+        benchmark::DoNotOptimize(source_of(*captured->snapshot));
     }
 }
 BENCHMARK(BM_JobInputOfARecording)->Unit(benchmark::kMillisecond);

@@ -297,8 +297,12 @@ ChangeOutcome CursorFeature::prepare_commit(const PublishedSnapshot& snapshot,
             range->range;
     }
     const std::uint64_t call = request.expected_revision.value_or(expected);
-    if (expected != cursor->revision || call != cursor->revision) {
+    if (call != cursor->revision) {
         return std::unexpected(ApplicationError::revision_conflict(call, cursor->revision));
+    }
+    if (expected != cursor->revision) {
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      "Inconsistent expected revision."));
     }
     if (auto valid = validate_cursor_view(after, *field, cursor->available); !valid) {
         return std::unexpected(valid.error());

@@ -287,8 +287,13 @@ ChangeOutcome SettingsFeature::mutate_publication(const Json& document,
         return std::unexpected(revision.error());
     }
     const std::uint64_t call = request.expected_revision.value_or(configure->expected_revision);
-    if (configure->expected_revision != *revision || call != *revision) {
+    if (call != *revision) {
         return std::unexpected(ApplicationError::revision_conflict(call, *revision));
+    }
+    // A replayed call whose revision was renewed: a conflict here would show
+    // expected = actual, so it is answered as the workspace answers it.
+    if (configure->expected_revision != *revision) {
+        return std::unexpected(invalid("Inconsistent expected revision."));
     }
     auto found = locate_object_settings(document, target_.id, configure->target);
     if (!found) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-application/features/analysis_service_submitter.hpp"
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "support/run_task.hpp"
 #include "telemetry_fixture.hpp"

@@ -131,6 +131,20 @@ TEST(SettingsFeatureTest, ConfigureRefusesInItsOrder) {
     }
 }
 
+TEST(SettingsFeatureTest, ARenewedCallRevisionWithAnOldArgumentRevisionIsInconsistent) {
+    SettingsFeature feature(target_named("plot_trace"));
+    MutationRequest request{"plot_trace",
+                            "configure",
+                            {{"expected_revision", 2},
+                             {"target", trace_id.to_string()},
+                             {"settings", {{"show_value", true}}}}};
+    request.expected_revision = 3;
+    auto staged = feature.mutate_publication(document(), std::move(request));
+    ASSERT_FALSE(staged.has_value());
+    EXPECT_EQ(staged.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(staged.error().message, "Inconsistent expected revision.");
+}
+
 TEST(SettingsFeatureTest, AChangeListsWhatChangedAndUndoesWhileItStillHolds) {
     auto staged = configure(document(),
                             {{"show_value", true}, {"point_radius", 1.5}, {"fill_opacity", 0.25}});
