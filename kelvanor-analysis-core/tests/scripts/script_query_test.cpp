@@ -35,7 +35,7 @@ TEST(ScriptQuery, ScriptsReadTheirInputAndReturnJson) {
         {"2.0", 2},
         // Integral numbers come back as integers, empty tables as objects.
         {"data.laps", Json::array({90.5, 91.25, "dnf", 89})},
-        {"{a = data.empty, b = data.empty}", {{"a", Json::object()}, {"b", Json::object()}}},
+        {"{data.empty, data.empty}", Json::array({Json::object(), Json::object()})},
     };
     for (const Case& c : cases) {
         auto result = run(c.source, input);

@@ -1,5 +1,7 @@
 #include "kelvanor-application/features/workspace_feature.hpp"
 
+#include "call_revision.hpp"
+
 #include <algorithm>
 #include <set>
 
@@ -148,18 +150,6 @@ std::expected<DecodedCall, ApplicationError> decode_call(const std::string& oper
         });
     }
     return std::unexpected(invalid("Unknown workspace operation."));
-}
-
-std::optional<std::uint64_t> call_revision(const MutationRequest& request) {
-    if (request.expected_revision) {
-        return request.expected_revision;
-    }
-    const Json& arguments = request.arguments;
-    if (!arguments.is_object() || !arguments.contains("expected_revision")) {
-        return std::nullopt;
-    }
-    auto revision = read_u64(arguments["expected_revision"]);
-    return revision ? std::optional<std::uint64_t>(*revision) : std::nullopt;
 }
 
 StagedChange stage_page_edits(std::uint64_t revision, std::vector<ws::PageEdit> edits) {

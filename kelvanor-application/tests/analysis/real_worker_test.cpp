@@ -1,6 +1,7 @@
 // The job service driving the built analysis worker over real outings.
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "service_fixture.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -121,6 +122,54 @@ TEST(AnalysisServiceWithTheWorker, BatchQueriesMustNameCapturedSources) {
         EXPECT_EQ(state_of(record), "failed") << c.name;
         EXPECT_EQ(record["result"]["error"]["message"], c.message) << c.name;
     }
+}
+
+TEST(AnalysisServiceWithTheWorker, AMemoryBombFailsItsJobAndTheNextScriptStillRuns) {
+    ServiceFixture fixture(KELVANOR_ANALYSIS_PROGRAM);
+    auto bomb =
+        fixture.submit(client_a, "evaluate", Json::object(),
+                       "local t = {}\nwhile true do t[#t + 1] = string.rep('x', 65536) .. #t end");
+    ASSERT_TRUE(bomb);
+    const Json refused = fixture.finished(*bomb);
+    EXPECT_EQ(state_of(refused), "failed");
+    EXPECT_EQ(refused["result"]["error"]["code"], "limit_exceeded");
+    EXPECT_EQ(refused["result"]["error"]["message"], "script exceeded the memory limit");
+    auto next = fixture.submit(client_a, "evaluate", Json{{"n", 41}}, "data.n + 1");
+    const Json answered = fixture.finished(*next);
+    EXPECT_EQ(answered["result"]["value"], 42) << answered.dump();
+    // The worker that refused the script serves the next one.
+    EXPECT_EQ(answered["result"]["worker_instance"], refused["result"]["worker_instance"]);
+}
+
+TEST(AnalysisServiceWithTheWorker, TelemetrySubmissionsOfCatalogSnapshotsRunAsJobs) {
+    ServiceFixture fixture(KELVANOR_ANALYSIS_PROGRAM);
+    auto file = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
+    ASSERT_TRUE(file);
+    auto boundary = std::make_shared<AcceptedBoundary>();
+    boundary->source_id = Uuid::random_v4();
+    auto snapshot = std::make_shared<CatalogSnapshot>();
+    snapshot->boundary = boundary;
+    snapshot->recording = std::make_shared<CompletedRecording>(CompletedRecording{*file, 0});
+    auto source = source_of(*snapshot);
+    ASSERT_TRUE(source) << source.error().message;
+    const AnalysisServiceSubmitter submitter(fixture.service);
+    AnalysisSubmission submission{
+        .client = client_a,
+        .request = {.operation = "telemetry",
+                    .source = "",
+                    .context = query_on(
+                        **source,
+                        {{"query", "laps"}, {"offset", 0}, {"limit", 8}, {"sectors", false}})},
+        .inputs = {snapshot},
+        .staging = nullptr};
+    auto id = testing::run_task(fixture.io, submitter.submit(std::move(submission)));
+    ASSERT_TRUE(id) << id.error().message;
+    const Json record = fixture.finished(*id);
+    EXPECT_EQ(state_of(record), "completed") << record.dump().substr(0, 1000);
+
+    auto live = std::make_shared<CatalogSnapshot>();
+    live->boundary = boundary;
+    EXPECT_FALSE(source_of(*live));
 }
 
 }  // namespace

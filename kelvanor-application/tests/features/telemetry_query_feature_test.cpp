@@ -305,9 +305,14 @@ TEST(TelemetryQueryFeatureTest, AdmissionRefusalsAndExportDestinationsPassThroug
     relative["destination"] = "laps.zip";
     EXPECT_EQ(telemetry.call("export_channels", relative).error().message,
               "Export could not be saved: Choose an absolute destination.");
-    Json share = export_arguments;
-    share["destination"] = "//server/share/laps.zip";
-    EXPECT_EQ(telemetry.call("export_channels", share).error().code, ErrorCode::unavailable);
+    for (const char* device : {"//server/share/laps.zip", "\\\\server\\share\\laps.zip",
+                               "\\\\?\\C:\\laps.zip", "\\\\.\\pipe\\laps.zip"}) {
+        Json share = export_arguments;
+        share["destination"] = device;
+        auto refused = telemetry.call("export_channels", share);
+        ASSERT_FALSE(refused.has_value()) << device;
+        EXPECT_EQ(refused.error().code, ErrorCode::unavailable) << device;
+    }
 
     telemetry.submitter->refuse_with(
         ApplicationError::retry_later(ErrorCode::busy, "Analysis admission queue is full.", 250));

@@ -19,8 +19,7 @@ using ReadResult = std::expected<ReadOuting, std::string>;
 // What runs on the pool: the file (read there or given) with its laps for the track.
 using ReadStep = std::function<ReadResult(const telemetry::TrackHandle&)>;
 
-ReadOuting with_laps(telemetry::TelemetryFile opened, const telemetry::TrackHandle& track) {
-    auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(opened));
+ReadOuting with_laps(telemetry::FileHandle file, const telemetry::TrackHandle& track) {
     DetectedLaps laps = detect_outing_laps(file, track);
     return ReadOuting{.file = std::move(file), .laps = std::move(laps)};
 }
@@ -29,7 +28,7 @@ ReadResult read_outing(const std::filesystem::path& path, const telemetry::Track
     auto opened = telemetry::open_telemetry_file(path);
     if (!opened)
         return std::unexpected(opened.error().text());
-    return with_laps(std::move(*opened), track);
+    return with_laps(std::make_shared<const telemetry::TelemetryFile>(std::move(*opened)), track);
 }
 
 void finish(kui::App& app, std::filesystem::path path, std::uint64_t track_generation,
@@ -82,9 +81,14 @@ void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone
 
 void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::filesystem::path path,
                           LoadFileDone done) {
-    auto held = std::make_shared<std::optional<telemetry::TelemetryFile>>(std::move(file));
-    ReadStep step = [held](const telemetry::TrackHandle& track) -> ReadResult {
-        return with_laps(std::move(**held), track);
+    add_telemetry_outing(app, std::make_shared<const telemetry::TelemetryFile>(std::move(file)),
+                         std::move(path), std::move(done));
+}
+
+void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
+                          LoadFileDone done) {
+    ReadStep step = [file = std::move(file)](const telemetry::TrackHandle& track) -> ReadResult {
+        return with_laps(file, track);
     };
     run_load(app, std::move(path), std::move(step), std::move(done));
 }

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "kelvanor-desk/state/cursor.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
 namespace kelvanor::desk {
@@ -120,6 +123,39 @@ float sectors_column_width_px(std::size_t sector_count) {
     const float strip = sectors_strip_padding_px +
                         static_cast<float>(sector_count) * (sector_dot_px + sector_gap_px);
     return std::max(sectors_column_min_px, strip);
+}
+
+std::optional<OffsetChipText> offset_chip_text(OffsetChipAxis axis, double time_offset_seconds,
+                                               double distance_offset_meters, bool imperial) {
+    constexpr double smallest_offset = 1e-9;
+    if (axis == OffsetChipAxis::track_distance)
+        return std::nullopt;
+    const bool on_time = axis == OffsetChipAxis::time;
+    const double offset = on_time ? time_offset_seconds : distance_offset_meters;
+    if (!std::isfinite(offset) || std::abs(offset) < smallest_offset)
+        return std::nullopt;
+    const telemetry::ConcreteUnit unit =
+        on_time    ? telemetry::ConcreteUnit(telemetry::TimeUnit::Seconds)
+        : imperial ? telemetry::ConcreteUnit(telemetry::DistanceUnit::Feet)
+                   : telemetry::ConcreteUnit(telemetry::DistanceUnit::Meters);
+    return OffsetChipText{
+        .value = fmt::format("{:+.{}f}", unit.from_canonical(offset), on_time ? 3 : 1),
+        .unit = std::string(unit.symbol())};
+}
+
+void reset_lap_offset(kui::App& app, const LapTableEntry& entry) {
+    const auto* cursor = app.try_global<CursorEntity>();
+    const CursorAxis axis = cursor ? app.read(cursor->entity).axis : CursorAxis::track_distance;
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& laps, SelectionContext& cx) {
+                   const SelectedLapEntry* selected = laps.find(entry.key());
+                   if (!selected || axis == CursorAxis::track_distance)
+                       return;
+                   const bool on_time = axis == CursorAxis::time;
+                   set_presentation(laps, cx, entry.key(), selected->color_index,
+                                    on_time ? 0 : selected->time_offset_seconds,
+                                    on_time ? selected->distance_offset_meters : 0);
+               });
 }
 
 void toggle_lap_selection(kui::App& app, const LapTableEntry& entry) {

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <memory>
 
+#include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
@@ -58,7 +61,29 @@ struct RowState {
     bool selected = false;
     bool reference = false;
     std::uint64_t color_index = 0;
+    std::optional<OffsetChipText> offset{};
+    bool negative_offset = false;
 };
+
+OffsetChipAxis chip_axis(const kui::App& app) {
+    const auto* cursor = app.try_global<CursorEntity>();
+    if (!cursor)
+        return OffsetChipAxis::track_distance;
+    switch (app.read(cursor->entity).axis) {
+        case CursorAxis::time:
+            return OffsetChipAxis::time;
+        case CursorAxis::distance:
+            return OffsetChipAxis::distance;
+        case CursorAxis::track_distance:
+            break;
+    }
+    return OffsetChipAxis::track_distance;
+}
+
+bool imperial_units(const kui::App& app) {
+    const auto* settings = app.try_global<AppSettingsEntity>();
+    return settings && app.read(settings->entity).unit_set == UnitSet::Imperial;
+}
 
 kui::Hsla theme_color(const kit::Theme& theme, std::size_t entry) {
     return theme.colors.values[entry];
@@ -284,6 +309,83 @@ kui::Div actions_button(const LapTableRow& row, const kit::Theme& theme) {
     return button;
 }
 
+float text_width(kui::App& app, const std::string& text, design::TypeRole role, float scale) {
+    const design::TypeSpec& spec = design::design_type_spec(role);
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = {.family = mono_font, .weight = {400}, .style = kui::FontStyle::normal};
+    return app.text_system().shape_line(text, spec.size_px * scale, std::span(&run, 1)).width();
+}
+
+// The chip over a shifted lap's row: its offset, or an arrow when the row is too narrow; a click
+// resets the offset and goes no further.
+kui::Div offset_chip(const LapTableRow& row, const RowState& state, const RowGeometry& geometry,
+                     kui::App& app) {
+    constexpr float chip_gap_px = 2.f;
+    constexpr float chip_padding_px = 3.f;
+    constexpr float columns_before_sectors_px = 146.f;
+    constexpr float fit_slack_px = 4.f;
+    const OffsetChipText& text = *state.offset;
+    const float scale = geometry.scale;
+    const float needed = text_width(app, text.value, design::TypeRole::Axis, scale) +
+                         text_width(app, text.unit, design::TypeRole::Caption, scale) +
+                         (chip_gap_px + 2 * chip_padding_px) * scale;
+    const float strip_end =
+        (columns_before_sectors_px +
+         (sectors_column_width_px(geometry.sectors) + geometry.strip_width() / scale) / 2) *
+        scale;
+    const float free = geometry.bounds.size.width - actions_column_px * scale - strip_end;
+    const bool compact = needed + fit_slack_px * scale > free + 0.01f;
+
+    auto chip = kui::div();
+    chip.id(kui::ElementId("lap-offset", row.entry.key()))
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(reset_offset_text))
+        .flex()
+        .flex_row()
+        .items_baseline()
+        .h(kui::rems(1))
+        .px(dp(chip_padding_px))
+        .gap(dp(chip_gap_px))
+        .rounded(kui::rems(design::design_geometry("chip_radius")))
+        .text_color(design::design_color("tertiary"))
+        .cursor_pointer()
+        .hover(
+            [](kui::StyleRefinement s) { return std::move(s).bg(design::design_color("hover")); });
+    if (compact) {
+        chip.items_center()
+            .tooltip(kit::text_tooltip(kui::SharedString(std::string(reset_offset_text) + " " +
+                                                         text.value + " " + text.unit)))
+            .child(
+                kit::Icon(state.negative_offset ? "icons/arrow-left.svg" : "icons/arrow-right.svg")
+                    .with_color(design::design_color("tertiary")));
+    } else {
+        auto value = kui::div();
+        design::apply_type_spec(std::move(value), design::TypeRole::Axis);
+        value.child(kui::text(kui::SharedString(text.value)));
+        auto unit = kui::div();
+        design::apply_type_spec(std::move(unit), design::TypeRole::Caption);
+        unit.child(kui::text(kui::SharedString(text.unit)));
+        chip.tooltip(kit::text_tooltip(reset_offset_text))
+            .child(std::move(value))
+            .child(std::move(unit));
+    }
+    LapTableEntry entry = row.entry;
+    chip.on_click([entry](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+        reset_lap_offset(a, entry);
+        w.stop_propagation();
+    });
+    auto place = kui::div();
+    place.absolute()
+        .top(kui::px(0))
+        .right(dp(actions_column_px))
+        .h_full()
+        .flex()
+        .items_center()
+        .child(std::move(chip));
+    return place;
+}
+
 RowState row_state(const LapTableRow& row, const LapTableHoverState& hover, const kui::App& app) {
     RowState state;
     state.hovered = hover.hovered == row.entry.key();
@@ -291,6 +393,11 @@ RowState row_state(const LapTableRow& row, const LapTableHoverState& hover, cons
     if (const SelectedLapEntry* entry = laps.find(row.entry.key())) {
         state.selected = true;
         state.color_index = entry->color_index;
+        const OffsetChipAxis axis = chip_axis(app);
+        state.offset = offset_chip_text(axis, entry->time_offset_seconds,
+                                        entry->distance_offset_meters, imperial_units(app));
+        state.negative_offset = (axis == OffsetChipAxis::time ? entry->time_offset_seconds
+                                                              : entry->distance_offset_meters) < 0;
     }
     state.reference = laps.reference && laps.reference->id() == row.entry.key();
     return state;
@@ -345,6 +452,8 @@ kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const Tab
     cells.absolute().top(kui::px(0)).left(kui::px(0)).size_full();
     line.child(std::move(cells));
     line.child(reference_radio(row, state, geometry, app));
+    if (state.offset)
+        line.child(offset_chip(row, state, geometry, app));
     if (state.hovered)
         line.child(actions_button(row, theme));
     return kui::into_any(std::move(line));

@@ -38,15 +38,14 @@ void activate_main_window_for_launch(const LaunchRequest& request, kui::WindowHa
     if (!shown || request.empty()) {
         return;  // a window that has gone takes no request
     }
+    telemetry::module_logger("kelvanor_desk::launch_request")
+        ->info("Launch request with {} file(s), {} link(s)", request.files.size(),
+               request.urls.size());
     if (!root) {
         telemetry::module_logger("kelvanor_desk::launch_request")
             ->warn("Launch request with {} file(s) arrived before the root view",
                    request.files.size());
         return;
-    }
-    if (!request.urls.empty()) {
-        telemetry::module_logger("kelvanor_desk::launch_request")
-            ->info("Launch request with {} link(s)", request.urls.size());
     }
     app.foreground()
         .spawn([request, main_window, weak = root->downgrade(), &app] {

@@ -1,4 +1,5 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
+#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -20,7 +21,10 @@
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shell/startup_notices.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -115,11 +119,13 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     kui::ForegroundExecutor* ui = &app.foreground();
     init_app_globals(app, std::move(storage));
     install_math_channel_registry(app);
+    install_plot_rows(app);
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
     app.set_global(launch.maps);
     launch.timing.kit_ready = StartupTiming::Clock::now();
-    auto opened = open_main_window(app);
+    register_files_panel_actions(app);
+    auto opened = open_main_window(app, main_window_neighbours(app));
     if (!opened) {
         stop_with_fatal_error("open the main window: " + opened.error().message);
     }

@@ -46,11 +46,15 @@ void PageGate::hold_until(std::uint64_t until_ms) {
 
 PageGateHandle page_gate_register(kui::EntityId page, const PageRef& page_ref) {
     PageGateRegistry& gates = registry();
-    if (auto found = gates.gated_pages.find(page); found != gates.gated_pages.end())
+    // An entry whose page was released belongs to another page that had the same id (in an
+    // app that has ended); it is replaced.
+    if (auto found = gates.gated_pages.find(page);
+        found != gates.gated_pages.end() &&
+        !(found->second.page.is_released() && !page_ref.is_released()))
         return found->second.gate;
     const bool active = gates.active_page == page;
     auto gate = std::make_shared<PageGate>(active);
-    gates.gated_pages.emplace(page, PageGateEntry{.gate = gate, .page = page_ref});
+    gates.gated_pages.insert_or_assign(page, PageGateEntry{.gate = gate, .page = page_ref});
     return gate;
 }
 

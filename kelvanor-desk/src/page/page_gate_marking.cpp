@@ -5,13 +5,32 @@
 
 namespace kelvanor::desk {
 
+namespace {
+
+// Whether a refresh is queued with this app. Kept by the app rather than by the thread, so an app
+// that ends with a refresh still queued leaves nothing behind for the next one.
+struct PendingPageRefresh {
+    bool pending = false;
+};
+
+bool& refresh_pending(kui::App& app) {
+    if (!app.has_global<PendingPageRefresh>())
+        app.set_global(PendingPageRefresh{});
+    return app.global_mut<PendingPageRefresh>().pending;
+}
+
+}  // namespace
+
 void mark_page_gate(kui::App& app) {
-    if (page_gate_request_refresh())
-        app.defer([](kui::App& a) { run_deferred_page_refresh(a); });
+    bool& pending = refresh_pending(app);
+    if (pending)
+        return;
+    pending = true;
+    app.defer([](kui::App& a) { run_deferred_page_refresh(a); });
 }
 
 void run_deferred_page_refresh(kui::App& app) {
-    page_gate_begin_refresh_pass();
+    refresh_pending(app) = false;
     refresh_pages_now(app);
 }
 

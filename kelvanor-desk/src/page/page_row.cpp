@@ -1,36 +1,18 @@
 #include "kelvanor-desk/page/page_row.hpp"
 
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk {
 
-namespace {
-
-// A plot row's saved form while no plot view is installed: kept as it was read, so that saving
-// the page never loses it, and drawn as an empty area.
-struct SavedPlotRow {
-    saved::PersistedTelemetryPlot plot;
-    kui::AnyElement render(kui::Window&, kui::Context<SavedPlotRow>&) {
-        auto area = kui::div();
-        area.size_full();
-        return kui::into_any(std::move(area));
-    }
-};
-
-PlotRowContent saved_plot_row_content(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
-    auto entity = app.new_entity_with(SavedPlotRow{plot});
-    return {.view = kui::to_any_view(entity),
-            .persisted = [entity](const kui::App& a) { return entity.read(a).plot; },
-            .refresh_traces = {}};
-}
-
-}  // namespace
-
 PlotRowContent make_plot_row_content(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
     if (const auto* maker = app.try_global<PlotRowMaker>(); maker != nullptr && maker->make)
         return maker->make(plot, app);
-    return saved_plot_row_content(plot, app);
+    auto entity = TelemetryPlot::create(app, plot);
+    return {.view = kui::to_any_view(entity),
+            .persisted = [entity](const kui::App& a) { return entity.read(a).to_persisted(); },
+            .refresh_traces = {}};
 }
 
 kui::EntityId PageRow::view_id() const {

@@ -160,6 +160,26 @@ void commit_pointer_change(const PlotPointerState& before, PlotPointerState& aft
     });
 }
 
+// A change of the cursor, the lap selection or any lap's data renders the plot again.
+std::vector<kui::Subscription> observe_shared_state(kui::Context<TelemetryPlot>& cx) {
+    const kui::App& app = cx.app();
+    const auto redraw = [](TelemetryPlot&, const auto&, auto& c) { c.notify(); };
+    const auto redraw_on_event = [](TelemetryPlot&, const auto&, const auto&, auto& c) {
+        c.notify();
+    };
+    const auto& cursor = app.global<CursorEntity>().entity;
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    std::vector<kui::Subscription> subscriptions;
+    subscriptions.push_back(cx.observe(cursor, redraw));
+    subscriptions.push_back(cx.template subscribe<CursorEvent>(cursor, redraw_on_event));
+    subscriptions.push_back(cx.observe(selection, redraw));
+    subscriptions.push_back(cx.template subscribe<SelectedLapsEvent>(selection, redraw_on_event));
+    if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
+        subscriptions.push_back(
+            cx.template subscribe<LapDataUpdate>(updates->entity, redraw_on_event));
+    return subscriptions;
+}
+
 }  // namespace
 
 kui::Entity<TelemetryPlot> TelemetryPlot::create(
@@ -168,9 +188,7 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create(
     return app.new_entity<TelemetryPlot>([&](kui::Context<TelemetryPlot>& cx) {
         TelemetryPlot plot;
         plot.id_ = saved.id;
-        plot.saved_height_ = saved.height;
-        if (std::isfinite(saved.height) && saved.height > 0.0F)
-            plot.height_ = saved.height;
+        plot.saved_height_ = saved.height;  // the row's share of its page; the page sets pixels
         plot.laps_ = saved.laps == application::records::widgets::DrawnLaps::all
                          ? traces::DrawnLaps::All
                          : traces::DrawnLaps::Selected;
@@ -188,22 +206,7 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create(
         plot.pointer_ = std::make_shared<PlotPointerState>();
         plot.pointer_->plot_id = cx.entity_id();
         plot.pointer_->on_change = commit_pointer_change;
-        plot.subscriptions_.push_back(
-            cx.observe(app.global<CursorEntity>().entity,
-                       [](TelemetryPlot&, const auto&, auto& c) { c.notify(); }));
-        plot.subscriptions_.push_back(cx.template subscribe<CursorEvent>(
-            app.global<CursorEntity>().entity,
-            [](TelemetryPlot&, const auto&, const CursorEvent&, auto& c) { c.notify(); }));
-        plot.subscriptions_.push_back(
-            cx.observe(app.global<SelectedLapsEntity>().entity,
-                       [](TelemetryPlot&, const auto&, auto& c) { c.notify(); }));
-        plot.subscriptions_.push_back(cx.template subscribe<SelectedLapsEvent>(
-            app.global<SelectedLapsEntity>().entity,
-            [](TelemetryPlot&, const auto&, const SelectedLapsEvent&, auto& c) { c.notify(); }));
-        if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
-            plot.subscriptions_.push_back(cx.template subscribe<LapDataUpdate>(
-                updates->entity,
-                [](TelemetryPlot&, const auto&, const LapDataUpdate&, auto& c) { c.notify(); }));
+        plot.subscriptions_ = observe_shared_state(cx);
         return plot;
     });
 }
@@ -252,7 +255,7 @@ void TelemetryPlot::schedule_recheck(kui::Context<TelemetryPlot>& cx) {
 PersistedTelemetryPlot TelemetryPlot::to_persisted() const {
     PersistedTelemetryPlot saved;
     saved.id = id_;
-    saved.height = height_.value_or(saved_height_);
+    saved.height = saved_height_;
     for (const PlotAxisTraces& axis : axes_) {
         saved_plot::PersistedTelemetryPlotAxis saved_axis = axis.axis.to_persisted();
         saved_axis.channels.clear();

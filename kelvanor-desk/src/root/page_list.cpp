@@ -79,6 +79,27 @@ LayoutRecord Root::record_layout(const kui::App& app) const {
     return layout;
 }
 
+Json Root::workspace_record(const kui::App& app) const {
+    Json pages = Json::array();
+    for (const PageEntry& entry : pages_) {
+        if (pages_link_.summary) {
+            pages.push_back(pages_link_.summary(entry.view, app));
+        } else {
+            Json summary = Json::object();
+            summary["id"] = entry.id.to_string();
+            summary["name"] = page_name(entry, app);
+            pages.push_back(std::move(summary));
+        }
+    }
+    Json record = Json::object();
+    record["revision"] = layout_revision_;
+    record["pages"] = std::move(pages);
+    record["active_page"] = has_active_page() ? Json(pages_[active_page_].id.to_string()) : Json();
+    record["contract_version"] = workspace_contract_version;
+    record["skill_version"] = workspace_skill_version;
+    return record;
+}
+
 void Root::focus_active_page(kui::Window& window) {
     if (has_active_page()) {
         window.refresh();

@@ -87,13 +87,17 @@ kui::Entity<Root> Root::make(RootNeighbours neighbours, kui::Window& window, kui
     return root;
 }
 
-std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app) {
+std::optional<kui::Entity<Root>> root_of_window(kui::WindowHandle window, const kui::App& app) {
     const auto* registry = app.try_global<RootRegistry>();
     if (registry == nullptr) {
         return std::nullopt;
     }
-    const auto found = registry->roots.find(window.handle().id);
+    const auto found = registry->roots.find(window.id);
     return found == registry->roots.end() ? std::nullopt : found->second.upgrade();
+}
+
+std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app) {
+    return root_of_window(window.handle(), app);
 }
 
 std::uint64_t Root::layout_changed(kui::Window& window, kui::Context<Root>& cx) {

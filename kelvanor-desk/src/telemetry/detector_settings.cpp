@@ -18,10 +18,10 @@ namespace {
 constexpr std::size_t support_color_position = 83;
 constexpr float detector_gap_px = 12;
 
-std::vector<std::optional<std::string>> detector_keys(const TelemetryPage& page) {
+std::vector<std::optional<std::string>> detector_keys(const DetectorListPage& page) {
     std::vector<std::optional<std::string>> keys;
     keys.reserve(page.event_detectors.size());
-    for (const PageEventConfig& detector : page.event_detectors)
+    for (const DetectorListEntry& detector : page.event_detectors)
         keys.push_back(detector.script);
     return keys;
 }

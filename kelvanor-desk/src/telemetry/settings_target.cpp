@@ -16,14 +16,14 @@ struct Overloaded : F... {
 ViewIdentity SettingsTarget::identity(const kui::App& app) const {
     return std::visit(
         Overloaded{
-            [&](const kui::Entity<TelemetryPlot>& plot) { return plot.read(app).id; },
+            [&](const kui::Entity<SettingsPlotTarget>& plot) { return plot.read(app).id; },
             [](const WidgetTarget& widget) { return widget.id; },
             [](const std::shared_ptr<DynamicSettingsView>& view) { return view->identity(); }},
         target);
 }
 
 kui::EntityId SettingsTarget::entity_id() const {
-    return std::visit(Overloaded{[](const kui::Entity<TelemetryPlot>& plot) { return plot.id(); },
+    return std::visit(Overloaded{[](const kui::Entity<SettingsPlotTarget>& plot) { return plot.id(); },
                                  [](const WidgetTarget& widget) { return widget.entity_id; },
                                  [](const std::shared_ptr<DynamicSettingsView>& view) {
                                      return view->entity_id();
@@ -31,7 +31,7 @@ kui::EntityId SettingsTarget::entity_id() const {
                       target);
 }
 
-std::optional<kui::Bounds> ViewBounds::find(kui::EntityId id) const {
+std::optional<kui::Bounds> DrawnViewBounds::find(kui::EntityId id) const {
     auto it = by_entity.find(id);
     if (it == by_entity.end())
         return std::nullopt;
@@ -51,14 +51,14 @@ float settings_aspect_ratio(std::optional<float> width, std::optional<float> hei
 float settings_aspect_ratio(const SettingsTarget& target, const kui::App& app) {
     return std::visit(
         Overloaded{
-            [&](const kui::Entity<TelemetryPlot>& plot) {
+            [&](const kui::Entity<SettingsPlotTarget>& plot) {
                 const std::optional<PlotBounds>& bounds = *plot.read(app).last_bounds;
                 if (!bounds)
                     return default_settings_aspect_ratio;
                 return settings_aspect_ratio(bounds->width, bounds->height);
             },
             [&](const WidgetTarget& widget) {
-                const ViewBounds* all = app.try_global<ViewBounds>();
+                const DrawnViewBounds* all = app.try_global<DrawnViewBounds>();
                 std::optional<kui::Bounds> bounds =
                     all ? all->find(widget.entity_id) : std::nullopt;
                 if (!bounds)

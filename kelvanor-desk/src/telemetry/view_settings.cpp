@@ -13,7 +13,7 @@ struct Overloaded : F... {
 };
 
 void tell_target_closed(const SettingsTarget& target, kui::App& app) {
-    std::visit(Overloaded{[](const kui::Entity<TelemetryPlot>&) {},
+    std::visit(Overloaded{[](const kui::Entity<SettingsPlotTarget>&) {},
                           [&](const WidgetTarget& widget) {
                               if (widget.settings_closed)
                                   widget.settings_closed(app);

@@ -11,11 +11,15 @@
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/outing_row.hpp"
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/files_panel_link.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 
@@ -73,6 +77,19 @@ TEST(FilesPanel, ARealFileLoadsInTheBackgroundAndListsTheDetectedLaps) {
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_ibt.png"));
 }
 
+TEST(FilesPanel, TheRootViewsLinkAddsAFileItReadAndDrawsThePanel) {
+    PanelWindow w;
+    auto read = telemetry::open_telemetry_file(testing::testdata("ibt/amg.ibt"));
+    ASSERT_TRUE(read.has_value());
+    const root::FilesPanelLink link = files_panel_link(w.panel);
+    EXPECT_EQ(link.view.entity_id(), w.panel.id());
+    link.add_outing({.file = std::move(*read), .path = testing::testdata("ibt/amg.ibt")}, w.window,
+                    w.app);
+    w.settle();
+    ASSERT_EQ(w.state().outings.size(), 1u);
+    EXPECT_EQ(w.app.read(w.state().outings[0]).laps.size(), 1u);
+}
+
 TEST(FilesPanel, AFileThatCannotBeReadAddsNothingAndSaysWhy) {
     PanelWindow w;
     auto loaded = w.load(testing::testdata("ibt/invalid_test_file.ibt"));
@@ -116,6 +133,30 @@ TEST(FilesPanel, ClickingALapRowTogglesItsSelectionAndRefMakesItTheReference) {
     w.click(*w.lap_row(second));
     EXPECT_FALSE(w.selection().contains(second));
     EXPECT_FALSE(w.selection().reference.has_value());
+}
+
+TEST(FilesPanel, TheOffsetChipOfAShiftedLapResetsItsOffsetAndKeepsTheSelection) {
+    PanelWindow w;
+    auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    const auto lap = w.app.read(outing).laps[0];
+    w.click(*w.lap_row(lap.id()));
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     set_presentation(laps, cx, lap.id(), laps.entries[0].color_index, 1.25, 0);
+                 });
+    EXPECT_EQ(w.node(kui::AccessRole::button, reset_offset_text), nullptr)
+        << "no chip on the track-distance axis";
+    w.app.update(w.app.global<CursorEntity>().entity, [](CursorState& cursor, CursorContext& cx) {
+        set_axis(cursor, cx, CursorAxis::time);
+    });
+    w.settle();
+    EXPECT_TRUE(contains(w.texts(), "+1.250"));
+    const auto* chip = w.node(kui::AccessRole::button, reset_offset_text);
+    ASSERT_NE(chip, nullptr);
+    w.click(*chip);
+    ASSERT_TRUE(w.selection().contains(lap.id()));
+    EXPECT_EQ(w.selection().find(lap.id())->time_offset_seconds, 0);
+    EXPECT_EQ(w.node(kui::AccessRole::button, reset_offset_text), nullptr);
 }
 
 TEST(FilesPanel, BestsFollowEnabledOutingsAndTheGlobalOptimalLapAppears) {

@@ -1,6 +1,7 @@
 #include "files_panel/panel_fixture.hpp"
 
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
@@ -19,6 +20,7 @@ kui::App& prepared(kui::TestApp& test_app) {
     install_lap_data_updates(app);
     install_selected_laps(app);
     install_track_state(app);
+    install_cursor(app);
     return app;
 }
 

@@ -80,5 +80,27 @@ TEST(LapTable, LabelsAndTheSectorsColumnWidth) {
         EXPECT_EQ(sectors_column_width_px(w.sectors), w.px) << w.sectors;
 }
 
+TEST(LapTable, TheOffsetChipShowsTheShiftOnTheCursorsAxisWithItsSignAndUnit) {
+    struct Case {
+        OffsetChipAxis axis;
+        double time;
+        double distance;
+        bool imperial;
+        std::optional<OffsetChipText> text;
+    };
+    const std::vector<Case> cases = {
+        {OffsetChipAxis::time, 1.25, 0, false, OffsetChipText{"+1.250", "s"}},
+        {OffsetChipAxis::time, -0.5, 30, false, OffsetChipText{"-0.500", "s"}},
+        {OffsetChipAxis::distance, 0, -12.5, false, OffsetChipText{"-12.5", "m"}},
+        {OffsetChipAxis::distance, 0, 10, true, OffsetChipText{"+32.8", "ft"}},
+        {OffsetChipAxis::time, 0.0000000005, 0, false, std::nullopt},
+        {OffsetChipAxis::track_distance, 3, 30, false, std::nullopt},
+        {OffsetChipAxis::distance, 3, 0, false, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(offset_chip_text(c.axis, c.time, c.distance, c.imperial), c.text)
+            << static_cast<int>(c.axis) << " " << c.time << " " << c.distance;
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

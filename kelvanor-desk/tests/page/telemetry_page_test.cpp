@@ -5,7 +5,10 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/preferences_writer.hpp"
 #include "page/page_window.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -70,13 +73,17 @@ TEST(TelemetryPage, ASavedPageComesBackByteForByteThroughTheLivePage) {
         PageWindow w(read_page(saved));
         EXPECT_EQ(written(w.read().to_persisted(w.app)), saved);
     }
-    // The built-in page too, with and without plot views installed.
+    // The built-in page too, through stand-in plots and through the plot views of the program.
     const std::string basic = written(basic_telemetry_page_record());
-    PageWindow with_plots(read_page(basic));
-    EXPECT_EQ(written(with_plots.read().to_persisted(with_plots.app)), basic);
-    kui::TestApp bare;
-    auto page = TelemetryPage::from_persisted(read_page(basic), bare.app());
-    EXPECT_EQ(written(page.read(bare.app()).to_persisted(bare.app())), basic);
+    PageWindow with_stand_ins(read_page(basic));
+    EXPECT_EQ(written(with_stand_ins.read().to_persisted(with_stand_ins.app)), basic);
+    testing::TemporaryFolder folder;
+    PreferencesWriter writer([&] { return folder.path(); });
+    kui::TestApp program;
+    init_app_globals(program.app(), PersistentStorage::load_from(
+                                        {.own = folder.path(), .installed = std::nullopt}, writer));
+    auto page = TelemetryPage::from_persisted(read_page(basic), program.app());
+    EXPECT_EQ(written(page.read(program.app()).to_persisted(program.app())), basic);
 }
 
 TEST(TelemetryPage, OlderPagesAreWrittenInTheCurrentShape) {

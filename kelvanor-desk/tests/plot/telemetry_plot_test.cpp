@@ -4,6 +4,16 @@
 
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 
+#include "kelvanor-desk/page/page_actions.hpp"
+#include "kelvanor-desk/page/page_row.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/plot_rows.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "ui-framework/window_options.hpp"
+
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -292,6 +302,86 @@ TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {
     EXPECT_EQ(after[0].value, "0.000") << "the new reference";
     EXPECT_NEAR(std::stod(after[1].value), -std::stod(before[1].value), 0.0015)
         << "the old reference now differs by as much the other way";
+}
+
+struct PageHost {
+    kui::Entity<TelemetryPage> page;
+    kui::AnyElement render(kui::Window& window, kui::Context<PageHost>& cx) {
+        auto view = kui::div();
+        view.relative_position()
+            .size_full()
+            .bg(orsolt::ui::design::design_color("app"))
+            .child(page);
+        orsolt::ui::Root::append_layers(view, window, cx.app());
+        return kui::into_any(std::move(view));
+    }
+};
+
+TEST_F(PlotOnRealLaps, TheBasicTelemetryPageDrawsTheSelectedLaps) {
+    orsolt::ui::init(app);
+    register_page_actions(app);
+    install_plot_rows(app);
+    const auto page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
+    kui::WindowOptions options;
+    options.size = {1400, 900};
+    const kui::WindowHandle page_window =
+        *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            return kui::to_any_view(
+                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(PageHost{page})), w, a));
+        });
+    std::size_t plots = 0;
+    const auto loading = [&] {
+        plots = 0;
+        for (const PageRow& row : page.read(app).rows) {
+            const auto plot = row.plot.view.downcast<TelemetryPlot>();
+            if (!plot)
+                continue;
+            ++plots;
+            for (const PlotAxisTraces& axis : plot->read(app).axes())
+                for (const traces::ChannelTrace& trace : axis.traces)
+                    if (trace.loading())
+                        return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 500 && (test_app.run_until_parked(), test_app.draw(page_window), loading());
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(plots, 7u) << "Delta T, Speed, Brake, Throttle, Steering Angle, Lateral Offset, Gear";
+    EXPECT_FALSE(loading());
+    test_app.draw(page_window);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(page_window), app,
+                                         "basic_telemetry_page_amg.png"));
+}
+
+TEST(PlotRows, PagesBuildTheirPlotRowsAsPlotViewsOnceInstalled) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    install_interaction_changes(app);
+    app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+    install_selected_laps(app);
+    install_track_state(app);
+    install_lap_data_updates(app);
+    install_cursor(app);
+    install_plot_rows(app);
+    const PersistedTelemetryPlot saved = saved_plot_record();
+    const PlotRowContent row = make_plot_row_content(saved, app);
+    const auto plot = row.view.downcast<TelemetryPlot>();
+    ASSERT_TRUE(plot);
+    EXPECT_EQ(plot->read(app).axes().size(), 2u);
+    using Saved = application::Record<PersistedTelemetryPlot>;
+    EXPECT_EQ(Saved::write(row.persisted(app)).dump(), Saved::write(saved).dump());
+}
+
+TEST(PlotPadding, AShortPlotGivesUpItsPaddingBeforeItsDrawingArea) {
+    const float rem = 14.0F;  // 40/14 rem is 40 px, the padding 8 px
+    const struct {
+        std::optional<float> height;
+        float padding;
+    } cases[] = {{std::nullopt, 0}, {30, 0}, {40, 0}, {46, 3}, {56, 8}, {300, 8}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(TelemetryPlot::vertical_padding(c.height, rem), c.padding)
+            << c.height.value_or(-1);
 }
 
 TEST(PlotRecord, ASavedPlotComesBackAsItWasSaved) {

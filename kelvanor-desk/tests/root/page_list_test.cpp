@@ -243,6 +243,18 @@ TEST(PageList, ATabsMenuDuplicatesAndRemovesItsPageButNotTheLast) {
     EXPECT_EQ(f.names().size(), 1U) << "the last page's Remove Page is disabled";
 }
 
+TEST(PageList, ThePublishedWorkspaceNamesTheRevisionThePagesAndTheActivePage) {
+    RootFixture empty;
+    EXPECT_EQ(empty.root().read(empty.app).workspace_record(empty.app).dump(),
+              R"({"revision":0,"pages":[],"active_page":null,"contract_version":1,)"
+              R"("skill_version":"1.4.0"})");
+    PageListFixture f({"A", "B"}, 1);
+    const Json record = f.view().workspace_record(f.app);
+    EXPECT_EQ(record["pages"].size(), 2U);
+    EXPECT_EQ(record["active_page"], f.view().pages()[1].id.to_string());
+    EXPECT_EQ(record["pages"][1]["name"], "B");
+}
+
 TEST(PageList, TheKeysAddAPageAndRemoveTheActiveOneButNeverTheLast) {
     PageListFixture f({"A"}, 0);
     EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-t"));

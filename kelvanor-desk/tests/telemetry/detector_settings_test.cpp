@@ -9,11 +9,11 @@ namespace {
 
 struct DetectorSettingsTest : ::testing::Test {
     testing::RootWindow w;
-    kui::Entity<TelemetryPage> page = w.app.new_entity_with(TelemetryPage{});
+    kui::Entity<DetectorListPage> page = w.app.new_entity_with(DetectorListPage{});
     kui::Entity<DetectorSettings> list = w.app.new_entity_with(DetectorSettings(page.downgrade()));
 
     void set_detectors(std::vector<std::optional<std::string>> scripts) {
-        w.app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>&) {
+        w.app.update(page, [&](DetectorListPage& p, kui::Context<DetectorListPage>&) {
             p.event_detectors.clear();
             for (auto& script : scripts)
                 p.event_detectors.push_back({std::move(script)});
@@ -97,7 +97,7 @@ TEST_F(DetectorSettingsTest, APageWithoutDetectorsShowsOnlyTheHint) {
 TEST_F(DetectorSettingsTest, AListWhosePageIsGoneDrawsEmpty) {
     set_detectors({"brake.luau"});
     EXPECT_EQ(draw(), 1u);
-    page = w.app.new_entity_with(TelemetryPage{});  // the list's page is released
+    page = w.app.new_entity_with(DetectorListPage{});  // the list's page is released
     EXPECT_EQ(draw(), 1u);                          // nothing rebuilt, nothing reported
 }
 

@@ -76,7 +76,7 @@ struct ViewSettingsDialogTest : ::testing::Test {
 };
 
 TEST_F(ViewSettingsDialogTest, PlotSettingsOpenSizedFromTheWindowAndMarkThePlot) {
-    auto plot = w.app.new_entity_with(TelemetryPlot{.id = {1, 2, 3}});
+    auto plot = w.app.new_entity_with(SettingsPlotTarget{.id = {1, 2, 3}});
     *plot.read(w.app).last_bounds = PlotBounds{0, 0, 400, 100};
     open_view_settings_dialog({plot}, arguments(), w.window, w.app);
 
@@ -176,15 +176,15 @@ TEST_F(ViewSettingsDialogTest, TheSettingsOpenWithTheTargetsAspectRatio) {
     int widget_closed = 0;
     WidgetTarget widget{
         .entity_id = 77, .id = {5}, .settings_closed = [&](kui::App&) { ++widget_closed; }};
-    auto plot = w.app.new_entity_with(TelemetryPlot{.id = {1}});
+    auto plot = w.app.new_entity_with(SettingsPlotTarget{.id = {1}});
     auto view = std::make_shared<FakeDynamicView>();
-    w.app.set_global(ViewBounds{{{77, kui::Bounds{{0, 0}, {300, 200}}}}});
+    w.app.set_global(DrawnViewBounds{{{77, kui::Bounds{{0, 0}, {300, 200}}}}});
     EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 1.5f);
     EXPECT_FLOAT_EQ(settings_aspect_ratio({plot}, w.app), 2.0f);
     EXPECT_FLOAT_EQ(settings_aspect_ratio({view}, w.app), 0.5f);
-    w.app.set_global(ViewBounds{{{77, kui::Bounds{{0, 0}, {300, 0}}}}});
+    w.app.set_global(DrawnViewBounds{{{77, kui::Bounds{{0, 0}, {300, 0}}}}});
     EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 2.0f);
-    w.app.set_global(ViewBounds{});
+    w.app.set_global(DrawnViewBounds{});
     EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 2.0f);
 
     auto settings = w.app.new_entity_with(ViewSettings({widget}, arguments(), 2));

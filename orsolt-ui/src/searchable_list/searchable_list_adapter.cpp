@@ -76,6 +76,12 @@ void SearchableListAdapter::apply_selection_changes(
     }
 }
 
+void SearchableListAdapter::set_items(std::vector<kui::SharedString> next) {
+    items = std::move(next);
+    sections_.clear();
+    matches_.reset();
+}
+
 void SearchableListAdapter::set_sections(std::vector<ItemSection> runs) {
     std::size_t total = 0;
     for (const ItemSection& run : runs)
@@ -221,7 +227,9 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
         return kui::AnyElement();
     const kui::SharedString& text = items[*row];
     return kui::into_any(
-        SearchableListItemElement(kui::ElementId(kui::SharedString(index.element_id())))
+        // Unique within its row's container, which carries the full position.
+        SearchableListItemElement(
+            kui::ElementId(kui::SharedString("searchable-list-item"), index.row))
             .selected(highlighted)
             .checked(holds_value(selected, text))
             .child(one_line(text)));

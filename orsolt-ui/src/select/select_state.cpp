@@ -89,6 +89,32 @@ SelectState SelectState::make(std::vector<kui::SharedString> items,
     return state;
 }
 
+void SelectState::set_items(std::vector<kui::SharedString> items, kui::Context<SelectState>& cx) {
+    std::optional<std::size_t> kept;
+    if (!selected_values.empty()) {
+        auto found = std::find(items.begin(), items.end(), selected_values.front().value);
+        if (found != items.end())
+            kept = static_cast<std::size_t>(found - items.begin());
+    }
+    cx.app().update(list, [&](SelectList& l, SelectList::Cx& lcx) {
+        l.delegate.set_items(std::move(items));
+        lcx.notify();
+    });
+    show_value(kept, cx);
+}
+
+void SelectState::show_value(std::optional<std::size_t> row, kui::Context<SelectState>& cx) {
+    std::vector<SelectedEntry> values;
+    cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
+        if (row && *row < l.delegate.items.size())
+            values.push_back({IndexPath{.row = *row}, l.delegate.items[*row]});
+        l.set_selected_index(values.empty() ? std::nullopt : l.delegate.list_position(*row));
+        l.delegate.selected = values;
+    });
+    selected_values = std::move(values);
+    cx.notify();
+}
+
 void SelectState::set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx) {
     cx.app().update(list, [&](SelectList& l, SelectList::Cx& lcx) {
         l.delegate.set_sections(std::move(sections));

@@ -11,22 +11,16 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
+#include "kelvanor-application/scripts/library_paths.hpp"
 
 namespace kelvanor::application {
 
 inline constexpr std::size_t bundle_module_limit = 256;
 inline constexpr std::size_t bundle_source_limit = 4'194'304;
-inline constexpr std::size_t library_script_limit = 4'194'304;
-
-// The absolute file of a library path inside the library, or `invalid_arguments`
-// "Use a script path relative to the library, without links or reserved
-// directories." for a path that leaves it, names a reserved folder or a
-// device, crosses a link, or is not a script file. Reads attributes only.
-std::expected<std::filesystem::path, ApplicationError> resolve_library_script_path(
-    const std::filesystem::path& library_root, std::string_view path);
 
 // A module's text, or nothing when it is not a plain file inside the library
-// under exactly that name (letter case counts) or is not readable text.
+// under exactly that name (letter case counts) or is not UTF-8 text. Paths
+// are checked by the script library's `resolve_library_script_path`.
 std::optional<std::string> read_library_module(const std::filesystem::path& library_root,
                                                std::string_view path);
 

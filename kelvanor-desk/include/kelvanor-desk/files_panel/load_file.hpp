@@ -24,5 +24,7 @@ void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone
 // detected in the background.
 void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::filesystem::path path,
                           LoadFileDone done = {});
+void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
+                          LoadFileDone done = {});
 
 }  // namespace kelvanor::desk

@@ -90,10 +90,24 @@ std::string lap_row_label(const LapTableRow& row);
 // Width of the Sectors column in design pixels.
 float sectors_column_width_px(std::size_t sector_count);
 
+// The offset chip of a selected lap shifted on the cursor's axis: the value with its sign and
+// unit ("+1.250" "s" on the lap-time axis; metres or feet with one decimal on the distance axis).
+// None on the track-distance axis and for offsets below 1e-9.
+struct OffsetChipText {
+    std::string value;
+    std::string unit;
+    friend bool operator==(const OffsetChipText&, const OffsetChipText&) = default;
+};
+enum class OffsetChipAxis : std::uint8_t { time, distance, track_distance };
+std::optional<OffsetChipText> offset_chip_text(OffsetChipAxis axis, double time_offset_seconds,
+                                               double distance_offset_meters, bool imperial);
+
 // ---- operations the rows issue
 void toggle_lap_selection(kui::App& app, const LapTableEntry& entry);
 void set_reference_lap(kui::App& app, const LapTableEntry& entry);
 bool can_be_reference(const kui::App& app, const LapTableEntry& entry);
+// Sets the lap's offset on the cursor's current axis back to zero.
+void reset_lap_offset(kui::App& app, const LapTableEntry& entry);
 
 kui::AnyElement render_lap_table(LapTable table, kui::Window& window, kui::App& app);
 

@@ -29,8 +29,8 @@ struct PlotRowContent {
     std::function<void(kui::App&)> refresh_traces;
 };
 
-// Makes the plot of a plot row from its saved form. The plot views install it as a global;
-// without it a plot row keeps its saved form untouched and draws an empty area.
+// Makes the plot of a plot row from its saved form, in place of the plot view that follows the
+// app's lap selection: for views that draw plots against other laps, and for tests.
 struct PlotRowMaker {
     std::function<PlotRowContent(const saved::PersistedTelemetryPlot&, kui::App&)> make;
 };

@@ -48,6 +48,7 @@ class TelemetryPlot {
     PersistedTelemetryPlot to_persisted() const;
 
     const application::Uuid& id() const { return id_; }
+    // The row's height in logical pixels, set by the page (none until then).
     std::optional<float> height() const { return height_; }
     void set_height(std::optional<float> height) { height_ = height; }
     const std::vector<PlotAxisTraces>& axes() const { return axes_; }

@@ -32,6 +32,8 @@ struct PageLink {
     std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;
     // The record of a new empty page.
     std::function<Json(std::string name)> empty_page;
+    // The page's published summary (its id, name, rows, settings, layout items, ...).
+    std::function<Json(const kui::AnyView& page, const kui::App&)> summary;
 };
 
 // A page list as saved records, with the active index: what a workspace starts with, and what

@@ -35,6 +35,8 @@ inline constexpr std::chrono::milliseconds frame_rate_refresh_interval{500};
 inline constexpr std::string_view root_element_id = "root";
 inline constexpr std::string_view add_page_element_id = "add-page";
 inline constexpr std::string_view new_page_name = "New Page";
+inline constexpr std::uint32_t workspace_contract_version = 1;
+inline constexpr std::string_view workspace_skill_version = "1.4.0";
 
 struct PageEntry {
     application::Uuid id;
@@ -65,6 +67,9 @@ class Root {
     std::optional<std::size_t> index_of_sequence(std::uint64_t sequence) const;
     std::string page_name(const PageEntry& entry, const kui::App& app) const;
     LayoutRecord record_layout(const kui::App& app) const;
+    // The published "workspace" record: "revision", "pages" (each page's summary, in tab
+    // order), "active_page" (its id, or null), "contract_version" and "skill_version".
+    Json workspace_record(const kui::App& app) const;
 
     // ---- page list operations from the tabs, each undoable ----
     void select_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
@@ -175,5 +180,6 @@ class Root {
 
 // The root view of a window, once Root::make has made one for it.
 std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app);
+std::optional<kui::Entity<Root>> root_of_window(kui::WindowHandle window, const kui::App& app);
 
 }  // namespace kelvanor::desk::root

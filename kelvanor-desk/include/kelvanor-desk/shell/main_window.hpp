@@ -32,8 +32,8 @@ WindowPositionTracker main_window_position(const kui::Window& window);
 // Opens the main window where the persistent storage says it was left (its launch value under
 // "main_window_position"), and stores its position again when it closes. Without the storage
 // global nothing is remembered. The files panel and the pages go into the root view.
-std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
-                                                                root::RootNeighbours neighbours = {});
+std::expected<kui::WindowHandle, kui::UiError> open_main_window(
+    kui::App& app, root::RootNeighbours neighbours = {});
 
 // Stores where the window is now (nothing for a headless window or without the storage).
 void remember_main_window_position(const kui::Window& window, kui::App& app);

@@ -17,25 +17,26 @@ namespace kelvanor::desk {
 inline constexpr std::size_t max_page_event_detectors = 16;
 
 // One detector of a page: the library script it runs, when one is chosen.
-struct PageEventConfig {
+struct DetectorListEntry {
     std::optional<std::string> script;
 };
 
-// What the detector list reads of a page: its detectors in order.
-struct TelemetryPage {
-    std::vector<PageEventConfig> event_detectors;
+// What the detector list reads of a page: its detectors in order. (Not the telemetry page
+// itself, whose saved events hold more; the list is fed from it.)
+struct DetectorListPage {
+    std::vector<DetectorListEntry> event_detectors;
 };
 
 // The card of the detector at one position of its page's list.
 class DetectorCard {
   public:
-    DetectorCard(kui::WeakEntity<TelemetryPage> page, std::size_t position)
+    DetectorCard(kui::WeakEntity<DetectorListPage> page, std::size_t position)
         : page_(std::move(page)), position_(position) {}
     std::size_t position() const { return position_; }
     kui::AnyElement render(kui::Window& window, kui::Context<DetectorCard>& cx);
 
   private:
-    kui::WeakEntity<TelemetryPage> page_;
+    kui::WeakEntity<DetectorListPage> page_;
     std::size_t position_ = 0;
 };
 
@@ -44,13 +45,13 @@ inline constexpr const char* no_detectors_hint =
 
 class DetectorSettings {
   public:
-    explicit DetectorSettings(kui::WeakEntity<TelemetryPage> page) : page_(std::move(page)) {}
+    explicit DetectorSettings(kui::WeakEntity<DetectorListPage> page) : page_(std::move(page)) {}
 
     const std::vector<kui::Entity<DetectorCard>>& cards() const { return cards_; }
     kui::AnyElement render(kui::Window& window, kui::Context<DetectorSettings>& cx);
 
   private:
-    kui::WeakEntity<TelemetryPage> page_;
+    kui::WeakEntity<DetectorListPage> page_;
     std::vector<kui::Entity<DetectorCard>> cards_;
     std::vector<std::optional<std::string>> card_keys_;
 };

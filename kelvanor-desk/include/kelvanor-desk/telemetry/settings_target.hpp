@@ -27,7 +27,7 @@ struct PlotBounds {
 };
 
 // What the settings dialog reads of a plot: its identifier and the bounds it was last drawn in.
-struct TelemetryPlot {
+struct SettingsPlotTarget {
     ViewIdentity id{};
     std::shared_ptr<std::optional<PlotBounds>> last_bounds =
         std::make_shared<std::optional<PlotBounds>>();
@@ -52,7 +52,7 @@ class DynamicSettingsView {
 };
 
 struct SettingsTarget {
-    std::variant<kui::Entity<TelemetryPlot>, WidgetTarget, std::shared_ptr<DynamicSettingsView>>
+    std::variant<kui::Entity<SettingsPlotTarget>, WidgetTarget, std::shared_ptr<DynamicSettingsView>>
         target;
 
     ViewIdentity identity(const kui::App& app) const;
@@ -65,7 +65,7 @@ struct OpenSettings {
 };
 
 // App-wide: the last drawn bounds of views, by entity.
-struct ViewBounds {
+struct DrawnViewBounds {
     std::unordered_map<kui::EntityId, kui::Bounds> by_entity;
     std::optional<kui::Bounds> find(kui::EntityId id) const;
 };

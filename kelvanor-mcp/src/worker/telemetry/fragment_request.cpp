@@ -48,23 +48,39 @@ class Cursor {
         return taken;
     }
 
+    // Numbers of one to three digits up to 255, separated by commas, without
+    // white space; read digit by digit, since this loop carries nearly every
+    // byte the desktop program sends.
     bool bytes(std::vector<std::uint8_t>& out) {
-        if (literal("]")) {
+        const char* at = text_.data();
+        const char* const end = at + text_.size();
+        if (at != end && *at == ']') {
+            text_.remove_prefix(1);
             return true;
         }
-        while (true) {
-            auto value = number();
-            if (!value || *value > std::numeric_limits<std::uint8_t>::max()) {
+        while (at != end) {
+            unsigned value = 0;
+            const char* first = at;
+            while (at != end && *at >= '0' && *at <= '9' && at - first < 4) {
+                value = value * 10 + static_cast<unsigned>(*at - '0');
+                ++at;
+            }
+            const auto digits = at - first;
+            if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && *first == '0') ||
+                at == end) {
                 return false;
             }
-            out.push_back(static_cast<std::uint8_t>(*value));
-            if (literal("]")) {
+            out.push_back(static_cast<std::uint8_t>(value));
+            if (*at == ']') {
+                text_.remove_prefix(static_cast<std::size_t>(at + 1 - text_.data()));
                 return true;
             }
-            if (!literal(",")) {
+            if (*at != ',') {
                 return false;
             }
+            ++at;
         }
+        return false;
     }
 
     bool at_end() const { return text_.empty(); }

@@ -87,6 +87,11 @@ class SelectState {
     static SelectState make(std::vector<kui::SharedString> items, std::optional<IndexPath> selected,
                             kui::Window& window, kui::Context<SelectState>& cx);
 
+    // Replaces the choices (in one section); the choice made stays while its text is offered.
+    void set_items(std::vector<kui::SharedString> items, kui::Context<SelectState>& cx);
+    // Shows the owner's current value as the choice made, without telling the owner: the item
+    // at `row`, or none.
+    void show_value(std::optional<std::size_t> row, kui::Context<SelectState>& cx);
     // Shows the items in sections under their headers; positions stay the items' places.
     void set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx);
     // Focus left the trigger, the list or its search field.

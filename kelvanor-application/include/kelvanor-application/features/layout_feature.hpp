@@ -1,0 +1,34 @@
+#pragma once
+
+// The feature `layout`: the geometry of the analysis pages (plots, axes,
+// traces, widget rows and widgets with persistent identities and relative
+// sizes), read from the published layout and changed one container at a
+// time: rows of a page or widgets of a widget row, reordered or resized.
+
+#include <vector>
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+
+namespace kelvanor::application {
+
+// Sums are single precision, from negative zero, in list order. A list whose
+// sum is not above zero is left alone; otherwise it is divided by its sum
+// when `always`, or when overflow is not allowed and the sum passes 1.
+void normalize_relative_sizes(std::vector<float>& sizes, bool always, bool allow_overflow);
+// Makes room for `fraction` when the others filled the container, inserts it
+// at `index` (the end when past it) and normalises; the sum before that.
+float insert_relative_size(std::vector<float>& sizes, float fraction, std::size_t index,
+                           bool always, bool allow_overflow);
+// Removes the size and scales the others back to the sum they had with it.
+void remove_relative_size(std::vector<float>& sizes, std::size_t index);
+
+class LayoutFeature : public FeatureHandler {
+  public:
+    FeatureDescriptor descriptor() const override;
+    Outcome read_operation(std::string_view operation, const Json& document,
+                           Json arguments) const override;
+    ChangeOutcome mutate_publication(const Json& document, MutationRequest request) const override;
+    ChangeOutcome recover_publication(const Json& document, RecoveryRecord record) const override;
+};
+
+}  // namespace kelvanor::application

@@ -1,0 +1,33 @@
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+
+namespace kelvanor::application {
+
+std::expected<std::shared_ptr<const SourceSnapshot>, ApplicationError> source_of(
+    const CatalogSnapshot& snapshot) {
+    if (!snapshot.recording || !snapshot.boundary) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::unavailable,
+            "Only completed recordings can be sent to the analysis worker."));
+    }
+    return capture_source_snapshot(snapshot.boundary->source_id,
+                                   snapshot.recording->file.storage());
+}
+
+Task<std::expected<Uuid, ApplicationError>> AnalysisServiceSubmitter::submit(
+    AnalysisSubmission submission) const {
+    std::vector<std::shared_ptr<const SourceSnapshot>> sources;
+    for (const SnapshotHandle& input : submission.inputs) {
+        auto source = source_of(*input);
+        if (!source) {
+            co_return std::unexpected(std::move(source.error()));
+        }
+        sources.push_back(std::move(*source));
+    }
+    if (sources.empty()) {
+        co_return co_await service_.submit(submission.client, std::move(submission.request));
+    }
+    co_return co_await service_.submit_batch(submission.client, std::move(submission.request),
+                                             std::move(sources), std::move(submission.staging));
+}
+
+}  // namespace kelvanor::application

@@ -1,0 +1,183 @@
+// Opening a one-hour IBT recording as the command line does, up to its outing listed in the files
+// panel with its laps, beside the reader's own time for the same file and the files panel's lap
+// detection of it. The target: the whole road takes at most the reader's time plus 100 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace {
+
+using namespace kelvanor;
+using namespace kelvanor::desk;
+using Clock = std::chrono::steady_clock;
+
+std::int32_t i32_at(const std::vector<char>& bytes, std::size_t at) {
+    std::int32_t value;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+// The records of amg.ibt repeated with rising session times up to about 200,000 records.
+std::filesystem::path one_hour_recording() {
+    const auto path = std::filesystem::temp_directory_path() / "kelvanor-bench-hour.ibt";
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    std::ifstream in(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::int32_t variables = i32_at(bytes, 24);
+    const std::int32_t table = i32_at(bytes, 28);
+    const std::size_t length = static_cast<std::size_t>(i32_at(bytes, 36));
+    const std::size_t first = static_cast<std::size_t>(i32_at(bytes, 52));
+    std::size_t session_time = 0;
+    for (std::int32_t v = 0; v < variables; ++v) {
+        const char* header = bytes.data() + table + v * 144;
+        if (std::strcmp(header + 16, "SessionTime") == 0) {
+            session_time = static_cast<std::size_t>(
+                i32_at(bytes, static_cast<std::size_t>(table + v * 144 + 4)));
+        }
+    }
+    const std::size_t records = (bytes.size() - first) / length;
+    const auto partial = path.string() + ".partial";
+    std::ofstream out(partial, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(first));
+    double first_time;
+    double last_time;
+    std::memcpy(&first_time, bytes.data() + first + session_time, 8);
+    std::memcpy(&last_time, bytes.data() + first + (records - 1) * length + session_time, 8);
+    const double span = last_time - first_time + 1.0 / 60.0;
+    std::vector<char> record(length);
+    for (std::size_t copy = 0; copy * records < 200000; ++copy) {
+        for (std::size_t r = 0; r < records; ++r) {
+            std::memcpy(record.data(), bytes.data() + first + r * length, length);
+            double time;
+            std::memcpy(&time, record.data() + session_time, 8);
+            time += static_cast<double>(copy) * span;
+            std::memcpy(record.data() + session_time, &time, 8);
+            out.write(record.data(), static_cast<std::streamsize>(length));
+        }
+    }
+    out.close();
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+std::filesystem::path bench_folder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kelvanor-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    return pattern;
+}
+
+// A track whose finish line lies where the recording starts, so the outing fits it.
+telemetry::Track track_at_start(const std::filesystem::path& recording) {
+    auto file = telemetry::open_telemetry_file(recording);
+    const telemetry::Point start = *root::first_position(*file);
+    std::vector<telemetry::Point> outline;
+    for (std::uint64_t index = 0; index < 3300; index += 30) {
+        if (auto position = file->position_at_sample(index)) {
+            outline.push_back(*position);
+        }
+    }
+    return telemetry::Track(start.lat, start.lon, outline,
+                            {telemetry::Sector{.name = std::nullopt, .start_point = start}},
+                            "Bench circuit");
+}
+
+void ReaderOwnTime(benchmark::State& state) {
+    const auto recording = one_hour_recording();
+    for (auto _ : state) {
+        auto file = telemetry::open_telemetry_file(recording);
+        if (!file) {
+            state.SkipWithError(file.error().text().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(file->sample_count());
+    }
+}
+
+// The files panel's lap detection of the same file, for the split of the whole road.
+void LapDetectionOwnTime(benchmark::State& state) {
+    const auto recording = one_hour_recording();
+    const auto track = std::make_shared<const telemetry::Track>(track_at_start(recording));
+    auto file = std::make_shared<const telemetry::TelemetryFile>(
+        *telemetry::open_telemetry_file(recording));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(detect_outing_laps(file, track).laps.size());
+    }
+}
+
+void OpenedToItsOutingWithLaps(benchmark::State& state) {
+    const auto recording = one_hour_recording();
+    const telemetry::Track track = track_at_start(recording);
+    std::size_t laps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto folder = bench_folder();
+        {
+            PreferencesWriter writer([&] { return folder; });
+            kui::TestApp test_app;
+            kui::App& app = test_app.app();
+            app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+            orsolt::ui::init_widget_kit(app);
+            init_app_globals(app, PersistentStorage::load_from(
+                                      {.own = folder, .installed = std::nullopt}, writer));
+            track_state::set_track(
+                CurrentTrack{.track = std::make_shared<const telemetry::Track>(track)}, false,
+                false, app);
+            auto handle = *open_main_window(app, main_window_neighbours(app));
+            test_app.draw(handle);
+            state.ResumeTiming();
+            activate_main_window_for_launch(LaunchRequest{.files = {recording}}, handle, app);
+            // Parked: every read, lap detection and commit has run.
+            test_app.run_until_parked();
+            test_app.draw(handle);
+            auto panel = files_panel(app);
+            if (!panel || panel->read(app).outings.empty()) {
+                state.SkipWithError("the outing did not reach the files panel");
+                return;
+            }
+            laps = panel->read(app).outings.front().read(app).laps.size();
+            state.PauseTiming();
+            app.close_window(handle);
+            (void)app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30));
+        }
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.counters["laps"] = static_cast<double>(laps);
+}
+
+BENCHMARK(ReaderOwnTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(LapDetectionOwnTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(OpenedToItsOutingWithLaps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,38 @@
+#pragma once
+// A form field that picks one text among a list of texts. The owning view builds it every
+// frame with the current choices, the current value and a change handler; the select behind it
+// is kept by the window under the field's id, takes new choices only when they change and
+// shows the value as its choice.
+
+#include "orsolt-ui/select/select_state.hpp"
+
+#include "ui-framework/element.hpp"
+#include "ui-framework/element_id.hpp"
+#include "ui-framework/subscription.hpp"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kelvanor::desk {
+
+using ChoiceChange = std::function<void(kui::SharedString text, kui::App& app)>;
+
+// What the window keeps for one field.
+struct ChoiceFieldState {
+    std::vector<kui::SharedString> choices;
+    kui::Entity<orsolt::ui::SelectState> select;
+    kui::Subscription confirmed;
+};
+
+struct ChoiceField {
+    std::vector<kui::SharedString> choices;
+    kui::ElementId id;
+    kui::SharedString value;
+    // Only the handler of the frame that made the field's state is ever called.
+    ChoiceChange on_change;
+
+    kui::AnyElement render(kui::Window& window, kui::App& app) &&;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,13 @@
+#pragma once
+// What the workspace store asks of the main window's views to save and restore a workspace: the
+// files panel's outings (listed, loaded again, closed) and the root view's pages, captured as
+// {"pages": [...], "active_page": n} like a layout file.
+
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+// Installs the hooks for the main window; after it opened and before the workspace is restored.
+void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window);
+
+}  // namespace kelvanor::desk

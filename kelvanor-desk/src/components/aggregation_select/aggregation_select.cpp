@@ -1,0 +1,114 @@
+#include "kelvanor-desk/components/aggregation_select/aggregation_select.hpp"
+
+#include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+
+#include "orsolt-ui/select/select_element.hpp"
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+using orsolt::ui::SelectState;
+
+std::vector<AggregationValue> flattened(const std::vector<AggregationSection>& sections) {
+    std::vector<AggregationValue> values;
+    for (const AggregationSection& s : sections)
+        values.insert(values.end(), s.values.begin(), s.values.end());
+    return values;
+}
+
+// Equal item lists keep the popup's items, its filter and its scroll position.
+bool same_items(const std::vector<AggregationValue>& a, const std::vector<AggregationValue>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+void push_items(SelectState& s, const std::vector<AggregationSection>& sections,
+                kui::Context<SelectState>& cx) {
+    std::vector<kui::SharedString> titles;
+    std::vector<orsolt::ui::ItemSection> runs;
+    for (const AggregationSection& section : sections) {
+        if (section.values.empty())
+            continue;  // an empty section shows neither rows nor its title
+        runs.push_back({section.title, section.values.size()});
+        for (const AggregationValue& v : section.values)
+            titles.emplace_back(aggregation_title(v));
+    }
+    s.set_items(std::move(titles), cx);
+    s.set_sections(std::move(runs), cx);
+}
+
+std::shared_ptr<AggregationSelectState> make_state(kui::Window& window, kui::App& app) {
+    auto state = std::make_shared<AggregationSelectState>(
+        AggregationSelectState{app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
+            SelectState s = SelectState::make({}, std::nullopt, window, cx);
+            s.searchable = true;
+            return s;
+        })});
+    std::weak_ptr<AggregationSelectState> weak = state;
+    state->confirmed = app.subscribe<orsolt::ui::SelectEvent>(
+        state->select, [weak](const kui::Entity<SelectState>& from,
+                              const orsolt::ui::SelectEvent& event, kui::App& a) {
+            auto kept = weak.lock();
+            if (!kept || event.kind != orsolt::ui::SelectEvent::Kind::confirm ||
+                event.values.empty() || !kept->last_items)
+                return;
+            const auto& chosen = a.read(from).selected_values;
+            if (chosen.empty() || chosen.front().position.row >= kept->last_items->size())
+                return;
+            AggregationValue value = (*kept->last_items)[chosen.front().position.row];
+            std::shared_ptr<AggregationChange> handler = kept->on_change;
+            if (*handler)
+                (*handler)(value, a);
+        });
+    return state;
+}
+
+}  // namespace
+
+bool same_aggregation(const AggregationValue& a, const AggregationValue& b) {
+    return a == b;
+}
+
+kui::AnyElement AggregationSelect::render(kui::Window& window, kui::App& app) && {
+    auto& kept = window.element_state<std::shared_ptr<AggregationSelectState>>(
+        id, [&] { return make_state(window, app); });
+    AggregationSelectState& state = *kept;
+    // The latest frame's handler is the one told of a choice.
+    *state.on_change = std::move(on_change);
+    std::vector<AggregationValue> values = flattened(sections);
+    bool changed = !state.last_items || !same_items(*state.last_items, values);
+    if (changed)
+        state.last_items = values;
+    app.update(state.select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        if (changed)
+            push_items(s, sections, cx);
+        const std::vector<AggregationValue>& items = *state.last_items;
+        bool shown = !s.selected_values.empty() &&
+                     s.selected_values.front().position.row < items.size() && value &&
+                     same_aggregation(items[s.selected_values.front().position.row], *value);
+        if (value && !shown) {
+            std::optional<std::size_t> row;
+            for (std::size_t i = 0; i < items.size() && !row; ++i)
+                if (same_aggregation(items[i], *value))
+                    row = i;
+            s.show_value(row, cx);
+        } else if (!value && !s.selected_values.empty()) {
+            s.show_value(std::nullopt, cx);
+        }
+    });
+    orsolt::ui::SelectElement select{
+        state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
+    // A value not among the items still shows its name.
+    select.placeholder = value ? std::optional<kui::SharedString>(aggregation_title(*value))
+                               : std::move(placeholder);
+    select.search_placeholder = kui::SharedString("Search aggregations");
+    select.menu_max_height = popup_height;
+    select.size = size;
+    select.style.w_full();
+    return std::move(select).render(window, app);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,67 @@
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+
+#include "orsolt-ui/select/select_element.hpp"
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/window.hpp"
+
+#include <algorithm>
+
+namespace kelvanor::desk {
+
+namespace {
+
+// Settings forms line their fields up at one width.
+constexpr float field_width_rems = 200.f / 14;
+
+std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString>& choices,
+                                             ChoiceChange on_change, kui::Window& window,
+                                             kui::App& app) {
+    auto state = std::make_shared<ChoiceFieldState>(ChoiceFieldState{
+        choices,
+        app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
+            return orsolt::ui::SelectState::make(choices, std::nullopt, window, cx);
+        }),
+        {}});
+    auto handler = std::make_shared<const ChoiceChange>(std::move(on_change));
+    state->confirmed = app.subscribe<orsolt::ui::SelectEvent>(
+        state->select, [handler](const kui::Entity<orsolt::ui::SelectState>&,
+                                 const orsolt::ui::SelectEvent& event, kui::App& a) {
+            if (event.kind != orsolt::ui::SelectEvent::Kind::confirm || event.values.empty())
+                return;
+            if (*handler)
+                (*handler)(event.values.front(), a);
+        });
+    return state;
+}
+
+}  // namespace
+
+kui::AnyElement ChoiceField::render(kui::Window& window, kui::App& app) && {
+    auto& kept = window.element_state<std::shared_ptr<ChoiceFieldState>>(
+        id, [&] { return make_state(choices, on_change, window, app); });
+    ChoiceFieldState& state = *kept;
+    app.update(state.select,
+               [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
+                   bool changed = choices != state.choices;
+                   if (changed)
+                       s.set_items(choices, cx);
+                   // The view's value is the choice shown; it is looked up only when it moved.
+                   if (s.selected_values.empty() || s.selected_values.front().value != value) {
+                       auto found = std::find(choices.begin(), choices.end(), value);
+                       std::optional<std::size_t> row;
+                       if (found != choices.end())
+                           row = static_cast<std::size_t>(found - choices.begin());
+                       if (row || !s.selected_values.empty())
+                           s.show_value(row, cx);
+                   }
+                   if (changed)
+                       state.choices = std::move(choices);
+               });
+    orsolt::ui::SelectElement select{
+        state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
+    select.style.w(kui::rems(field_width_rems)).flex_grow(0).flex_shrink(1);
+    return std::move(select).render(window, app);
+}
+
+}  // namespace kelvanor::desk

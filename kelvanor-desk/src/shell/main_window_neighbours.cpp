@@ -1,0 +1,82 @@
+#include "kelvanor-desk/shell/main_window_neighbours.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/files_panel_link.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using PageRecord = application::Record<PersistedTelemetryPage>;
+
+kui::Entity<TelemetryPage> page_of(const kui::AnyView& view) {
+    auto page = view.downcast<TelemetryPage>();
+    if (!page) {
+        telemetry::fail_invariant("a root view page is not a telemetry page");
+    }
+    return *page;
+}
+
+// A record that does not read becomes an empty page of the same name, so one damaged page never
+// takes the others with it.
+PersistedTelemetryPage page_from_record(const root::Json& record) {
+    auto page = application::read_value<PageRecord>(record);
+    if (page) {
+        return std::move(*page);
+    }
+    telemetry::module_logger("kelvanor_desk::root")
+        ->error("A saved page does not read and starts empty: {}", page.error());
+    PersistedTelemetryPage empty;
+    empty.name = record.value("name", std::string("Page"));
+    return empty;
+}
+
+}  // namespace
+
+root::PageLink telemetry_page_link() {
+    return {
+        .build =
+            [](const root::Json& record, kui::Window&, kui::App& app) {
+                return kui::to_any_view(
+                    TelemetryPage::from_persisted(page_from_record(record), app));
+            },
+        .record =
+            [](const kui::AnyView& view, const kui::App& app) {
+                return application::write_value<PageRecord>(
+                    page_of(view).read(app).to_persisted(app));
+            },
+        .name = [](const kui::AnyView& view,
+                   const kui::App& app) { return page_of(view).read(app).name; },
+        .rename =
+            [](const kui::AnyView& view, std::string name, kui::App& app) {
+                app.update(page_of(view),
+                           [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+                               page.commit_rename(std::move(name), cx);
+                           });
+            },
+        .empty_page =
+            [](std::string name) {
+                PersistedTelemetryPage page;
+                page.name = std::move(name);
+                return application::write_value<PageRecord>(page);
+            },
+        .summary = {},
+    };
+}
+
+root::RootNeighbours main_window_neighbours(kui::App& app) {
+    root::FilesPanelLink files = files_panel_link(create_files_panel(app));
+    root::LayoutRecord initial{
+        .pages = {application::write_value<PageRecord>(basic_telemetry_page_record())},
+        .active = 0};
+    return {.files_panel = std::move(files),
+            .pages = telemetry_page_link(),
+            .initial_layout = std::move(initial)};
+}
+
+}  // namespace kelvanor::desk

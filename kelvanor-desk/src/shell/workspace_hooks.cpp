@@ -1,0 +1,91 @@
+#include "kelvanor-desk/shell/workspace_hooks.hpp"
+
+#include <fmt/format.h>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/root/document_files.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+std::vector<kui::Entity<LoadedOuting>> panel_outings(const kui::App& app) {
+    auto panel = files_panel(app);
+    return panel ? panel->read(app).outings : std::vector<kui::Entity<LoadedOuting>>{};
+}
+
+void close_panel_outings(kui::App& app) {
+    if (auto panel = files_panel(app)) {
+        app.update(*panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            const auto outings = state.outings;
+            for (const auto& outing : outings) {
+                close_outing(state, cx, outing.id());
+            }
+        });
+    }
+}
+
+application::Json capture_pages(const kui::App& app, kui::WindowHandle main_window) {
+    auto view = root::root_of_window(main_window, app);
+    if (!view) {
+        return nullptr;  // a closed window has no pages to keep
+    }
+    root::LayoutRecord layout = view->read(app).record_layout(app);
+    return application::write_value<application::Record<root::PersistedLayout>>(
+        {.pages = std::move(layout.pages), .active_page = layout.active});
+}
+
+void restore_pages(kui::App& app, kui::WindowHandle main_window, const application::Json& saved) {
+    auto layout = application::read_value<application::Record<root::PersistedLayout>>(saved);
+    if (!layout) {
+        telemetry::module_logger("kelvanor_desk::root")
+            ->error("The saved pages do not read and stay as they are: {}", layout.error());
+        return;
+    }
+    (void)app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
+        if (auto view = root::root_of_window(window, a)) {
+            a.update(*view, [&](root::Root& root_view, kui::Context<root::Root>& cx) {
+                root_view.apply_recorded_layout(
+                    {.pages = std::move(layout->pages),
+                     .active = static_cast<std::size_t>(layout->active_page)},
+                    window, cx);
+            });
+        }
+    });
+}
+
+}  // namespace
+
+void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
+    app.set_global(WorkspaceHooks{
+        .loaded_outings = panel_outings,
+        .load_outing =
+            [](kui::App& a, const std::filesystem::path& path, OutingArrival arrived) {
+                load_telemetry_file(a, path, [&a, arrived](LoadFileResult result) {
+                    arrived(a, std::move(result));
+                });
+            },
+        .close_outings = close_panel_outings,
+        .capture_layout =
+            [main_window](const kui::App& a) { return capture_pages(a, main_window); },
+        .restore_layout =
+            [main_window](kui::App& a, const application::Json& saved) {
+                restore_pages(a, main_window, saved);
+            },
+        .report_missing =
+            [main_window](kui::App& a, const std::vector<std::string>& files) {
+                std::string text = "These files could not be loaded again:";
+                for (const std::string& file : files) {
+                    text += "\n" + file;
+                }
+                root::show_error_notification(main_window, a, std::move(text));
+            },
+    });
+}
+
+}  // namespace kelvanor::desk

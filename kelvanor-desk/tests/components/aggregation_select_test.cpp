@@ -1,0 +1,131 @@
+#include "kelvanor-desk/components/aggregation_select/aggregation_select.hpp"
+
+#include "orsolt-ui/init.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::Aggregation;
+
+struct Editor {
+    std::vector<AggregationSection> sections = {
+        {std::nullopt, {{Aggregation::Current}, {Aggregation::Mean}}},
+        {kui::SharedString("Nothing here"), {}},
+        {kui::SharedString("Extremes"), {{Aggregation::Max}, {Aggregation::Mean}}},
+    };
+    std::optional<AggregationValue> value = AggregationValue{Aggregation::Mean};
+    std::vector<std::string> changes = {};
+    int frame = 0;
+
+    kui::AnyElement render(kui::Window&, kui::Context<Editor>& cx) {
+        int made_in = ++frame;
+        auto weak = cx.weak_entity();
+        AggregationSelect picker{
+            .sections = sections,
+            .value = value,
+            .id = "metric-aggregation",
+            .on_change = [weak, made_in](const AggregationValue& v, kui::App& app) {
+                (void)app.update(weak, [&](Editor& e, kui::Context<Editor>& c) {
+                    e.changes.push_back(v.name() + "@" + std::to_string(made_in));
+                    e.value = v;
+                    c.notify();
+                });
+            }};
+        return kui::into_any(kui::div()
+                                 .size_full()
+                                 .p(kui::px(10))
+                                 .child(kui::div().w(kui::px(220)).child(std::move(picker))));
+    }
+};
+
+struct EditorWindow {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    std::optional<kui::Entity<Editor>> editor;
+
+    EditorWindow() {
+        orsolt::ui::init(app);
+        kui::WindowOptions options;
+        options.size = {400, 480};
+        handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
+            editor = a.new_entity_with(Editor{});
+            return kui::to_any_view(*editor);
+        });
+        settle();
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    const Editor& e() { return app.read(*editor); }
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    void key(const char* k) {
+        test_app.simulate_keystroke(handle, k);
+        settle();
+    }
+    void click(kui::Point p) {
+        test_app.simulate_mouse_down(handle, p);
+        test_app.simulate_mouse_up(handle, p);
+        settle();
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::pair<float, std::string>> drawn;
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            drawn.emplace_back(line->origin.y, std::string(line->line.text()));
+        std::stable_sort(drawn.begin(), drawn.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> out;
+        for (auto& [y, text] : drawn)
+            out.push_back(text);
+        return out;
+    }
+    void update(auto fn) {
+        app.update(*editor, [&](Editor& ed, kui::Context<Editor>& cx) {
+            fn(ed);
+            cx.notify();
+        });
+        settle();
+    }
+};
+
+TEST(AggregationSelect, ShowsTheSectionsWithValuesAndTheValuesFirstPlace) {
+    EditorWindow w;
+    EXPECT_EQ(w.lines().front(), "Mean");
+    w.click({30, 25});
+    std::vector<std::string> shown = w.lines();
+    // The field, the search field's placeholder, then the rows under their headers.
+    EXPECT_EQ(shown, (std::vector<std::string>{"Mean", "Search aggregations", "Current", "Mean",
+                                               "Extremes", "Max", "Mean"}));
+    w.key("down");  // from the first Mean to the Max below its header
+    w.key("enter");
+    ASSERT_EQ(w.e().changes.size(), 1u);
+    EXPECT_TRUE(w.e().changes[0].starts_with("Max@"));
+    EXPECT_GT(std::stoi(w.e().changes[0].substr(4)), 1) << "a later frame's handler, not the first";
+    EXPECT_EQ(w.lines().front(), "Max");
+}
+
+TEST(AggregationSelect, ATitleChangeAloneKeepsTheItemsAndAMissingValueShowsItsName) {
+    EditorWindow w;
+    w.update([](Editor& e) { e.sections[2].title = kui::SharedString("Renamed"); });
+    w.click({30, 25});
+    std::vector<std::string> shown = w.lines();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Extremes"), shown.end())
+        << "the same values in the same order are not pushed again";
+    w.key("escape");
+    w.update([](Editor& e) { e.value = AggregationValue{Aggregation::Median}; });
+    EXPECT_EQ(w.lines().front(), "Median") << "shown through the placeholder";
+    w.update([](Editor& e) { e.value.reset(); });
+    EXPECT_EQ(w.lines().front(), "Please select");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
