@@ -142,6 +142,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
         5s));
     const std::string logs = home.all_logs();
     EXPECT_NE(logs.find("Instance already running, forwarding and quitting"), std::string::npos);
+    EXPECT_NE(logs.find("Launch request with 1 file(s), 0 link(s)"), std::string::npos);
 
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.wait(10s), 0);
