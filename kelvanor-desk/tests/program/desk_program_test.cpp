@@ -138,7 +138,10 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     testing::DeskProcess second(home, {"second.ibt", "--open-url", "kelvanor://device/1"});
     EXPECT_EQ(second.wait(10s), 0);
     EXPECT_TRUE(testing::eventually(
-        [&] { return home.all_logs().find("Launch request with 1 link(s)") != std::string::npos; },
+        [&] {
+            return home.all_logs().find("Launch request with 1 file(s), 1 link(s)") !=
+                   std::string::npos;
+        },
         5s));
     const std::string logs = home.all_logs();
     EXPECT_NE(logs.find("Instance already running, forwarding and quitting"), std::string::npos);
