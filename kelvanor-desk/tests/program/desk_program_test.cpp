@@ -145,6 +145,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
         5s));
     const std::string logs = home.all_logs();
     EXPECT_NE(logs.find("Instance already running, forwarding and quitting"), std::string::npos);
+    EXPECT_NE(logs.find("Launch request with 1 file(s), 0 link(s)"), std::string::npos);
 
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.wait(10s), 0);
@@ -152,6 +153,42 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
         std::filesystem::exists(home.instance_persistence(endpoint) / "main_window_position.json"));
     EXPECT_EQ(endpoint_files(), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(home.temporary() / "kelvanor-device-outings"));
+}
+
+TEST_F(DeskProgram, ARestartKeepsTheSettingsTheWindowPlaceAndTheWorkspace) {
+    const auto persistence = home.instance_persistence(endpoint);
+    {
+        testing::DeskProcess desk(home, {});
+        ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit));
+        application::Outcome settings;
+        ASSERT_TRUE(testing::eventually(
+            [&] { return (settings = execute("app_settings", "inspect")).has_value(); }, 5s));
+        auto changed =
+            execute("app_settings", "set_font_size",
+                    {{"expected_revision", settings->at("revision")}, {"font_size", "ExtraLarge"}});
+        ASSERT_TRUE(changed.has_value()) << changed.error().message;
+        desk.signal(SIGTERM);
+        ASSERT_EQ(desk.wait(10s), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(persistence / "main_window_position.json"));
+    ASSERT_TRUE(std::filesystem::exists(persistence / "workspace.json"));
+    const std::string place = [&] {
+        std::ifstream in(persistence / "main_window_position.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+
+    testing::DeskProcess again(home, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit));
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            auto now = execute("app_settings", "inspect");
+            return now && now->at("settings").at("font_size") == "ExtraLarge";
+        },
+        5s));
+    again.signal(SIGTERM);
+    ASSERT_EQ(again.wait(10s), 0);
+    std::ifstream in(persistence / "main_window_position.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), place);
 }
 
 TEST_F(DeskProgram, TheEndpointsOfAKilledInstanceAreTakenOverNotObeyed) {

@@ -1,0 +1,122 @@
+// Restoring the last workspace at launch: amg.ibt and a VBO outing with 8 selected laps (a
+// reference among them) saved by one run and restored by the next over the same persistence
+// folder. Printed split: "state_ms" is the launch's own part (settings, axis, restore plan,
+// loads queued), which delays the first frame; "outings_ms" is until both files are read, their
+// laps detected and the 8 laps selected again, in the background at the readers' speed.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/main/workspace_hooks.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace {
+
+using namespace kelvanor::desk;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t laps_per_outing = 4;
+
+const fs::path testdata = KELVANOR_TESTDATA_DIR;
+
+fs::path bench_folder() {
+    std::string pattern = (fs::temp_directory_path() / "kelvanor-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    return pattern;
+}
+
+// One run of the program's state and files panel over the folder.
+struct Run {
+    PreferencesWriter writer;
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::Entity<FilesPanel> panel;
+
+    explicit Run(const fs::path& folder)
+        : writer([folder] { return folder; }), panel(start(folder)) {}
+    kui::Entity<FilesPanel> start(const fs::path& folder) {
+        init_app_globals(app, PersistentStorage::load_from({.own = folder}, writer));
+        register_state_areas(app);
+        auto created = create_files_panel(app);
+        app.set_global(files_panel_workspace_hooks());
+        return created;
+    }
+    void settle(const std::function<bool()>& done) {
+        for (int turn = 0; turn < 100000 && !done(); ++turn) {
+            test_app.run_until_parked();
+            test_app.advance_clock(std::chrono::milliseconds(16));
+        }
+    }
+    std::size_t outings() { return panel.read(app).outings.size(); }
+};
+
+void save_first_workspace(const fs::path& folder) {
+    Run run(folder);
+    for (const char* file : {"ibt/amg.ibt", "vbo/25IR05_RdAm_FP1_Run01_KO.vbo"})
+        load_telemetry_file(run.app, testdata / file);
+    run.settle([&] { return run.outings() == 2; });
+    const auto outings = run.panel.read(run.app).outings;
+    run.app.update(
+        run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            for (const auto& outing : outings) {
+                const auto& outing_laps = outing.read(run.app).laps;
+                for (std::size_t i = 0; i < laps_per_outing && i < outing_laps.size(); ++i)
+                    select_lap(laps, cx, LapHandle::of_lap(outing_laps[i], outing), 0);
+            }
+            if (!laps.entries.empty())
+                set_reference(laps, cx, laps.entries.back().lap, 0);
+        });
+    save_workspace_now(run.app);
+    run.writer.flush_with_deadline(std::chrono::seconds(30));
+}
+
+void WorkspaceRestoreOfTwoOutingsWith8Laps(benchmark::State& state) {
+    const fs::path folder = bench_folder();
+    save_first_workspace(folder);
+    double state_ms = 0;
+    double outings_ms = 0;
+    std::size_t selected = 0;
+    std::size_t available = 0;
+    for (auto _ : state) {
+        Run run(folder);
+        const auto started = Clock::now();
+        open_last_workspace(run.app);
+        const auto planned = Clock::now();
+        run.settle([&] { return !workspace_restore_pending(run.app); });
+        const auto restored = Clock::now();
+        state_ms += std::chrono::duration<double, std::milli>(planned - started).count();
+        outings_ms += std::chrono::duration<double, std::milli>(restored - planned).count();
+        selected = run.app.global<SelectedLapsEntity>().entity.read(run.app).entries.size();
+        available = 0;
+        for (const auto& outing : run.panel.read(run.app).outings)
+            available += outing.read(run.app).laps.size();
+        state.SetIterationTime(std::chrono::duration<double>(restored - started).count());
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["state_ms"] = state_ms / runs;
+    state.counters["outings_ms"] = outings_ms / runs;
+    state.counters["laps_selected"] = static_cast<double>(selected);
+    // Without a track each file is detected as few laps; all of them are selected then.
+    state.counters["laps_detected"] = static_cast<double>(available);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(WorkspaceRestoreOfTwoOutingsWith8Laps)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
