@@ -7,18 +7,23 @@ namespace kelvanor::desk {
 
 namespace {
 
-void export_outing(const kui::Entity<LoadedOuting>& outing, kui::Window& window, kui::App& app) {
+void export_outing(const kui::Entity<LoadedOuting>& outing, kui::App& app) {
     const auto* hooks = app.try_global<OutingMenuHooks>();
     if (!hooks || !hooks->choose_export_path)
         return;
     const std::string suggested = default_export_file_name(app, outing).value_or("outing") + "." +
                                   std::string(export_extension(ExportOptions::DataOnly));
-    auto path = hooks->choose_export_path(suggested, window, app);
-    if (!path)
-        return;  // the user dismissed the save dialog
-    remember_export_folder(app, *path);
-    auto job = app.new_entity_with(ExportJob::make(*path));
-    start_export(app, outing, ExportOptions::DataOnly, *path, job);
+    hooks->choose_export_path(
+        suggested,
+        [weak = outing.downgrade(), &app](std::optional<std::filesystem::path> path) {
+            auto strong = weak.upgrade();
+            if (!path || !strong)
+                return;  // dismissed, or the outing closed meanwhile
+            remember_export_folder(app, *path);
+            auto job = app.new_entity_with(ExportJob::make(*path));
+            start_export(app, *strong, ExportOptions::DataOnly, *path, job);
+        },
+        app);
 }
 
 }  // namespace
@@ -39,9 +44,9 @@ orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<Loaded
                                               std::nullopt, w, a);
               })
         .item(outing_menu_export, false, !has_file,
-              [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+              [weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                   if (auto strong = weak.upgrade())
-                      export_outing(*strong, w, a);
+                      export_outing(*strong, a);
               })
         .separator()
         .item(outing_menu_close, false, false,

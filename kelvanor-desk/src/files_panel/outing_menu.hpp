@@ -11,9 +11,11 @@ inline constexpr const char* outing_menu_configure = "Configure Channels";
 inline constexpr const char* outing_menu_export = "Export";
 inline constexpr const char* outing_menu_close = "Close";
 
-// Export asks for a destination through `choose_export_path` (the save dialog); none ends it.
-using ChooseExportPath = std::function<std::optional<std::filesystem::path>(
-    const std::string& suggested_name, kui::Window&, kui::App&)>;
+// Export asks for a destination through `choose_export_path` (the save dialog), which answers
+// later on the UI thread; none (dismissed, or no save dialog installed) ends the export.
+using ExportPathAnswer = std::function<void(std::optional<std::filesystem::path>)>;
+using ChooseExportPath =
+    std::function<void(const std::string& suggested_name, ExportPathAnswer answer, kui::App&)>;
 struct OutingMenuHooks {
     ChooseExportPath choose_export_path;
 };

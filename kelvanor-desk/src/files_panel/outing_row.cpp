@@ -97,6 +97,7 @@ kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuti
     const std::string name = state.name.empty() ? std::string(outing_no_name) : state.name;
     auto header = kui::div();
     header.id("outing-header")
+        .w_full()
         .flex()
         .flex_row()
         .items_center()
@@ -233,7 +234,8 @@ kui::AnyElement render_outing_row(const kui::Entity<LoadedOuting>& outing, const
             .menu([outing, panel_entity](orsolt::ui::PopupMenu menu, kui::Window& w, kui::App& a) {
                 return outing_menu(std::move(menu), outing, panel_entity, w, a);
             })
-            .render(window, app));
+            .render(window, app)
+            .w_full());
     row.child(outing_content(outing, state, panel, window, app));
     return kui::into_any(std::move(row));
 }

@@ -464,31 +464,53 @@ bool overlaps(const kui::Bounds& a, const kui::Bounds& b) {
            a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
 }
 
-// A fixed-height row whose content is built only while it is in view.
-kui::Canvas lazy_row(const LapTableRow& row, std::shared_ptr<const TableShared> shared,
-                     std::shared_ptr<LapTableHoverState> hover) {
-    auto built = std::make_shared<kui::AnyElement>();
-    auto prepaint = [&row, shared, hover, built](kui::Bounds bounds, kui::Window& w,
-                                                 kui::App& app) {
-        if (!overlaps(bounds, w.content_mask())) {
-            *built = kui::AnyElement();
-            return;
-        }
-        const RowGeometry geometry{.bounds = bounds,
-                                   .scale = w.rem_size() / px_per_rem,
-                                   .sectors = shared->sector_bests.size()};
-        *built = render_lap_row(row, shared, hover, geometry, app);
-        built->layout_as_root({kui::AvailableSpace::definite(bounds.size.width),
-                               kui::AvailableSpace::definite(bounds.size.height)},
-                              w, app);
-        built->prepaint_at(bounds.origin, w, app);
+// All rows of a table as one element of fixed height: only the rows that intersect the visible
+// area are built, laid out and painted, so a long outing costs one layout node and its visible
+// rows per frame. The optimal row of a table of two rows or more follows a 1 px divider.
+kui::Canvas lazy_rows(std::vector<const LapTableRow*> rows, bool divider,
+                      std::shared_ptr<const TableShared> shared,
+                      std::shared_ptr<LapTableHoverState> hover, kui::Hsla divider_color) {
+    struct Built {
+        std::vector<kui::AnyElement> rows;
+        std::optional<kui::Bounds> divider;
     };
-    auto paint = [built](kui::Bounds, kui::Window& w, kui::App& app) {
-        if (!built->empty())
-            built->paint(w, app);
+    auto built = std::make_shared<Built>();
+    const std::size_t count = rows.size();
+    auto prepaint = [rows = std::move(rows), divider, shared, hover, built](
+                        kui::Bounds bounds, kui::Window& w, kui::App& app) {
+        built->rows.clear();
+        built->divider.reset();
+        const float scale = w.rem_size() / px_per_rem;
+        const float row_height = row_height_px * scale;
+        float y = bounds.origin.y;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (divider && i + 1 == rows.size()) {
+                built->divider = kui::Bounds{{bounds.origin.x, y}, {bounds.size.width, scale}};
+                y += scale;
+            }
+            const kui::Bounds row_bounds{{bounds.origin.x, y}, {bounds.size.width, row_height}};
+            y += row_height;
+            if (!overlaps(row_bounds, w.content_mask()))
+                continue;
+            const RowGeometry geometry{
+                .bounds = row_bounds, .scale = scale, .sectors = shared->sector_bests.size()};
+            kui::AnyElement element = render_lap_row(*rows[i], shared, hover, geometry, app);
+            element.layout_as_root({kui::AvailableSpace::definite(row_bounds.size.width),
+                                    kui::AvailableSpace::definite(row_bounds.size.height)},
+                                   w, app);
+            element.prepaint_at(row_bounds.origin, w, app);
+            built->rows.push_back(std::move(element));
+        }
+    };
+    auto paint = [built, divider_color](kui::Bounds, kui::Window& w, kui::App& app) {
+        if (built->divider)
+            w.fill(*built->divider, divider_color);
+        for (auto& element : built->rows)
+            element.paint(w, app);
     };
     kui::Canvas c = kui::canvas(std::move(prepaint), std::move(paint));
-    c.w_full().h(dp(row_height_px)).flex_none();
+    const float height_px = static_cast<float>(count) * row_height_px + (divider ? 1.f : 0.f);
+    c.w_full().h(dp(height_px)).flex_none();
     return c;
 }
 
@@ -557,18 +579,9 @@ kui::AnyElement render_lap_table(LapTable table, kui::Window& window, kui::App& 
     auto column = kui::div();
     design::apply_type_spec(std::move(column), design::TypeRole::L2);
     column.id(table.id).flex().flex_col().w_full().child(header_row(n, theme));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const bool last = i + 1 == rows.size();
-        if (rows.size() >= 2 && last && rows[i]->kind == telemetry::LapKind::OptimalLap) {
-            auto divider = kui::div();
-            divider.w_full()
-                .h(kui::px(1))
-                .flex_none()
-                .bg(theme_color(theme, kit::theme_entry::border));
-            column.child(std::move(divider));
-        }
-        column.child(lazy_row(*rows[i], shared, hover));
-    }
+    const bool divider = rows.size() >= 2 && rows.back()->kind == telemetry::LapKind::OptimalLap;
+    column.child(lazy_rows(std::move(rows), divider, shared, hover,
+                           theme_color(theme, kit::theme_entry::border)));
     return kui::into_any(std::move(column));
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -145,6 +146,30 @@ TEST(ExportJob, TheAssistantsDestinationNeedsTheExtensionAndAFolderChosenBefore)
             EXPECT_TRUE(checked.has_value()) << c.path << ": " << checked.error();
         }
     }
+}
+
+TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
+    ExportRun r;
+    const auto path = r.folder.path() / "saved.kln";
+    std::string suggested;
+    set_outing_menu_hooks(r.w.app, {.choose_export_path = [&](const std::string& name,
+                                                              ExportPathAnswer answer, kui::App&) {
+                              suggested = name;
+                              answer(path);
+                          }});
+    auto menu =
+        outing_menu(orsolt::ui::PopupMenu(), r.outing, r.w.panel.downgrade(), r.w.window, r.w.app);
+    const auto& items = menu.items();
+    auto entry = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item.text.view() == outing_menu_export;
+    });
+    ASSERT_NE(entry, items.end());
+    (*entry->handler)(kui::ClickEvent{}, r.w.window, r.w.app);
+    r.w.settle();
+    EXPECT_EQ(suggested, r.w.app.read(r.outing).name + ".kln");
+    auto read = telemetry::read_native_file(path);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->sample_count(), r.w.app.read(r.outing).telemetry->sample_count());
 }
 
 TEST(ExportJob, ProgressStaysInItsPhaseAndNeverGoesBack) {
