@@ -18,6 +18,7 @@
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/main/program_logging.hpp"
 #include "kelvanor-desk/main/workspace_hooks.hpp"
+#include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
@@ -122,6 +123,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     install_plot_rows(app);
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
+    install_qt_file_dialogs(app);
     app.set_global(launch.maps);
     launch.timing.kit_ready = StartupTiming::Clock::now();
     register_files_panel_actions(app);

@@ -1,6 +1,6 @@
 #include "platform/qt_app.hpp"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdlib>
 
 namespace kui::detail {
@@ -13,8 +13,9 @@ void ensure_qt_application(bool headless) {
     static int argc = 1;
     static char name[] = "kelvanor";
     static char* argv[] = {name, nullptr};
-    // Lives for the rest of the process: Qt objects made later rely on it.
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    // Lives for the rest of the process: Qt objects made later rely on it. A widget application,
+    // so that the program's file dialogs can be Qt's.
+    static QApplication* app = new QApplication(argc, argv);
     (void)app;
 }
 
