@@ -35,7 +35,8 @@ class StandInWorkerSubmitter final : public AnalysisSubmitter {
         IpcStream input(executor, child->release_stdin());
         IpcStream output(executor, child->release_stdout());
         // Built apart: g++ 12 mishandles a braced temporary inside a co_await.
-        WorkerExchange exchange{&input, &output, std::move(submission.request), JobToken{}, false, tracker_};
+        WorkerExchange exchange{&input,     &output, std::move(submission.request),
+                                JobToken{}, false,   tracker_};
         auto reply = co_await ipc_round_trip(std::move(exchange));
         if (!reply) {
             co_return std::unexpected(reply.error());

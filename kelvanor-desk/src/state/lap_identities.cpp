@@ -1,7 +1,7 @@
 #include "kelvanor-desk/state/lap_identities.hpp"
 
-#include "kelvanor-analysis-core/identity_digest.hpp"
 #include <cmath>
+#include "kelvanor-analysis-core/identity_digest.hpp"
 
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"

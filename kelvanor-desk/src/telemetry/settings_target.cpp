@@ -23,12 +23,12 @@ ViewIdentity SettingsTarget::identity(const kui::App& app) const {
 }
 
 kui::EntityId SettingsTarget::entity_id() const {
-    return std::visit(Overloaded{[](const kui::Entity<SettingsPlotTarget>& plot) { return plot.id(); },
-                                 [](const WidgetTarget& widget) { return widget.entity_id; },
-                                 [](const std::shared_ptr<DynamicSettingsView>& view) {
-                                     return view->entity_id();
-                                 }},
-                      target);
+    return std::visit(
+        Overloaded{
+            [](const kui::Entity<SettingsPlotTarget>& plot) { return plot.id(); },
+            [](const WidgetTarget& widget) { return widget.entity_id; },
+            [](const std::shared_ptr<DynamicSettingsView>& view) { return view->entity_id(); }},
+        target);
 }
 
 std::optional<kui::Bounds> DrawnViewBounds::find(kui::EntityId id) const {

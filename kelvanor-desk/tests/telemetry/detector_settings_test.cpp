@@ -98,7 +98,7 @@ TEST_F(DetectorSettingsTest, AListWhosePageIsGoneDrawsEmpty) {
     set_detectors({"brake.luau"});
     EXPECT_EQ(draw(), 1u);
     page = w.app.new_entity_with(DetectorListPage{});  // the list's page is released
-    EXPECT_EQ(draw(), 1u);                          // nothing rebuilt, nothing reported
+    EXPECT_EQ(draw(), 1u);                             // nothing rebuilt, nothing reported
 }
 
 }  // namespace

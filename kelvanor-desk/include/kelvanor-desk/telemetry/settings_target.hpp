@@ -52,7 +52,8 @@ class DynamicSettingsView {
 };
 
 struct SettingsTarget {
-    std::variant<kui::Entity<SettingsPlotTarget>, WidgetTarget, std::shared_ptr<DynamicSettingsView>>
+    std::variant<kui::Entity<SettingsPlotTarget>, WidgetTarget,
+                 std::shared_ptr<DynamicSettingsView>>
         target;
 
     ViewIdentity identity(const kui::App& app) const;
