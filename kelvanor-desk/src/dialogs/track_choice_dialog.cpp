@@ -9,6 +9,7 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/text_element.hpp"
@@ -158,8 +159,13 @@ void create_track_from(const SharedChoice& state, std::size_t index, kui::Window
     if (index >= state->files.size()) {
         return;
     }
-    // Drawing the finish line on the chosen file belongs to the track editor; the outings are
-    // imported as the choice promises.
+    // The new track follows the chosen file's path; drawing its finish line belongs to the
+    // track editor. The outings are then imported against it.
+    const auto& basis = state->files[index].record;
+    const std::string name = basis.path.stem().string();
+    if (auto track = track_from_outing(basis.file, name.empty() ? "Track" : name)) {
+        track_state::set_track(CurrentTrack{.track = std::move(track)}, false, false, app);
+    }
     load_anyway(state, window, app);
 }
 

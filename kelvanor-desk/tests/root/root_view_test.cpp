@@ -19,7 +19,9 @@
 #include "root/root_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/track/track.hpp"
 #include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/track/track_geometry.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -64,6 +66,14 @@ TEST(RootViewOpening, WithoutATrackTheOutingWaitsInNoTrackLoadedUntilTheUserChoo
     ASSERT_TRUE(f.click("Create a new track"));
     EXPECT_EQ(f.dialog_count(), 0U);
     ASSERT_EQ(f.added.size(), 1U);
+    // The new track follows the file's path, so its laps have a track distance.
+    const auto& current = f.app.global<GlobalTrack>().track;
+    ASSERT_TRUE(current && current->track);
+    EXPECT_EQ(current->track->name(), "amg");
+    EXPECT_GT(current->track->points().size(), 100U);
+    const auto first = f.added.front().file.position_at_sample(0);
+    ASSERT_TRUE(first);
+    EXPECT_LT(telemetry::haversine_distance(current->track->finish_point(), *first), 1.0);
     EXPECT_EQ(f.added.front().path, testdata("ibt/amg.ibt"));
     EXPECT_FALSE(f.added.front().managed);
     EXPECT_EQ(LastUsedFolders::get(f.app, LastUsedFolderKind::Lap), testdata("ibt"))
