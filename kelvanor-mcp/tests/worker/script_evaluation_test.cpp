@@ -15,16 +15,17 @@ const Json workspace_context = {
 
 TEST(ScriptEvaluation, AScriptReadsThePublishedWorkspaceAndReturnsASummary) {
     WorkerProcess worker;
-    const Json reply =
-        worker.request("evaluate", workspace_context,
-                       "local titles = {}\nfor _, page in data.workspace.pages do "
-                       "table.insert(titles, page.title) "
-                       "end\nreturn {revision = data.snapshot_revision, titles = titles}");
+    Json reply = worker.request("evaluate", workspace_context,
+                                "local titles = {}\nfor _, page in data.workspace.pages do "
+                                "table.insert(titles, page.title) "
+                                "end\nreturn {revision = data.snapshot_revision, titles = titles}");
     ASSERT_TRUE(reply["error"].is_null()) << reply.dump();
     EXPECT_EQ(reply["value"]["revision"], 7);
     EXPECT_EQ(reply["value"]["titles"], Json::array({"Basic", "Brakes"}));
 }
 
+// Replies are not const: reading a member a reply lacks through a const document's [] is
+// undefined (it crashed a loaded run); here it reads as null and the expectation fails.
 TEST(ScriptEvaluation, RunawayAndFaultyScriptsAreRefusedAndTheWorkerServesOn) {
     WorkerProcess worker;
     struct Case {
@@ -40,7 +41,7 @@ TEST(ScriptEvaluation, RunawayAndFaultyScriptsAreRefusedAndTheWorkerServesOn) {
         {"return (", "invalid_arguments", nullptr},
     };
     for (const Case& c : cases) {
-        const Json reply = worker.request("evaluate", workspace_context, c.source);
+        Json reply = worker.request("evaluate", workspace_context, c.source);
         ASSERT_TRUE(reply["error"].is_object()) << c.source << reply.dump();
         EXPECT_EQ(reply["error"]["code"], c.code) << c.source;
         if (c.message != nullptr) {
@@ -50,13 +51,13 @@ TEST(ScriptEvaluation, RunawayAndFaultyScriptsAreRefusedAndTheWorkerServesOn) {
                   2)
             << "after " << c.source;
     }
-    const Json faulty = worker.request("evaluate", workspace_context, "local x = 1\nerror('no')");
+    Json faulty = worker.request("evaluate", workspace_context, "local x = 1\nerror('no')");
     EXPECT_EQ(faulty["error"]["details"]["line"], 2) << faulty.dump();
 }
 
 TEST(ScriptValidation, LibraryScriptsAreCheckedAgainstSyntheticTelemetry) {
     WorkerProcess worker;
-    const Json good = worker.request(
+    Json good = worker.request(
         "validate", nullptr,
         "return { name = \"m\", description = \"d\", unit = \"m\",\n"
         "  on_sample = function(state, sample, emit) emit({ timestamp = sample.time, value = 1 }) "
@@ -66,8 +67,8 @@ TEST(ScriptValidation, LibraryScriptsAreCheckedAgainstSyntheticTelemetry) {
     EXPECT_EQ(good["value"]["meta"]["name"], "m");
     EXPECT_EQ(good["value"]["errors"], Json::array());
     EXPECT_FALSE(good["value"].contains("module"));
-    const Json broken = worker.request("validate", {{"path", "lib/x.luau"}, {"modules", nullptr}},
-                                       "local x = \nreturn {");
+    Json broken = worker.request("validate", {{"path", "lib/x.luau"}, {"modules", nullptr}},
+                                 "local x = \nreturn {");
     ASSERT_TRUE(broken["error"].is_null()) << broken.dump();
     EXPECT_EQ(broken["value"]["ok"], false);
     EXPECT_TRUE(broken["value"]["meta"].is_null());
