@@ -2,7 +2,7 @@
 
 // Math channels selected by telemetry queries as {"system":"math","name":...}:
 // each is checked against the outing and the script library and written into
-// the queries of its outing as a ready-to-run specification (name, path,
+// the queries of its outing as a ready-to-run channel request (name, path,
 // source, modules, overrides) that the worker computes.
 
 #include <set>
