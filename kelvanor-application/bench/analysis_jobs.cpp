@@ -8,6 +8,7 @@
 #include <map>
 
 #include "kelvanor-application/analysis/analysis_service.hpp"
+#include "support/run_task.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
@@ -18,20 +19,7 @@ using namespace kelvanor::application;
 constexpr int client_count = 8;
 constexpr int jobs_per_client = 125;
 
-template <typename T>
-T run(asio::io_context& io, Task<T> task) {
-    std::optional<T> result;
-    asio::co_spawn(
-        io,
-        [&]() -> Task<void> {
-            result.emplace(co_await std::move(task));
-            io.stop();
-        },
-        asio::detached);
-    io.restart();
-    io.run();
-    return std::move(*result);
-}
+using testing::run_task;
 
 struct Finished {
     int client = 0;
@@ -80,7 +68,7 @@ void BM_ThousandJobsFromEightClients(benchmark::State& state) {
             Uuid client = Uuid::random_v4();
             asio::co_spawn(io, submit_all(service, client, c, finished), asio::detached);
         }
-        run(io, wait_until(finished, client_count * jobs_per_client));
+        run_task(io, wait_until(finished, client_count * jobs_per_client));
         // Fairness: while every client still has work, no client runs twice in a row.
         std::size_t run_length = 0;
         for (std::size_t i = 0; i + 1 < finished->size() / 2; ++i) {
@@ -134,7 +122,7 @@ void BM_AmgAdmissionOverPipes(benchmark::State& state) {
                 .prepare_batch({.operation = "telemetry", .source = "", .context = query}, {source},
                                nullptr, JobToken())
                 .value();
-        auto result = run(io, service.run(std::move(job), Uuid::nil()));
+        auto result = run_task(io, service.run(std::move(job), Uuid::nil()));
         if (!result || (*result)->error) {
             const std::string why = result ? (*result)->error->message : result.error().message;
             state.SkipWithError(("the admission failed: " + why).c_str());

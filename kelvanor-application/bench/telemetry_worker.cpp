@@ -8,26 +8,14 @@
 
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
+#include "support/run_task.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
 namespace {
 
 using namespace kelvanor::application;
 
-template <typename T>
-T run(asio::io_context& io, Task<T> task) {
-    std::optional<T> result;
-    asio::co_spawn(
-        io,
-        [&]() -> Task<void> {
-            result.emplace(co_await std::move(task));
-            io.stop();
-        },
-        asio::detached);
-    io.restart();
-    io.run();
-    return std::move(*result);
-}
+using testing::run_task;
 
 struct WorkerBench {
     WorkerBench() {
@@ -44,7 +32,7 @@ struct WorkerBench {
                                           co_return Json{{"lap_catalog", {{"version", 1}}}};
                                       });
         for (int i = 0; i < 200 && !sources->capture_snapshot(source, std::nullopt); ++i) {
-            run(io, sleep_for(std::chrono::milliseconds(5)));  // until the context is stored
+            run_task(io, sleep_for(std::chrono::milliseconds(5)));  // until the context is stored
         }
         auto read = sources->read_channel_catalog(source, std::nullopt);
         if (!read) {
@@ -85,13 +73,13 @@ void BM_SpeedPlotThroughTheRealWorker(benchmark::State& state) {
                             {"max_points", 4096},
                             {"channels", {bench.speed}}};
     auto query_once = [&]() -> std::optional<std::string> {
-        auto queued = run(bench.io, bench.feature.run_background("query_plot", arguments,
-                                                                 Uuid::random_v4(), nullptr));
+        auto queued = run_task(bench.io, bench.feature.run_background("query_plot", arguments,
+                                                                      Uuid::random_v4(), nullptr));
         if (!queued) {
             return queued.error().message;
         }
         const Uuid job = *parse_uuid((*queued)["id"].get<std::string>());
-        auto view = run(bench.io, bench.service.wait_for(job, std::chrono::seconds(10), true));
+        auto view = run_task(bench.io, bench.service.wait_for(job, std::chrono::seconds(10), true));
         if (!view || (*view)["status"]["state"] != "completed") {
             return view ? (*view).dump().substr(0, 300) : view.error().message;
         }

@@ -44,7 +44,6 @@ CodeHighlighting::CodeHighlighting(std::string_view language)
     : highlighter_(std::make_shared<SyntaxHighlighter>(SyntaxHighlighter::make(language))) {}
 
 void CodeHighlighting::reset(std::string_view text) {
-    ++generation_;
     highlighter_->update(std::nullopt, text, std::nullopt);
 }
 

@@ -34,7 +34,6 @@ class CodeHighlighting {
     std::vector<StyledRun> styles(std::uint32_t start, std::uint32_t end,
                                   const HighlightTheme& theme) const;
     const SyntaxHighlighter& highlighter() const { return *highlighter_; }
-    bool background_parse_pending() const { return *pending_ != 0; }
 
   private:
     void start_background_parse(kui::App& app, std::function<void()> installed);
