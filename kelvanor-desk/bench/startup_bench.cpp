@@ -135,7 +135,7 @@ void BM_IdleMainWindowFrames(benchmark::State& state) {
         kui::App app;
         app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init_widget_kit(app);
-        auto window = kelvanor::desk::open_main_window(app, nullptr);
+        auto window = kelvanor::desk::open_main_window(app, kelvanor::desk::root::RootNeighbours{});
         if (!window) {
             state.SkipWithError("the main window did not open");
             return;
