@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "telemetry_files/kln/raw_deflate.hpp"
+
 namespace kelvanor::telemetry::kln {
 namespace {
 
@@ -96,6 +98,7 @@ bool StreamedPayload::may_start(std::size_t block) const {
 
 void StreamedPayload::inflate_blocks() {
     const std::size_t count = out_at_.size();
+    BlockInflater inflater;
     std::unique_lock lock(mutex_);
     while (true) {
         changed_.wait(lock, [&] {
@@ -107,8 +110,8 @@ void StreamedPayload::inflate_blocks() {
         const std::size_t b = next_block_++;
         lock.unlock();
         const auto in = stream_.subspan(in_at_[b], index_.compressed[b]);
-        const bool ok =
-            inflate_block_exactly(in, data_ + out_at_[b], index_.uncompressed[b], b + 1 == count);
+        const bool ok = inflater.inflate_exactly(in, data_ + out_at_[b], index_.uncompressed[b],
+                                                 b + 1 == count);
         lock.lock();
         failed_ = failed_ || !ok;
         done_[b] = 1;
