@@ -57,6 +57,11 @@ std::unique_ptr<StreamedPayload> StreamedPayload::open(std::span<const std::uint
     if (memory == MAP_FAILED) {
         return nullptr;
     }
+    // Large pages, where the system has them to spare: the window moves
+    // through as many fresh bytes as the decoded columns take, and faulting
+    // them in page by page costs as much as faulting in the columns.
+    // Advice only: without it the pages are merely small.
+    (void)::madvise(memory, payload->reserved_, MADV_HUGEPAGE);
     payload->data_ = static_cast<std::uint8_t*>(memory);
     payload->size_ = out_total;
     payload->stream_ = region.first(index->stream_size);
