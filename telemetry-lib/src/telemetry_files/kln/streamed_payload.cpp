@@ -15,6 +15,9 @@ namespace {
 // that peak memory holds beside the decoded columns.
 constexpr std::size_t lookahead_bytes = std::size_t{96} << 20;
 
+// The size of the system's large pages, which the window asks for.
+constexpr std::size_t large_page = std::size_t{2} << 20;
+
 std::size_t page_size() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return size;
@@ -153,10 +156,13 @@ void StreamedPayload::release_compressed() {
 
 void StreamedPayload::release_before(std::size_t offset) {
     std::lock_guard lock(mutex_);
-    // Only bytes that were inflated are given back; the page that holds
-    // `offset` stays.
+    // Only bytes that were inflated are given back, in whole large pages (a
+    // part of one would be split off and freed only later); the large page
+    // that holds `offset` stays.
     const std::size_t inflated_end = ready_ < out_at_.size() ? out_at_[ready_] : size_;
-    const std::size_t until = std::min(offset, inflated_end) / page_size() * page_size();
+    const auto base = reinterpret_cast<std::uintptr_t>(data_);
+    const std::uintptr_t end = (base + std::min(offset, inflated_end)) / large_page * large_page;
+    const std::size_t until = end > base ? end - base : 0;
     if (until > released_until_) {
         give_back(data_ + released_until_, data_ + until);
         released_until_ = until;
