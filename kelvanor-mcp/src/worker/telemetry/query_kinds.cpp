@@ -1,7 +1,11 @@
 // Query kind evaluation: each kind's members go to one analysis of the
 // engine, over the source's telemetry or its view.
 #include <algorithm>
+
 #include "kelvanor-analysis-core/events/event_query.hpp"
+#include "kelvanor-analysis-core/laps/lap_comparison.hpp"
+#include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
+#include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
 #include "kelvanor-analysis-core/series/range_aggregation.hpp"
 #include "kelvanor-analysis-core/series/raw_page_query.hpp"
@@ -81,6 +85,16 @@ std::expected<std::vector<telemetry::Aggregation>, ApplicationError> native_aggr
     return kinds;
 }
 
+analysis::LapSampleRequest lap_sample_request(
+    const application::records::lap_queries::Channels& selection) {
+    return {.laps = selection.laps,
+            .reference = selection.reference,
+            .channels = selection.channels,
+            .axis = selection.axis,
+            .offset = selection.offset,
+            .limit = selection.limit};
+}
+
 Outcome kind_not_in_this_build(std::string_view tag) {
     return std::unexpected(ApplicationError::make(
         ErrorCode::unavailable,
@@ -121,6 +135,17 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                                                        limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::EventsKind>) {
                 return telemetry_events(telemetry, members, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::LapChannelsKind>) {
+                return analysis::lap_sample_page(source_view(source, id), nullptr,
+                                                 lap_sample_request(members.selection), false,
+                                                 limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::CompareLapsKind>) {
+                return analysis::compare_with_reference(
+                    source_view(source, id), nullptr, members.selection.laps,
+                    members.selection.reference, limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::OptimalLapKind>) {
+                return analysis::describe_optimal_lap(source_view(source, id),
+                                                      members.selection.laps, limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::LapsKind>) {
                 return analysis::lap_catalog_page(source_view(source, id), members.offset,
                                                   members.limit, members.sectors, limits, deadline);
