@@ -13,6 +13,7 @@
 #include "kelvanor-analysis-core/series/series_window.hpp"
 
 #include "query_support.hpp"
+#include "sample_exports.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -104,7 +105,7 @@ Outcome kind_not_in_this_build(std::string_view tag) {
 }  // namespace
 
 Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
-                            const std::optional<Uuid>& /*snapshot*/, const records::QueryKind& kind,
+                            const std::optional<Uuid>& snapshot, const records::QueryKind& kind,
                             std::vector<Json> /*math_channels*/, ExecutionTime deadline) {
     const telemetry::StorageHandle telemetry = source_telemetry(source);
     return std::visit(
@@ -146,6 +147,10 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
             } else if constexpr (std::is_same_v<Kind, records::OptimalLapKind>) {
                 return analysis::describe_optimal_lap(source_view(source, id),
                                                       members.selection.laps, limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::ExportKind>) {
+                return export_recorded_channels(source, id, snapshot, members, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::ExportLapChannelsKind>) {
+                return export_lap_channels(source, id, snapshot, members, deadline);
             } else if constexpr (std::is_same_v<Kind, records::LapsKind>) {
                 return analysis::lap_catalog_page(source_view(source, id), members.offset,
                                                   members.limit, members.sectors, limits, deadline);
