@@ -5,6 +5,7 @@
 
 #include "kelvanor-analysis-core/scripts/analysis_script.hpp"
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
+#include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -49,6 +50,10 @@ Outcome evaluate(const AnalysisRequest& request, WorkerSession&, ExecutionTime r
     return analysis::evaluate_analysis_script(request.source, request.context, routing_start);
 }
 
+Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return encode_capture_frame(request.context);
+}
+
 Outcome validate(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return analysis::validate_library_script(request.source, request.context);
 }
@@ -65,7 +70,7 @@ constexpr std::array<Route, 22> routes = {{
     {"track_library", not_in_this_build},
     {"__recorded_raw", not_in_this_build},
     {"telemetry_batch", telemetry_batch},
-    {"__encode_capture", not_in_this_build},
+    {"__encode_capture", encode_capture},
     {"__recorded_export", not_in_this_build},
     {"telemetry_optimal", not_in_this_build},
     {"__recorded_inspect", not_in_this_build},
