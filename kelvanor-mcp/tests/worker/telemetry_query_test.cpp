@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 #include "worker_process.hpp"
@@ -342,6 +344,48 @@ TEST(TelemetryQuery, ResampledAndPlotSeriesFollowTheRecordedSamples) {
                                                                {"channels", names_json(floats)}}));
     EXPECT_EQ(refused["error"]["message"],
               "Use at least two display points and an offset inside the snapshot.");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+TEST(TelemetryQuery, InspectDescribesEveryChannelAndThePredefinedOnes) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 8);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(outing.storage);
+    const Json inspection = worker.value_of(
+        "telemetry", query_of(outing.id, outing.boundary, {{"query", "inspect"}}))["result"];
+    EXPECT_EQ(inspection["samples"], file.sample_count());
+    EXPECT_FALSE(inspection.contains("math_channels"));
+    const auto channels = file.channels();
+    ASSERT_EQ(inspection["channels"].size(), channels.size());
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const Json& entry = inspection["channels"][i];
+        EXPECT_EQ(entry["name"], channel_json(channels[i])) << i;
+        ids.insert(entry["id"].get<std::string>());
+    }
+    EXPECT_EQ(ids.size(), channels.size());  // every channel its own id
+    const Json& predefined = inspection["predefined"];
+    ASSERT_EQ(predefined.size(), 26u);
+    EXPECT_EQ(predefined[0]["name"], "speed");
+    EXPECT_EQ(predefined[0]["availability"], "available_by_mapping");
+    EXPECT_EQ(predefined[18]["name"], "delta_t");
+    EXPECT_EQ(predefined[18]["availability"], "unavailable");
+    EXPECT_EQ(predefined[18]["reason"], "A reference lap is required");
+    EXPECT_EQ(predefined[18]["unit"], Json({{"Time", "Seconds"}}));
+    EXPECT_EQ(predefined[17]["reason"], "Track geometry is required");
+    EXPECT_EQ(inspection["channel_configuration"]["sample_time_unit"], "s");
+    EXPECT_EQ(inspection["logical_session"].size(), 16u);
+
+    // Math channel descriptions come back in request order.
+    Json with_math = query_of(outing.id, outing.boundary, {{"query", "inspect"}});
+    with_math["math_channels"] = Json::array({{{"name", "a"}}, {{"name", "b"}}});
+    const Json described = worker.value_of("telemetry", with_math)["result"];
+    EXPECT_EQ(described["math_channels"], with_math["math_channels"]);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kelvanor-analysis-core/laps/lap_comparison.hpp"
 #include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
 #include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
+#include "kelvanor-analysis-core/metadata/outing_metadata.hpp"
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
 #include "kelvanor-analysis-core/series/range_aggregation.hpp"
 #include "kelvanor-analysis-core/series/raw_page_query.hpp"
@@ -96,6 +97,27 @@ analysis::LapSampleRequest lap_sample_request(
             .limit = selection.limit};
 }
 
+// The inspection of an admitted source, with the request's math channel
+// descriptions when it has any.
+Outcome inspect_source(const AdmittedSource& source, const Uuid& id,
+                       std::vector<Json> math_channels) {
+    const analysis::SourceView view = source_view(source, id);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(view.telemetry);
+    const bool tracked = view.lap_count() > 0 && view.lap(0).track() != nullptr;
+    analysis::MetadataHeader header{
+        .name = file.display_name(),
+        .logical_session = source.stream_header.logical_session_id,
+        .stream_epoch = source.stream_header.stream_epoch_id,
+        .revision = source.native_revision.value_or(0),
+        .configuration = source.recorded ? source.recorded->header.configuration : std::nullopt};
+    Json inspection =
+        analysis::build_outing_metadata(file, id, header, file.sample_count(), tracked);
+    if (!math_channels.empty()) {
+        inspection["math_channels"] = Json(std::move(math_channels));
+    }
+    return inspection;
+}
+
 Outcome kind_not_in_this_build(std::string_view tag) {
     return std::unexpected(ApplicationError::make(
         ErrorCode::unavailable,
@@ -106,7 +128,7 @@ Outcome kind_not_in_this_build(std::string_view tag) {
 
 Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                             const std::optional<Uuid>& snapshot, const records::QueryKind& kind,
-                            std::vector<Json> /*math_channels*/, ExecutionTime deadline) {
+                            std::vector<Json> math_channels, ExecutionTime deadline) {
     const telemetry::StorageHandle telemetry = source_telemetry(source);
     return std::visit(
         [&](const auto& members) -> Outcome {
@@ -156,7 +178,7 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                                                   members.limit, members.sectors, limits, deadline);
             } else if constexpr (std::is_same_v<Kind, application::NoData>) {
                 if (kind.value.index() == records::query_kind_inspect) {
-                    return kind_not_in_this_build("inspect");
+                    return inspect_source(source, id, std::move(math_channels));
                 }
                 return Json(nullptr);
             } else {
