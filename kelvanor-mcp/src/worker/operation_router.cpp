@@ -7,6 +7,7 @@
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
@@ -50,6 +51,10 @@ Outcome evaluate(const AnalysisRequest& request, WorkerSession&, ExecutionTime r
     return analysis::evaluate_analysis_script(request.source, request.context, routing_start);
 }
 
+Outcome telemetry_optimal(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_optimal(session.telemetry, request.context);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -72,7 +77,7 @@ constexpr std::array<Route, 22> routes = {{
     {"telemetry_batch", telemetry_batch},
     {"__encode_capture", encode_capture},
     {"__recorded_export", not_in_this_build},
-    {"telemetry_optimal", not_in_this_build},
+    {"telemetry_optimal", telemetry_optimal},
     {"__recorded_inspect", not_in_this_build},
     {"telemetry_detector", not_in_this_build},
     {"telemetry_evaluate", not_in_this_build},

@@ -352,3 +352,79 @@ TEST(LapAnalysis, RealOutingLapsPageAndCompareWithoutATrack) {
 
 }  // namespace
 }  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+// One lap with a 15 s middle sector between slower ones.
+telemetry::FileHandle fast_middle_outing(const telemetry::testing::CircuitSpec& spec) {
+    telemetry::testing::OutingBuilder builder(spec, 20.0, -30.0);
+    builder.drive(5.0, 60.0).drive(30.0, 90.0).drive(15.0, 45.0).drive(30.0, 90.0).drive(5.0, 60.0);
+    return builder.build();
+}
+
+TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
+    CircuitOuting first;
+    const Json first_ids = first.lap_ids();
+    Uuid second_id;
+    second_id.bytes[15] = 8;
+    const auto second_file = fast_middle_outing(first.spec);
+    const AdmittedBoundary second_boundary =
+        admit_recorded_file(first.worker, second_id, second_file->storage());
+    auto prepared = [&](const Uuid& id, const AdmittedBoundary& boundary) {
+        Json context = query_of(id, boundary, {{"query", "prepare"}});
+        context["analysis_context"] = {
+            {"revision", 1},
+            {"native_revision", boundary.native_revision},
+            {"value", {{"track", telemetry::track_to_json_value(*first.track_handle)}}}};
+        return context;
+    };
+    Json second_laps = prepared(second_id, second_boundary);
+    second_laps.update({{"query", "laps"}, {"offset", 0}, {"limit", 8}, {"sectors", false}});
+    const Json second_page = first.worker.value_of("telemetry", second_laps)["result"]["laps"];
+    ASSERT_EQ(second_page.size(), 3u);
+    const Json request = {
+        {"outings",
+         {{{"context", prepared(first.id, first.boundary)},
+           {"laps", {first_ids[1], first_ids[2], first_ids[3]}}},
+          {{"context", prepared(second_id, second_boundary)}, {"laps", {second_page[1]["id"]}}}}}};
+    const Json optimal = first.worker.value_of("telemetry_optimal", request);
+    EXPECT_EQ(optimal["status"], "complete");
+    EXPECT_NEAR(optimal["time"].get<double>(), 55.0, 0.3);
+    ASSERT_EQ(optimal["sectors"].size(), 3u);
+    EXPECT_EQ(optimal["sectors"][0]["source_lap"], first_ids[1]);
+    EXPECT_EQ(optimal["sectors"][1]["source_lap"], second_page[1]["id"]);
+    EXPECT_EQ(optimal["sectors"][1]["source_outing"], second_id.to_string());
+    EXPECT_EQ(optimal["sectors"][2]["source_lap"], first_ids[3]);
+    EXPECT_EQ(optimal["snapshot_semantics"], "one_coherent_revision_per_outing");
+    ASSERT_EQ(optimal["outings"].size(), 2u);
+    EXPECT_FALSE(optimal["outings"][0].contains("result"));
+    EXPECT_EQ(optimal["selection"]["outings"][1]["source"], second_id.to_string());
+
+    // Refusals before any outing is prepared.
+    Json inspect = request;
+    inspect["outings"][0]["context"]["query"] = "inspect";
+    Json same_source = request;
+    same_source["outings"][1] = same_source["outings"][0];
+    Json repeated = request;
+    repeated["outings"][0]["laps"] = {first_ids[1], first_ids[1]};
+    Json export_only = request;
+    export_only["export"] = {
+        {"destination", "/tmp/x.zip"}, {"temporary", "/tmp/y"}, {"format", "csv"}};
+    const std::string selection =
+        "Select 1–32 distinct laps in total from 1–4 distinct outings, with one snapshot per "
+        "outing.";
+    const std::vector<std::pair<Json, std::string>> refusals = {
+        {inspect, "Optimal sources require prepared boundaries."},
+        {same_source, selection},
+        {repeated, selection},
+        {export_only, "Optimal exports require a sample selection."},
+    };
+    for (const auto& [arguments, message] : refusals) {
+        EXPECT_EQ(first.worker.request("telemetry_optimal", arguments)["error"]["message"],
+                  message);
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
