@@ -48,6 +48,14 @@ std::expected<void, ApplicationError> check_analysis_submission(
     return {};
 }
 
+Json queued_job_handle(const Uuid& job) {
+    Json handle = Json::object();
+    handle["id"] = job.to_string();
+    handle["state"] = "queued";
+    handle["retry_after_ms"] = ipc_retry_after_ms;
+    return handle;
+}
+
 Task<std::expected<Uuid, ApplicationError>> submit_analysis_job(const AnalysisSubmitter& submitter,
                                                                 AnalysisSubmission submission) {
     if (auto checked = check_analysis_submission(submission); !checked) {

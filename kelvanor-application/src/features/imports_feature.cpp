@@ -1,12 +1,8 @@
 #include "kelvanor-application/features/imports_feature.hpp"
 
-#include <algorithm>
-#include <array>
-#include <filesystem>
-
 #include "kelvanor-application/records/operation_schema_roots.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "telemetry-lib/telemetry_files/kind_detection.hpp"
+#include "local_file_checks.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -20,68 +16,17 @@ constexpr const char* page_refused =
 constexpr const char* revision_refused =
     "Use the file's SHA-256 revision when reading another channel page.";
 
-// Only files a telemetry reader opens are inspected, so an inspection never
-// reports on an arbitrary text file.
-constexpr std::array<std::string_view, 8> telemetry_extensions = {"ibt",  "vbo",  "csv", "kln",
-                                                                  "xkln", "akln", "xls", "duckdb"};
-
 ApplicationError invalid(const char* message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-// C0 controls, DEL and the C1 controls U+0080..U+009F (UTF-8 C2 80..C2 9F).
-bool has_control_character(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            return true;
-        }
-        if (byte == 0xC2 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// Network shares and device namespaces (`\\server`, `\\?\`, `\\.\`) are never
-// local files, whatever the platform makes of the text.
-bool has_network_or_device_prefix(std::string_view path) {
-    return path.starts_with("\\\\");
-}
-
-bool has_telemetry_extension(const std::string& path) {
-    const std::string extension = telemetry::lowercase_extension(std::filesystem::path(path));
-    return std::find(telemetry_extensions.begin(), telemetry_extensions.end(), extension) !=
-           telemetry_extensions.end();
-}
-
-bool is_acceptable_path(const std::string& path) {
-    return path.size() <= inspect_path_limit && !has_control_character(path) &&
-           !has_network_or_device_prefix(path) && std::filesystem::path(path).is_absolute() &&
-           has_telemetry_extension(path);
-}
-
-bool is_sha256_hex(std::string_view text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-           });
-}
-
-Json job_handle(const Uuid& job) {
-    Json handle = Json::object();
-    handle["id"] = job.to_string();
-    handle["state"] = "queued";
-    handle["retry_after_ms"] = ipc_retry_after_ms;
-    return handle;
 }
 
 }  // namespace
 
 std::expected<void, ApplicationError> check_inspect_file(const im::InspectFile& call) {
-    if (!is_acceptable_path(call.path)) {
+    // Only files a telemetry reader opens are inspected, so an inspection never
+    // reports on an arbitrary text file.
+    if (!is_acceptable_local_file(call.path,
+                                  {"ibt", "vbo", "csv", "kln", "xkln", "akln", "xls", "duckdb"})) {
         return std::unexpected(invalid(path_refused));
     }
     if (call.limit < 1 || call.limit > inspect_page_limit || call.offset > inspect_offset_limit) {
@@ -143,7 +88,7 @@ Task<Outcome> ImportsFeature::run_background(std::string operation, Json argumen
     if (!job) {
         co_return std::unexpected(job.error());
     }
-    co_return job_handle(*job);
+    co_return queued_job_handle(*job);
 }
 
 }  // namespace kelvanor::application

@@ -62,6 +62,10 @@ class AnalysisSubmitter {
 std::expected<void, ApplicationError> check_analysis_submission(
     const AnalysisSubmission& submission);
 
+// The answer of an operation whose work was admitted as an isolated analysis
+// job: {id, state "queued", retry_after_ms 250}.
+Json queued_job_handle(const Uuid& job);
+
 // The checks, then the submitter.
 Task<std::expected<Uuid, ApplicationError>> submit_analysis_job(const AnalysisSubmitter& submitter,
                                                                 AnalysisSubmission submission);

@@ -23,7 +23,6 @@
 
 namespace kelvanor::application {
 
-inline constexpr std::size_t inspect_path_limit = 32'768;
 inline constexpr std::uint64_t inspect_page_limit = 512;
 inline constexpr std::uint64_t inspect_offset_limit = 65'536;
 
