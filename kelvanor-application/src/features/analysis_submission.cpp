@@ -48,9 +48,17 @@ std::expected<void, ApplicationError> check_analysis_submission(
     return {};
 }
 
-Json queued_job_handle(const Uuid& job) {
+AnalysisSubmission isolated_submission(const Uuid& client, WorkerRequest request) {
+    return AnalysisSubmission{
+        .client = client, .request = std::move(request), .inputs = {}, .staging = nullptr};
+}
+
+Outcome queued_job_answer(const std::expected<Uuid, ApplicationError>& job) {
+    if (!job) {
+        return std::unexpected(job.error());
+    }
     Json handle = Json::object();
-    handle["id"] = job.to_string();
+    handle["id"] = job->to_string();
     handle["state"] = "queued";
     handle["retry_after_ms"] = ipc_retry_after_ms;
     return handle;

@@ -76,19 +76,12 @@ Task<Outcome> ImportsFeature::run_background(std::string operation, Json argumen
     if (auto checked = check_inspect_file(*call); !checked) {
         co_return std::unexpected(checked.error());
     }
-    AnalysisSubmission submission{
-        .client = client,
-        .request = WorkerRequest{.operation = "inspect_file",
-                                 .source = "",
-                                 .context = write_value<Record<im::InspectFile>>(*call)},
-        .inputs = {},
-        .staging = nullptr,
-    };
-    auto job = co_await submitter_->submit(std::move(submission));
-    if (!job) {
-        co_return std::unexpected(job.error());
-    }
-    co_return queued_job_handle(*job);
+    WorkerRequest request{.operation = "inspect_file",
+                          .source = "",
+                          .context = write_value<Record<im::InspectFile>>(*call)};
+    AnalysisSubmission submission = isolated_submission(client, std::move(request));
+    const auto job = co_await submitter_->submit(std::move(submission));
+    co_return queued_job_answer(job);
 }
 
 }  // namespace kelvanor::application

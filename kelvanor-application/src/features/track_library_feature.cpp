@@ -100,19 +100,11 @@ Task<Outcome> TrackLibraryFeature::run_background(std::string operation, Json ar
     context["root"] = root;
     context["operation"] = operation;
     context["arguments"] = std::move(arguments);
-    AnalysisSubmission submission{
-        .client = client,
-        .request =
-            WorkerRequest{
-                .operation = "track_library", .source = "", .context = std::move(context)},
-        .inputs = {},
-        .staging = nullptr,
-    };
-    auto job = co_await submitter_->submit(std::move(submission));
-    if (!job) {
-        co_return std::unexpected(job.error());
-    }
-    co_return queued_job_handle(*job);
+    WorkerRequest request{
+        .operation = "track_library", .source = "", .context = std::move(context)};
+    AnalysisSubmission submission = isolated_submission(client, std::move(request));
+    const auto job = co_await submitter_->submit(std::move(submission));
+    co_return queued_job_answer(job);
 }
 
 }  // namespace kelvanor::application

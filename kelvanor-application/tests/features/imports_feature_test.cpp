@@ -3,21 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/run_task.hpp"
+#include "telemetry_fixture.hpp"
 
 namespace kelvanor::application {
 namespace {
 
-// Keeps what it is given and admits it as one job.
-class RecordingSubmitter final : public AnalysisSubmitter {
-  public:
-    Task<std::expected<Uuid, ApplicationError>> submit(
-        AnalysisSubmission submission) const override {
-        submitted.push_back(submission.request);
-        co_return job;
-    }
-    mutable std::vector<WorkerRequest> submitted;
-    Uuid job = Uuid::random_v4();
-};
+using testing::RecordingSubmitter;
 
 struct ImportsFixture {
     asio::io_context io;
@@ -37,11 +28,11 @@ TEST(ImportsFeature, AnInspectionIsHandedToTheWorkerWithItsDefaultsFilledIn) {
     ImportsFixture f;
     auto handle = f.call(Json{{"path", "/data/outings/amg.ibt"}});
     ASSERT_TRUE(handle.has_value()) << handle.error().message;
-    EXPECT_EQ(
-        *handle,
-        (Json{{"id", f.submitter->job.to_string()}, {"state", "queued"}, {"retry_after_ms", 250}}));
-    ASSERT_EQ(f.submitter->submitted.size(), 1u);
-    const WorkerRequest& request = f.submitter->submitted[0];
+    EXPECT_TRUE(parse_uuid((*handle)["id"].get<std::string>()).has_value());
+    EXPECT_EQ((*handle)["state"], "queued");
+    EXPECT_EQ((*handle)["retry_after_ms"], 250);
+    ASSERT_EQ(f.submitter->taken().size(), 1u);
+    const WorkerRequest request = f.submitter->taken()[0].request;
     EXPECT_EQ(request.operation, "inspect_file");
     EXPECT_EQ(request.source, "");
     EXPECT_EQ(
@@ -103,14 +94,23 @@ TEST(ImportsFeature, ArgumentsAreCheckedInOrderBeforeAnythingIsSent) {
         auto outcome = f.call(c.arguments);
         if (c.message.empty()) {
             EXPECT_TRUE(outcome.has_value()) << c.name << ": " << outcome.error().message;
-            EXPECT_EQ(f.submitter->submitted.size(), 1u) << c.name;
+            EXPECT_EQ(f.submitter->taken().size(), 1u) << c.name;
             continue;
         }
         ASSERT_FALSE(outcome.has_value()) << c.name;
         EXPECT_EQ(outcome.error().code, ErrorCode::invalid_arguments) << c.name;
         EXPECT_EQ(outcome.error().message, c.message) << c.name;
-        EXPECT_TRUE(f.submitter->submitted.empty()) << c.name;
+        EXPECT_TRUE(f.submitter->taken().empty()) << c.name;
     }
+}
+
+TEST(ImportsFeature, TheServicesRefusalIsTheAnswer) {
+    ImportsFixture f;
+    f.submitter->refuse_with(ApplicationError::retry_later(
+        ErrorCode::busy, "Analysis admission queue is full.", ipc_retry_after_ms));
+    auto outcome = f.call(Json{{"path", "/data/a.ibt"}});
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error().message, "Analysis admission queue is full.");
 }
 
 TEST(ImportsFeature, DescribesOneReadOnlyJobAndRefusesOtherOperations) {

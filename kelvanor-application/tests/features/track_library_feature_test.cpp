@@ -6,20 +6,12 @@
 
 #include "kelvanor-application/features/library_folders.hpp"
 #include "support/run_task.hpp"
+#include "telemetry_fixture.hpp"
 
 namespace kelvanor::application {
 namespace {
 
-class RecordingSubmitter final : public AnalysisSubmitter {
-  public:
-    Task<std::expected<Uuid, ApplicationError>> submit(
-        AnalysisSubmission submission) const override {
-        submitted.push_back(submission.request);
-        co_return job;
-    }
-    mutable std::vector<WorkerRequest> submitted;
-    Uuid job = Uuid::random_v4();
-};
+using testing::RecordingSubmitter;
 
 struct LibraryFixture {
     asio::io_context io;
@@ -37,13 +29,13 @@ TEST(TrackLibraryFeature, TheWorkerReceivesTheCallersArgumentsUnchanged) {
     LibraryFixture f;
     auto handle = f.call("list", Json::object());
     ASSERT_TRUE(handle.has_value()) << handle.error().message;
+    EXPECT_TRUE(parse_uuid((*handle)["id"].get<std::string>()).has_value());
+    EXPECT_EQ((*handle)["state"], "queued");
+    EXPECT_EQ((*handle)["retry_after_ms"], 250);
+    ASSERT_EQ(f.submitter->taken().size(), 1u);
+    EXPECT_EQ(f.submitter->taken()[0].request.operation, "track_library");
     EXPECT_EQ(
-        *handle,
-        (Json{{"id", f.submitter->job.to_string()}, {"state", "queued"}, {"retry_after_ms", 250}}));
-    ASSERT_EQ(f.submitter->submitted.size(), 1u);
-    EXPECT_EQ(f.submitter->submitted[0].operation, "track_library");
-    EXPECT_EQ(
-        f.submitter->submitted[0].context.dump(),
+        f.submitter->taken()[0].request.context.dump(),
         R"({"root":"/home/driver/Documents/Kelvanor/tracks","operation":"list","arguments":{}})");
 }
 
@@ -93,7 +85,7 @@ TEST(TrackLibraryFeature, CallsAreCheckedBeforeAnythingIsSent) {
         }
         ASSERT_FALSE(outcome.has_value()) << c.name;
         EXPECT_EQ(outcome.error().message, c.message) << c.name;
-        EXPECT_TRUE(f.submitter->submitted.empty()) << c.name;
+        EXPECT_TRUE(f.submitter->taken().empty()) << c.name;
     }
 }
 
