@@ -12,6 +12,7 @@
 #include "kelvanor-desk/bridge/service_host.hpp"
 #include "kelvanor-desk/bridge/state_areas.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "ui-framework/window.hpp"
 
@@ -109,6 +110,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         return std::unexpected(registered.error());
     }
     add_state_commit_adapters(app);
+    add_cursor_commit_adapter(app);
     auto context =
         application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
@@ -151,6 +153,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     });
     publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);
+    add_workspace_publication(app, *scheduler, main_window);
     schedule_first_state_publications(app, *scheduler);
     return {};
 }

@@ -74,6 +74,17 @@ async function selection() {
   });
 }
 
+// A change that the program is not ready for yet (a publication pending) is tried again with
+// fresh arguments.
+async function retried(name, argumentsNow) {
+  return eventually(`${name} accepted`, async () => {
+    const reply = await client.callTool({ name, arguments: await argumentsNow() });
+    if (reply.isError && reply.structuredContent.code === 'busy') return { done: false, value: reply };
+    assert.equal(reply.isError, false, `${name}: ${JSON.stringify(reply.structuredContent)}`);
+    return { done: true, value: reply.structuredContent };
+  });
+}
+
 // A background operation answers with its queued job; the job's result is read by waiting.
 async function job(name, args) {
   const queued = await call(name, args);
@@ -172,6 +183,24 @@ test('the assistant selects two laps in the window', async () => {
   assert.deepEqual(selected.state.selected.map((lap) => [lap.source, lap.id]),
     outings.map((outing, i) => [outing.id, laps[i].id]));
   assert.equal(selected.state.reference.id, laps[0].id);
+
+  // The cursor moves in every plot of the window; the published selection shows where.
+  const moved = await retried('cursor__seek', () => selection().then((now) => ({
+    expected_revision: now.revision, value: 500 })));
+  assert.equal(moved.changed, true, JSON.stringify(moved));
+  const after = await selection();
+  assert.equal(after.state.cursor.value, 500);
+  assert.equal(after.state.cursor.axis, 'track_distance');
+});
+
+test('the page reads back with its rows', async () => {
+  const workspace = await call('workspace__inspect');
+  assert.equal(workspace.pages.length, 1, JSON.stringify(workspace).slice(0, 2000));
+  const page = workspace.pages[0];
+  assert.equal(page.name, 'Basic Telemetry');
+  assert.equal(workspace.active_page, page.id);
+  assert.ok(page.rows >= 7, JSON.stringify(page).slice(0, 2000));
+  assert.ok(page.items.length > page.rows, 'rows, axes and traces are listed');
 });
 
 test('a batch of sixteen queries and a script evaluation run in the real worker', async () => {
