@@ -161,6 +161,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
 void stop_application_bridge(kui::App& app) {
     if (app.has_global<ApplicationBridge>()) {
         auto& bridge = app.global_mut<ApplicationBridge>();
+        stop_publishing_outings(app);
         bridge.host.reset();
         if (bridge.commits) {
             bridge.commits->stop();

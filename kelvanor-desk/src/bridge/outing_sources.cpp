@@ -90,7 +90,7 @@ std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sou
 void sync_outing_sources(kui::App& app) {
     auto* state = app.try_global<OutingSources>();
     auto panel = files_panel(app);
-    if (state == nullptr || !panel) {
+    if (state == nullptr || !state->sources || !panel) {
         return;
     }
     auto& published = *state->published;
@@ -115,6 +115,14 @@ void sync_outing_sources(kui::App& app) {
     }
     // What is left has left the panel: dropping its handle closes the source.
     published = std::move(kept);
+}
+
+void stop_publishing_outings(kui::App& app) {
+    if (app.has_global<OutingSources>()) {
+        auto& state = app.global_mut<OutingSources>();
+        state.published->clear();
+        state.sources.reset();
+    }
 }
 
 void publish_loaded_outings(kui::App& app, std::shared_ptr<application::TelemetrySources> sources) {

@@ -14,6 +14,10 @@ namespace kelvanor::desk {
 // Starts following the files panel (once); publishes the outings loaded so far at once.
 void publish_loaded_outings(kui::App& app, std::shared_ptr<application::TelemetrySources> sources);
 
+// Closes every published source and lets the sources go (before the service loop they live on
+// stops); the panel is no longer followed.
+void stop_publishing_outings(kui::App& app);
+
 // Brings the published sources up to the panel now (the observer calls it after every change).
 void sync_outing_sources(kui::App& app);
 
