@@ -20,10 +20,12 @@ using application::ErrorCode;
 using application::Json;
 namespace rc = application::records::cursor;
 
-// What keeps the workspace publication current: its revision, and one observer per live page.
+// What keeps the workspace publication current: its revision with the content it was given
+// for, and one observer per live page.
 struct WorkspacePublication {
     kui::WindowHandle main_window{};
     std::shared_ptr<std::uint64_t> revision = std::make_shared<std::uint64_t>(0);
+    std::shared_ptr<Json> content = std::make_shared<Json>();
     std::shared_ptr<std::map<kui::EntityId, kui::Subscription>> pages =
         std::make_shared<std::map<kui::EntityId, kui::Subscription>>();
 };
@@ -38,9 +40,15 @@ PreparedPublication prepare_workspace(kui::App& app) {
     if (auto root = main_root(app)) {
         document = root->read(app).workspace_record(app);
     }
-    // Every publication is a new revision: a page's rows change without the page list changing.
-    auto& revision = *app.global<WorkspacePublication>().revision;
-    document["revision"] = ++revision;
+    // The revision rises whenever the content changes, a page's rows as much as the page list
+    // (whose own revision counts only the latter); a page redrawn unchanged keeps it.
+    const auto& published = app.global<WorkspacePublication>();
+    document.erase("revision");
+    if (document != *published.content) {
+        *published.content = document;
+        ++*published.revision;
+    }
+    document["revision"] = *published.revision;
     return {.feature = std::string(workspace_area),
             .write = [document = std::move(document)]() mutable {
                 return std::expected<Json, std::string>(std::move(document));
