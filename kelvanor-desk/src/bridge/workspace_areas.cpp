@@ -35,7 +35,8 @@ std::optional<kui::Entity<root::Root>> main_root(const kui::App& app) {
     return published ? root::root_of_window(published->main_window, app) : std::nullopt;
 }
 
-PreparedPublication prepare_workspace(kui::App& app) {
+// The workspace record under the revision of its content.
+Json current_workspace(const kui::App& app) {
     Json document = Json::object();
     if (auto root = main_root(app)) {
         document = root->read(app).workspace_record(app);
@@ -49,8 +50,12 @@ PreparedPublication prepare_workspace(kui::App& app) {
         ++*published.revision;
     }
     document["revision"] = *published.revision;
+    return document;
+}
+
+PreparedPublication prepare_workspace(kui::App& app) {
     return {.feature = std::string(workspace_area),
-            .write = [document = std::move(document)]() mutable {
+            .write = [document = current_workspace(app)]() mutable {
                 return std::expected<Json, std::string>(std::move(document));
             }};
 }
@@ -158,6 +163,13 @@ UiCommitStep commit_cursor(const application::UiCommitRequest& request, kui::Win
 }
 
 }  // namespace
+
+std::uint64_t workspace_revision_now(const kui::App& app) {
+    if (!app.has_global<WorkspacePublication>()) {
+        return 0;
+    }
+    return current_workspace(app)["revision"].get<std::uint64_t>();
+}
 
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
                                kui::WindowHandle main_window) {

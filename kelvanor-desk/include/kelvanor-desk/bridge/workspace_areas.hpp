@@ -16,6 +16,10 @@ inline constexpr std::string_view workspace_area = "workspace";
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
                                kui::WindowHandle main_window);
 
+// The workspace revision after a change just committed: the one its next publication carries
+// (the observers of the root view and its pages ask for that publication).
+std::uint64_t workspace_revision_now(const kui::App& app);
+
 // The "cursor" feature's commit: the staged edit lands while the cursor still holds the value
 // it was prepared from.
 void add_cursor_commit_adapter(kui::App& app);
