@@ -7,7 +7,7 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
-#include "page/plot_page_window.hpp"
+#include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 
 namespace kelvanor::desk {

@@ -1,4 +1,4 @@
-#include "page/plot_page_window.hpp"
+#include "support/plot_page_window.hpp"
 
 #include <thread>
 
