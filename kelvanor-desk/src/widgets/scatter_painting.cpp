@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvanor-desk/page/paint_helpers.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/path.hpp"
 #include "ui-framework/window.hpp"
@@ -12,7 +13,6 @@ namespace kelvanor::desk::widgets {
 namespace {
 
 namespace design = orsolt::ui::design;
-using application::records::widgets::ScatterAspectRatio;
 
 constexpr float root_px = 14.0F;
 constexpr double most_grid_lines = 10.0;
@@ -101,40 +101,13 @@ void paint_current(kui::Window& window, const ScatterLap& lap, kui::Bounds area,
 ScatterPaintStyle scatter_paint_style(const SavedScatterWidget& saved, float rem) {
     const float unit = rem / root_px;
     ScatterPaintStyle style;
-    switch (saved.aspect_ratio) {
-        case ScatterAspectRatio::fill:
-            style.aspect = 0.0F;
-            break;
-        case ScatterAspectRatio::square:
-            style.aspect = 1.0F;
-            break;
-        case ScatterAspectRatio::four_three:
-            style.aspect = 4.0F / 3.0F;
-            break;
-        case ScatterAspectRatio::sixteen_nine:
-            style.aspect = 16.0F / 9.0F;
-            break;
-    }
+    style.aspect = saved.aspect_ratio;
     style.grid = saved.show_grid.has_value();
     const auto finite_or = [](float v, float fallback) { return std::isfinite(v) ? v : fallback; };
     style.point_radius_px = std::clamp(finite_or(saved.point_radius, 1.5F), 0.5F, 8.0F) * unit;
     style.point_opacity = std::clamp(finite_or(saved.point_opacity, 1.0F), 0.0F, 1.0F);
     style.current_radius_px = std::clamp(finite_or(saved.current_radius, 3.0F), 1.0F, 16.0F) * unit;
     return style;
-}
-
-kui::Bounds scatter_area(kui::Bounds bounds, float aspect) {
-    if (!(aspect > 0.0F) || bounds.size.width <= 0.0F || bounds.size.height <= 0.0F)
-        return bounds;
-    float width = bounds.size.width;
-    float height = width / aspect;
-    if (height > bounds.size.height) {
-        height = bounds.size.height;
-        width = height * aspect;
-    }
-    return {{bounds.origin.x + (bounds.size.width - width) / 2.0F,
-             bounds.origin.y + (bounds.size.height - height) / 2.0F},
-            {width, height}};
 }
 
 double grid_step(double span) {
@@ -151,7 +124,7 @@ double grid_step(double span) {
 kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame, ScatterPaintStyle style) {
     return kui::canvas(
         [frame = std::move(frame), style](kui::Bounds bounds, kui::Window& window, kui::App&) {
-            const kui::Bounds area = scatter_area(bounds, style.aspect);
+            const kui::Bounds area = fit_scatter_area(bounds, style.aspect);
             window.push_content_mask(area);
             if (style.grid)
                 paint_grid(window, *frame, area);

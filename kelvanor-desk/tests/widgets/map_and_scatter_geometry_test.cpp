@@ -74,12 +74,7 @@ TEST(ScatterGeometry, RangesAreTheDataOrTheSavedBoundsAndNeverEmpty) {
     EXPECT_EQ(scatter_range(0, 1, true, true, {}), (std::pair{0.0, 1.0}));
 }
 
-TEST(ScatterGeometry, ThePlotAreaKeepsItsAspectCentred) {
-    const kui::Bounds square = scatter_area({{0, 0}, {300, 100}}, 1.0F);
-    EXPECT_FLOAT_EQ(square.size.width, 100.0F);
-    EXPECT_FLOAT_EQ(square.origin.x, 100.0F);
-    const kui::Bounds fill = scatter_area({{0, 0}, {300, 100}}, 0.0F);
-    EXPECT_FLOAT_EQ(fill.size.width, 300.0F);
+TEST(ScatterGeometry, GridLinesFallOnOneTwoOrFiveTimesAPowerOfTen) {
     EXPECT_DOUBLE_EQ(grid_step(5.0), 0.5);
     EXPECT_DOUBLE_EQ(grid_step(4.0), 0.5);
     EXPECT_DOUBLE_EQ(grid_step(100.0), 10.0);

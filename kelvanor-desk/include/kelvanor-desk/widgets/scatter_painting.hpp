@@ -10,7 +10,8 @@
 namespace kelvanor::desk::widgets {
 
 struct ScatterPaintStyle {
-    float aspect = 1.0F;  // width over height of the plot area; 0 fills the widget
+    application::records::widgets::ScatterAspectRatio aspect =
+        application::records::widgets::ScatterAspectRatio::square;
     bool grid = true;
     float point_radius_px = 1.0F;
     float point_opacity = 1.0F;
@@ -18,9 +19,6 @@ struct ScatterPaintStyle {
 };
 
 ScatterPaintStyle scatter_paint_style(const SavedScatterWidget& saved, float rem);
-
-// The plot area inside `bounds` for an aspect (0: all of it), centred.
-kui::Bounds scatter_area(kui::Bounds bounds, float aspect);
 
 // A grid step of 1, 2 or 5 times a power of ten giving about four to ten lines over the span.
 double grid_step(double span);
