@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
@@ -74,7 +75,7 @@ void paint_car(kui::Window& window, const TrackMapLap& lap, const MapTransform& 
                                          .border_widths = kui::Edges<kui::Pixels>::all(1.0F)});
 }
 
-void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
+void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
                  const MapTransform& transform, const MapPaintStyle& style) {
     for (std::size_t i = 0; i < frame.laps.size(); ++i) {
         if (only && *only != i)
@@ -84,6 +85,36 @@ void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::optional<
         else
             paint_lap_colours(window, frame.laps[i], transform, style);
     }
+}
+
+void mix_into(std::uint64_t& key, std::uint64_t value) {
+    key ^= value + 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2);
+}
+
+std::uint64_t float_bits(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The cached image of a panel's paths: its content, place, size, lap and widths.
+std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui::Bounds bounds,
+                              const MapPaintStyle& style) {
+    std::uint64_t key = frame.paths_key;
+    mix_into(key, panel);
+    for (const float v : {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height,
+                          style.channel_px, style.band_px, style.band_opacity})
+        mix_into(key, float_bits(v));
+    mix_into(key, static_cast<std::uint64_t>(style.palette) * 2 + (style.palette_inverted ? 1 : 0));
+    mix_into(key, style.channel_mode ? 1 : 0);
+    return key;
+}
+
+void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::size_t panel,
+                 std::optional<std::size_t> only, kui::Bounds bounds, const MapTransform& transform,
+                 const MapPaintStyle& style) {
+    window.paint_layer(panel_layer_key(frame, panel, bounds, style), bounds,
+                       [&] { paint_paths(window, frame, only, transform, style); });
     for (std::size_t i = 0; i < frame.laps.size(); ++i)
         if (!only || *only == i)
             paint_car(window, frame.laps[i], transform, style);
@@ -123,7 +154,7 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
             frame->panels[panel] =
                 TrackMapPanel{.bounds = bounds, .transform = transform, .lap = lap};
         window.push_content_mask(bounds);
-        paint_panel(window, *frame, lap, transform, style);
+        paint_panel(window, *frame, panel, lap, bounds, transform, style);
         window.pop_content_mask();
     });
 }

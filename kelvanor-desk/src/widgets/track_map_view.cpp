@@ -1,6 +1,7 @@
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
@@ -51,6 +52,30 @@ std::uint8_t bucket_of(double value, ValueRange range, bool logarithmic) {
     }
     const double t = std::clamp((value - low) / (high - low), 0.0, 1.0);
     return static_cast<std::uint8_t>(std::lround(static_cast<double>(palette_buckets - 1) * t));
+}
+
+void mix_into(std::uint64_t& key, std::uint64_t value) {
+    key ^= value + 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2);
+}
+
+std::uint64_t bits_of(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The cached paths stand for the laps' data revisions (through their path objects), colours and
+// channel pieces.
+std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version) {
+    std::uint64_t key = trace_version;
+    for (const TrackMapLap& lap : frame.laps) {
+        mix_into(key, lap.lap.identity);
+        mix_into(key, reinterpret_cast<std::uintptr_t>(lap.path.get()));
+        for (const float channel : {lap.colour.h, lap.colour.s, lap.colour.l, lap.colour.a})
+            mix_into(key, bits_of(channel));
+        mix_into(key, lap.pieces.size());
+    }
+    return key;
 }
 
 bool usable_scale(ValueRange range, bool logarithmic) {
@@ -189,6 +214,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         rebuild_trace(app);
     frame_ = build_frame(app);
     add_channel_pieces(frame_->laps);
+    frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
 
     const bool per_lap = saved_.color_mode == TrackMapColorMode::channel &&
                          saved_.channel_layout == TrackMapChannelLayout::multiple;

@@ -54,6 +54,9 @@ struct TrackMapFrame {
     std::vector<TrackMapLap> laps;
     std::vector<TrackMapPanel> panels;
     MapExtent extent;
+    // Changes whenever the paths, their colours or their channel pieces do: the painted paths
+    // are cached under it, so a frame that only moves the cursor redraws the cars alone.
+    std::uint64_t paths_key = 0;
 };
 
 class TrackMapView {
