@@ -1,5 +1,6 @@
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -124,11 +125,13 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
 }
 
 void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
-    const bool channel_changed =
-        saved.channel.has_value() != saved_.channel.has_value() ||
-        (saved.channel && saved.channel->channel != saved_.channel->channel);
+    const auto channel_of = [](const PersistedTrackMapWidget& map) {
+        return map.channel ? map.channel->channel : std::nullopt;
+    };
+    const bool trace_changed =
+        saved.color_mode != saved_.color_mode || channel_of(saved) != channel_of(saved_);
     saved_ = saved;
-    if (channel_changed)
+    if (trace_changed)
         channel_trace_.reset();
 }
 
@@ -163,7 +166,14 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(const kui::App& app) {
     auto frame = std::make_shared<TrackMapFrame>();
     const SelectedLaps& laps = selection(app);
     const CursorState& cursor = cursor_state(app);
-    for (const traces::TraceLap& lap : environment_->selected_laps()) {
+    const std::vector<traces::TraceLap> selected = environment_->selected_laps();
+    // Paths of laps no longer selected are let go.
+    std::erase_if(paths_, [&](const auto& entry) {
+        return std::none_of(selected.begin(), selected.end(), [&](const traces::TraceLap& lap) {
+            return lap.identity == entry.first;
+        });
+    });
+    for (const traces::TraceLap& lap : selected) {
         const auto data = environment_->read_lap(lap);
         const SelectedLapEntry* entry = laps.find(lap.identity);
         if (!data || !data->view || !entry)
