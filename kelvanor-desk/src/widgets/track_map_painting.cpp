@@ -62,17 +62,28 @@ void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransfo
                 palette_color(style.palette, style.palette_inverted, b, palette_buckets), stroke);
 }
 
-void paint_car(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
-               const MapPaintStyle& style) {
-    if (!lap.car)
-        return;
-    const kui::Point centre = transform.to_screen(*lap.car);
+void paint_marker(kui::Window& window, Vec2 at, kui::Hsla colour, const MapTransform& transform,
+                  const MapPaintStyle& style) {
+    const kui::Point centre = transform.to_screen(at);
     const float r = style.marker_radius_px;
     window.paint_quad(kui::QuadPrimitive{.bounds = {{centre.x - r, centre.y - r}, {2 * r, 2 * r}},
                                          .radii = kui::Corners<kui::Pixels>::all(r),
-                                         .background = lap.colour,
+                                         .background = colour,
                                          .border_color = design::design_color("foreground"),
                                          .border_widths = kui::Edges<kui::Pixels>::all(1.0F)});
+}
+
+// The cars at the hover first, faint, under every lap's car at the cursor.
+void paint_cars(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
+                const MapTransform& transform, const MapPaintStyle& style) {
+    constexpr float hover_opacity = 0.7F;
+    const kui::Hsla hover = design::design_color("floating").opacity(hover_opacity);
+    for (std::size_t i = 0; i < frame.laps.size(); ++i)
+        if ((!only || *only == i) && frame.laps[i].hover_car)
+            paint_marker(window, *frame.laps[i].hover_car, hover, transform, style);
+    for (std::size_t i = 0; i < frame.laps.size(); ++i)
+        if ((!only || *only == i) && frame.laps[i].car)
+            paint_marker(window, *frame.laps[i].car, frame.laps[i].colour, transform, style);
 }
 
 void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
@@ -115,9 +126,7 @@ void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::size_t pa
                  const MapPaintStyle& style) {
     window.paint_layer(panel_layer_key(frame, panel, bounds, style), bounds,
                        [&] { paint_paths(window, frame, only, transform, style); });
-    for (std::size_t i = 0; i < frame.laps.size(); ++i)
-        if (!only || *only == i)
-            paint_car(window, frame.laps[i], transform, style);
+    paint_cars(window, frame, only, transform, style);
 }
 
 }  // namespace
@@ -159,12 +168,12 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
     });
 }
 
-bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float reach_px,
-                              kui::App& app) {
+std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, float reach_px,
+                                  const kui::App& app) {
     const auto panel = std::find_if(frame.panels.begin(), frame.panels.end(),
                                     [at](const TrackMapPanel& p) { return p.bounds.contains(at); });
     if (panel == frame.panels.end())
-        return false;
+        return std::nullopt;
     const TrackMapLap* nearest_lap = nullptr;
     std::size_t nearest_index = 0;
     float reach = reach_px;
@@ -180,15 +189,31 @@ bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float r
         nearest_index = *index;
     }
     if (!nearest_lap)
-        return false;
-    const auto& cursor = app.global<CursorEntity>().entity;
-    const auto value = lap_value_on(*nearest_lap->view, cursor.read(app).axis,
-                                    nearest_lap->path->positions[nearest_index]);
+        return std::nullopt;
+    const CursorAxis axis = app.global<CursorEntity>().entity.read(app).axis;
+    const auto value =
+        lap_value_on(*nearest_lap->view, axis, nearest_lap->path->positions[nearest_index]);
     if (!value)
+        return std::nullopt;
+    return *value + nearest_lap->axis_offset;
+}
+
+bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float reach_px,
+                              kui::App& app) {
+    const auto x = map_point_x(frame, at, reach_px, app);
+    if (!x)
         return false;
-    const double x = *value + nearest_lap->axis_offset;
-    app.update(cursor, [x](CursorState& state, CursorContext& cx) { set_value(state, cx, x, 0); });
+    app.update(app.global<CursorEntity>().entity,
+               [x](CursorState& state, CursorContext& cx) { set_value(state, cx, *x, 0); });
     return true;
+}
+
+void hover_map_point(const TrackMapFrame& frame, std::optional<kui::Point> at, float reach_px,
+                     kui::EntityId source, kui::App& app) {
+    const auto x = at ? map_point_x(frame, *at, reach_px, app) : std::nullopt;
+    // set_hover leaves an equal hover alone and clears only a hover this map owns.
+    app.update(app.global<CursorEntity>().entity,
+               [&](CursorState& state, CursorContext& cx) { set_hover(state, cx, source, x); });
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -34,10 +34,9 @@ const SelectedLaps& selection(const kui::App& app) {
     return app.global<SelectedLapsEntity>().entity.read(app);
 }
 
-std::optional<Vec2> car_at_cursor(const TrackMapLap& lap, const CursorState& cursor,
-                                  const telemetry::LocalFrame& plane) {
-    const auto position =
-        lap.view->position_at(lap_axis_of(cursor.axis), cursor.value - lap.axis_offset);
+std::optional<Vec2> car_at(const TrackMapLap& lap, double x, const CursorState& cursor,
+                           const telemetry::LocalFrame& plane) {
+    const auto position = lap.view->position_at(lap_axis_of(cursor.axis), x - lap.axis_offset);
     if (!position)
         return std::nullopt;
     return lap_point_at(*lap.view, *position, plane);
@@ -187,8 +186,11 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(const kui::App& app) {
                           .colour = trace_color(laps, entry->lap, true),
                           .axis_offset = environment_->alignment(lap).on(lap_axis_of(cursor.axis)),
                           .car = std::nullopt,
+                          .hover_car = std::nullopt,
                           .pieces = {}};
-        drawn.car = car_at_cursor(drawn, cursor, *plane_);
+        drawn.car = car_at(drawn, cursor.value, cursor, *plane_);
+        if (cursor.hover)
+            drawn.hover_car = car_at(drawn, cursor.hover->value, cursor, *plane_);
         frame->extent.add(*drawn.path);
         frame->laps.push_back(std::move(drawn));
     }
@@ -252,20 +254,31 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     }
 
     const kui::WeakEntity<TrackMapView> weak = cx.weak_entity();
-    auto surface = kui::div()
-                       .id(kui::ElementId(kui::SharedString("track-map-surface"), cx.entity_id()))
-                       .relative_position()
-                       .flex_1()
-                       .w_full()
-                       .min_h(kui::px(0))
-                       .overflow_hidden()
-                       .child(std::move(grid_element))
-                       .on_click([weak](const kui::ClickEvent& event, kui::Window&, kui::App& a) {
-                           const auto view = weak.upgrade();
-                           if (view)
-                               move_cursor_to_map_point(view->read(a).frame(), event.position(),
-                                                        click_reach_px, a);
-                       });
+    auto surface =
+        kui::div()
+            .id(kui::ElementId(kui::SharedString("track-map-surface"), cx.entity_id()))
+            .relative_position()
+            .flex_1()
+            .w_full()
+            .min_h(kui::px(0))
+            .overflow_hidden()
+            .child(std::move(grid_element))
+            .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
+                if (const auto view = weak.upgrade())
+                    hover_map_point(view->read(a).frame(), event.position, click_reach_px,
+                                    view->id(), a);
+            })
+            .on_hover([weak](bool hovered, kui::Window&, kui::App& a) {
+                if (const auto view = weak.upgrade(); view && !hovered)
+                    hover_map_point(view->read(a).frame(), std::nullopt, click_reach_px, view->id(),
+                                    a);
+            })
+            .on_click([weak](const kui::ClickEvent& event, kui::Window&, kui::App& a) {
+                const auto view = weak.upgrade();
+                if (view)
+                    move_cursor_to_map_point(view->read(a).frame(), event.position(),
+                                             click_reach_px, a);
+            });
     const std::string title = saved_.name.empty() ? std::string("Map") : saved_.name;
     return kui::into_any(
         kui::div()

@@ -101,6 +101,28 @@ TEST_F(WidgetRowOnRealLaps, AClickOnALapsPathMovesTheCursorThere) {
     EXPECT_NEAR(cursor().value, expected, 25.0);
 }
 
+TEST_F(WidgetRowOnRealLaps, ThePointerOverAPathHoversThereAndGivesItUpAwayFromThePaths) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const widgets::TrackMapFrame& frame = maps.front().read(app).frame();
+    const widgets::TrackMapLap& lap = frame.laps[1];
+    const std::size_t index = lap.path->points.size() / 2;
+    ASSERT_TRUE(lap.path->points[index].has_value());
+    const kui::Point at = frame.panels.front().transform.to_screen(*lap.path->points[index]);
+    test_app.simulate_mouse_move(handle, at);
+    ASSERT_TRUE(cursor().hover.has_value());
+    EXPECT_EQ(cursor().hover->lap, maps.front().id());
+    EXPECT_NEAR(
+        cursor().hover->value,
+        *lap_value_on(*lap.view, cursor().axis, lap.path->positions[index]) + lap.axis_offset,
+        25.0);
+    test_app.draw(handle);
+    EXPECT_TRUE(maps.front().read(app).frame().laps[1].hover_car.has_value());
+    const kui::Bounds panel = maps.front().read(app).frame().panels.front().bounds;
+    test_app.simulate_mouse_move(handle, {panel.left() + 2.0F, panel.bottom() - 2.0F});
+    EXPECT_FALSE(cursor().hover.has_value());
+}
+
 TEST_F(WidgetRowOnRealLaps, TheGForcesScatterPairsBothChannelsOfEveryLap) {
     const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
     ASSERT_EQ(scatters.size(), 1U);

@@ -32,9 +32,18 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem);
 kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t panel,
                              std::optional<std::size_t> lap, MapPaintStyle style);
 
-// Moves the cursor to the lap position of the drawn path point nearest to `at` (window pixels)
-// in the panel under it, when one lies within `reach_px`; false when none does.
+// The cursor-axis x of the drawn path point nearest to `at` (window pixels) in the panel under
+// it, when one lies within `reach_px`.
+std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, float reach_px,
+                                  const kui::App& app);
+
+// Moves the cursor to the path point under `at`; false when there is none.
 bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float reach_px,
                               kui::App& app);
+
+// Sets the cursor's hover, with `source` as its owner, to the path point under `at`; clears the
+// hover it owns when there is none (or `at` is none: the pointer left the map).
+void hover_map_point(const TrackMapFrame& frame, std::optional<kui::Point> at, float reach_px,
+                     kui::EntityId source, kui::App& app);
 
 }  // namespace kelvanor::desk::widgets

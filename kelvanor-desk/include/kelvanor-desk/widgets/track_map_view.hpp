@@ -39,6 +39,7 @@ struct TrackMapLap {
     kui::Hsla colour;
     double axis_offset = 0.0;  // the lap's start on the cursor's axis
     std::optional<Vec2> car;
+    std::optional<Vec2> hover_car;  // where the car is at the pointer's hover, if any
     std::vector<ChannelPiece> pieces;  // channel colour mode only
 };
 
