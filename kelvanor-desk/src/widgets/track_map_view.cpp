@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_value_range.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
@@ -197,7 +198,8 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(const kui::App& app) {
     return frame;
 }
 
-void TrackMapView::add_channel_pieces(std::vector<TrackMapLap>& laps) {
+void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
+    std::vector<TrackMapLap>& laps = frame.laps;
     if (!channel_trace_)
         return;
     traces::ChannelTrace& trace = *channel_trace_;
@@ -213,6 +215,7 @@ void TrackMapView::add_channel_pieces(std::vector<TrackMapLap>& laps) {
             ranges.push_back(*range);
     }
     const ValueRange range = track_map_value_range(saved_, ranges);
+    frame.value_range = range;
     if (!usable_scale(range, saved_.logarithmic))
         return;
     for (TrackMapLap& lap : laps)
@@ -225,7 +228,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     if (!channel_trace_)
         rebuild_trace(app);
     frame_ = build_frame(app);
-    add_channel_pieces(frame_->laps);
+    add_channel_pieces(*frame_);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
 
     const bool per_lap = saved_.color_mode == TrackMapColorMode::channel &&
@@ -279,6 +282,22 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                     move_cursor_to_map_point(view->read(a).frame(), event.position(),
                                              click_reach_px, a);
             });
+    auto body = kui::div()
+                    .flex()
+                    .flex_row()
+                    .relative_position()
+                    .w_full()
+                    .flex_1()
+                    .min_h(kui::px(0))
+                    .child(std::move(surface));
+    if (saved_.color_mode == TrackMapColorMode::channel && saved_.show_legend &&
+        frame_->value_range) {
+        std::optional<std::string> name;
+        if (channel_trace_ && channel_trace_->channel())
+            name = channel_trace_->channel()->label();
+        body.child(track_map_legend(name, *frame_->value_range, saved_.palette,
+                                    saved_.palette_inverted, window.rem_size()));
+    }
     const std::string title = saved_.name.empty() ? std::string("Map") : saved_.name;
     return kui::into_any(
         kui::div()
@@ -294,7 +313,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             .text_color(design::design_color("muted"))
             .aria_label(kui::SharedString(title))
             .child(kui::text(kui::SharedString(title)))
-            .child(std::move(surface)));
+            .child(std::move(body)));
 }
 
 }  // namespace kelvanor::desk::widgets

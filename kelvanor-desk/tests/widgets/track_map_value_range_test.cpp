@@ -57,3 +57,20 @@ TEST(TrackMapValueRange, AutomaticManualAndRepairedRanges) {
 
 }  // namespace
 }  // namespace kelvanor::desk::widgets
+
+#include "kelvanor-desk/widgets/track_map_legend.hpp"
+
+namespace kelvanor::desk::widgets {
+namespace {
+
+TEST(TrackMapLegend, BoundsAreShownWithFewerDecimalsAsTheyGrow) {
+    EXPECT_EQ(format_track_map_legend_value(123.456), "123");
+    EXPECT_EQ(format_track_map_legend_value(12.345), "12.3");
+    EXPECT_EQ(format_track_map_legend_value(1.2345), "1.23");
+    EXPECT_EQ(format_track_map_legend_value(-0.5), "-0.50");
+    EXPECT_EQ(format_track_map_legend_value(-150.0), "-150");
+    EXPECT_EQ(format_track_map_legend_value(12345.0), "12345");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::widgets

@@ -144,13 +144,15 @@ namespace kelvanor::desk {
 namespace {
 
 // Smoothed channels that need a reference lap are not computed yet; the map is shown here with the
-// time gain unsmoothed.
+// time gain unsmoothed, and with its legend.
 struct UnsmoothedTimeGain : WidgetRowOnRealLaps {
     PersistedTelemetryPage page_record() override {
         PersistedTelemetryPage record = basic_telemetry_page_record();
         auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
-        std::get<application::records::widgets::PersistedTrackMapWidget>(row.widgets.back().value)
-            .channel->smoothness = 0.0;
+        auto& map = std::get<application::records::widgets::PersistedTrackMapWidget>(
+            row.widgets.back().value);
+        map.channel->smoothness = 0.0;
+        map.show_legend = true;
         return record;
     }
 };

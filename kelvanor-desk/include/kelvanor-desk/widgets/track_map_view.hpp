@@ -39,7 +39,7 @@ struct TrackMapLap {
     kui::Hsla colour;
     double axis_offset = 0.0;  // the lap's start on the cursor's axis
     std::optional<Vec2> car;
-    std::optional<Vec2> hover_car;  // where the car is at the pointer's hover, if any
+    std::optional<Vec2> hover_car;     // where the car is at the pointer's hover, if any
     std::vector<ChannelPiece> pieces;  // channel colour mode only
 };
 
@@ -55,6 +55,8 @@ struct TrackMapFrame {
     std::vector<TrackMapLap> laps;
     std::vector<TrackMapPanel> panels;
     MapExtent extent;
+    // The channel colouring's range, once the channel mode has one.
+    std::optional<std::pair<double, double>> value_range;
     // Changes whenever the paths, their colours or their channel pieces do: the painted paths
     // are cached under it, so a frame that only moves the cursor redraws the cars alone.
     std::uint64_t paths_key = 0;
@@ -77,7 +79,7 @@ class TrackMapView {
     std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap,
                                            const traces::LapData& data);
     std::shared_ptr<TrackMapFrame> build_frame(const kui::App& app);
-    void add_channel_pieces(std::vector<TrackMapLap>& laps);
+    void add_channel_pieces(TrackMapFrame& frame);
 
     PersistedTrackMapWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
