@@ -146,10 +146,9 @@ void TrackMapView::rebuild_trace(kui::App& app) {
 std::shared_ptr<const LapPath> TrackMapView::path_of(const traces::TraceLap& lap,
                                                      const traces::LapData& data) {
     if (!plane_) {
-        const double start = data.view->all_sample_positions().empty()
-                                 ? 0.0
-                                 : data.view->all_sample_positions().at(0);
-        const auto origin = data.view->geo_position_at(start);
+        // The plane is centred where the first lap drawn starts; every later lap shares it.
+        const telemetry::SamplePositions samples = data.view->all_sample_positions();
+        const auto origin = data.view->geo_position_at(samples.empty() ? 0.0 : samples.at(0));
         if (!origin)
             return nullptr;
         plane_ = telemetry::LocalFrame::around(*origin);
