@@ -414,6 +414,28 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
     return frame;
 }
 
+// The values pane in a column at least `width` wide; a probe beside the pane reports the width
+// the pane itself takes.
+kui::Div values_column(kui::AnyElement pane, float width,
+                       const std::function<void(float, kui::App&)>& report) {
+    auto measured = kui::div().relative_position().flex_none().h_full().child(std::move(pane));
+    if (report)
+        measured.child(kui::canvas([report](kui::Bounds b, kui::Window&,
+                                            kui::App& app) { report(b.size.width, app); },
+                                   [](kui::Bounds, kui::Window&, kui::App&) {})
+                           .absolute()
+                           .left(kui::px(0))
+                           .top(kui::px(0))
+                           .size_full());
+    return kui::div()
+        .flex()
+        .flex_row()
+        .flex_none()
+        .h_full()
+        .min_w(kui::px(width))
+        .child(std::move(measured));
+}
+
 }  // namespace
 
 kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<TelemetryPlot>& cx) {
@@ -449,7 +471,7 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
             .overflow_hidden()
             .child(
                 kui::div().flex().flex_1().h_full().px(kui::px(padding)).child(std::move(surface)))
-            .child(plot_values_pane(values)));
+            .child(values_column(plot_values_pane(values), values_width_, report_values_width_)));
 }
 
 }  // namespace kelvanor::desk

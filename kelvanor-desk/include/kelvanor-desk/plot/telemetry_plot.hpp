@@ -17,6 +17,7 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,12 @@ class TelemetryPlot {
     // The row's height in logical pixels, set by the page (none until then).
     std::optional<float> height() const { return height_; }
     void set_height(std::optional<float> height) { height_ = height; }
+    // The page lines up its plots' drawing areas: the values column is at least `width` pixels
+    // wide, and after each layout the plot hands `report` the width its own values take.
+    void set_values_column(float width, std::function<void(float, kui::App&)> report) {
+        values_width_ = width;
+        report_values_width_ = std::move(report);
+    }
     const std::vector<PlotAxisTraces>& axes() const { return axes_; }
     std::vector<PlotAxisTraces>& axes() { return axes_; }
     // Removes the axis at `index` with its traces, keeping the others in order; false (and
@@ -75,6 +82,8 @@ class TelemetryPlot {
 
     application::Uuid id_;
     std::optional<float> height_;
+    float values_width_ = 0.0F;
+    std::function<void(float, kui::App&)> report_values_width_;
     float saved_height_ = 0.0F;
     std::vector<PlotAxisTraces> axes_;
     traces::DrawnLaps laps_ = traces::DrawnLaps::Selected;
