@@ -13,6 +13,7 @@
 
 #include "kelvanor-desk/traces/axis_scale.hpp"
 #include "kelvanor-desk/traces/block_summary.hpp"
+#include "kelvanor-desk/traces/decimation.hpp"
 #include "kelvanor-desk/traces/series_chunk.hpp"
 #include "kelvanor-desk/traces/streaming_statistics.hpp"
 
@@ -68,6 +69,10 @@ class LapSeries {
     // Decimated screen polylines of the visible part (see decimation.hpp).
     std::vector<ScreenSegment> decimated_segments(const AxisScale& x, const AxisScale& y,
                                                   std::uint64_t budget, bool even_only) const;
+    // The same in the buffers of `scratch`, valid until its next use.
+    std::span<const ScreenSegment> decimate_into(const AxisScale& x, const AxisScale& y,
+                                                 std::uint64_t budget, bool even_only,
+                                                 DecimationScratch& scratch) const;
 
     const std::vector<SeriesPoint>& points() const { return points_; }
     const std::vector<std::uint64_t>& point_samples() const { return point_samples_; }
@@ -96,6 +101,8 @@ class LapSeries {
     void truncate_to(std::uint64_t sample_number);
     std::uint64_t first_point_at_or_after(double x) const;
     bool block_drawable(std::uint64_t i, std::uint64_t end, bool logarithmic) const;
+    void visible_runs(double lo, double hi, bool logarithmic,
+                      std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs) const;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> points_between(double a, double b) const;
 
     std::optional<double> aggregates_[9];
