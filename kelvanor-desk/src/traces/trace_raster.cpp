@@ -49,15 +49,21 @@ AxisScale window_scale(const AxisScale& row_x, double start, double end, int mas
     return scale;
 }
 
-// The mask's buffer is cleared in place: fresh memory costs far more than clearing it.
+// The mask's buffer is cleared in place: fresh memory costs far more than clearing it, and of a
+// mask of the same size only the rows the last drawing touched hold coverage.
 QImage mask_image(AlphaMask& mask, int width, int height) {
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (mask.alpha.size() == size && mask.width == width && mask.height == height) {
+        const auto stride = static_cast<std::ptrdiff_t>(width);
+        const int first = std::clamp(mask.first_row, 0, height);
+        const int end = std::clamp(mask.end_row, first, height);
+        std::fill(mask.alpha.begin() + first * stride, mask.alpha.begin() + end * stride,
+                  std::uint8_t{0});
+    } else {
+        mask.alpha.assign(size, 0);
+    }
     mask.width = width;
     mask.height = height;
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (mask.alpha.size() == size)
-        std::fill(mask.alpha.begin(), mask.alpha.end(), std::uint8_t{0});
-    else
-        mask.alpha.assign(size, 0);
     mask.first_row = 0;
     mask.end_row = height;
     return QImage(mask.alpha.data(), width, height, width, QImage::Format_Alpha8);
@@ -122,9 +128,9 @@ void fill_segments(QPainter& painter, std::span<const ScreenSegment> segments, f
     painter.fillPath(path, QColor(0, 0, 0, 255));
 }
 
-void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometry& geometry,
-                 std::span<const ScreenSegment> segments) {
-    QImage image = mask_image(mask, mask.width, mask.height);
+void draw_stroke(AlphaMask& mask, int mask_width, const TraceLayerInput& layer,
+                 const RowGeometry& geometry, std::span<const ScreenSegment> segments) {
+    QImage image = mask_image(mask, mask_width, geometry.height_px);
     const float rem_px = geometry.rem * geometry.scale_factor;
     const float factor = width_factor(layer.compact);
     const float width = geometry.trace_width / kRootRem * rem_px * factor;
@@ -296,8 +302,8 @@ std::uint64_t point_budget(float width, float scale_factor, bool compact) {
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
                            double window_start, double window_end, LayerMasks recycled) {
     LayerMasks masks;
-    masks.stroke.alpha = std::move(recycled.stroke.alpha);
-    masks.fill.alpha = std::move(recycled.fill.alpha);
+    masks.stroke = std::move(recycled.stroke);
+    masks.fill = std::move(recycled.fill);
     masks.x = layer.x;
     masks.y = layer.y;
     masks.series = layer.series;
@@ -323,12 +329,13 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
     // Each drawing thread keeps its decimation buffers from one frame to the next.
     thread_local DecimationScratch scratch;
     const auto segments = layer.series->decimate_into(x, y, budget, layer.compact, scratch);
-    masks.stroke.width = width;
-    masks.stroke.height = geometry.height_px;
-    if (layer.style != LineStyle::Invisible)
-        draw_stroke(masks.stroke, layer, geometry, segments);
-    else
-        masks.stroke.alpha.clear();
+    if (layer.style != LineStyle::Invisible) {
+        draw_stroke(masks.stroke, width, layer, geometry, segments);
+    } else {
+        masks.stroke = AlphaMask{};
+        masks.stroke.width = width;
+        masks.stroke.height = geometry.height_px;
+    }
     if (masks.with_fill) {
         QImage image = mask_image(masks.fill, width, geometry.height_px);
         QPainter painter(&image);
