@@ -198,8 +198,12 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create(
         plot.environment_ = std::move(environment);
         for (const saved_plot::PersistedTelemetryPlotAxis& saved_axis : saved.axes) {
             PlotAxisTraces axis{axis::TelemetryPlotAxis::from_persisted(saved_axis), {}};
-            for (const auto& channel : saved_axis.channels)
-                axis.traces.emplace_back(trace_record(channel), true, app, *plot.environment_);
+            for (const auto& channel : saved_axis.channels) {
+                ChannelTrace& trace =
+                    axis.traces.emplace_back(trace_record(channel), true, app, *plot.environment_);
+                trace.set_laps(plot.laps_);
+                trace.sync_extra_laps();
+            }
             plot.axes_.push_back(std::move(axis));
         }
         plot.canvas_ = std::make_shared<PlotCanvas>();
@@ -224,9 +228,12 @@ float TelemetryPlot::vertical_padding(std::optional<float> height, float rem) {
 }
 
 void TelemetryPlot::refresh_traces() {
-    for (PlotAxisTraces& axis : axes_)
-        for (ChannelTrace& trace : axis.traces)
+    for (PlotAxisTraces& axis : axes_) {
+        for (ChannelTrace& trace : axis.traces) {
+            trace.sync_extra_laps();
             trace.refresh_unless_gated();
+        }
+    }
 }
 
 bool TelemetryPlot::remove_axis(std::size_t index) {
@@ -370,6 +377,20 @@ std::vector<std::optional<double>> sector_ends(const kui::App& app,
     return ends;
 }
 
+// The laps of a trace in drawing order: laps drawn only because the plot draws all laps go
+// first, so that the shown laps lie on top of them.
+std::vector<TraceLap> layer_order(const ChannelTrace& trace) {
+    std::vector<TraceLap> laps = trace.drawn_laps();
+    const auto& extra = trace.extra_laps();
+    if (extra.empty())
+        return laps;
+    const std::vector<TraceLap> shown = trace.environment().selected_laps();
+    std::stable_partition(laps.begin(), laps.end(), [&](const TraceLap& lap) {
+        return std::find(shown.begin(), shown.end(), lap) == shown.end();
+    });
+    return laps;
+}
+
 std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                                        traces::TraceEnvironment& environment,
                                        traces::ColorBy color_by, const kui::App& app) {
@@ -394,7 +415,7 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                                        .style = trace.line_style(),
                                        .point_radius = trace.point_radius(),
                                        .fill_opacity = trace.fill_opacity()};
-            for (const TraceLap& lap : trace.drawn_laps()) {
+            for (const TraceLap& lap : layer_order(trace)) {
                 (void)trace.lap_series(lap);  // runs a retry that has come due
                 PlotLapLayer layer{.cache = trace.lap_cache(lap),
                                    .layer_id = layer_id(a, t, lap),

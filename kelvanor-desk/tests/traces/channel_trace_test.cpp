@@ -48,6 +48,34 @@ TEST_F(TraceFixture, LoadsEachDrawnLapOnceAndAnUnchangedRefreshCostsNothing) {
     EXPECT_EQ(trace.version(), version);
 }
 
+TEST_F(TraceFixture, DrawingAllLapsAddsTheEnabledOutingsLapsAtMost128) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    EXPECT_FALSE(trace.sync_extra_laps()) << "a trace of the selected laps has no extra laps";
+    trace.set_laps(DrawnLaps::All);
+    ASSERT_TRUE(trace.sync_extra_laps());
+    EXPECT_EQ(trace.extra_laps(), environment.all);
+    EXPECT_EQ(trace.drawn_laps().size(), environment.all.size()) << "selected laps are not twice";
+    EXPECT_EQ(trace.computations_started(), environment.all.size());
+    app.run_until_parked();
+    EXPECT_NE(trace.lap_series(environment.all.back()), nullptr);
+    EXPECT_FALSE(trace.sync_extra_laps()) << "the same laps in the same order change nothing";
+
+    std::vector<TraceLap> many;
+    for (std::uint64_t id = 1; id <= 200; ++id)
+        many.push_back({TraceLapKind::Recorded, id});
+    environment.enabled = many;
+    ASSERT_TRUE(trace.sync_extra_laps());
+    EXPECT_EQ(trace.extra_laps().size(), 128u);
+    EXPECT_EQ(trace.extra_laps().back().identity, 128u);
+
+    trace.set_laps(DrawnLaps::Selected);
+    EXPECT_TRUE(trace.sync_extra_laps());
+    EXPECT_TRUE(trace.extra_laps().empty());
+    EXPECT_EQ(trace.drawn_laps(), environment.selected);
+    EXPECT_FALSE(trace.sync_extra_laps());
+}
+
 TEST_F(TraceFixture, UnitSystemAndReferenceLapChangesRecomputeExactlyOnce) {
     ChannelTrace trace = trace_of(BaseChannel::Speed);
     app.run_until_parked();

@@ -129,6 +129,13 @@ class ChannelTrace {
         fixed_laps_ = std::move(laps);
     }
     void set_extra_laps(std::vector<TraceLap> laps) { extra_laps_ = std::move(laps); }
+    const std::vector<TraceLap>& extra_laps() const { return extra_laps_; }
+    DrawnLaps laps() const { return laps_; }
+    void set_laps(DrawnLaps laps) { laps_ = laps; }
+    // Keeps the extra laps in line with the enabled outings while the trace draws all laps (at
+    // most 128 of them), and empties them while it draws the selected laps. True when the list
+    // was replaced (the drawn laps are then refreshed); false while suspended or unchanged.
+    bool sync_extra_laps();
     void set_smoothness(double smoothness) { smoothness_ = smoothness; }
     void set_collect_statistics(bool on) { collect_statistics_ = on; }
     void set_collect_readouts(bool on) { collect_readouts_ = on; }
