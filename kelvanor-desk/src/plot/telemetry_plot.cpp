@@ -327,6 +327,17 @@ PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const
     return snapshot;
 }
 
+kui::Hsla TelemetryPlot::lap_colour_of(const TraceLap& lap, const kui::App& app) const {
+    return lap_colour(app, lap, color_by_);
+}
+
+std::optional<std::pair<double, double>> TelemetryPlot::visible_range_of(const kui::App& app) {
+    const auto range = visible_range(app);
+    if (!range)
+        return std::nullopt;
+    return std::pair{range->min, range->max};
+}
+
 void TelemetryPlot::sync_pointer_state(kui::App& app, kui::EntityId self) {
     const CursorState& cursor = cursor_state(app);
     PlotPointerState& state = *pointer_;
@@ -459,9 +470,19 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
                        .h_full()
                        .child(plot_element(canvas_, vertical_padding(height_, rem)).size_full())
                        .child(plot_pointer_surface(pointer_));
-    return kui::into_any(
+    // The plot box records where it was laid out, for the hover layer and the values pane.
+    auto measure = kui::canvas([bounds = measured_bounds_](kui::Bounds b, kui::Window&,
+                                                           kui::App&) { *bounds = b; },
+                               [](kui::Bounds, kui::Window&, kui::App&) {})
+                       .absolute()
+                       .inset(kui::px(0));
+    // Exactly one place draws the overlay: the hover layer, or this plot during a drag (or
+    // while no layer hosts it).
+    auto box =
         kui::div()
             .id(kui::ElementId(kui::SharedString("telemetry-plot"), cx.entity_id()))
+            .relative_position()
+            .child(std::move(measure))
             .flex()
             .flex_row()
             .size_full()
@@ -470,7 +491,13 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
             .overflow_hidden()
             .child(
                 kui::div().flex().flex_1().h_full().px(kui::px(padding)).child(std::move(surface)))
-            .child(plot_values_pane(values)));
+            .child(plot_values_pane(values));
+    if (window.has_active_drag() || !overlay_hosted_)
+        box.child(kui::div()
+                      .absolute()
+                      .inset(kui::px(0))
+                      .child(render_overlay(last_plot_row_, window, cx)));
+    return kui::into_any(std::move(box));
 }
 
 }  // namespace kelvanor::desk

@@ -97,6 +97,10 @@ class ChannelTrace {
     // The drawn value at an x of the plot: shifted back by the lap's offset on that axis.
     std::optional<double> lap_value_at(const TraceLap& lap, double x,
                                        telemetry::LapAxis axis) const;
+    // The lap's mean value over [start, end] of the plot's x-axis (shifted back by the lap's
+    // offset, as lap_value_at); nothing while the lap has no values there.
+    std::optional<double> lap_mean_between(const TraceLap& lap, double start, double end,
+                                           telemetry::LapAxis axis) const;
     // The whole lap's value range; on a logarithmic axis its positive part.
     std::optional<std::pair<double, double>> lap_y_range(const TraceLap& lap,
                                                          bool logarithmic) const;
@@ -122,6 +126,7 @@ class ChannelTrace {
     LineStyle line_style() const { return line_style_; }
     float point_radius() const { return point_radius_; }
     double fill_opacity() const { return fill_opacity_; }
+    bool show_value() const { return show_value_; }
     telemetry::LapAxis x_axis() const { return x_axis_; }
     UnitSet unit_system() const { return unit_system_; }
 
