@@ -12,12 +12,14 @@
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
 #include "kelvanor-desk/plot/plot_row_overlay.hpp"
 #include "kelvanor-desk/plot/plot_values.hpp"
+#include "kelvanor-desk/plot/plot_values_layout.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,6 +72,12 @@ class TelemetryPlot {
     // The row's height in logical pixels, set by the page (none until then).
     std::optional<float> height() const { return height_; }
     void set_height(std::optional<float> height) { height_ = height; }
+    // The page lines up its plots' drawing areas: the values column is at least `width` pixels
+    // wide, and after each layout the plot hands `report` the width its own values take.
+    void set_values_column(float width, std::function<void(float, kui::App&)> report) {
+        values_width_ = width;
+        report_values_width_ = std::move(report);
+    }
     const std::vector<PlotAxisTraces>& axes() const { return axes_; }
     std::vector<PlotAxisTraces>& axes() { return axes_; }
     // Removes the axis at `index` with its traces, keeping the others in order; false (and
@@ -97,10 +105,17 @@ class TelemetryPlot {
                                   const kui::App& app) const;
     kui::AnyElement range_length_label(const OverlayGeometry& geometry, float rem, float vpad,
                                        const kui::App& app) const;
+    std::shared_ptr<const PlotValuesLayout> values_layout(const PlotValuesSnapshot& values,
+                                                          std::optional<std::size_t> active_row,
+                                                          kui::Window& window, kui::App& app);
+    void report_width(const PlotValuesLayout& layout, kui::App& app);
+    std::optional<float> values_viewport(float rem, float scale) const;
     kui::Div controls_row(float rem, float vpad, bool shown, kui::Context<TelemetryPlot>& cx) const;
 
     application::Uuid id_;
     std::optional<float> height_;
+    float values_width_ = 0.0F;
+    std::function<void(float, kui::App&)> report_values_width_;
     float saved_height_ = 0.0F;
     std::vector<PlotAxisTraces> axes_;
     traces::DrawnLaps laps_ = traces::DrawnLaps::Selected;
@@ -116,7 +131,11 @@ class TelemetryPlot {
     bool overlay_hosted_ = false;
     bool last_plot_row_ = true;
     bool dragging_ = false;
-    std::vector<std::size_t> widest_values_;  // per channel slot, for a steady values column
+    std::vector<std::size_t> widest_values_;
+    std::shared_ptr<const PlotValuesLayout> values_layout_;
+    std::optional<float> reported_values_width_;
+    std::shared_ptr<PlotValuesPaneState> values_pane_ =
+        std::make_shared<PlotValuesPaneState>();  // per channel slot, for a steady values column
     std::vector<kui::Subscription> subscriptions_;
 };
 
