@@ -130,9 +130,20 @@ class ChannelTrace {
     telemetry::LapAxis x_axis() const { return x_axis_; }
     UnitSet unit_system() const { return unit_system_; }
 
-    void set_fixed_laps(std::optional<std::vector<TraceLap>> laps) {
-        fixed_laps_ = std::move(laps);
-    }
+    // A new fixed lap list (none: the trace follows the selection again). The same laps in the
+    // same order change nothing; otherwise every lap is computed again (a new generation) and,
+    // unless suspended, the trace refreshes.
+    void set_fixed_laps(std::optional<std::vector<TraceLap>> laps);
+    // Stores the list and starts a new generation, without a refresh.
+    void replace_fixed_laps(std::optional<std::vector<TraceLap>> laps);
+    // Follows the selection's reference lap: nothing when it is the one the trace has.
+    void sync_reference_lap();
+    // Takes the selection's reference lap, starts a new generation, marks every cache stale and,
+    // unless suspended, refreshes the drawn laps.
+    void adopt_reference_lap();
+    // Whether any drawn lap still computes (or any lap update is in flight); false without a
+    // channel or while suspended.
+    bool any_lap_loading();
     void set_extra_laps(std::vector<TraceLap> laps) { extra_laps_ = std::move(laps); }
     const std::vector<TraceLap>& extra_laps() const { return extra_laps_; }
     DrawnLaps laps() const { return laps_; }
