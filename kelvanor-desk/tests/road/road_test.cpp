@@ -31,22 +31,31 @@ TEST(ARoadThroughTheProgram, AnIbtOpenedFromTheCommandLineListsItsOutingWithItsL
 
 // The speed of the lap at track distance x, read from the lap's own samples through the
 // telemetry library, in km/h.
+// The speed of the lap at track distance x in km/h, read from the lap's own samples through the
+// telemetry library; a lap that does not reach x shows its speed at its nearer end, as the values
+// pane does.
 std::optional<double> speed_at(const telemetry::LapView& lap, double x) {
     using namespace telemetry::scripting;
     const auto speed = compute_channel_input(Channel(BaseChannel::Speed), lap, {});
     const telemetry::SamplePositions positions = lap.all_sample_positions();
-    const Column distance = predefined_channel_values(lap, positions, LapReading::TrackDistance);
     if (!speed)
         return std::nullopt;
-    for (std::size_t i = 1; i < distance.size() && i < speed->size(); ++i) {
-        if (!distance[i - 1] || !distance[i] || !(*speed)[i - 1] || !(*speed)[i])
-            continue;
-        if (*distance[i - 1] <= x && x <= *distance[i] && *distance[i] > *distance[i - 1]) {
-            const double t = (x - *distance[i - 1]) / (*distance[i] - *distance[i - 1]);
-            return 3.6 * (*(*speed)[i - 1] + t * (*(*speed)[i] - *(*speed)[i - 1]));
-        }
+    std::vector<std::pair<double, double>> points;  // track distance, m/s
+    for (std::size_t i = 0; i < positions.size() && i < speed->size(); ++i)
+        if (const auto distance = lap.track_distance_at(positions.at(i)); distance && (*speed)[i])
+            points.emplace_back(*distance, *(*speed)[i]);
+    if (points.empty())
+        return std::nullopt;
+    constexpr double kmh_per_ms = 3.6;
+    if (x <= points.front().first)
+        return kmh_per_ms * points.front().second;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const auto [from, from_speed] = points[i - 1];
+        const auto [to, to_speed] = points[i];
+        if (from <= x && x <= to && to > from)
+            return kmh_per_ms * (from_speed + (x - from) / (to - from) * (to_speed - from_speed));
     }
-    return std::nullopt;
+    return kmh_per_ms * points.back().second;
 }
 
 QPoint inside(const kui::Bounds& area, float fraction) {
@@ -54,8 +63,7 @@ QPoint inside(const kui::Bounds& area, float fraction) {
                   static_cast<int>(area.origin.y + area.size.height / 2));
 }
 
-TEST(ARoadThroughTheProgram,
-     DISABLED_TwoSelectedLapsDrawTheBasicTelemetryPageAndThePointerReadsThem) {
+TEST(ARoadThroughTheProgram, TwoSelectedLapsDrawTheBasicTelemetryPageAndThePointerReadsThem) {
     ProgramHome home;
     RoadProgram program(home);
     ASSERT_EQ(testing::active_page_name(program), "Basic Telemetry");
@@ -74,7 +82,6 @@ TEST(ARoadThroughTheProgram,
             << title << " draws both laps";
     }
     program.screenshot("2_two_laps_drawn");
-
     // Hover: the line follows the pointer and the values pane reads each lap there.
     const auto speed = *testing::plot_titled(program, "Speed");
     const kui::Bounds area = speed.read(program.app()).drawing_area();
@@ -88,8 +95,19 @@ TEST(ARoadThroughTheProgram,
     ASSERT_EQ(values.laps.size(), 2U);
     program.screenshot("3_hover");
 
-    // A click sets the cursor, and the values at the cursor are the laps' own speeds there.
-    const QPoint cursor_at = inside(area, 0.3F);
+    // A click sets the cursor, and the values at the cursor are the laps' own speeds there: in
+    // the middle of the short in lap, where the out lap is driven too.
+    const auto in_lap =
+        traces::TraceLap{.identity = testing::selection(program).entries[1].lap.id()};
+    auto& speed_trace =
+        const_cast<traces::ChannelTrace&>(speed.read(program.app()).axes()[0].traces[0]);
+    const auto& in_lap_points = speed_trace.lap_series(in_lap)->points();
+    const double in_lap_middle = (in_lap_points.front().first + in_lap_points.back().first) / 2;
+    const auto [shown_start, shown_end] = testing::visible_range(program);
+    const QPoint cursor_at(
+        static_cast<int>(area.left() + area.size.width * (in_lap_middle - shown_start) /
+                                           (shown_end - shown_start)),
+        hover_at.y());
     program.click(cursor_at);
     program.move(QPoint(area.left() - 200, cursor_at.y()));  // off the plots: values at the cursor
     const double x = testing::cursor(program).value;
@@ -103,7 +121,7 @@ TEST(ARoadThroughTheProgram,
         const auto view = lap_data(program.app(), handle);
         ASSERT_TRUE(view);
         const auto expected = speed_at(*view, x);
-        ASSERT_TRUE(expected) << "lap " << i << " reaches the cursor";
+        ASSERT_TRUE(expected) << "lap " << i << " has speeds";
         EXPECT_EQ(lap_values[i].unit, "km/h");
         EXPECT_NEAR(std::stod(lap_values[i].value), *expected, 0.051) << "lap " << i;
     }

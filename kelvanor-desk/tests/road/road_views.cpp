@@ -131,13 +131,19 @@ std::optional<QPoint> unset_select_beside(RoadProgram& program, std::string_view
     return std::nullopt;
 }
 
-// The option of an open select's list, below the select and aligned with it.
-std::optional<QPoint> listed_option(RoadProgram& program, QPoint select, std::string_view name) {
-    for (const kui::TextPrimitive* text : program.window().scene().all<kui::TextPrimitive>())
-        if (text->line.text() == name && text->origin.y > select.y() + 8 &&
-            std::abs(text->origin.x - static_cast<float>(select.x())) < 24)
-            return centre_left(*text);
-    return std::nullopt;
+// The text the select beside `label` shows now: its value, or the row highlighted in its list.
+std::string select_text_beside(RoadProgram& program, std::string_view label) {
+    program.settle();
+    const auto texts = program.window().scene().all<kui::TextPrimitive>();
+    for (const kui::TextPrimitive* name : texts) {
+        if (name->line.text() != label)
+            continue;
+        for (const kui::TextPrimitive* shown : texts)
+            if (shown != name && std::abs(shown->origin.y - name->origin.y) < 6 &&
+                shown->origin.x > name->origin.x + 40)
+                return std::string(shown->line.text());
+    }
+    return {};
 }
 
 }  // namespace
@@ -149,14 +155,16 @@ bool choose_in_dialog_select(RoadProgram& program, std::string_view label,
     if (!select)
         return false;
     program.click(*select);
-    constexpr int most_scroll_steps = 40;
-    for (int step = 0; step < most_scroll_steps; ++step) {
-        if (const auto at = listed_option(program, *select, option)) {
-            program.click(*at);
+    // The field shows the row that the arrow keys highlight; Enter takes it.
+    constexpr int most_rows = 80;
+    for (int row = 0; row < most_rows; ++row) {
+        program.key(Qt::Key_Down);
+        if (select_text_beside(program, label) == option) {
+            program.key(Qt::Key_Return);
             return true;
         }
-        program.wheel(*select + QPoint(0, 120), QPoint(0, -120));
     }
+    program.key(Qt::Key_Escape);
     return false;
 }
 
