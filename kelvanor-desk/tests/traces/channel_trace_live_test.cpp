@@ -67,6 +67,19 @@ struct LiveLapFixture : ::testing::Test {
     }
 };
 
+TEST_F(LiveLapFixture, LapChangesConcernOnlyTracesThatDrawTheLap) {
+    ChannelTrace trace = speed_trace();
+    const std::uint64_t started = trace.computations_started();
+    LapChange elsewhere;
+    elsewhere.lap_id = 12345;
+    elsewhere.revision = 7;
+    EXPECT_FALSE(trace.handle_lap_change(elsewhere)) << "neither drawn nor the reference lap";
+    EXPECT_TRUE(trace.handle_lap_change(grow(60))) << "drawn: extended in place";
+    EXPECT_EQ(trace.computations_started(), started);
+    ASSERT_NE(trace.lap_series(live), nullptr);
+    expect_equals_full_computation(trace);
+}
+
 TEST_F(LiveLapFixture, AppendsGrowTheSeriesInPlace) {
     ChannelTrace trace = speed_trace();
     const ChannelCacheVersion before = *trace.cache_version(live);
