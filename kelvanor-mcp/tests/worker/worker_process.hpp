@@ -62,6 +62,12 @@ struct AdmittedBoundary {
 AdmittedBoundary admit_recorded_file(WorkerProcess& worker, const Uuid& source,
                                      const telemetry::StorageHandle& storage);
 
+// The same admission with the record fragments in binary frames of at most
+// `frame_limit` bytes, each answered with one acknowledgement.
+AdmittedBoundary admit_recorded_file_in_binary(WorkerProcess& worker, const Uuid& source,
+                                               const telemetry::StorageHandle& storage,
+                                               std::size_t frame_limit);
+
 // A query object over an admitted source.
 Json query_of(const Uuid& source, const AdmittedBoundary& boundary, Json kind);
 
