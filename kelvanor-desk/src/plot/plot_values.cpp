@@ -31,13 +31,6 @@ constexpr float least_thumb_rem = 8.0F / 14.0F;
 constexpr std::size_t least_value_chars = 7;
 constexpr const char* value_font = "Noto Sans Mono";
 
-// Characters, not bytes: the texts are UTF-8.
-std::size_t char_count(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 float role_size(TypeRole role, float rem) {
     return design::design_type_spec(role).size_px / 14.0F * rem;
 }
@@ -123,9 +116,9 @@ kui::Hsla row_background(int state) {
         .background;
 }
 
-kui::Div lap_row(const PlotValuesPaneInput& in, std::size_t row) {
+kui::Div lap_row(const PlotValuesPaneInput& in,
+                 const std::shared_ptr<const PlotValuesSnapshot>& snapshot, std::size_t row) {
     const bool active = in.active_row == row;
-    auto snapshot = std::make_shared<const PlotValuesSnapshot>(*in.snapshot);
     auto layout = in.layout;
     auto element =
         kui::div()
@@ -238,8 +231,10 @@ kui::AnyElement plot_values_pane(const PlotValuesPaneInput& in, kui::Window& win
                     .overflow_y_scroll();
     if (in.state)
         list.track_scroll(in.state->scroll);
+    // The rows' painters share one copy of the values.
+    const auto snapshot = std::make_shared<const PlotValuesSnapshot>(*in.snapshot);
     for (std::size_t row = 0; row < in.snapshot->laps.size(); ++row)
-        list.child(lap_row(in, row));
+        list.child(lap_row(in, snapshot, row));
     pane.child(design::apply_type_spec(std::move(list), TypeRole::Number));
     if (in.state)
         if (auto thumb = scroll_thumb(geometry, -in.state->scroll.offset().y, window.rem_size()))
@@ -254,7 +249,7 @@ void keep_widest_values(PlotValuesSnapshot& snapshot, std::vector<std::size_t>& 
             if (widest.size() <= index)
                 widest.resize(index + 1, least_value_chars);
             for (const PlotValueEntry& entry : slot.laps)
-                widest[index] = std::max(widest[index], char_count(entry.value));
+                widest[index] = std::max(widest[index], text_chars(entry.value));
             slot.value_chars = widest[index++];
         }
     }

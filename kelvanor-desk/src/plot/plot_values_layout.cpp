@@ -11,13 +11,6 @@ constexpr float unit_gap_rem = 5.0F / 14.0F;
 constexpr float most_reported_rem = 40.0F;
 constexpr float follow_margin_rem = 8.0F / 14.0F;
 
-// Characters, not bytes: the texts are UTF-8.
-std::size_t char_count(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 PlotValuesAxisLayout measure_axis(
     const std::string& title,
     const std::vector<std::vector<std::pair<std::string, std::string>>>& slots, float rem,
@@ -46,6 +39,12 @@ PlotValuesAxisLayout measure_axis(
 
 }  // namespace
 
+std::size_t text_chars(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 float PlotValuesAxisLayout::width() const {
     float total = axis_gap;
     for (float w : slot_widths)
@@ -63,7 +62,7 @@ PlotValuesMeasured measuring_entries(const PlotValuesSnapshot& snapshot,
         for (const PlotChannelSlot& slot : axis.channels) {
             auto& entries = slots.emplace_back();
             for (const PlotValueEntry& entry : slot.laps) {
-                const std::size_t chars = std::max(slot.value_chars, char_count(entry.value));
+                const std::size_t chars = std::max(slot.value_chars, text_chars(entry.value));
                 entries.emplace_back(std::string(chars, '0'), entry.unit);
             }
         }

@@ -100,6 +100,13 @@ LapAlignment AppTraceEnvironment::alignment(const TraceLap& lap) const {
     return {.time = entry->time_offset_seconds, .distance = entry->distance_offset_meters};
 }
 
+std::optional<std::uint64_t> AppTraceEnvironment::outing_of(const TraceLap& lap) const {
+    const auto handle = find_lap(*app_, lap.identity);
+    if (!handle)
+        return std::nullopt;
+    return handle->outing_id().value_or(0);
+}
+
 std::uint64_t AppTraceEnvironment::now_ms() const {
     return page_gate_clock_ms();
 }

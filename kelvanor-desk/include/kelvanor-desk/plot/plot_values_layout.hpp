@@ -55,6 +55,9 @@ PlotValuesLayout measure_values_layout(const PlotValuesMeasured& measured, float
 // The width the plot reports to its page: its own, at most 40 rem.
 float reported_values_width(const PlotValuesLayout& layout);
 
+// Characters, not bytes: the texts are UTF-8.
+std::size_t text_chars(const std::string& text);
+
 // A logical length in whole device pixels: ceil(max(length x scale - 0.5, 0)).
 float snap_device(float length, float scale);
 

@@ -78,6 +78,11 @@ class ChannelTrace {
     // Extends a live lap's cached series in place by the change; false (nothing changed) when
     // the change cannot be applied here and the lap needs a new computation.
     bool extend_lap_series(const LapChange& change);
+    // Reacts to a live lap's change: not at all (false) when it does not concern the trace or
+    // the trace is suspended; else by extending the lap's series in place or refreshing (true).
+    // A scripted math channel refreshes at most once a second: a change within the second
+    // marks a retry, which the view's next frame after the second runs (false then).
+    bool handle_lap_change(const LapChange& change);
     // The net change of a lap's series since a version the caller knows.
     std::optional<LapChanges> lap_changes_since(const TraceLap& lap,
                                                 const ChannelCacheVersion& known) const;

@@ -92,6 +92,9 @@ class TraceEnvironment {
     virtual settings_units::UnitSet unit_system() const = 0;
     // Nothing once the lap's data has been released.
     virtual std::optional<LapData> read_lap(const TraceLap& lap) const = 0;
+    // The id of the outing the lap belongs to (0 for a lap of no outing); nothing for an unknown
+    // lap.
+    virtual std::optional<std::uint64_t> outing_of(const TraceLap&) const { return std::nullopt; }
     // A lap missing from the selection aligns at 0.
     virtual LapAlignment alignment(const TraceLap& lap) const = 0;
     // Milliseconds on the monotonic clock shared with the page refresh.
