@@ -92,6 +92,7 @@ struct RowFollowDecision {
     std::optional<ScrollFollow> state;
     bool overflows = false;
 };
-RowFollowDecision follow_active_row(const RowFollowInput& input, const std::optional<ScrollFollow>& last);
+RowFollowDecision follow_active_row(const RowFollowInput& input,
+                                    const std::optional<ScrollFollow>& last);
 
 }  // namespace kelvanor::desk
