@@ -5,6 +5,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-application/service/ui_commit_runner.hpp"
 #include "support/run_task.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -438,6 +440,34 @@ TEST(AssistantHistory, AnEntryWhoseFeatureCannotRecoverStaysOnTheUndoSide) {
     ASSERT_FALSE(undone.has_value());
     EXPECT_EQ(undone.error().code, ErrorCode::unavailable);
     EXPECT_TRUE(f.inspect()["can_undo"].get<bool>());
+}
+
+TEST(AssistantHistory, AScriptEditIsUndoneAndRedoneInTheLibrary) {
+    PipelineFixture f;
+    const std::filesystem::path library = testing::make_temporary_folder("kelvanor-history-");
+    auto& history = *f.context->mutations->history;
+    auto text = [&] {
+        std::ifstream file(library / "speed.luau");
+        return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string("(none)");
+    };
+    ASSERT_TRUE(history
+                    .write_script(library, "speed.luau", std::nullopt,
+                                  std::make_shared<const std::string>("return 1\n"), true,
+                                  "scripts create")
+                    .has_value());
+    EXPECT_EQ(text(), "return 1\n");
+
+    auto undone = f.history_call("undo");
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    EXPECT_EQ(
+        *undone,
+        (Json{{"action", "scripts create"}, {"changed", true}, {"library_refresh", "pending"}}));
+    EXPECT_EQ(text(), "(none)");
+    EXPECT_TRUE(f.inspect()["can_redo"].get<bool>());
+
+    ASSERT_TRUE(f.history_call("redo").has_value());
+    EXPECT_EQ(text(), "return 1\n");
+    std::filesystem::remove_all(library);
 }
 
 }  // namespace

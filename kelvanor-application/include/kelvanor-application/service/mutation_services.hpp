@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "kelvanor-application/features/recovery_history.hpp"
+#include "kelvanor-application/features/library_script_writer.hpp"
 #include "kelvanor-application/service/mutation_lane.hpp"
 #include "kelvanor-application/service/publication_tracker.hpp"
 
@@ -15,7 +15,9 @@ namespace kelvanor::application {
 struct MutationServices {
     MutationLane lane;
     PublicationTracker tracker;
-    std::shared_ptr<RecoveryHistory> history = std::make_shared<RecoveryHistory>();
+    // Script edits are written back through the library's own revision-checked write.
+    std::shared_ptr<RecoveryHistory> history =
+        std::make_shared<RecoveryHistory>(library_script_writer());
 };
 
 }  // namespace kelvanor::application
