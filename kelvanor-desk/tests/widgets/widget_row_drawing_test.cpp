@@ -143,21 +143,19 @@ TEST_F(WidgetRowOnRealLaps, TheGForcesScatterPairsBothChannelsOfEveryLap) {
 namespace kelvanor::desk {
 namespace {
 
-// Smoothed channels that need a reference lap are not computed yet; the map is shown here with the
-// time gain unsmoothed, and with its legend.
-struct UnsmoothedTimeGain : WidgetRowOnRealLaps {
+// The time-gain map of the page, shown with its legend.
+struct TimeGainWithLegend : WidgetRowOnRealLaps {
     PersistedTelemetryPage page_record() override {
         PersistedTelemetryPage record = basic_telemetry_page_record();
         auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
         auto& map = std::get<application::records::widgets::PersistedTrackMapWidget>(
             row.widgets.back().value);
-        map.channel->smoothness = 0.0;
         map.show_legend = true;
         return record;
     }
 };
 
-TEST_F(UnsmoothedTimeGain, TheTimeGainMapColoursALapAgainstTheReferenceLap) {
+TEST_F(TimeGainWithLegend, TheTimeGainMapColoursALapAgainstTheReferenceLap) {
     const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
     ASSERT_EQ(maps.size(), 2U);
     const auto& time_gain = maps.back();
