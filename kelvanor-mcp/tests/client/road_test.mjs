@@ -203,6 +203,30 @@ test('the page reads back with its rows', async () => {
   assert.ok(page.items.length > page.rows, 'rows, axes and traces are listed');
 });
 
+test('the assistant adds a page, reads it back, then undoes the change and the page is gone', async () => {
+  const before = await call('workspace__inspect');
+  const created = await retried('pages__create', async () => ({
+    expected_revision: (await call('workspace__inspect')).revision, name: 'Assistant page' }));
+  assert.equal(created.changed, true, JSON.stringify(created));
+  const added = await eventually('the new page published', async () => {
+    const now = await call('workspace__inspect');
+    return { done: now.pages.length === before.pages.length + 1, value: now };
+  });
+  const page = added.pages.find((p) => p.name === 'Assistant page');
+  assert.ok(page, JSON.stringify(added.pages.map((p) => p.name)));
+  assert.equal(added.active_page, page.id);
+  assert.equal(page.rows, 0);
+
+  const undone = await call('history__undo');
+  assert.notEqual(undone.changed, false, JSON.stringify(undone));
+  const after = await eventually('the page gone from the window', async () => {
+    const now = await call('workspace__inspect');
+    return { done: now.pages.length === before.pages.length, value: now };
+  });
+  assert.deepEqual(after.pages.map((p) => p.id), before.pages.map((p) => p.id));
+  assert.equal(after.active_page, before.active_page);
+});
+
 test('a batch of sixteen queries and a script evaluation run in the real worker', async () => {
   const speed = { system: 'ibt', name: 'speed' };
   const catalog = await call('telemetry__channel_catalog', { source: outings[0].id });
