@@ -171,7 +171,7 @@ test('the loaded outings, their channel catalog and lap times are those the wind
   assert.equal(laps[1].laptime, laps[0].laptime);
 });
 
-test('the assistant selects two laps in the window', async () => {
+test('the assistant selects two laps and moves the cursor in the window, and undoes the move', async () => {
   const before = await selection();
   await call('lap_selection__set', {
     expected_revision: before.revision,
@@ -191,6 +191,14 @@ test('the assistant selects two laps in the window', async () => {
   const after = await selection();
   assert.equal(after.state.cursor.value, 500);
   assert.equal(after.state.cursor.axis, 'track_distance');
+
+  // Undone, the cursor stands where it stood before.
+  await call('history__undo');
+  const back = await eventually('the cursor back where it was', async () => {
+    const now = await selection();
+    return { done: now.state.cursor.value === selected.state.cursor.value, value: now };
+  });
+  assert.equal(back.state.selected.length, 2, 'the selection stays');
 });
 
 test('the page reads back with its rows', async () => {
