@@ -6,6 +6,7 @@
 #include "kelvanor-application/service/application_service.hpp"
 #include "kelvanor-application/service/ui_commit_runner.hpp"
 #include "kelvanor-application/state/state_feature.hpp"
+#include "kelvanor-desk/bridge/cursor_commit.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
