@@ -1,12 +1,15 @@
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 
 #include "kelvanor-application/command_jobs/commands_feature.hpp"
+#include "kelvanor-application/features/history_feature.hpp"
 #include "kelvanor-application/responsiveness/responsiveness_feature.hpp"
 #include "kelvanor-application/service/application_service.hpp"
 #include "kelvanor-application/service/ui_commit_runner.hpp"
 #include "kelvanor-application/state/state_feature.hpp"
+#include "kelvanor-desk/bridge/cursor_commit.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/bridge/program_features.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "kelvanor-desk/bridge/service_host.hpp"
@@ -111,9 +114,17 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     }
     add_state_commit_adapters(app);
     add_cursor_commit_adapter(app);
+    add_page_change_adapter(app);
     auto context =
         application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
+    // The assistant's history reaches the changes through the service that records them.
+    if (auto registered =
+            register_or_explain(**registry, std::make_shared<application::HistoryFeature>(context),
+                                "register the assistant history");
+        !registered) {
+        return std::unexpected(registered.error());
+    }
 
     auto publication_jobs = std::make_shared<PublicationJobs>(publication_job_capacity);
     auto scheduler = PublicationScheduler::create(app, publication_jobs, tracker, main_window);

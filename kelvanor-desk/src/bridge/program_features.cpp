@@ -4,12 +4,17 @@
 
 #include "kelvanor-application/analysis/analysis_feature.hpp"
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+#include "kelvanor-application/features/context_links_feature.hpp"
 #include "kelvanor-application/features/cursor_feature.hpp"
+#include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
+#include "kelvanor-application/features/library_folders.hpp"
+#include "kelvanor-application/features/pages_feature.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
+#include "kelvanor-application/features/track_library_feature.hpp"
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
 #include "kelvanor-platform/program_launch.hpp"
@@ -43,10 +48,17 @@ std::expected<void, std::string> register_program_features(
                                                .request_library_refresh = links.refresh_library,
                                                .analysis = runtime.service}));
     }
+    auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
-        runtime.sources, std::make_shared<application::AnalysisServiceSubmitter>(runtime.service),
-        links.library_root));
+        runtime.sources, submitter, links.library_root));
+    handlers.push_back(std::make_shared<application::ImportsFeature>(submitter));
+    if (auto tracks = application::track_library_folder()) {
+        handlers.push_back(
+            std::make_shared<application::TrackLibraryFeature>(std::move(*tracks), submitter));
+    }
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
+    handlers.push_back(std::make_shared<application::PagesFeature>());
+    handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
     for (auto& settings : application::make_settings_features()) {
         handlers.push_back(std::move(settings));

@@ -171,7 +171,7 @@ test('the loaded outings, their channel catalog and lap times are those the wind
   assert.equal(laps[1].laptime, laps[0].laptime);
 });
 
-test('the assistant selects two laps in the window', async () => {
+test('the assistant selects two laps and moves the cursor in the window, and undoes the move', async () => {
   const before = await selection();
   await call('lap_selection__set', {
     expected_revision: before.revision,
@@ -191,6 +191,14 @@ test('the assistant selects two laps in the window', async () => {
   const after = await selection();
   assert.equal(after.state.cursor.value, 500);
   assert.equal(after.state.cursor.axis, 'track_distance');
+
+  // Undone, the cursor stands where it stood before.
+  await call('history__undo');
+  const back = await eventually('the cursor back where it was', async () => {
+    const now = await selection();
+    return { done: now.state.cursor.value === selected.state.cursor.value, value: now };
+  });
+  assert.equal(back.state.selected.length, 2, 'the selection stays');
 });
 
 test('the page reads back with its rows', async () => {
@@ -201,6 +209,30 @@ test('the page reads back with its rows', async () => {
   assert.equal(workspace.active_page, page.id);
   assert.ok(page.rows >= 7, JSON.stringify(page).slice(0, 2000));
   assert.ok(page.items.length > page.rows, 'rows, axes and traces are listed');
+});
+
+test('the assistant adds a page, reads it back, then undoes the change and the page is gone', async () => {
+  const before = await call('workspace__inspect');
+  const created = await retried('pages__create', async () => ({
+    expected_revision: (await call('workspace__inspect')).revision, name: 'Assistant page' }));
+  assert.equal(created.changed, true, JSON.stringify(created));
+  const added = await eventually('the new page published', async () => {
+    const now = await call('workspace__inspect');
+    return { done: now.pages.length === before.pages.length + 1, value: now };
+  });
+  const page = added.pages.find((p) => p.name === 'Assistant page');
+  assert.ok(page, JSON.stringify(added.pages.map((p) => p.name)));
+  assert.equal(added.active_page, page.id);
+  assert.equal(page.rows, 0);
+
+  const undone = await call('history__undo');
+  assert.notEqual(undone.changed, false, JSON.stringify(undone));
+  const after = await eventually('the page gone from the window', async () => {
+    const now = await call('workspace__inspect');
+    return { done: now.pages.length === before.pages.length, value: now };
+  });
+  assert.deepEqual(after.pages.map((p) => p.id), before.pages.map((p) => p.id));
+  assert.equal(after.active_page, before.active_page);
 });
 
 test('a batch of sixteen queries and a script evaluation run in the real worker', async () => {

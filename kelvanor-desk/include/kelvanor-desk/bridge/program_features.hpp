@@ -38,8 +38,9 @@ struct ProgramFeatureLinks {
     std::function<void()> refresh_library{};
 };
 
-// Registers the analysis, scripts, telemetry, workspace, layout, settings, cursor, lap
-// presentation and playback features. The error is the refused registration with its reason.
+// Registers the analysis, scripts, telemetry, imports, track library, workspace, pages, context
+// link, layout, settings, cursor, lap presentation and playback features. The error is the refused
+// registration with its reason.
 std::expected<void, std::string> register_program_features(
     application::OperationRegistry& registry, const AnalysisRuntime& runtime,
     const std::shared_ptr<application::Responsiveness>& tracker, ProgramFeatureLinks links);

@@ -1,0 +1,107 @@
+#include "kelvanor-desk/bridge/page_changes.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "kelvanor-application/records/pages/page_records.hpp"
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+using application::Uuid;
+namespace pg = application::records::pages;
+
+ApplicationError page_list_changed() {
+    return ApplicationError::make(
+        ErrorCode::conflict,
+        "Page contents, order or selection changed; recovery was not applied.");
+}
+
+// The saved record of a new page without rows.
+Json empty_page_record(const pg::EmptyPage& page) {
+    application::records::pages::PersistedTelemetryPage record;
+    record.id = page.id;
+    record.name = page.name;
+    record.show_sectors = page.settings.show_sectors;
+    record.layout.column_widths_rems = page.settings.column_widths_rems;
+    record.layout.files_collapsed = page.settings.files_collapsed;
+    record.layout.video_collapsed = page.settings.video_collapsed;
+    return application::write_value<application::Record<pg::PersistedTelemetryPage>>(record);
+}
+
+std::optional<Uuid> record_id(const Json& record) {
+    const auto found = record.is_object() ? record.find("id") : record.end();
+    if (found == record.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    auto id = application::parse_uuid(found->get<std::string>());
+    return id ? std::optional<Uuid>(*id) : std::nullopt;
+}
+
+// The page list after the change, from the current one: the pages in the change's new order,
+// the created page among them. None when the current list is not the one it was prepared from.
+std::optional<root::LayoutRecord> changed_layout(const root::LayoutRecord& current,
+                                                 const pg::PageChange& change) {
+    std::map<Uuid, Json> records;
+    std::vector<Uuid> order;
+    for (const Json& record : current.pages) {
+        auto id = record_id(record);
+        if (!id) {
+            return std::nullopt;
+        }
+        order.push_back(*id);
+        records.emplace(*id, record);
+    }
+    if (order != change.before_order) {
+        return std::nullopt;
+    }
+    if (change.insert) {
+        records.emplace(change.page.id, empty_page_record(change.page));
+    }
+    root::LayoutRecord next;
+    for (const Uuid& id : change.after_order) {
+        auto found = records.find(id);
+        if (found == records.end()) {
+            return std::nullopt;
+        }
+        if (change.after_active == id) {
+            next.active = next.pages.size();
+        }
+        next.pages.push_back(found->second);
+    }
+    return next;
+}
+
+UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui::Window& window,
+                                kui::App& app) {
+    auto change = request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
+    auto root = root::root_of_window(window, app);
+    if (!change || !root) {
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
+    }
+    auto next = changed_layout(root->read(app).record_layout(app), *change);
+    if (!next) {
+        return UiCommitStep::failed(page_list_changed());
+    }
+    app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+        view.apply_recorded_layout(*next, window, cx);
+    });
+    return UiCommitStep::committed(true, workspace_revision_now);
+}
+
+}  // namespace
+
+void add_page_change_adapter(kui::App& app) {
+    add_ui_feature_adapter(app, "pages", {.native = commit_page_change});
+}
+
+}  // namespace kelvanor::desk
