@@ -8,6 +8,7 @@
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
@@ -55,6 +56,10 @@ Outcome telemetry_optimal(const AnalysisRequest& request, WorkerSession& session
     return handle_telemetry_optimal(session.telemetry, request.context);
 }
 
+Outcome telemetry_reference(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_reference(session.telemetry, request.context);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -81,7 +86,7 @@ constexpr std::array<Route, 22> routes = {{
     {"__recorded_inspect", not_in_this_build},
     {"telemetry_detector", not_in_this_build},
     {"telemetry_evaluate", not_in_this_build},
-    {"telemetry_reference", not_in_this_build},
+    {"telemetry_reference", telemetry_reference},
     {"__recorded_evaluate", not_in_this_build},
     {"__store_recorded_raw", not_in_this_build},
     {"__prepare_track_change", not_in_this_build},
