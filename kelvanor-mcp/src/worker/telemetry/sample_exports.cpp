@@ -142,14 +142,9 @@ Outcome export_lap_channels(const AdmittedSource& source, const Uuid& id,
                             const std::optional<Uuid>& snapshot,
                             const records::ExportLapChannelsKind& request, ExecutionTime deadline) {
     const auto& selection = request.selection;
-    const analysis::LapSampleRequest lap_request{.laps = selection.laps,
-                                                 .reference = selection.reference,
-                                                 .channels = selection.channels,
-                                                 .axis = selection.axis,
-                                                 .offset = selection.offset,
-                                                 .limit = selection.limit};
-    auto result = analysis::lap_sample_page(source_view(source, id), nullptr, lap_request, true,
-                                            analysis::standard_analysis_limits, deadline);
+    auto result =
+        analysis::lap_sample_page(source_view(source, id), nullptr, lap_sample_request(selection),
+                                  true, analysis::standard_analysis_limits, deadline);
     if (!result) {
         return std::unexpected(std::move(result.error()));
     }
