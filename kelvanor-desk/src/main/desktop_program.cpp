@@ -1,5 +1,4 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
-#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -10,23 +9,19 @@
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/device_download/device_download_session.hpp"
-#include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/launch_request/secondary_launch_receiver.hpp"
 #include "kelvanor-desk/launch_request/single_instance.hpp"
 #include "kelvanor-desk/main/command_line.hpp"
 #include "kelvanor-desk/main/design_gallery.hpp"
+#include "kelvanor-desk/main/desktop_ui.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/main/program_logging.hpp"
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
 #include "kelvanor-desk/main/workspace_hooks.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
-#include "kelvanor-desk/shell/main_window_neighbours.hpp"
 #include "kelvanor-desk/shell/startup_notices.hpp"
-#include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/persistence_folders.hpp"
@@ -34,8 +29,6 @@
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-platform/program_launch.hpp"
-#include "orsolt-ui/assets/embedded_assets.hpp"
-#include "orsolt-ui/init.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -118,18 +111,10 @@ struct QuitTarget {
 int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTarget& quit_target) {
     kui::App app;
     kui::ForegroundExecutor* ui = &app.foreground();
-    init_app_globals(app, std::move(storage));
-    install_math_channel_registry(app);
-    install_plot_rows(app);
-    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
-    orsolt::ui::init_widget_kit(app);
-    install_qt_file_dialogs(app);
-    app.set_global(launch.maps);
     launch.timing.kit_ready = StartupTiming::Clock::now();
-    register_files_panel_actions(app);
-    auto opened = open_main_window(app, main_window_neighbours(app));
+    auto opened = open_desktop_ui(app, std::move(storage), launch.maps);
     if (!opened) {
-        stop_with_fatal_error("open the main window: " + opened.error().message);
+        stop_with_fatal_error("open the main window: " + opened.error());
     }
     const kui::WindowHandle window = *opened;
     launch.timing.window_opened = StartupTiming::Clock::now();
@@ -155,8 +140,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     if (launch.downloads_disabled) {
         show_device_downloads_disabled(app, window, *launch.downloads_disabled);
     }
-    install_workspace_hooks(app, window);
-    open_last_workspace(app);
+    resume_last_workspace(app, window);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
     save_workspace_now(app);  // the window may have been closed rather than quit

@@ -25,8 +25,10 @@ class FakeEnvironment final : public TraceEnvironment {
             }
         }
         selected = {all.at(0), all.at(1)};
+        enabled = all;
     }
     std::vector<TraceLap> selected_laps() const override { return selected; }
+    std::vector<TraceLap> all_laps() const override { return enabled; }
     std::optional<TraceLap> reference_lap() const override { return reference; }
     LapAxis x_axis() const override { return axis; }
     UnitSet unit_system() const override { return units; }
@@ -49,6 +51,7 @@ class FakeEnvironment final : public TraceEnvironment {
     std::map<std::uint64_t, LapData> laps;
     std::vector<TraceLap> all;
     std::vector<TraceLap> selected;
+    std::vector<TraceLap> enabled;  // the laps of the enabled outings
     std::optional<TraceLap> reference;
     LapAxis axis = LapAxis::Distance;
     UnitSet units = UnitSet::Metric;

@@ -112,9 +112,9 @@ std::optional<Json> WorkerProcess::receive(std::chrono::milliseconds wait) {
 }
 
 Json WorkerProcess::request(std::string_view operation, const Json& context,
-                            std::string_view source) {
+                            std::string_view source, std::chrono::milliseconds wait) {
     send(operation, context, source);
-    auto reply = receive();
+    auto reply = receive(wait);
     if (!reply) {
         ADD_FAILURE() << "no reply to " << operation;
         return Json::object();

@@ -31,7 +31,8 @@ class WorkerProcess {
     // The next reply frame; none at the end of the output or after the wait.
     std::optional<Json> receive(std::chrono::milliseconds wait = std::chrono::seconds(20));
     // Sends one request and returns its reply (an empty object when none came).
-    Json request(std::string_view operation, const Json& context, std::string_view source = "");
+    Json request(std::string_view operation, const Json& context, std::string_view source = "",
+                 std::chrono::milliseconds wait = std::chrono::seconds(20));
     // The reply's value; records a test failure when the reply carries an error.
     Json value_of(std::string_view operation, const Json& context);
 

@@ -74,6 +74,27 @@ TEST(ReferenceLapChannels, FasterLapGainsFiveSecondsOverTheLapAlongDistance) {
         EXPECT_EQ(value, 0.0);
 }
 
+TEST(ReferenceLapChannels, ASmoothedDeltaTIsSmoothedOverTheLapAgainstItsReference) {
+    Circuit circuit = slower_then_faster();
+    ASSERT_GE(circuit.laps.size(), 4u);
+    const Lap& reference = *circuit.laps[1];
+    const Lap& faster = *circuit.laps[2];
+    const LapComputeArgs args{&reference, LapAxis::Distance};
+    const auto delta = compute_channel_input(ComputedChannel::DeltaT, faster, args);
+    const auto smoothed =
+        compute_channel_input(MathChannel::smoothed(ComputedChannel::DeltaT, 0.5), faster, args);
+    ASSERT_TRUE(delta && smoothed);
+    ASSERT_EQ(smoothed->size(), delta->size());
+    // The delta grows linearly, which smoothing keeps away from the lap's ends.
+    for (std::size_t i = delta->size() / 4; i < delta->size() * 3 / 4; i += 50) {
+        ASSERT_TRUE((*smoothed)[i]) << i;
+        EXPECT_NEAR(*(*smoothed)[i], *(*delta)[i], 0.05) << i;
+    }
+    EXPECT_FALSE(
+        compute_channel_input(MathChannel::smoothed(ComputedChannel::DeltaT, 0.5), faster, {}))
+        << "no reference, no delta";
+}
+
 TEST(ReferenceLapChannels, LapDrivenWideLiesTwoMetresBesideTheReference) {
     Circuit circuit = slower_then_faster();
     ASSERT_GE(circuit.laps.size(), 4u);

@@ -84,6 +84,9 @@ class TraceEnvironment {
   public:
     virtual ~TraceEnvironment() = default;
     virtual std::vector<TraceLap> selected_laps() const = 0;
+    // Every lap of the enabled outings, outing by outing in lap order: what a trace drawing all
+    // laps adds to the selected ones. read_lap reads these laps too.
+    virtual std::vector<TraceLap> all_laps() const { return {}; }
     virtual std::optional<TraceLap> reference_lap() const = 0;
     virtual telemetry::LapAxis x_axis() const = 0;
     virtual settings_units::UnitSet unit_system() const = 0;

@@ -529,4 +529,8 @@ std::optional<Column> smooth_channel(const OutingView& outing, const Column& val
     return smooth_present(collect(times, values), std::min(times.size(), values.size()), amount);
 }
 
+Column smooth_along(const Column& times, const Column& values, double amount) {
+    return smooth_present(collect(times, values), std::min(times.size(), values.size()), amount);
+}
+
 }  // namespace kelvanor::telemetry::scripting

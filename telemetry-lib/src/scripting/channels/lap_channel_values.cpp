@@ -157,8 +157,28 @@ Column time_gain_values(const LapView& view, const Column& delta_t,
     return gain;
 }
 
+namespace {
+
+// A smoothed channel measured against the reference lap is smoothed over the lap, after its
+// inner channel was computed against that lap: over the file's rows it has no reference.
+std::optional<Column> smoothed_reference_values(const SmoothedMathChannel& smoothed,
+                                                const LapView& lap, const LapComputeArgs& args) {
+    auto inner = compute_channel_input(*smoothed.channel, lap, args);
+    auto times = compute_channel_input(BaseChannel::Time, lap, args);
+    if (!inner || !times)
+        return std::nullopt;
+    return smooth_along(*times, *inner, smoothed.amount());
+}
+
+}  // namespace
+
 std::optional<Column> compute_channel_input(const Channel& channel, const LapView& lap,
                                             const LapComputeArgs& args) {
+    if (const MathChannel* math = channel.math()) {
+        const SmoothedMathChannel* smoothed = math->smoothed_channel();
+        if (smoothed && smoothed->channel->computed() && smoothed->channel->uses_reference())
+            return smoothed_reference_values(*smoothed, lap, args);
+    }
     SamplePositions positions = lap.all_sample_positions();
     if (const ComputedChannel* computed = channel.computed()) {
         if (needs_reference_lap(*computed))

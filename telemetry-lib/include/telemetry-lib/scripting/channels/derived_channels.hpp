@@ -46,5 +46,8 @@ Column compute_horizontal_g(const OutingView& outing);    // |(lateral, longitud
 
 // The column smoothed along time; nothing when its length is not the row count.
 std::optional<Column> smooth_channel(const OutingView& outing, const Column& values, double amount);
+// The values smoothed along the times given beside them (one per value); a position without a
+// time or a value is a gap.
+Column smooth_along(const Column& times, const Column& values, double amount);
 
 }  // namespace kelvanor::telemetry::scripting

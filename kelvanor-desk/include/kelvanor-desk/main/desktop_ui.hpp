@@ -1,0 +1,25 @@
+#pragma once
+// The desktop program's UI up to its main window, as the running program and its end-to-end
+// tests start it: the app's globals from the persisted state, the script library, the plot rows,
+// the widget kit with its assets, the open-file dialogs, the files panel's actions, then the main
+// window with its files panel and pages.
+
+#include <expected>
+#include <string>
+
+#include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+// The main window's handle, or why it could not open.
+std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
+                                                              PersistentStorage storage,
+                                                              const GlobalMapsConfig& maps);
+
+// After the first frame: the workspace follows the main window's views and the last workspace
+// comes back.
+void resume_last_workspace(kui::App& app, kui::WindowHandle main_window);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,40 @@
+#include "kelvanor-desk/main/desktop_ui.hpp"
+
+#include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
+#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/plot/plot_rows.hpp"
+#include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/workspace_hooks.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+
+namespace kelvanor::desk {
+
+std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
+                                                              PersistentStorage storage,
+                                                              const GlobalMapsConfig& maps) {
+    init_app_globals(app, std::move(storage));
+    install_math_channel_registry(app);
+    install_plot_rows(app);
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    install_qt_file_dialogs(app);
+    app.set_global(maps);
+    register_files_panel_actions(app);
+    auto opened = open_main_window(app, main_window_neighbours(app));
+    if (!opened) {
+        return std::unexpected(opened.error().message);
+    }
+    return *opened;
+}
+
+void resume_last_workspace(kui::App& app, kui::WindowHandle main_window) {
+    install_workspace_hooks(app, main_window);
+    open_last_workspace(app);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,212 @@
+#include "road/road_program.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/main/command_line.hpp"
+#include "kelvanor-desk/main/desktop_ui.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
+#include "support/screenshot.hpp"
+#include "ui-framework/window.hpp"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace kelvanor::desk::testing {
+namespace {
+
+constexpr kui::Size program_window_size{1440, 900};
+constexpr auto settle_limit = std::chrono::seconds(20);
+constexpr auto quit_flush_deadline = std::chrono::seconds(30);
+
+using SavedVariables = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+void point_variable(SavedVariables& saved, const char* name, const std::filesystem::path& folder) {
+    const char* before = ::getenv(name);
+    saved.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+    std::filesystem::create_directories(folder);
+    ::setenv(name, folder.c_str(), 1);
+}
+
+QPoint at(kui::Point point) {
+    return QPoint(static_cast<int>(point.x), static_cast<int>(point.y));
+}
+
+}  // namespace
+
+ProgramHome::ProgramHome() {
+    point_variable(previous, "HOME", root.path());
+    point_variable(previous, "XDG_DATA_HOME", root.path() / "data");
+    point_variable(previous, "XDG_STATE_HOME", root.path() / "state");
+    point_variable(previous, "XDG_CONFIG_HOME", root.path() / "config");
+    point_variable(previous, "XDG_DOCUMENTS_DIR", documents());
+    point_variable(previous, "TMPDIR", root.path() / "tmp");
+    point_variable(previous, "XDG_RUNTIME_DIR", root.path() / "run");
+    std::filesystem::permissions(root.path() / "run", std::filesystem::perms::owner_all);
+}
+
+ProgramHome::~ProgramHome() {
+    for (const auto& [name, value] : previous) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+}
+
+std::filesystem::path testdata(std::string_view relative) {
+    return std::filesystem::path(KELVANOR_TESTDATA_DIR) / relative;
+}
+
+RoadProgram::RoadProgram(const ProgramHome& home)
+    : writer_([folder = home.persistence()] { return folder; }) {
+    std::filesystem::create_directories(home.persistence());
+    auto storage = PersistentStorage::load_from({.own = home.persistence()}, writer_);
+    auto opened = open_desktop_ui(app(), std::move(storage), GlobalMapsConfig{});
+    if (!opened) {
+        ADD_FAILURE() << "the main window did not open: " << opened.error();
+        return;
+    }
+    handle_ = *opened;
+    qwindow_ = QGuiApplication::topLevelWindows().last();
+    // The window of a person's desktop, not the offscreen platform's small default.
+    qwindow_->setWindowStates(Qt::WindowNoState);
+    qwindow_->resize(static_cast<int>(program_window_size.width),
+                     static_cast<int>(program_window_size.height));
+    QCoreApplication::processEvents();
+    window().resize(program_window_size);
+    app().draw_windows();
+    resume_last_workspace(app(), handle_);
+    settle();
+}
+
+RoadProgram::~RoadProgram() {
+    save_workspace_now(app());
+    settle();
+    app().close_window(handle_);
+    EXPECT_TRUE(app().global_mut<PersistentStorage>().flush_with_deadline(quit_flush_deadline));
+}
+
+void RoadProgram::launch_with(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::string> arguments;  // after the program name
+    for (const auto& file : files)
+        arguments.push_back(file.string());
+    auto cli = parse_command_line(arguments);
+    ASSERT_TRUE(cli.has_value()) << cli.error().text;
+    activate_main_window_for_launch(LaunchRequest{.files = cli->telemetry_files}, handle_, app());
+    settle();
+}
+
+void RoadProgram::settle() {
+    test_app_.run_until_parked();
+    app().draw_windows();
+    test_app_.run_until_parked();
+    app().draw_windows();
+}
+
+bool RoadProgram::settle_until(const std::function<bool()>& probe) {
+    const auto end = std::chrono::steady_clock::now() + settle_limit;
+    settle();
+    while (!probe()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Timers of the foreground executor (debounces, rescans) run on the test's clock.
+        test_app_.advance_clock(std::chrono::milliseconds(50));
+        settle();
+    }
+    return true;
+}
+
+std::vector<std::string> RoadProgram::drawn_texts() {
+    test_app_.draw(handle_);
+    std::vector<std::string> texts;
+    for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>())
+        texts.emplace_back(text->line.text());
+    return texts;
+}
+
+const kui::TextPrimitive* RoadProgram::find_text(std::string_view wanted) {
+    test_app_.draw(handle_);
+    for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == wanted)
+            return text;
+    return nullptr;
+}
+
+std::vector<const kui::Window::AccessNode*> RoadProgram::nodes(kui::AccessRole role,
+                                                               std::string_view label_prefix) {
+    test_app_.draw(handle_);
+    std::vector<const kui::Window::AccessNode*> found;
+    for (const auto& node : window().access_nodes())
+        if (node.info.role == role && node.info.label.view().starts_with(label_prefix))
+            found.push_back(&node);
+    return found;
+}
+
+bool RoadProgram::click_text(std::string_view wanted) {
+    const kui::TextPrimitive* text = find_text(wanted);
+    if (!text)
+        return false;
+    click(at({text->origin.x + 2, text->origin.y + text->line_height / 2}));
+    return true;
+}
+
+bool RoadProgram::click_node(const kui::Window::AccessNode* node) {
+    if (!node)
+        return false;
+    click(at({node->bounds.origin.x + node->bounds.size.width / 2,
+              node->bounds.origin.y + node->bounds.size.height / 2}));
+    return true;
+}
+
+void RoadProgram::click(QPoint point, Qt::KeyboardModifiers modifiers) {
+    // A hand moves to a place before it presses there.
+    QTest::mouseMove(qwindow_, point);
+    settle();
+    QTest::mouseClick(qwindow_, Qt::LeftButton, modifiers, point);
+    settle();
+}
+
+void RoadProgram::move(QPoint point) {
+    QTest::mouseMove(qwindow_, point);
+    settle();
+}
+
+void RoadProgram::drag(QPoint from, QPoint to) {
+    QTest::mousePress(qwindow_, Qt::LeftButton, {}, from);
+    QTest::mouseMove(qwindow_, (from + to) / 2);
+    QTest::mouseMove(qwindow_, to);
+    QTest::mouseRelease(qwindow_, Qt::LeftButton, {}, to);
+    settle();
+}
+
+void RoadProgram::wheel(QPoint point, QPoint angle, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(point, point, QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(qwindow_, &event);
+    settle();
+}
+
+void RoadProgram::type(std::string_view text) {
+    for (char c : text)
+        QTest::keyClick(qwindow_, c);
+    settle();
+}
+
+void RoadProgram::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(qwindow_, key, modifiers);
+    settle();
+}
+
+void RoadProgram::screenshot(kui::WindowHandle window, const std::string& name) {
+    settle();
+    EXPECT_TRUE(save_screenshot(test_app_.window(window), app(), "road_" + name + ".png"));
+}
+
+}  // namespace kelvanor::desk::testing

@@ -1,0 +1,93 @@
+#pragma once
+// The desktop program's UI started in this process as the program starts it, over a private home
+// (its data, state, documents and runtime folders in one test folder), on a real offscreen Qt
+// window that Qt's own test events drive as a person's mouse and keyboard would. A second
+// program over the same home is the same user starting the program again.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kelvanor-desk/state/preferences_writer.hpp"
+#include "state/state_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+// Qt after the UI layer: its keyword macros would rename the layer's members.
+#include <QPoint>
+#include <QWindow>
+
+namespace kelvanor::desk::testing {
+
+// A user's home of its own: HOME and the XDG folders of this process point into it while it
+// lives, and back where they were afterwards.
+struct ProgramHome {
+    TempFolder root;
+    std::vector<std::pair<std::string, std::optional<std::string>>> previous;
+
+    ProgramHome();
+    ~ProgramHome();
+    ProgramHome(const ProgramHome&) = delete;
+    ProgramHome& operator=(const ProgramHome&) = delete;
+    std::filesystem::path persistence() const { return root.path() / "data/Kelvanor/persistence"; }
+    std::filesystem::path documents() const { return root.path() / "Documents"; }
+    std::filesystem::path script_library() const {
+        return documents() / "Kelvanor" / "math-channels";
+    }
+};
+
+std::filesystem::path testdata(std::string_view relative);
+
+class RoadProgram {
+  public:
+    explicit RoadProgram(const ProgramHome& home);
+    // Quits as the program does: the workspace is saved and every preference written.
+    ~RoadProgram();
+    RoadProgram(const RoadProgram&) = delete;
+    RoadProgram& operator=(const RoadProgram&) = delete;
+
+    kui::App& app() { return test_app_.app(); }
+    kui::WindowHandle handle() const { return handle_; }
+    kui::Window& window() { return test_app_.window(handle_); }
+    QWindow* qwindow() const { return qwindow_; }
+
+    // Opens files as `kelvanor_desk FILE...` does.
+    void launch_with(const std::vector<std::filesystem::path>& files);
+    // Runs queued and background work until nothing is left and draws every window.
+    void settle();
+    // Settles until `probe` holds, for work that arrives from other threads; false after 20 s.
+    bool settle_until(const std::function<bool()>& probe);
+
+    // The drawn lines of text and the accessible elements of the window's last frame.
+    std::vector<std::string> drawn_texts();
+    bool shows_text(std::string_view text) { return find_text(text) != nullptr; }
+    const kui::TextPrimitive* find_text(std::string_view text);
+    std::vector<const kui::Window::AccessNode*> nodes(kui::AccessRole role,
+                                                      std::string_view label_prefix);
+
+    // A person's hand: Qt mouse, wheel and key events at window coordinates.
+    bool click_text(std::string_view text);
+    bool click_node(const kui::Window::AccessNode* node);
+    void click(QPoint at, Qt::KeyboardModifiers modifiers = {});
+    void move(QPoint at);
+    void drag(QPoint from, QPoint to);
+    void wheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = {});
+    void type(std::string_view text);
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+
+    // Saves the window's frame under the build tree's screenshots folder.
+    void screenshot(kui::WindowHandle window, const std::string& name);
+    void screenshot(const std::string& name) { screenshot(handle_, name); }
+
+  private:
+    PreferencesWriter writer_;
+    kui::TestApp test_app_{kui::TestAppOptions{.platform_windows = true}};
+    kui::WindowHandle handle_{};
+    QWindow* qwindow_ = nullptr;
+};
+
+}  // namespace kelvanor::desk::testing

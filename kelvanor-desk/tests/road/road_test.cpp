@@ -1,0 +1,143 @@
+// A person's road through the desktop program, from the first file to the next start: the
+// program's own main window, driven with Qt's mouse, wheel and key events, and asserted on
+// what it holds and draws. Each step saves a screenshot under the build tree.
+
+#include <gtest/gtest.h>
+
+#include "road/road_views.hpp"
+#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::outings;
+using testing::ProgramHome;
+using testing::RoadProgram;
+
+TEST(ARoadThroughTheProgram, AnIbtOpenedFromTheCommandLineListsItsOutingWithItsLap) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.screenshot("0_started");
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    program.screenshot("1_track_choice");
+    ASSERT_TRUE(program.click_text("Create a new track")) << "amg.ibt brings no track";
+    ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
+    program.screenshot("1_outing_listed");
+    const auto listed = outings(program);
+    ASSERT_EQ(listed.size(), 1U);
+    EXPECT_EQ(listed[0].read(program.app()).name, "amg");
+    EXPECT_EQ(listed[0].read(program.app()).laps.size(), 1U);
+}
+
+// The speed of the lap at track distance x, read from the lap's own samples through the
+// telemetry library, in km/h.
+// The speed of the lap at track distance x in km/h, read from the lap's own samples through the
+// telemetry library; a lap that does not reach x shows its speed at its nearer end, as the values
+// pane does.
+std::optional<double> speed_at(const telemetry::LapView& lap, double x) {
+    using namespace telemetry::scripting;
+    const auto speed = compute_channel_input(Channel(BaseChannel::Speed), lap, {});
+    const telemetry::SamplePositions positions = lap.all_sample_positions();
+    if (!speed)
+        return std::nullopt;
+    std::vector<std::pair<double, double>> points;  // track distance, m/s
+    for (std::size_t i = 0; i < positions.size() && i < speed->size(); ++i)
+        if (const auto distance = lap.track_distance_at(positions.at(i)); distance && (*speed)[i])
+            points.emplace_back(*distance, *(*speed)[i]);
+    if (points.empty())
+        return std::nullopt;
+    constexpr double kmh_per_ms = 3.6;
+    if (x <= points.front().first)
+        return kmh_per_ms * points.front().second;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const auto [from, from_speed] = points[i - 1];
+        const auto [to, to_speed] = points[i];
+        if (from <= x && x <= to && to > from)
+            return kmh_per_ms * (from_speed + (x - from) / (to - from) * (to_speed - from_speed));
+    }
+    return kmh_per_ms * points.back().second;
+}
+
+QPoint inside(const kui::Bounds& area, float fraction) {
+    return QPoint(static_cast<int>(area.left() + area.size.width * fraction),
+                  static_cast<int>(area.origin.y + area.size.height / 2));
+}
+
+TEST(ARoadThroughTheProgram, TwoSelectedLapsDrawTheBasicTelemetryPageAndThePointerReadsThem) {
+    ProgramHome home;
+    RoadProgram program(home);
+    ASSERT_EQ(testing::active_page_name(program), "Basic Telemetry");
+    const auto outing = testing::load_vbo_with_its_track(program);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_GE(laps.size(), 2U);
+    program.screenshot("2_vbo_laps");
+
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[1])));
+    ASSERT_EQ(testing::selection(program).entries.size(), 2U);
+    for (const char* title : {"Speed", "Throttle", "Brake", "Steering Angle", "Gear", "Delta T"}) {
+        const auto plot = testing::plot_titled(program, title);
+        ASSERT_TRUE(plot) << title << " is a row of the page";
+        EXPECT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *plot); }))
+            << title << " draws both laps";
+    }
+    program.screenshot("2_two_laps_drawn");
+    // Hover: the line follows the pointer and the values pane reads each lap there.
+    const auto speed = *testing::plot_titled(program, "Speed");
+    const kui::Bounds area = speed.read(program.app()).drawing_area();
+    ASSERT_GT(area.size.width, 400.0F);
+    const QPoint hover_at = inside(area, 0.4F);
+    program.move(hover_at);
+    ASSERT_TRUE(testing::cursor(program).hover);
+    const double hovered = testing::cursor(program).hover->value;
+    EXPECT_NEAR(hovered, testing::x_at(program, speed, static_cast<float>(hover_at.x())), 1.0);
+    const PlotValuesSnapshot values = speed.read(program.app()).values_at(hovered, program.app());
+    ASSERT_EQ(values.laps.size(), 2U);
+    program.screenshot("3_hover");
+
+    // A click sets the cursor, and the values at the cursor are the laps' own speeds there: in
+    // the middle of the short in lap, where the out lap is driven too.
+    const auto in_lap =
+        traces::TraceLap{.identity = testing::selection(program).entries[1].lap.id()};
+    auto& speed_trace =
+        const_cast<traces::ChannelTrace&>(speed.read(program.app()).axes()[0].traces[0]);
+    const auto& in_lap_points = speed_trace.lap_series(in_lap)->points();
+    const double in_lap_middle = (in_lap_points.front().first + in_lap_points.back().first) / 2;
+    const auto [shown_start, shown_end] = testing::visible_range(program);
+    const QPoint cursor_at(
+        static_cast<int>(area.left() + area.size.width * (in_lap_middle - shown_start) /
+                                           (shown_end - shown_start)),
+        hover_at.y());
+    program.click(cursor_at);
+    program.move(QPoint(area.left() - 200, cursor_at.y()));  // off the plots: values at the cursor
+    const double x = testing::cursor(program).value;
+    EXPECT_NEAR(x, testing::x_at(program, speed, static_cast<float>(cursor_at.x())), 1.0);
+    const PlotValuesSnapshot at_cursor = speed.read(program.app()).values_at(x, program.app());
+    ASSERT_EQ(at_cursor.axes.size(), 1U);
+    const auto& lap_values = at_cursor.axes[0].channels.at(0).laps;
+    ASSERT_EQ(lap_values.size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& handle = testing::selection(program).entries[i].lap;
+        const auto view = lap_data(program.app(), handle);
+        ASSERT_TRUE(view);
+        const auto expected = speed_at(*view, x);
+        ASSERT_TRUE(expected) << "lap " << i << " has speeds";
+        EXPECT_EQ(lap_values[i].unit, "km/h");
+        EXPECT_NEAR(std::stod(lap_values[i].value), *expected, 0.051) << "lap " << i;
+    }
+    program.screenshot("3_cursor");
+
+    // The wheel zooms around the pointer, a drag pans the zoomed range.
+    const auto [start, end] = testing::visible_range(program);
+    program.wheel(inside(area, 0.5F), QPoint(0, 600), Qt::ControlModifier);
+    const auto [zoomed_start, zoomed_end] = testing::visible_range(program);
+    EXPECT_LT(zoomed_end - zoomed_start, end - start) << "the wheel zooms in";
+    program.drag(inside(area, 0.5F), inside(area, 0.7F));
+    const auto [panned_start, panned_end] = testing::visible_range(program);
+    EXPECT_NEAR(panned_end - panned_start, zoomed_end - zoomed_start, 1e-6 * (end - start));
+    EXPECT_LT(panned_start, zoomed_start) << "dragging right shows what lies left";
+    program.screenshot("3_zoomed_and_panned");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,192 @@
+#include "road/road_views.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+
+namespace kelvanor::desk::testing {
+
+std::vector<kui::Entity<LoadedOuting>> outings(RoadProgram& program) {
+    auto panel = files_panel(program.app());
+    return panel ? panel->read(program.app()).outings : std::vector<kui::Entity<LoadedOuting>>{};
+}
+
+std::vector<kui::Entity<RevisionedLap>> laps_of(RoadProgram& program,
+                                                const kui::Entity<LoadedOuting>& outing) {
+    return outing.read(program.app()).laps;
+}
+
+const SelectedLaps& selection(RoadProgram& program) {
+    return program.app().global<SelectedLapsEntity>().entity.read(program.app());
+}
+
+const CursorState& cursor(RoadProgram& program) {
+    return program.app().global<CursorEntity>().entity.read(program.app());
+}
+
+namespace {
+
+std::optional<kui::Entity<TelemetryPage>> active_page(RoadProgram& program) {
+    auto root = root::root_of_window(program.handle(), program.app());
+    if (!root)
+        return std::nullopt;
+    const root::Root& view = root->read(program.app());
+    if (!view.has_active_page())
+        return std::nullopt;
+    return view.pages()[view.active_page()].view.downcast<TelemetryPage>();
+}
+
+}  // namespace
+
+std::string active_page_name(RoadProgram& program) {
+    auto page = active_page(program);
+    return page ? page->read(program.app()).name : std::string();
+}
+
+std::vector<kui::Entity<TelemetryPlot>> page_plots(RoadProgram& program) {
+    std::vector<kui::Entity<TelemetryPlot>> plots;
+    auto page = active_page(program);
+    if (!page)
+        return plots;
+    for (const PageRow& row : page->read(program.app()).rows)
+        if (row.kind == RowKind::Plot)
+            if (auto plot = row.plot.view.downcast<TelemetryPlot>())
+                plots.push_back(*plot);
+    return plots;
+}
+
+std::string plot_title(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot) {
+    const auto& axes = plot.read(program.app()).axes();
+    return axes.empty() ? std::string() : axes.front().axis.settings().name;
+}
+
+std::optional<kui::Entity<TelemetryPlot>> plot_titled(RoadProgram& program,
+                                                      std::string_view title) {
+    for (const auto& plot : page_plots(program))
+        if (plot_title(program, plot) == title)
+            return plot;
+    return std::nullopt;
+}
+
+bool traces_drawn(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot) {
+    const auto& laps = selection(program).entries;
+    bool any = false;
+    for (const PlotAxisTraces& axis : plot.read(program.app()).axes()) {
+        for (const traces::ChannelTrace& trace : axis.traces) {
+            for (const SelectedLapEntry& entry : laps) {
+                auto& readable = const_cast<traces::ChannelTrace&>(trace);
+                const traces::LapSeries* series =
+                    readable.lap_series(traces::TraceLap{.identity = entry.lap.id()});
+                if (!series || series->points().empty())
+                    return false;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+std::pair<double, double> visible_range(RoadProgram& program) {
+    const CursorState& state = cursor(program);
+    const auto range = state.visible ? state.visible : cursor_extent(state, program.app());
+    return range.value_or(std::pair{0.0, 1.0});
+}
+
+double x_at(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot, float window_x) {
+    const kui::Bounds area = plot.read(program.app()).drawing_area();
+    const auto [start, end] = visible_range(program);
+    return start + (window_x - area.left()) / area.size.width * (end - start);
+}
+
+const kui::Window::AccessNode* lap_row(RoadProgram& program,
+                                       const kui::Entity<RevisionedLap>& lap) {
+    const auto rows = program.nodes(kui::AccessRole::list_item, "lap " + std::to_string(lap.id()));
+    for (const auto* row : rows)
+        if (row->info.label.view() == "lap " + std::to_string(lap.id()))
+            return row;
+    return nullptr;
+}
+
+namespace {
+
+QPoint centre_left(const kui::TextPrimitive& text) {
+    return QPoint(static_cast<int>(text.origin.x + 4),
+                  static_cast<int>(text.origin.y + text.line_height / 2));
+}
+
+// The unset select on the same line as the dialog's `label`, as drawn now.
+std::optional<QPoint> unset_select_beside(RoadProgram& program, std::string_view label) {
+    const auto texts = program.window().scene().all<kui::TextPrimitive>();
+    for (const kui::TextPrimitive* name : texts) {
+        if (name->line.text() != label)
+            continue;
+        for (const kui::TextPrimitive* select : texts)
+            if (select->line.text() == "Please select" &&
+                std::abs(select->origin.y - name->origin.y) < 6 &&
+                select->origin.x > name->origin.x)
+                return centre_left(*select);
+    }
+    return std::nullopt;
+}
+
+// The text the select beside `label` shows now: its value, or the row highlighted in its list.
+std::string select_text_beside(RoadProgram& program, std::string_view label) {
+    program.settle();
+    const auto texts = program.window().scene().all<kui::TextPrimitive>();
+    for (const kui::TextPrimitive* name : texts) {
+        if (name->line.text() != label)
+            continue;
+        for (const kui::TextPrimitive* shown : texts)
+            if (shown != name && std::abs(shown->origin.y - name->origin.y) < 6 &&
+                shown->origin.x > name->origin.x + 40)
+                return std::string(shown->line.text());
+    }
+    return {};
+}
+
+}  // namespace
+
+bool choose_in_dialog_select(RoadProgram& program, std::string_view label,
+                             std::string_view option) {
+    program.settle();
+    const auto select = unset_select_beside(program, label);
+    if (!select)
+        return false;
+    program.click(*select);
+    // The field shows the row that the arrow keys highlight; Enter takes it.
+    constexpr int most_rows = 80;
+    for (int row = 0; row < most_rows; ++row) {
+        program.key(Qt::Key_Down);
+        if (select_text_beside(program, label) == option) {
+            program.key(Qt::Key_Return);
+            return true;
+        }
+    }
+    program.key(Qt::Key_Escape);
+    return false;
+}
+
+kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {
+    program.launch_with({testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo")});
+    EXPECT_TRUE(program.click_text("Create a new track")) << "the VBO waits for a track";
+    // The logger's own column names need no mapping: the dialog offers them as they are.
+    EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }));
+    program.screenshot("2_vbo_configure_channels");
+    // Its pedals, steering and gear have the logger's own names, which the user picks.
+    for (const auto& [role, column] : {std::pair{"Throttle", "Throttle_Pedal"},
+                                       {"Brake", "Brake_Pressure_Front"},
+                                       {"Steering Angle", "Steering_Angle"},
+                                       {"Gear", "Gear"}}) {
+        EXPECT_TRUE(choose_in_dialog_select(program, role, column)) << role << ": " << column;
+    }
+    program.screenshot("2_vbo_channels_chosen");
+    EXPECT_TRUE(program.click_text("Save"));
+    EXPECT_TRUE(program.settle_until([&] {
+        return !outings(program).empty() && laps_of(program, outings(program).back()).size() >= 2;
+    })) << "the VBO's outing with two regular laps";
+    return outings(program).back();
+}
+
+}  // namespace kelvanor::desk::testing

@@ -1,0 +1,43 @@
+#pragma once
+// What the road's assertions read of the running program: the files panel's outings, the active
+// page's plots and the app's lap selection and cursor.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "road/road_program.hpp"
+
+namespace kelvanor::desk::testing {
+
+std::vector<kui::Entity<LoadedOuting>> outings(RoadProgram& program);
+std::vector<kui::Entity<RevisionedLap>> laps_of(RoadProgram& program,
+                                                const kui::Entity<LoadedOuting>& outing);
+const SelectedLaps& selection(RoadProgram& program);
+const CursorState& cursor(RoadProgram& program);
+std::string active_page_name(RoadProgram& program);
+// The plots of the active page, top to bottom, and the title of each one's first axis.
+std::vector<kui::Entity<TelemetryPlot>> page_plots(RoadProgram& program);
+std::string plot_title(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot);
+std::optional<kui::Entity<TelemetryPlot>> plot_titled(RoadProgram& program, std::string_view title);
+// Every trace of the plot has a computed, non-empty series for every selected lap.
+bool traces_drawn(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot);
+// The x the plot shows at a window x, from the cursor's visible range and the drawing area.
+double x_at(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot, float window_x);
+std::pair<double, double> visible_range(RoadProgram& program);
+
+// The row of the lap in the files panel's lap table, as drawn.
+const kui::Window::AccessNode* lap_row(RoadProgram& program, const kui::Entity<RevisionedLap>& lap);
+// Opens the unset select beside `label` in the open dialog and picks `option` from its list,
+// scrolling the list with the wheel as far as needed; false when either is not found.
+bool choose_in_dialog_select(RoadProgram& program, std::string_view label, std::string_view option);
+// Loads the VBO of a real logger from the command line, makes its track from its own finish
+// line, takes its channels as the logger named them and waits for its two laps (the out lap to
+// the finish line and the in lap after it).
+kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program);
+
+}  // namespace kelvanor::desk::testing
