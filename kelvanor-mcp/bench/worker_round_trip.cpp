@@ -256,11 +256,11 @@ bool read_reply(int fd) {
 }
 
 // Admitting the hour outing into a started worker over its pipes, in binary
-// fragment frames of up to 8 MiB answered one by one.
+// fragment frames of up to 1 MiB answered one by one.
 void BM_NativeImportTransferOverPipes(benchmark::State& state) {
     Uuid id;
     id.bytes[0] = 2;
-    const HourTransfer transfer = hour_transfer(id, 8'388'608);
+    const HourTransfer transfer = hour_transfer(id, 1'048'576);
     for (auto _ : state) {
         state.PauseTiming();
         auto child = kelvanor::platform::spawn_contained_process(
@@ -271,11 +271,23 @@ void BM_NativeImportTransferOverPipes(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        for (const auto& frame : transfer.frames) {
-            if (!write_all(child->stdin_fd(), frame) || !read_reply(child->stdout_fd())) {
-                state.SkipWithError("the worker did not take the outing");
-                return;
+        // The frames are written while the worker takes the earlier ones; the
+        // replies still come one per frame, in order.
+        std::thread writer([&, fd = child->stdin_fd()] {
+            for (const auto& frame : transfer.frames) {
+                if (!write_all(fd, frame)) {
+                    return;
+                }
             }
+        });
+        bool answered = true;
+        for (std::size_t i = 0; i < transfer.frames.size() && answered; ++i) {
+            answered = read_reply(child->stdout_fd());
+        }
+        writer.join();
+        if (!answered) {
+            state.SkipWithError("the worker did not take the outing");
+            return;
         }
         state.PauseTiming();
         ::close(child->release_stdin());

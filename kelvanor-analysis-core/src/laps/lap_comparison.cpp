@@ -5,6 +5,7 @@
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
+#include "laps/finite_number.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/track/track.hpp"
 
@@ -15,10 +16,6 @@ using application::Json;
 
 constexpr std::string_view slice_message =
     "Lap analysis exceeded its execution slice. Select fewer laps or channels.";
-
-Json number(std::optional<double> value) {
-    return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
-}
 
 std::size_t sector_count(const telemetry::Lap& lap) {
     const telemetry::TrackHandle track = lap.track();
@@ -53,11 +50,11 @@ Json sector_entry(const telemetry::Lap& lap, const Uuid& lap_id, const telemetry
     entry["index"] = index;
     entry["sector"] = sector_identity(lap_id, index).to_string();
     entry["reference_sector"] = sector_identity(reference_id, index).to_string();
-    entry["time"] = number(own.time);
-    entry["reference_time"] = number(theirs.time);
+    entry["time"] = finite_number(own.time);
+    entry["reference_time"] = finite_number(theirs.time);
     entry["complete"] = own.complete;
     entry["reference_complete"] = theirs.complete;
-    entry["delta"] = number(delta(own, theirs));
+    entry["delta"] = finite_number(delta(own, theirs));
     return entry;
 }
 
@@ -67,10 +64,11 @@ Json lap_entry(const telemetry::Lap& lap, const Uuid& lap_id, const telemetry::L
     const bool reference_complete = reference.kind.is_regular();
     Json entry = Json::object();
     entry["lap"] = lap_id.to_string();
-    entry["time"] = number(lap.duration());
+    entry["time"] = finite_number(lap.duration());
     entry["complete"] = complete;
-    entry["delta"] = complete && reference_complete ? number(lap.duration() - reference.duration())
-                                                    : Json(nullptr);
+    entry["delta"] = complete && reference_complete
+                         ? finite_number(lap.duration() - reference.duration())
+                         : Json(nullptr);
     Json sectors = Json::array();
     const std::size_t count = std::max(sector_count(lap), sector_count(reference));
     for (std::size_t i = 0; i < count; ++i) {
@@ -105,7 +103,7 @@ application::Outcome compare_with_reference(const SourceView& view,
     }
     Json result = Json::object();
     result["reference"] = reference.to_string();
-    result["reference_time"] = number((*reference_lap)->duration());
+    result["reference_time"] = finite_number((*reference_lap)->duration());
     result["reference_complete"] = (*reference_lap)->kind.is_regular();
     result["unit"] = "s";
     result["delta_sign"] = "positive_is_slower";

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
+#include "laps/finite_number.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
@@ -36,10 +37,6 @@ std::uint64_t add(std::uint64_t a, std::uint64_t b) {
 
 std::uint64_t multiply(std::uint64_t a, std::uint64_t b) {
     return checked_product(a, b).value_or(saturated);
-}
-
-Json number(std::optional<double> value) {
-    return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
 }
 
 ApplicationError invalid(const std::string& message) {
@@ -212,8 +209,9 @@ void write_lap_geometry(Json& entry, const telemetry::Lap& lap, telemetry::LapAx
     for (std::uint64_t row = first_row; row < end_row; ++row) {
         const double position = lead + static_cast<double>(row);
         const auto coordinate = lap.exact_axis_value_at(axis, position);
-        coordinates.push_back(number(coordinate ? std::optional(coordinate->value) : std::nullopt));
-        timestamps.push_back(number(lap.time_at(position)));
+        coordinates.push_back(
+            finite_number(coordinate ? std::optional(coordinate->value) : std::nullopt));
+        timestamps.push_back(finite_number(lap.time_at(position)));
         const double index = lap.start + position;
         indices.push_back(index);
         const double rounded = std::round(index);
@@ -223,7 +221,7 @@ void write_lap_geometry(Json& entry, const telemetry::Lap& lap, telemetry::LapAx
     }
     entry["coordinates"] = std::move(coordinates);
     entry["lap_timestamps"] = std::move(timestamps);
-    entry["outing_start_time"] = number(telemetry::lap_start_time(lap));
+    entry["outing_start_time"] = finite_number(telemetry::lap_start_time(lap));
     entry["file_indices"] = std::move(indices);
     entry["discontinuities"] = std::move(discontinuities);
 }

@@ -6,6 +6,7 @@
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
 #include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
+#include "laps/finite_number.hpp"
 
 namespace kelvanor::analysis {
 namespace {
@@ -16,10 +17,6 @@ using application::Json;
 
 ApplicationError invalid(const std::string& message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-Json number(std::optional<double> value) {
-    return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
 }
 
 // A copy of the lap measured against `track`: the outings' geometries are
@@ -124,11 +121,11 @@ Json composed_optimal_sectors(const OptimalComposition& composition, const Uuid&
         entry["source_outing"] = record.outing.to_string();
         entry["source_track"] = record.track ? Json(record.track->to_string()) : Json(nullptr);
         entry["source_sector"] = sector_identity(record.lap, i).to_string();
-        entry["time"] = number(span ? telemetry::sector_duration(*span) : std::nullopt);
+        entry["time"] = finite_number(span ? telemetry::sector_duration(*span) : std::nullopt);
         entry["start_file_index"] =
-            number(span ? std::optional(source.start + span->start) : std::nullopt);
+            finite_number(span ? std::optional(source.start + span->start) : std::nullopt);
         entry["end_file_index"] =
-            number(span ? std::optional(source.start + span->end) : std::nullopt);
+            finite_number(span ? std::optional(source.start + span->end) : std::nullopt);
         sectors.push_back(std::move(entry));
     }
     return sectors;

@@ -6,6 +6,7 @@
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
+#include "laps/finite_number.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
 namespace kelvanor::analysis {
@@ -19,10 +20,6 @@ constexpr std::string_view slice_message =
     "Lap analysis exceeded its execution slice. Select fewer laps or channels.";
 constexpr std::string_view unavailable_reason =
     "No coherent complete sector set exists for the selected laps and track.";
-
-Json number(std::optional<double> value) {
-    return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
-}
 
 Json id_list(const std::vector<Uuid>& ids) {
     Json list = Json::array();
@@ -86,11 +83,11 @@ Json sector_entries(const telemetry::OptimalLap& optimal, const Uuid& optimal_id
         entry["source_sector"] = sector_identity(piece_ids[i], i).to_string();
         entry["source_lap"] = piece_ids[i].to_string();
         entry["source_outing"] = outing.to_string();
-        entry["time"] = number(span ? telemetry::sector_duration(*span) : std::nullopt);
+        entry["time"] = finite_number(span ? telemetry::sector_duration(*span) : std::nullopt);
         entry["start_file_index"] =
-            number(span ? std::optional(source.start + span->start) : std::nullopt);
+            finite_number(span ? std::optional(source.start + span->start) : std::nullopt);
         entry["end_file_index"] =
-            number(span ? std::optional(source.start + span->end) : std::nullopt);
+            finite_number(span ? std::optional(source.start + span->end) : std::nullopt);
         sectors.push_back(std::move(entry));
     }
     return sectors;
@@ -109,7 +106,7 @@ Json complete_description(const SourceView& view, const telemetry::OptimalLap& o
     description["id"] = id.to_string();
     description["status"] = "complete";
     description["sources"] = id_list(laps);
-    description["time"] = number(optimal.times.empty() ? 0.0 : optimal.times.back());
+    description["time"] = finite_number(optimal.times.empty() ? 0.0 : optimal.times.back());
     description["unit"] = "s";
     description["track"] = view.track ? Json(view.track->to_string()) : Json(nullptr);
     description["sectors"] = sector_entries(optimal, id, piece_ids, view.source);

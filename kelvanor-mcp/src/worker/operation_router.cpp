@@ -8,6 +8,7 @@
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
@@ -51,8 +52,56 @@ Outcome evaluate(const AnalysisRequest& request, WorkerSession&, ExecutionTime r
     return analysis::evaluate_analysis_script(request.source, request.context, routing_start);
 }
 
+// The members an evaluated telemetry result carries over from its query.
+constexpr std::array<std::string_view, 10> evaluated_members = {
+    "source",          "snapshot",
+    "download",        "input_boundary",
+    "native_revision", "context_revision",
+    "track",           "track_definition",
+    "time_origin",     "absolute_start_microseconds"};
+
+}  // namespace
+
+Outcome evaluate_recorded_operation(std::string_view source, ExecutionTime start,
+                                    const Json& result) {
+    auto value = analysis::evaluate_analysis_script(source, result, start);
+    if (!value) {
+        return value;
+    }
+    Json evaluated = Json::object();
+    for (const std::string_view key : evaluated_members) {
+        const auto found = result.is_object() ? result.find(key) : result.end();
+        evaluated[std::string(key)] =
+            result.is_object() && found != result.end() ? *found : Json(nullptr);
+    }
+    evaluated["value"] = std::move(*value);
+    if (result.is_object() && result.contains("math")) {
+        evaluated["math"] = result["math"];
+    }
+    return evaluated;
+}
+
+namespace {
+
+// A telemetry query, then the request's script over its result; the script's
+// time counts from routing start less the preparation already spent.
+Outcome telemetry_evaluate(const AnalysisRequest& request, WorkerSession& session,
+                           ExecutionTime routing_start) {
+    const ExecutionTime start =
+        execution_moved_back(routing_start, session.accumulated_preparation());
+    auto result = handle_telemetry_query(session.telemetry, request.context);
+    if (!result) {
+        return result;
+    }
+    return evaluate_recorded_operation(request.source, start, *result);
+}
+
 Outcome telemetry_optimal(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
     return handle_telemetry_optimal(session.telemetry, request.context);
+}
+
+Outcome telemetry_reference(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_reference(session.telemetry, request.context);
 }
 
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
@@ -80,8 +129,8 @@ constexpr std::array<Route, 22> routes = {{
     {"telemetry_optimal", telemetry_optimal},
     {"__recorded_inspect", not_in_this_build},
     {"telemetry_detector", not_in_this_build},
-    {"telemetry_evaluate", not_in_this_build},
-    {"telemetry_reference", not_in_this_build},
+    {"telemetry_evaluate", telemetry_evaluate},
+    {"telemetry_reference", telemetry_reference},
     {"__recorded_evaluate", not_in_this_build},
     {"__store_recorded_raw", not_in_this_build},
     {"__prepare_track_change", not_in_this_build},

@@ -17,23 +17,9 @@ namespace {
 
 using application::Json;
 using application::Uuid;
+using testing::TempFolder;
 using testing::WorkerProcess;
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kelvanor-capture-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path = fs::canonical(pattern);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string staging() const {
-        return (path / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial")).string();
-    }
-};
 
 // A frame whose pixel (x, y) is blue x, green y, red x + y, alpha 200.
 std::string frame_bytes(std::uint32_t width, std::uint32_t height) {

@@ -428,3 +428,68 @@ TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
 
 }  // namespace
 }  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+TEST(LapAnalysis, ReferenceAnalysisComparesLapsWithALapOfAnotherOuting) {
+    CircuitOuting first;
+    const Json first_ids = first.lap_ids();
+    Uuid second_id;
+    second_id.bytes[15] = 8;
+    const auto second_file = fast_middle_outing(first.spec);
+    const AdmittedBoundary second_boundary =
+        admit_recorded_file(first.worker, second_id, second_file->storage());
+    auto prepared = [&](const Uuid& id, const AdmittedBoundary& boundary) {
+        Json context = query_of(id, boundary, {{"query", "prepare"}});
+        context["analysis_context"] = {
+            {"revision", 1},
+            {"native_revision", boundary.native_revision},
+            {"value", {{"track", telemetry::track_to_json_value(*first.track_handle)}}}};
+        return context;
+    };
+    Json second_laps = prepared(second_id, second_boundary);
+    second_laps.update({{"query", "laps"}, {"offset", 0}, {"limit", 8}, {"sectors", false}});
+    const Json reference_lap =
+        first.worker.value_of("telemetry", second_laps)["result"]["laps"][1]["id"];
+    const Json compare = first.worker.value_of(
+        "telemetry_reference", {{"target", prepared(first.id, first.boundary)},
+                                {"reference", prepared(second_id, second_boundary)},
+                                {"reference_lap", reference_lap},
+                                {"selection", {{"query", "compare"}, {"laps", {first_ids[2]}}}}});
+    EXPECT_EQ(compare["track_compatibility"], "matching_geometry_and_sector_boundaries");
+    EXPECT_EQ(compare["reference_context"]["lap"], reference_lap);
+    EXPECT_FALSE(compare["reference_context"].contains("result"));
+    const Json& lap = compare["result"]["laps"][0];
+    // Lap 2 (70 s, 20 s middle sector) against the 75 s reference (15 s middle sector).
+    EXPECT_NEAR(lap["delta"].get<double>(), -5.0, 0.3);
+    EXPECT_NEAR(lap["sectors"][1]["delta"].get<double>(), 5.0, 0.3);
+
+    const Json channels = first.worker.value_of(
+        "telemetry_reference", {{"target", prepared(first.id, first.boundary)},
+                                {"reference", prepared(second_id, second_boundary)},
+                                {"reference_lap", reference_lap},
+                                {"selection",
+                                 {{"query", "channels"},
+                                  {"laps", {first_ids[1]}},
+                                  {"channels", {{{"predefined", "delta_t"}}}},
+                                  {"axis", "distance"},
+                                  {"offset", 0},
+                                  {"limit", 100}}}});
+    EXPECT_EQ(channels["result"]["laps"][0]["columns"][0]["status"], "available");
+
+    // A reference in the same outing must come from the same snapshot.
+    Json other_snapshot = prepared(first.id, first.boundary);
+    other_snapshot["snapshot"] = Uuid::random_v4().to_string();
+    const Json conflict = first.worker.request(
+        "telemetry_reference", {{"target", prepared(first.id, first.boundary)},
+                                {"reference", other_snapshot},
+                                {"reference_lap", first_ids[1]},
+                                {"selection", {{"query", "compare"}, {"laps", {first_ids[2]}}}}});
+    EXPECT_EQ(conflict["error"]["code"], "conflict");
+    EXPECT_EQ(conflict["error"]["message"],
+              "A reference in the same outing must use the same coherent snapshot.");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

@@ -20,24 +20,9 @@ using testing::admit_recorded_file;
 using testing::AdmittedBoundary;
 using testing::open_testdata;
 using testing::query_of;
+using testing::TempFolder;
 using testing::WorkerProcess;
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern =
-            (fs::temp_directory_path() / "kelvanor-worker-export-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path = fs::canonical(pattern);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string staging() const {
-        return (path / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial")).string();
-    }
-};
 
 // The entries of a package by name.
 std::map<std::string, std::string> read_package(const fs::path& path) {

@@ -448,3 +448,30 @@ TEST(TelemetryQuery, RequestMathChannelsAreReadLikeRecordedOnes) {
 
 }  // namespace
 }  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+TEST(TelemetryQuery, AnEvaluatedQueryRunsTheScriptOverItsResult) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 10);
+    const auto channel = telemetry::TelemetryFile::from_storage(outing.storage).channels()[0];
+    Json reply = worker.request("telemetry_evaluate", raw_query(outing, 0, 25, {channel}),
+                                "return #data.result.columns[1].values");
+    ASSERT_TRUE(reply["error"].is_null()) << reply.dump();
+    const Json& value = reply["value"];
+    EXPECT_EQ(value["value"], 25);
+    EXPECT_EQ(value["source"], outing.id.to_string());
+    EXPECT_EQ(value["input_boundary"], outing.boundary.through);
+    EXPECT_EQ(value["time_origin"], "seconds_since_outing_start");
+    EXPECT_TRUE(value["track"].is_null());
+    EXPECT_FALSE(value.contains("result"));
+    EXPECT_FALSE(value.contains("math"));
+    // A failed query ends the operation before the script runs.
+    Json failed = worker.request("telemetry_evaluate", raw_query(outing, 0, 25, {{"x", "y"}}),
+                                 "while true do end");
+    EXPECT_EQ(failed["error"]["message"], "Recorded channel 'x::y' is unavailable.");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

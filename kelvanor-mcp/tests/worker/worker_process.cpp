@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
@@ -265,6 +267,24 @@ Json query_of(const Uuid& source, const AdmittedBoundary& boundary, Json kind) {
         query[key] = value;
     }
     return query;
+}
+
+TempFolder::TempFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kelvanor-worker-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path = std::filesystem::canonical(pattern);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;  // a folder already gone needs no removal
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string TempFolder::staging() const {
+    return (path / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial")).string();
 }
 
 std::string testdata(const std::string& relative) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,17 @@ AdmittedBoundary admit_recorded_file_in_binary(WorkerProcess& worker, const Uuid
 Json query_of(const Uuid& source, const AdmittedBoundary& boundary, Json kind);
 
 std::string testdata(const std::string& relative);
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    // A new export staging path in the folder.
+    std::string staging() const;
+};
 telemetry::StorageHandle open_testdata(const std::string& relative);
 
 }  // namespace kelvanor::mcp::worker::testing

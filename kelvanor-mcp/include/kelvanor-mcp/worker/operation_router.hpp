@@ -7,6 +7,7 @@
 #include "kelvanor-application/records/worker/input_message.hpp"
 #include "kelvanor-mcp/worker/analysis_request.hpp"
 #include "kelvanor-mcp/worker/analysis_result.hpp"
+#include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/worker_session.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -26,6 +27,12 @@ AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uui
 AnalysisResult handle_fragment_requests(
     const std::vector<application::records::worker::FragmentInput>& fragments,
     const Uuid& worker_instance, WorkerSession& session);
+
+// The second step of the evaluated telemetry operations: the script over the
+// query's result, and an object of the result's boundary and identity
+// members (null where absent), "value" and, when the result has it, "math".
+application::Outcome evaluate_recorded_operation(std::string_view source, ExecutionTime start,
+                                                 const Json& result);
 
 // Routes one request to its handler. An unknown name is not_found "Unknown
 // analysis operation." and touches nothing.

@@ -87,16 +87,6 @@ std::expected<std::vector<telemetry::Aggregation>, ApplicationError> native_aggr
     return kinds;
 }
 
-analysis::LapSampleRequest lap_sample_request(
-    const application::records::lap_queries::Channels& selection) {
-    return {.laps = selection.laps,
-            .reference = selection.reference,
-            .channels = selection.channels,
-            .axis = selection.axis,
-            .offset = selection.offset,
-            .limit = selection.limit};
-}
-
 // The inspection of an admitted source, with the request's math channel
 // descriptions when it has any.
 Outcome inspect_source(const AdmittedSource& source, const Uuid& id,
@@ -125,6 +115,16 @@ Outcome kind_not_in_this_build(std::string_view tag) {
 }
 
 }  // namespace
+
+analysis::LapSampleRequest lap_sample_request(
+    const application::records::lap_queries::Channels& selection) {
+    return {.laps = selection.laps,
+            .reference = selection.reference,
+            .channels = selection.channels,
+            .axis = selection.axis,
+            .offset = selection.offset,
+            .limit = selection.limit};
+}
 
 Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                             const std::optional<Uuid>& snapshot, const records::QueryKind& kind,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
 #include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
@@ -26,6 +27,10 @@ analysis::SourceView source_view(const AdmittedSource& source, const Uuid& id);
 std::optional<std::vector<telemetry::LapPtr>> detect_laps_within_slice(
     const telemetry::StorageHandle& storage, const telemetry::TrackHandle& track,
     ExecutionTime deadline);
+
+// The lap sample page request of a lap channel selection.
+analysis::LapSampleRequest lap_sample_request(
+    const application::records::lap_queries::Channels& selection);
 
 // The value of one query kind against an admitted source.
 application::Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,

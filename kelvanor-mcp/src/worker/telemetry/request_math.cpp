@@ -7,6 +7,7 @@
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
+#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -123,7 +124,8 @@ Json describe(const MathSpec& spec, const EvaluatedChannel& evaluated) {
                                  : Json(nullptr);
     description["script"] = spec.path;
     description["script_name"] = evaluated.script_name;
-    description["script_revision"] = std::to_string(std::hash<std::string>{}(spec.source));
+    description["script_revision"] = telemetry::to_hex(telemetry::sha256(
+        std::span(reinterpret_cast<const std::uint8_t*>(spec.source.data()), spec.source.size())));
     description["modules"] = application::write_value<
         application::Record<application::records::scripting::ScriptModules>>(spec.modules);
     description["unit"] = evaluated.channel

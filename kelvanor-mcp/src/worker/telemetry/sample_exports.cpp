@@ -123,32 +123,37 @@ Outcome export_recorded_channels(const AdmittedSource& source, const Uuid& id,
         });
 }
 
+Outcome export_lap_channel_samples(const AdmittedSource& source, const Uuid& id,
+                                   const std::optional<Uuid>& snapshot, const ExportTarget& target,
+                                   const Json& query, const Json& result,
+                                   const std::optional<Json>& reference_context,
+                                   ExecutionTime deadline) {
+    const Json document = analysis::lap_export_provenance(
+        provenance_map(source, id, snapshot, ProvenanceOrder::lap_channels), result, query,
+        reference_context, target.format, application_version);
+    return analysis::write_export_archive(
+        target.destination, std::filesystem::path(target.temporary), target.format, "channels",
+        document, wall_deadline(deadline), [&](analysis::ContentSink& sink) {
+            return analysis::write_lap_export(sink, result, target.format, deadline);
+        });
+}
+
 Outcome export_lap_channels(const AdmittedSource& source, const Uuid& id,
                             const std::optional<Uuid>& snapshot,
                             const records::ExportLapChannelsKind& request, ExecutionTime deadline) {
     const auto& selection = request.selection;
-    const analysis::LapSampleRequest lap_request{.laps = selection.laps,
-                                                 .reference = selection.reference,
-                                                 .channels = selection.channels,
-                                                 .axis = selection.axis,
-                                                 .offset = selection.offset,
-                                                 .limit = selection.limit};
-    auto result = analysis::lap_sample_page(source_view(source, id), nullptr, lap_request, true,
-                                            analysis::standard_analysis_limits, deadline);
+    auto result =
+        analysis::lap_sample_page(source_view(source, id), nullptr, lap_sample_request(selection),
+                                  true, analysis::standard_analysis_limits, deadline);
     if (!result) {
         return std::unexpected(std::move(result.error()));
     }
     const Json query =
         application::write_value<application::Record<application::records::lap_queries::Channels>>(
             selection);
-    const Json document = analysis::lap_export_provenance(
-        provenance_map(source, id, snapshot, ProvenanceOrder::lap_channels), *result, query,
-        std::nullopt, request.format, application_version);
-    return analysis::write_export_archive(
-        request.destination, std::filesystem::path(request.temporary), request.format, "channels",
-        document, wall_deadline(deadline), [&](analysis::ContentSink& sink) {
-            return analysis::write_lap_export(sink, *result, request.format, deadline);
-        });
+    return export_lap_channel_samples(source, id, snapshot,
+                                      {request.destination, request.temporary, request.format},
+                                      query, *result, std::nullopt, deadline);
 }
 
 }  // namespace kelvanor::mcp::worker

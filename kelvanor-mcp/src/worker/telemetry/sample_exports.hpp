@@ -12,6 +12,23 @@ application::Outcome export_recorded_channels(
     const AdmittedSource& source, const Uuid& id, const std::optional<Uuid>& snapshot,
     const application::records::worker::ExportKind& request, ExecutionTime deadline);
 
+// Where an export package goes: its path, the staging path beside it and
+// the content format.
+struct ExportTarget {
+    std::string destination;
+    std::string temporary;
+    std::string format;
+};
+
+// A lap channel page (made with the export flag) saved with its provenance,
+// the query object that made it and, against another outing, the reference.
+application::Outcome export_lap_channel_samples(const AdmittedSource& source, const Uuid& id,
+                                                const std::optional<Uuid>& snapshot,
+                                                const ExportTarget& target, const Json& query,
+                                                const Json& result,
+                                                const std::optional<Json>& reference_context,
+                                                ExecutionTime deadline);
+
 application::Outcome export_lap_channels(
     const AdmittedSource& source, const Uuid& id, const std::optional<Uuid>& snapshot,
     const application::records::worker::ExportLapChannelsKind& request, ExecutionTime deadline);

@@ -1,0 +1,240 @@
+#include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
+
+#include "kelvanor-analysis-core/laps/lap_comparison.hpp"
+#include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
+#include "kelvanor-analysis-core/laps/lap_selection.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "query_support.hpp"
+#include "request_math.hpp"
+#include "sample_exports.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Outcome;
+namespace lap_queries = application::records::lap_queries;
+
+constexpr ExecutionDuration reference_slice = std::chrono::seconds(10);
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+struct ReferenceRequest {
+    Json target;
+    Json reference;
+    Uuid reference_lap{};
+    lap_queries::ReferencedSelection selection{};
+    std::optional<ExportTarget> target_export{};
+    std::vector<Json> math{};
+};
+
+std::expected<ReferenceRequest, ApplicationError> read_request(const Json& arguments) {
+    if (!arguments.is_object()) {
+        return std::unexpected(invalid("invalid type: expected struct Request"));
+    }
+    for (const char* key : {"target", "reference", "reference_lap", "selection"}) {
+        if (!arguments.contains(key)) {
+            return std::unexpected(invalid("missing field `" + std::string(key) + "`"));
+        }
+    }
+    ReferenceRequest request;
+    request.target = arguments["target"];
+    request.reference = arguments["reference"];
+    const Json& lap = arguments["reference_lap"];
+    auto lap_id = lap.is_string() ? application::parse_uuid(lap.get<std::string>())
+                                  : std::unexpected(std::string("invalid type: expected a "
+                                                                "formatted UUID string"));
+    if (!lap_id) {
+        return std::unexpected(invalid(lap_id.error()));
+    }
+    request.reference_lap = *lap_id;
+    auto selection =
+        application::read_value<application::TaggedEnum<lap_queries::ReferencedSelection>>(
+            arguments["selection"]);
+    if (!selection) {
+        return std::unexpected(invalid(selection.error()));
+    }
+    request.selection = std::move(*selection);
+    if (const Json target = arguments.value("export", Json()); !target.is_null()) {
+        if (!target.is_object() || !target.value("destination", Json()).is_string() ||
+            !target.value("temporary", Json()).is_string() ||
+            !target.value("format", Json()).is_string()) {
+            return std::unexpected(invalid("invalid type: expected struct Export"));
+        }
+        request.target_export =
+            ExportTarget{target["destination"], target["temporary"], target["format"]};
+    }
+    if (const Json math = arguments.value("math", Json::array()); math.is_array()) {
+        request.math.assign(math.begin(), math.end());
+    }
+    return request;
+}
+
+// Runs a prepared context as a lap preparation under the deadline.
+Outcome prepare_lap_boundaries(WorkerTelemetryState& state, Json context, ExecutionTime deadline) {
+    if (!context.is_object() || context.value("query", Json()) != "prepare") {
+        return std::unexpected(invalid("Lap calculations require prepared source boundaries."));
+    }
+    context["query"] = "__prepare_laps";
+    return execute_telemetry_query(state, context, deadline);
+}
+
+std::expected<Uuid, ApplicationError> reply_source(const Json& reply) {
+    const Json source = reply.value("source", Json());
+    auto id = source.is_string() ? application::parse_uuid(source.get<std::string>())
+                                 : std::unexpected(std::string("invalid type: expected a "
+                                                               "formatted UUID string"));
+    if (!id) {
+        return std::unexpected(invalid(id.error()));
+    }
+    return *id;
+}
+
+bool is_channels(const lap_queries::ReferencedSelection& selection) {
+    return std::holds_alternative<lap_queries::ReferencedChannels>(selection.value);
+}
+
+struct AnalysisSides {
+    const analysis::SourceView& target;
+    const analysis::SourceView* reference;  // none in the same outing
+    const Uuid& reference_lap;
+    bool export_page;
+    ExecutionTime deadline;
+};
+
+Outcome analyse(const lap_queries::ReferencedSelection& selection, const AnalysisSides& sides) {
+    const auto& limits = analysis::standard_analysis_limits;
+    if (const auto* channels = std::get_if<lap_queries::ReferencedChannels>(&selection.value)) {
+        const analysis::LapSampleRequest request{.laps = channels->laps,
+                                                 .reference = sides.reference_lap,
+                                                 .channels = channels->channels,
+                                                 .axis = channels->axis,
+                                                 .offset = channels->offset,
+                                                 .limit = channels->limit};
+        return analysis::lap_sample_page(sides.target, sides.reference, request, sides.export_page,
+                                         limits, sides.deadline);
+    }
+    if (const auto* compare = std::get_if<lap_queries::ReferencedCompare>(&selection.value)) {
+        return analysis::compare_with_reference(sides.target, sides.reference, compare->laps,
+                                                sides.reference_lap, limits, sides.deadline);
+    }
+    return std::unexpected(ApplicationError::make(
+        ErrorCode::unavailable,
+        "Script previews against a reference are not built in this worker."));
+}
+
+Json tagged_reference_context(Json reply, const Uuid& lap) {
+    reply.erase("result");
+    reply["lap"] = lap.to_string();
+    return reply;
+}
+
+}  // namespace
+
+Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& arguments) {
+    auto request = read_request(arguments);
+    if (!request) {
+        return std::unexpected(std::move(request.error()));
+    }
+    for (const Json* context : {&request->target, &request->reference}) {
+        if (!context->is_object() || context->value("query", Json()) != "prepare") {
+            return std::unexpected(
+                invalid("Reference queries require prepared source boundaries."));
+        }
+    }
+    if (request->target.value("source", Json()) == request->reference.value("source", Json()) &&
+        request->target != request->reference) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict,
+            "A reference in the same outing must use the same coherent snapshot."));
+    }
+    const ExecutionDuration spent = state.preparation_duration + state.deferred_duration;
+    state.deferred_duration = {};
+    const ExecutionTime deadline = execution_deadline_after(
+        execution_now(), spent >= reference_slice ? ExecutionDuration(0) : reference_slice - spent);
+    auto target_reply = prepare_lap_boundaries(state, request->target, deadline);
+    if (!target_reply) {
+        return target_reply;
+    }
+    auto reference_reply = prepare_lap_boundaries(state, request->reference, deadline);
+    if (!reference_reply) {
+        return reference_reply;
+    }
+    auto target_id = reply_source(*target_reply);
+    auto reference_id = reply_source(*reference_reply);
+    if (!target_id || !reference_id) {
+        return std::unexpected(!target_id ? target_id.error() : reference_id.error());
+    }
+    if (!request->math.empty() && !is_channels(request->selection)) {
+        return std::unexpected(invalid("Math channels apply to a channels selection."));
+    }
+    auto overlay = prepare_request_math(state, *target_id, request->math, deadline);
+    if (!overlay) {
+        return std::unexpected(std::move(overlay.error()));
+    }
+    AdmittedSource& target = state.sources.at(*target_id);
+    const AdmittedSource& reference = state.sources.at(*reference_id);
+    const bool same_outing = *target_id == *reference_id;
+    const analysis::SourceView reference_view = source_view(reference, *reference_id);
+    target.math_overlay = *overlay;
+    const analysis::SourceView target_view = source_view(target, *target_id);
+    auto finish = [&](Outcome outcome) {
+        state.sources.at(*target_id).math_overlay.reset();
+        return outcome;
+    };
+    if (!same_outing) {
+        if (auto same = analysis::ensure_same_track_geometry(target_view, reference_view); !same) {
+            return finish(std::unexpected(std::move(same.error())));
+        }
+    }
+    if (request->target_export && !is_channels(request->selection)) {
+        return finish(std::unexpected(invalid("Sample exports require a channels selection.")));
+    }
+    auto result = analyse(request->selection,
+                          {target_view, same_outing ? nullptr : &reference_view,
+                           request->reference_lap, request->target_export.has_value(), deadline});
+    if (!result) {
+        return finish(std::unexpected(std::move(result.error())));
+    }
+    if (execution_now() >= deadline) {
+        return finish(std::unexpected(ApplicationError::make(
+            ErrorCode::limit_exceeded,
+            "Reference analysis exceeded its execution slice. Select fewer laps or channels.")));
+    }
+    const Json reference_context =
+        tagged_reference_context(*reference_reply, request->reference_lap);
+    if (request->target_export) {
+        const Json snapshot = target_reply->value("snapshot", Json());
+        std::optional<Uuid> snapshot_id;
+        if (snapshot.is_string()) {
+            if (auto id = application::parse_uuid(snapshot.get<std::string>())) {
+                snapshot_id = *id;
+            }
+        }
+        const Json query =
+            application::write_value<application::TaggedEnum<lap_queries::ReferencedSelection>>(
+                request->selection);
+        result =
+            export_lap_channel_samples(target, *target_id, snapshot_id, *request->target_export,
+                                       query, *result, reference_context, deadline);
+        if (!result) {
+            return finish(std::unexpected(std::move(result.error())));
+        }
+    }
+    Json reply = std::move(*target_reply);
+    reply["reference_context"] = reference_context;
+    reply["result"] = std::move(*result);
+    reply["snapshot_semantics"] = "one_coherent_revision_per_outing";
+    reply["track_compatibility"] =
+        same_outing ? "same_analysis_context" : "matching_geometry_and_sector_boundaries";
+    if (*overlay) {
+        reply["math"] = (*overlay)->description;
+    }
+    return finish(std::move(reply));
+}
+
+}  // namespace kelvanor::mcp::worker
