@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
@@ -74,6 +75,21 @@ PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, std::optional<ku
         }
         return sub;
     };
+    // The math channels of the script library, each drawn in a plot row of its own.
+    auto math_channels = [page](PopupMenu sub, kui::Window&, kui::App& app) {
+        const auto& registry = app.global<MathChannelRegistryEntity>().entity.read(app);
+        for (const MathChannelChoice& choice : registry.math_channels) {
+            sub = std::move(sub).item(
+                choice.label, false, false,
+                on_page(page, [choice](TelemetryPage& p, kui::Window& w,
+                                       kui::Context<TelemetryPage>& cx) {
+                    p.add_channel_plot_row(
+                        choice.label, telemetry::scripting::MathChannel::scripted(choice.channel),
+                        w, cx);
+                }));
+        }
+        return sub;
+    };
     return std::move(menu)
         .item(
             "Plot row", false, false,
@@ -82,7 +98,8 @@ PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, std::optional<ku
                         p.add_plot_row_in(in_column, w, cx);
                     }))
         .submenu("Widget row", widgets)
-        .submenu("Preconfigured widgets", presets);
+        .submenu("Preconfigured widgets", presets)
+        .submenu("Math channel", math_channels);
 }
 
 void TelemetryPage::open_add_row_menu(std::optional<kui::EntityId> anchor, bool in_column,

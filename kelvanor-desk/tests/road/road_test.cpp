@@ -7,10 +7,15 @@
 #include <fstream>
 
 #include "kelvanor-desk/dialogs/file_dialogs.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "road/road_views.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace kelvanor::desk {
 namespace {
@@ -240,6 +245,101 @@ TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCurs
     const auto speed = *testing::plot_titled(second, "Speed");
     EXPECT_TRUE(second.settle_until([&] { return testing::traces_drawn(second, speed); }));
     second.screenshot("6_after_restart");
+}
+
+// What the user writes in the editor: the speed in m/s times 3.6.
+constexpr const char* speed_in_kmh_script = R"luau(return {
+    name = "Speed km/h",
+    kind = "math",
+    description = "The speed in kilometres per hour",
+    inputs = {
+        { name = "speed", kind = "channel", default = { predefined = "speed" } },
+    },
+    on_sample = function(state, sample, emit)
+        local speed = sample.channels.speed
+        if speed then
+            emit { timestamp = sample.time, value = speed * 3.6 }
+        end
+    end,
+}
+)luau";
+
+const MathChannelChoice* library_channel(RoadProgram& program, std::string_view label) {
+    const auto& registry =
+        program.app().global<MathChannelRegistryEntity>().entity.read(program.app());
+    for (const MathChannelChoice& choice : registry.math_channels)
+        if (choice.label == label)
+            return &choice;
+    return nullptr;
+}
+
+TEST(ARoadThroughTheProgram, DISABLED_AMathChannelWrittenInTheEditorIsDrawnAsATrace) {
+    ProgramHome home;
+    RoadProgram program(home);
+    const auto outing = testing::load_vbo_with_its_track(program);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+
+    ASSERT_TRUE(program.click_text("Scripts"));
+    const auto* scripts = program.app().try_global<MathChannelManagerWindow>();
+    ASSERT_TRUE(scripts && scripts->window) << "the scripts window opened";
+    program.switch_to(*scripts->window, RoadProgram::newest_qwindow());
+    program.screenshot("5_scripts_window");
+    ASSERT_TRUE(program.shows_text("No matching scripts")) << "a new library is empty";
+
+    ASSERT_TRUE(program.click_text("New"));
+    ASSERT_TRUE(program.shows_text("New Math Channel"));
+    ASSERT_TRUE(program.click_text("math-channel.luau")) << "the suggested name";
+    program.key(Qt::Key_A, Qt::ControlModifier);
+    program.type("speed-kmh");
+    program.screenshot("5_new_script_dialog");
+    ASSERT_TRUE(program.click_text("Create"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("speed-kmh.luau"); }))
+        << "the new script opens in the editor";
+    EXPECT_TRUE(std::filesystem::exists(home.script_library() / "speed-kmh.luau"));
+
+    // The user replaces the starter with their own script and saves it.
+    const auto* editor_text = program.find_text("return {");
+    ASSERT_NE(editor_text, nullptr) << "the starter shows in the code editor";
+    program.click(QPoint(static_cast<int>(editor_text->origin.x + 4),
+                         static_cast<int>(editor_text->origin.y + editor_text->line_height / 2)));
+    program.key(Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(speed_in_kmh_script);
+    program.key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(program.shows_text("Unsaved changes"));
+    program.screenshot("5_script_edited");
+    const auto save = program.nodes(kui::AccessRole::button, "Save");
+    ASSERT_EQ(save.size(), 1U);
+    ASSERT_TRUE(program.click_node(save.front()));
+    ASSERT_TRUE(program.settle_until([&] { return library_channel(program, "Speed km/h"); }))
+        << "the library offers the saved math channel";
+    EXPECT_TRUE(program.shows_text("Saved"));
+    program.screenshot("5_script_saved");
+
+    // Back in the main window, the page's add-row menu draws it in a row of its own.
+    program.switch_to_main();
+    const auto add_row = program.nodes(kui::AccessRole::button, "Add Row");
+    ASSERT_FALSE(add_row.empty());
+    ASSERT_TRUE(program.click_node(add_row.front()));
+    ASSERT_TRUE(program.click_text("Math channel"));
+    ASSERT_TRUE(program.click_text("Speed km/h"));
+    const auto math_plot = testing::plot_titled(program, "Speed km/h");
+    ASSERT_TRUE(math_plot) << "a plot row draws the math channel";
+    ASSERT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *math_plot); }));
+    program.screenshot("5_math_channel_drawn");
+
+    // Its values are the lap's speed in km/h.
+    const auto lap = traces::TraceLap{.identity = testing::selection(program).entries[0].lap.id()};
+    auto& trace =
+        const_cast<traces::ChannelTrace&>(math_plot->read(program.app()).axes()[0].traces[0]);
+    const auto view = lap_data(program.app(), testing::selection(program).entries[0].lap);
+    const auto& points = trace.lap_series(lap)->points();
+    for (std::size_t i = points.size() / 10; i < points.size(); i += points.size() / 5) {
+        const auto expected = speed_at(*view, points[i].first);
+        ASSERT_TRUE(expected);
+        EXPECT_NEAR(points[i].second, *expected, 0.05 + 0.001 * *expected)
+            << "at " << points[i].first;
+    }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ const CursorState& cursor(RoadProgram& program) {
 namespace {
 
 std::optional<kui::Entity<TelemetryPage>> active_page(RoadProgram& program) {
-    auto root = root::root_of_window(program.handle(), program.app());
+    auto root = root::root_of_window(program.main_handle(), program.app());
     if (!root)
         return std::nullopt;
     const root::Root& view = root->read(program.app());
