@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <random>
 
@@ -79,6 +80,13 @@ void record(benchmark::State& state, const std::string& name, double total_ms) {
     g_ms_per_iteration[name] = total_ms / static_cast<double>(state.iterations());
 }
 
+// CPU time of every thread of the process: what a row costs in work, whatever the scheduler did.
+double process_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 double elapsed_ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
         .count();
@@ -86,11 +94,12 @@ double elapsed_ms(std::chrono::steady_clock::time_point since) {
 
 void BM_DecimateOneLap(benchmark::State& state) {
     const LapSeries& series = laps().series[0];
+    DecimationScratch scratch;
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto segments = series.decimated_segments(x_scale(), y_scale(), kWidth, false);
-        benchmark::DoNotOptimize(segments);
+        auto segments = series.decimate_into(x_scale(), y_scale(), kWidth, false, scratch);
+        benchmark::DoNotOptimize(segments.data());
         total += elapsed_ms(start);
     }
     record(state, "decimate one lap", total);
@@ -110,6 +119,9 @@ void BM_RasteriseRowOurs(benchmark::State& state) {
                           .colour = kui::hsla(lap / 4.0f, 0.8f, 0.5f, 1.0f)});
     TraceRowRaster raster;
     double total = 0;
+    double masks = 0;
+    double composite = 0;
+    const double cpu_start = process_cpu_ms();
     for (auto _ : state) {
         // A new y range each frame: every layer must be drawn again.
         for (auto& layer : layers)
@@ -118,12 +130,37 @@ void BM_RasteriseRowOurs(benchmark::State& state) {
         auto image = raster.render(layers, geometry);
         benchmark::DoNotOptimize(image.get());
         total += elapsed_ms(start);
+        masks += raster.last_timings().masks_ms;
+        composite += raster.last_timings().composite_ms;
     }
+    record(state, "row cpu", process_cpu_ms() - cpu_start);
+    record(state, "row masks", masks);
+    record(state, "row composite", composite);
     if (raster.rasterised_layers() != std::uint64_t(kLaps) * state.iterations())
         state.SkipWithError("layers were served from the cache");
     record(state, "row ours", total);
 }
 BENCHMARK(BM_RasteriseRowOurs)->Unit(benchmark::kMillisecond);
+
+// One layer's masks on one thread: its decimation and its stroke.
+void BM_RasteriseOneLayer(benchmark::State& state) {
+    const RowGeometry geometry{.width_px = kWidth, .height_px = kHeight, .scale_factor = 1.0f};
+    TraceLayerInput layer{.series = &laps().series[0],
+                          .x = x_scale(),
+                          .y = y_scale(),
+                          .colour = kui::hsla(0, 0, 0, 1)};
+    LayerMasks masks;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        masks = rasterise_layer(layer, geometry, layer.x.domain_start, layer.x.domain_end,
+                                std::move(masks));
+        benchmark::DoNotOptimize(masks.stroke.alpha.data());
+        total += elapsed_ms(start);
+    }
+    record(state, "one layer", total);
+}
+BENCHMARK(BM_RasteriseOneLayer)->Unit(benchmark::kMillisecond);
 
 #ifdef KELVANOR_WITH_QCUSTOMPLOT
 void BM_RasteriseRowQCustomPlot(benchmark::State& state) {
@@ -199,6 +236,10 @@ void print_figures() {
                 static_cast<unsigned long long>(kSamples), kWidth, get("decimate one lap"));
     std::printf("rasterise a row of %d laps: ours %.3f ms (target at most 2 ms)\n", kLaps,
                 get("row ours"));
+    std::printf(
+        "  parts: layers decimated and drawn in parallel %.3f ms, composite %.3f ms; one "
+        "layer alone (decimate + stroke) %.3f ms; CPU of all threads %.3f ms\n",
+        get("row masks"), get("row composite"), get("one layer"), get("row cpu"));
 #ifdef KELVANOR_WITH_QCUSTOMPLOT
     const double theirs = get("row qcustomplot");
     std::printf(

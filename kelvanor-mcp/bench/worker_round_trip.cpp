@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
+#include "kelvanor-application/records/worker/binary_fragments.hpp"
+#include "kelvanor-mcp/worker/operation_router.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-platform/contained_process.hpp"
@@ -164,6 +167,178 @@ BENCHMARK(BM_TelemetryBatchOfSixteenOverAnHour)
     ->Arg(2)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond);
+
+// The recorded chunks of the hour outing as binary fragment frames of at most
+// `frame_limit` bytes each.
+struct HourTransfer {
+    std::string begin_frame;
+    std::vector<std::string> frames;
+    std::uint64_t decoded_column_bytes = 0;
+    std::uint64_t frame_bytes = 0;
+};
+
+std::string framed(const std::string& body) {
+    const auto length =
+        telemetry::little_endian::u32_bytes(static_cast<std::uint32_t>(body.size()));
+    return std::string(length.begin(), length.end()) + body;
+}
+
+HourTransfer hour_transfer(const Uuid& id, std::size_t frame_limit) {
+    namespace records = kelvanor::application::records::worker;
+    const telemetry::TelemetryFile file = telemetry::bench::hour_outing();
+    auto snapshot = *telemetry::RecordedSnapshot::capture(file.storage(), id.bytes);
+    HourTransfer transfer;
+    const Json begin = {{"operation", "__input"},
+                        {"source", ""},
+                        {"context",
+                         {{"kind", "begin"},
+                          {"source", id.to_string()},
+                          {"header", snapshot.header_json()},
+                          {"through", 0}}}};
+    transfer.begin_frame = framed(begin.dump());
+    // What the worker holds once admitted: a time and a value column per channel.
+    transfer.decoded_column_bytes = file.sample_count() * (file.channels().size() + 1) * 8;
+    std::string body;
+    std::uint64_t ordinal = 0;
+    while (auto chunk = *snapshot.next_chunk()) {
+        ++ordinal;
+        for (std::size_t offset = 0; offset == 0 || offset < chunk->size(); offset += 65'536) {
+            const std::size_t length = std::min<std::size_t>(65'536, chunk->size() - offset);
+            records::FragmentInput fragment{
+                .source = id,
+                .ordinal = ordinal,
+                .decision = kelvanor::application::InputDecision::accepted,
+                .native_revision = snapshot.header().revision,
+                .offset = offset,
+                .total = chunk->size(),
+                .bytes = std::vector<std::uint8_t>(chunk->begin() + offset,
+                                                   chunk->begin() + offset + length)};
+            if (!body.empty() && body.size() + length + 64 > frame_limit) {
+                transfer.frames.push_back(framed(body));
+                body.clear();
+            }
+            records::write_binary_fragment(body, fragment);
+        }
+    }
+    if (!body.empty()) {
+        transfer.frames.push_back(framed(body));
+    }
+    for (const auto& frame : transfer.frames) {
+        transfer.frame_bytes += frame.size();
+    }
+    return transfer;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Reads one reply frame whole; false at the end of the output.
+bool read_reply(int fd) {
+    std::uint8_t length[4];
+    std::size_t got = 0;
+    while (got < 4) {
+        const ssize_t n = ::read(fd, length + got, 4 - got);
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return read_exactly(fd, telemetry::little_endian::load_u32(length));
+}
+
+// Admitting the hour outing into a started worker over its pipes, in binary
+// fragment frames of up to 8 MiB answered one by one.
+void BM_NativeImportTransferOverPipes(benchmark::State& state) {
+    Uuid id;
+    id.bytes[0] = 2;
+    const HourTransfer transfer = hour_transfer(id, 8'388'608);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto child = kelvanor::platform::spawn_contained_process(
+            KELVANOR_ANALYSIS_PROGRAM, {KELVANOR_ANALYSIS_PROGRAM, "--persistent"}, {});
+        if (!child || !write_all(child->stdin_fd(), transfer.begin_frame) ||
+            !read_reply(child->stdout_fd())) {
+            state.SkipWithError("the worker did not start");
+            return;
+        }
+        state.ResumeTiming();
+        for (const auto& frame : transfer.frames) {
+            if (!write_all(child->stdin_fd(), frame) || !read_reply(child->stdout_fd())) {
+                state.SkipWithError("the worker did not take the outing");
+                return;
+            }
+        }
+        state.PauseTiming();
+        ::close(child->release_stdin());
+        child->wait();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * transfer.decoded_column_bytes));
+    state.counters["frames"] = static_cast<double>(transfer.frames.size());
+    state.counters["target_GBps"] = 1;
+}
+BENCHMARK(BM_NativeImportTransferOverPipes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frames decoded and admitted in this process, without the pipes.
+void BM_NativeImportTransferInProcess(benchmark::State& state) {
+    Uuid id;
+    id.bytes[0] = 2;
+    const HourTransfer transfer = hour_transfer(id, 8'388'608);
+    const Json begin = Json::parse(transfer.begin_frame.substr(4))["context"];
+    for (auto _ : state) {
+        worker::WorkerSession session;
+        worker::handle_telemetry_input(session.telemetry, begin);
+        for (const auto& frame : transfer.frames) {
+            auto fragments =
+                kelvanor::application::records::worker::read_binary_fragments(frame.substr(4));
+            auto result = worker::handle_fragment_requests(*fragments, id, session);
+            if (result.error) {
+                state.SkipWithError(result.error->message.c_str());
+                return;
+            }
+        }
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * transfer.decoded_column_bytes));
+}
+BENCHMARK(BM_NativeImportTransferInProcess)->Unit(benchmark::kMillisecond);
+
+// The same frame bytes copied through a plain pipe to a reading thread.
+void BM_PlainPipeCopyOfTheTransfer(benchmark::State& state) {
+    Uuid id;
+    id.bytes[0] = 2;
+    const HourTransfer transfer = hour_transfer(id, 8'388'608);
+    for (auto _ : state) {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        std::thread reader([fd = ends[0], total = transfer.frame_bytes] {
+            read_exactly(fd, total);
+            ::close(fd);
+        });
+        for (const auto& frame : transfer.frames) {
+            write_all(ends[1], frame);
+        }
+        ::close(ends[1]);
+        reader.join();
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * transfer.decoded_column_bytes));
+    state.counters["frame_MB"] = static_cast<double>(transfer.frame_bytes) / 1e6;
+}
+BENCHMARK(BM_PlainPipeCopyOfTheTransfer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -18,6 +18,13 @@ struct AnalysisLimits {
     std::uint64_t max_events = 256;
     std::uint64_t max_event_filters = 32;
     std::uint64_t max_laps_per_page = 256;
+    std::uint64_t max_selected_laps = 32;
+    std::uint64_t max_lap_page_rows = 4096;
+    std::uint64_t max_lap_page_values = 32768;
+    std::uint64_t max_export_rows = 2'000'000;
+    std::uint64_t max_export_values = 8'000'000;
+    std::uint64_t max_source_rows = 1'000'000;
+    std::uint64_t max_calculated_values = 4'000'000;
     std::uint64_t max_script_source_bytes = 524'288;
     std::uint64_t max_script_inputs = 64;
     std::uint64_t script_memory_bytes = 134'217'728;

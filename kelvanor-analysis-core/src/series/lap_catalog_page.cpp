@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
+#include "kelvanor-analysis-core/laps/lap_selection.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -33,15 +34,6 @@ std::optional<std::uint64_t> first_sample_id(const SourceView& view, const telem
         return std::nullopt;
     }
     return file.sample_id_at(index);
-}
-
-// A lap may serve as a reference once none of its samples can change.
-bool lap_is_sealed(const SourceView& view, const telemetry::Lap& lap) {
-    if (!view.mutable_boundary) {
-        return true;
-    }
-    return std::isfinite(lap.end) &&
-           std::ceil(lap.end) < static_cast<double>(*view.mutable_boundary);
 }
 
 Json lap_catalog_entry(const SourceView& view, std::size_t index, const telemetry::Lap& lap,

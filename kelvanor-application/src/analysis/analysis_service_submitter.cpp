@@ -9,8 +9,15 @@ std::expected<std::shared_ptr<const SourceSnapshot>, ApplicationError> source_of
             ErrorCode::unavailable,
             "Only completed recordings can be sent to the analysis worker."));
     }
-    return capture_source_snapshot(snapshot.boundary->source_id,
-                                   snapshot.recording->file.storage());
+    auto source =
+        capture_source_snapshot(snapshot.boundary->source_id, snapshot.recording->file.storage());
+    if (source && snapshot.context) {
+        // The revision the query's analysis context names (the context's generation).
+        auto with_context = std::make_shared<SourceSnapshot>(**source);
+        with_context->context_revision = snapshot.context->generation;
+        return with_context;
+    }
+    return source;
 }
 
 Task<std::expected<Uuid, ApplicationError>> AnalysisServiceSubmitter::submit(

@@ -48,6 +48,22 @@ std::expected<void, ApplicationError> check_analysis_submission(
     return {};
 }
 
+AnalysisSubmission isolated_submission(const Uuid& client, WorkerRequest request) {
+    return AnalysisSubmission{
+        .client = client, .request = std::move(request), .inputs = {}, .staging = nullptr};
+}
+
+Outcome queued_job_answer(const std::expected<Uuid, ApplicationError>& job) {
+    if (!job) {
+        return std::unexpected(job.error());
+    }
+    Json handle = Json::object();
+    handle["id"] = job->to_string();
+    handle["state"] = "queued";
+    handle["retry_after_ms"] = ipc_retry_after_ms;
+    return handle;
+}
+
 Task<std::expected<Uuid, ApplicationError>> submit_analysis_job(const AnalysisSubmitter& submitter,
                                                                 AnalysisSubmission submission) {
     if (auto checked = check_analysis_submission(submission); !checked) {

@@ -111,6 +111,21 @@ void RecoveryHistory::release_assistant_change(const Uuid& reservation) {
     }
 }
 
+std::expected<void, ApplicationError> RecoveryHistory::finish_assistant_change(
+    const Uuid& reservation, HistoryAction action) {
+    std::lock_guard lock(mutex_);
+    if (pending_ == reservation) {
+        pending_.reset();
+    }
+    if (auto* entry = std::get_if<RecoveryEntry>(&action)) {
+        return record_locked(std::move(*entry));
+    }
+    if (const auto* replay = std::get_if<HistoryReplay>(&action)) {
+        return replay->redo ? commit_redo_locked(replay->entry) : commit_undo_locked(replay->entry);
+    }
+    return {};
+}
+
 std::expected<void, ApplicationError> RecoveryHistory::write_script(
     const std::filesystem::path& root, const std::string& path,
     const std::optional<std::string>& revision, std::shared_ptr<const std::string> source,
@@ -201,6 +216,24 @@ Json RecoveryHistory::summary() const {
             Json{{"id", entry.id.to_string()}, {"label", entry.label}, {"size", entry.size}});
     }
     return entries;
+}
+
+Json RecoveryHistory::inspect() const {
+    std::lock_guard lock(mutex_);
+    Json entries = Json::array();
+    for (const RecoveryEntry& entry : undo_) {
+        Json item = Json::object();
+        item["id"] = entry.id.to_string();
+        item["label"] = entry.label;
+        item["origin"] = entry.origin;
+        entries.push_back(std::move(item));
+    }
+    Json view = Json::object();
+    view["entries"] = std::move(entries);
+    view["can_undo"] = !undo_.empty();
+    view["can_redo"] = !redo_.empty();
+    view["recovery_bytes"] = charged_;
+    return view;
 }
 
 }  // namespace kelvanor::application

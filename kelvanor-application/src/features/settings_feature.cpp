@@ -1,6 +1,7 @@
 #include "kelvanor-application/features/settings_feature.hpp"
 
 #include <algorithm>
+#include "kelvanor-application/features/settings_document.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr const char* object_missing =
     "Object settings are unavailable or the object no longer exists.";
-constexpr const char* not_published = "Workspace settings have not been published.";
 constexpr const char* setting_changed = "An affected setting changed after this action.";
 
 struct Inspect {
@@ -79,47 +79,6 @@ bool same_json(const Json& a, const Json& b) {
 
 ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-std::expected<std::uint64_t, ApplicationError> read_workspace_revision(const Json& document) {
-    if (document.is_object() && document.contains("revision")) {
-        if (auto revision = read_u64(document["revision"])) {
-            return *revision;
-        }
-    }
-    return std::unexpected(ApplicationError::make(ErrorCode::unavailable, not_published));
-}
-
-// A non-negative integer written without a decimal point.
-std::optional<std::size_t> index_value(const Json& value) {
-    if (value.is_number_unsigned()) {
-        return value.get<std::size_t>();
-    }
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-        return static_cast<std::size_t>(value.get<std::int64_t>());
-    }
-    return std::nullopt;
-}
-
-const Json* lookup_page_configuration(const Json& document, const Json& entry) {
-    if (!entry.is_array() || entry.size() < 2) {
-        return nullptr;
-    }
-    const auto page = index_value(entry[0]);
-    const auto configuration = index_value(entry[1]);
-    if (!page || !configuration || !document.contains("pages") || !document["pages"].is_array() ||
-        document["pages"].size() <= *page) {
-        return nullptr;
-    }
-    const Json& pages_entry = document["pages"][*page];
-    if (!pages_entry.is_object() || !pages_entry.contains("configurations")) {
-        return nullptr;
-    }
-    const Json& configurations = pages_entry["configurations"];
-    if (!configurations.is_array() || configurations.size() <= *configuration) {
-        return nullptr;
-    }
-    return &configurations[*configuration];
 }
 
 const Json* index_of_target(const Json& document, std::string_view target) {
@@ -207,7 +166,7 @@ std::expected<const Json*, ApplicationError> locate_object_settings(const Json& 
     const Json* index = index_of_target(document, target);
     const std::string key = object.to_string();
     const Json* found = index && index->is_object() && index->contains(key)
-                            ? lookup_page_configuration(document, (*index)[key])
+                            ? lookup_page_configuration_json(document, (*index)[key])
                             : nullptr;
     if (!found) {
         return std::unexpected(ApplicationError::make(ErrorCode::not_found, object_missing));
@@ -265,7 +224,7 @@ Outcome SettingsFeature::read_operation(std::string_view, const Json& document,
     } else if (const Json* index = index_of_target(document, target_.id);
                index && index->is_object()) {
         for (const auto& [id, entry] : index->items()) {
-            if (const Json* configuration = lookup_page_configuration(document, entry)) {
+            if (const Json* configuration = lookup_page_configuration_json(document, entry)) {
                 objects.push_back(*configuration);
             }
         }

@@ -24,6 +24,7 @@
 #include "kelvanor-application/records/telemetry/resample_export_arguments.hpp"
 #include "kelvanor-application/records/telemetry/script_export.hpp"
 #include "kelvanor-application/records/track_library/track_library_records.hpp"
+#include "kelvanor-application/records/track_queries/track_query_records.hpp"
 #include "kelvanor-application/records/workspace/page_actions.hpp"
 #include "kelvanor-application/records/workspace/workspace_state.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
@@ -127,6 +128,8 @@ std::vector<OperationSchemaRoot> build_table() {
         row("telemetry", "query_events", record<telemetry::EventArguments>()),
         row("telemetry", "preview_script", record<telemetry::PreviewArguments>()),
         row("telemetry", "evaluate", record<telemetry::EvaluateArguments>()),
+        row("tracks", "inspect", record<track_queries::Inspect>()),
+        row("tracks", "query_geometry", record<track_queries::Geometry>()),
         row("track_library", "list", record<track_library::List>()),
         row("track_library", "inspect_file", record<track_library::InspectFile>()),
         {"workspace", "inspect", record<workspace::Empty>(), record<workspace::WorkspaceState>()},

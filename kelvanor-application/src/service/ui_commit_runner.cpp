@@ -1,45 +1,25 @@
 #include "kelvanor-application/service/ui_commit_runner.hpp"
 
+#include "kelvanor-application/registry/record_reader.hpp"
+#include "kelvanor-application/service/command_submission.hpp"
+
 namespace kelvanor::application {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-ApplicationError access_disabled() {
-    return ApplicationError::make(ErrorCode::disabled, "Assistant access was disabled.");
-}
-
-// Releases the runner's lane when the change is answered, however it ends.
-struct LaneHold {
-    std::atomic<bool>& busy;
-    Notifier& released;
-    ~LaneHold() {
-        busy.store(false);
-        released.notify_all();
+// Absent or null: no target.
+std::expected<std::optional<Uuid>, ApplicationError> read_target(const Json& arguments) {
+    if (!arguments.is_object()) {
+        return std::nullopt;
     }
-};
-
-Task<Outcome> await_reply(std::shared_ptr<CommitGate> gate, std::shared_ptr<UiCommitReply> reply) {
-    auto popped = co_await reply->pop(Clock::now() + ui_commit_expiry);
-    if (!popped.item && !popped.closed) {
-        // Not taken in time: cancel unless the UI side began committing meanwhile.
-        std::uint8_t open = gate_open;
-        if (gate->compare_exchange_strong(open, gate_cancel_requested))
-            co_return std::unexpected(ApplicationError::make(
-                ErrorCode::cancelled,
-                "Workspace preparation expired after five minutes; no change was applied."));
-        popped = co_await reply->pop(Clock::time_point::max());
+    const auto found = arguments.find("target");
+    if (found == arguments.end() || found->is_null()) {
+        return std::nullopt;
     }
-    if (!popped.item)
-        co_return std::unexpected(
-            ApplicationError::make(ErrorCode::cancelled, "The application closed before commit."));
-    if (!*popped.item)
-        co_return std::unexpected(popped.item->error());
-    Json result = Json::object();
-    result["revision"] = (*popped.item)->revision;
-    result["changed"] = (*popped.item)->changed;
-    result["target"] = nullptr;
-    co_return result;
+    auto target = read_uuid(*found);
+    if (!target) {
+        return std::unexpected(ApplicationError::invalid_arguments(target.error()));
+    }
+    return std::optional<Uuid>(*target);
 }
 
 }  // namespace
@@ -49,36 +29,26 @@ Task<Outcome> UiCommitRunner::run(ApplicationServiceContext& context, const Requ
                                   const OperationDescriptor& operation, std::string feature,
                                   Json arguments, std::uint64_t expected_revision,
                                   SnapshotRef snapshot) {
-    (void)request;
-    while (busy_.exchange(true)) {
-        const auto seen = released_.generation();
-        if (!busy_.load())
-            continue;
-        co_await released_.wait(seen, Clock::now() + std::chrono::milliseconds(50));
-        if (!context.tracker->assistant_admitted())
-            co_return std::unexpected(access_disabled());
+    // The change is prepared against the publication current once its turn comes.
+    snapshot.reset();
+    auto target = read_target(arguments);
+    if (!target) {
+        co_return std::unexpected(target.error());
     }
-    LaneHold hold{busy_, released_};
-    if (!context.tracker->assistant_admitted())
-        co_return std::unexpected(access_disabled());
-    // Prepared against the newest publication: the previous change may have published since.
-    SnapshotRef current = context.publication->load_current()->current;
-    auto prepared = handler->prepare_commit(
-        current ? *current : *snapshot,
-        MutationRequest{.feature = feature, .operation = operation.name, .arguments = arguments});
-    if (!prepared)
-        co_return std::unexpected(prepared.error());
-    UiCommitRequest commit{.feature = std::move(feature),
-                           .operation = operation.name,
-                           .arguments = std::move(arguments),
-                           .expected_revision = expected_revision,
-                           .prepared = std::move(*prepared)};
-    auto gate = commit.gate;
-    auto reply = commit.reply;
-    if (context.ui_commits.try_push(commit) != PushResult::pushed)
-        co_return std::unexpected(ApplicationError::retry_later(
-            ErrorCode::busy, "The native command queue is full.", ipc_retry_after_ms));
-    co_return co_await await_reply(std::move(gate), std::move(reply));
+    std::string state_key = handler->publication_key().value_or(feature);
+    ForwardCommand command{
+        .handler = std::move(handler),
+        .request =
+            MutationRequest{
+                .feature = feature, .operation = operation.name, .arguments = std::move(arguments)},
+        .expected_revision = expected_revision,
+        .target = *target,
+        .state_key = std::move(state_key),
+        .client = request.client,
+        .undoable = operation.undoable,
+    };
+    co_return co_await submit_command(context, request.client, std::move(feature), operation.name,
+                                      *target, std::move(command));
 }
 
 }  // namespace kelvanor::application

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+#include "kelvanor-application/analysis/job_execution.hpp"
 #include "service_fixture.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -170,6 +171,45 @@ TEST(AnalysisServiceWithTheWorker, TelemetrySubmissionsOfCatalogSnapshotsRunAsJo
     auto live = std::make_shared<CatalogSnapshot>();
     live->boundary = boundary;
     EXPECT_FALSE(source_of(*live));
+}
+
+// Before each job the service tells the worker which outing and context the job reads. A worker
+// that already holds the outing under that context keeps it and is sent nothing again; told no
+// context, it must start over, since its laps may belong to another track.
+TEST(AnalysisServiceWithTheWorker, AJobUnderTheContextTheWorkerHoldsSendsNoRecordsAgain) {
+    asio::io_context io;
+    auto worker = spawn_analysis_worker(io.get_executor(), KELVANOR_ANALYSIS_PROGRAM);
+    ASSERT_TRUE(worker) << worker.error().message;
+    const JobHandles job{
+        .tracker = Responsiveness::create(), .token = JobToken(), .application_job = true};
+    auto source = std::make_shared<SourceSnapshot>(*captured("ibt/amg.ibt", 4));
+    source->context_revision = 7;
+    auto transfer = [&](const SourceSnapshot& snapshot) {
+        const Json retain = {{"kind", "retain"}, {"sources", {snapshot.id.to_string()}}};
+        auto retained = testing::run_task(io, send_input(job, *worker, retain));
+        EXPECT_TRUE(retained) << retained.error().message;
+        auto sent = testing::run_task(io, transfer_recorded_input(job, *worker, snapshot));
+        EXPECT_TRUE(sent) << sent.error().message;
+        return sent.value_or(0);
+    };
+    ASSERT_EQ(transfer(*source), source->through);
+
+    Json query =
+        query_on(*source, {{"query", "laps"}, {"offset", 0}, {"limit", 8}, {"sectors", false}});
+    query["analysis_context"] = {{"revision", 7},
+                                 {"native_revision", source->native_revision.value_or(0)},
+                                 {"value", {{"track", nullptr}, {"finished", true}}}};
+    auto answered = testing::run_task(
+        io, worker_round_trip(job, *worker,
+                              {.operation = "telemetry", .source = "", .context = query}));
+    ASSERT_TRUE(answered) << answered.error().message;
+    ASSERT_FALSE(answered->error) << answered->error->message;
+
+    EXPECT_EQ(transfer(*source), 0u);
+    SourceSnapshot without_context = *source;
+    without_context.context_revision.reset();
+    EXPECT_EQ(transfer(without_context), source->through);
+    terminate_worker(std::move(*worker));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ Uuid TestService::default_client() {
     return *parse_uuid("11111111-2222-4333-8444-555555555555");
 }
 
-TestService::TestService(bool rate_limits, FeatureFactory extra_features) {
+TestService::TestService(bool rate_limits, FeatureFactory extra_features, ServiceSetup setup) {
     runtime_ = testing::make_temporary_folder("kelvanor-service-test-");
     ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     endpoint = *ipc_endpoint_name(runtime_);
@@ -106,6 +106,9 @@ TestService::TestService(bool rate_limits, FeatureFactory extra_features) {
     }
     context = ApplicationServiceContext::create(tracker, registry, publication, jobs);
     context->rate_limiter.set_enabled(rate_limits);
+    if (setup) {
+        setup(context, *registry);
+    }
     thread_ = std::move(*ApplicationServiceThread::start(context, endpoint));
 }
 

@@ -32,10 +32,16 @@ std::shared_ptr<FeatureHandler> make_probe_feature(std::shared_ptr<FeatureProbe>
 using FeatureFactory = std::function<std::vector<std::shared_ptr<FeatureHandler>>(
     const std::shared_ptr<Responsiveness>& tracker)>;
 
+// What a test adds once the service's context exists and before it starts:
+// features that hold the service, the commit runner.
+using ServiceSetup =
+    std::function<void(const std::shared_ptr<ApplicationServiceContext>&, OperationRegistry&)>;
+
 // A running application service on a private endpoint folder.
 class TestService {
   public:
-    explicit TestService(bool rate_limits = true, FeatureFactory extra_features = {});
+    explicit TestService(bool rate_limits = true, FeatureFactory extra_features = {},
+                         ServiceSetup setup = {});
     ~TestService();
 
     // One blocking call over the endpoint.

@@ -6,10 +6,14 @@
 #include "kelvanor-application/service/ui_commit_runner.hpp"
 #include "kelvanor-application/state/state_feature.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
+#include "kelvanor-desk/bridge/outing_sources.hpp"
+#include "kelvanor-desk/bridge/program_features.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "kelvanor-desk/bridge/service_host.hpp"
 #include "kelvanor-desk/bridge/state_areas.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -24,6 +28,19 @@ std::expected<void, std::string> register_or_explain(
         return std::unexpected(std::string(fatal_text) + ": " + registered.error().message);
     }
     return {};
+}
+
+// The library folder, and a rescan asked of the UI thread.
+ProgramFeatureLinks program_feature_links(kui::App& app) {
+    ProgramFeatureLinks links;
+    if (const auto* library = app.try_global<MathChannelRegistryEntity>()) {
+        links.library_root = library->entity.read(app).root;
+        kui::ForegroundExecutor* ui = &app.foreground();
+        links.refresh_library = [ui, &app] {
+            ui->post([&app] { MathChannelRegistry::rescan(app); });
+        };
+    }
+    return links;
 }
 
 }  // namespace
@@ -84,7 +101,16 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     if (auto registered = register_state_features(**registry, app); !registered) {
         return std::unexpected(registered.error());
     }
+    // The service loop exists before the registry: the analysis side lives on it.
+    std::shared_ptr<ApplicationServiceHost> host = ApplicationServiceHost::create();
+    AnalysisRuntime analysis = start_analysis_runtime(host->executor(), tracker);
+    if (auto registered =
+            register_program_features(**registry, analysis, tracker, program_feature_links(app));
+        !registered) {
+        return std::unexpected(registered.error());
+    }
     add_state_commit_adapters(app);
+    add_cursor_commit_adapter(app);
     auto context =
         application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
@@ -113,7 +139,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
                 }
             },
     };
-    std::shared_ptr<ApplicationServiceHost> host = ApplicationServiceHost::start(
+    host->run(
         context, std::move(start.endpoint_name),
         [ui](std::function<void()> work) { ui->post(std::move(work)); }, std::move(links));
     app.set_global(ApplicationBridge{
@@ -123,8 +149,11 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .publications = scheduler,
         .commits = commits,
         .host = std::move(host),
+        .analysis = analysis.service,
     });
+    publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);
+    add_workspace_publication(app, *scheduler, main_window);
     schedule_first_state_publications(app, *scheduler);
     return {};
 }
@@ -132,6 +161,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
 void stop_application_bridge(kui::App& app) {
     if (app.has_global<ApplicationBridge>()) {
         auto& bridge = app.global_mut<ApplicationBridge>();
+        stop_publishing_outings(app);
         bridge.host.reset();
         if (bridge.commits) {
             bridge.commits->stop();

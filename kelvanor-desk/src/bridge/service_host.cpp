@@ -118,31 +118,42 @@ std::chrono::milliseconds rebind_delay(std::uint32_t failures_before) {
 std::unique_ptr<ApplicationServiceHost> ApplicationServiceHost::start(
     std::shared_ptr<ApplicationServiceContext> context, std::optional<std::string> endpoint_name,
     UiPoster post_to_ui, ServiceHostLinks links) {
+    auto host = create();
+    host->run(std::move(context), std::move(endpoint_name), std::move(post_to_ui),
+              std::move(links));
+    return host;
+}
+
+std::unique_ptr<ApplicationServiceHost> ApplicationServiceHost::create() {
     platform::ignore_sigpipe();
-    std::unique_ptr<ApplicationServiceHost> host(new ApplicationServiceHost());
-    host->context_ = context;
-    asio::co_spawn(host->io_, context->publication->run(), asio::detached);
-    asio::co_spawn(host->io_, forward_ui_work(context, std::move(post_to_ui)), asio::detached);
+    return std::unique_ptr<ApplicationServiceHost>(new ApplicationServiceHost());
+}
+
+void ApplicationServiceHost::run(std::shared_ptr<ApplicationServiceContext> context,
+                                 std::optional<std::string> endpoint_name, UiPoster post_to_ui,
+                                 ServiceHostLinks links) {
+    context_ = context;
+    asio::co_spawn(io_, context->publication->run(), asio::detached);
+    asio::co_spawn(io_, forward_ui_work(context, std::move(post_to_ui)), asio::detached);
     if (links.publication_jobs) {
-        asio::co_spawn(host->io_,
+        asio::co_spawn(io_,
                        finish_publications(links.publication_jobs, context->publication,
                                            std::move(links.publication_room)),
                        asio::detached);
     }
     if (links.commits_waiting) {
-        asio::co_spawn(host->io_, watch_ui_commits(context, std::move(links.commits_waiting)),
+        asio::co_spawn(io_, watch_ui_commits(context, std::move(links.commits_waiting)),
                        asio::detached);
     }
     if (endpoint_name) {
-        asio::co_spawn(host->io_, supervise_ipc_endpoint(std::move(*endpoint_name), context),
+        asio::co_spawn(io_, supervise_ipc_endpoint(std::move(*endpoint_name), context),
                        asio::detached);
     }
-    host->thread_ = std::thread([io = &host->io_] {
+    thread_ = std::thread([io = &io_] {
         platform::set_current_thread_name("kelvanor-application-service");
         auto guard = asio::make_work_guard(*io);
         io->run();
     });
-    return host;
 }
 
 ApplicationServiceHost::~ApplicationServiceHost() {

@@ -6,13 +6,24 @@
 
 namespace kelvanor::desk {
 
+std::function<void(kui::App&, PlotRowLayout)> plot_row_layout(kui::Entity<TelemetryPlot> plot) {
+    return [plot](kui::App& app, PlotRowLayout layout) {
+        // Read by the plot when it renders later in this frame: no redraw of its own.
+        app.update(plot, [&](TelemetryPlot& view, kui::Context<TelemetryPlot>&) {
+            view.set_height(layout.height_px);
+            view.set_values_column(layout.values_width, std::move(layout.report_values_width));
+        });
+    };
+}
+
 PlotRowContent make_plot_row_content(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
     if (const auto* maker = app.try_global<PlotRowMaker>(); maker != nullptr && maker->make)
         return maker->make(plot, app);
     auto entity = TelemetryPlot::create(app, plot);
     return {.view = kui::to_any_view(entity),
             .persisted = [entity](const kui::App& a) { return entity.read(a).to_persisted(); },
-            .refresh_traces = {}};
+            .refresh_traces = {},
+            .lay_out = plot_row_layout(entity)};
 }
 
 kui::EntityId PageRow::view_id() const {

@@ -89,11 +89,15 @@ kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle&
 // the trailing drop target starts; the page's probe is laid out before it.
 kui::AnyElement bounds_probe(std::shared_ptr<AddRowReveal> reveal, bool trailing) {
     auto probe = kui::canvas(
-        [reveal, trailing](kui::Bounds b, kui::Window&, kui::App&) {
+        [reveal, trailing](kui::Bounds b, kui::Window& window, kui::App&) {
             if (trailing) {
                 reveal->rows = RevealRect{b.origin.x, reveal->page.y, b.size.width,
                                           b.origin.y - reveal->page.y};
             } else {
+                // The rows take their pixel heights from this height: a new one lays them out
+                // again.
+                if (reveal->page.height != b.size.height)
+                    window.refresh();
                 reveal->page = RevealRect{b.origin.x, b.origin.y, b.size.width, b.size.height};
                 // Window coordinates here are logical pixels already.
                 reveal->scale = 1.0F;
@@ -140,6 +144,38 @@ kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowRev
 }
 
 }  // namespace
+
+void TelemetryPage::lay_out_plot_rows(kui::Context<TelemetryPage>& cx) {
+    const PageHandle page = cx.weak_entity();
+    const float main_height = reveal->page.height;
+    const float gutter = row_axis_gutter();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PageRow& row = rows[i];
+        if (row.kind != RowKind::Plot || !row.plot.lay_out)
+            continue;
+        const float share = i < rows_stack.fractions.size() ? rows_stack.fractions[i] : 0.0F;
+        const kui::EntityId plot = row.view_id();
+        row.plot.lay_out(
+            cx.app(),
+            PlotRowLayout{
+                .height_px = main_height > 0.0F ? std::optional(share * main_height) : std::nullopt,
+                .values_width = gutter,
+                .report_values_width = [page, plot](float width, kui::App& app) {
+                    update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                        p.report_axis_gutter(plot, width, pcx);
+                    });
+                }});
+    }
+}
+
+void TelemetryPage::report_axis_gutter(kui::EntityId plot, float width,
+                                       kui::Context<TelemetryPage>& cx) {
+    const auto known = axis_gutters.find(plot);
+    if (known != axis_gutters.end() && known->second == width)
+        return;
+    axis_gutters[plot] = width;
+    cx.notify();
+}
 
 kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
@@ -189,6 +225,7 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<Telem
         return kui::into_any(std::move(main));
     }
 
+    lay_out_plot_rows(cx);
     auto stack = kui::div();
     stack.id("rows-stack").flex().flex_col().size_full();
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -2,6 +2,10 @@
 
 #include <type_traits>
 
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
@@ -65,7 +69,43 @@ std::string TelemetryWidget::display_name() const {
     return title.empty() ? std::string(kind_label(kind())) : title;
 }
 
+namespace {
+
+// The view of a kind that draws itself, kept in step with the saved form; none for the others.
+std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
+    // Without the app's lap selection and cursor (a page drawn on its own) there is nothing to
+    // draw.
+    if (!app.try_global<CursorEntity>() || !app.try_global<SelectedLapsEntity>())
+        return std::nullopt;
+    if (const auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.saved.value)) {
+        auto view =
+            widget.content ? widget.content->downcast<widgets::TrackMapView>() : std::nullopt;
+        if (!view)
+            view = widgets::TrackMapView::create(app, *map);
+        app.update(*view, [&](widgets::TrackMapView& v, kui::Context<widgets::TrackMapView>&) {
+            v.set_saved(*map);
+        });
+        return kui::to_any_view(*view);
+    }
+    if (const auto* scatter = std::get_if<saved::SavedScatterWidget>(&widget.saved.value)) {
+        auto view =
+            widget.content ? widget.content->downcast<widgets::ScatterView>() : std::nullopt;
+        if (!view)
+            view = widgets::ScatterView::create(app, *scatter);
+        app.update(*view, [&](widgets::ScatterView& v, kui::Context<widgets::ScatterView>&) {
+            v.set_saved(*scatter);
+        });
+        return kui::to_any_view(*view);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 kui::AnyElement TelemetryWidget::render(kui::Window&, kui::Context<TelemetryWidget>& cx) {
+    content = kind_view(*this, cx.app());
+    if (content)
+        return kui::into_any(kui::div().size_full().child(*content));
     const std::string title = display_name();
     auto card = kui::div();
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))

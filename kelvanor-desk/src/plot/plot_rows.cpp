@@ -15,7 +15,8 @@ PlotRowContent plot_row_content(const saved::PersistedTelemetryPlot& saved, kui:
                     a.update(plot, [](TelemetryPlot&, kui::Context<TelemetryPlot>& cx) {
                         cx.notify();  // the next render refreshes the traces
                     });
-                }};
+                },
+            .lay_out = plot_row_layout(plot)};
 }
 
 }  // namespace

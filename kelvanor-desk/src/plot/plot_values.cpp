@@ -1,9 +1,16 @@
 #include "kelvanor-desk/plot/plot_values.hpp"
 
-#include "orsolt-ui/design/token_lookups.hpp"
+#include "kelvanor-desk/plot/plot_values_layout.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/text_system.hpp"
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 
@@ -16,84 +23,222 @@ using design::TypeRole;
 // Every row of the pane is this tall, so that the lap rows line up with each other.
 constexpr float row_height_rem = 20.0F / 14.0F;
 constexpr float plot_padding_rem = 8.0F / 14.0F;
-constexpr float unit_gap_rem = 5.0F / 14.0F;
-// The advance of one character of the monospaced value font, in ems.
-constexpr float mono_advance_em = 0.6F;
+constexpr float chip_radius_rem = 4.0F / 14.0F;
+constexpr float thumb_inset_rem = 2.0F / 14.0F;
+constexpr float thumb_width_rem = 3.0F / 14.0F;
+constexpr float least_thumb_rem = 8.0F / 14.0F;
 // Room every slot keeps from the start: a sign, three digits, a point and two decimals.
 constexpr std::size_t least_value_chars = 7;
+constexpr const char* value_font = "Noto Sans Mono";
 
-// Characters, not bytes: the texts are UTF-8.
-std::size_t char_count(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+float role_size(TypeRole role, float rem) {
+    return design::design_type_spec(role).size_px / 14.0F * rem;
 }
 
-kui::Div row() {
-    return kui::div()
-        .flex()
-        .flex_row()
-        .items_center()
-        .h(kui::rems(row_height_rem))
-        .gap(kui::rems(plot_padding_rem))
-        .whitespace_nowrap();
+kui::ShapedLine shape(kui::App& app, const std::string& text, kui::Font font, float size,
+                      kui::Hsla colour) {
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = std::move(font);
+    run.color = colour;
+    return app.text_system().shape_line(text, size, {&run, 1});
 }
 
-kui::Div axis_title(const PlotAxisValues& axis) {
-    return row().child(design::apply_type_spec(kui::div(), TypeRole::L2)
-                           .text_color(design::design_color("support"))
-                           .child(kui::text(kui::SharedString(axis.title))));
+kui::Font role_font(TypeRole role, int weight) {
+    return {.family = kui::SharedString(design::design_type_spec(role).font_family),
+            .weight = {weight}};
 }
 
-kui::Div value_cell(const PlotValueEntry& entry, std::size_t value_chars) {
-    const float char_rem =
-        design::design_type_spec(TypeRole::Number).size_px / 14.0F * mono_advance_em;
-    auto cell = kui::div().flex().flex_row().items_baseline().gap(kui::rems(unit_gap_rem));
-    cell.child(design::apply_type_spec(kui::div(), TypeRole::Number)
-                   .text_color(entry.colour)
+// One lap row's values, painted at their slots' places (device pixels turned back into the
+// window's logical pixels).
+void paint_row(const PlotValuesSnapshot& snapshot, const PlotValuesLayout& layout, std::size_t row,
+               bool active, kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    const float scale = window.scale_factor();
+    const float rem = layout.rem;
+    const float value_size = role_size(active ? TypeRole::H2 : TypeRole::Number, rem);
+    const float unit_size = role_size(TypeRole::Caption, rem);
+    const auto placed = place_row_slots(layout, snapshot, scale);
+    for (std::size_t a = 0; a < placed.size(); ++a) {
+        for (std::size_t k = 0; k < placed[a].size(); ++k) {
+            const PlotChannelSlot& slot = snapshot.axes[a].channels[k];
+            if (row >= slot.laps.size())
+                continue;  // the slot stays empty; the next one keeps its place
+            const PlotValueEntry& entry = slot.laps[row];
+            const SlotPlacement& p = placed[a][k];
+            window.push_content_mask({{bounds.left() + p.slot_left / scale, bounds.top()},
+                                      {p.slot_width / scale, bounds.size.height}});
+            const std::string value = entry.value.empty() ? std::string("–") : entry.value;
+            const kui::ShapedLine line = shape(app, value, {.family = value_font, .weight = {400}},
+                                               value_size, entry.colour);
+            const float right = bounds.left() + (p.value_left + p.value_width) / scale;
+            window.paint_shaped_line(line, {right - line.width(), bounds.top()},
+                                     bounds.size.height);
+            if (p.unit_left && !entry.unit.empty()) {
+                const kui::ShapedLine unit = shape(
+                    app, entry.unit, role_font(TypeRole::Caption, 400), unit_size, entry.colour);
+                window.paint_shaped_line(unit, {bounds.left() + *p.unit_left / scale, bounds.top()},
+                                         bounds.size.height);
+            }
+            window.pop_content_mask();
+        }
+    }
+}
+
+kui::Div title_row(const PlotValuesSnapshot& snapshot, const PlotValuesLayout& layout,
+                   float width) {
+    auto row = kui::div()
                    .flex()
-                   .justify_end()
-                   .min_w(kui::rems(char_rem * static_cast<float>(value_chars)))
-                   .child(kui::text(
-                       kui::SharedString(entry.value.empty() ? std::string("–") : entry.value))));
-    if (!entry.unit.empty())
-        cell.child(design::apply_type_spec(kui::div(), TypeRole::Caption)
-                       .text_color(design::design_color("muted"))
-                       .child(kui::text(kui::SharedString(entry.unit))));
-    return cell;
+                   .flex_row()
+                   .flex_none()
+                   .w_full()
+                   .min_w(kui::px(width))
+                   .h(kui::rems(row_height_rem));
+    const std::size_t axes = std::min(layout.axes.size(), snapshot.axes.size());
+    for (std::size_t a = 0; a < axes; ++a)
+        row.child(design::apply_type_spec(kui::div(), TypeRole::L2)
+                      .id(kui::ElementId(kui::SharedString("plot-values-axis-title"), a))
+                      .flex()
+                      .items_center()
+                      .w(kui::px(layout.axes[a].width()))
+                      .h_full()
+                      .px(kui::rems(plot_padding_rem))
+                      .overflow_hidden()
+                      .whitespace_nowrap()
+                      .text_color(design::design_color("muted"))
+                      .child(kui::text(kui::SharedString(snapshot.axes[a].title))));
+    return row;
 }
 
-kui::Div lap_row(const PlotAxisValues& axis, std::size_t lap) {
-    kui::Div cells = row();
-    for (const PlotChannelSlot& slot : axis.channels)
-        if (lap < slot.laps.size())
-            cells.child(value_cell(slot.laps[lap], slot.value_chars));
-    return cells;
+// The kit's transparent icon control colours: 1 hovered, 2 pressed.
+kui::Hsla row_background(int state) {
+    return design::button_colors({.kind = design::ButtonKind::transparent_icon},
+                                 static_cast<design::ButtonState>(state), false)
+        .background;
 }
 
-// One axis: its title over its slots, one row per lap. Every row has the same height, so the
-// rows of neighbouring axes line up.
-kui::Div axis_group(const PlotAxisValues& axis, std::size_t laps) {
-    kui::Div group = kui::div().flex().flex_col().child(axis_title(axis));
-    for (std::size_t lap = 0; lap < laps; ++lap)
-        group.child(lap_row(axis, lap));
-    return group;
+kui::Div lap_row(const PlotValuesPaneInput& in,
+                 const std::shared_ptr<const PlotValuesSnapshot>& snapshot, std::size_t row) {
+    const bool active = in.active_row == row;
+    auto layout = in.layout;
+    auto element =
+        kui::div()
+            .id(kui::ElementId(kui::SharedString("plot-values-row"), (in.plot << 16) | row))
+            .flex_none()
+            .w_full()
+            .min_w(kui::px(in.width))
+            .h(kui::rems(row_height_rem))
+            .rounded(kui::rems(chip_radius_rem))
+            .cursor_pointer()
+            .hover([](kui::StyleRefinement s) { return std::move(s.bg(row_background(1))); })
+            .active([](kui::StyleRefinement s) { return std::move(s.bg(row_background(2))); })
+            .child(kui::canvas([snapshot, layout, row, active](kui::Bounds b, kui::Window& w,
+                                                               kui::App& app) {
+                       paint_row(*snapshot, *layout, row, active, b, w, app);
+                   }).size_full());
+    if (in.activate_row)
+        element.on_click([activate = in.activate_row, row](const kui::ClickEvent&, kui::Window&,
+                                                           kui::App& app) { activate(row, app); });
+    return element;
+}
+
+// Keeps the active lap's row in view (see follow_active_row) and returns whether the rows
+// overflow the viewport, with the row height and content height used.
+struct ListGeometry {
+    bool overflows = false;
+    float row_height = 0.0F;
+    float content = 0.0F;
+    float viewport = 0.0F;
+};
+
+ListGeometry follow(const PlotValuesPaneInput& in, kui::Window& window) {
+    const float rem = window.rem_size();
+    const float scale = window.scale_factor();
+    ListGeometry g;
+    g.row_height = snap_device(row_height_rem * rem, scale) / scale;
+    g.content = static_cast<float>(in.snapshot->laps.size()) * g.row_height;
+    if (!in.viewport || !in.state)
+        return g;
+    g.viewport = *in.viewport;
+    RowFollowInput input;
+    input.row_height = g.row_height;
+    input.viewport = g.viewport;
+    input.rem = rem;
+    input.offset = -in.state->scroll.offset().y;
+    for (const PlotShownLap& lap : in.snapshot->laps)
+        input.laps.push_back(lap.identity);
+    if (in.active_row && *in.active_row < input.laps.size())
+        input.active = input.laps[*in.active_row];
+    const float largest_text =
+        std::max({role_size(TypeRole::H2, rem), role_size(TypeRole::Number, rem),
+                  role_size(TypeRole::Caption, rem)});
+    input.text_inset = (g.row_height - largest_text) / 2.0F;
+    const std::optional<ScrollFollow> last =
+        in.state->follow ? std::optional(*in.state->follow) : std::nullopt;
+    const RowFollowDecision decision = follow_active_row(input, last);
+    in.state->follow = decision.state ? std::make_shared<ScrollFollow>(*decision.state) : nullptr;
+    if (decision.scroll_to)
+        in.state->scroll.set_offset({0.0F, -*decision.scroll_to});
+    g.overflows = decision.overflows;
+    return g;
+}
+
+std::optional<kui::Div> scroll_thumb(const ListGeometry& g, float offset, float rem) {
+    const float inset = thumb_inset_rem * rem;
+    const float track = g.viewport - 2.0F * inset;
+    if (!g.overflows || !(track > 0.0F))
+        return std::nullopt;
+    const float height =
+        std::max(track * g.viewport / g.content, std::min(track / 2.0F, least_thumb_rem * rem));
+    const float room = g.content - g.viewport;
+    const float top = inset + (track - height) * std::min(offset, room) / room;
+    return kui::div()
+        .absolute()
+        .top(kui::px(top + row_height_rem * rem))
+        .right(kui::px(inset))
+        .w(kui::px(thumb_width_rem * rem))
+        .h(kui::px(height))
+        .rounded(kui::px(9999))
+        .bg(design::design_color("border"));
 }
 
 }  // namespace
 
-kui::AnyElement plot_values_pane(const PlotValuesSnapshot& snapshot) {
+kui::AnyElement plot_values_pane(const PlotValuesPaneInput& in, kui::Window& window) {
+    const auto& tokens = design::visualization_tokens();
+    const float corner = 8.0F / 14.0F * window.rem_size();
     auto pane = kui::div()
                     .id(kui::ElementId(kui::SharedString("plot-values-pane")))
+                    .relative_position()
                     .flex()
-                    .flex_row()
+                    .flex_col()
                     .flex_none()
+                    .w(kui::px(in.width))
                     .h_full()
-                    .gap(kui::rems(2.0F * plot_padding_rem))
-                    .px(kui::rems(plot_padding_rem))
+                    .bg(tokens.panel)
+                    .rounded_tr(kui::px(corner))
+                    .rounded_br(kui::px(corner))
                     .overflow_hidden();
-    for (const PlotAxisValues& axis : snapshot.axes)
-        pane.child(axis_group(axis, snapshot.laps.size()));
+    if (!in.snapshot || !in.layout)
+        return kui::into_any(std::move(pane));
+    pane.child(title_row(*in.snapshot, *in.layout, in.width));
+    const ListGeometry geometry = follow(in, window);
+    auto list = kui::div()
+                    .id(kui::ElementId(kui::SharedString("plot-values-lines"), in.plot))
+                    .flex()
+                    .flex_col()
+                    .flex_1()
+                    .min_h(kui::px(0))
+                    .overflow_y_scroll();
+    if (in.state)
+        list.track_scroll(in.state->scroll);
+    // The rows' painters share one copy of the values.
+    const auto snapshot = std::make_shared<const PlotValuesSnapshot>(*in.snapshot);
+    for (std::size_t row = 0; row < in.snapshot->laps.size(); ++row)
+        list.child(lap_row(in, snapshot, row));
+    pane.child(design::apply_type_spec(std::move(list), TypeRole::Number));
+    if (in.state)
+        if (auto thumb = scroll_thumb(geometry, -in.state->scroll.offset().y, window.rem_size()))
+            pane.child(std::move(*thumb));
     return kui::into_any(std::move(pane));
 }
 
@@ -104,7 +249,7 @@ void keep_widest_values(PlotValuesSnapshot& snapshot, std::vector<std::size_t>& 
             if (widest.size() <= index)
                 widest.resize(index + 1, least_value_chars);
             for (const PlotValueEntry& entry : slot.laps)
-                widest[index] = std::max(widest[index], char_count(entry.value));
+                widest[index] = std::max(widest[index], text_chars(entry.value));
             slot.value_chars = widest[index++];
         }
     }

@@ -198,8 +198,12 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create(
         plot.environment_ = std::move(environment);
         for (const saved_plot::PersistedTelemetryPlotAxis& saved_axis : saved.axes) {
             PlotAxisTraces axis{axis::TelemetryPlotAxis::from_persisted(saved_axis), {}};
-            for (const auto& channel : saved_axis.channels)
-                axis.traces.emplace_back(trace_record(channel), true, app, *plot.environment_);
+            for (const auto& channel : saved_axis.channels) {
+                ChannelTrace& trace =
+                    axis.traces.emplace_back(trace_record(channel), true, app, *plot.environment_);
+                trace.set_laps(plot.laps_);
+                trace.sync_extra_laps();
+            }
             plot.axes_.push_back(std::move(axis));
         }
         plot.canvas_ = std::make_shared<PlotCanvas>();
@@ -224,9 +228,12 @@ float TelemetryPlot::vertical_padding(std::optional<float> height, float rem) {
 }
 
 void TelemetryPlot::refresh_traces() {
-    for (PlotAxisTraces& axis : axes_)
-        for (ChannelTrace& trace : axis.traces)
+    for (PlotAxisTraces& axis : axes_) {
+        for (ChannelTrace& trace : axis.traces) {
+            trace.sync_extra_laps();
             trace.refresh_unless_gated();
+        }
+    }
 }
 
 bool TelemetryPlot::remove_axis(std::size_t index) {
@@ -320,6 +327,17 @@ PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const
     return snapshot;
 }
 
+kui::Hsla TelemetryPlot::lap_colour_of(const TraceLap& lap, const kui::App& app) const {
+    return lap_colour(app, lap, color_by_);
+}
+
+std::optional<std::pair<double, double>> TelemetryPlot::visible_range_of(const kui::App& app) {
+    const auto range = visible_range(app);
+    if (!range)
+        return std::nullopt;
+    return std::pair{range->min, range->max};
+}
+
 void TelemetryPlot::sync_pointer_state(kui::App& app, kui::EntityId self) {
     const CursorState& cursor = cursor_state(app);
     PlotPointerState& state = *pointer_;
@@ -370,6 +388,20 @@ std::vector<std::optional<double>> sector_ends(const kui::App& app,
     return ends;
 }
 
+// The laps of a trace in drawing order: laps drawn only because the plot draws all laps go
+// first, so that the shown laps lie on top of them.
+std::vector<TraceLap> layer_order(const ChannelTrace& trace) {
+    std::vector<TraceLap> laps = trace.drawn_laps();
+    const auto& extra = trace.extra_laps();
+    if (extra.empty())
+        return laps;
+    const std::vector<TraceLap> shown = trace.environment().selected_laps();
+    std::stable_partition(laps.begin(), laps.end(), [&](const TraceLap& lap) {
+        return std::find(shown.begin(), shown.end(), lap) == shown.end();
+    });
+    return laps;
+}
+
 std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                                        traces::TraceEnvironment& environment,
                                        traces::ColorBy color_by, const kui::App& app) {
@@ -394,7 +426,7 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                                        .style = trace.line_style(),
                                        .point_radius = trace.point_radius(),
                                        .fill_opacity = trace.fill_opacity()};
-            for (const TraceLap& lap : trace.drawn_laps()) {
+            for (const TraceLap& lap : layer_order(trace)) {
                 (void)trace.lap_series(lap);  // runs a retry that has come due
                 PlotLapLayer layer{.cache = trace.lap_cache(lap),
                                    .layer_id = layer_id(a, t, lap),
@@ -416,6 +448,109 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
 
 }  // namespace
 
+namespace {
+
+// Text widths in the values column's fonts at the window's rem size.
+struct WindowTextMeasure final : ValuesTextMeasure {
+    WindowTextMeasure(kui::App& a, float value, float unit, float title)
+        : app(&a), value_size(value), unit_size(unit), title_size(title) {}
+    kui::App* app;
+    float value_size;
+    float unit_size;
+    float title_size;
+
+    float width(const std::string& text, kui::Font font, float size) const {
+        kui::TextRun run;
+        run.len = text.size();
+        run.font = std::move(font);
+        return app->text_system().shape_line(text, size, {&run, 1}).width();
+    }
+    kui::Font role_font(design::TypeRole role) const {
+        return {.family = kui::SharedString(design::design_type_spec(role).font_family),
+                .weight = {400}};
+    }
+    float value_width(const std::string& text) const override {
+        return width(text, {.family = "Noto Sans Mono", .weight = {400}}, value_size);
+    }
+    float unit_width(const std::string& text) const override {
+        return width(text, role_font(design::TypeRole::Caption), unit_size);
+    }
+    float title_width(const std::string& text) const override {
+        return width(text, role_font(design::TypeRole::L2), title_size);
+    }
+};
+
+float role_size(design::TypeRole role, float rem) {
+    return design::design_type_spec(role).size_px / 14.0F * rem;
+}
+
+// The active lap's row among the shown laps: the highlighted lap.
+std::optional<std::size_t> active_values_row(const PlotValuesSnapshot& values,
+                                             const kui::App& app) {
+    const auto lap = highlighted_lap(selection(app));
+    if (!lap)
+        return std::nullopt;
+    for (std::size_t i = 0; i < values.laps.size(); ++i)
+        if (values.laps[i].identity == lap->id())
+            return i;
+    return std::nullopt;
+}
+
+// Clicking a lap's row makes it the active lap.
+std::function<void(std::size_t, kui::App&)> activate_values_row(const PlotValuesSnapshot& values) {
+    std::vector<std::uint64_t> laps;
+    for (const PlotShownLap& lap : values.laps)
+        laps.push_back(lap.identity);
+    return [laps](std::size_t row, kui::App& app) {
+        if (row >= laps.size())
+            return;
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, laps[row]); });
+    };
+}
+
+}  // namespace
+
+std::shared_ptr<const PlotValuesLayout> TelemetryPlot::values_layout(
+    const PlotValuesSnapshot& values, std::optional<std::size_t> active_row, kui::Window& window,
+    kui::App& app) {
+    const float rem = window.rem_size();
+    PlotValuesMeasured measured = measuring_entries(values, active_row);
+    if (values_layout_ && values_layout_->rem == rem && values_layout_->measured == measured)
+        return values_layout_;
+    const WindowTextMeasure measure(
+        app,
+        std::max(role_size(design::TypeRole::Number, rem), role_size(design::TypeRole::H2, rem)),
+        role_size(design::TypeRole::Caption, rem), role_size(design::TypeRole::L2, rem));
+    values_layout_ =
+        std::make_shared<const PlotValuesLayout>(measure_values_layout(measured, rem, measure));
+    report_width(*values_layout_, app);
+    return values_layout_;
+}
+
+// The page lines the values columns of a page column up from what each plot reports; a report
+// goes out only when the width changed, after the current update.
+void TelemetryPlot::report_width(const PlotValuesLayout& layout, kui::App& app) {
+    const float width = reported_values_width(layout);
+    if (reported_values_width_ == width)
+        return;
+    reported_values_width_ = width;
+    if (report_values_width_)
+        app.defer([report = report_values_width_, width](kui::App& a) { report(width, a); });
+}
+
+// The height the lap rows may take: the plot box's (or the row's) height less its vertical
+// paddings and the title row, in whole device pixels; none without either.
+std::optional<float> TelemetryPlot::values_viewport(float rem, float scale) const {
+    const std::optional<float> box =
+        *measured_bounds_ ? std::optional((*measured_bounds_)->size.height) : height_;
+    if (!box)
+        return std::nullopt;
+    const float padding = vertical_padding(height_, rem);
+    const float title = snap_device(20.0F / 14.0F * rem, scale);
+    return (snap_device(*box, scale) - 2.0F * snap_device(padding, scale) - title) / scale;
+}
+
 kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<TelemetryPlot>& cx) {
     kui::App& app = cx.app();
     refresh_traces();
@@ -426,6 +561,8 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
     PlotValuesSnapshot values = values_at(values_x, app);
     values.hovering = cursor.hover.has_value();
     keep_widest_values(values, widest_values_);
+    const std::optional<std::size_t> active_row = active_values_row(values, app);
+    const auto layout = values_layout(values, active_row, window, app);
     schedule_recheck(cx);
 
     const float rem = window.rem_size();
@@ -438,9 +575,19 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
                        .h_full()
                        .child(plot_element(canvas_, vertical_padding(height_, rem)).size_full())
                        .child(plot_pointer_surface(pointer_));
-    return kui::into_any(
+    // The plot box records where it was laid out, for the hover layer and the values pane.
+    auto measure = kui::canvas([bounds = measured_bounds_](kui::Bounds b, kui::Window&,
+                                                           kui::App&) { *bounds = b; },
+                               [](kui::Bounds, kui::Window&, kui::App&) {})
+                       .absolute()
+                       .inset(kui::px(0));
+    // Exactly one place draws the overlay: the hover layer, or this plot during a drag (or
+    // while no layer hosts it).
+    auto box =
         kui::div()
             .id(kui::ElementId(kui::SharedString("telemetry-plot"), cx.entity_id()))
+            .relative_position()
+            .child(std::move(measure))
             .flex()
             .flex_row()
             .size_full()
@@ -449,7 +596,21 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
             .overflow_hidden()
             .child(
                 kui::div().flex().flex_1().h_full().px(kui::px(padding)).child(std::move(surface)))
-            .child(plot_values_pane(values)));
+            .child(plot_values_pane({.snapshot = &values,
+                                     .layout = layout,
+                                     .width = values_width_ > 0.0F ? values_width_ : layout->width,
+                                     .active_row = active_row,
+                                     .viewport = values_viewport(rem, window.scale_factor()),
+                                     .activate_row = activate_values_row(values),
+                                     .state = values_pane_.get(),
+                                     .plot = cx.entity_id()},
+                                    window));
+    if (window.has_active_drag() || !overlay_hosted_)
+        box.child(kui::div()
+                      .absolute()
+                      .inset(kui::px(0))
+                      .child(render_overlay(last_plot_row_, window, cx)));
+    return kui::into_any(std::move(box));
 }
 
 }  // namespace kelvanor::desk

@@ -4,6 +4,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/files_panel_link.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
@@ -65,7 +66,11 @@ root::PageLink telemetry_page_link() {
                 page.name = std::move(name);
                 return application::write_value<PageRecord>(page);
             },
-        .summary = {},
+        // The page as the assistant side reads it: its rows and widgets as layout items.
+        .summary =
+            [](const kui::AnyView& view, const kui::App& app) {
+                return structural::published_page_element(page_of(view).read(app), app);
+            },
     };
 }
 

@@ -3,17 +3,35 @@
 #include <cmath>
 #include "kelvanor-analysis-core/identity_digest.hpp"
 
+#include "kelvanor-desk/state/track_state.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 using application::Uuid;
 
-std::optional<Uuid> track_identity(const kui::App& app) {
-    const auto* track = app.try_global<TrackIdentity>();
-    return track ? track->id : std::nullopt;
+// The compact JSON of the current track, written once per track.
+const std::string& track_text(const telemetry::TrackHandle& track) {
+    static thread_local std::weak_ptr<const telemetry::Track> written;
+    static thread_local std::string text;
+    if (written.lock() != track) {
+        text = telemetry::track_to_json(*track);
+        written = track;
+    }
+    return text;
+}
+
+// The analysis worker names an outing's track by the digest of the outing's source and the
+// track's compact JSON (the track of the analysis context the outing is published with), so the
+// same lap has the same identity on both sides.
+std::optional<Uuid> track_identity(const kui::App& app, const Uuid& source) {
+    const auto* global = app.try_global<GlobalTrack>();
+    if (global == nullptr || !global->track || !global->track->track)
+        return std::nullopt;
+    return analysis::identity_digest(source, "track", track_text(global->track->track));
 }
 
 // The id of the lap's first whole sample in its file, as the lap catalog names it.
@@ -31,7 +49,7 @@ std::optional<Uuid> recorded_identity(const kui::App& app, const LoadedOuting& o
     const auto& data = lap.read(app).lap;
     if (!data || !*data)
         return std::nullopt;
-    return analysis::lap_identity_key(outing.source, track_identity(app),
+    return analysis::lap_identity_key(outing.source, track_identity(app, outing.source),
                                       first_sample_id(outing.telemetry, **data),
                                       telemetry::lap_start_time(**data));
 }

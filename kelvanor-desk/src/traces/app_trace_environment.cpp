@@ -1,5 +1,6 @@
 #include "kelvanor-desk/traces/app_trace_environment.hpp"
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -24,11 +25,44 @@ TraceLap trace_lap(const kui::App& app, const LapHandle& handle) {
     return {.kind = lap_kind(app, handle), .identity = handle.id()};
 }
 
+// The handles of the enabled outings' laps, in the files panel's order.
+std::vector<LapHandle> enabled_outing_laps(const kui::App& app) {
+    std::vector<LapHandle> handles;
+    const auto panel = files_panel(app);
+    if (!panel)
+        return handles;
+    for (const kui::Entity<LoadedOuting>& outing : panel->read(app).outings) {
+        const LoadedOuting& loaded = outing.read(app);
+        if (!loaded.enabled || loaded.closing)
+            continue;
+        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
+            handles.push_back(LapHandle::of_lap(lap, outing));
+    }
+    return handles;
+}
+
+// A lap of the selection, else one of the enabled outings.
+std::optional<LapHandle> find_lap(const kui::App& app, std::uint64_t identity) {
+    if (const SelectedLapEntry* entry = selection(app).find(identity))
+        return entry->lap;
+    for (const LapHandle& handle : enabled_outing_laps(app))
+        if (handle.id() == identity)
+            return handle;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<TraceLap> AppTraceEnvironment::selected_laps() const {
     std::vector<TraceLap> laps;
     for (const LapHandle& handle : ordered_laps(selection(*app_)))
+        laps.push_back(trace_lap(*app_, handle));
+    return laps;
+}
+
+std::vector<TraceLap> AppTraceEnvironment::all_laps() const {
+    std::vector<TraceLap> laps;
+    for (const LapHandle& handle : enabled_outing_laps(*app_))
         laps.push_back(trace_lap(*app_, handle));
     return laps;
 }
@@ -49,11 +83,11 @@ settings_units::UnitSet AppTraceEnvironment::unit_system() const {
 }
 
 std::optional<LapData> AppTraceEnvironment::read_lap(const TraceLap& lap) const {
-    const SelectedLapEntry* entry = selection(*app_).find(lap.identity);
-    if (!entry)
+    const auto handle = find_lap(*app_, lap.identity);
+    if (!handle)
         return std::nullopt;
-    auto view = lap_data(*app_, entry->lap);
-    const auto revision = lap_version(*app_, entry->lap);
+    auto view = lap_data(*app_, *handle);
+    const auto revision = lap_version(*app_, *handle);
     if (!view || !revision)
         return std::nullopt;
     return LapData{.view = std::move(view), .revision = *revision};
@@ -64,6 +98,13 @@ LapAlignment AppTraceEnvironment::alignment(const TraceLap& lap) const {
     if (!entry)
         return {};
     return {.time = entry->time_offset_seconds, .distance = entry->distance_offset_meters};
+}
+
+std::optional<std::uint64_t> AppTraceEnvironment::outing_of(const TraceLap& lap) const {
+    const auto handle = find_lap(*app_, lap.identity);
+    if (!handle)
+        return std::nullopt;
+    return handle->outing_id().value_or(0);
 }
 
 std::uint64_t AppTraceEnvironment::now_ms() const {

@@ -14,6 +14,8 @@ namespace {
 
 constexpr double kSmoothingThreshold = 0.001;
 constexpr std::uint64_t kRetryIntervalMs = 1000;
+// A trace drawing all laps draws at most this many besides the selected ones.
+constexpr std::size_t kMostExtraLaps = 128;
 
 bool is_scripted(const Channel& channel) {
     return channel.math() && channel.math()->scripted_channel() != nullptr;
@@ -70,6 +72,22 @@ std::vector<TraceLap> ChannelTrace::drawn_laps() const {
             laps.push_back(lap);
     }
     return laps;
+}
+
+bool ChannelTrace::sync_extra_laps() {
+    if (suspended_)
+        return false;
+    std::vector<TraceLap> laps;
+    if (laps_ == DrawnLaps::All) {
+        laps = environment_->all_laps();
+        if (laps.size() > kMostExtraLaps)
+            laps.resize(kMostExtraLaps);
+    }
+    if (laps == extra_laps_)
+        return false;
+    extra_laps_ = std::move(laps);
+    refresh_series(drawn_laps(), true);
+    return true;
 }
 
 std::optional<Channel> ChannelTrace::effective_channel() const {

@@ -23,6 +23,15 @@ std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x,
     return cache->result->series.value_at(x - environment_->alignment(lap).on(axis));
 }
 
+std::optional<double> ChannelTrace::lap_mean_between(const TraceLap& lap, double start, double end,
+                                                     LapAxis axis) const {
+    const LapCacheHandle cache = lap_cache(lap);
+    if (!cache || !cache->result)
+        return std::nullopt;
+    const double offset = environment_->alignment(lap).on(axis);
+    return cache->result->series.mean_between(start - offset, end - offset);
+}
+
 std::optional<std::pair<double, double>> ChannelTrace::lap_y_range(const TraceLap& lap,
                                                                    bool logarithmic) const {
     const LapCacheHandle cache = lap_cache(lap);

@@ -4,88 +4,60 @@
 #include <cmath>
 
 #include "kelvanor-desk/traces/lap_series.hpp"
+#include "traces/lttb_kernels.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {
 
-std::vector<std::uint64_t> even_indices(std::uint64_t n, std::uint64_t target) {
+void even_indices(std::uint64_t n, std::uint64_t target, std::vector<std::uint64_t>& out) {
     const std::uint64_t m = std::max<std::uint64_t>(target, 2);
-    std::vector<std::uint64_t> out;
+    out.clear();
     if (m >= n) {
         out.resize(n);
         for (std::uint64_t i = 0; i < n; ++i)
             out[i] = i;
-        return out;
+        return;
     }
-    out.reserve(m);
+    out.resize(m);
     for (std::uint64_t i = 0; i < m; ++i)
-        out.push_back(i * (n - 1) / (m - 1));
-    return out;
-}
-
-// The sums of x and y over [from, to), in four independent lanes so the additions overlap.
-std::pair<double, double> sum_points(std::span<const SeriesPoint> run, std::uint64_t from,
-                                     std::uint64_t to) {
-    double x[4] = {0.0, 0.0, 0.0, 0.0};
-    double y[4] = {0.0, 0.0, 0.0, 0.0};
-    std::uint64_t i = from;
-    for (; i + 4 <= to; i += 4) {
-        for (int k = 0; k < 4; ++k) {
-            x[k] += run[i + k].first;
-            y[k] += run[i + k].second;
-        }
-    }
-    for (; i < to; ++i) {
-        x[0] += run[i].first;
-        y[0] += run[i].second;
-    }
-    return {(x[0] + x[1]) + (x[2] + x[3]), (y[0] + y[1]) + (y[2] + y[3])};
+        out[i] = i * (n - 1) / (m - 1);
 }
 
 // LTTB: the first and last point stay; the n - 2 inner points fall into target - 2 buckets of
 // equal count, and each bucket gives the point with the largest triangle against the point
 // chosen before it and the mean of the next bucket.
-std::vector<std::uint64_t> lttb_indices(std::span<const SeriesPoint> run, std::uint64_t target) {
+void lttb_indices(std::span<const SeriesPoint> run, std::uint64_t target,
+                  std::vector<std::uint64_t>& out) {
     const std::uint64_t n = run.size();
     const std::uint64_t buckets = target - 2;
     const std::uint64_t inner = n - 2;
     auto bucket_start = [&](std::uint64_t b) { return 1 + b * inner / buckets; };
-    std::vector<std::uint64_t> out;
-    out.reserve(target);
-    out.push_back(0);
+    out.resize(target);
+    out[0] = 0;
     std::uint64_t chosen = 0;
+    // Each bucket's end is the next one's start: one division per bucket.
+    std::uint64_t start = bucket_start(0);
+    std::uint64_t end = bucket_start(1);
     for (std::uint64_t b = 0; b < buckets; ++b) {
-        const std::uint64_t start = bucket_start(b);
-        const std::uint64_t end = bucket_start(b + 1);
         double mean_x = run[n - 1].first;
         double mean_y = run[n - 1].second;
+        const std::uint64_t next_end = b + 1 < buckets ? bucket_start(b + 2) : end;
         if (b + 1 < buckets) {
-            const std::uint64_t next_end = bucket_start(b + 2);
-            const auto [sum_x, sum_y] = sum_points(run, end, next_end);
+            const PointSums sums = sum_points(run.data(), end, next_end);
             const double count = static_cast<double>(next_end - end);
-            mean_x = sum_x / count;
-            mean_y = sum_y / count;
+            mean_x = sums.x / count;
+            mean_y = sums.y / count;
         }
-        // Twice the triangle's area is |a*y + b*x + c|, linear in the candidate point.
         const double ax = run[chosen].first;
         const double ay = run[chosen].second;
         const double ka = ax - mean_x;
         const double kb = mean_y - ay;
-        const double kc = -ka * ay - kb * ax;
-        double best_area = -1.0;
-        std::uint64_t best = start;
-        for (std::uint64_t i = start; i < end; ++i) {
-            const double area = std::abs(ka * run[i].second + kb * run[i].first + kc);
-            if (area > best_area) {
-                best_area = area;
-                best = i;
-            }
-        }
-        out.push_back(best);
-        chosen = best;
+        chosen = largest_triangle(run.data(), start, end, {ka, kb, -ka * ay - kb * ax});
+        out[b + 1] = chosen;
+        start = end;
+        end = next_end;
     }
-    out.push_back(n - 1);
-    return out;
+    out[target - 1] = n - 1;
 }
 
 // The index of the first point of a segment list at or after x, among [first, last).
@@ -111,27 +83,49 @@ bool drawable(double y, bool logarithmic) {
 
 }  // namespace
 
-std::vector<std::uint64_t> decimation_indices(std::span<const SeriesPoint> run,
-                                              std::uint64_t target, bool even_only) {
+void decimation_indices_into(std::span<const SeriesPoint> run, std::uint64_t target, bool even_only,
+                             std::vector<std::uint64_t>& out) {
     const std::uint64_t n = run.size();
     if (target >= n || even_only || target < 3)
-        return even_indices(n, target >= n ? n : target);
-    return lttb_indices(run, target);
+        even_indices(n, target >= n ? n : target, out);
+    else
+        lttb_indices(run, target, out);
+}
+
+std::vector<std::uint64_t> decimation_indices(std::span<const SeriesPoint> run,
+                                              std::uint64_t target, bool even_only) {
+    std::vector<std::uint64_t> out;
+    decimation_indices_into(run, target, even_only, out);
+    return out;
+}
+
+void decimate_trace_points_into(std::span<const SeriesPoint> run, std::uint64_t target,
+                                bool even_only, const AxisScale& x, const AxisScale& y,
+                                std::vector<std::uint64_t>& kept, ScreenSegment& out) {
+    decimation_indices_into(run, target, even_only, kept);
+    out.resize(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        out[k] = {x.to_screen(run[kept[k]].first), y.to_screen(run[kept[k]].second)};
 }
 
 ScreenSegment decimate_trace_points(std::span<const SeriesPoint> run, std::uint64_t target,
                                     bool even_only, const AxisScale& x, const AxisScale& y) {
     ScreenSegment out;
-    const auto kept = decimation_indices(run, target, even_only);
-    out.reserve(kept.size());
-    for (std::uint64_t i : kept)
-        out.push_back({x.to_screen(run[i].first), y.to_screen(run[i].second)});
+    std::vector<std::uint64_t> kept;
+    decimate_trace_points_into(run, target, even_only, x, y, kept, out);
     return out;
 }
 
 std::vector<std::uint64_t> share_budget(std::span<const std::uint64_t> run_lengths,
                                         std::uint64_t budget) {
-    std::vector<std::uint64_t> shares(run_lengths.size(), 0);
+    std::vector<std::uint64_t> shares;
+    share_budget_into(run_lengths, budget, shares);
+    return shares;
+}
+
+void share_budget_into(std::span<const std::uint64_t> run_lengths, std::uint64_t budget,
+                       std::vector<std::uint64_t>& shares) {
+    shares.assign(run_lengths.size(), 0);
     // Ends first: a run of one or two points keeps them, a longer one its first and last point.
     // When the ends alone exceed the budget, runs spread evenly over the view keep theirs.
     std::uint64_t needed = 0;
@@ -151,7 +145,7 @@ std::vector<std::uint64_t> share_budget(std::span<const std::uint64_t> run_lengt
         inner_total += run_lengths[r] - ends;
     }
     if (left == 0 || inner_total == 0)
-        return shares;
+        return;
     const std::uint64_t spare = std::min(left, inner_total);
     for (std::size_t r = 0; r < run_lengths.size(); ++r) {
         if (shares[r] == 0)
@@ -161,7 +155,6 @@ std::vector<std::uint64_t> share_budget(std::span<const std::uint64_t> run_lengt
         shares[r] +=
             static_cast<std::uint64_t>(static_cast<long double>(inner) * spare / inner_total);
     }
-    return shares;
 }
 
 // Whether the whole block starting at point i lies before `end` and holds only drawable values,
@@ -177,14 +170,15 @@ bool LapSeries::block_drawable(std::uint64_t i, std::uint64_t end, bool logarith
 std::vector<ScreenSegment> LapSeries::decimated_segments(const AxisScale& x, const AxisScale& y,
                                                          std::uint64_t budget,
                                                          bool even_only) const {
-    std::vector<ScreenSegment> out;
-    if (points_.empty())
-        return out;
-    const double start = std::isnan(x.domain_start) ? x.domain_end : x.domain_start;
-    const double lo = std::min(start, x.domain_end);
-    const double hi = std::max(start, x.domain_end);
-    // Runs: visible, clipped one point past each edge, split at undrawable points.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+    DecimationScratch scratch;
+    const auto segments = decimate_into(x, y, budget, even_only, scratch);
+    return {segments.begin(), segments.end()};
+}
+
+// Runs: visible, clipped one point past each edge, split at undrawable points.
+void LapSeries::visible_runs(double lo, double hi, bool logarithmic,
+                             std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs) const {
+    runs.clear();
     auto first_visible = std::lower_bound(
         segments_.begin(), segments_.end(), lo,
         [&](const PointSegment& s, double v) { return points_[s.end - 1].first < v; });
@@ -197,11 +191,11 @@ std::vector<ScreenSegment> LapSeries::decimated_segments(const AxisScale& x, con
         const std::uint64_t end = std::min<std::uint64_t>(past_hi + 1, it->end);
         std::uint64_t run_start = first;
         for (std::uint64_t i = first; i < end;) {
-            if (block_drawable(i, end, y.logarithmic)) {
+            if (block_drawable(i, end, logarithmic)) {
                 i = blocks_[i / kPointsPerBlock].end;
                 continue;
             }
-            if (!drawable(points_[i].second, y.logarithmic)) {
+            if (!drawable(points_[i].second, logarithmic)) {
                 if (i > run_start)
                     runs.emplace_back(run_start, i);
                 run_start = i + 1;
@@ -211,19 +205,32 @@ std::vector<ScreenSegment> LapSeries::decimated_segments(const AxisScale& x, con
         if (end > run_start)
             runs.emplace_back(run_start, end);
     }
-    std::vector<std::uint64_t> lengths;
-    lengths.reserve(runs.size());
-    for (const auto& [a, b] : runs)
-        lengths.push_back(b - a);
-    const auto shares = share_budget(lengths, budget);
-    out.reserve(runs.size());
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        if (shares[r] == 0)
+}
+
+std::span<const ScreenSegment> LapSeries::decimate_into(const AxisScale& x, const AxisScale& y,
+                                                        std::uint64_t budget, bool even_only,
+                                                        DecimationScratch& scratch) const {
+    scratch.segment_count = 0;
+    if (points_.empty())
+        return {};
+    const double start = std::isnan(x.domain_start) ? x.domain_end : x.domain_start;
+    visible_runs(std::min(start, x.domain_end), std::max(start, x.domain_end), y.logarithmic,
+                 scratch.runs);
+    scratch.lengths.resize(scratch.runs.size());
+    for (std::size_t r = 0; r < scratch.runs.size(); ++r)
+        scratch.lengths[r] = scratch.runs[r].second - scratch.runs[r].first;
+    share_budget_into(scratch.lengths, budget, scratch.shares);
+    for (std::size_t r = 0; r < scratch.runs.size(); ++r) {
+        if (scratch.shares[r] == 0)
             continue;
-        const std::span<const SeriesPoint> run(points_.data() + runs[r].first, lengths[r]);
-        out.push_back(decimate_trace_points(run, shares[r], even_only, x, y));
+        if (scratch.segment_count == scratch.segments.size())
+            scratch.segments.emplace_back();
+        const std::span<const SeriesPoint> run(points_.data() + scratch.runs[r].first,
+                                               scratch.lengths[r]);
+        decimate_trace_points_into(run, scratch.shares[r], even_only, x, y, scratch.kept,
+                                   scratch.segments[scratch.segment_count++]);
     }
-    return out;
+    return {scratch.segments.data(), scratch.segment_count};
 }
 
 }  // namespace kelvanor::desk::traces

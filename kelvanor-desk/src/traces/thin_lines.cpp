@@ -11,18 +11,22 @@ struct Mask {
     std::span<std::uint8_t> pixels;
     int width;
     int height;
-    float scale;  // 255 x intensity
+    std::uint32_t level;  // 255 x intensity
     TouchedRows* rows;
-
-    void plot(int x, int y, float coverage) {
-        if (x < 0 || y < 0 || x >= width || y >= height || coverage <= 0.0f)
-            return;
-        rows->add(y);
-        const auto value = static_cast<std::uint8_t>(std::min(255.0f, coverage * scale + 0.5f));
-        std::uint8_t& pixel = pixels[static_cast<std::size_t>(y) * width + x];
-        pixel = std::max(pixel, value);
-    }
 };
+
+// Raises the pixel at `index` to the coverage (0..255, scaled by the line's level).
+void cover(std::uint8_t* pixels, std::size_t index, std::uint32_t coverage, std::uint32_t level) {
+    const auto value =
+        static_cast<std::uint8_t>(level == 255 ? coverage : (coverage * level + 127) / 255);
+    pixels[index] = std::max(pixels[index], value);
+}
+
+// The stepping runs in 16.16 fixed point: one add per step instead of float arithmetic and a
+// conversion. Coordinates are clipped to the mask first, so they stay far inside the range; the
+// offset keeps them positive so a shift rounds down.
+constexpr int kFixedOne = 1 << 16;
+constexpr int kFixedOffsetPx = 16;
 
 // Segments are clipped to the mask (plus a margin) before stepping, so this offset keeps every
 // coordinate positive and truncation rounds down, without a call into the maths library.
@@ -33,7 +37,8 @@ int floor_to_int(float value) {
            static_cast<int>(kFloorOffset);
 }
 
-// One segment; `steep` lines step along y, and plot with the coordinates swapped back.
+// One segment; `steep` lines step along y. Each step covers two pixels across the line; steps
+// are walked only inside the mask, and the pixels across only where they lie inside it.
 void draw_segment(Mask& mask, float x0, float y0, float x1, float y1) {
     const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
     if (steep) {
@@ -46,21 +51,41 @@ void draw_segment(Mask& mask, float x0, float y0, float x1, float y1) {
     }
     const float dx = x1 - x0;
     const float gradient = dx == 0.0f ? 0.0f : (y1 - y0) / dx;
-    // Only the steps inside the mask are walked, however far off-screen the ends lie.
-    const int limit = steep ? mask.height : mask.width;
-    const int from = std::max(floor_to_int(std::max(x0, -2.0f) + 0.5f), -1);
-    const int to = std::min(floor_to_int(std::min(x1, limit + 2.0f) + 0.5f), limit);
-    for (int x = from; x <= to; ++x) {
-        const float y = y0 + gradient * (static_cast<float>(x) - x0);
-        const int yi = floor_to_int(y);
-        const float fraction = y - static_cast<float>(yi);
-        if (steep) {
-            mask.plot(yi, x, 1.0f - fraction);
-            mask.plot(yi + 1, x, fraction);
-        } else {
-            mask.plot(x, yi, 1.0f - fraction);
-            mask.plot(x, yi + 1, fraction);
-        }
+    const int along = steep ? mask.height : mask.width;
+    const int across = steep ? mask.width : mask.height;
+    const int from = std::max(floor_to_int(std::max(x0, -2.0f) + 0.5f), 0);
+    const int to = std::min(floor_to_int(std::min(x1, along + 2.0f) + 0.5f), along - 1);
+    if (from > to)
+        return;
+    // A step moves one row (steep) or one column; the pixel across moves by one.
+    const std::size_t step_stride = steep ? static_cast<std::size_t>(mask.width) : 1;
+    const std::size_t across_stride = steep ? 1 : static_cast<std::size_t>(mask.width);
+    std::uint8_t* pixels = mask.pixels.data();
+    const float y_from = y0 + gradient * (static_cast<float>(from) - x0);
+    std::int32_t y_fixed =
+        static_cast<std::int32_t>(std::lround((y_from + kFixedOffsetPx) * kFixedOne));
+    const auto step = static_cast<std::int32_t>(std::lround(gradient * kFixedOne));
+    int lowest = across;
+    int highest = -1;
+    for (int x = from; x <= to; ++x, y_fixed += step) {
+        const int yi = (y_fixed >> 16) - kFixedOffsetPx;
+        const std::uint32_t fraction = (static_cast<std::uint32_t>(y_fixed) >> 8) & 0xFF;
+        const std::size_t base = static_cast<std::size_t>(x) * step_stride;
+        if (yi >= 0 && yi < across)
+            cover(pixels, base + static_cast<std::size_t>(yi) * across_stride, 255 - fraction,
+                  mask.level);
+        if (yi + 1 >= 0 && yi + 1 < across)
+            cover(pixels, base + static_cast<std::size_t>(yi + 1) * across_stride, fraction,
+                  mask.level);
+        lowest = std::min(lowest, yi);
+        highest = std::max(highest, yi + 1);
+    }
+    if (steep) {
+        mask.rows->add(from);
+        mask.rows->add(to);
+    } else if (lowest <= highest) {
+        mask.rows->add(std::clamp(lowest, 0, across - 1));
+        mask.rows->add(std::clamp(highest, 0, across - 1));
     }
 }
 
@@ -107,7 +132,9 @@ constexpr double kMargin = 2.0;
 
 void draw_thin_polyline(std::span<std::uint8_t> pixels, int width, int height,
                         std::span<const ScreenPoint> points, float intensity, TouchedRows& rows) {
-    Mask mask{pixels, width, height, 255.0f * std::clamp(intensity, 0.0f, 1.0f), &rows};
+    const auto level =
+        static_cast<std::uint32_t>(std::lround(255.0f * std::clamp(intensity, 0.0f, 1.0f)));
+    Mask mask{pixels, width, height, level, &rows};
     for (std::size_t i = 1; i < points.size(); ++i) {
         const ScreenPoint& a = points[i - 1];
         const ScreenPoint& b = points[i];
@@ -122,8 +149,14 @@ void draw_thin_polyline(std::span<std::uint8_t> pixels, int width, int height,
     const bool lone_point_inside = points.size() == 1 && finite(points[0]) &&
                                    std::abs(points[0].x) <= width + kMargin &&
                                    std::abs(points[0].y) <= height + kMargin;
-    if (lone_point_inside)
-        mask.plot(floor_to_int(points[0].x + 0.5f), floor_to_int(points[0].y + 0.5f), 1.0f);
+    if (!lone_point_inside)
+        return;
+    const int x = floor_to_int(points[0].x + 0.5f);
+    const int y = floor_to_int(points[0].y + 0.5f);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return;
+    rows.add(y);
+    cover(mask.pixels.data(), static_cast<std::size_t>(y) * width + x, 255, mask.level);
 }
 
 }  // namespace kelvanor::desk::traces

@@ -1,5 +1,6 @@
 #include "traces/trace_raster.hpp"
 
+#include "traces/raster_pool.hpp"
 #include "traces/thin_lines.hpp"
 
 #include <QImage>
@@ -10,9 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <future>
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -47,21 +49,27 @@ AxisScale window_scale(const AxisScale& row_x, double start, double end, int mas
     return scale;
 }
 
-// The mask's buffer is cleared in place: fresh memory costs far more than clearing it.
+// The mask's buffer is cleared in place: fresh memory costs far more than clearing it, and of a
+// mask of the same size only the rows the last drawing touched hold coverage.
 QImage mask_image(AlphaMask& mask, int width, int height) {
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (mask.alpha.size() == size && mask.width == width && mask.height == height) {
+        const auto stride = static_cast<std::ptrdiff_t>(width);
+        const int first = std::clamp(mask.first_row, 0, height);
+        const int end = std::clamp(mask.end_row, first, height);
+        std::fill(mask.alpha.begin() + first * stride, mask.alpha.begin() + end * stride,
+                  std::uint8_t{0});
+    } else {
+        mask.alpha.assign(size, 0);
+    }
     mask.width = width;
     mask.height = height;
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (mask.alpha.size() == size)
-        std::fill(mask.alpha.begin(), mask.alpha.end(), std::uint8_t{0});
-    else
-        mask.alpha.assign(size, 0);
     mask.first_row = 0;
     mask.end_row = height;
     return QImage(mask.alpha.data(), width, height, width, QImage::Format_Alpha8);
 }
 
-void stroke_segments(QPainter& painter, const std::vector<ScreenSegment>& segments, bool wide) {
+void stroke_segments(QPainter& painter, std::span<const ScreenSegment> segments, bool wide) {
     QPolygonF line;
     for (const ScreenSegment& segment : segments) {
         line.clear();
@@ -84,7 +92,7 @@ void stroke_segments(QPainter& painter, const std::vector<ScreenSegment>& segmen
     }
 }
 
-void mark_points(QPainter& painter, const std::vector<ScreenSegment>& segments, float radius) {
+void mark_points(QPainter& painter, std::span<const ScreenSegment> segments, float radius) {
     QPainterPath path;
     for (const ScreenSegment& segment : segments) {
         for (const ScreenPoint& p : segment) {
@@ -102,7 +110,7 @@ void mark_points(QPainter& painter, const std::vector<ScreenSegment>& segments, 
     painter.fillPath(path, QColor(0, 0, 0, 255));
 }
 
-void fill_segments(QPainter& painter, const std::vector<ScreenSegment>& segments, float baseline) {
+void fill_segments(QPainter& painter, std::span<const ScreenSegment> segments, float baseline) {
     if (!std::isfinite(baseline))
         return;
     QPainterPath path;
@@ -120,9 +128,9 @@ void fill_segments(QPainter& painter, const std::vector<ScreenSegment>& segments
     painter.fillPath(path, QColor(0, 0, 0, 255));
 }
 
-void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometry& geometry,
-                 const std::vector<ScreenSegment>& segments) {
-    QImage image = mask_image(mask, mask.width, mask.height);
+void draw_stroke(AlphaMask& mask, int mask_width, const TraceLayerInput& layer,
+                 const RowGeometry& geometry, std::span<const ScreenSegment> segments) {
+    QImage image = mask_image(mask, mask_width, geometry.height_px);
     const float rem_px = geometry.rem * geometry.scale_factor;
     const float factor = width_factor(layer.compact);
     const float width = geometry.trace_width / kRootRem * rem_px * factor;
@@ -186,6 +194,29 @@ struct Placed {
     Tint tint;
 };
 
+// The lowest bit of each byte of `block` that is not zero, the other bits clear.
+std::uint64_t covered_bytes(std::uint64_t block) {
+    block |= block >> 4;
+    block |= block >> 2;
+    block |= block >> 1;
+    return block & 0x0101010101010101ULL;
+}
+
+// One pixel: the tint at coverage m over what the pixel holds. A pixel nothing covered yet (the
+// common case) takes the tint as it is.
+void blend(std::uint8_t* px, const Tint& tint, std::uint8_t m) {
+    const auto& source = tint.source[m];
+    std::uint32_t current;
+    std::memcpy(&current, px, 4);
+    if (current == 0) {
+        std::memcpy(px, source.data(), 4);
+        return;
+    }
+    const std::uint32_t remaining = tint.remaining[m];
+    for (int c = 0; c < 4; ++c)
+        px[c] = static_cast<std::uint8_t>(source[c] + div255(px[c] * remaining));
+}
+
 // dst = src over dst for premultiplied RGBA, src = the colour at the mask's coverage, for the
 // rows [y_from, y_to).
 void composite_rows(kui::ImageData& row, const Placed& layer, int y_from, int y_to) {
@@ -197,25 +228,23 @@ void composite_rows(kui::ImageData& row, const Placed& layer, int y_from, int y_
     for (int y = std::max(y_from, mask.first_row); y < end; ++y) {
         const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(y) * mask.width;
         std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * row.width * 4;
-        for (int x = x_from; x < x_to;) {
-            // Most of a trace's mask is empty: skip it eight pixels at a time.
-            if (x + 8 <= x_to) {
-                std::uint64_t block;
-                std::memcpy(&block, coverage + (x - offset_x), 8);
-                if (block == 0) {
-                    x += 8;
-                    continue;
-                }
+        int x = x_from;
+        // Eight pixels at a time: most of a trace's mask is empty, and of a covered block only
+        // the covered pixels are blended.
+        for (; x + 8 <= x_to; x += 8) {
+            std::uint64_t block;
+            std::memcpy(&block, coverage + (x - offset_x), 8);
+            for (std::uint64_t covered = covered_bytes(block); covered != 0;
+                 covered &= covered - 1) {
+                const int k = std::countr_zero(covered) / 8;
+                blend(out + static_cast<std::size_t>(x + k) * 4, layer.tint,
+                      coverage[x + k - offset_x]);
             }
+        }
+        for (; x < x_to; ++x) {
             const std::uint8_t m = coverage[x - offset_x];
-            if (m != 0) {
-                std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
-                const auto& source = layer.tint.source[m];
-                const std::uint32_t remaining = layer.tint.remaining[m];
-                for (int c = 0; c < 4; ++c)
-                    px[c] = static_cast<std::uint8_t>(source[c] + div255(px[c] * remaining));
-            }
-            ++x;
+            if (m != 0)
+                blend(out + static_cast<std::size_t>(x) * 4, layer.tint, m);
         }
     }
 }
@@ -236,12 +265,7 @@ void composite_all(kui::ImageData& row, const std::vector<Placed>& layers) {
         for (const Placed& layer : layers)
             composite_rows(row, layer, k * band, (k + 1) * band);
     };
-    std::vector<std::future<void>> workers;
-    for (int k = 1; k < kBands; ++k)
-        workers.push_back(std::async(std::launch::async, run, k));
-    run(0);
-    for (auto& worker : workers)
-        worker.get();
+    RasterPool::shared().run(kBands, [&](std::size_t k) { run(static_cast<int>(k)); });
 }
 
 bool same_shape(const LayerMasks& m, const TraceLayerInput& layer, const RowGeometry& g) {
@@ -254,6 +278,10 @@ bool same_shape(const LayerMasks& m, const TraceLayerInput& layer, const RowGeom
            m.geometry.trace_width == g.trace_width && m.x.logarithmic == layer.x.logarithmic &&
            !layer.x.logarithmic && m.x.inverted == layer.x.inverted &&
            m.x.range_start == layer.x.range_start && m.x.range_end == layer.x.range_end;
+}
+
+double milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
 }
 
 double span_of(const AxisScale& x) {
@@ -274,8 +302,8 @@ std::uint64_t point_budget(float width, float scale_factor, bool compact) {
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
                            double window_start, double window_end, LayerMasks recycled) {
     LayerMasks masks;
-    masks.stroke.alpha = std::move(recycled.stroke.alpha);
-    masks.fill.alpha = std::move(recycled.fill.alpha);
+    masks.stroke = std::move(recycled.stroke);
+    masks.fill = std::move(recycled.fill);
     masks.x = layer.x;
     masks.y = layer.y;
     masks.series = layer.series;
@@ -298,13 +326,16 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
     const AxisScale y = device_scale(layer.y, geometry.scale_factor);
     const std::uint64_t budget = point_budget(static_cast<float>(width) / geometry.scale_factor,
                                               geometry.scale_factor, layer.compact);
-    const auto segments = layer.series->decimated_segments(x, y, budget, layer.compact);
-    masks.stroke.width = width;
-    masks.stroke.height = geometry.height_px;
-    if (layer.style != LineStyle::Invisible)
-        draw_stroke(masks.stroke, layer, geometry, segments);
-    else
-        masks.stroke.alpha.clear();
+    // Each drawing thread keeps its decimation buffers from one frame to the next.
+    thread_local DecimationScratch scratch;
+    const auto segments = layer.series->decimate_into(x, y, budget, layer.compact, scratch);
+    if (layer.style != LineStyle::Invisible) {
+        draw_stroke(masks.stroke, width, layer, geometry, segments);
+    } else {
+        masks.stroke = AlphaMask{};
+        masks.stroke.width = width;
+        masks.stroke.height = geometry.height_px;
+    }
     if (masks.with_fill) {
         QImage image = mask_image(masks.fill, width, geometry.height_px);
         QPainter painter(&image);
@@ -354,14 +385,8 @@ void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
         job.result = rasterise_layer(*job.layer, geometry, job.window.first, job.window.second,
                                      std::move(job.recycled));
     };
-    // Layers are drawn on worker threads, the first on this one.
-    std::vector<std::future<void>> workers;
-    for (std::size_t k = 1; k < jobs.size(); ++k)
-        workers.push_back(std::async(std::launch::async, [&run, &jobs, k] { run(jobs[k]); }));
-    if (!jobs.empty())
-        run(jobs[0]);
-    for (auto& worker : workers)
-        worker.get();
+    // Layers are drawn on the raster pool and this thread together.
+    RasterPool::shared().run(jobs.size(), [&](std::size_t k) { run(jobs[k]); });
     for (Job& job : jobs)
         layers_.insert_or_assign(job.layer->layer_id, std::move(job.result));
     rasterised_ += jobs.size();
@@ -386,7 +411,9 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
         drawn.push_back(layer);
         used_.push_back(layer.layer_id);
     }
+    const auto start = std::chrono::steady_clock::now();
     update_masks(drawn, geometry);
+    const auto masks_done = std::chrono::steady_clock::now();
     std::vector<Placed> placed;
     for (const TraceLayerInput& layer : drawn) {
         const LayerMasks& masks = layers_.at(layer.layer_id);
@@ -404,6 +431,8 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
             placed.push_back({&masks.stroke, offset, tint_of(layer.colour)});
     }
     composite_all(*row, placed);
+    timings_.masks_ms = milliseconds(masks_done - start);
+    timings_.composite_ms = milliseconds(std::chrono::steady_clock::now() - masks_done);
     return row_;
 }
 

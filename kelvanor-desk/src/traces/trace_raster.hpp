@@ -71,6 +71,12 @@ struct LayerMasks {
     AlphaMask fill;
 };
 
+// Where the last render's time went, wall clock.
+struct RasterTimings {
+    double masks_ms = 0.0;      // decimating and drawing the layers that changed
+    double composite_ms = 0.0;  // clearing the row and tinting the masks into it
+};
+
 // Point budget of one lap series: one point per device pixel, 2 to 8192, halved in compact mode.
 std::uint64_t point_budget(float width, float scale_factor, bool compact);
 
@@ -83,6 +89,7 @@ class TraceRowRaster {
     std::uint64_t rasterised_layers() const { return rasterised_; }
     // Forgets layers not drawn in the last render.
     void drop_unused();
+    const RasterTimings& last_timings() const { return timings_; }
 
   private:
     std::optional<std::pair<double, double>> window_needed(const TraceLayerInput& layer,
@@ -93,6 +100,7 @@ class TraceRowRaster {
     std::shared_ptr<kui::ImageData> row_;
     std::vector<std::uint64_t> used_;
     std::uint64_t rasterised_ = 0;
+    RasterTimings timings_;
 };
 
 // Rasterises the masks of one layer for the given window, reusing the buffers of `recycled`.

@@ -71,7 +71,8 @@ void install_stand_in_plot_rows(kui::App& app, std::shared_ptr<int> refreshes) {
                     [refreshes](kui::App&) {
                         if (refreshes)
                             ++*refreshes;
-                    }};
+                    },
+                .lay_out = {}};
         }});
 }
 

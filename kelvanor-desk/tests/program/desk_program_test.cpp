@@ -98,9 +98,15 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     for (const auto& feature : *capabilities) {
         features.push_back(feature.at("id").get<std::string>());
     }
-    EXPECT_EQ(features, (std::vector<std::string>{"app_settings", "commands", "lap_selection",
-                                                  "reference", "responsiveness", "script_settings",
-                                                  "selection", "state", "unit_system"}));
+    EXPECT_EQ(features,
+              (std::vector<std::string>{
+                  "analysis",         "app_settings",  "commands",      "cursor",
+                  "lap_presentation", "lap_selection", "layout",        "playback",
+                  "plot_axis",        "plot_trace",    "reference",     "responsiveness",
+                  "script_settings",  "scripts",       "selection",     "state",
+                  "telemetry",        "unit_system",   "widget_events", "widget_histogram",
+                  "widget_scatter",   "widget_stint",  "widget_table",  "widget_track_map",
+                  "widget_value",     "workspace"}));
 
     // The state areas are published once the program runs.
     application::Outcome settings;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -66,6 +67,48 @@ struct LiveLapFixture : ::testing::Test {
         EXPECT_EQ(series->segments(), full->series.segments());
     }
 };
+
+TEST_F(LiveLapFixture, LapChangesConcernOnlyTracesThatDrawTheLap) {
+    ChannelTrace trace = speed_trace();
+    const std::uint64_t started = trace.computations_started();
+    LapChange elsewhere;
+    elsewhere.lap_id = 12345;
+    elsewhere.revision = 7;
+    EXPECT_FALSE(trace.handle_lap_change(elsewhere)) << "neither drawn nor the reference lap";
+    EXPECT_TRUE(trace.handle_lap_change(grow(60))) << "drawn: extended in place";
+    EXPECT_EQ(trace.computations_started(), started);
+    ASSERT_NE(trace.lap_series(live), nullptr);
+    expect_equals_full_computation(trace);
+}
+
+TEST_F(LiveLapFixture, ScriptedChannelsRefreshAtMostOnceASecondForTheirLiveOuting) {
+    telemetry::scripting::ScriptedMathChannel script;
+    script.name = "doubled";
+    PersistedTelemetryPlotChannel record;
+    record.channel = telemetry::scripting::MathChannel::scripted(std::move(script));
+    ChannelTrace trace(record, true, app.app(), environment);
+    app.run_until_parked();
+    environment.outings[kLiveId] = 5;
+
+    LapChange other_lap;  // another lap of the same live outing
+    other_lap.lap_id = 4242;
+    other_lap.outing_id = 5;
+    other_lap.revision = 1;
+    EXPECT_TRUE(trace.handle_lap_change(other_lap)) << "the first change refreshes at once";
+    environment.now += 300;
+    EXPECT_FALSE(trace.handle_lap_change(grow(60))) << "within the second: held back";
+    EXPECT_TRUE(trace.retry_pending());
+    environment.now += 200;
+    EXPECT_FALSE(trace.handle_lap_change(grow(60)));
+    environment.now += 600;  // 1.1 s after the refresh
+    EXPECT_TRUE(trace.handle_lap_change(grow(60)));
+    EXPECT_FALSE(trace.retry_pending());
+    LapChange unrelated = other_lap;
+    unrelated.outing_id = 6;
+    environment.now += 2000;
+    EXPECT_FALSE(trace.handle_lap_change(unrelated)) << "another outing's lap";
+    app.run_until_parked();
+}
 
 TEST_F(LiveLapFixture, AppendsGrowTheSeriesInPlace) {
     ChannelTrace trace = speed_trace();

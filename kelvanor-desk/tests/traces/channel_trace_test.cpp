@@ -48,6 +48,34 @@ TEST_F(TraceFixture, LoadsEachDrawnLapOnceAndAnUnchangedRefreshCostsNothing) {
     EXPECT_EQ(trace.version(), version);
 }
 
+TEST_F(TraceFixture, DrawingAllLapsAddsTheEnabledOutingsLapsAtMost128) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    EXPECT_FALSE(trace.sync_extra_laps()) << "a trace of the selected laps has no extra laps";
+    trace.set_laps(DrawnLaps::All);
+    ASSERT_TRUE(trace.sync_extra_laps());
+    EXPECT_EQ(trace.extra_laps(), environment.all);
+    EXPECT_EQ(trace.drawn_laps().size(), environment.all.size()) << "selected laps are not twice";
+    EXPECT_EQ(trace.computations_started(), environment.all.size());
+    app.run_until_parked();
+    EXPECT_NE(trace.lap_series(environment.all.back()), nullptr);
+    EXPECT_FALSE(trace.sync_extra_laps()) << "the same laps in the same order change nothing";
+
+    std::vector<TraceLap> many;
+    for (std::uint64_t id = 1; id <= 200; ++id)
+        many.push_back({TraceLapKind::Recorded, id});
+    environment.enabled = many;
+    ASSERT_TRUE(trace.sync_extra_laps());
+    EXPECT_EQ(trace.extra_laps().size(), 128u);
+    EXPECT_EQ(trace.extra_laps().back().identity, 128u);
+
+    trace.set_laps(DrawnLaps::Selected);
+    EXPECT_TRUE(trace.sync_extra_laps());
+    EXPECT_TRUE(trace.extra_laps().empty());
+    EXPECT_EQ(trace.drawn_laps(), environment.selected);
+    EXPECT_FALSE(trace.sync_extra_laps());
+}
+
 TEST_F(TraceFixture, UnitSystemAndReferenceLapChangesRecomputeExactlyOnce) {
     ChannelTrace trace = trace_of(BaseChannel::Speed);
     app.run_until_parked();
@@ -155,6 +183,32 @@ TEST_F(TraceFixture, DrawnLapsPutTheSelectedReferenceFirstOnce) {
     trace.set_fixed_laps(std::vector{environment.all[3]});
     EXPECT_EQ(trace.drawn_laps(), std::vector{environment.all[3]});
     EXPECT_EQ(trace.computations_started(), 0u) << "a staged trace loads nothing by itself";
+}
+
+TEST_F(TraceFixture, FixedLapsAndTheReferenceLapStartANewGenerationOnlyWhenTheyChange) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    EXPECT_FALSE(trace.any_lap_loading());
+    const std::uint64_t generation = trace.generation();
+    trace.sync_reference_lap();
+    EXPECT_EQ(trace.generation(), generation) << "no reference before, none now";
+    environment.reference = environment.all[0];
+    trace.sync_reference_lap();
+    EXPECT_EQ(trace.generation(), generation + 1);
+    trace.sync_reference_lap();
+    EXPECT_EQ(trace.generation(), generation + 1) << "the same reference again";
+    EXPECT_TRUE(trace.any_lap_loading()) << "every lap computes again";
+    app.run_until_parked();
+
+    const std::uint64_t started = trace.computations_started();
+    trace.set_fixed_laps(std::vector{environment.all[1], environment.all[0]});
+    EXPECT_EQ(trace.generation(), generation + 2);
+    EXPECT_GT(trace.computations_started(), started) << "another order is another list";
+    trace.set_fixed_laps(std::vector{environment.all[1], environment.all[0]});
+    EXPECT_EQ(trace.generation(), generation + 2);
+    trace.replace_fixed_laps(std::nullopt);
+    EXPECT_EQ(trace.generation(), generation + 3);
+    app.run_until_parked();
 }
 
 TEST_F(TraceFixture, RetiredTracesIgnoreLateResults) {

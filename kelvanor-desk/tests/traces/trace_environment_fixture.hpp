@@ -25,8 +25,10 @@ class FakeEnvironment final : public TraceEnvironment {
             }
         }
         selected = {all.at(0), all.at(1)};
+        enabled = all;
     }
     std::vector<TraceLap> selected_laps() const override { return selected; }
+    std::vector<TraceLap> all_laps() const override { return enabled; }
     std::optional<TraceLap> reference_lap() const override { return reference; }
     LapAxis x_axis() const override { return axis; }
     UnitSet unit_system() const override { return units; }
@@ -35,6 +37,10 @@ class FakeEnvironment final : public TraceEnvironment {
         return found == laps.end() ? std::nullopt : std::optional(found->second);
     }
     LapAlignment alignment(const TraceLap&) const override { return {}; }
+    std::optional<std::uint64_t> outing_of(const TraceLap& lap) const override {
+        const auto found = outings.find(lap.identity);
+        return found == outings.end() ? std::optional<std::uint64_t>(0) : found->second;
+    }
     std::uint64_t now_ms() const override { return now; }
     void request_redraw() override { ++redraws; }
     std::optional<LapChange> changes_since(const TraceLap&, std::uint64_t revision) const override {
@@ -49,12 +55,14 @@ class FakeEnvironment final : public TraceEnvironment {
     std::map<std::uint64_t, LapData> laps;
     std::vector<TraceLap> all;
     std::vector<TraceLap> selected;
+    std::vector<TraceLap> enabled;  // the laps of the enabled outings
     std::optional<TraceLap> reference;
     LapAxis axis = LapAxis::Distance;
     UnitSet units = UnitSet::Metric;
     std::uint64_t now = 10'000;
     int redraws = 0;
-    std::map<std::uint64_t, LapChange> merged;  // by the revision the change starts from
+    std::map<std::uint64_t, std::uint64_t> outings;  // lap identity -> outing id; others 0
+    std::map<std::uint64_t, LapChange> merged;       // by the revision the change starts from
 };
 
 }  // namespace kelvanor::desk::traces::test

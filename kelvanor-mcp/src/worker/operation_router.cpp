@@ -5,7 +5,9 @@
 
 #include "kelvanor-analysis-core/scripts/analysis_script.hpp"
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
+#include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
@@ -49,6 +51,14 @@ Outcome evaluate(const AnalysisRequest& request, WorkerSession&, ExecutionTime r
     return analysis::evaluate_analysis_script(request.source, request.context, routing_start);
 }
 
+Outcome telemetry_optimal(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_optimal(session.telemetry, request.context);
+}
+
+Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return encode_capture_frame(request.context);
+}
+
 Outcome validate(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return analysis::validate_library_script(request.source, request.context);
 }
@@ -65,9 +75,9 @@ constexpr std::array<Route, 22> routes = {{
     {"track_library", not_in_this_build},
     {"__recorded_raw", not_in_this_build},
     {"telemetry_batch", telemetry_batch},
-    {"__encode_capture", not_in_this_build},
+    {"__encode_capture", encode_capture},
     {"__recorded_export", not_in_this_build},
-    {"telemetry_optimal", not_in_this_build},
+    {"telemetry_optimal", telemetry_optimal},
     {"__recorded_inspect", not_in_this_build},
     {"telemetry_detector", not_in_this_build},
     {"telemetry_evaluate", not_in_this_build},
@@ -131,10 +141,17 @@ AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uui
     return dispatch_analysis_operation(request, worker_instance, session);
 }
 
-AnalysisResult handle_fragment_request(const application::records::worker::FragmentInput& fragment,
-                                       const Uuid& worker_instance, WorkerSession& session) {
+AnalysisResult handle_fragment_requests(
+    const std::vector<application::records::worker::FragmentInput>& fragments,
+    const Uuid& worker_instance, WorkerSession& session) {
     const auto started = std::chrono::steady_clock::now();
-    Outcome outcome = handle_telemetry_fragment(session.telemetry, fragment);
+    Outcome outcome = Json(nullptr);
+    for (const auto& fragment : fragments) {
+        outcome = handle_telemetry_fragment(session.telemetry, fragment);
+        if (!outcome) {
+            break;
+        }
+    }
     return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
 }
 

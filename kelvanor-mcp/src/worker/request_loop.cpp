@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "kelvanor-application/ipc/frame_io.hpp"
+#include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-mcp/worker/background_mode.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/operation_router.hpp"
@@ -18,6 +19,9 @@ namespace {
 using application::ErrorCode;
 using application::IpcStream;
 using application::Task;
+using application::records::worker::FragmentInput;
+using application::records::worker::is_binary_fragment_frame;
+using application::records::worker::read_binary_fragments;
 
 // The reply of a request that could not run because background mode could
 // not be entered.
@@ -68,9 +72,17 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
         if (!body) {
             break;
         }
-        auto fragment = read_fragment_request(*body);
+        std::optional<std::vector<FragmentInput>> fragments;
         std::expected<AnalysisRequest, std::string> request;
-        if (!fragment) {
+        if (is_binary_fragment_frame(*body)) {
+            fragments = read_binary_fragments(*body);
+            if (!fragments) {
+                break;
+            }
+        } else if (auto fragment = read_fragment_request(*body)) {
+            fragments.emplace();
+            fragments->push_back(std::move(*fragment));
+        } else {
             request = decode_analysis_request(*body);
             if (!request) {
                 break;
@@ -87,8 +99,8 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
             }
         }
         if (!result) {
-            result = fragment ? handle_fragment_request(*fragment, worker_instance, session)
-                              : handle_analysis_request(*request, worker_instance, session);
+            result = fragments ? handle_fragment_requests(*fragments, worker_instance, session)
+                               : handle_analysis_request(*request, worker_instance, session);
         }
         if (!co_await write_reply(output, *result) || !options.persistent) {
             break;

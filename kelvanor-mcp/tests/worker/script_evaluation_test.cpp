@@ -40,8 +40,11 @@ TEST(ScriptEvaluation, RunawayAndFaultyScriptsAreRefusedAndTheWorkerServesOn) {
         {"data.workspace.pages = nil\nreturn 1", "invalid_arguments", nullptr},
         {"return (", "invalid_arguments", nullptr},
     };
+    // The time limit counts the worker's CPU time, so on a busy machine the reply to a script that
+    // never ends comes long after ten seconds of wall time.
+    constexpr auto past_the_limits = std::chrono::minutes(3);
     for (const Case& c : cases) {
-        Json reply = worker.request("evaluate", workspace_context, c.source);
+        Json reply = worker.request("evaluate", workspace_context, c.source, past_the_limits);
         ASSERT_TRUE(reply["error"].is_object()) << c.source << reply.dump();
         EXPECT_EQ(reply["error"]["code"], c.code) << c.source;
         if (c.message != nullptr) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 #include "worker_process.hpp"
@@ -342,6 +344,106 @@ TEST(TelemetryQuery, ResampledAndPlotSeriesFollowTheRecordedSamples) {
                                                                {"channels", names_json(floats)}}));
     EXPECT_EQ(refused["error"]["message"],
               "Use at least two display points and an offset inside the snapshot.");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+TEST(TelemetryQuery, InspectDescribesEveryChannelAndThePredefinedOnes) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 8);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(outing.storage);
+    const Json inspection = worker.value_of(
+        "telemetry", query_of(outing.id, outing.boundary, {{"query", "inspect"}}))["result"];
+    EXPECT_EQ(inspection["samples"], file.sample_count());
+    EXPECT_FALSE(inspection.contains("math_channels"));
+    const auto channels = file.channels();
+    ASSERT_EQ(inspection["channels"].size(), channels.size());
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const Json& entry = inspection["channels"][i];
+        EXPECT_EQ(entry["name"], channel_json(channels[i])) << i;
+        ids.insert(entry["id"].get<std::string>());
+    }
+    EXPECT_EQ(ids.size(), channels.size());  // every channel its own id
+    const Json& predefined = inspection["predefined"];
+    ASSERT_EQ(predefined.size(), 26u);
+    EXPECT_EQ(predefined[0]["name"], "speed");
+    EXPECT_EQ(predefined[0]["availability"], "available_by_mapping");
+    EXPECT_EQ(predefined[18]["name"], "delta_t");
+    EXPECT_EQ(predefined[18]["availability"], "unavailable");
+    EXPECT_EQ(predefined[18]["reason"], "A reference lap is required");
+    EXPECT_EQ(predefined[18]["unit"], Json({{"Time", "Seconds"}}));
+    EXPECT_EQ(predefined[17]["reason"], "Track geometry is required");
+    EXPECT_EQ(inspection["channel_configuration"]["sample_time_unit"], "s");
+    EXPECT_EQ(inspection["logical_session"].size(), 16u);
+
+    // Math channel descriptions come back in request order.
+    Json with_math = query_of(outing.id, outing.boundary, {{"query", "inspect"}});
+    with_math["math_channels"] = Json::array({{{"name", "a"}}, {{"name", "b"}}});
+    const Json described = worker.value_of("telemetry", with_math)["result"];
+    EXPECT_EQ(described["math_channels"], with_math["math_channels"]);
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+// A math channel of twice the outing time at every sample.
+Json doubled_time(const std::string& name) {
+    return {{"name", name},
+            {"path", name + ".luau"},
+            {"source", "return { name = \"" + name +
+                           "\", kind = \"math\", unit = \"s\",\n"
+                           "  on_sample = function(state, sample, emit)\n"
+                           "    emit { timestamp = sample.time, value = sample.time * 2 }\n"
+                           "  end }\n"}};
+}
+
+TEST(TelemetryQuery, RequestMathChannelsAreReadLikeRecordedOnes) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "vbo/25IR05_RdAm_FP1_Run05_TL.vbo", 9);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(outing.storage);
+    Json query = raw_query(outing, 200, 50, {{"math", "twice"}});
+    query["math"] = Json::array({doubled_time("twice")});
+    const Json reply = worker.value_of("telemetry", query);
+    ASSERT_TRUE(reply.contains("math"));
+    ASSERT_EQ(reply["math"].size(), 1u);
+    const Json& description = reply["math"][0];
+    EXPECT_EQ(description["name"], "twice");
+    EXPECT_EQ(description["channel"], Json({{"system", "math"}, {"name", "twice"}}));
+    EXPECT_EQ(description["value_count"], file.sample_count());
+    EXPECT_EQ(description["evaluation"], "replayed_from_outing_start");
+    const Json& values = reply["result"]["columns"][0]["values"];
+    ASSERT_EQ(values.size(), 50u);
+    for (std::size_t row = 0; row < 50; row += 7) {
+        EXPECT_NEAR(values[row].get<double>(), 2.0 * file.time_at_sample(200 + row), 1e-9);
+    }
+    // Without math the channel is not there, and the reply has no "math".
+    const Json plain = worker.request("telemetry", raw_query(outing, 200, 50, {{"math", "twice"}}));
+    EXPECT_EQ(plain["error"]["message"], "Recorded channel 'math::twice' is unavailable.");
+    Json laps = query_of(outing.id, outing.boundary,
+                         {{"query", "laps"}, {"offset", 0}, {"limit", 4}, {"sectors", false}});
+    EXPECT_FALSE(worker.value_of("telemetry", laps).contains("math"));
+
+    // Eight are evaluated, nine refused.
+    Json eight = raw_query(outing, 0, 10, {{"math", "m7"}});
+    for (int i = 0; i < 8; ++i) {
+        eight["math"].push_back(doubled_time("m" + std::to_string(i)));
+    }
+    Json nine = eight;
+    nine["math"].push_back(doubled_time("m8"));
+    EXPECT_EQ(worker.value_of("telemetry", eight)["math"].size(), 8u);
+    EXPECT_EQ(worker.request("telemetry", nine)["error"]["message"],
+              "Select at most 8 math channels per request.");
+    Json broken = raw_query(outing, 0, 10, {{"math", "x"}});
+    broken["math"] = Json::array({{{"name", "x"}, {"source", "return 5"}}});
+    EXPECT_EQ(worker.request("telemetry", broken)["error"]["code"], "invalid_arguments");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
@@ -109,9 +110,9 @@ std::optional<Json> WorkerProcess::receive(std::chrono::milliseconds wait) {
 }
 
 Json WorkerProcess::request(std::string_view operation, const Json& context,
-                            std::string_view source) {
+                            std::string_view source, std::chrono::milliseconds wait) {
     send(operation, context, source);
-    auto reply = receive();
+    auto reply = receive(wait);
     if (!reply) {
         ADD_FAILURE() << "no reply to " << operation;
         return Json::object();
@@ -199,6 +200,58 @@ AdmittedBoundary admit_recorded_file(WorkerProcess& worker, const Uuid& source,
             worker.value_of("__input",
                             fragment_message(source, ordinal, revision, **chunk, offset));
         }
+    }
+    return {ordinal, revision};
+}
+
+AdmittedBoundary admit_recorded_file_in_binary(WorkerProcess& worker, const Uuid& source,
+                                               const telemetry::StorageHandle& storage,
+                                               std::size_t frame_limit) {
+    namespace records = application::records::worker;
+    auto snapshot = telemetry::RecordedSnapshot::capture(storage, source.bytes);
+    if (!snapshot) {
+        ADD_FAILURE() << "the file cannot be captured: " << snapshot.error();
+        return {};
+    }
+    worker.value_of("__input", {{"kind", "begin"},
+                                {"source", source.to_string()},
+                                {"header", snapshot->header_json()},
+                                {"through", 0}});
+    const std::uint64_t revision = snapshot->header().revision;
+    std::uint64_t ordinal = 0;
+    std::string body;
+    auto send = [&] {
+        worker.send_bytes(frame(body));
+        const auto reply = worker.receive();
+        EXPECT_TRUE(reply && (*reply)["error"].is_null()) << (reply ? reply->dump() : "none");
+        body.clear();
+    };
+    while (true) {
+        auto chunk = snapshot->next_chunk();
+        if (!chunk || !*chunk) {
+            break;
+        }
+        ++ordinal;
+        const auto& bytes = **chunk;
+        for (std::size_t offset = 0; offset == 0 || offset < bytes.size();
+             offset += fragment_bytes) {
+            const std::size_t length = std::min(fragment_bytes, bytes.size() - offset);
+            if (!body.empty() && body.size() + length + 64 > frame_limit) {
+                send();
+            }
+            records::write_binary_fragment(
+                body, {.source = source,
+                       .ordinal = ordinal,
+                       .decision = application::InputDecision::accepted,
+                       .native_revision = revision,
+                       .offset = offset,
+                       .total = bytes.size(),
+                       .bytes = std::vector<std::uint8_t>(bytes.begin() + offset,
+                                                          bytes.begin() + offset + length)});
+        }
+    }
+    if (!body.empty()) {
+        send();
     }
     return {ordinal, revision};
 }

@@ -30,7 +30,8 @@ class WorkerProcess {
     // The next reply frame; none at the end of the output or after the wait.
     std::optional<Json> receive(std::chrono::milliseconds wait = std::chrono::seconds(20));
     // Sends one request and returns its reply (an empty object when none came).
-    Json request(std::string_view operation, const Json& context, std::string_view source = "");
+    Json request(std::string_view operation, const Json& context, std::string_view source = "",
+                 std::chrono::milliseconds wait = std::chrono::seconds(20));
     // The reply's value; records a test failure when the reply carries an error.
     Json value_of(std::string_view operation, const Json& context);
 
@@ -61,6 +62,12 @@ struct AdmittedBoundary {
 };
 AdmittedBoundary admit_recorded_file(WorkerProcess& worker, const Uuid& source,
                                      const telemetry::StorageHandle& storage);
+
+// The same admission with the record fragments in binary frames of at most
+// `frame_limit` bytes, each answered with one acknowledgement.
+AdmittedBoundary admit_recorded_file_in_binary(WorkerProcess& worker, const Uuid& source,
+                                               const telemetry::StorageHandle& storage,
+                                               std::size_t frame_limit);
 
 // A query object over an admitted source.
 Json query_of(const Uuid& source, const AdmittedBoundary& boundary, Json kind);

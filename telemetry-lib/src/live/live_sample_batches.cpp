@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "live/live_column_room.hpp"
 #include "telemetry-lib/live/live_outing.hpp"
 
 namespace kelvanor::telemetry {
@@ -278,62 +279,80 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::append_
     return change;
 }
 
-std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drained& drained) {
-    make_room_for(drained.rows.size());
-    StorageWriteGuard guard = storage_.write();
-    TelemetryFileState& state = guard.state();
-    const std::uint64_t start = state.sample_count();
+namespace {
+
+std::expected<void, LiveStreamError> check_appended_order(std::span<const AklnSampleRow> rows,
+                                                          const TelemetryFileState& state,
+                                                          std::size_t distance_channel) {
     double last_time = state.timestamps->empty() ? -INFINITY : state.timestamps->back();
-    const ChannelValues& distance_column = (*state.channels)[distance_channel_].values;
+    const ChannelValues& distance_column = (*state.channels)[distance_channel].values;
     std::optional<double> last_distance;
     if (auto last = distance_column.present().last()) {
         last_distance = distance_column.float_at(*last);
     }
-    for (const AklnSampleRow& row : drained.rows) {
+    for (const AklnSampleRow& row : rows) {
         if (!std::isfinite(row.time) || row.time < last_time) {
             return std::unexpected(LiveStreamError::timestamp_not_monotonic(row.id, row.time));
         }
         last_time = row.time;
-        if (const auto d = float_of(row.values[distance_channel_])) {
+        if (const auto d = float_of(row.values[distance_channel])) {
             if (!std::isfinite(*d) || (last_distance && *d < *last_distance)) {
                 return std::unexpected(LiveStreamError::distance_not_monotonic(row.id, *d));
             }
             last_distance = d;
         }
     }
-    SamplesChange change;
-    change.revision_before = state.revision;
-    state.revision = grown(state.revision);
-    change.revision_after = state.revision;
-    auto& times = make_unique_value(state.timestamps);
-    auto& ids = make_unique_value(state.sample_ids);
-    auto& revisions = make_unique_value(state.sample_revisions);
-    std::vector<TelemetryChannel>& channels = state.channels_for_append();
-    VideoPositions* video =
-        state.video_positions ? &make_unique_value(state.video_positions) : nullptr;
-    for (const AklnSampleRow& row : drained.rows) {
-        times.push_back(row.time);
-        ids.push_back(row.id);
-        revisions.push_back(row.revision);
-        if (video) {
-            video->push_back(row.video ? std::optional<VideoPosition>({std::nullopt, *row.video})
-                                       : std::nullopt);
+    return {};
+}
+
+}  // namespace
+
+// This outing is the only writer of its samples, so what a read hold shows
+// of them stays true until it writes: the order checks and the room for the
+// rows are taken from a read hold, the rows arranged by column and the room
+// copied with no hold, and the write hold only swaps pointers and copies whole
+// column pieces.
+std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drained& drained) {
+    const std::span<const AklnSampleRow> rows = drained.rows;
+    std::optional<ColumnRoom> room;
+    ColumnShape shape;
+    {
+        const StorageReadGuard guard = storage_.read();
+        if (auto order = check_appended_order(rows, guard.state(), distance_channel_); !order) {
+            return std::unexpected(order.error());
         }
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            push_value(channels[c].values, row.values[c]);
-        }
+        shape = ColumnShape::of(guard.state());
+        room.emplace(guard.state(), rows.size());
     }
-    if (!drained.segment_starts.empty()) {
-        auto& gaps = make_unique_value(state.discontinuities);
-        for (std::size_t s : drained.segment_starts) {
-            gaps.push_back(start + s);
-            widen(change.segment_starts, start + s);
+    const AppendedColumns columns = arrange_by_column(rows, shape);
+    room->copy();
+    SamplesChange change;
+    std::uint64_t start = 0;
+    {
+        StorageWriteGuard guard = storage_.write();
+        TelemetryFileState& state = guard.state();
+        start = state.sample_count();
+        room->install(state);
+        append_columns(state, columns);
+        if (!drained.segment_starts.empty()) {
+            auto& gaps = make_unique_value(state.discontinuities);
+            for (std::size_t s : drained.segment_starts) {
+                gaps.push_back(start + s);
+            }
         }
+        change.revision_before = state.revision;
+        state.revision = grown(state.revision);
+        change.revision_after = state.revision;
+    }
+    for (std::size_t s : drained.segment_starts) {
+        widen(change.segment_starts, start + s);
+    }
+    if (change.segment_starts) {
         widen(pending_segment_starts_, change.segment_starts);
     }
-    const PositionRange appended{start, start + drained.rows.size() - 1};
+    const PositionRange appended{start, start + rows.size() - 1};
     change.rows.emplace_back(appended);
-    for (std::size_t c = 0; c < channels.size(); ++c) {
+    for (std::size_t c = 0; c < columns.channels.size(); ++c) {
         change.channel_ranges[c] = appended;
     }
     change.timestamps = appended;
@@ -341,7 +360,7 @@ std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drai
     if (latitude_channel_ && longitude_channel_) {
         change.position = appended;
     }
-    if (video) {
+    if (shape.has_video) {
         change.video = appended;
     }
     return change;

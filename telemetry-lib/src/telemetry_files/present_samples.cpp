@@ -279,6 +279,12 @@ std::vector<std::uint64_t> PresentSamples::indices() const {
 }
 
 void PresentSamples::push_back(bool present) {
+    // An empty set starts again in the form its first sample calls for: a
+    // column that starts empty and streams in with every sample present then
+    // needs no bitmap, and pieces of it append in constant time.
+    if (length_ == 0 && form_ != Form::All) {
+        *this = PresentSamples();
+    }
     if (present) {
         if (count_ == 0) {
             first_ = length_;

@@ -52,17 +52,33 @@ void WorkerTeam::serve() {
     }
 }
 
-void WorkerTeam::run(std::size_t count, const std::function<void(std::size_t)>& work) {
+void WorkerTeam::begin(const std::function<void(std::size_t)>* work, std::size_t count) {
     {
         std::lock_guard lock(mutex_);
-        work_ = &work;
+        work_ = work;
         count_ = count;
         next_ = 0;
         unfinished_ = count;
         ++step_;
     }
     changed_.notify_all();
+}
+
+void WorkerTeam::run(std::size_t count, const std::function<void(std::size_t)>& work) {
+    begin(&work, count);
     take_pieces();
+    wait();
+}
+
+void WorkerTeam::start(std::size_t count, std::function<void(std::size_t)> work) {
+    started_work_ = std::move(work);
+    begin(&started_work_, count);
+    if (threads_.empty()) {
+        take_pieces();
+    }
+}
+
+void WorkerTeam::wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return unfinished_ == 0; });
     work_ = nullptr;

@@ -28,14 +28,21 @@ class WorkerTeam {
     // thread, and returns when all have finished. Pieces must not depend on
     // each other.
     void run(std::size_t count, const std::function<void(std::size_t)>& work);
+    // The same step on the team's threads alone, returning at once so that the
+    // caller can prepare the next one; wait() ends it. A team without threads
+    // runs the step on the caller before returning.
+    void start(std::size_t count, std::function<void(std::size_t)> work);
+    void wait();
 
   private:
+    void begin(const std::function<void(std::size_t)>* work, std::size_t count);
     void serve();
     void take_pieces();
 
     std::mutex mutex_;
     std::condition_variable changed_;
     const std::function<void(std::size_t)>* work_ = nullptr;
+    std::function<void(std::size_t)> started_work_;
     std::size_t count_ = 0;
     std::size_t next_ = 0;
     std::size_t unfinished_ = 0;

@@ -90,8 +90,8 @@ TEST(ReferenceLapChannels, ASmoothedDeltaTIsSmoothedOverTheLapAgainstItsReferenc
         ASSERT_TRUE((*smoothed)[i]) << i;
         EXPECT_NEAR(*(*smoothed)[i], *(*delta)[i], 0.05) << i;
     }
-    EXPECT_FALSE(compute_channel_input(MathChannel::smoothed(ComputedChannel::DeltaT, 0.5), faster,
-                                       {}))
+    EXPECT_FALSE(
+        compute_channel_input(MathChannel::smoothed(ComputedChannel::DeltaT, 0.5), faster, {}))
         << "no reference, no delta";
 }
 

@@ -204,5 +204,50 @@ TEST(BlockIndex, WrongIndexFallsBackToTheWholeStream) {
                      .has_value());
 }
 
+// An inner block ends byte-aligned with no final block; only the last block
+// ends the stream; and each fills exactly its output.
+TEST(BlockInflater, EachBlockMustEndAsItsPlaceInTheStreamSays) {
+    const auto data = mixed_data(300'000);
+    std::vector<ParallelDeflater::BlockSizes> sizes;
+    const auto region = with_index(data, 65'536, &sizes);
+    ASSERT_GE(sizes.size(), 3u);
+    std::size_t last_in = 0;
+    std::size_t last_out = 0;
+    for (std::size_t b = 0; b + 1 < sizes.size(); ++b) {
+        last_in += sizes[b].compressed;
+        last_out += sizes[b].uncompressed;
+    }
+    const std::span<const std::uint8_t> first(region.data(), sizes[0].compressed);
+    const std::span<const std::uint8_t> last(region.data() + last_in, sizes.back().compressed);
+    struct Case {
+        const char* name;
+        std::span<const std::uint8_t> in;
+        std::size_t out_size;
+        bool as_last;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"inner block", first, sizes[0].uncompressed, false, true},
+        {"inner block taken as the last", first, sizes[0].uncompressed, true, false},
+        {"inner block with room to spare", first, sizes[0].uncompressed + 1, false, false},
+        {"inner block short of room", first, sizes[0].uncompressed - 1, false, false},
+        {"inner block cut short", first.first(first.size() - 1), sizes[0].uncompressed, false,
+         false},
+        {"last block", last, sizes.back().uncompressed, true, true},
+        {"last block taken as an inner one", last, sizes.back().uncompressed, false, false},
+    };
+    BlockInflater inflater;
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> out(c.out_size);
+        EXPECT_EQ(inflater.inflate_exactly(c.in, out.data(), out.size(), c.as_last), c.ok)
+            << c.name;
+        if (c.ok) {
+            const std::size_t from = c.as_last ? last_out : 0;
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin() + static_cast<long>(from)))
+                << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::kln

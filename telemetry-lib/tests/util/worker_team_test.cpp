@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace kelvanor::telemetry {
@@ -25,6 +26,36 @@ TEST(WorkerTeam, ATeamForOnePieceRunsOnTheCaller) {
     int sum = 0;  // no other thread may touch it
     team.run(5, [&](std::size_t i) { sum += static_cast<int>(i); });
     EXPECT_EQ(sum, 10);
+}
+
+// A started step runs while the caller goes on: its pieces wait for what the
+// caller does after start returns, which a step the caller joined would never see.
+TEST(WorkerTeam, AStartedStepRunsWhileTheCallerGoesOn) {
+    if (std::thread::hardware_concurrency() < 2) {
+        GTEST_SKIP() << "one core: the team has no threads of its own";
+    }
+    WorkerTeam team(8);
+    for (int step = 0; step < 3; ++step) {
+        std::atomic<bool> released{false};
+        std::atomic<int> finished{0};
+        team.start(8, [&](std::size_t) {
+            while (!released.load()) {
+                std::this_thread::yield();
+            }
+            ++finished;
+        });
+        released = true;
+        team.wait();
+        EXPECT_EQ(finished.load(), 8) << "step " << step;
+    }
+}
+
+TEST(WorkerTeam, AStepStartedOnATeamWithoutThreadsIsDoneAtOnce) {
+    WorkerTeam team(1);
+    int sum = 0;
+    team.start(5, [&](std::size_t i) { sum += static_cast<int>(i); });
+    EXPECT_EQ(sum, 10);
+    team.wait();
 }
 
 }  // namespace

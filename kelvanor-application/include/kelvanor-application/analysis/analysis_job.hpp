@@ -52,6 +52,9 @@ struct SourceSnapshot {
     Json header;
     std::uint64_t through = 0;
     std::optional<std::uint64_t> native_revision;
+    // The analysis context the job's queries carry: a worker that already holds the source
+    // under this context keeps it instead of being sent it again.
+    std::optional<std::uint64_t> context_revision;
     std::optional<telemetry::StorageHandle> completed;
 };
 

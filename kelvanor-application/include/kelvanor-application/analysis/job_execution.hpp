@@ -31,9 +31,9 @@ Task<std::expected<Json, ApplicationError>> send_input(const JobHandles& job, Wo
                                                        Json message);
 
 // Brings the worker's copy of the source up to the snapshot's boundary: begin,
-// then every record after the one the worker acknowledges, in fragments.
-Task<std::expected<void, ApplicationError>> transfer_recorded_input(const JobHandles& job,
-                                                                    WorkerProcess& worker,
-                                                                    const SourceSnapshot& source);
+// then every record after the one the worker acknowledges, in fragments. Gives the number of
+// records sent (none when the worker already held them all).
+Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
+    const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source);
 
 }  // namespace kelvanor::application

@@ -62,6 +62,14 @@ class AnalysisSubmitter {
 std::expected<void, ApplicationError> check_analysis_submission(
     const AnalysisSubmission& submission);
 
+// A worker request that reads no outing (a file inspection, the track
+// library), as a submission of its own.
+AnalysisSubmission isolated_submission(const Uuid& client, WorkerRequest request);
+
+// The answer of an operation handed to the service: the admitted job as
+// {id, state "queued", retry_after_ms 250}, or the service's refusal.
+Outcome queued_job_answer(const std::expected<Uuid, ApplicationError>& job);
+
 // The checks, then the submitter.
 Task<std::expected<Uuid, ApplicationError>> submit_analysis_job(const AnalysisSubmitter& submitter,
                                                                 AnalysisSubmission submission);

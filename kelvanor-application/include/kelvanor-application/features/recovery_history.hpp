@@ -19,6 +19,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/uuid.hpp"
 
 namespace kelvanor::application {
@@ -26,12 +27,14 @@ namespace kelvanor::application {
 inline constexpr std::size_t recovery_entry_limit = 200;
 inline constexpr std::uint64_t recovery_byte_budget = 67'108'864;
 
-// One direction of a workspace change: the recorded call and its change record.
+// One direction of a workspace change: the recorded call, its change record and
+// what the feature's commit participant answered when the change was committed.
 struct WorkspaceRecovery {
     std::string feature;
     std::string operation;
     Json arguments;
     Json change;
+    Payload capture{};
 };
 
 // One direction of a script change: the text the file must hold before (none:
@@ -45,6 +48,9 @@ struct ScriptRecovery {
 
 using RecoveryPayload = std::variant<WorkspaceRecovery, ScriptRecovery>;
 
+// Who made a recorded change, as the history lists it.
+inline constexpr std::string_view recovery_origin_assistant = "assistant";
+
 struct RecoveryEntry {
     std::string label;
     std::shared_ptr<const RecoveryPayload> redo;
@@ -52,7 +58,15 @@ struct RecoveryEntry {
     Uuid id;
     std::uint64_t size = 0;
     bool undoable = true;
+    std::string origin{recovery_origin_assistant};
 };
+
+// What a committed assistant change does to the history once its commit slot is freed.
+struct HistoryReplay {
+    Uuid entry;
+    bool redo = false;
+};
+using HistoryAction = std::variant<std::monostate, RecoveryEntry, HistoryReplay>;
 
 // What the library's write reports: the normalised path and the texts before
 // and after (none: no file).
@@ -87,6 +101,10 @@ class RecoveryHistory {
     std::expected<Uuid, ApplicationError> reserve_assistant_change();
     // Clears the reservation when it is this one.
     void release_assistant_change(const Uuid& reservation);
+    // Under one lock: clears the reservation when it is this one, then records
+    // the entry (RecoveryEntry) or moves the replayed one (HistoryReplay).
+    std::expected<void, ApplicationError> finish_assistant_change(const Uuid& reservation,
+                                                                  HistoryAction action);
 
     // Writes a library script and, when recording and the text changed,
     // records it as an assistant change.
@@ -104,6 +122,9 @@ class RecoveryHistory {
     std::uint64_t charged_bytes() const;
     // The entries from oldest to newest: {id, label, size}.
     Json summary() const;
+    // The assistant's view: {entries: [{id, label, origin}] oldest first,
+    // can_undo, can_redo, recovery_bytes}.
+    Json inspect() const;
 
   private:
     std::expected<void, ApplicationError> record_locked(RecoveryEntry entry);

@@ -11,6 +11,7 @@
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-application/service/admission.hpp"
 #include "kelvanor-application/service/confirmations.hpp"
+#include "kelvanor-application/service/mutation_services.hpp"
 #include "kelvanor-application/service/ui_commit.hpp"
 
 namespace kelvanor::application {
@@ -33,12 +34,14 @@ inline constexpr std::size_t ui_queue_capacity = 32;
 inline constexpr std::size_t native_prompt_queue_capacity = 8;
 
 // The application service's shared context, created once with the service.
-struct ApplicationServiceContext {
+struct ApplicationServiceContext : std::enable_shared_from_this<ApplicationServiceContext> {
     std::shared_ptr<Responsiveness> tracker;
     std::shared_ptr<const OperationRegistry> registry;
     std::shared_ptr<Publication> publication;
     std::shared_ptr<CommandJobRegistry> command_jobs;
     std::shared_ptr<BoundedCommitRunner> commit_runner;
+    // The lane, the publication tracker and the assistant history of every change.
+    std::shared_ptr<MutationServices> mutations = std::make_shared<MutationServices>();
     RequestRateLimiter rate_limiter;
     PendingConfirmations confirmations;
     // Hand-overs to the UI thread (it pops without waiting).

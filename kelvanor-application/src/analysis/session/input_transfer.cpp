@@ -18,7 +18,8 @@ Json begin_message(const SourceSnapshot& source) {
     message["source"] = source.id.to_string();
     message["header"] = source.header;
     message["through"] = source.through;
-    message["context_revision"] = nullptr;
+    message["context_revision"] =
+        source.context_revision ? Json(*source.context_revision) : Json(nullptr);
     return message;
 }
 
@@ -67,9 +68,8 @@ Task<std::expected<Json, ApplicationError>> send_input(const JobHandles& job, Wo
     co_return reply->value.value_or(Json(nullptr));
 }
 
-Task<std::expected<void, ApplicationError>> transfer_recorded_input(const JobHandles& job,
-                                                                    WorkerProcess& worker,
-                                                                    const SourceSnapshot& source) {
+Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
+    const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source) {
     auto begun = co_await send_input(job, worker, begin_message(source));
     if (!begun) {
         co_return std::unexpected(std::move(begun.error()));
@@ -79,7 +79,7 @@ Task<std::expected<void, ApplicationError>> transfer_recorded_input(const JobHan
         co_return std::unexpected(std::move(held.error()));
     }
     if (*held >= source.through) {
-        co_return std::expected<void, ApplicationError>{};
+        co_return 0;
     }
     if (!source.completed) {
         co_return std::unexpected(unavailable("The captured source has no recorded input."));
@@ -91,6 +91,7 @@ Task<std::expected<void, ApplicationError>> transfer_recorded_input(const JobHan
     if (auto sought = snapshot->seek(*held); !sought) {
         co_return std::unexpected(unavailable(sought.error()));
     }
+    std::uint64_t sent_records = 0;
     for (std::uint64_t ordinal = *held + 1; ordinal <= source.through; ++ordinal) {
         auto chunk = snapshot->next_chunk();
         if (!chunk) {
@@ -99,6 +100,7 @@ Task<std::expected<void, ApplicationError>> transfer_recorded_input(const JobHan
         if (!*chunk) {
             break;
         }
+        ++sent_records;
         const std::vector<std::uint8_t>& record = **chunk;
         for (std::size_t offset = 0; offset == 0 || offset < record.size();
              offset += fragment_bytes) {
@@ -109,7 +111,7 @@ Task<std::expected<void, ApplicationError>> transfer_recorded_input(const JobHan
             }
         }
     }
-    co_return std::expected<void, ApplicationError>{};
+    co_return sent_records;
 }
 
 std::expected<std::shared_ptr<const SourceSnapshot>, ApplicationError> capture_source_snapshot(

@@ -91,7 +91,7 @@ Task<Result> transfer_sources(const JobRequest& request, WorkerProcess& worker,
                               const JobHandles& job) {
     for (const auto& source : request.sources) {
         if (auto sent = co_await transfer_recorded_input(job, worker, *source); !sent) {
-            co_return sent;
+            co_return std::unexpected(std::move(sent.error()));
         }
     }
     co_return Result{};

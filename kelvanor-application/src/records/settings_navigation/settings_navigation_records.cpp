@@ -60,7 +60,9 @@ const RecordSpec<Close>& Close::spec() {
 
 const RecordSpec<Inspect>& Inspect::spec() {
     static const auto spec = declare_record<Inspect>(
-        {.name = "Inspect", .identity = "kelvanor_application::settings_navigation::Inspect"}, {});
+        {.name = "Inspect", .identity = "kelvanor_application::settings_navigation::Inspect"},
+        {application::field<&Inspect::allow_older, kinds::Bool>("allow_older",
+                                                                {.defaulted = true})});
     return spec;
 }
 

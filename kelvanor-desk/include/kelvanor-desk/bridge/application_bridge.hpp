@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "kelvanor-application/analysis/analysis_service.hpp"
 #include "kelvanor-application/command_jobs/command_jobs.hpp"
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
@@ -43,6 +44,8 @@ struct ApplicationBridge {
     std::shared_ptr<PublicationScheduler> publications;
     std::shared_ptr<ForegroundCommitLoop> commits;
     std::shared_ptr<ApplicationServiceHost> host;
+    // The analysis job service on the host's loop; none in tests that build a bridge by hand.
+    std::optional<application::AnalysisService> analysis{};
 
     // Stores the switch in the tracker, and when access opens wakes the publication pump (it
     // stays idle while access is closed); does nothing before the bridge exists.

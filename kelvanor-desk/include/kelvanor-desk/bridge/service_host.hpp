@@ -47,6 +47,14 @@ class ApplicationServiceHost {
     static std::unique_ptr<ApplicationServiceHost> start(
         std::shared_ptr<application::ApplicationServiceContext> context,
         std::optional<std::string> endpoint_name, UiPoster post_to_ui, ServiceHostLinks links = {});
+    // A host whose loop does not run yet: services that live on the loop (the analysis job
+    // service, the telemetry sources) are started on its executor before the registry that
+    // needs them is built, then `run` starts the thread.
+    static std::unique_ptr<ApplicationServiceHost> create();
+    asio::any_io_executor executor() { return io_.get_executor(); }
+    void run(std::shared_ptr<application::ApplicationServiceContext> context,
+             std::optional<std::string> endpoint_name, UiPoster post_to_ui,
+             ServiceHostLinks links = {});
     // Stops the loop and joins the thread; the endpoint's socket and lock go with it.
     ~ApplicationServiceHost();
 

@@ -15,10 +15,21 @@
 
 namespace kelvanor::desk {
 
+class TelemetryPlot;
+
 namespace saved = application::records::workspace_document;
 using application::Uuid;
 
 enum class RowKind : std::uint8_t { Plot = 0, Widgets = 1 };
+
+// What the page hands a plot row each frame so that its rows line up: the row's height in
+// logical pixels (none before the page was first laid out), the values column width shared by
+// the page's plots, and where the plot reports the width its own values take.
+struct PlotRowLayout {
+    std::optional<float> height_px;
+    float values_width = 0.0F;
+    std::function<void(float, kui::App&)> report_values_width;
+};
 
 // The plot drawn in a plot row, as the page sees it. The view's entity id is the row's view id.
 struct PlotRowContent {
@@ -27,6 +38,8 @@ struct PlotRowContent {
     std::function<saved::PersistedTelemetryPlot(const kui::App&)> persisted;
     // Asks the plot's traces to reload when their page gate lets them; may be empty.
     std::function<void(kui::App&)> refresh_traces;
+    // Takes the page's layout for the row; may be empty.
+    std::function<void(kui::App&, PlotRowLayout)> lay_out;
 };
 
 // Makes the plot of a plot row from its saved form, in place of the plot view that follows the
@@ -34,6 +47,9 @@ struct PlotRowContent {
 struct PlotRowMaker {
     std::function<PlotRowContent(const saved::PersistedTelemetryPlot&, kui::App&)> make;
 };
+
+// Hands a plot view the page's layout of its row.
+std::function<void(kui::App&, PlotRowLayout)> plot_row_layout(kui::Entity<TelemetryPlot> plot);
 
 PlotRowContent make_plot_row_content(const saved::PersistedTelemetryPlot& plot, kui::App& app);
 

@@ -190,6 +190,10 @@ struct TelemetryPage {
     kui::AnyElement render_tab(bool active, kui::Window& window, kui::Context<TelemetryPage>& cx);
 
     // ---- drawing ----
+    // Hands every plot row of the main stack its pixel height and the shared values column.
+    void lay_out_plot_rows(kui::Context<TelemetryPage>& cx);
+    // A plot's report of the width its values take; the page draws again when it changed.
+    void report_axis_gutter(kui::EntityId plot, float width, kui::Context<TelemetryPage>& cx);
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPage>& cx);
     kui::AnyElement render_main_area(kui::Window& window, kui::Context<TelemetryPage>& cx);
     std::optional<kui::AnyElement> render_add_row_menu(kui::Window& window,

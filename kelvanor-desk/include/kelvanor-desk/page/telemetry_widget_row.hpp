@@ -10,6 +10,7 @@
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/view.hpp"
 
 namespace kui {
 class Window;
@@ -26,6 +27,8 @@ enum class WidgetKind : std::uint8_t { Events, Value, Table, Histogram, Scatter,
 
 struct TelemetryWidget {
     application::records::workspace_document::PersistedTelemetryWidget saved;
+    // The view that draws a kind with a view of its own, made when the widget is first drawn.
+    std::optional<kui::AnyView> content{};
 
     WidgetKind kind() const { return static_cast<WidgetKind>(saved.value.index()); }
     application::Uuid id() const;

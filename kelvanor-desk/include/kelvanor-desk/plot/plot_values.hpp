@@ -5,8 +5,13 @@
 
 #include "ui-framework/color.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/scroll_handle.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +52,30 @@ struct PlotValuesSnapshot {
     bool hovering = false;
 };
 
-// The pane: the axes side by side, each with its title over one row per shown lap.
-kui::AnyElement plot_values_pane(const PlotValuesSnapshot& snapshot);
+struct PlotValuesLayout;
+struct ScrollFollow;
+
+// What the pane keeps between frames: its list's scroll position and its last follow decision.
+struct PlotValuesPaneState {
+    kui::ScrollHandle scroll;
+    std::shared_ptr<ScrollFollow> follow;
+};
+
+struct PlotValuesPaneInput {
+    const PlotValuesSnapshot* snapshot = nullptr;
+    std::shared_ptr<const PlotValuesLayout> layout;
+    float width = 0.0F;  // the page's aligned width, or the layout's own
+    std::optional<std::size_t> active_row;
+    // The height the lap rows have; none lets the list grow (no scrolling).
+    std::optional<float> viewport;
+    std::function<void(std::size_t row, kui::App&)> activate_row;
+    PlotValuesPaneState* state = nullptr;
+    kui::EntityId plot = 0;
+};
+
+// The pane: a row of axis titles over one painted row per shown lap, in a list that scrolls
+// and keeps the active lap's row in view.
+kui::AnyElement plot_values_pane(const PlotValuesPaneInput& input, kui::Window& window);
 
 // Grows `widest` (one count per channel slot, in axis order) to the longest value text of each
 // slot and writes it into the slots: the column only ever widens while the plot lives.

@@ -10,13 +10,16 @@
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
+#include "kelvanor-desk/plot/plot_row_overlay.hpp"
 #include "kelvanor-desk/plot/plot_values.hpp"
+#include "kelvanor-desk/plot/plot_values_layout.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +47,24 @@ class TelemetryPlot {
     static kui::Entity<TelemetryPlot> create(kui::App& app, const PersistedTelemetryPlot& saved);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlot>& cx);
+    // The row's overlay of controls and range readouts, to lie over the plot box's bounds;
+    // `show_range_length` for the last plot row of its page column.
+    kui::AnyElement render_overlay(bool show_range_length, kui::Window& window,
+                                   kui::Context<TelemetryPlot>& cx);
+    // What the row's controls do on its page.
+    void set_row_actions(PlotRowActions actions) { row_actions_ = std::move(actions); }
+    // The bounds the plot box was last laid out with (none before its first layout).
+    std::optional<kui::Bounds> measured_bounds() const { return *measured_bounds_; }
+    // A hover layer draws the overlay over the page: the plot then draws it itself only during
+    // a drag. `last_row` is the flag the layer gave it, used for the plot's own drawing.
+    void set_overlay_hosted(bool hosted, bool last_row) {
+        overlay_hosted_ = hosted;
+        last_plot_row_ = last_row;
+    }
+    bool overlay_hosted() const { return overlay_hosted_; }
+    bool last_plot_row() const { return last_plot_row_; }
+    // This row is the one being dragged (its controls stay shown).
+    void set_dragging(bool dragging) { dragging_ = dragging; }
     // The saved form of the plot as it stands.
     PersistedTelemetryPlot to_persisted() const;
 
@@ -51,6 +72,12 @@ class TelemetryPlot {
     // The row's height in logical pixels, set by the page (none until then).
     std::optional<float> height() const { return height_; }
     void set_height(std::optional<float> height) { height_ = height; }
+    // The page lines up its plots' drawing areas: the values column is at least `width` pixels
+    // wide, and after each layout the plot hands `report` the width its own values take.
+    void set_values_column(float width, std::function<void(float, kui::App&)> report) {
+        values_width_ = width;
+        report_values_width_ = std::move(report);
+    }
     const std::vector<PlotAxisTraces>& axes() const { return axes_; }
     std::vector<PlotAxisTraces>& axes() { return axes_; }
     // Removes the axis at `index` with its traces, keeping the others in order; false (and
@@ -72,9 +99,23 @@ class TelemetryPlot {
     bool waiting_for_laps() const;
     void schedule_recheck(kui::Context<TelemetryPlot>& cx);
     void sync_pointer_state(kui::App& app, kui::EntityId self);
+    kui::Hsla lap_colour_of(const traces::TraceLap& lap, const kui::App& app) const;
+    static std::optional<std::pair<double, double>> visible_range_of(const kui::App& app);
+    kui::AnyElement range_readout(const OverlayGeometry& geometry, float rem,
+                                  const kui::App& app) const;
+    kui::AnyElement range_length_label(const OverlayGeometry& geometry, float rem, float vpad,
+                                       const kui::App& app) const;
+    std::shared_ptr<const PlotValuesLayout> values_layout(const PlotValuesSnapshot& values,
+                                                          std::optional<std::size_t> active_row,
+                                                          kui::Window& window, kui::App& app);
+    void report_width(const PlotValuesLayout& layout, kui::App& app);
+    std::optional<float> values_viewport(float rem, float scale) const;
+    kui::Div controls_row(float rem, float vpad, bool shown, kui::Context<TelemetryPlot>& cx) const;
 
     application::Uuid id_;
     std::optional<float> height_;
+    float values_width_ = 0.0F;
+    std::function<void(float, kui::App&)> report_values_width_;
     float saved_height_ = 0.0F;
     std::vector<PlotAxisTraces> axes_;
     traces::DrawnLaps laps_ = traces::DrawnLaps::Selected;
@@ -83,7 +124,18 @@ class TelemetryPlot {
     std::shared_ptr<PlotCanvas> canvas_;
     std::shared_ptr<PlotPointerState> pointer_;
     bool recheck_scheduled_ = false;
-    std::vector<std::size_t> widest_values_;  // per channel slot, for a steady values column
+    PlotRowActions row_actions_;
+    std::shared_ptr<std::optional<kui::Bounds>> measured_bounds_ =
+        std::make_shared<std::optional<kui::Bounds>>();
+    std::shared_ptr<bool> overlay_hovered_ = std::make_shared<bool>(false);
+    bool overlay_hosted_ = false;
+    bool last_plot_row_ = true;
+    bool dragging_ = false;
+    std::vector<std::size_t> widest_values_;
+    std::shared_ptr<const PlotValuesLayout> values_layout_;
+    std::optional<float> reported_values_width_;
+    std::shared_ptr<PlotValuesPaneState> values_pane_ =
+        std::make_shared<PlotValuesPaneState>();  // per channel slot, for a steady values column
     std::vector<kui::Subscription> subscriptions_;
 };
 

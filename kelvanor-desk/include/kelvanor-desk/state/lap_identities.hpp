@@ -1,9 +1,9 @@
 #pragma once
 // The published identities of the laps the program holds. A recorded or live lap is known by
-// the digest of its outing's source identity, the current track's identity and where the lap
-// starts; an optimal lap by the digest of its outing (or, for the global optimal lap, of none).
-// The same identities name laps in the assistant's selection and reference commands, which find
-// them again among the loaded outings.
+// the digest of its outing's source identity, the current track's identity for that outing
+// and where the lap starts; an optimal lap by the digest of its outing (or, for the global optimal
+// lap, of none). The same identities name laps in the assistant's selection and reference commands,
+// which find them again among the loaded outings.
 
 #include <optional>
 #include <vector>
@@ -14,12 +14,6 @@
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
-
-// The identity of the current track, when the track area has one (none: laps are detected
-// without a track).
-struct TrackIdentity {
-    std::optional<application::Uuid> id{};
-};
 
 PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap);
 

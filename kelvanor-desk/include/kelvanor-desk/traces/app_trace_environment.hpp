@@ -1,7 +1,8 @@
 #pragma once
 // The trace environment of the running program: the app-wide lap selection (its laps in display
 // order, the reference lap and each lap's comparison offsets), the cursor's x-axis, the unit
-// system of the application settings, and each selected lap's current data and revision.
+// system of the application settings, and each selected lap's current data and revision (and
+// of the other laps of the enabled outings, for traces that draw all laps).
 // UI thread only, like the traces that read it.
 
 #include "kelvanor-desk/traces/trace_environment.hpp"
@@ -15,11 +16,13 @@ class AppTraceEnvironment final : public TraceEnvironment {
     explicit AppTraceEnvironment(kui::App& app) : app_(&app) {}
 
     std::vector<TraceLap> selected_laps() const override;
+    std::vector<TraceLap> all_laps() const override;
     std::optional<TraceLap> reference_lap() const override;
     telemetry::LapAxis x_axis() const override;
     settings_units::UnitSet unit_system() const override;
     std::optional<LapData> read_lap(const TraceLap& lap) const override;
     LapAlignment alignment(const TraceLap& lap) const override;
+    std::optional<std::uint64_t> outing_of(const TraceLap& lap) const override;
     std::uint64_t now_ms() const override;
     void request_redraw() override;
     std::optional<LapChange> changes_since(const TraceLap& lap,

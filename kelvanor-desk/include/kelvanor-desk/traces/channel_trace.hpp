@@ -78,6 +78,11 @@ class ChannelTrace {
     // Extends a live lap's cached series in place by the change; false (nothing changed) when
     // the change cannot be applied here and the lap needs a new computation.
     bool extend_lap_series(const LapChange& change);
+    // Reacts to a live lap's change: not at all (false) when it does not concern the trace or
+    // the trace is suspended; else by extending the lap's series in place or refreshing (true).
+    // A scripted math channel refreshes at most once a second: a change within the second
+    // marks a retry, which the view's next frame after the second runs (false then).
+    bool handle_lap_change(const LapChange& change);
     // The net change of a lap's series since a version the caller knows.
     std::optional<LapChanges> lap_changes_since(const TraceLap& lap,
                                                 const ChannelCacheVersion& known) const;
@@ -97,6 +102,10 @@ class ChannelTrace {
     // The drawn value at an x of the plot: shifted back by the lap's offset on that axis.
     std::optional<double> lap_value_at(const TraceLap& lap, double x,
                                        telemetry::LapAxis axis) const;
+    // The lap's mean value over [start, end] of the plot's x-axis (shifted back by the lap's
+    // offset, as lap_value_at); nothing while the lap has no values there.
+    std::optional<double> lap_mean_between(const TraceLap& lap, double start, double end,
+                                           telemetry::LapAxis axis) const;
     // The whole lap's value range; on a logarithmic axis its positive part.
     std::optional<std::pair<double, double>> lap_y_range(const TraceLap& lap,
                                                          bool logarithmic) const;
@@ -122,13 +131,32 @@ class ChannelTrace {
     LineStyle line_style() const { return line_style_; }
     float point_radius() const { return point_radius_; }
     double fill_opacity() const { return fill_opacity_; }
+    bool show_value() const { return show_value_; }
     telemetry::LapAxis x_axis() const { return x_axis_; }
     UnitSet unit_system() const { return unit_system_; }
 
-    void set_fixed_laps(std::optional<std::vector<TraceLap>> laps) {
-        fixed_laps_ = std::move(laps);
-    }
+    // A new fixed lap list (none: the trace follows the selection again). The same laps in the
+    // same order change nothing; otherwise every lap is computed again (a new generation) and,
+    // unless suspended, the trace refreshes.
+    void set_fixed_laps(std::optional<std::vector<TraceLap>> laps);
+    // Stores the list and starts a new generation, without a refresh.
+    void replace_fixed_laps(std::optional<std::vector<TraceLap>> laps);
+    // Follows the selection's reference lap: nothing when it is the one the trace has.
+    void sync_reference_lap();
+    // Takes the selection's reference lap, starts a new generation, marks every cache stale and,
+    // unless suspended, refreshes the drawn laps.
+    void adopt_reference_lap();
+    // Whether any drawn lap still computes (or any lap update is in flight); false without a
+    // channel or while suspended.
+    bool any_lap_loading();
     void set_extra_laps(std::vector<TraceLap> laps) { extra_laps_ = std::move(laps); }
+    const std::vector<TraceLap>& extra_laps() const { return extra_laps_; }
+    DrawnLaps laps() const { return laps_; }
+    void set_laps(DrawnLaps laps) { laps_ = laps; }
+    // Keeps the extra laps in line with the enabled outings while the trace draws all laps (at
+    // most 128 of them), and empties them while it draws the selected laps. True when the list
+    // was replaced (the drawn laps are then refreshed); false while suspended or unchanged.
+    bool sync_extra_laps();
     void set_smoothness(double smoothness) { smoothness_ = smoothness; }
     void set_collect_statistics(bool on) { collect_statistics_ = on; }
     void set_collect_readouts(bool on) { collect_readouts_ = on; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "kelvanor-desk/traces/axis_scale.hpp"
@@ -12,18 +13,40 @@
 
 namespace kelvanor::desk::traces {
 
+// Buffers one decimation reuses from the last: a plot decimates every layer of every frame, and
+// fresh memory for each would cost more than the decimation itself.
+struct DecimationScratch {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+    std::vector<std::uint64_t> lengths;
+    std::vector<std::uint64_t> shares;
+    std::vector<std::uint64_t> kept;
+    // The polylines of the last decimation are the first `segment_count`; the rest keep their
+    // capacity for the next.
+    std::vector<ScreenSegment> segments;
+    std::size_t segment_count = 0;
+};
+
 // The indices that decimation keeps of a run of n points with this target.
 std::vector<std::uint64_t> decimation_indices(std::span<const SeriesPoint> run,
                                               std::uint64_t target, bool even_only);
+// The same into `out` (its old content replaced).
+void decimation_indices_into(std::span<const SeriesPoint> run, std::uint64_t target, bool even_only,
+                             std::vector<std::uint64_t>& out);
 
 // The kept points mapped to the screen.
 ScreenSegment decimate_trace_points(std::span<const SeriesPoint> run, std::uint64_t target,
                                     bool even_only, const AxisScale& x, const AxisScale& y);
+// The same into `out`, with `kept` as room for the indices.
+void decimate_trace_points_into(std::span<const SeriesPoint> run, std::uint64_t target,
+                                bool even_only, const AxisScale& x, const AxisScale& y,
+                                std::vector<std::uint64_t>& kept, ScreenSegment& out);
 
 // Shares a budget among runs by their lengths so that the shares never add up to more than the
 // budget: each run keeps its first and last point while the budget allows, and the rest is
 // shared in proportion to the inner points.
 std::vector<std::uint64_t> share_budget(std::span<const std::uint64_t> run_lengths,
                                         std::uint64_t budget);
+void share_budget_into(std::span<const std::uint64_t> run_lengths, std::uint64_t budget,
+                       std::vector<std::uint64_t>& shares);
 
 }  // namespace kelvanor::desk::traces

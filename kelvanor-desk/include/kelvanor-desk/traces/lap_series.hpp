@@ -13,6 +13,7 @@
 
 #include "kelvanor-desk/traces/axis_scale.hpp"
 #include "kelvanor-desk/traces/block_summary.hpp"
+#include "kelvanor-desk/traces/decimation.hpp"
 #include "kelvanor-desk/traces/series_chunk.hpp"
 #include "kelvanor-desk/traces/streaming_statistics.hpp"
 
@@ -51,6 +52,8 @@ class LapSeries {
     std::optional<double> raw_value_at(double x, const PositionColumn& column) const;
     // (min, max) of the finite y of the points with x_from <= x <= x_to.
     std::optional<std::pair<double, double>> y_range(double x_from, double x_to) const;
+    // The mean of the finite y of the same points; nothing without one.
+    std::optional<double> mean_between(double x_from, double x_to) const;
     // (smallest y > 0, max) of the same points, for logarithmic axes.
     std::optional<std::pair<double, double>> positive_y_range(double x_from, double x_to) const;
     // The summary of points [first_point, end_point); nothing without a finite y there.
@@ -68,6 +71,10 @@ class LapSeries {
     // Decimated screen polylines of the visible part (see decimation.hpp).
     std::vector<ScreenSegment> decimated_segments(const AxisScale& x, const AxisScale& y,
                                                   std::uint64_t budget, bool even_only) const;
+    // The same in the buffers of `scratch`, valid until its next use.
+    std::span<const ScreenSegment> decimate_into(const AxisScale& x, const AxisScale& y,
+                                                 std::uint64_t budget, bool even_only,
+                                                 DecimationScratch& scratch) const;
 
     const std::vector<SeriesPoint>& points() const { return points_; }
     const std::vector<std::uint64_t>& point_samples() const { return point_samples_; }
@@ -96,6 +103,8 @@ class LapSeries {
     void truncate_to(std::uint64_t sample_number);
     std::uint64_t first_point_at_or_after(double x) const;
     bool block_drawable(std::uint64_t i, std::uint64_t end, bool logarithmic) const;
+    void visible_runs(double lo, double hi, bool logarithmic,
+                      std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs) const;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> points_between(double a, double b) const;
 
     std::optional<double> aggregates_[9];

@@ -84,11 +84,17 @@ class TraceEnvironment {
   public:
     virtual ~TraceEnvironment() = default;
     virtual std::vector<TraceLap> selected_laps() const = 0;
+    // Every lap of the enabled outings, outing by outing in lap order: what a trace drawing all
+    // laps adds to the selected ones. read_lap reads these laps too.
+    virtual std::vector<TraceLap> all_laps() const { return {}; }
     virtual std::optional<TraceLap> reference_lap() const = 0;
     virtual telemetry::LapAxis x_axis() const = 0;
     virtual settings_units::UnitSet unit_system() const = 0;
     // Nothing once the lap's data has been released.
     virtual std::optional<LapData> read_lap(const TraceLap& lap) const = 0;
+    // The id of the outing the lap belongs to (0 for a lap of no outing); nothing for an unknown
+    // lap.
+    virtual std::optional<std::uint64_t> outing_of(const TraceLap&) const { return std::nullopt; }
     // A lap missing from the selection aligns at 0.
     virtual LapAlignment alignment(const TraceLap& lap) const = 0;
     // Milliseconds on the monotonic clock shared with the page refresh.

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "kelvanor-application/records/worker/input_message.hpp"
 #include "kelvanor-mcp/worker/analysis_request.hpp"
@@ -19,10 +20,12 @@ std::span<const std::string_view> analysis_operation_names();
 AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uuid& worker_instance,
                                        WorkerSession& session);
 
-// One record fragment read by the input fast path, answered as the `__input`
-// operation would answer it.
-AnalysisResult handle_fragment_request(const application::records::worker::FragmentInput& fragment,
-                                       const Uuid& worker_instance, WorkerSession& session);
+// Record fragments read by the input fast paths, applied in order as the
+// `__input` operation applies them: the reply is the last one's
+// acknowledgement, or the first failure (after which none is applied).
+AnalysisResult handle_fragment_requests(
+    const std::vector<application::records::worker::FragmentInput>& fragments,
+    const Uuid& worker_instance, WorkerSession& session);
 
 // Routes one request to its handler. An unknown name is not_found "Unknown
 // analysis operation." and touches nothing.

@@ -1,7 +1,12 @@
 // Query kind evaluation: each kind's members go to one analysis of the
 // engine, over the source's telemetry or its view.
 #include <algorithm>
+
 #include "kelvanor-analysis-core/events/event_query.hpp"
+#include "kelvanor-analysis-core/laps/lap_comparison.hpp"
+#include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
+#include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
+#include "kelvanor-analysis-core/metadata/outing_metadata.hpp"
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
 #include "kelvanor-analysis-core/series/range_aggregation.hpp"
 #include "kelvanor-analysis-core/series/raw_page_query.hpp"
@@ -9,6 +14,7 @@
 #include "kelvanor-analysis-core/series/series_window.hpp"
 
 #include "query_support.hpp"
+#include "sample_exports.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -81,6 +87,37 @@ std::expected<std::vector<telemetry::Aggregation>, ApplicationError> native_aggr
     return kinds;
 }
 
+analysis::LapSampleRequest lap_sample_request(
+    const application::records::lap_queries::Channels& selection) {
+    return {.laps = selection.laps,
+            .reference = selection.reference,
+            .channels = selection.channels,
+            .axis = selection.axis,
+            .offset = selection.offset,
+            .limit = selection.limit};
+}
+
+// The inspection of an admitted source, with the request's math channel
+// descriptions when it has any.
+Outcome inspect_source(const AdmittedSource& source, const Uuid& id,
+                       std::vector<Json> math_channels) {
+    const analysis::SourceView view = source_view(source, id);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(view.telemetry);
+    const bool tracked = view.lap_count() > 0 && view.lap(0).track() != nullptr;
+    analysis::MetadataHeader header{
+        .name = file.display_name(),
+        .logical_session = source.stream_header.logical_session_id,
+        .stream_epoch = source.stream_header.stream_epoch_id,
+        .revision = source.native_revision.value_or(0),
+        .configuration = source.recorded ? source.recorded->header.configuration : std::nullopt};
+    Json inspection =
+        analysis::build_outing_metadata(file, id, header, file.sample_count(), tracked);
+    if (!math_channels.empty()) {
+        inspection["math_channels"] = Json(std::move(math_channels));
+    }
+    return inspection;
+}
+
 Outcome kind_not_in_this_build(std::string_view tag) {
     return std::unexpected(ApplicationError::make(
         ErrorCode::unavailable,
@@ -90,8 +127,8 @@ Outcome kind_not_in_this_build(std::string_view tag) {
 }  // namespace
 
 Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
-                            const std::optional<Uuid>& /*snapshot*/, const records::QueryKind& kind,
-                            std::vector<Json> /*math_channels*/, ExecutionTime deadline) {
+                            const std::optional<Uuid>& snapshot, const records::QueryKind& kind,
+                            std::vector<Json> math_channels, ExecutionTime deadline) {
     const telemetry::StorageHandle telemetry = source_telemetry(source);
     return std::visit(
         [&](const auto& members) -> Outcome {
@@ -121,12 +158,27 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                                                        limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::EventsKind>) {
                 return telemetry_events(telemetry, members, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::LapChannelsKind>) {
+                return analysis::lap_sample_page(source_view(source, id), nullptr,
+                                                 lap_sample_request(members.selection), false,
+                                                 limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::CompareLapsKind>) {
+                return analysis::compare_with_reference(
+                    source_view(source, id), nullptr, members.selection.laps,
+                    members.selection.reference, limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::OptimalLapKind>) {
+                return analysis::describe_optimal_lap(source_view(source, id),
+                                                      members.selection.laps, limits, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::ExportKind>) {
+                return export_recorded_channels(source, id, snapshot, members, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::ExportLapChannelsKind>) {
+                return export_lap_channels(source, id, snapshot, members, deadline);
             } else if constexpr (std::is_same_v<Kind, records::LapsKind>) {
                 return analysis::lap_catalog_page(source_view(source, id), members.offset,
                                                   members.limit, members.sectors, limits, deadline);
             } else if constexpr (std::is_same_v<Kind, application::NoData>) {
                 if (kind.value.index() == records::query_kind_inspect) {
-                    return kind_not_in_this_build("inspect");
+                    return inspect_source(source, id, std::move(math_channels));
                 }
                 return Json(nullptr);
             } else {

@@ -249,6 +249,8 @@ std::uint64_t estimate_retained_bytes(const WorkerTelemetryState& state) {
 
 Outcome handle_telemetry_fragment(WorkerTelemetryState& state,
                                   const records::FragmentInput& fragment) {
+    // New input makes the source's request math stale.
+    state.math_cache.erase(fragment.source);
     return fragment_source(state, fragment);
 }
 
@@ -265,11 +267,13 @@ Outcome handle_telemetry_input(WorkerTelemetryState& state, const Json& argument
             if constexpr (std::is_same_v<Input, records::RawFragmentInput>) {
                 return admit_raw_page_fragment(state, input);
             } else if constexpr (std::is_same_v<Input, records::RetainInput>) {
+                state.math_cache.clear();
                 return retain_sources(state, input);
             } else if constexpr (std::is_same_v<Input, records::BeginInput>) {
+                state.math_cache.erase(input.source);
                 return begin_source(state, input);
             } else {
-                return fragment_source(state, input);
+                return handle_telemetry_fragment(state, input);
             }
         },
         message->value);

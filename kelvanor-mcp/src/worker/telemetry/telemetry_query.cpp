@@ -4,6 +4,7 @@
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "query_support.hpp"
+#include "request_math.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -264,17 +265,23 @@ Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& argumen
     if (auto brought = bring_to_context(source, query->source, *query, deadline); !brought) {
         return std::unexpected(std::move(brought.error()));
     }
-    if (!query->math.empty()) {
-        return std::unexpected(error(ErrorCode::unavailable,
-                                     "Request math channels are not evaluated by this worker."));
+    auto overlay = prepare_request_math(state, query->source, query->math, deadline);
+    if (!overlay) {
+        return std::unexpected(std::move(overlay.error()));
     }
+    source.math_overlay = *overlay;
     auto result = evaluate_query_kind(source, query->source, query->snapshot, query->kind,
                                       std::move(query->math_channels), deadline);
     source.math_overlay.reset();
     if (!result) {
         return std::unexpected(std::move(result.error()));
     }
-    return build_recorded_metadata(query_metadata(source, *query, *boundary), std::move(*result));
+    Json reply =
+        build_recorded_metadata(query_metadata(source, *query, *boundary), std::move(*result));
+    if (*overlay) {
+        reply["math"] = (*overlay)->description;
+    }
+    return reply;
 }
 
 }  // namespace kelvanor::mcp::worker

@@ -155,9 +155,6 @@ class LiveOuting {
     std::expected<void, LiveStreamError> check_waiting_rows(
         const std::map<std::uint64_t, AklnSampleRow>& batch, const Drained& drained) const;
     std::expected<SamplesChange, LiveStreamError> append_rows(const Drained& drained);
-    // Grows the per-row columns that `rows` more would overflow, outside the
-    // write lock.
-    void make_room_for(std::uint64_t rows);
 
     AklnStreamHeader header_;
     std::optional<std::uint64_t> last_sequence_;

@@ -11,9 +11,11 @@
 
 #include <array>
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace kelvanor::telemetry::little_endian {
@@ -129,6 +131,68 @@ inline T load_stored_value(const std::uint8_t* at) {
     T value;
     copy_stored_values(&value, at, 1);
     return value;
+}
+
+// Walks values of T stored little-endian one after another. A vector built
+// from a range of these is written once, where sizing it first would zero its
+// fresh pages and then copy over them.
+template <typename T>
+class StoredValueIterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+
+    StoredValueIterator() = default;
+    explicit StoredValueIterator(const std::uint8_t* at) : at_(at) {}
+
+    T operator*() const { return load_stored_value<T>(at_); }
+    T operator[](difference_type n) const { return *(*this + n); }
+    StoredValueIterator& operator++() { return *this += 1; }
+    StoredValueIterator operator++(int) {
+        StoredValueIterator old = *this;
+        ++*this;
+        return old;
+    }
+    StoredValueIterator& operator--() { return *this -= 1; }
+    StoredValueIterator operator--(int) {
+        StoredValueIterator old = *this;
+        --*this;
+        return old;
+    }
+    StoredValueIterator& operator+=(difference_type n) {
+        at_ += n * static_cast<difference_type>(sizeof(T));
+        return *this;
+    }
+    StoredValueIterator& operator-=(difference_type n) { return *this += -n; }
+    friend StoredValueIterator operator+(StoredValueIterator it, difference_type n) {
+        return it += n;
+    }
+    friend StoredValueIterator operator+(difference_type n, StoredValueIterator it) {
+        return it += n;
+    }
+    friend StoredValueIterator operator-(StoredValueIterator it, difference_type n) {
+        return it -= n;
+    }
+    friend difference_type operator-(StoredValueIterator a, StoredValueIterator b) {
+        return (a.at_ - b.at_) / static_cast<difference_type>(sizeof(T));
+    }
+    friend bool operator==(StoredValueIterator a, StoredValueIterator b) { return a.at_ == b.at_; }
+    friend auto operator<=>(StoredValueIterator a, StoredValueIterator b) {
+        return a.at_ <=> b.at_;
+    }
+
+  private:
+    const std::uint8_t* at_ = nullptr;
+};
+
+// `count` values of T stored little-endian at `from`, as a vector.
+template <typename T>
+inline std::vector<T> stored_values(const std::uint8_t* from, std::size_t count) {
+    return std::vector<T>(StoredValueIterator<T>(from),
+                          StoredValueIterator<T>(from + count * sizeof(T)));
 }
 
 // Appends a value's bytes to a growing buffer.

@@ -69,15 +69,15 @@ std::expected<DenseColumn<T>, std::string> decode_dense_column(
     DenseColumn<T> out;
     const std::size_t n = flags.size();
     const std::size_t available = payload.size() / sizeof(T);
-    out.values.resize(n);
-    std::size_t next = 0;
-    // Every row present: the payload is the column itself.
+    // Every row present: the payload is the column itself, copied once.
     if (available == n &&
         std::all_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f == 1; })) {
-        little_endian::copy_stored_values(out.values.data(), payload.data(), n);
+        out.values = little_endian::stored_values<T>(payload.data(), n);
         out.present = n;
         return out;
     }
+    out.values.resize(n);
+    std::size_t next = 0;
     out.presence.assign((n + 63) / 64, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t flag = flags[i];

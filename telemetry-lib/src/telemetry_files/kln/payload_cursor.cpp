@@ -197,9 +197,10 @@ Read<std::vector<double>> PayloadCursor::float_list() {
         return std::unexpected(unexpected_end());
     }
     auto bytes = take(*count * 8);
-    std::vector<double> values(static_cast<std::size_t>(*count));
-    little_endian::copy_stored_values(values.data(), bytes->data(), values.size());
-    return values;
+    if (!bytes) {
+        return std::unexpected(bytes.error());
+    }
+    return little_endian::stored_values<double>(bytes->data(), static_cast<std::size_t>(*count));
 }
 
 Read<PayloadCursor::Masked> PayloadCursor::masked(std::size_t width) {

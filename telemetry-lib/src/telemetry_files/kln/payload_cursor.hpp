@@ -35,11 +35,13 @@ class PayloadCursor {
 
     std::size_t remaining() const { return bytes_.size() - at_; }
 
-    // Everything read so far is done with: spans taken before are no longer
-    // used, and a source may give their memory back.
-    void release_read() {
+    // Where the next read begins.
+    std::size_t position() const { return at_; }
+    // Everything read before `position` is done with: spans taken there are
+    // no longer used, and a source may give their memory back.
+    void release_before(std::size_t position) {
         if (source_ != nullptr) {
-            source_->release_before(source_offset_ + at_);
+            source_->release_before(source_offset_ + position);
         }
     }
 

@@ -51,40 +51,60 @@ Read<PendingChannel> read_channel_entry(PayloadCursor& cursor, bool with_system)
 }
 
 // Value columns are decoded in batches of about this many payload bytes. A
-// streamed payload gives each batch's bytes back before the next one is read,
-// which bounds what is held beside the decoded columns.
+// streamed payload gives each batch's bytes back once it is decoded, which
+// bounds what is held beside the decoded columns.
 constexpr std::size_t decode_batch_bytes = std::size_t{16} << 20;
 
-// Decodes the value columns of a batch of entries side by side and appends
-// the channels in order; the first fault in file order is the one reported.
-std::optional<NativeFileError> decode_batch(std::vector<PendingChannel>& batch,
-                                            std::vector<TelemetryChannel>& channels,
-                                            WorkerTeam& team) {
-    std::vector<std::optional<NativeFileError>> faults(batch.size());
-    team.run(batch.size(), [&](std::size_t i) {
-        auto values = batch[i].is_int ? PayloadCursor::decode_ints(batch[i].values)
-                                      : PayloadCursor::decode_floats(batch[i].values);
+// A batch of entries whose value columns decode on the team while the next
+// batch's entries are read (and inflated) on the calling thread.
+struct DecodingBatch {
+    std::vector<PendingChannel> entries;
+    std::vector<std::optional<NativeFileError>> faults;
+    std::size_t end = 0;  // cursor position after the batch's last entry
+    bool started = false;
+};
+
+void start_decoding(DecodingBatch& batch, WorkerTeam& team) {
+    batch.faults.assign(batch.entries.size(), std::nullopt);
+    batch.started = true;
+    team.start(batch.entries.size(), [&batch](std::size_t i) {
+        PendingChannel& entry = batch.entries[i];
+        auto values = entry.is_int ? PayloadCursor::decode_ints(entry.values)
+                                   : PayloadCursor::decode_floats(entry.values);
         if (values) {
-            batch[i].channel.values = std::move(*values);
+            entry.channel.values = std::move(*values);
         } else {
-            faults[i] = values.error();
+            batch.faults[i] = values.error();
         }
     });
-    for (const auto& fault : faults) {
+}
+
+// Waits for a started batch and appends its channels in order, giving its
+// bytes back; the first fault in file order is the one reported.
+std::optional<NativeFileError> finish_decoding(DecodingBatch& batch,
+                                               std::vector<TelemetryChannel>& channels,
+                                               WorkerTeam& team, PayloadCursor& cursor) {
+    if (!batch.started) {
+        return std::nullopt;
+    }
+    team.wait();
+    batch.started = false;
+    for (const auto& fault : batch.faults) {
         if (fault) {
             return fault;
         }
     }
-    for (PendingChannel& pending : batch) {
+    for (PendingChannel& pending : batch.entries) {
         channels.push_back(std::move(pending.channel));
     }
-    batch.clear();
+    batch.entries.clear();
+    cursor.release_before(batch.end);
     return std::nullopt;
 }
 
-// Channel entries are walked in order, their value columns decoded in batches
-// on several threads (one team for every batch); the first fault in file
-// order is the one reported.
+// Channel entries are walked in order and their value columns decoded in
+// batches on a team of threads, each batch while the next one is walked; the
+// first fault in file order is the one reported.
 Read<std::vector<TelemetryChannel>> read_channels(PayloadCursor& cursor, bool with_system) {
     KLN_TRY(count, cursor.u64());
     std::vector<TelemetryChannel> channels;
@@ -93,25 +113,35 @@ Read<std::vector<TelemetryChannel>> read_channels(PayloadCursor& cursor, bool wi
         static_cast<std::size_t>(std::min<std::uint64_t>(*count, cursor.remaining() / 26));
     channels.reserve(most);
     WorkerTeam team(most);
-    std::vector<PendingChannel> batch;
+    DecodingBatch decoding;
+    DecodingBatch walking;
     std::size_t batch_bytes = 0;
     for (std::uint64_t i = 0; i < *count; ++i) {
         auto entry = read_channel_entry(cursor, with_system);
         if (!entry) {
-            if (auto fault = decode_batch(batch, channels, team)) {
+            if (auto fault = finish_decoding(decoding, channels, team, cursor)) {
+                return std::unexpected(*fault);
+            }
+            start_decoding(walking, team);
+            if (auto fault = finish_decoding(walking, channels, team, cursor)) {
                 return std::unexpected(*fault);
             }
             return std::unexpected(entry.error());
         }
         batch_bytes += entry->values.flags.size() + entry->values.payload.size();
-        batch.push_back(std::move(*entry));
+        walking.entries.push_back(std::move(*entry));
         if (batch_bytes >= decode_batch_bytes || i + 1 == *count) {
-            if (auto fault = decode_batch(batch, channels, team)) {
+            if (auto fault = finish_decoding(decoding, channels, team, cursor)) {
                 return std::unexpected(*fault);
             }
+            walking.end = cursor.position();
+            std::swap(decoding, walking);
+            start_decoding(decoding, team);
             batch_bytes = 0;
-            cursor.release_read();
         }
+    }
+    if (auto fault = finish_decoding(decoding, channels, team, cursor)) {
+        return std::unexpected(*fault);
     }
     return channels;
 }

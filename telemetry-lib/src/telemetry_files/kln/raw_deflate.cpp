@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -93,29 +94,39 @@ std::optional<InflatedBytes> InflatedBytes::reserve(std::size_t size) {
     return out;
 }
 
-bool inflate_block_exactly(std::span<const std::uint8_t> in, std::uint8_t* out,
-                           std::size_t out_size, bool last) {
-    z_stream stream{};
-    if (inflateInit2(&stream, -15) != Z_OK) {
+namespace {
+
+// A final fixed-Huffman block holding only its end code (bits 1, 01, then
+// seven zero bits): it ends a stream at a byte boundary.
+constexpr std::array<std::uint8_t, 2> final_empty_block = {0x03, 0x00};
+
+}  // namespace
+
+BlockInflater::BlockInflater() : decompressor_(libdeflate_alloc_decompressor()) {}
+
+BlockInflater::~BlockInflater() {
+    libdeflate_free_decompressor(decompressor_);
+}
+
+// The whole-buffer decompressor wants a complete stream, so an inner block
+// (which ends byte-aligned after a sync flush, with no final block) is
+// inflated with a final empty block after it; it must then take every byte of
+// both, and a block holding a final block of its own stops short and fails.
+bool BlockInflater::inflate_exactly(std::span<const std::uint8_t> in, std::uint8_t* out,
+                                    std::size_t out_size, bool last) {
+    if (decompressor_ == nullptr) {
         return false;
     }
-    stream.next_in = const_cast<Bytef*>(in.data());
-    stream.avail_in = static_cast<uInt>(in.size());
-    stream.next_out = out;
-    stream.avail_out = static_cast<uInt>(out_size);
-    const int status = inflate(&stream, Z_SYNC_FLUSH);
-    const bool exact = stream.avail_in == 0 && stream.avail_out == 0;
-    // A block that ends the stream early, or the last one not ending it, does
-    // not match its size; nor does one that wants more output.
-    bool ok = exact && (last ? status == Z_STREAM_END : status == Z_OK || status == Z_BUF_ERROR);
-    if (ok && !last) {
-        std::uint8_t probe = 0;
-        stream.next_out = &probe;
-        stream.avail_out = 1;
-        ok = inflate(&stream, Z_SYNC_FLUSH) == Z_BUF_ERROR && stream.avail_out == 1;
+    std::span<const std::uint8_t> stream = in;
+    if (!last) {
+        closed_.assign(in.begin(), in.end());
+        closed_.insert(closed_.end(), final_empty_block.begin(), final_empty_block.end());
+        stream = closed_;
     }
-    inflateEnd(&stream);
-    return ok;
+    std::size_t in_used = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(
+        decompressor_, stream.data(), stream.size(), out, out_size, &in_used, nullptr);
+    return result == LIBDEFLATE_SUCCESS && in_used == stream.size();
 }
 
 std::optional<BlockOffsets> block_offsets(std::size_t stream_size,
@@ -167,10 +178,11 @@ std::optional<InflatedBytes> inflate_blocks_in_parallel(
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {
+        BlockInflater inflater;
         for (std::size_t i = next++; i < count && !failed; i = next++) {
             const auto in = compressed.subspan(in_at[i], compressed_sizes[i]);
-            if (!inflate_block_exactly(in, out->data_ + out_at[i], uncompressed_sizes[i],
-                                       i + 1 == count)) {
+            if (!inflater.inflate_exactly(in, out->data_ + out_at[i], uncompressed_sizes[i],
+                                          i + 1 == count)) {
                 failed = true;
             }
         }

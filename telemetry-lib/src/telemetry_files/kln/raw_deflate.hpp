@@ -15,6 +15,8 @@
 
 #include "telemetry_files/kln/byte_sink.hpp"
 
+struct libdeflate_decompressor;
+
 namespace kelvanor::telemetry::kln {
 
 enum class InflateFailure {
@@ -95,11 +97,24 @@ std::optional<BlockOffsets> block_offsets(std::size_t stream_size,
                                           std::span<const std::uint64_t> uncompressed_sizes,
                                           std::size_t max_output);
 
-// Inflates one block of a stream written by ParallelDeflater from a fresh
+// Inflates blocks of a stream written by ParallelDeflater, each from a fresh
 // state into exactly out_size bytes at out: true only when the block takes all
-// of `in`, fills the output exactly and ends the stream only when it is the last.
-bool inflate_block_exactly(std::span<const std::uint8_t> in, std::uint8_t* out,
-                           std::size_t out_size, bool last);
+// of `in`, fills the output exactly and ends the stream only when it is the
+// last. One per thread: it keeps its decompressor and scratch space.
+class BlockInflater {
+  public:
+    BlockInflater();
+    ~BlockInflater();
+    BlockInflater(const BlockInflater&) = delete;
+    BlockInflater& operator=(const BlockInflater&) = delete;
+
+    bool inflate_exactly(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t out_size,
+                         bool last);
+
+  private:
+    libdeflate_decompressor* decompressor_;
+    std::vector<std::uint8_t> closed_;  // an inner block with a final empty block after it
+};
 
 // Compresses one raw DEFLATE stream at the fastest level into a sink. The input
 // is cut into blocks that worker threads compress independently; every block but

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "telemetry_files/kln/raw_deflate.hpp"
+
 namespace kelvanor::telemetry::kln {
 namespace {
 
@@ -12,6 +14,9 @@ namespace {
 // given back (more only when the reader itself waits for them): the window
 // that peak memory holds beside the decoded columns.
 constexpr std::size_t lookahead_bytes = std::size_t{96} << 20;
+
+// The size of the system's large pages, which the window asks for.
+constexpr std::size_t large_page = std::size_t{2} << 20;
 
 std::size_t page_size() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -55,6 +60,11 @@ std::unique_ptr<StreamedPayload> StreamedPayload::open(std::span<const std::uint
     if (memory == MAP_FAILED) {
         return nullptr;
     }
+    // Large pages, where the system has them to spare: the window moves
+    // through as many fresh bytes as the decoded columns take, and faulting
+    // them in page by page costs as much as faulting in the columns.
+    // Advice only: without it the pages are merely small.
+    (void)::madvise(memory, payload->reserved_, MADV_HUGEPAGE);
     payload->data_ = static_cast<std::uint8_t*>(memory);
     payload->size_ = out_total;
     payload->stream_ = region.first(index->stream_size);
@@ -96,6 +106,7 @@ bool StreamedPayload::may_start(std::size_t block) const {
 
 void StreamedPayload::inflate_blocks() {
     const std::size_t count = out_at_.size();
+    BlockInflater inflater;
     std::unique_lock lock(mutex_);
     while (true) {
         changed_.wait(lock, [&] {
@@ -107,8 +118,8 @@ void StreamedPayload::inflate_blocks() {
         const std::size_t b = next_block_++;
         lock.unlock();
         const auto in = stream_.subspan(in_at_[b], index_.compressed[b]);
-        const bool ok =
-            inflate_block_exactly(in, data_ + out_at_[b], index_.uncompressed[b], b + 1 == count);
+        const bool ok = inflater.inflate_exactly(in, data_ + out_at_[b], index_.uncompressed[b],
+                                                 b + 1 == count);
         lock.lock();
         failed_ = failed_ || !ok;
         done_[b] = 1;
@@ -145,10 +156,13 @@ void StreamedPayload::release_compressed() {
 
 void StreamedPayload::release_before(std::size_t offset) {
     std::lock_guard lock(mutex_);
-    // Only bytes that were inflated are given back; the page that holds
-    // `offset` stays.
+    // Only bytes that were inflated are given back, in whole large pages (a
+    // part of one would be split off and freed only later); the large page
+    // that holds `offset` stays.
     const std::size_t inflated_end = ready_ < out_at_.size() ? out_at_[ready_] : size_;
-    const std::size_t until = std::min(offset, inflated_end) / page_size() * page_size();
+    const auto base = reinterpret_cast<std::uintptr_t>(data_);
+    const std::uintptr_t end = (base + std::min(offset, inflated_end)) / large_page * large_page;
+    const std::size_t until = end > base ? end - base : 0;
     if (until > released_until_) {
         give_back(data_ + released_until_, data_ + until);
         released_until_ = until;

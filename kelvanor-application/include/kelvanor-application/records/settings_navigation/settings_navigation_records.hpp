@@ -39,6 +39,7 @@ struct Close {
 };
 
 struct Inspect {
+    bool allow_older = false;
     static const RecordSpec<Inspect>& spec();
 };
 

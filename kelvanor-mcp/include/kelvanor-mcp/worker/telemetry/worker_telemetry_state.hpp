@@ -80,12 +80,19 @@ struct AdmittedSource {
 inline constexpr std::size_t max_admitted_sources = 4;
 inline constexpr std::uint64_t telemetry_cache_budget_bytes = 402'653'184;  // 384 MiB
 
+// The last request math overlay of a source and what it was computed for.
+struct MathCacheEntry {
+    Json key;
+    std::shared_ptr<const MathOverlay> overlay;
+};
+
 struct WorkerTelemetryState {
     std::map<Uuid, AdmittedSource> sources{};  // ordered by the ids' bytes
     std::map<std::uint64_t, Json> stored_raw_batches{};
     std::uint64_t stored_raw_batch_bytes = 0;
     std::chrono::nanoseconds preparation_duration{0};
     std::chrono::nanoseconds deferred_duration{0};
+    std::map<Uuid, MathCacheEntry> math_cache{};
 };
 
 }  // namespace kelvanor::mcp::worker

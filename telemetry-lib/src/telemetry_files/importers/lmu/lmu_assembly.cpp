@@ -576,13 +576,21 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
     }
     static const std::set<std::string> sources = {"GPS Latitude", "GPS Longitude", "Ground Speed",
                                                   "G Force Lat", "G Force Long"};
+    // The other channels as they are, the first of a name only; their units
+    // are converted side by side, a whole column each.
+    std::vector<TickChannel*> kept;
+    std::set<std::string> kept_names;
     for (TickChannel& channel : placed) {
-        if (sources.contains(channel.name) || used.contains(channel.name)) {
-            continue;
+        if (!sources.contains(channel.name) && !used.contains(channel.name) &&
+            kept_names.insert(channel.name).second) {
+            kept.push_back(&channel);
         }
-        CanonicalUnit unit = channel.unit.canonical_unit();
-        ChannelValues values = take_values(channel);
-        add(std::move(channel.name), unit, std::move(values));
+    }
+    std::vector<ChannelValues> kept_values(kept.size());
+    run_parallel(kept.size(), [&](std::size_t k) { kept_values[k] = take_values(*kept[k]); });
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        CanonicalUnit unit = kept[k]->unit.canonical_unit();
+        add(std::move(kept[k]->name), unit, std::move(kept_values[k]));
     }
 
     MandatoryChannelNames& names = samples.mandatory_channel_names;

@@ -288,12 +288,16 @@ std::vector<TableResult> read_tables_in_parallel(DuckDbSession& session,
 std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path) {
     // Read-only, no extensions, nothing outside the database file. Insertion
     // order is DuckDB's default for scans without ORDER BY; it is set here
-    // all the same because the sampled tables are read in that order.
+    // all the same because the sampled tables are read in that order. The
+    // tables are read side by side on connections of their own, so each query
+    // runs on its reading thread: DuckDB's own workers would only contend
+    // with them for its scheduler's locks.
     auto session = DuckDbSession::open(path, {{"access_mode", "READ_ONLY"},
                                               {"autoinstall_known_extensions", "false"},
                                               {"autoload_known_extensions", "false"},
                                               {"enable_external_access", "false"},
-                                              {"preserve_insertion_order", "true"}});
+                                              {"preserve_insertion_order", "true"},
+                                              {"threads", "1"}});
     if (!session) {
         if (session.error().find("Could not set lock") != std::string::npos) {
             return std::unexpected(LmuError::file_still_open());

@@ -1,0 +1,30 @@
+#pragma once
+
+// Lap sample pages as an export's content and provenance.
+
+#include <optional>
+
+#include "kelvanor-analysis-core/export/export_writer.hpp"
+#include "kelvanor-application/application_error.hpp"
+#include "telemetry-lib/execution_clock.hpp"
+
+namespace kelvanor::analysis {
+
+// JSON: the lap result whole. CSV: one table of every lap's rows (lap id,
+// lap time, outing time, coordinate, file index, discontinuity, then the
+// columns), refused before anything is written when the laps' columns differ
+// in label or unit. The execution clock is read every 256 rows of a lap.
+std::expected<void, std::string> write_lap_export(ContentSink& sink,
+                                                  const application::Json& result,
+                                                  std::string_view format,
+                                                  telemetry::ExecutionInstant deadline);
+
+// The manifest of a lap export: version, the identity entries, the page's
+// description and each lap's counts and column descriptors, never its samples.
+application::Json lap_export_provenance(const application::Json& identity,
+                                        const application::Json& result,
+                                        const application::Json& settings,
+                                        const std::optional<application::Json>& reference_context,
+                                        std::string_view format, std::string_view version);
+
+}  // namespace kelvanor::analysis

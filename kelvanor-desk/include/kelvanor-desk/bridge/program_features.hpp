@@ -1,0 +1,47 @@
+#pragma once
+// The features the running program offers beyond its own state areas: the analysis job service
+// with its worker, the telemetry sources the files panel publishes into, and the features built
+// on them (analysis, scripts, telemetry queries) or on the published workspace (workspace,
+// layout, the settings of plots and widgets, cursor, lap presentation, playback).
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <asio/any_io_executor.hpp>
+
+#include "kelvanor-application/analysis/analysis_service.hpp"
+#include "kelvanor-application/registry/operation_registry.hpp"
+#include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
+
+namespace kelvanor::desk {
+
+// What lives on the application service's loop for the analysis side.
+struct AnalysisRuntime {
+    application::AnalysisService service;
+    std::shared_ptr<application::TelemetrySources> sources;
+};
+
+// Starts the job service (its worker found beside the program) and the telemetry sources on the
+// service loop's executor. A worker that cannot be found is logged; its jobs then fail with the
+// launch error instead of the program refusing to start.
+AnalysisRuntime start_analysis_runtime(asio::any_io_executor executor,
+                                       std::shared_ptr<application::Responsiveness> tracker);
+
+struct ProgramFeatureLinks {
+    // The script library's folder; none while the program has no library.
+    std::optional<std::filesystem::path> library_root{};
+    // Asks the UI side for a rescan of the library; never waits.
+    std::function<void()> refresh_library{};
+};
+
+// Registers the analysis, scripts, telemetry, workspace, layout, settings, cursor, lap
+// presentation and playback features. The error is the refused registration with its reason.
+std::expected<void, std::string> register_program_features(
+    application::OperationRegistry& registry, const AnalysisRuntime& runtime,
+    const std::shared_ptr<application::Responsiveness>& tracker, ProgramFeatureLinks links);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,65 @@
+#pragma once
+// The scatter widget drawn in a widget row (the G-forces widget is one): for each selected lap,
+// the X channel's value against the Y channel's at every sample both have, as faint points in
+// the lap's colour, with a larger point where each lap is at the shared cursor.
+//
+// A view entity of the UI thread; it follows the lap selection, the cursor and the lap data.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/scatter/scatter_projection.hpp"
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk::widgets {
+
+using application::records::widgets::SavedScatterWidget;
+
+struct ScatterLap {
+    kui::Hsla colour;
+    std::vector<ScatterSample> samples;  // (sample number, x, y)
+    std::optional<ScatterSample> current;
+};
+
+struct ScatterFrame {
+    std::vector<ScatterLap> laps;
+    std::pair<double, double> x_range{0.0, 1.0};
+    std::pair<double, double> y_range{0.0, 1.0};
+};
+
+// The samples at which both series have a value, paired by sample number, in sample order.
+std::vector<ScatterSample> pair_series(const traces::LapSeries& x, const traces::LapSeries& y);
+
+// A saved bound, or the samples' own extreme for an automatic one; an empty or unusable range
+// is widened to one unit around its value.
+std::pair<double, double> scatter_range(double saved_min, double saved_max, bool min_auto,
+                                        bool max_auto, const std::vector<double>& values);
+
+class ScatterView {
+  public:
+    static kui::Entity<ScatterView> create(kui::App& app, const SavedScatterWidget& saved);
+    void set_saved(const SavedScatterWidget& saved);
+    const ScatterFrame& frame() const { return *frame_; }
+    kui::AnyElement render(kui::Window& window, kui::Context<ScatterView>& cx);
+
+  private:
+    ScatterView() = default;
+    void rebuild_traces(kui::App& app);
+    std::shared_ptr<ScatterFrame> build_frame(const kui::App& app);
+
+    SavedScatterWidget saved_;
+    std::shared_ptr<traces::AppTraceEnvironment> environment_;
+    std::optional<traces::ChannelTrace> x_trace_;
+    std::optional<traces::ChannelTrace> y_trace_;
+    bool traces_built_ = false;
+    std::shared_ptr<ScatterFrame> frame_ = std::make_shared<ScatterFrame>();
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,56 @@
+#pragma once
+// The plane of a track map: each lap's path as points in metres (x east, y north) of one local
+// frame shared by all laps of the map, one point per sample of the lap (none where the lap has
+// no position), and the transform that fits the paths into a panel with north up.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "telemetry-lib/laps/geo_math.hpp"
+#include "telemetry-lib/laps/lap_view.hpp"
+#include "ui-framework/geometry.hpp"
+
+namespace kelvanor::desk::widgets {
+
+using telemetry::Vec2;
+
+struct LapPath {
+    std::vector<double> positions;            // the lap positions of its samples, in order
+    std::vector<std::optional<Vec2>> points;  // one per position
+};
+
+// The lap's samples placed in `frame`.
+LapPath lap_path(const telemetry::LapView& lap, const telemetry::LocalFrame& frame);
+
+// The lap's car at a lap position, in `frame`; none where the lap has no position there.
+std::optional<Vec2> lap_point_at(const telemetry::LapView& lap, double position,
+                                 const telemetry::LocalFrame& frame);
+
+struct MapExtent {
+    Vec2 min{};
+    Vec2 max{};
+    bool empty = true;
+
+    void add(Vec2 p);
+    void add(const LapPath& path);
+};
+
+// Map metres to window pixels with one scale on both axes (y turned down).
+struct MapTransform {
+    double scale = 1.0;  // pixels per metre
+    Vec2 map_centre{};
+    kui::Point screen_centre{};
+
+    kui::Point to_screen(Vec2 p) const;
+};
+
+// Fits the extent, centred, into the panel less `inset` pixels on every side; an empty or
+// single-point extent gets a scale of 1.
+MapTransform fit_map(const MapExtent& extent, kui::Bounds panel, float inset);
+
+// The index of the path point nearest to `at` on screen, when one lies within `max_px`.
+std::optional<std::size_t> nearest_point(const LapPath& path, const MapTransform& transform,
+                                         kui::Point at, float max_px);
+
+}  // namespace kelvanor::desk::widgets

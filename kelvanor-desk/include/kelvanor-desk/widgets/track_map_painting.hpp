@@ -1,0 +1,49 @@
+#pragma once
+// Painting one panel of a track map and the pointer's way back from the map to the cursor.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "kelvanor-desk/widgets/track_map_palette.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "ui-framework/canvas.hpp"
+
+namespace kelvanor::desk::widgets {
+
+// The widths (in pixels) and colours of one frame, from the saved widget and the rem size.
+struct MapPaintStyle {
+    bool channel_mode = false;
+    float band_px = 3.0F;
+    float line_px = 1.5F;
+    float outline_px = 6.0F;
+    float band_opacity = 0.6F;
+    float channel_px = 6.0F;
+    float inset_px = 4.0F;
+    float marker_radius_px = 4.0F;
+    TrackMapPalette palette = TrackMapPalette::sequential;
+    bool palette_inverted = false;
+};
+
+MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem);
+
+// The canvas of panel `panel`: every lap of the frame, or only lap `lap`. Painting records the
+// panel's bounds and transform in the frame, for the pointer.
+kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t panel,
+                             std::optional<std::size_t> lap, MapPaintStyle style);
+
+// The cursor-axis x of the drawn path point nearest to `at` (window pixels) in the panel under
+// it, when one lies within `reach_px`.
+std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, float reach_px,
+                                  const kui::App& app);
+
+// Moves the cursor to the path point under `at`; false when there is none.
+bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float reach_px,
+                              kui::App& app);
+
+// Sets the cursor's hover, with `source` as its owner, to the path point under `at`; clears the
+// hover it owns when there is none (or `at` is none: the pointer left the map).
+void hover_map_point(const TrackMapFrame& frame, std::optional<kui::Point> at, float reach_px,
+                     kui::EntityId source, kui::App& app);
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,104 @@
+#pragma once
+// The track map widget drawn in a widget row: the selected laps' paths on one plane with north up,
+// coloured by lap or, in the channel colour mode, by the value of the widget's channel (one panel
+// per lap), with each lap's car at the shared cursor. A click on a path moves the cursor there.
+//
+// A view entity of the UI thread. It follows the lap selection, the cursor and the lap data, and
+// draws again when any of them changes.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/track_map_geometry.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk::widgets {
+
+using application::records::widgets::PersistedTrackMapWidget;
+
+// A stretch of a lap between two samples, in the palette bucket of its channel value.
+struct ChannelPiece {
+    Vec2 from{};
+    Vec2 to{};
+    std::uint8_t bucket = 0;
+};
+
+// One drawn lap of the frame: its path, colour and where its car is at the cursor.
+struct TrackMapLap {
+    traces::TraceLap lap;
+    std::shared_ptr<const telemetry::LapView> view;
+    std::shared_ptr<const LapPath> path;
+    kui::Hsla colour;
+    double axis_offset = 0.0;  // the lap's start on the cursor's axis
+    std::optional<Vec2> car;
+    std::optional<Vec2> hover_car;     // where the car is at the pointer's hover, if any
+    std::vector<ChannelPiece> pieces;  // channel colour mode only
+};
+
+// A panel as last painted, for the pointer.
+struct TrackMapPanel {
+    kui::Bounds bounds{};
+    MapTransform transform{};
+    std::optional<std::size_t> lap;  // index into the frame's laps; none: every lap
+};
+
+// What the paint steps of one frame share with the pointer handlers.
+struct TrackMapFrame {
+    std::vector<TrackMapLap> laps;
+    std::vector<TrackMapPanel> panels;
+    MapExtent extent;
+    // The channel colouring's range, once the channel mode has one.
+    std::optional<std::pair<double, double>> value_range;
+    // Changes whenever the paths, their colours or their channel pieces do: the painted paths
+    // are cached under it, so a frame that only moves the cursor redraws the cars alone.
+    std::uint64_t paths_key = 0;
+};
+
+class TrackMapView {
+  public:
+    static kui::Entity<TrackMapView> create(kui::App& app, const PersistedTrackMapWidget& saved);
+
+    // The saved form the view draws; kept in step by the widget that owns the view.
+    void set_saved(const PersistedTrackMapWidget& saved);
+    const PersistedTrackMapWidget& saved() const { return saved_; }
+    const TrackMapFrame& frame() const { return *frame_; }
+
+    kui::AnyElement render(kui::Window& window, kui::Context<TrackMapView>& cx);
+
+  private:
+    TrackMapView() = default;
+    void rebuild_trace(kui::App& app);
+    std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap,
+                                           const traces::LapData& data);
+    std::shared_ptr<TrackMapFrame> build_frame(const kui::App& app);
+    void add_channel_pieces(TrackMapFrame& frame);
+
+    PersistedTrackMapWidget saved_;
+    std::shared_ptr<traces::AppTraceEnvironment> environment_;
+    std::optional<traces::ChannelTrace> channel_trace_;
+    std::optional<telemetry::LocalFrame> plane_;
+    struct CachedPath {
+        std::uint64_t revision = 0;
+        std::shared_ptr<const LapPath> path;
+    };
+    std::unordered_map<std::uint64_t, CachedPath> paths_;
+    std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+// The grid of a panel count: 1 column for one panel, 2 for up to four, else 3; rows to fit.
+struct PanelGrid {
+    std::size_t columns = 1;
+    std::size_t rows = 1;
+};
+PanelGrid panel_grid(std::size_t panels);
+
+}  // namespace kelvanor::desk::widgets

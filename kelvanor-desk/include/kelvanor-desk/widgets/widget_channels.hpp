@@ -1,0 +1,38 @@
+#pragma once
+// What the widgets of a page share with the plots: the trace form of a saved channel, and the
+// app-wide state (cursor, lap selection, lap data) on whose change a widget draws again.
+
+#include <vector>
+
+#include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk::widgets {
+
+traces::PersistedTelemetryPlotChannel trace_record(
+    const application::records::plot::PersistedTelemetryPlotChannel& saved);
+
+template <class View>
+std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx) {
+    const kui::App& app = cx.app();
+    const auto redraw = [](View&, const auto&, auto& c) { c.notify(); };
+    const auto redraw_on_event = [](View&, const auto&, const auto&, auto& c) { c.notify(); };
+    const auto& cursor = app.global<CursorEntity>().entity;
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    std::vector<kui::Subscription> subscriptions;
+    subscriptions.push_back(cx.observe(cursor, redraw));
+    subscriptions.push_back(cx.template subscribe<CursorEvent>(cursor, redraw_on_event));
+    subscriptions.push_back(cx.observe(selection, redraw));
+    subscriptions.push_back(cx.template subscribe<SelectedLapsEvent>(selection, redraw_on_event));
+    if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
+        subscriptions.push_back(
+            cx.template subscribe<LapDataUpdate>(updates->entity, redraw_on_event));
+    return subscriptions;
+}
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,67 @@
+#include "kelvanor-desk/bridge/program_features.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "kelvanor-application/analysis/analysis_feature.hpp"
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+#include "kelvanor-application/features/cursor_feature.hpp"
+#include "kelvanor-application/features/lap_presentation_feature.hpp"
+#include "kelvanor-application/features/layout_feature.hpp"
+#include "kelvanor-application/features/playback_feature.hpp"
+#include "kelvanor-application/features/settings_feature.hpp"
+#include "kelvanor-application/features/telemetry_query_feature.hpp"
+#include "kelvanor-application/features/workspace_feature.hpp"
+#include "kelvanor-application/scripts/scripts_feature.hpp"
+#include "kelvanor-platform/program_launch.hpp"
+
+namespace kelvanor::desk {
+
+using application::FeatureHandler;
+
+AnalysisRuntime start_analysis_runtime(asio::any_io_executor executor,
+                                       std::shared_ptr<application::Responsiveness> tracker) {
+    std::filesystem::path worker;
+    if (auto found = platform::analysis_worker_program_path()) {
+        worker = std::move(*found);
+    } else {
+        spdlog::error("The analysis worker was not found: {}", found.error().message);
+    }
+    auto service = application::AnalysisService::start(executor, std::move(worker), tracker);
+    auto sources = application::TelemetrySources::create(executor, tracker);
+    return AnalysisRuntime{.service = std::move(service), .sources = std::move(sources)};
+}
+
+std::expected<void, std::string> register_program_features(
+    application::OperationRegistry& registry, const AnalysisRuntime& runtime,
+    const std::shared_ptr<application::Responsiveness>& tracker, ProgramFeatureLinks links) {
+    std::vector<std::shared_ptr<FeatureHandler>> handlers;
+    handlers.push_back(std::make_shared<application::AnalysisFeature>(runtime.service));
+    if (links.library_root) {
+        handlers.push_back(std::make_shared<application::ScriptsFeature>(
+            application::ScriptsFeatureContext{.library_root = *links.library_root,
+                                               .tracker = tracker,
+                                               .request_library_refresh = links.refresh_library,
+                                               .analysis = runtime.service}));
+    }
+    handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
+        runtime.sources, std::make_shared<application::AnalysisServiceSubmitter>(runtime.service),
+        links.library_root));
+    handlers.push_back(std::make_shared<application::WorkspaceFeature>());
+    handlers.push_back(std::make_shared<application::LayoutFeature>());
+    for (auto& settings : application::make_settings_features()) {
+        handlers.push_back(std::move(settings));
+    }
+    handlers.push_back(std::make_shared<application::CursorFeature>());
+    handlers.push_back(std::make_shared<application::LapPresentationFeature>());
+    handlers.push_back(std::make_shared<application::PlaybackFeature>());
+    for (auto& handler : handlers) {
+        const std::string id = handler->descriptor().id;
+        if (auto registered = registry.register_feature(std::move(handler)); !registered) {
+            return std::unexpected("register application feature " + id + ": " +
+                                   registered.error().message);
+        }
+    }
+    return {};
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,69 @@
+// The small operations views call on a trace besides refreshing it: fixing its lap list,
+// following the reference lap, and asking whether anything still loads.
+
+#include "kelvanor-desk/traces/channel_trace.hpp"
+
+#include <algorithm>
+
+namespace kelvanor::desk::traces {
+namespace {
+
+// Same laps at the same positions (laps compare by identity).
+bool same_laps(const std::optional<std::vector<TraceLap>>& a,
+               const std::optional<std::vector<TraceLap>>& b) {
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || *a == *b;
+}
+
+bool same_lap(const std::optional<TraceLap>& a, const std::optional<TraceLap>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+}  // namespace
+
+void ChannelTrace::set_fixed_laps(std::optional<std::vector<TraceLap>> laps) {
+    if (same_laps(fixed_laps_, laps))
+        return;
+    fixed_laps_ = std::move(laps);
+    ++generation_;
+    if (!suspended_)
+        refresh_series(drawn_laps(), true);
+}
+
+void ChannelTrace::replace_fixed_laps(std::optional<std::vector<TraceLap>> laps) {
+    fixed_laps_ = std::move(laps);
+    ++generation_;
+}
+
+void ChannelTrace::sync_reference_lap() {
+    if (!same_lap(reference_lap_, environment_->reference_lap()))
+        adopt_reference_lap();
+}
+
+void ChannelTrace::adopt_reference_lap() {
+    reference_lap_ = environment_->reference_lap();
+    ++generation_;
+    for (auto& [lap, cache] : lap_caches_)
+        cache->stale = true;
+    if (!suspended_)
+        refresh_series(drawn_laps(), true);
+}
+
+bool ChannelTrace::any_lap_loading() {
+    if (!channel_ || suspended_)
+        return false;
+    {
+        std::lock_guard lock(shared_->in_flight_mutex);
+        if (!shared_->in_flight.empty())
+            return true;
+    }
+    for (const TraceLap& lap : drawn_laps()) {
+        const LapCacheHandle cache = lap_cache(lap);
+        if (cache && cache->running && !cache->result)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace kelvanor::desk::traces

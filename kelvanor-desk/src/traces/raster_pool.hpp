@@ -1,0 +1,59 @@
+#pragma once
+// A few long-lived threads that draw a plot row's layers and composite its bands beside the
+// thread that asked. Starting a thread per layer per frame cost more than drawing the layer, so
+// the threads wait here between frames.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kelvanor::desk::traces {
+
+class RasterPool {
+  public:
+    // The pool every plot row shares, started on first use.
+    static RasterPool& shared();
+
+    explicit RasterPool(unsigned threads);
+    ~RasterPool();
+    RasterPool(const RasterPool&) = delete;
+    RasterPool& operator=(const RasterPool&) = delete;
+
+    // Calls work(0) ... work(count - 1), spread over the pool and the calling thread, and
+    // returns when every call has returned. While another thread's batch runs, the caller does
+    // its own work alone rather than wait for the pool.
+    void run(std::size_t count, const std::function<void(std::size_t)>& work);
+
+    unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+
+  private:
+    struct Batch {
+        const std::function<void(std::size_t)>* work = nullptr;
+        std::size_t count = 0;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+    };
+
+    static void drain(Batch& batch);
+    void worker_loop();
+    bool spin_for_next(std::uint64_t seen) const;
+
+    std::mutex batch_mutex_;  // one batch at a time
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    Batch* current_ = nullptr;
+    std::uint64_t generation_ = 0;
+    // The generation as workers may read it without the lock while they spin.
+    std::atomic<std::uint64_t> published_{0};
+    unsigned active_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,90 @@
+#include "kelvanor-desk/widgets/track_map_geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kelvanor::desk::widgets {
+
+LapPath lap_path(const telemetry::LapView& lap, const telemetry::LocalFrame& frame) {
+    const telemetry::SamplePositions samples = lap.all_sample_positions();
+    LapPath path;
+    path.positions.reserve(samples.size());
+    path.points.reserve(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double position = samples.at(i);
+        path.positions.push_back(position);
+        path.points.push_back(lap_point_at(lap, position, frame));
+    }
+    return path;
+}
+
+std::optional<Vec2> lap_point_at(const telemetry::LapView& lap, double position,
+                                 const telemetry::LocalFrame& frame) {
+    const auto geo = lap.geo_position_at(position);
+    if (!geo || !std::isfinite(geo->lat) || !std::isfinite(geo->lon))
+        return std::nullopt;
+    return frame.to_local(*geo);
+}
+
+void MapExtent::add(Vec2 p) {
+    if (empty) {
+        min = max = p;
+        empty = false;
+        return;
+    }
+    min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+    max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+}
+
+void MapExtent::add(const LapPath& path) {
+    for (const auto& point : path.points)
+        if (point)
+            add(*point);
+}
+
+kui::Point MapTransform::to_screen(Vec2 p) const {
+    return {static_cast<float>(screen_centre.x + (p.x - map_centre.x) * scale),
+            static_cast<float>(screen_centre.y - (p.y - map_centre.y) * scale)};
+}
+
+MapTransform fit_map(const MapExtent& extent, kui::Bounds panel, float inset) {
+    MapTransform transform;
+    transform.screen_centre = panel.center();
+    if (extent.empty)
+        return transform;
+    transform.map_centre = {(extent.min.x + extent.max.x) / 2.0,
+                            (extent.min.y + extent.max.y) / 2.0};
+    const double width = extent.max.x - extent.min.x;
+    const double height = extent.max.y - extent.min.y;
+    const double room_x = std::max(0.0, static_cast<double>(panel.size.width) - 2.0 * inset);
+    const double room_y = std::max(0.0, static_cast<double>(panel.size.height) - 2.0 * inset);
+    double scale = std::numeric_limits<double>::infinity();
+    if (width > 0.0)
+        scale = room_x / width;
+    if (height > 0.0)
+        scale = std::min(scale, room_y / height);
+    transform.scale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
+    return transform;
+}
+
+std::optional<std::size_t> nearest_point(const LapPath& path, const MapTransform& transform,
+                                         kui::Point at, float max_px) {
+    std::optional<std::size_t> best;
+    float best_squared = max_px * max_px;
+    for (std::size_t i = 0; i < path.points.size(); ++i) {
+        if (!path.points[i])
+            continue;
+        const kui::Point p = transform.to_screen(*path.points[i]);
+        const float dx = p.x - at.x;
+        const float dy = p.y - at.y;
+        const float squared = dx * dx + dy * dy;
+        if (squared <= best_squared) {
+            best_squared = squared;
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,219 @@
+#include "kelvanor-desk/widgets/track_map_painting.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/widgets/map_strokes.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/path.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace {
+
+namespace design = orsolt::ui::design;
+using application::records::widgets::TrackMapColorMode;
+using application::records::widgets::TrackMapLineWidth;
+
+constexpr float root_px = 14.0F;  // the root size of the design tokens, which n/14 rem count in
+constexpr float default_line_width = 6.0F;
+
+float clamped_line_width(float width) {
+    return std::isfinite(width) ? std::clamp(width, 0.2F, 16.0F) : default_line_width;
+}
+
+// The drawn width of a line of nominal width w with its outline.
+float outlined_width(float w) {
+    return w < 1.0F ? 5.0F * w : w + 4.0F;
+}
+
+void paint_lap_colours(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
+                       const MapPaintStyle& style) {
+    const auto points = screen_points(*lap.path, transform);
+    stroke_runs(window, points, design::design_color("panel").opacity(0.35F), style.outline_px);
+    stroke_runs(window, points, lap.colour.opacity(style.band_opacity), style.band_px);
+    stroke_runs(window, points, lap.colour, style.line_px);
+}
+
+void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
+                   const MapPaintStyle& style) {
+    // The lap's path under its coloured pieces: where the channel has no value the lap still shows.
+    stroke_runs(window, screen_points(*lap.path, transform),
+                design::design_color("muted").opacity(0.5F), style.channel_px);
+    std::array<kui::Path, palette_buckets> buckets;
+    for (const ChannelPiece& piece : lap.pieces) {
+        kui::Path& path = buckets[piece.bucket];
+        path.move_to(transform.to_screen(piece.from)).line_to(transform.to_screen(piece.to));
+    }
+    const kui::StrokeStyle stroke{.width = style.channel_px,
+                                  .cap = kui::LineCap::round,
+                                  .join = kui::LineJoin::round,
+                                  .dashes = {},
+                                  .dash_offset = 0,
+                                  .antialias = true};
+    for (std::size_t b = 0; b < buckets.size(); ++b)
+        if (!buckets[b].empty())
+            window.paint_stroke(
+                std::move(buckets[b]),
+                palette_color(style.palette, style.palette_inverted, b, palette_buckets), stroke);
+}
+
+void paint_marker(kui::Window& window, Vec2 at, kui::Hsla colour, const MapTransform& transform,
+                  const MapPaintStyle& style) {
+    const kui::Point centre = transform.to_screen(at);
+    const float r = style.marker_radius_px;
+    window.paint_quad(kui::QuadPrimitive{.bounds = {{centre.x - r, centre.y - r}, {2 * r, 2 * r}},
+                                         .radii = kui::Corners<kui::Pixels>::all(r),
+                                         .background = colour,
+                                         .border_color = design::design_color("foreground"),
+                                         .border_widths = kui::Edges<kui::Pixels>::all(1.0F)});
+}
+
+// The cars at the hover first, faint, under every lap's car at the cursor.
+void paint_cars(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
+                const MapTransform& transform, const MapPaintStyle& style) {
+    constexpr float hover_opacity = 0.7F;
+    const kui::Hsla hover = design::design_color("floating").opacity(hover_opacity);
+    for (std::size_t i = 0; i < frame.laps.size(); ++i)
+        if ((!only || *only == i) && frame.laps[i].hover_car)
+            paint_marker(window, *frame.laps[i].hover_car, hover, transform, style);
+    for (std::size_t i = 0; i < frame.laps.size(); ++i)
+        if ((!only || *only == i) && frame.laps[i].car)
+            paint_marker(window, *frame.laps[i].car, frame.laps[i].colour, transform, style);
+}
+
+void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
+                 const MapTransform& transform, const MapPaintStyle& style) {
+    for (std::size_t i = 0; i < frame.laps.size(); ++i) {
+        if (only && *only != i)
+            continue;
+        if (style.channel_mode)
+            paint_channel(window, frame.laps[i], transform, style);
+        else
+            paint_lap_colours(window, frame.laps[i], transform, style);
+    }
+}
+
+void mix_into(std::uint64_t& key, std::uint64_t value) {
+    key ^= value + 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2);
+}
+
+std::uint64_t float_bits(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The cached image of a panel's paths: its content, place, size, lap and widths.
+std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui::Bounds bounds,
+                              const MapPaintStyle& style) {
+    std::uint64_t key = frame.paths_key;
+    mix_into(key, panel);
+    for (const float v : {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height,
+                          style.channel_px, style.band_px, style.band_opacity})
+        mix_into(key, float_bits(v));
+    mix_into(key, static_cast<std::uint64_t>(style.palette) * 2 + (style.palette_inverted ? 1 : 0));
+    mix_into(key, style.channel_mode ? 1 : 0);
+    return key;
+}
+
+void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::size_t panel,
+                 std::optional<std::size_t> only, kui::Bounds bounds, const MapTransform& transform,
+                 const MapPaintStyle& style) {
+    window.paint_layer(panel_layer_key(frame, panel, bounds, style), bounds,
+                       [&] { paint_paths(window, frame, only, transform, style); });
+    paint_cars(window, frame, only, transform, style);
+}
+
+}  // namespace
+
+MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem) {
+    const float unit = rem / root_px;
+    const float w = clamped_line_width(saved.channel_line_width);
+    MapPaintStyle style;
+    style.channel_mode = saved.color_mode == TrackMapColorMode::channel;
+    style.palette = saved.palette;
+    style.palette_inverted = saved.palette_inverted;
+    const float band = saved.lap_line_width == TrackMapLineWidth::fixed ? w : 3.0F;
+    style.band_px = band * unit;
+    style.line_px = std::min(style.band_px, 1.5F * unit);
+    style.outline_px = style.band_px + 3.0F * unit;
+    const float opacity =
+        saved.band_opacity ? *saved.band_opacity : (saved.satellite_visible ? 0.35F : 0.6F);
+    style.band_opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0F, 1.0F) : 0.6F;
+    style.channel_px = w * unit;
+    style.marker_radius_px = 5.0F * unit;
+    // Room around the paths for the widest line and the car markers.
+    const float line_room = style.channel_mode ? outlined_width(w) / 2.0F * unit + 2.0F * unit
+                                               : style.outline_px / 2.0F + unit;
+    style.inset_px = std::max(line_room, style.marker_radius_px + unit);
+    return style;
+}
+
+kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t panel,
+                             std::optional<std::size_t> lap, MapPaintStyle style) {
+    return kui::canvas([frame = std::move(frame), panel, lap, style](
+                           kui::Bounds bounds, kui::Window& window, kui::App&) {
+        const MapTransform transform = fit_map(frame->extent, bounds, style.inset_px);
+        if (panel < frame->panels.size())
+            frame->panels[panel] =
+                TrackMapPanel{.bounds = bounds, .transform = transform, .lap = lap};
+        window.push_content_mask(bounds);
+        paint_panel(window, *frame, panel, lap, bounds, transform, style);
+        window.pop_content_mask();
+    });
+}
+
+std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, float reach_px,
+                                  const kui::App& app) {
+    const auto panel = std::find_if(frame.panels.begin(), frame.panels.end(),
+                                    [at](const TrackMapPanel& p) { return p.bounds.contains(at); });
+    if (panel == frame.panels.end())
+        return std::nullopt;
+    const TrackMapLap* nearest_lap = nullptr;
+    std::size_t nearest_index = 0;
+    float reach = reach_px;
+    for (std::size_t i = 0; i < frame.laps.size(); ++i) {
+        if (panel->lap && *panel->lap != i)
+            continue;
+        const auto index = nearest_point(*frame.laps[i].path, panel->transform, at, reach);
+        if (!index)
+            continue;
+        const kui::Point p = panel->transform.to_screen(*frame.laps[i].path->points[*index]);
+        reach = std::hypot(p.x - at.x, p.y - at.y);
+        nearest_lap = &frame.laps[i];
+        nearest_index = *index;
+    }
+    if (!nearest_lap)
+        return std::nullopt;
+    const CursorAxis axis = app.global<CursorEntity>().entity.read(app).axis;
+    const auto value =
+        lap_value_on(*nearest_lap->view, axis, nearest_lap->path->positions[nearest_index]);
+    if (!value)
+        return std::nullopt;
+    return *value + nearest_lap->axis_offset;
+}
+
+bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float reach_px,
+                              kui::App& app) {
+    const auto x = map_point_x(frame, at, reach_px, app);
+    if (!x)
+        return false;
+    app.update(app.global<CursorEntity>().entity,
+               [x](CursorState& state, CursorContext& cx) { set_value(state, cx, *x, 0); });
+    return true;
+}
+
+void hover_map_point(const TrackMapFrame& frame, std::optional<kui::Point> at, float reach_px,
+                     kui::EntityId source, kui::App& app) {
+    const auto x = at ? map_point_x(frame, *at, reach_px, app) : std::nullopt;
+    // set_hover leaves an equal hover alone and clears only a hover this map owns.
+    app.update(app.global<CursorEntity>().entity,
+               [&](CursorState& state, CursorContext& cx) { set_hover(state, cx, source, x); });
+}
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,318 @@
+#include "kelvanor-desk/widgets/track_map_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/widgets/track_map_legend.hpp"
+#include "kelvanor-desk/widgets/track_map_painting.hpp"
+#include "kelvanor-desk/widgets/track_map_value_range.hpp"
+#include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace {
+
+namespace design = orsolt::ui::design;
+using application::records::widgets::TrackMapChannelLayout;
+using application::records::widgets::TrackMapColorMode;
+
+// How near (in pixels) a click must come to a path to move the cursor.
+constexpr float click_reach_px = 16.0F;
+
+const CursorState& cursor_state(const kui::App& app) {
+    return app.global<CursorEntity>().entity.read(app);
+}
+
+const SelectedLaps& selection(const kui::App& app) {
+    return app.global<SelectedLapsEntity>().entity.read(app);
+}
+
+std::optional<Vec2> car_at(const TrackMapLap& lap, double x, const CursorState& cursor,
+                           const telemetry::LocalFrame& plane) {
+    const auto position = lap.view->position_at(lap_axis_of(cursor.axis), x - lap.axis_offset);
+    if (!position)
+        return std::nullopt;
+    return lap_point_at(*lap.view, *position, plane);
+}
+
+std::uint8_t bucket_of(double value, ValueRange range, bool logarithmic) {
+    double low = range.first;
+    double high = range.second;
+    if (logarithmic) {
+        value = std::log(value);
+        low = std::log(low);
+        high = std::log(high);
+    }
+    const double t = std::clamp((value - low) / (high - low), 0.0, 1.0);
+    return static_cast<std::uint8_t>(std::lround(static_cast<double>(palette_buckets - 1) * t));
+}
+
+void mix_into(std::uint64_t& key, std::uint64_t value) {
+    key ^= value + 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2);
+}
+
+std::uint64_t bits_of(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The cached paths stand for the laps' data revisions (through their path objects), colours and
+// channel pieces.
+std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version) {
+    std::uint64_t key = trace_version;
+    for (const TrackMapLap& lap : frame.laps) {
+        mix_into(key, lap.lap.identity);
+        mix_into(key, reinterpret_cast<std::uintptr_t>(lap.path.get()));
+        for (const float channel : {lap.colour.h, lap.colour.s, lap.colour.l, lap.colour.a})
+            mix_into(key, bits_of(channel));
+        mix_into(key, lap.pieces.size());
+    }
+    return key;
+}
+
+bool usable_scale(ValueRange range, bool logarithmic) {
+    const double span =
+        logarithmic ? std::log(range.second) - std::log(range.first) : range.second - range.first;
+    return std::isfinite(span) && span > 0.0;
+}
+
+// The stretches between consecutive points of the lap's series, each with the value at its start.
+void lap_pieces(TrackMapLap& lap, const traces::LapSeries& series, ValueRange range,
+                bool logarithmic) {
+    const auto& points = series.points();
+    const auto& samples = series.point_samples();
+    const auto& path = lap.path->points;
+    for (const traces::PointSegment& segment : series.segments()) {
+        for (std::uint64_t j = segment.start + 1; j < segment.end && j < points.size(); ++j) {
+            const std::uint64_t a = samples[j - 1];
+            const std::uint64_t b = samples[j];
+            const double value = points[j - 1].second;
+            if (a >= path.size() || b >= path.size() || !path[a] || !path[b] ||
+                !std::isfinite(value) || (logarithmic && value <= 0.0))
+                continue;
+            lap.pieces.push_back({*path[a], *path[b], bucket_of(value, range, logarithmic)});
+        }
+    }
+}
+
+}  // namespace
+
+PanelGrid panel_grid(std::size_t panels) {
+    const std::size_t n = std::max<std::size_t>(panels, 1);
+    const std::size_t columns = n == 1 ? 1 : (n <= 4 ? 2 : 3);
+    return {columns, (n + columns - 1) / columns};
+}
+
+kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
+                                               const PersistedTrackMapWidget& saved) {
+    return app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
+        TrackMapView view;
+        view.saved_ = saved;
+        view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
+        view.rebuild_trace(app);
+        view.subscriptions_ = observe_lap_state(cx);
+        return view;
+    });
+}
+
+void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
+    const auto channel_of = [](const PersistedTrackMapWidget& map) {
+        return map.channel ? map.channel->channel : std::nullopt;
+    };
+    const bool trace_changed =
+        saved.color_mode != saved_.color_mode || channel_of(saved) != channel_of(saved_);
+    saved_ = saved;
+    if (trace_changed)
+        channel_trace_.reset();
+}
+
+void TrackMapView::rebuild_trace(kui::App& app) {
+    channel_trace_.reset();
+    if (saved_.color_mode != TrackMapColorMode::channel || !saved_.channel ||
+        !saved_.channel->channel)
+        return;
+    channel_trace_.emplace(trace_record(*saved_.channel), true, app, *environment_);
+}
+
+std::shared_ptr<const LapPath> TrackMapView::path_of(const traces::TraceLap& lap,
+                                                     const traces::LapData& data) {
+    if (!plane_) {
+        // The plane is centred where the first lap drawn starts; every later lap shares it.
+        const telemetry::SamplePositions samples = data.view->all_sample_positions();
+        const auto origin = data.view->geo_position_at(samples.empty() ? 0.0 : samples.at(0));
+        if (!origin)
+            return nullptr;
+        plane_ = telemetry::LocalFrame::around(*origin);
+    }
+    CachedPath& cached = paths_[lap.identity];
+    if (!cached.path || cached.revision != data.revision) {
+        cached.path = std::make_shared<const LapPath>(lap_path(*data.view, *plane_));
+        cached.revision = data.revision;
+    }
+    return cached.path;
+}
+
+std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(const kui::App& app) {
+    auto frame = std::make_shared<TrackMapFrame>();
+    const SelectedLaps& laps = selection(app);
+    const CursorState& cursor = cursor_state(app);
+    const std::vector<traces::TraceLap> selected = environment_->selected_laps();
+    // Paths of laps no longer selected are let go.
+    std::erase_if(paths_, [&](const auto& entry) {
+        return std::none_of(selected.begin(), selected.end(), [&](const traces::TraceLap& lap) {
+            return lap.identity == entry.first;
+        });
+    });
+    for (const traces::TraceLap& lap : selected) {
+        const auto data = environment_->read_lap(lap);
+        const SelectedLapEntry* entry = laps.find(lap.identity);
+        if (!data || !data->view || !entry)
+            continue;
+        auto path = path_of(lap, *data);
+        if (!path)
+            continue;
+        TrackMapLap drawn{.lap = lap,
+                          .view = data->view,
+                          .path = std::move(path),
+                          .colour = trace_color(laps, entry->lap, true),
+                          .axis_offset = environment_->alignment(lap).on(lap_axis_of(cursor.axis)),
+                          .car = std::nullopt,
+                          .hover_car = std::nullopt,
+                          .pieces = {}};
+        drawn.car = car_at(drawn, cursor.value, cursor, *plane_);
+        if (cursor.hover)
+            drawn.hover_car = car_at(drawn, cursor.hover->value, cursor, *plane_);
+        frame->extent.add(*drawn.path);
+        frame->laps.push_back(std::move(drawn));
+    }
+    return frame;
+}
+
+void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
+    std::vector<TrackMapLap>& laps = frame.laps;
+    if (!channel_trace_)
+        return;
+    traces::ChannelTrace& trace = *channel_trace_;
+    trace.refresh_unless_gated();
+    const auto reference = environment_->reference_lap();
+    const bool skip_reference = saved_.channel_layout == TrackMapChannelLayout::nested ||
+                                saved_.channel_layout == TrackMapChannelLayout::multiple;
+    std::vector<ValueRange> ranges;
+    for (const TrackMapLap& lap : laps) {
+        if (skip_reference && reference && *reference == lap.lap)
+            continue;
+        if (const auto range = trace.lap_y_range(lap.lap, saved_.logarithmic))
+            ranges.push_back(*range);
+    }
+    const ValueRange range = track_map_value_range(saved_, ranges);
+    frame.value_range = range;
+    if (!usable_scale(range, saved_.logarithmic))
+        return;
+    for (TrackMapLap& lap : laps)
+        if (const traces::LapSeries* series = trace.lap_series(lap.lap))
+            lap_pieces(lap, *series, range, saved_.logarithmic);
+}
+
+kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapView>& cx) {
+    kui::App& app = cx.app();
+    if (!channel_trace_)
+        rebuild_trace(app);
+    frame_ = build_frame(app);
+    add_channel_pieces(*frame_);
+    frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
+
+    const bool per_lap = saved_.color_mode == TrackMapColorMode::channel &&
+                         saved_.channel_layout == TrackMapChannelLayout::multiple;
+    const std::size_t count = per_lap ? frame_->laps.size() : 1;
+    frame_->panels.assign(count, TrackMapPanel{});
+    const PanelGrid grid = panel_grid(count);
+    const MapPaintStyle style = map_paint_style(saved_, window.rem_size());
+
+    auto grid_element = kui::div().flex().flex_col().size_full().gap(kui::px(2));
+    for (std::size_t row = 0; row < grid.rows; ++row) {
+        auto cells =
+            kui::div().flex().flex_row().flex_1().w_full().min_h(kui::px(0)).gap(kui::px(2));
+        for (std::size_t column = 0; column < grid.columns; ++column) {
+            const std::size_t i = row * grid.columns + column;
+            auto cell = kui::div().flex_1().h_full().relative_position().overflow_hidden();
+            if (i < count) {
+                const std::optional<std::size_t> lap = per_lap ? std::optional(i) : std::nullopt;
+                if (lap)
+                    cell.border_1().border_color((*frame_).laps[*lap].colour);
+                cell.child(map_panel_canvas(frame_, i, lap, style).size_full());
+            }
+            cells.child(std::move(cell));
+        }
+        grid_element.child(std::move(cells));
+    }
+
+    const kui::WeakEntity<TrackMapView> weak = cx.weak_entity();
+    auto surface =
+        kui::div()
+            .id(kui::ElementId(kui::SharedString("track-map-surface"), cx.entity_id()))
+            .relative_position()
+            .flex_1()
+            .w_full()
+            .min_h(kui::px(0))
+            .overflow_hidden()
+            .child(std::move(grid_element))
+            .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
+                if (const auto view = weak.upgrade())
+                    hover_map_point(view->read(a).frame(), event.position, click_reach_px,
+                                    view->id(), a);
+            })
+            .on_hover([weak](bool hovered, kui::Window&, kui::App& a) {
+                if (const auto view = weak.upgrade(); view && !hovered)
+                    hover_map_point(view->read(a).frame(), std::nullopt, click_reach_px, view->id(),
+                                    a);
+            })
+            .on_click([weak](const kui::ClickEvent& event, kui::Window&, kui::App& a) {
+                const auto view = weak.upgrade();
+                if (view)
+                    move_cursor_to_map_point(view->read(a).frame(), event.position(),
+                                             click_reach_px, a);
+            });
+    auto body = kui::div()
+                    .flex()
+                    .flex_row()
+                    .relative_position()
+                    .w_full()
+                    .flex_1()
+                    .min_h(kui::px(0))
+                    .child(std::move(surface));
+    if (saved_.color_mode == TrackMapColorMode::channel && saved_.show_legend &&
+        frame_->value_range) {
+        std::optional<std::string> name;
+        if (channel_trace_ && channel_trace_->channel())
+            name = channel_trace_->channel()->label();
+        body.child(track_map_legend(name, *frame_->value_range, saved_.palette,
+                                    saved_.palette_inverted, window.rem_size()));
+    }
+    const std::string title = saved_.name.empty() ? std::string("Map") : saved_.name;
+    return kui::into_any(
+        kui::div()
+            .id(kui::ElementId(kui::SharedString("track-map-widget"), cx.entity_id()))
+            .flex()
+            .flex_col()
+            .size_full()
+            .p(kui::px(6))
+            .gap(kui::px(4))
+            .border_1()
+            .border_color(design::design_color("border"))
+            .bg(design::design_color("panel"))
+            .text_color(design::design_color("muted"))
+            .aria_label(kui::SharedString(title))
+            .child(kui::text(kui::SharedString(title)))
+            .child(std::move(body)));
+}
+
+}  // namespace kelvanor::desk::widgets

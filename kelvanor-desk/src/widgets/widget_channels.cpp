@@ -1,0 +1,18 @@
+#include "kelvanor-desk/widgets/widget_channels.hpp"
+
+namespace kelvanor::desk::widgets {
+
+traces::PersistedTelemetryPlotChannel trace_record(
+    const application::records::plot::PersistedTelemetryPlotChannel& saved) {
+    return {
+        .id = saved.id.bytes,
+        .channel = saved.channel,
+        .display_unit_override = saved.display_unit_override,
+        .fill_opacity = saved.fill_opacity,
+        .smoothness = saved.smoothness,
+        .line_style = static_cast<traces::LineStyle>(static_cast<std::uint8_t>(saved.line_style)),
+        .point_radius = saved.point_radius,
+        .show_value = saved.show_value};
+}
+
+}  // namespace kelvanor::desk::widgets

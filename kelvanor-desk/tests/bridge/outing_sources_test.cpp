@@ -1,0 +1,96 @@
+#include "kelvanor-desk/bridge/outing_sources.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+
+// The files panel and the telemetry sources it publishes into, with the sources' loop run by
+// hand.
+struct PublishedPanel {
+    PublishedPanel() {
+        tracker->set_assistant_access(true);
+        install_lap_data_updates(app);
+        install_selected_laps(app);
+        install_track_state(app);
+        publish_loaded_outings(app, sources);
+    }
+
+    kui::Entity<LoadedOuting> load(const char* relative) {
+        const std::string path = std::string(KELVANOR_TESTDATA_DIR) + "/" + relative;
+        auto opened = telemetry::open_telemetry_file(path);
+        EXPECT_TRUE(opened) << relative;
+        auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+        auto detected = detect_outing_laps(file, current_track_handle(app));
+        auto outing = create_loaded_outing(app, std::move(file), path, std::move(detected));
+        app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, outing);
+        });
+        test_app.run_until_parked();
+        return outing;
+    }
+
+    // The published outings once the context publications have run.
+    Json listed() {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(100));
+        sources->catalog().try_prune();
+        auto listed = sources->list_published_sources();
+        EXPECT_TRUE(listed) << listed.error().message;
+        return listed ? (*listed)["outings"] : Json::array();
+    }
+
+    asio::io_context io;
+    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    std::shared_ptr<application::TelemetrySources> sources =
+        application::TelemetrySources::create(io.get_executor(), tracker);
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::Entity<FilesPanel> panel = create_files_panel(app);
+};
+
+TEST(OutingSources, LoadedOutingsArePublishedWithTheirLapsAndClosedWhenTheyLeave) {
+    PublishedPanel published;
+    EXPECT_TRUE(published.listed().empty());
+
+    auto amg = published.load("ibt/amg.ibt");
+    auto vbo = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    const Json outings = published.listed();
+    ASSERT_EQ(outings.size(), 2u) << outings.dump();
+    std::set<std::string> names;
+    for (const Json& outing : outings) {
+        names.insert(outing["name"].get<std::string>());
+        EXPECT_EQ(outing["state"], "complete");
+        EXPECT_EQ(outing["lap_metadata"], "published");
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"amg", "25IR05_RdAm_FP1_Run05_TL"}));
+
+    const application::Uuid source = amg.read(published.app).source;
+    auto catalog = published.sources->read_channel_catalog(source, std::nullopt);
+    ASSERT_TRUE(catalog) << catalog.error().message;
+    EXPECT_EQ((*catalog)["samples"], 3371);
+
+    published.app.update(published.panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        close_outing(state, cx, amg.id());
+    });
+    published.test_app.run_until_parked();
+    const Json left = published.listed();
+    ASSERT_EQ(left.size(), 1u) << left.dump();
+    EXPECT_EQ(left[0]["name"], "25IR05_RdAm_FP1_Run05_TL");
+    EXPECT_EQ(left[0]["id"], vbo.read(published.app).source.to_string());
+    EXPECT_FALSE(published.sources->read_channel_catalog(source, std::nullopt));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

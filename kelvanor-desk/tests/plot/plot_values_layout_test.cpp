@@ -1,0 +1,117 @@
+#include "kelvanor-desk/plot/plot_values_layout.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+// Every character 10 px wide, every title character 10 px too.
+struct FixedMeasure final : ValuesTextMeasure {
+    float value_width(const std::string& text) const override { return 10.0F * text.size(); }
+    float unit_width(const std::string& text) const override { return 10.0F * text.size(); }
+    float title_width(const std::string& text) const override { return 10.0F * text.size(); }
+};
+
+PlotValuesSnapshot snapshot_of(std::string title, std::vector<std::vector<std::string>> slots,
+                               const std::string& unit) {
+    PlotValuesSnapshot snapshot;
+    PlotAxisValues axis{.title = std::move(title), .channels = {}};
+    for (const auto& values : slots) {
+        PlotChannelSlot slot;
+        for (const auto& v : values)
+            slot.laps.push_back({.value = v, .unit = unit, .colour = {}});
+        axis.channels.push_back(std::move(slot));
+    }
+    snapshot.axes.push_back(std::move(axis));
+    snapshot.laps.resize(slots.empty() ? 0 : slots[0].size());
+    return snapshot;
+}
+
+// At rem 14 the paddings are 8 px and the unit gap 5 px.
+TEST(PlotValuesLayout, SlotsFitTheirWidestValueAndUnitAndWideTitlesAddAGap) {
+    const FixedMeasure measure;
+    const auto narrow = snapshot_of("Sp", {{"12", "123"}}, "km");
+    const PlotValuesLayout a = measure_values_layout(measuring_entries(narrow, {}), 14, measure);
+    ASSERT_EQ(a.axes.size(), 1u);
+    EXPECT_FLOAT_EQ(a.axes[0].slot_widths[0], 8 + 30 + 5 + 20 + 8);
+    EXPECT_FLOAT_EQ(a.axes[0].axis_gap, 0) << "a title narrower than its slots";
+    const std::string wide_title(10, 'T');  // 100 px + 16 px of padding against 71 px of slots
+    const auto wide = snapshot_of(wide_title, {{"12", "123"}}, "km");
+    const PlotValuesLayout b = measure_values_layout(measuring_entries(wide, {}), 14, measure);
+    EXPECT_FLOAT_EQ(b.axes[0].axis_gap, 116 - 71);
+    EXPECT_FLOAT_EQ(b.width, 116);
+}
+
+TEST(PlotValuesLayout, TheReportedWidthIsAtMost40Rem) {
+    const FixedMeasure measure;
+    const auto huge = snapshot_of("x", {{std::string(80, '1')}}, "");
+    const PlotValuesLayout layout = measure_values_layout(measuring_entries(huge, {}), 14, measure);
+    EXPECT_GT(layout.width, 560);
+    EXPECT_FLOAT_EQ(reported_values_width(layout), 560);
+}
+
+TEST(PlotValuesLayout, RowSlotsSnapToDevicePixelsAndGiveUnitlessValuesTheWholeBox) {
+    const FixedMeasure measure;
+    auto snapshot = snapshot_of("S", {{"1"}, {"22"}}, "");
+    snapshot.axes[0].channels[1].laps[0].unit = "m";
+    const PlotValuesLayout layout =
+        measure_values_layout(measuring_entries(snapshot, {}), 14, measure);
+    const auto placed = place_row_slots(layout, snapshot, 1.0F);
+    ASSERT_EQ(placed.size(), 1u);
+    ASSERT_EQ(placed[0].size(), 2u);
+    EXPECT_FALSE(placed[0][0].unit_left) << "no unit: the value takes the box between paddings";
+    EXPECT_FLOAT_EQ(placed[0][0].value_width, placed[0][0].slot_width - 16);
+    ASSERT_TRUE(placed[0][1].unit_left);
+    EXPECT_FLOAT_EQ(placed[0][1].slot_left, placed[0][0].slot_width);
+    EXPECT_FLOAT_EQ(*placed[0][1].unit_left,
+                    placed[0][1].value_left + placed[0][1].value_width + 5);
+    EXPECT_FLOAT_EQ(snap_device(10.0F, 1.5F), 15.0F);  // 15 - 0.5 rounds up to 15
+    EXPECT_FLOAT_EQ(snap_device(10.4F, 1.5F), 16.0F);
+    EXPECT_FLOAT_EQ(snap_device(-3.0F, 2.0F), 0.0F);
+}
+
+TEST(PlotValuesLayout, TheLayoutHoldsUntilWhatItMeasuredChanges) {
+    const auto snapshot = snapshot_of("S", {{"1", "2"}}, "m");
+    EXPECT_EQ(measuring_entries(snapshot, 0), measuring_entries(snapshot, 0));
+    EXPECT_NE(measuring_entries(snapshot, 0), measuring_entries(snapshot, 1)) << "active lap";
+    auto wider = snapshot;
+    wider.axes[0].channels[0].laps[0].value = "100000000";
+    EXPECT_NE(measuring_entries(snapshot, 0), measuring_entries(wider, 0));
+}
+
+TEST(PlotValuesLayout, TheActiveRowIsScrolledIntoViewOnlyWhenSomethingChanged) {
+    RowFollowInput in;
+    in.laps = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    in.row_height = 20;
+    in.viewport = 60;
+    in.rem = 14;
+    in.active = 8;  // row 7: top 140
+    const RowFollowDecision first = follow_active_row(in, std::nullopt);
+    EXPECT_TRUE(first.overflows);
+    ASSERT_TRUE(first.scroll_to);
+    EXPECT_FLOAT_EQ(*first.scroll_to, 140 + 20 + 8 - 60) << "the row and its margin just shown";
+    ASSERT_TRUE(first.state);
+
+    in.offset = 0;  // the user scrolled back up
+    const RowFollowDecision same = follow_active_row(in, first.state);
+    EXPECT_FALSE(same.scroll_to) << "nothing changed: the user's scrolling stays";
+    in.viewport = 61;
+    EXPECT_FALSE(follow_active_row(in, first.state).scroll_to) << "1 px is no change";
+    in.viewport = 60;
+    in.active = 1;
+    const RowFollowDecision other = follow_active_row(in, first.state);
+    ASSERT_TRUE(other.scroll_to);
+    EXPECT_FLOAT_EQ(*other.scroll_to, 0);
+
+    RowFollowInput short_list = in;
+    short_list.laps = {1, 2};
+    const RowFollowDecision fits = follow_active_row(short_list, std::nullopt);
+    EXPECT_FALSE(fits.overflows);
+    EXPECT_FLOAT_EQ(fits.scroll_to.value_or(0), 0);
+    RowFollowInput none = in;
+    none.laps.clear();
+    EXPECT_FALSE(follow_active_row(none, first.state).state) << "no rows clear the state";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

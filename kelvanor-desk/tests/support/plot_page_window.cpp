@@ -1,0 +1,103 @@
+#include "support/plot_page_window.hpp"
+
+#include <thread>
+
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/change_origin.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/window_options.hpp"
+
+namespace kelvanor::desk::testing {
+
+namespace {
+
+struct PlotPageHost {
+    kui::Entity<TelemetryPage> page;
+    kui::AnyElement render(kui::Window& window, kui::Context<PlotPageHost>& cx) {
+        auto view = kui::div();
+        view.relative_position().size_full().child(page);
+        orsolt::ui::Root::append_layers(view, window, cx.app());
+        return kui::into_any(std::move(view));
+    }
+};
+
+bool any_trace_loading(const TelemetryPage& page, const kui::App& app) {
+    for (const auto& row : page.rows) {
+        auto plot = row.plot.view.downcast<TelemetryPlot>();
+        if (!plot)
+            continue;
+        for (const auto& axis : plot->read(app).axes())
+            for (const auto& trace : axis.traces)
+                if (trace.loading() || trace.retry_pending())
+                    return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+kui::Entity<LoadedOuting> select_recorded_laps(kui::App& app,
+                                               const std::vector<telemetry::LapPtr>& laps) {
+    if (!laps.empty())
+        set_prepared_track(laps.front()->track(), std::nullopt, false, app);
+    auto outing = app.new_entity_with(LoadedOuting{.name = "amg"});
+    std::vector<kui::Entity<RevisionedLap>> entities;
+    for (const auto& lap : laps) {
+        auto entity = create_outing_lap(app, lap, outing.id());
+        mark_complete(app, entity);
+        entities.push_back(entity);
+    }
+    app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = entities; });
+    for (const auto& entity : entities)
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       select_lap(s, cx, LapHandle::of_lap(entity, outing), 0);
+                   });
+    return outing;
+}
+
+void draw_until_traces_settle(kui::TestApp& test_app, kui::WindowHandle handle,
+                              const kui::Entity<TelemetryPage>& page) {
+    // The first frames start the traces' computations and measure the rows.
+    test_app.draw(handle);
+    test_app.draw(handle);
+    for (int i = 0; i < 1000 && any_trace_loading(page.read(test_app.app()), test_app.app()); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    test_app.draw(handle);
+}
+
+void install_plot_state(kui::App& app) {
+    orsolt::ui::init(app);
+    register_page_actions(app);
+    install_interaction_changes(app);
+    app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+    install_selected_laps(app);
+    install_track_state(app);
+    install_lap_data_updates(app);
+    install_cursor(app);
+}
+
+kui::WindowHandle open_plot_page_window(kui::App& app, const kui::Entity<TelemetryPage>& page,
+                                        kui::Size size) {
+    kui::WindowOptions options;
+    options.size = size;
+    return *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        return kui::to_any_view(
+            orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(PlotPageHost{page})), w, a));
+    });
+}
+
+}  // namespace kelvanor::desk::testing

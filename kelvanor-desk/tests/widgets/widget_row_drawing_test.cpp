@@ -1,0 +1,179 @@
+// The widget row of the page a new workspace starts with, drawn over the two laps of a real
+// recording: the track map's paths and cars, the G-forces scatter and the time-gain map.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
+#include "traces/real_laps_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+template <class View>
+std::vector<kui::Entity<View>> widget_views(const TelemetryPage& page, const kui::App& app) {
+    std::vector<kui::Entity<View>> views;
+    for (const PageRow& row : page.rows) {
+        if (!row.widgets)
+            continue;
+        for (const auto& widget : row.widgets->read(app).widgets)
+            if (const auto& content = widget.read(app).content)
+                if (auto view = content->downcast<View>())
+                    views.push_back(*view);
+    }
+    return views;
+}
+
+struct WidgetRowOnRealLaps : ::testing::Test {
+    traces::test::RealLaps run = traces::test::amg_laps();
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::optional<kui::Entity<TelemetryPage>> page;
+    kui::WindowHandle handle;
+
+    void SetUp() override {
+        ASSERT_GE(run.laps.size(), 2U);
+        testing::install_plot_state(app);
+        outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+        page = TelemetryPage::from_persisted(page_record(), app);
+        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        testing::draw_until_traces_settle(test_app, handle, *page);
+        // The widgets' own traces start with their first frame.
+        for (int i = 0; i < 200 && !widgets_ready(); ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    virtual PersistedTelemetryPage page_record() { return basic_telemetry_page_record(); }
+    bool widgets_ready() {
+        const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
+        return !scatters.empty() && !scatters.front().read(app).frame().laps.empty();
+    }
+    const CursorState& cursor() { return app.global<CursorEntity>().entity.read(app); }
+    void move_cursor(double x) {
+        app.update(app.global<CursorEntity>().entity,
+                   [x](CursorState& c, CursorContext& cx) { set_value(c, cx, x, 0); });
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+};
+
+TEST_F(WidgetRowOnRealLaps, TheTrackMapDrawsEverySelectedLapAndItsCarAtTheCursor) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_EQ(maps.size(), 2U) << "the lap map and the time-gain map";
+    const widgets::TrackMapFrame& frame = maps.front().read(app).frame();
+    ASSERT_EQ(frame.laps.size(), 2U);
+    EXPECT_FALSE(frame.extent.empty);
+    ASSERT_EQ(frame.panels.size(), 1U);
+    EXPECT_GT(frame.panels.front().bounds.size.width, 50.0F);
+    move_cursor(500.0);
+    const auto car_before = maps.front().read(app).frame().laps[1].car;
+    ASSERT_TRUE(car_before.has_value());
+    move_cursor(800.0);
+    const auto car_after = maps.front().read(app).frame().laps[1].car;
+    ASSERT_TRUE(car_after.has_value());
+    EXPECT_GT(std::hypot(car_after->x - car_before->x, car_after->y - car_before->y), 50.0)
+        << "the car moves along the lap with the cursor";
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "basic_telemetry_widgets.png"));
+}
+
+TEST_F(WidgetRowOnRealLaps, AClickOnALapsPathMovesTheCursorThere) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const widgets::TrackMapFrame& frame = maps.front().read(app).frame();
+    const widgets::TrackMapLap& lap = frame.laps[1];
+    // A point about a third of the way along the lap.
+    const std::size_t index = lap.path->points.size() / 3;
+    ASSERT_TRUE(lap.path->points[index].has_value());
+    const kui::Point at = frame.panels.front().transform.to_screen(*lap.path->points[index]);
+    const double expected =
+        *lap_value_on(*lap.view, cursor().axis, lap.path->positions[index]) + lap.axis_offset;
+    test_app.simulate_mouse_down(handle, at);
+    test_app.simulate_mouse_up(handle, at);
+    EXPECT_NEAR(cursor().value, expected, 25.0);
+}
+
+TEST_F(WidgetRowOnRealLaps, ThePointerOverAPathHoversThereAndGivesItUpAwayFromThePaths) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const widgets::TrackMapFrame& frame = maps.front().read(app).frame();
+    const widgets::TrackMapLap& lap = frame.laps[1];
+    const std::size_t index = lap.path->points.size() / 2;
+    ASSERT_TRUE(lap.path->points[index].has_value());
+    const kui::Point at = frame.panels.front().transform.to_screen(*lap.path->points[index]);
+    test_app.simulate_mouse_move(handle, at);
+    ASSERT_TRUE(cursor().hover.has_value());
+    EXPECT_EQ(cursor().hover->lap, maps.front().id());
+    EXPECT_NEAR(
+        cursor().hover->value,
+        *lap_value_on(*lap.view, cursor().axis, lap.path->positions[index]) + lap.axis_offset,
+        25.0);
+    test_app.draw(handle);
+    EXPECT_TRUE(maps.front().read(app).frame().laps[1].hover_car.has_value());
+    const kui::Bounds panel = maps.front().read(app).frame().panels.front().bounds;
+    test_app.simulate_mouse_move(handle, {panel.left() + 2.0F, panel.bottom() - 2.0F});
+    EXPECT_FALSE(cursor().hover.has_value());
+}
+
+TEST_F(WidgetRowOnRealLaps, TheGForcesScatterPairsBothChannelsOfEveryLap) {
+    const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
+    ASSERT_EQ(scatters.size(), 1U);
+    const widgets::ScatterFrame& frame = scatters.front().read(app).frame();
+    ASSERT_EQ(frame.laps.size(), 2U);
+    EXPECT_GT(frame.laps[1].samples.size(), 100U);
+    EXPECT_DOUBLE_EQ(frame.x_range.first, -2.5);
+    EXPECT_DOUBLE_EQ(frame.y_range.second, 1.5);
+    std::size_t inside = 0;
+    for (const auto& s : frame.laps[1].samples)
+        inside += std::abs(s.x) <= 2.5 && s.y >= -2.5 && s.y <= 1.5 ? 1 : 0;
+    EXPECT_GT(inside, frame.laps[1].samples.size() * 9 / 10) << "values are in g";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// The time-gain map of the page, shown with its legend.
+struct TimeGainWithLegend : WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        auto& map = std::get<application::records::widgets::PersistedTrackMapWidget>(
+            row.widgets.back().value);
+        map.show_legend = true;
+        return record;
+    }
+};
+
+TEST_F(TimeGainWithLegend, TheTimeGainMapColoursALapAgainstTheReferenceLap) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_EQ(maps.size(), 2U);
+    const auto& time_gain = maps.back();
+    EXPECT_EQ(time_gain.read(app).frame().panels.size(), 2U) << "one panel per lap";
+    app.update(app.global<CursorEntity>().entity,
+               [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::distance); });
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    const LapHandle second = ordered_laps(laps).back();
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, second, 0); });
+    for (int i = 0; i < 200 && time_gain.read(app).frame().laps.front().pieces.empty(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_FALSE(time_gain.read(app).frame().laps.front().pieces.empty());
+    testing::draw_until_traces_settle(test_app, handle, *page);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "time_gain_map.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,210 @@
+#include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
+
+#include <set>
+
+#include "kelvanor-analysis-core/laps/optimal_composition.hpp"
+#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "query_support.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Outcome;
+
+constexpr std::size_t max_optimal_outings = 4;
+constexpr std::size_t max_optimal_laps = 32;
+constexpr ExecutionDuration optimal_slice = std::chrono::seconds(10);
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+struct PreparedOuting {
+    Json context;
+    Uuid source;
+    std::optional<Uuid> snapshot;
+    std::vector<Uuid> laps;
+};
+
+struct OptimalRequest {
+    std::vector<PreparedOuting> outings;
+    bool with_samples = false;
+    bool with_export = false;
+};
+
+std::expected<Uuid, ApplicationError> read_uuid(const Json& value) {
+    if (!value.is_string()) {
+        return std::unexpected(invalid("invalid type: expected a formatted UUID string"));
+    }
+    auto id = application::parse_uuid(value.get<std::string>());
+    if (!id) {
+        return std::unexpected(invalid(id.error()));
+    }
+    return *id;
+}
+
+std::expected<PreparedOuting, ApplicationError> read_outing(const Json& entry) {
+    if (!entry.is_object() || !entry.contains("context") || !entry.contains("laps") ||
+        !entry["laps"].is_array()) {
+        return std::unexpected(invalid("invalid type: expected struct Selection"));
+    }
+    PreparedOuting outing{.context = entry["context"], .source = {}, .snapshot = {}, .laps = {}};
+    const Json& context = outing.context;
+    if (!context.is_object() || context.value("query", Json()) != "prepare") {
+        return std::unexpected(invalid("Optimal sources require prepared boundaries."));
+    }
+    auto source = read_uuid(context.value("source", Json()));
+    if (!source) {
+        return std::unexpected(std::move(source.error()));
+    }
+    outing.source = *source;
+    if (const Json snapshot = context.value("snapshot", Json()); !snapshot.is_null()) {
+        auto id = read_uuid(snapshot);
+        if (!id) {
+            return std::unexpected(std::move(id.error()));
+        }
+        outing.snapshot = *id;
+    }
+    for (const Json& lap : entry["laps"]) {
+        auto id = read_uuid(lap);
+        if (!id) {
+            return std::unexpected(std::move(id.error()));
+        }
+        outing.laps.push_back(*id);
+    }
+    return outing;
+}
+
+std::expected<OptimalRequest, ApplicationError> read_request(const Json& arguments) {
+    if (!arguments.is_object() || !arguments.contains("outings") ||
+        !arguments["outings"].is_array()) {
+        return std::unexpected(invalid("invalid type: expected struct Request"));
+    }
+    OptimalRequest request;
+    for (const Json& entry : arguments["outings"]) {
+        auto outing = read_outing(entry);
+        if (!outing) {
+            return std::unexpected(std::move(outing.error()));
+        }
+        request.outings.push_back(std::move(*outing));
+    }
+    request.with_samples = !arguments.value("selection", Json()).is_null();
+    request.with_export = !arguments.value("export", Json()).is_null();
+    return request;
+}
+
+bool selection_within_limits(const std::vector<PreparedOuting>& outings) {
+    if (outings.empty() || outings.size() > max_optimal_outings) {
+        return false;
+    }
+    std::set<Uuid> sources;
+    std::size_t total = 0;
+    for (const auto& outing : outings) {
+        const std::set<Uuid> laps(outing.laps.begin(), outing.laps.end());
+        if (!sources.insert(outing.source).second || outing.laps.empty() ||
+            laps.size() != outing.laps.size()) {
+            return false;
+        }
+        total += outing.laps.size();
+    }
+    return total <= max_optimal_laps;
+}
+
+Json combined_selection(const std::vector<PreparedOuting>& outings) {
+    Json list = Json::array();
+    for (const auto& outing : outings) {
+        Json laps = Json::array();
+        for (const Uuid& lap : outing.laps) {
+            laps.push_back(lap.to_string());
+        }
+        list.push_back(
+            {{"source", outing.source.to_string()},
+             {"snapshot", outing.snapshot ? Json(outing.snapshot->to_string()) : Json(nullptr)},
+             {"laps", std::move(laps)}});
+    }
+    return {{"outings", std::move(list)}};
+}
+
+// Runs the outing's context as a lap preparation; its reply without `result`.
+Outcome prepare_lap_boundaries(WorkerTelemetryState& state, const PreparedOuting& outing,
+                               ExecutionTime deadline) {
+    Json context = outing.context;
+    context["query"] = "__prepare_laps";
+    auto reply = execute_telemetry_query(state, context, deadline);
+    if (!reply) {
+        return reply;
+    }
+    reply->erase("result");
+    return reply;
+}
+
+}  // namespace
+
+Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& arguments) {
+    auto request = read_request(arguments);
+    if (!request) {
+        return std::unexpected(std::move(request.error()));
+    }
+    if (!selection_within_limits(request->outings)) {
+        return std::unexpected(
+            invalid("Select 1–32 distinct laps in total from 1–4 distinct "
+                    "outings, with one snapshot per outing."));
+    }
+    if (request->with_export && !request->with_samples) {
+        return std::unexpected(invalid("Optimal exports require a sample selection."));
+    }
+    if (request->with_samples) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::unavailable, "Samples along an optimal lap are not built in this worker."));
+    }
+    const ExecutionTime deadline = execution_deadline_after(execution_now(), optimal_slice);
+    Json outings = Json::array();
+    for (const auto& outing : request->outings) {
+        auto prepared = prepare_lap_boundaries(state, outing, deadline);
+        if (!prepared) {
+            return prepared;
+        }
+        outings.push_back(std::move(*prepared));
+    }
+    std::vector<analysis::SourceView> views;
+    views.reserve(request->outings.size());
+    for (const auto& outing : request->outings) {
+        views.push_back(source_view(state.sources.at(outing.source), outing.source));
+    }
+    std::vector<analysis::OptimalOutingChoice> choices;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        choices.push_back({&views[i], request->outings[i].laps});
+    }
+    auto composition =
+        analysis::compose_optimal_lap(choices, analysis::standard_analysis_limits, deadline);
+    if (!composition) {
+        return std::unexpected(std::move(composition.error()));
+    }
+    Json result = Json::object();
+    if (!*composition) {
+        result["status"] = "unavailable";
+        result["reason"] =
+            "No coherent complete sector set exists for the selected laps and track.";
+        result["outings"] = std::move(outings);
+        result["selection"] = combined_selection(request->outings);
+        return result;
+    }
+    const auto& composed = **composition;
+    const Uuid id = analysis::composed_optimal_identity(composed);
+    result["id"] = id.to_string();
+    result["status"] = "complete";
+    result["selection"] = combined_selection(request->outings);
+    result["outings"] = std::move(outings);
+    result["time"] = composed.lap.times.empty() ? 0.0 : composed.lap.times.back();
+    result["unit"] = "s";
+    result["sectors"] = analysis::composed_optimal_sectors(composed, id);
+    result["synthetic"] = true;
+    result["algorithm"] = "native_fastest_complete_sector";
+    result["snapshot_semantics"] = "one_coherent_revision_per_outing";
+    result["track_compatibility"] = "matching_geometry_and_sector_boundaries";
+    return result;
+}
+
+}  // namespace kelvanor::mcp::worker

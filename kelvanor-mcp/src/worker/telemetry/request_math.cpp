@@ -1,0 +1,249 @@
+#include "request_math.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/scripting/script_modules.hpp"
+#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
+#include "telemetry-lib/scripting/channels/outing_view.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
+#include "telemetry-lib/units/unit_json.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+namespace scripting = telemetry::scripting;
+
+constexpr std::string_view math_system = "math";
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+// One definition as the request gives it.
+struct MathSpec {
+    std::string name;
+    std::string path;
+    std::string source;
+    application::records::scripting::ScriptModules modules;
+    Json overrides = Json::object();
+    Json settings = Json::object();
+};
+
+std::expected<std::string, ApplicationError> text_member(const Json& spec, const char* key,
+                                                         bool required) {
+    const auto found = spec.find(key);
+    if (found == spec.end() || found->is_null()) {
+        if (required) {
+            return std::unexpected(invalid("missing field `" + std::string(key) + "`"));
+        }
+        return std::string();
+    }
+    if (!found->is_string()) {
+        return std::unexpected(
+            invalid("invalid type: expected a string for `" + std::string(key) + "`"));
+    }
+    return found->get<std::string>();
+}
+
+std::expected<MathSpec, ApplicationError> read_math_spec(const Json& value) {
+    if (!value.is_object()) {
+        return std::unexpected(invalid("invalid type: expected struct MathSpec"));
+    }
+    MathSpec spec;
+    auto name = text_member(value, "name", true);
+    auto path = text_member(value, "path", false);
+    auto source = text_member(value, "source", true);
+    for (auto* read : {&name, &path, &source}) {
+        if (!*read) {
+            return std::unexpected(std::move(read->error()));
+        }
+    }
+    spec.name = std::move(*name);
+    spec.path = std::move(*path);
+    spec.source = std::move(*source);
+    if (const auto modules = value.find("modules"); modules != value.end()) {
+        auto read = application::read_value<
+            application::Record<application::records::scripting::ScriptModules>>(*modules);
+        if (!read) {
+            return std::unexpected(invalid(read.error()));
+        }
+        spec.modules = std::move(*read);
+    }
+    spec.overrides = value.value("overrides", Json::object());
+    spec.settings = value.value("settings", Json::object());
+    return spec;
+}
+
+struct EvaluatedChannel {
+    std::optional<telemetry::TelemetryChannel> channel;
+    std::string script_name;
+    std::string declared_unit;
+    std::uint64_t value_count = 0;
+    std::uint64_t missing_count = 0;
+};
+
+std::expected<EvaluatedChannel, ApplicationError> evaluate_spec(
+    const MathSpec& spec, const scripting::OutingView& outing) {
+    const auto modules = application::records::scripting::to_resolver_modules(spec.modules);
+    const scripting::LibraryFileKind read =
+        scripting::read_declaration_or_module(spec.path, spec.source, modules);
+    if (read.kind != scripting::LibraryFileKind::Kind::Script || !read.meta) {
+        return std::unexpected(invalid(
+            read.error ? read.error->fmt() : "The math channel script declares no channel."));
+    }
+    scripting::ScriptedMathChannel definition =
+        scripting::ScriptedMathChannel::from_declaration(*read.meta, spec.source, spec.path)
+            .with_modules(modules);
+    definition.name = spec.name;
+    EvaluatedChannel evaluated{.channel = std::nullopt,
+                               .script_name = read.meta->name,
+                               .declared_unit = definition.unit_label};
+    const auto unit = definition.unit.value_or(telemetry::CanonicalUnit::None);
+    const auto column =
+        scripting::evaluate_channel(scripting::MathChannel::scripted(definition), outing);
+    if (!column) {
+        return evaluated;
+    }
+    for (const auto& value : *column) {
+        ++(value ? evaluated.value_count : evaluated.missing_count);
+    }
+    evaluated.channel = telemetry::TelemetryChannel{
+        telemetry::ChannelValues::from_optional_floats(*column),
+        telemetry::ChannelName(std::string(math_system), spec.name), unit};
+    return evaluated;
+}
+
+Json describe(const MathSpec& spec, const EvaluatedChannel& evaluated) {
+    Json description = Json::object();
+    description["name"] = spec.name;
+    description["channel"] = evaluated.channel
+                                 ? telemetry::channel_name_to_json(evaluated.channel->name)
+                                 : Json(nullptr);
+    description["script"] = spec.path;
+    description["script_name"] = evaluated.script_name;
+    description["script_revision"] = std::to_string(std::hash<std::string>{}(spec.source));
+    description["modules"] = application::write_value<
+        application::Record<application::records::scripting::ScriptModules>>(spec.modules);
+    description["unit"] = evaluated.channel
+                              ? telemetry::unit_to_json(
+                                    telemetry::ConcreteUnit::canonical_of(evaluated.channel->unit))
+                              : Json(nullptr);
+    description["declared_unit"] = evaluated.declared_unit;
+    description["arguments"] = spec.overrides;
+    description["inputs"] = Json::object();
+    description["value_count"] = evaluated.value_count;
+    description["missing_count"] = evaluated.missing_count;
+    description["evaluation"] = "replayed_from_outing_start";
+    return description;
+}
+
+// The source's laps over the derived telemetry: the same sample positions.
+std::vector<telemetry::LapPtr> laps_over(const std::vector<telemetry::LapPtr>& laps,
+                                         const telemetry::FileHandle& derived) {
+    std::vector<telemetry::LapPtr> moved;
+    moved.reserve(laps.size());
+    for (const auto& lap : laps) {
+        telemetry::Lap copy = *lap;
+        copy.file = derived;
+        moved.push_back(std::make_shared<const telemetry::Lap>(std::move(copy)));
+    }
+    return moved;
+}
+
+std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_request_math(
+    const AdmittedSource& source, const std::vector<Json>& math, ExecutionTime deadline) {
+    if (math.size() > max_request_math_channels) {
+        return std::unexpected(invalid("Select at most 8 math channels per request."));
+    }
+    if (source.math_overlay) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::internal, "Math channels must derive from the source's own data."));
+    }
+    if (!source.is_recorded()) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::unavailable,
+            "Math channels are evaluated over a completed outing, and this live source is still "
+            "receiving data. Query them once the outing has completed, or preview the script for "
+            "live coverage."));
+    }
+    std::vector<MathSpec> specs;
+    for (const Json& value : math) {
+        auto spec = read_math_spec(value);
+        if (!spec) {
+            return std::unexpected(std::move(spec.error()));
+        }
+        specs.push_back(std::move(*spec));
+    }
+    const telemetry::StorageHandle storage = source_telemetry(source);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
+    const scripting::FileOutingView outing(file);
+    telemetry::TelemetryFileState state = storage.read().state();
+    std::vector<telemetry::TelemetryChannel> channels = *state.channels;
+    Json description = Json::array();
+    for (const MathSpec& spec : specs) {
+        if (execution_now() >= deadline) {
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::limit_exceeded,
+                                       "Math channel evaluation exceeded its execution slice."));
+        }
+        auto evaluated = evaluate_spec(spec, outing);
+        if (!evaluated) {
+            return std::unexpected(std::move(evaluated.error()));
+        }
+        description.push_back(describe(spec, *evaluated));
+        if (evaluated->channel) {
+            channels.push_back(std::move(*evaluated->channel));
+        }
+    }
+    state.channels =
+        std::make_shared<const std::vector<telemetry::TelemetryChannel>>(std::move(channels));
+    const auto derived = std::make_shared<const telemetry::TelemetryFile>(
+        telemetry::TelemetryFile::from_state(std::move(state)));
+    return std::make_shared<const MathOverlay>(
+        MathOverlay{.telemetry = derived->storage(),
+                    .laps = laps_over(source.recorded_laps, derived),
+                    .description = std::move(description)});
+}
+
+Json cache_key(const AdmittedSource& source, const std::vector<Json>& math) {
+    Json key = Json::object();
+    key["math"] = math;
+    key["through"] =
+        source.is_reduced() ? *source.recorded->projection_source_records : source.accepted_ordinal;
+    key["native_revision"] = source.native_revision ? Json(*source.native_revision) : Json(nullptr);
+    key["context_revision"] =
+        source.context_revision ? Json(*source.context_revision) : Json(nullptr);
+    key["track"] = source.track ? Json(source.track->to_string()) : Json(nullptr);
+    return key;
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> prepare_request_math(
+    WorkerTelemetryState& state, const Uuid& id, const std::vector<Json>& math,
+    ExecutionTime deadline) {
+    if (math.empty()) {
+        return nullptr;
+    }
+    const auto found = state.sources.find(id);
+    if (found == state.sources.end()) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::unavailable, "The telemetry source is not in this worker."));
+    }
+    Json key = cache_key(found->second, math);
+    if (const auto cached = state.math_cache.find(id);
+        cached != state.math_cache.end() && cached->second.key == key) {
+        return cached->second.overlay;
+    }
+    state.math_cache.erase(id);
+    auto overlay = evaluate_request_math(found->second, math, deadline);
+    if (!overlay) {
+        return std::unexpected(std::move(overlay.error()));
+    }
+    state.math_cache[id] = MathCacheEntry{std::move(key), *overlay};
+    return overlay;
+}
+
+}  // namespace kelvanor::mcp::worker

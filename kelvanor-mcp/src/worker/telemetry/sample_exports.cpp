@@ -1,0 +1,154 @@
+#include "sample_exports.hpp"
+
+#include "kelvanor-analysis-core/export/export_archive.hpp"
+#include "kelvanor-analysis-core/export/lap_export.hpp"
+#include "kelvanor-analysis-core/export/raw_export.hpp"
+#include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Outcome;
+namespace records = application::records::worker;
+
+constexpr std::string_view application_version = "0.1.0";
+constexpr std::uint64_t max_export_rows = 2'000'000;
+constexpr std::uint64_t max_export_channels = 32;
+constexpr std::uint64_t max_export_values = 8'000'000;
+
+Json optional_uuid(const std::optional<Uuid>& id) {
+    return id ? Json(id->to_string()) : Json(nullptr);
+}
+
+template <typename T>
+Json optional_value(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json id_bytes_text(const std::array<std::uint8_t, 16>& bytes) {
+    Uuid id;
+    id.bytes = bytes;
+    return id.to_string();
+}
+
+// The steady-clock instant at which the execution deadline falls, read now.
+std::chrono::steady_clock::time_point wall_deadline(ExecutionTime deadline) {
+    const ExecutionTime now = execution_now();
+    const auto left = deadline > now ? deadline - now : ExecutionDuration(0);
+    return std::chrono::steady_clock::now() + left;
+}
+
+std::uint64_t held_boundary(const AdmittedSource& source) {
+    return source.is_reduced() ? *source.recorded->projection_source_records
+                               : source.accepted_ordinal;
+}
+
+enum class ProvenanceOrder { lap_channels, recorded_rows };
+
+// Where an export's data came from: the source, its boundary and revisions.
+Json provenance_map(const AdmittedSource& source, const Uuid& id,
+                    const std::optional<Uuid>& snapshot, ProvenanceOrder order) {
+    Json map = Json::object();
+    map["source"] = id.to_string();
+    map["snapshot"] = optional_uuid(snapshot);
+    map["download"] = source.download ? *source.download : Json(nullptr);
+    map["input_boundary"] = held_boundary(source);
+    map["native_revision"] = optional_value(source.native_revision);
+    map["context_revision"] = optional_value(source.context_revision);
+    map["logical_session"] = id_bytes_text(source.stream_header.logical_session_id);
+    map["stream_epoch"] = id_bytes_text(source.stream_header.stream_epoch_id);
+    map["track"] = optional_uuid(source.track);
+    // A live outing's storage keeps growing until the source is recorded.
+    const bool complete = source.math_overlay || source.is_recorded();
+    const Json status = complete ? "complete" : "live";
+    const Json start = optional_value(source.stream_header.start_time_microseconds);
+    if (order == ProvenanceOrder::lap_channels) {
+        map["source_status"] = status;
+        map["absolute_start_microseconds"] = start;
+    } else {
+        map["absolute_start_microseconds"] = start;
+        map["source_status"] = status;
+    }
+    if (source.math_overlay) {
+        map["math"] = source.math_overlay->description;
+    }
+    return map;
+}
+
+bool within_recorded_bounds(const records::ExportKind& request) {
+    const auto values = analysis::checked_product(request.count, request.channels.size());
+    return request.count >= 1 && request.count <= max_export_rows && !request.channels.empty() &&
+           request.channels.size() <= max_export_channels && values && *values <= max_export_values;
+}
+
+std::vector<telemetry::ChannelName> channel_names(const records::ChannelList& channels) {
+    std::vector<telemetry::ChannelName> names;
+    for (const auto& channel : channels) {
+        names.push_back(telemetry::ChannelName{channel.system, channel.name});
+    }
+    return names;
+}
+
+}  // namespace
+
+Outcome export_recorded_channels(const AdmittedSource& source, const Uuid& id,
+                                 const std::optional<Uuid>& snapshot,
+                                 const records::ExportKind& request, ExecutionTime deadline) {
+    const telemetry::StorageHandle storage = source_telemetry(source);
+    const std::uint64_t samples = telemetry::TelemetryFile::from_storage(storage).sample_count();
+    if (!within_recorded_bounds(request) || request.offset > samples) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::invalid_arguments,
+            "Export 1–16 recorded channels and at most 100000 rows/200000 values per package."));
+    }
+    auto page = analysis::gather_recorded_rows(storage, request.offset, request.count,
+                                               channel_names(request.channels));
+    if (!page) {
+        return std::unexpected(std::move(page.error()));
+    }
+    auto document = analysis::raw_export_provenance(
+        *page, provenance_map(source, id, snapshot, ProvenanceOrder::recorded_rows), request.format,
+        application_version);
+    if (!document) {
+        return std::unexpected(std::move(document.error()));
+    }
+    return analysis::write_export_archive(
+        request.destination, std::filesystem::path(request.temporary), request.format, "channels",
+        std::move(*document), wall_deadline(deadline), [&](analysis::ContentSink& sink) {
+            return analysis::write_raw_export(sink, *page, request.format, deadline);
+        });
+}
+
+Outcome export_lap_channels(const AdmittedSource& source, const Uuid& id,
+                            const std::optional<Uuid>& snapshot,
+                            const records::ExportLapChannelsKind& request, ExecutionTime deadline) {
+    const auto& selection = request.selection;
+    const analysis::LapSampleRequest lap_request{.laps = selection.laps,
+                                                 .reference = selection.reference,
+                                                 .channels = selection.channels,
+                                                 .axis = selection.axis,
+                                                 .offset = selection.offset,
+                                                 .limit = selection.limit};
+    auto result = analysis::lap_sample_page(source_view(source, id), nullptr, lap_request, true,
+                                            analysis::standard_analysis_limits, deadline);
+    if (!result) {
+        return std::unexpected(std::move(result.error()));
+    }
+    const Json query =
+        application::write_value<application::Record<application::records::lap_queries::Channels>>(
+            selection);
+    const Json document = analysis::lap_export_provenance(
+        provenance_map(source, id, snapshot, ProvenanceOrder::lap_channels), *result, query,
+        std::nullopt, request.format, application_version);
+    return analysis::write_export_archive(
+        request.destination, std::filesystem::path(request.temporary), request.format, "channels",
+        document, wall_deadline(deadline), [&](analysis::ContentSink& sink) {
+            return analysis::write_lap_export(sink, *result, request.format, deadline);
+        });
+}
+
+}  // namespace kelvanor::mcp::worker

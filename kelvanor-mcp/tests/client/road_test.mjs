@@ -1,0 +1,223 @@
+// The assistant's road through the three real programs: the official MCP client SDK drives
+// kelvanor_mcp, which attaches to the desktop program (offscreen, in a scratch home) and relays
+// its operations; telemetry queries and scripts run in the real analysis worker.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+const sdkRoot = path.join(process.env.MCP_SDK_DIR, 'node_modules/@modelcontextprotocol/sdk/dist/esm');
+const { Client } = await import(path.join(sdkRoot, 'client/index.js'));
+const { StdioClientTransport } = await import(path.join(sdkRoot, 'client/stdio.js'));
+// The project's 2020-12 validator, found through NODE_PATH like the schema tests find it.
+const Ajv2020 = createRequire(import.meta.url)('ajv/dist/2020');
+
+const server = process.env.KELVANOR_MCP;
+const desk = process.env.KELVANOR_DESK;
+const testdata = process.env.KELVANOR_TESTDATA_DIR;
+const amg = path.join(testdata, 'ibt/amg.ibt');
+
+// A home of its own: the desktop program reads its settings from it and binds its endpoint in it.
+function scratchHome() {
+  const root = mkdtempSync(path.join(tmpdir(), 'kelvanor-road-'));
+  const env = { ...process.env, HOME: root, QT_QPA_PLATFORM: 'offscreen' };
+  for (const [variable, folder] of [['XDG_RUNTIME_DIR', 'run'], ['XDG_DATA_HOME', 'data'],
+    ['XDG_STATE_HOME', 'state'], ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache']]) {
+    env[variable] = path.join(root, folder);
+    mkdirSync(env[variable], { mode: 0o700 });
+  }
+  env.XDG_DOCUMENTS_DIR = path.join(root, 'Documents');
+  // The user has allowed assistants in the settings.
+  const persistence = path.join(env.XDG_DATA_HOME, 'Kelvanor/persistence');
+  mkdirSync(persistence, { recursive: true });
+  writeFileSync(path.join(persistence, 'app-settings.json'), JSON.stringify({
+    assistant_access: true, font_size: 'Medium', unit_set: 'Metric', update_channel: null }));
+  return { root, env };
+}
+
+const home = scratchHome();
+let deskProcess;
+let client;
+
+async function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function eventually(what, probe, limitMs = 30000) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await probe();
+    if (last.done) return last.value;
+    await sleep(100);
+  }
+  assert.fail(`${what} did not happen: ${JSON.stringify(last?.value)?.slice(0, 2000)}`);
+}
+
+async function call(name, args = {}) {
+  const reply = await client.callTool({ name, arguments: args });
+  assert.equal(reply.isError, false, `${name}: ${JSON.stringify(reply.structuredContent)}`);
+  return reply.structuredContent;
+}
+
+// The published selection; while a change waits for publication the program says so and is asked
+// again.
+async function selection() {
+  return eventually('the selection published', async () => {
+    const reply = await client.callTool({ name: 'selection__inspect', arguments: {} });
+    if (reply.isError && reply.structuredContent.code === 'busy') return { done: false, value: reply };
+    assert.equal(reply.isError, false, JSON.stringify(reply.structuredContent));
+    return { done: true, value: reply.structuredContent };
+  });
+}
+
+// A change that the program is not ready for yet (a publication pending) is tried again with
+// fresh arguments.
+async function retried(name, argumentsNow) {
+  return eventually(`${name} accepted`, async () => {
+    const reply = await client.callTool({ name, arguments: await argumentsNow() });
+    if (reply.isError && reply.structuredContent.code === 'busy') return { done: false, value: reply };
+    assert.equal(reply.isError, false, `${name}: ${JSON.stringify(reply.structuredContent)}`);
+    return { done: true, value: reply.structuredContent };
+  });
+}
+
+// A background operation answers with its queued job; the job's result is read by waiting.
+async function job(name, args) {
+  const queued = await call(name, args);
+  assert.equal(queued.state, 'queued', JSON.stringify(queued));
+  const finished = await call('analysis__wait_for_job', { id: queued.id, timeout_ms: 10000 });
+  assert.equal(finished.status.state, 'completed', JSON.stringify(finished).slice(0, 2000));
+  return finished.result.value;
+}
+
+before(async () => {
+  // The track the user made from the outing, so the outing loads without asking for one.
+  const track = path.join(home.root, 'amg.ktrck');
+  execFileSync(process.env.KELVANOR_OUTING_TRACK, [amg, track]);
+  // The same file twice: two outings with one lap each, two laps to compare.
+  deskProcess = spawn(desk, ['--track', track, amg, amg], { env: home.env, stdio: 'ignore' });
+  const transport = new StdioClientTransport({
+    command: server, args: ['--application', desk], env: home.env, stderr: 'pipe' });
+  client = new Client({ name: 'kelvanor-road', version: '1.0.0' }, { capabilities: {} });
+  await client.connect(transport);
+});
+
+after(async () => {
+  await client?.close().catch(() => {});
+  if (deskProcess && deskProcess.exitCode === null) {
+    const exited = new Promise((resolve) => deskProcess.on('exit', resolve));
+    deskProcess.kill('SIGTERM');
+    await exited;
+  }
+  rmSync(home.root, { recursive: true, force: true });
+});
+
+let outings;
+let laps;
+
+test('tools/list offers the connect tool, then the operations with valid 2020-12 input schemas', async () => {
+  const first = await client.listTools();
+  assert.deepEqual(first.tools.map((t) => t.name), ['kelvanor__connect']);
+  // The desktop program may still be starting: the connect tool attaches once it listens.
+  await eventually('attaching to the desktop program', async () => {
+    const reply = await client.callTool({ name: 'kelvanor__connect', arguments: {} });
+    return { done: !reply.isError, value: reply.structuredContent };
+  });
+  const { tools } = await client.listTools();
+  const names = tools.map((t) => t.name);
+  for (const name of ['telemetry__list_outings', 'telemetry__channel_catalog', 'telemetry__list_laps',
+    'telemetry__query_batch', 'telemetry__evaluate', 'lap_selection__set', 'selection__inspect',
+    'cursor__seek', 'workspace__inspect', 'layout__inspect', 'analysis__wait_for_job']) {
+    assert.ok(names.includes(name), `${name} is offered`);
+  }
+  const ajv = new Ajv2020({ strict: false, validateFormats: false });
+  for (const tool of tools) {
+    assert.equal(tool.inputSchema.$schema, 'https://json-schema.org/draft/2020-12/schema', tool.name);
+    assert.ok(ajv.validateSchema(tool.inputSchema), `${tool.name}: ${ajv.errorsText(ajv.errors)}`);
+    assert.doesNotThrow(() => ajv.compile(tool.inputSchema), tool.name);
+  }
+});
+
+test('the loaded outings, their channel catalog and lap times are those the window shows', async () => {
+  outings = await eventually('both outings published with their laps', async () => {
+    const listed = await call('telemetry__list_outings');
+    const ready = listed.outings.filter((o) => o.lap_metadata === 'published');
+    return { done: ready.length === 2, value: listed };
+  });
+  outings = outings.outings;
+  assert.deepEqual(outings.map((o) => [o.name, o.origin, o.state]),
+    [['amg', 'recorded', 'complete'], ['amg', 'recorded', 'complete']]);
+
+  const catalog = await call('telemetry__channel_catalog', { source: outings[0].id });
+  assert.equal(catalog.samples, 3371);
+  const names = catalog.channels.map((c) => c.name.name);
+  for (const name of ['speed', 'throttle', 'brake', 'distance']) {
+    assert.ok(names.includes(name), `${name} in ${names.join(' ')}`);
+  }
+
+  laps = [];
+  for (const outing of outings) {
+    const page = await job('telemetry__list_laps', { source: outing.id, offset: 0, limit: 8, sectors: false });
+    assert.equal(page.source, outing.id);
+    assert.equal(page.result.total, 1, JSON.stringify(page));
+    laps.push(page.result.laps[0]);
+  }
+  // One lap of 56.3 s, as the files panel lists it, under the track the window uses.
+  assert.ok(Math.abs(laps[0].laptime - 56.3) < 0.001, JSON.stringify(laps[0]));
+  assert.equal(laps[1].laptime, laps[0].laptime);
+});
+
+test('the assistant selects two laps in the window', async () => {
+  const before = await selection();
+  await call('lap_selection__set', {
+    expected_revision: before.revision,
+    laps: outings.map((outing, i) => ({ source: outing.id, id: laps[i].id })) });
+  const selected = await eventually('the selection shows both laps', async () => {
+    const now = await selection();
+    return { done: now.state.selected.length === 2, value: now };
+  });
+  assert.deepEqual(selected.state.selected.map((lap) => [lap.source, lap.id]),
+    outings.map((outing, i) => [outing.id, laps[i].id]));
+  assert.equal(selected.state.reference.id, laps[0].id);
+
+  // The cursor moves in every plot of the window; the published selection shows where.
+  const moved = await retried('cursor__seek', () => selection().then((now) => ({
+    expected_revision: now.revision, value: 500 })));
+  assert.equal(moved.changed, true, JSON.stringify(moved));
+  const after = await selection();
+  assert.equal(after.state.cursor.value, 500);
+  assert.equal(after.state.cursor.axis, 'track_distance');
+});
+
+test('the page reads back with its rows', async () => {
+  const workspace = await call('workspace__inspect');
+  assert.equal(workspace.pages.length, 1, JSON.stringify(workspace).slice(0, 2000));
+  const page = workspace.pages[0];
+  assert.equal(page.name, 'Basic Telemetry');
+  assert.equal(workspace.active_page, page.id);
+  assert.ok(page.rows >= 7, JSON.stringify(page).slice(0, 2000));
+  assert.ok(page.items.length > page.rows, 'rows, axes and traces are listed');
+});
+
+test('a batch of sixteen queries and a script evaluation run in the real worker', async () => {
+  const speed = { system: 'ibt', name: 'speed' };
+  const catalog = await call('telemetry__channel_catalog', { source: outings[0].id });
+  const channel = catalog.channels.find((c) => c.name.name === 'speed').name;
+  assert.deepEqual(Object.keys(channel).sort(), Object.keys(speed).sort());
+  const queries = Array.from({ length: 16 }, (_, i) => ({
+    source: outings[i % 2].id,
+    selection: i % 4 === 3
+      ? { query: 'laps', offset: 0, limit: 8, sectors: false }
+      : { query: 'raw', offset: i * 100, limit: 64, channels: [channel] },
+  }));
+  const batch = await job('telemetry__query_batch', { queries });
+  assert.equal(batch.count, 16, JSON.stringify(batch).slice(0, 2000));
+  assert.equal(batch.status, 'complete');
+
+  const evaluated = await job('analysis__evaluate_context', { source: 'return 6 * 7' });
+  assert.equal(JSON.stringify(evaluated).includes('42'), true, JSON.stringify(evaluated));
+});

@@ -1,0 +1,430 @@
+// The lap kinds of the telemetry query, driven over the worker's pipes and
+// checked against the laps the telemetry library detects itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+#include "worker_process.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::Json;
+using application::Uuid;
+using testing::admit_recorded_file;
+using testing::AdmittedBoundary;
+using testing::open_testdata;
+using testing::query_of;
+using testing::WorkerProcess;
+
+// Three laps of a three-sector oval, each 70 s with one fast sector of its
+// own, between an out lap and an in lap: the optimal lap takes one sector from
+// each and runs 60 s.
+telemetry::FileHandle three_lap_outing(const telemetry::testing::CircuitSpec& spec) {
+    telemetry::testing::OutingBuilder builder(spec, 20.0, -30.0);
+    builder.drive(5.0, 60.0);
+    for (int fast = 0; fast < 3; ++fast) {
+        for (int sector = 0; sector < 3; ++sector) {
+            builder.drive(sector == fast ? 20.0 : 25.0, sector == fast ? 60.0 : 75.0);
+        }
+    }
+    builder.drive(5.0, 60.0);
+    return builder.build();
+}
+
+struct CircuitOuting {
+    WorkerProcess worker;
+    telemetry::testing::CircuitSpec spec{};
+    telemetry::TrackHandle track_handle = telemetry::testing::make_circuit_track(spec);
+    telemetry::FileHandle file = three_lap_outing(spec);
+    Uuid id = [] {
+        Uuid id;
+        id.bytes[15] = 7;
+        return id;
+    }();
+    AdmittedBoundary boundary = admit_recorded_file(worker, id, file->storage());
+
+    Json query(Json kind) const {
+        Json query = query_of(id, boundary, std::move(kind));
+        query["analysis_context"] = {
+            {"revision", 1},
+            {"native_revision", boundary.native_revision},
+            {"value", {{"track", telemetry::track_to_json_value(*track_handle)}}}};
+        return query;
+    }
+
+    Json lap_ids() {
+        const Json page = worker.value_of(
+            "telemetry",
+            query({{"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", false}}));
+        Json ids = Json::array();
+        for (const Json& lap : page["result"]["laps"]) {
+            ids.push_back(lap["id"]);
+        }
+        return ids;
+    }
+
+    // The laps the library finds with the same track.
+    std::vector<telemetry::Lap> library_laps() const {
+        return telemetry::whole_file_laps(file, track_handle);
+    }
+};
+
+TEST(LapAnalysis, CompareLapsGivesLibraryLapTimesAndDeltasToTheReference) {
+    CircuitOuting outing;
+    const Json ids = outing.lap_ids();
+    const auto laps = outing.library_laps();
+    ASSERT_EQ(laps.size(), 5u);
+    ASSERT_EQ(ids.size(), laps.size());
+    const std::size_t reference = 1;
+    const Json result = outing.worker.value_of(
+        "telemetry", outing.query({{"query", "compare_laps"},
+                                   {"selection", {{"laps", ids}, {"reference", ids[reference]}}}}));
+    const Json& comparison = result["result"];
+    EXPECT_EQ(comparison["reference"], ids[reference]);
+    EXPECT_EQ(comparison["unit"], "s");
+    EXPECT_EQ(comparison["delta_sign"], "positive_is_slower");
+    EXPECT_NEAR(comparison["reference_time"].get<double>(), laps[reference].duration(), 1e-9);
+    ASSERT_EQ(comparison["laps"].size(), laps.size());
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        const Json& entry = comparison["laps"][i];
+        EXPECT_EQ(entry["lap"], ids[i]);
+        EXPECT_NEAR(entry["time"].get<double>(), laps[i].duration(), 1e-9) << i;
+        EXPECT_EQ(entry["complete"], laps[i].kind.is_regular()) << i;
+        if (laps[i].kind.is_regular() && laps[reference].kind.is_regular()) {
+            EXPECT_NEAR(entry["delta"].get<double>(),
+                        laps[i].duration() - laps[reference].duration(), 1e-9);
+        } else {
+            EXPECT_TRUE(entry["delta"].is_null()) << i;
+        }
+        EXPECT_EQ(entry["sectors"].size(), 3u);
+    }
+    // The reference compared with itself is no slower.
+    EXPECT_EQ(comparison["laps"][reference]["delta"], 0.0);
+}
+
+TEST(LapAnalysis, OptimalLapTakesEachSectorFromItsFastestLap) {
+    CircuitOuting outing;
+    const Json ids = outing.lap_ids();
+    const auto laps = outing.library_laps();
+    ASSERT_EQ(laps.size(), 5u);
+    std::vector<telemetry::LapPtr> regular;
+    for (std::size_t i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(laps[i].kind.is_regular()) << i;
+        regular.push_back(std::make_shared<const telemetry::Lap>(laps[i]));
+    }
+    const auto expected = telemetry::OptimalLap::from_laps(regular);
+    ASSERT_TRUE(expected);
+    const Json selection = {{"laps", {ids[1], ids[2], ids[3]}}};
+    const Json result = outing.worker.value_of(
+        "telemetry", outing.query({{"query", "optimal_lap"}, {"selection", selection}}));
+    const Json& optimal = result["result"];
+    EXPECT_EQ(optimal["status"], "complete");
+    EXPECT_EQ(optimal["sources"], selection["laps"]);
+    EXPECT_NEAR(optimal["time"].get<double>(), expected->times.back(), 1e-9);
+    EXPECT_NEAR(optimal["time"].get<double>(), 60.0, 0.2);
+    EXPECT_EQ(optimal["track"], result["track"]);
+    ASSERT_EQ(optimal["sectors"].size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        // Lap k + 1 was driven fast in sector k.
+        EXPECT_EQ(optimal["sectors"][k]["source_lap"], ids[k + 1]) << k;
+        EXPECT_NEAR(optimal["sectors"][k]["time"].get<double>(), 20.0, 0.2) << k;
+    }
+    EXPECT_EQ(optimal["algorithm"], "native_fastest_complete_sector");
+    // The same laps in another order compose the same lap.
+    const Json reordered = outing.worker.value_of(
+        "telemetry", outing.query({{"query", "optimal_lap"},
+                                   {"selection", {{"laps", {ids[3], ids[1], ids[2]}}}}}));
+    EXPECT_EQ(reordered["result"]["id"], optimal["id"]);
+
+    // The out lap alone has no complete first sector: no optimal lap, and that is an answer.
+    const Json out_lap = outing.worker.value_of(
+        "telemetry", outing.query({{"query", "optimal_lap"}, {"selection", {{"laps", {ids[0]}}}}}));
+    EXPECT_EQ(out_lap["result"]["status"], "unavailable");
+    EXPECT_EQ(out_lap["result"]["reason"],
+              "No coherent complete sector set exists for the selected laps and track.");
+    EXPECT_EQ(out_lap["result"]["sources"], Json::array({ids[0]}));
+}
+
+TEST(LapAnalysis, LapChannelsPageTheLapsOwnSamples) {
+    CircuitOuting outing;
+    const Json ids = outing.lap_ids();
+    const auto laps = outing.library_laps();
+    const telemetry::TelemetryFile& file = *outing.file;
+    const telemetry::ChannelName recorded = file.channels().back();
+    const Json selection = {{"laps", {ids[1], ids[2]}},
+                            {"reference", ids[1]},
+                            {"channels",
+                             {{{"predefined", "speed"}},
+                              {{"system", recorded.system}, {"name", recorded.name}},
+                              {{"predefined", "delta_t"}},
+                              {{"system", "nope"}, {"name", "nope"}}}},
+                            {"axis", "time"},
+                            {"offset", 10},
+                            {"limit", 50}};
+    const Json page = outing.worker.value_of(
+        "telemetry", outing.query({{"query", "lap_channels"}, {"selection", selection}}))["result"];
+    EXPECT_EQ(page["mode"], "native_lap_samples");
+    EXPECT_EQ(page["reference"], ids[1]);
+    ASSERT_EQ(page["laps"].size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const telemetry::Lap& lap = laps[k + 1];
+        const Json& entry = page["laps"][k];
+        EXPECT_EQ(entry["original_count"], lap.all_sample_positions().size());
+        EXPECT_EQ(entry["returned_count"], 50);
+        EXPECT_EQ(entry["next_offset"], 60);
+        const double first = std::ceil(lap.start) + 10.0;
+        EXPECT_DOUBLE_EQ(entry["file_indices"][0].get<double>(), first);
+        // On the time axis the coordinates are the times since the lap start.
+        EXPECT_EQ(entry["coordinates"], entry["lap_timestamps"]);
+        EXPECT_NEAR(entry["lap_timestamps"][0].get<double>(),
+                    file.time_at_index(first) - file.time_at_index(lap.start), 1e-9);
+        const Json& columns = entry["columns"];
+        ASSERT_EQ(columns.size(), 4u);
+        const auto value = file.channel_sample(recorded, static_cast<std::uint64_t>(first));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(columns[1]["status"], "available");
+        EXPECT_DOUBLE_EQ(columns[1]["values"][0].get<double>(), *value->as_float());
+        EXPECT_EQ(columns[0]["status"], "available");
+        EXPECT_EQ(columns[2]["status"], "available");
+        EXPECT_EQ(columns[3]["status"], "unavailable");
+        EXPECT_EQ(columns[3]["reason"], "This channel is not mapped or recorded in the source.");
+        EXPECT_TRUE(columns[3]["unit"].is_null());
+    }
+    // The reference lap against itself loses no time.
+    for (const Json& delta : page["laps"][0]["columns"][2]["values"]) {
+        if (!delta.is_null()) {
+            EXPECT_NEAR(delta.get<double>(), 0.0, 1e-9);
+        }
+    }
+}
+
+TEST(LapAnalysis, LapKindRefusalsNameTheirRule) {
+    CircuitOuting outing;
+    const Json ids = outing.lap_ids();
+    Json unknown = ids[0];
+    unknown = Uuid::random_v4().to_string();
+    const Json speed = Json::array({{{"predefined", "speed"}}});
+    auto channels = [&](Json laps, Json list, std::uint64_t offset, std::uint64_t limit,
+                        Json reference = nullptr) {
+        return outing.query({{"query", "lap_channels"},
+                             {"selection",
+                              {{"laps", laps},
+                               {"reference", reference},
+                               {"channels", list},
+                               {"axis", "time"},
+                               {"offset", offset},
+                               {"limit", limit}}}});
+    };
+    struct Case {
+        std::string name;
+        Json query;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no laps",
+         outing.query({{"query", "optimal_lap"}, {"selection", {{"laps", Json::array()}}}}),
+         "Select 1–32 distinct laps from this source snapshot."},
+        {"repeated lap",
+         outing.query({{"query", "optimal_lap"}, {"selection", {{"laps", {ids[0], ids[0]}}}}}),
+         "Select 1–32 distinct laps from this source snapshot."},
+        {"unknown lap",
+         outing.query({{"query", "compare_laps"},
+                       {"selection", {{"laps", {ids[0], unknown}}, {"reference", ids[0]}}}}),
+         "Lap ObjectId(" + unknown.get<std::string>() + ") is not in this source snapshot."},
+        {"unknown reference first",
+         outing.query({{"query", "compare_laps"},
+                       {"selection", {{"laps", {unknown}}, {"reference", unknown}}}}),
+         "Lap ObjectId(" + unknown.get<std::string>() + ") is not in this source snapshot."},
+        {"no channels", channels({ids[0]}, Json::array(), 0, 10),
+         "Use 1–32 channels, 1–4096 rows per lap and at most 32768 returned values."},
+        {"rows over", channels({ids[0]}, speed, 0, 4097),
+         "Use 1–32 channels, 1–4096 rows per lap and at most 32768 returned values."},
+        {"offset past lap", channels({ids[1]}, speed, 1'000'000, 10),
+         "Page offset is outside a selected lap."},
+        {"lap not a uuid", channels(Json::array({ids[1], nullptr}), speed, 0, 10), ""},
+        {"laps an object", channels(Json::object({{"x", nullptr}}), speed, 0, 10), ""},
+        {"unknown predefined", channels({ids[1]}, Json::array({{{"predefined", "warp"}}}), 0, 10),
+         "Unknown predefined channel 'warp'. Inspect channels for valid names."},
+    };
+    for (const Case& c : cases) {
+        const Json reply = outing.worker.request("telemetry", c.query);
+        ASSERT_TRUE(reply["error"].is_object()) << c.name;
+        EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << c.name;
+        if (!c.message.empty()) {
+            EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
+        }
+    }
+    // A reference-dependent channel without a reference is an unavailable column.
+    const Json page = outing.worker.value_of(
+        "telemetry", channels({ids[1]}, Json::array({{{"predefined", "delta_t"}}}), 0, 10));
+    const Json& column = page["result"]["laps"][0]["columns"][0];
+    EXPECT_EQ(column["status"], "unavailable");
+    EXPECT_EQ(column["reason"], "A reference lap is required.");
+    EXPECT_TRUE(column["values"].is_null());
+    EXPECT_FALSE(column["unit"].is_null());
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+TEST(LapAnalysis, RealOutingLapsPageAndCompareWithoutATrack) {
+    WorkerProcess worker;
+    const auto storage = open_testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    Uuid id;
+    id.bytes[15] = 9;
+    const AdmittedBoundary boundary = admit_recorded_file(worker, id, storage);
+    const Json laps = worker.value_of(
+        "telemetry",
+        query_of(id, boundary,
+                 {{"query", "laps"}, {"offset", 0}, {"limit", 16}, {"sectors", false}}));
+    const Json ids = {laps["result"]["laps"][0]["id"], laps["result"]["laps"][1]["id"]};
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
+    const auto recorded = file.channels().back();
+    const Json page = worker.value_of(
+        "telemetry", query_of(id, boundary,
+                              {{"query", "lap_channels"},
+                               {"selection",
+                                {{"laps", ids},
+                                 {"reference", ids[0]},
+                                 {"channels",
+                                  {{{"predefined", "speed"}},
+                                   {{"system", recorded.system}, {"name", recorded.name}},
+                                   {{"predefined", "delta_t"}},
+                                   {{"predefined", "track_distance"}}}},
+                                 {"axis", "distance"},
+                                 {"offset", 0},
+                                 {"limit", 100}}}}))["result"];
+    ASSERT_EQ(page["laps"].size(), 2u);
+    const Json& first = page["laps"][0];
+    EXPECT_EQ(first["returned_count"], 100);
+    const auto value = file.channel_sample(recorded, 0);
+    ASSERT_TRUE(value);
+    EXPECT_DOUBLE_EQ(first["columns"][1]["values"][0].get<double>(), *value->as_float());
+    EXPECT_EQ(first["columns"][3]["reason"], "Track geometry is required.");
+
+    const Json comparison = worker.value_of(
+        "telemetry", query_of(id, boundary,
+                              {{"query", "compare_laps"},
+                               {"selection", {{"laps", ids}, {"reference", ids[1]}}}}))["result"];
+    // Neither the out lap nor the in lap is complete: times without deltas.
+    EXPECT_TRUE(comparison["laps"][0]["delta"].is_null());
+    EXPECT_EQ(comparison["laps"][0]["sectors"], Json::array());
+
+    // A track of a finish line and one sector, without an outline.
+    const Json finish = {{"lat", file.finish_point()->lat}, {"lon", file.finish_point()->lon}};
+    const Json context = {{"revision", 1},
+                          {"native_revision", boundary.native_revision},
+                          {"value",
+                           {{"track",
+                             {{"finish_point", finish},
+                              {"points", Json::array()},
+                              {"sectors", Json::array({{{"name", "S1"}, {"start_point", finish}}})},
+                              {"name", "finish only"}}}}}};
+    Json tracked_laps = query_of(
+        id, boundary, {{"query", "laps"}, {"offset", 0}, {"limit", 16}, {"sectors", true}});
+    tracked_laps["analysis_context"] = context;
+    const Json under_track = worker.value_of("telemetry", tracked_laps)["result"]["laps"];
+    ASSERT_EQ(under_track.size(), 2u);
+    const Json tracked_ids = {under_track[0]["id"], under_track[1]["id"]};
+    Json tracked =
+        query_of(id, boundary,
+                 {{"query", "lap_channels"},
+                  {"selection",
+                   {{"laps", tracked_ids},
+                    {"reference", tracked_ids[1]},
+                    {"channels", {{{"predefined", "delta_t"}}, {{"predefined", "speed"}}}},
+                    {"axis", "time"},
+                    {"offset", 10},
+                    {"limit", 50}}}});
+    tracked["analysis_context"] = context;
+    const Json reply = worker.request("telemetry", tracked);
+    EXPECT_TRUE(reply["value"].is_object()) << reply.dump();
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+// One lap with a 15 s middle sector between slower ones.
+telemetry::FileHandle fast_middle_outing(const telemetry::testing::CircuitSpec& spec) {
+    telemetry::testing::OutingBuilder builder(spec, 20.0, -30.0);
+    builder.drive(5.0, 60.0).drive(30.0, 90.0).drive(15.0, 45.0).drive(30.0, 90.0).drive(5.0, 60.0);
+    return builder.build();
+}
+
+TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
+    CircuitOuting first;
+    const Json first_ids = first.lap_ids();
+    Uuid second_id;
+    second_id.bytes[15] = 8;
+    const auto second_file = fast_middle_outing(first.spec);
+    const AdmittedBoundary second_boundary =
+        admit_recorded_file(first.worker, second_id, second_file->storage());
+    auto prepared = [&](const Uuid& id, const AdmittedBoundary& boundary) {
+        Json context = query_of(id, boundary, {{"query", "prepare"}});
+        context["analysis_context"] = {
+            {"revision", 1},
+            {"native_revision", boundary.native_revision},
+            {"value", {{"track", telemetry::track_to_json_value(*first.track_handle)}}}};
+        return context;
+    };
+    Json second_laps = prepared(second_id, second_boundary);
+    second_laps.update({{"query", "laps"}, {"offset", 0}, {"limit", 8}, {"sectors", false}});
+    const Json second_page = first.worker.value_of("telemetry", second_laps)["result"]["laps"];
+    ASSERT_EQ(second_page.size(), 3u);
+    const Json request = {
+        {"outings",
+         {{{"context", prepared(first.id, first.boundary)},
+           {"laps", {first_ids[1], first_ids[2], first_ids[3]}}},
+          {{"context", prepared(second_id, second_boundary)}, {"laps", {second_page[1]["id"]}}}}}};
+    const Json optimal = first.worker.value_of("telemetry_optimal", request);
+    EXPECT_EQ(optimal["status"], "complete");
+    EXPECT_NEAR(optimal["time"].get<double>(), 55.0, 0.3);
+    ASSERT_EQ(optimal["sectors"].size(), 3u);
+    EXPECT_EQ(optimal["sectors"][0]["source_lap"], first_ids[1]);
+    EXPECT_EQ(optimal["sectors"][1]["source_lap"], second_page[1]["id"]);
+    EXPECT_EQ(optimal["sectors"][1]["source_outing"], second_id.to_string());
+    EXPECT_EQ(optimal["sectors"][2]["source_lap"], first_ids[3]);
+    EXPECT_EQ(optimal["snapshot_semantics"], "one_coherent_revision_per_outing");
+    ASSERT_EQ(optimal["outings"].size(), 2u);
+    EXPECT_FALSE(optimal["outings"][0].contains("result"));
+    EXPECT_EQ(optimal["selection"]["outings"][1]["source"], second_id.to_string());
+
+    // Refusals before any outing is prepared.
+    Json inspect = request;
+    inspect["outings"][0]["context"]["query"] = "inspect";
+    Json same_source = request;
+    same_source["outings"][1] = same_source["outings"][0];
+    Json repeated = request;
+    repeated["outings"][0]["laps"] = {first_ids[1], first_ids[1]};
+    Json export_only = request;
+    export_only["export"] = {
+        {"destination", "/tmp/x.zip"}, {"temporary", "/tmp/y"}, {"format", "csv"}};
+    const std::string selection =
+        "Select 1–32 distinct laps in total from 1–4 distinct outings, with one snapshot per "
+        "outing.";
+    const std::vector<std::pair<Json, std::string>> refusals = {
+        {inspect, "Optimal sources require prepared boundaries."},
+        {same_source, selection},
+        {repeated, selection},
+        {export_only, "Optimal exports require a sample selection."},
+    };
+    for (const auto& [arguments, message] : refusals) {
+        EXPECT_EQ(first.worker.request("telemetry_optimal", arguments)["error"]["message"],
+                  message);
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
