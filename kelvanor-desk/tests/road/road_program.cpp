@@ -136,6 +136,11 @@ bool RoadProgram::settle_until(const std::function<bool()>& probe) {
     return true;
 }
 
+void RoadProgram::let_time_pass(std::chrono::milliseconds duration) {
+    test_app_.advance_clock(duration);
+    settle();
+}
+
 std::vector<std::string> RoadProgram::drawn_texts() {
     test_app_.draw(handle_);
     std::vector<std::string> texts;

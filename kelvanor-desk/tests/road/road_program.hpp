@@ -4,6 +4,7 @@
 // window that Qt's own test events drive as a person's mouse and keyboard would. A second
 // program over the same home is the same user starting the program again.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -62,6 +63,9 @@ class RoadProgram {
     void settle();
     // Settles until `probe` holds, for work that arrives from other threads; false after 20 s.
     bool settle_until(const std::function<bool()>& probe);
+
+    // Lets time pass on the program's clock (notifications fade, debounces end) and settles.
+    void let_time_pass(std::chrono::milliseconds duration);
 
     // The drawn lines of text and the accessible elements of the window's last frame.
     std::vector<std::string> drawn_texts();

@@ -273,7 +273,7 @@ const MathChannelChoice* library_channel(RoadProgram& program, std::string_view 
     return nullptr;
 }
 
-TEST(ARoadThroughTheProgram, DISABLED_AMathChannelWrittenInTheEditorIsDrawnAsATrace) {
+TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAsATrace) {
     ProgramHome home;
     RoadProgram program(home);
     const auto outing = testing::load_vbo_with_its_track(program);
@@ -298,6 +298,8 @@ TEST(ARoadThroughTheProgram, DISABLED_AMathChannelWrittenInTheEditorIsDrawnAsATr
         << "the new script opens in the editor";
     EXPECT_TRUE(std::filesystem::exists(home.script_library() / "speed-kmh.luau"));
 
+    // The "Created" notification lies over the toolbar until it fades.
+    program.let_time_pass(std::chrono::seconds(10));
     // The user replaces the starter with their own script and saves it.
     const auto* editor_text = program.find_text("return {");
     ASSERT_NE(editor_text, nullptr) << "the starter shows in the code editor";
@@ -318,7 +320,12 @@ TEST(ARoadThroughTheProgram, DISABLED_AMathChannelWrittenInTheEditorIsDrawnAsATr
 
     // Back in the main window, the page's add-row menu draws it in a row of its own.
     program.switch_to_main();
-    const auto add_row = program.nodes(kui::AccessRole::button, "Add Row");
+    // The "Add Row" control shows while the pointer is near the page's foot.
+    std::vector<const kui::Window::AccessNode*> add_row;
+    for (int y = 890; y > 600 && add_row.empty(); y -= 10) {
+        program.move(QPoint(700, y));
+        add_row = program.nodes(kui::AccessRole::button, "Add Row");
+    }
     ASSERT_FALSE(add_row.empty());
     ASSERT_TRUE(program.click_node(add_row.front()));
     ASSERT_TRUE(program.click_text("Math channel"));
