@@ -7,7 +7,6 @@
 #include "kelvanor-desk/scripts_window/script_templates.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/input/input_element.hpp"
-#include "orsolt-ui/notification/notification.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/task.hpp"
 #include "ui-framework/text_element.hpp"
@@ -53,18 +52,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-void show_success(kui::WindowHandle handle, kui::App& app, std::string text) {
-    (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
-        auto note = kit::Notification::make()
-                        .with_kind(kit::NotificationKind::Success)
-                        .with_message(kui::SharedString(std::move(text)));
-        kit::Root::update(window, a,
-                          [&](kit::Root& root, kui::Window& w, kui::Context<kit::Root>& cx) {
-                              root.push_notification(std::move(note), w, cx);
-                          });
-    });  // a closed window takes no notification
-}
-
 // Creates the script in the background; the outcome arrives as a notification in the window.
 void create_script(std::string name, std::string text, kui::WindowHandle handle, kui::App& app) {
     const std::filesystem::path root =
@@ -81,7 +68,7 @@ void create_script(std::string name, std::string text, kui::WindowHandle handle,
             }
             MathChannelRegistry::rescan(app);
             show_script_in_scripts_window(created->path, *created->text, app);
-            show_success(handle, app, "Created " + created->path);
+            root::show_success_notification(handle, app, "Created " + created->path);
         })
         .detach();
 }

@@ -5,7 +5,6 @@
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "orsolt-ui/input/input_element.hpp"
-#include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/task.hpp"
@@ -19,18 +18,6 @@ namespace design = orsolt::ui::design;
 
 // The code editor's height in a window of the default size; it scrolls when the script is longer.
 constexpr float script_pane_height_rems = 34.0F;
-
-void show_success(kui::WindowHandle handle, kui::App& app, std::string text) {
-    (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
-        auto note = kit::Notification::make()
-                        .with_kind(kit::NotificationKind::Success)
-                        .with_message(kui::SharedString(std::move(text)));
-        kit::Root::update(window, a,
-                          [&](kit::Root& root, kui::Window& w, kui::Context<kit::Root>& cx) {
-                              root.push_notification(std::move(note), w, cx);
-                          });
-    });  // a closed window takes no notification
-}
 
 std::filesystem::path library_root(const kui::App& app) {
     return app.global<MathChannelRegistryEntity>().entity.read(app).root;
@@ -108,7 +95,7 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
             }
             MathChannelRegistry::rescan(app);
             if (open)
-                show_success(handle, app, "Saved");
+                root::show_success_notification(handle, app, "Saved");
         })
         .detach();
 }
