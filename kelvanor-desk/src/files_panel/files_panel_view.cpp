@@ -54,6 +54,9 @@ kui::Div panel_header(kui::App& app) {
     auto spacer = kui::div();
     spacer.flex_grow();
     header.child(std::move(spacer));
+    header.child(controls::text_button(
+        "math", "Scripts", "icons/figma-calculator.svg",
+        [](kui::Window& w, kui::App&) { (void)w.dispatch_action(ManageMathChannels{}); }, app));
     header.child(controls::text_button("load-telemetry-header", files_panel_load_label,
                                        "icons/figma-plus.svg", dispatch_load, app));
     header.child(controls::icon_button(
@@ -175,6 +178,7 @@ kui::AnyElement FilesPanel::render(kui::Window& window, kui::Context<FilesPanel>
 void register_files_panel_actions(kui::App& app) {
     app.actions().add(kui::action_registration<LoadTelemetry>());
     app.actions().add(kui::action_registration<CollapseFilesPanel>());
+    app.actions().add(kui::action_registration<ManageMathChannels>());
 }
 
 }  // namespace kelvanor::desk

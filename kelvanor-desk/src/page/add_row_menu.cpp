@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
@@ -41,6 +42,29 @@ kui::ClickHandler on_page(PageHandle page, F f) {
         (void)app.update(page,
                          [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) { f(p, w, cx); });
     };
+}
+
+// The math channels of the script library, each drawn in a plot row of its own; the entry shows
+// only while the library offers one.
+PopupMenu with_math_channels(PopupMenu menu, PageHandle page, const kui::App& app) {
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    if (registry == nullptr || registry->entity.read(app).math_channels.empty())
+        return menu;
+    auto math_channels = [page](PopupMenu sub, kui::Window&, kui::App& a) {
+        const auto& choices = a.global<MathChannelRegistryEntity>().entity.read(a).math_channels;
+        for (const MathChannelChoice& choice : choices) {
+            sub = std::move(sub).item(
+                choice.label, false, false,
+                on_page(page, [choice](TelemetryPage& p, kui::Window& w,
+                                       kui::Context<TelemetryPage>& cx) {
+                    p.add_channel_plot_row(
+                        choice.label, telemetry::scripting::MathChannel::scripted(choice.channel),
+                        w, cx);
+                }));
+        }
+        return sub;
+    };
+    return std::move(menu).submenu("Math channel", math_channels);
 }
 
 }  // namespace
@@ -108,9 +132,10 @@ std::optional<kui::AnyElement> TelemetryPage::render_add_row_menu(kui::Window& w
     std::shared_ptr<orsolt::ui::PopupMenuNavigation> navigation = add_row_menu->navigation;
     if (!navigation)
         return std::nullopt;
-    PopupMenu entries =
+    PopupMenu entries = with_math_channels(
         add_row_menu_entries(PopupMenu(kui::ElementId("add-row-menu").hash()), cx.weak_entity(),
-                             add_row_menu->anchor, add_row_menu->in_column);
+                             add_row_menu->anchor, add_row_menu->in_column),
+        cx.weak_entity(), cx.app());
     auto surface =
         orsolt::ui::closing_menu_surface(std::move(entries), navigation, window, cx.app());
     if (!surface)

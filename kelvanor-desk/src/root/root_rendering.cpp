@@ -7,6 +7,7 @@
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
@@ -218,6 +219,9 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .on_action<desk::LoadTelemetry>(
             root_handler<desk::LoadTelemetry>(cx, &Root::open_data_file_dialog))
         .on_action<LoadTrack>(root_handler<LoadTrack>(cx, &Root::open_track_file_dialog))
+        .on_action<ManageMathChannels>([](const ManageMathChannels&, kui::Window&, kui::App& app) {
+            (void)show_scripts_window(app);  // a window that cannot open is logged
+        })
         .on_action<AddTelemetryPage>(root_handler<AddTelemetryPage>(cx, &Root::add_empty_page))
         .on_action<RemoveTelemetryPage>(
             root_handler<RemoveTelemetryPage>(cx, &Root::remove_active_page))

@@ -52,12 +52,21 @@ Json settings_of(const kui::App& app) {
     return settings;
 }
 
+// The current track with its definition, so that a track never saved to a file (one made from
+// an outing) comes back with the workspace too.
 std::optional<Json> track_of(const kui::App& app) {
     const auto* global = app.try_global<GlobalTrack>();
-    if (global == nullptr || !global->track || !global->track->source_path)
+    if (global == nullptr || !global->track || !global->track->track)
         return std::nullopt;
-    return Json{{"path", absolute_path(*global->track->source_path).string()},
-                {"edited", track_state::is_prepared(app)}};
+    const telemetry::Track& track = *global->track->track;
+    doc::WorkspaceTrack saved{.edited = track_state::is_prepared(app),
+                              .definition = {.name = track.name(),
+                                             .finish_point = track.finish_point(),
+                                             .points = track.points(),
+                                             .sectors = track.sectors()}};
+    if (global->track->source_path)
+        saved.path = absolute_path(*global->track->source_path).string();
+    return application::write_value<application::Record<doc::WorkspaceTrack>>(saved);
 }
 
 // Positions of the captured outings by entity.
@@ -136,6 +145,29 @@ Json member_or(const Json& object, const char* key, Json fallback) {
     return object.is_object() && object.contains(key) ? object[key] : std::move(fallback);
 }
 
+// The saved track, or nothing when the document has none or it does not read (logged).
+std::optional<CurrentTrack> saved_track(const Json& document) {
+    const Json saved = member_or(document, "track", nullptr);
+    if (saved.is_null())
+        return std::nullopt;
+    auto read = application::read_value<application::Record<doc::WorkspaceTrack>>(saved);
+    if (!read) {
+        log().warn("The workspace's track is invalid: {}", read.error());
+        return std::nullopt;
+    }
+    if (read->definition.sectors.empty()) {
+        log().warn("The workspace's track is invalid: it has no sector");
+        return std::nullopt;
+    }
+    const auto& definition = read->definition;
+    CurrentTrack current{.track = std::make_shared<const telemetry::Track>(
+                             definition.finish_point.lat, definition.finish_point.lon,
+                             definition.points, definition.sectors, definition.name)};
+    if (read->path)
+        current.source_path = std::filesystem::path(*read->path);
+    return current;
+}
+
 // The parts of a document, read before anything is applied.
 struct ReadDocument {
     Json layout;
@@ -143,6 +175,7 @@ struct ReadDocument {
     std::optional<ScriptSettings> script_settings;
     CursorAxis axis = CursorAxis::track_distance;
     std::optional<double> cursor_value;
+    std::optional<CurrentTrack> track;
     std::shared_ptr<WorkspaceRestore> restore = std::make_shared<WorkspaceRestore>();
 };
 
@@ -182,6 +215,7 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
         return std::unexpected("The workspace's laps are invalid: " + laps.error());
     read.restore->laps = std::move(*laps);
     read.restore->cursor_value = read.cursor_value;
+    read.track = saved_track(document);
     return read;
 }
 
@@ -241,6 +275,9 @@ std::expected<void, std::string> restore_workspace_document(kui::App& app, const
                [&](CursorState& cursor, CursorContext& cx) { set_axis(cursor, cx, read->axis); });
     if (hooks && hooks->restore_layout && !read->layout.is_null())
         hooks->restore_layout(app, read->layout);
+    // Before the outings, whose laps are detected against it.
+    if (read->track)
+        track_state::set_track(std::move(read->track), true, false, app);
     start_outing_restore(app, read->restore);
     return {};
 }

@@ -72,8 +72,8 @@ RoadProgram::RoadProgram(const ProgramHome& home)
         ADD_FAILURE() << "the main window did not open: " << opened.error();
         return;
     }
-    handle_ = *opened;
-    qwindow_ = QGuiApplication::topLevelWindows().last();
+    handle_ = main_handle_ = *opened;
+    qwindow_ = main_qwindow_ = newest_qwindow();
     // The window of a person's desktop, not the offscreen platform's small default.
     qwindow_->setWindowStates(Qt::WindowNoState);
     qwindow_->resize(static_cast<int>(program_window_size.width),
@@ -88,7 +88,10 @@ RoadProgram::RoadProgram(const ProgramHome& home)
 RoadProgram::~RoadProgram() {
     save_workspace_now(app());
     settle();
-    app().close_window(handle_);
+    for (const kui::WindowHandle window : app().windows())
+        if (!(window == main_handle_))
+            app().close_window(window);
+    app().close_window(main_handle_);
     EXPECT_TRUE(app().global_mut<PersistentStorage>().flush_with_deadline(quit_flush_deadline));
 }
 
@@ -100,6 +103,16 @@ void RoadProgram::launch_with(const std::vector<std::filesystem::path>& files) {
     ASSERT_TRUE(cli.has_value()) << cli.error().text;
     activate_main_window_for_launch(LaunchRequest{.files = cli->telemetry_files}, handle_, app());
     settle();
+}
+
+void RoadProgram::switch_to(kui::WindowHandle window, QWindow* qwindow) {
+    handle_ = window;
+    qwindow_ = qwindow;
+    settle();
+}
+
+QWindow* RoadProgram::newest_qwindow() {
+    return QGuiApplication::topLevelWindows().last();
 }
 
 void RoadProgram::settle() {
@@ -121,6 +134,11 @@ bool RoadProgram::settle_until(const std::function<bool()>& probe) {
         settle();
     }
     return true;
+}
+
+void RoadProgram::let_time_pass(std::chrono::milliseconds duration) {
+    test_app_.advance_clock(duration);
+    settle();
 }
 
 std::vector<std::string> RoadProgram::drawn_texts() {

@@ -4,6 +4,7 @@
 // window that Qt's own test events drive as a person's mouse and keyboard would. A second
 // program over the same home is the same user starting the program again.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -52,6 +53,7 @@ class RoadProgram {
 
     kui::App& app() { return test_app_.app(); }
     kui::WindowHandle handle() const { return handle_; }
+    kui::WindowHandle main_handle() const { return main_handle_; }
     kui::Window& window() { return test_app_.window(handle_); }
     QWindow* qwindow() const { return qwindow_; }
 
@@ -61,6 +63,9 @@ class RoadProgram {
     void settle();
     // Settles until `probe` holds, for work that arrives from other threads; false after 20 s.
     bool settle_until(const std::function<bool()>& probe);
+
+    // Lets time pass on the program's clock (notifications fade, debounces end) and settles.
+    void let_time_pass(std::chrono::milliseconds duration);
 
     // The drawn lines of text and the accessible elements of the window's last frame.
     std::vector<std::string> drawn_texts();
@@ -79,6 +84,13 @@ class RoadProgram {
     void type(std::string_view text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 
+    // Points the hand and the reads at another window of the program (the scripts window), or
+    // back at the main window.
+    void switch_to(kui::WindowHandle window, QWindow* qwindow);
+    void switch_to_main() { switch_to(main_handle_, main_qwindow_); }
+    // The Qt window opened last, for a window the program just opened.
+    static QWindow* newest_qwindow();
+
     // Saves the window's frame under the build tree's screenshots folder.
     void screenshot(kui::WindowHandle window, const std::string& name);
     void screenshot(const std::string& name) { screenshot(handle_, name); }
@@ -88,6 +100,8 @@ class RoadProgram {
     kui::TestApp test_app_{kui::TestAppOptions{.platform_windows = true}};
     kui::WindowHandle handle_{};
     QWindow* qwindow_ = nullptr;
+    kui::WindowHandle main_handle_{};
+    QWindow* main_qwindow_ = nullptr;
 };
 
 }  // namespace kelvanor::desk::testing

@@ -4,8 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "kelvanor-desk/dialogs/file_dialogs.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "road/road_views.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace kelvanor::desk {
 namespace {
@@ -137,6 +147,206 @@ TEST(ARoadThroughTheProgram, TwoSelectedLapsDrawTheBasicTelemetryPageAndThePoint
     EXPECT_NEAR(panned_end - panned_start, zoomed_end - zoomed_start, 1e-6 * (end - start));
     EXPECT_LT(panned_start, zoomed_start) << "dragging right shows what lies left";
     program.screenshot("3_zoomed_and_panned");
+}
+
+// A short drive from where amg.ibt starts, one row a second, as a CSV export without units
+// names its columns.
+std::filesystem::path write_drive_csv(const std::filesystem::path& folder) {
+    auto amg = telemetry::open_telemetry_file(testing::testdata("ibt/amg.ibt"));
+    const auto start = amg ? root::first_position(*amg) : std::nullopt;
+    const telemetry::Point from = start.value_or(telemetry::Point{47.2, 14.76});
+    const auto path = folder / "drive.csv";
+    std::ofstream out(path);
+    out << "Time,Velocity,Bearing,Lat,Lon,Dist,Pedal\n";
+    constexpr double degrees_per_10_m_east = 1.3e-4;
+    for (int i = 0; i < 60; ++i)
+        out << i << ",10,90," << from.lat << "," << from.lon + degrees_per_10_m_east * i << ","
+            << 10 * i << "," << (i % 10) * 10 << "\n";
+    return path;
+}
+
+TEST(ARoadThroughTheProgram, AVboAndACsvOfOtherWritersLoadBesideTheIbt) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+
+    const auto csv = write_drive_csv(home.root.path());
+    std::vector<std::filesystem::path> answer;
+    program.app().set_global(
+        FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply, kui::App&) {
+            reply(answer);
+        }});
+    answer = {testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo")};
+    ASSERT_TRUE(program.click_text("Load Data"));
+    program.screenshot("4_vbo_elsewhere");
+    ASSERT_TRUE(program.click_text("Load the file anyway")) << "it was driven on another continent";
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }));
+    ASSERT_TRUE(program.click_text("Save"));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 2; }));
+
+    answer = {csv};
+    ASSERT_TRUE(program.click_text("Load Data"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }))
+        << "a CSV names its own columns";
+    for (const auto& [role, column] : {std::pair{"Speed", "Velocity"},
+                                       {"Heading", "Bearing"},
+                                       {"Latitude", "Lat"},
+                                       {"Longitude", "Lon"},
+                                       {"Distance", "Dist"},
+                                       {"Throttle", "Pedal"}}) {
+        EXPECT_TRUE(testing::choose_in_dialog_select(program, role, column)) << role;
+    }
+    program.screenshot("4_csv_configure_channels");
+    ASSERT_TRUE(program.click_text("Save"));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 3; }));
+    program.screenshot("4_three_writers");
+
+    std::vector<std::string> names;
+    for (const auto& outing : outings(program)) {
+        names.push_back(outing.read(program.app()).name);
+        EXPECT_TRUE(outing.read(program.app()).telemetry) << names.back() << " holds its data";
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"amg", "25IR05_RdAm_FP1_Run05_TL", "drive"}));
+    const auto& csv_file = *outings(program)[2].read(program.app()).telemetry;
+    EXPECT_TRUE(csv_file.has_labeled_channel(telemetry::OptionalRole::Throttle));
+}
+
+TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCursor) {
+    ProgramHome home;
+    std::filesystem::path vbo;
+    double cursor_value = 0.0;
+    {
+        RoadProgram first(home);
+        // The track is made from the outing and never saved to a file: it comes back with the
+        // workspace all the same.
+        const auto outing = testing::load_vbo_with_its_track(first);
+        vbo = outing.read(first.app()).path;
+        const auto laps = testing::laps_of(first, outing);
+        ASSERT_GE(laps.size(), 2U);
+        ASSERT_TRUE(first.click_node(testing::lap_row(first, laps[0])));
+        ASSERT_TRUE(first.click_node(testing::lap_row(first, laps[1])));
+        const auto speed = *testing::plot_titled(first, "Speed");
+        ASSERT_TRUE(first.settle_until([&] { return testing::traces_drawn(first, speed); }));
+        first.click(inside(speed.read(first.app()).drawing_area(), 0.6F));
+        cursor_value = testing::cursor(first).value;
+        ASSERT_GT(cursor_value, 0.0);
+        first.screenshot("6_before_quit");
+    }  // quits
+
+    RoadProgram second(home);
+    ASSERT_TRUE(second.settle_until([&] {
+        return outings(second).size() == 1 && testing::selection(second).entries.size() == 2;
+    })) << "the outing and both selected laps come back";
+    EXPECT_EQ(outings(second)[0].read(second.app()).path, vbo);
+    EXPECT_EQ(testing::active_page_name(second), "Basic Telemetry");
+    EXPECT_NEAR(testing::cursor(second).value, cursor_value, 1e-6);
+    const auto speed = *testing::plot_titled(second, "Speed");
+    EXPECT_TRUE(second.settle_until([&] { return testing::traces_drawn(second, speed); }));
+    second.screenshot("6_after_restart");
+}
+
+// What the user writes in the editor: the speed in m/s times 3.6.
+constexpr const char* speed_in_kmh_script = R"luau(return {
+    name = "Speed km/h",
+    kind = "math",
+    description = "The speed in kilometres per hour",
+    inputs = {
+        { name = "speed", kind = "channel", default = { predefined = "speed" } },
+    },
+    on_sample = function(state, sample, emit)
+        local speed = sample.channels.speed
+        if speed then
+            emit { timestamp = sample.time, value = speed * 3.6 }
+        end
+    end,
+}
+)luau";
+
+const MathChannelChoice* library_channel(RoadProgram& program, std::string_view label) {
+    const auto& registry =
+        program.app().global<MathChannelRegistryEntity>().entity.read(program.app());
+    for (const MathChannelChoice& choice : registry.math_channels)
+        if (choice.label == label)
+            return &choice;
+    return nullptr;
+}
+
+TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAsATrace) {
+    ProgramHome home;
+    RoadProgram program(home);
+    const auto outing = testing::load_vbo_with_its_track(program);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+
+    ASSERT_TRUE(program.click_text("Scripts"));
+    const auto* scripts = program.app().try_global<MathChannelManagerWindow>();
+    ASSERT_TRUE(scripts && scripts->window) << "the scripts window opened";
+    program.switch_to(*scripts->window, RoadProgram::newest_qwindow());
+    program.screenshot("5_scripts_window");
+    ASSERT_TRUE(program.shows_text("No matching scripts")) << "a new library is empty";
+
+    ASSERT_TRUE(program.click_text("New"));
+    ASSERT_TRUE(program.shows_text("New Math Channel"));
+    ASSERT_TRUE(program.click_text("math-channel.luau")) << "the suggested name";
+    program.key(Qt::Key_A, Qt::ControlModifier);
+    program.type("speed-kmh");
+    program.screenshot("5_new_script_dialog");
+    ASSERT_TRUE(program.click_text("Create"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("speed-kmh.luau"); }))
+        << "the new script opens in the editor";
+    EXPECT_TRUE(std::filesystem::exists(home.script_library() / "speed-kmh.luau"));
+
+    // The "Created" notification lies over the toolbar until it fades.
+    program.let_time_pass(std::chrono::seconds(10));
+    // The user replaces the starter with their own script and saves it.
+    const auto* editor_text = program.find_text("return {");
+    ASSERT_NE(editor_text, nullptr) << "the starter shows in the code editor";
+    program.click(QPoint(static_cast<int>(editor_text->origin.x + 4),
+                         static_cast<int>(editor_text->origin.y + editor_text->line_height / 2)));
+    program.key(Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(speed_in_kmh_script);
+    program.key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(program.shows_text("Unsaved changes"));
+    program.screenshot("5_script_edited");
+    const auto save = program.nodes(kui::AccessRole::button, "Save");
+    ASSERT_EQ(save.size(), 1U);
+    ASSERT_TRUE(program.click_node(save.front()));
+    ASSERT_TRUE(program.settle_until([&] { return library_channel(program, "Speed km/h"); }))
+        << "the library offers the saved math channel";
+    EXPECT_TRUE(program.shows_text("Saved"));
+    program.screenshot("5_script_saved");
+
+    // Back in the main window, the page's add-row menu draws it in a row of its own.
+    program.switch_to_main();
+    // The "Add Row" control shows while the pointer is near the page's foot.
+    std::vector<const kui::Window::AccessNode*> add_row;
+    for (int y = 890; y > 600 && add_row.empty(); y -= 10) {
+        program.move(QPoint(700, y));
+        add_row = program.nodes(kui::AccessRole::button, "Add Row");
+    }
+    ASSERT_FALSE(add_row.empty());
+    ASSERT_TRUE(program.click_node(add_row.front()));
+    ASSERT_TRUE(program.click_text("Math channel"));
+    ASSERT_TRUE(program.click_text("Speed km/h"));
+    const auto math_plot = testing::plot_titled(program, "Speed km/h");
+    ASSERT_TRUE(math_plot) << "a plot row draws the math channel";
+    ASSERT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *math_plot); }));
+    program.screenshot("5_math_channel_drawn");
+
+    // Its values are the lap's speed in km/h.
+    const auto lap = traces::TraceLap{.identity = testing::selection(program).entries[0].lap.id()};
+    auto& trace =
+        const_cast<traces::ChannelTrace&>(math_plot->read(program.app()).axes()[0].traces[0]);
+    const auto view = lap_data(program.app(), testing::selection(program).entries[0].lap);
+    const auto& points = trace.lap_series(lap)->points();
+    for (std::size_t i = points.size() / 10; i < points.size(); i += points.size() / 5) {
+        const auto expected = speed_at(*view, points[i].first);
+        ASSERT_TRUE(expected);
+        EXPECT_NEAR(points[i].second, *expected, 0.05 + 0.001 * *expected)
+            << "at " << points[i].first;
+    }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ const CursorState& cursor(RoadProgram& program) {
 namespace {
 
 std::optional<kui::Entity<TelemetryPage>> active_page(RoadProgram& program) {
-    auto root = root::root_of_window(program.handle(), program.app());
+    auto root = root::root_of_window(program.main_handle(), program.app());
     if (!root)
         return std::nullopt;
     const root::Root& view = root->read(program.app());
@@ -132,25 +132,30 @@ std::optional<QPoint> unset_select_beside(RoadProgram& program, std::string_view
 }
 
 // The text the select beside `label` shows now: its value, or the row highlighted in its list.
+// It is the nearest text to the right of the label on its line.
 std::string select_text_beside(RoadProgram& program, std::string_view label) {
     program.settle();
     const auto texts = program.window().scene().all<kui::TextPrimitive>();
+    const kui::TextPrimitive* nearest = nullptr;
     for (const kui::TextPrimitive* name : texts) {
         if (name->line.text() != label)
             continue;
         for (const kui::TextPrimitive* shown : texts)
             if (shown != name && std::abs(shown->origin.y - name->origin.y) < 6 &&
-                shown->origin.x > name->origin.x + 40)
-                return std::string(shown->line.text());
+                shown->origin.x > name->origin.x + 40 &&
+                (!nearest || shown->origin.x < nearest->origin.x))
+                nearest = shown;
+        if (nearest)
+            break;
     }
-    return {};
+    return nearest ? std::string(nearest->line.text()) : std::string();
 }
 
 }  // namespace
 
-bool choose_in_dialog_select(RoadProgram& program, std::string_view label,
-                             std::string_view option) {
-    program.settle();
+namespace {
+
+bool choose_once(RoadProgram& program, std::string_view label, std::string_view option) {
     const auto select = unset_select_beside(program, label);
     if (!select)
         return false;
@@ -166,6 +171,15 @@ bool choose_in_dialog_select(RoadProgram& program, std::string_view label,
     }
     program.key(Qt::Key_Escape);
     return false;
+}
+
+}  // namespace
+
+bool choose_in_dialog_select(RoadProgram& program, std::string_view label,
+                             std::string_view option) {
+    program.settle();
+    // A dialog takes the focus a frame after it opens, which may close a list opened at once.
+    return choose_once(program, label, option) || choose_once(program, label, option);
 }
 
 kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {

@@ -1,6 +1,6 @@
 #pragma once
 // The unit actions the files panel's buttons dispatch. The panel does not handle them itself:
-// the root view loads a file, collapses the panel or opens the tools.
+// the root view loads a file, collapses the panel, opens the tools or the scripts window.
 
 #include <string_view>
 
@@ -13,6 +13,10 @@ struct LoadTelemetry : kui::ActionOf<LoadTelemetry> {
 };
 struct CollapseFilesPanel : kui::ActionOf<CollapseFilesPanel> {
     static constexpr std::string_view action_name = "actions::CollapseFilesPanel";
+};
+// The toolbar's "Scripts": opens the scripts window, or brings it to the front.
+struct ManageMathChannels : kui::ActionOf<ManageMathChannels> {
+    static constexpr std::string_view action_name = "ManageMathChannels";
 };
 
 // Registers the panel's actions, so key bindings can name them.

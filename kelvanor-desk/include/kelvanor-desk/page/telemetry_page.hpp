@@ -167,6 +167,9 @@ struct TelemetryPage {
 
     // ---- the add entries ----
     void add_plot_row(kui::Window& window, kui::Context<TelemetryPage>& cx);
+    // A plot row at the end of the page with one axis, named by `title`, drawing `channel`.
+    void add_channel_plot_row(std::string title, telemetry::scripting::Channel channel,
+                              kui::Window& window, kui::Context<TelemetryPage>& cx);
     void add_plot_row_in(bool in_column, kui::Window& window, kui::Context<TelemetryPage>& cx);
     void open_add_plot_dialog(std::optional<kui::EntityId> anchor, kui::Window& window,
                               kui::Context<TelemetryPage>& cx);

@@ -11,5 +11,7 @@ namespace kelvanor::desk::root {
 
 void show_error_notification(kui::Window& window, kui::App& app, std::string text);
 void show_error_notification(kui::WindowHandle window, kui::App& app, std::string text);
+// A success notification ("Saved"); a window that has gone takes none.
+void show_success_notification(kui::WindowHandle window, kui::App& app, std::string text);
 
 }  // namespace kelvanor::desk::root

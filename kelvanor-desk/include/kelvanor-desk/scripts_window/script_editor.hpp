@@ -1,0 +1,42 @@
+#pragma once
+// The editor of one script of the user's library in the scripts window: the script's text in the
+// kit's code editor (Luau highlighting), the text last read from or written to the file (the base
+// text), and whether the two differ. Save writes through the library's revision check; the
+// toolbar leads back to the library.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "orsolt-ui/input/input_state.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk {
+
+// Asks the scripts window to show its library again.
+struct LeaveEditor {};
+
+struct MathChannelEditor {
+    std::string path;  // library-relative
+    kui::Entity<orsolt::ui::InputState> input;
+    std::shared_ptr<const std::string> base_text;
+    // Moves with every change of the text: a save that ends after a change leaves it unsaved.
+    std::uint64_t content_generation = 0;
+    bool dirty = false;
+    bool saving = false;
+    kui::Subscription input_changes{};
+
+    static kui::Entity<MathChannelEditor> for_text(std::string path, std::string text,
+                                                   kui::Window& window, kui::App& app);
+    // Starts a save unless one runs; the outcome is a "Saved" notification or the refusal's.
+    void save(kui::Window& window, kui::Context<MathChannelEditor>& cx);
+    void request_leave(kui::Context<MathChannelEditor>& cx);
+    // "Saving…", "Unsaved changes" or "Saved".
+    std::string save_status() const;
+
+    kui::AnyElement render(kui::Window& window, kui::Context<MathChannelEditor>& cx);
+};
+
+}  // namespace kelvanor::desk

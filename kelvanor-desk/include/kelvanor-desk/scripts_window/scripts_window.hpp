@@ -1,0 +1,51 @@
+#pragma once
+// The scripts window: the one secondary window in which the user keeps the Luau scripts of the
+// script library. It shows the library browser (a tab per kind of script, the New button and the
+// scripts of the active tab) or, while a script is open, its editor.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kelvanor-desk/scripts_window/script_editor.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk {
+
+// The four tabs of the library, by the value each is published with.
+enum class LibraryTab : std::uint8_t {
+    MathChannels = 0,
+    EventScripts = 1,
+    Aggregations = 2,
+    Modules = 3
+};
+
+struct MathChannelManager {
+    LibraryTab tab = LibraryTab::MathChannels;
+    std::optional<kui::Entity<MathChannelEditor>> editor;
+    std::optional<std::string> editor_path;  // kept when the editor closes
+    kui::Subscription registry_observation;
+    kui::Subscription editor_leave;
+
+    static MathChannelManager make(kui::Context<MathChannelManager>& cx);
+    void show_editor(std::string path, kui::Entity<MathChannelEditor> editor,
+                     kui::Context<MathChannelManager>& cx);
+    kui::AnyElement render(kui::Window& window, kui::Context<MathChannelManager>& cx);
+};
+
+// The handle of the open scripts window.
+struct MathChannelManagerWindow {
+    std::optional<kui::WindowHandle> window;
+    std::optional<kui::WeakEntity<MathChannelManager>> manager;
+};
+
+// Focuses the open scripts window, else opens one; its handle, or none when it cannot open.
+std::optional<kui::WindowHandle> show_scripts_window(kui::App& app);
+// Shows the window with the script in its editor; a script already open stays as it is.
+void show_script_in_scripts_window(std::string path, std::string text, kui::App& app);
+// Reads the library script in the background, then shows it in the window.
+void open_library_script(std::string path, kui::App& app);
+
+}  // namespace kelvanor::desk
