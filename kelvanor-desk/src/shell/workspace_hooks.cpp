@@ -4,7 +4,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/files_panel/load_remembered.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -61,31 +61,35 @@ void restore_pages(kui::App& app, kui::WindowHandle main_window, const applicati
 
 }  // namespace
 
-void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
-    app.set_global(WorkspaceHooks{
+WorkspaceHooks files_panel_workspace_hooks() {
+    return WorkspaceHooks{
         .loaded_outings = panel_outings,
         .load_outing =
             [](kui::App& a, const std::filesystem::path& path, OutingArrival arrived) {
-                load_telemetry_file(a, path, [&a, arrived](LoadFileResult result) {
+                load_telemetry_file_as_remembered(a, path, [&a, arrived](LoadFileResult result) {
                     arrived(a, std::move(result));
                 });
             },
         .close_outings = close_panel_outings,
-        .capture_layout =
-            [main_window](const kui::App& a) { return capture_pages(a, main_window); },
-        .restore_layout =
-            [main_window](kui::App& a, const application::Json& saved) {
-                restore_pages(a, main_window, saved);
-            },
-        .report_missing =
-            [main_window](kui::App& a, const std::vector<std::string>& files) {
-                std::string text = "These files could not be loaded again:";
-                for (const std::string& file : files) {
-                    text += "\n" + file;
-                }
-                root::show_error_notification(main_window, a, std::move(text));
-            },
-    });
+    };
+}
+
+void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
+    WorkspaceHooks hooks = files_panel_workspace_hooks();
+    hooks.capture_layout = [main_window](const kui::App& a) {
+        return capture_pages(a, main_window);
+    };
+    hooks.restore_layout = [main_window](kui::App& a, const application::Json& saved) {
+        restore_pages(a, main_window, saved);
+    };
+    hooks.report_missing = [main_window](kui::App& a, const std::vector<std::string>& files) {
+        std::string text = "These files could not be loaded again:";
+        for (const std::string& file : files) {
+            text += "\n" + file;
+        }
+        root::show_error_notification(main_window, a, std::move(text));
+    };
+    app.set_global(std::move(hooks));
 }
 
 }  // namespace kelvanor::desk

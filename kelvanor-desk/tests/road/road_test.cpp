@@ -242,8 +242,13 @@ TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCurs
     EXPECT_EQ(outings(second)[0].read(second.app()).path, vbo);
     EXPECT_EQ(testing::active_page_name(second), "Basic Telemetry");
     EXPECT_NEAR(testing::cursor(second).value, cursor_value, 1e-6);
-    const auto speed = *testing::plot_titled(second, "Speed");
-    EXPECT_TRUE(second.settle_until([&] { return testing::traces_drawn(second, speed); }));
+    // The VBO records no units: it comes back with the channels chosen for it in Configure
+    // Channels, so Brake and Throttle draw again.
+    for (const char* title : {"Speed", "Brake", "Throttle"}) {
+        const auto plot = *testing::plot_titled(second, title);
+        EXPECT_TRUE(second.settle_until([&] { return testing::traces_drawn(second, plot); }))
+            << title << " draws again";
+    }
     second.screenshot("6_after_restart");
 }
 

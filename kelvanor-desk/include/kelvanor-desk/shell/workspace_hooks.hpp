@@ -7,6 +7,11 @@
 
 namespace kelvanor::desk {
 
+struct WorkspaceHooks;
+
+// The outings part alone: the files panel's outings, loaded again as they were configured, and
+// closed.
+WorkspaceHooks files_panel_workspace_hooks();
 // Installs the hooks for the main window; after it opened and before the workspace is restored.
 void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window);
 

@@ -1,0 +1,16 @@
+#pragma once
+// Loading a file again as the user configured it before (a workspace restored at start-up): a
+// file whose source records no units takes the remembered channel choices instead of opening
+// Configure Channels, so its Throttle, Brake and the rest are drawn as they were. A file whose
+// remembered choices leave a required channel out is loaded as it reads.
+
+#include <filesystem>
+
+#include "kelvanor-desk/files_panel/load_file.hpp"
+
+namespace kelvanor::desk {
+
+void load_telemetry_file_as_remembered(kui::App& app, std::filesystem::path path,
+                                       LoadFileDone done = {});
+
+}  // namespace kelvanor::desk

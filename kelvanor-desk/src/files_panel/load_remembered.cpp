@@ -1,0 +1,73 @@
+#include "kelvanor-desk/files_panel/load_remembered.hpp"
+
+#include <memory>
+#include <string>
+
+#include "kelvanor-desk/files_panel/configure_channels.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+using Opened = std::expected<telemetry::FileHandle, std::string>;
+
+// On the pool: the file as it reads, or as the configuration binds it.
+Opened open_file(const std::filesystem::path& path) {
+    auto opened = telemetry::open_telemetry_file(path);
+    if (!opened)
+        return std::unexpected(opened.error().text());
+    return std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+}
+
+Opened configured(const telemetry::Configuration& configuration,
+                  const telemetry::FileHandle& file) {
+    auto applied = telemetry::apply_configuration(configuration, *file);
+    if (!applied)
+        return std::unexpected(applied.error().message);
+    return std::make_shared<const telemetry::TelemetryFile>(std::move(*applied));
+}
+
+void add_configured(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
+                    LoadFileDone done) {
+    const ChannelChoices choices = initial_channel_choices(*file, /*apply_remembered=*/true, app);
+    if (!choices.complete())
+        return add_telemetry_outing(app, std::move(file), std::move(path), std::move(done));
+    app.background().run([&app, configuration = choices.configuration(), file = std::move(file),
+                          path = std::move(path), done = std::move(done)]() mutable {
+        auto result = std::make_shared<Opened>(configured(configuration, file));
+        app.foreground().post(
+            [&app, result, path = std::move(path), done = std::move(done)]() mutable {
+                if (!*result) {
+                    if (done)
+                        done(std::unexpected(std::move(result->error())));
+                    return;
+                }
+                add_telemetry_outing(app, std::move(**result), std::move(path), std::move(done));
+            });
+    });
+}
+
+}  // namespace
+
+void load_telemetry_file_as_remembered(kui::App& app, std::filesystem::path path,
+                                       LoadFileDone done) {
+    app.background().run([&app, path = std::move(path), done = std::move(done)]() mutable {
+        auto opened = std::make_shared<Opened>(open_file(path));
+        app.foreground().post(
+            [&app, opened, path = std::move(path), done = std::move(done)]() mutable {
+                if (!*opened) {
+                    if (done)
+                        done(std::unexpected(std::move(opened->error())));
+                    return;
+                }
+                if (!needs_channel_configuration(***opened))
+                    return add_telemetry_outing(app, std::move(**opened), std::move(path),
+                                                std::move(done));
+                add_configured(app, std::move(**opened), std::move(path), std::move(done));
+            });
+    });
+}
+
+}  // namespace kelvanor::desk
