@@ -17,6 +17,7 @@
 #include "kelvanor-application/features/track_library_feature.hpp"
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
+#include "kelvanor-desk/root/plots.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 
 namespace kelvanor::desk {
@@ -58,6 +59,7 @@ std::expected<void, std::string> register_program_features(
     }
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
     handlers.push_back(std::make_shared<application::PagesFeature>());
+    handlers.push_back(std::make_shared<root::PlotsFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
     for (auto& settings : application::make_settings_features()) {
