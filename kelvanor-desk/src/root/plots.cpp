@@ -155,9 +155,10 @@ std::expected<CreateCall, ApplicationError> decode_create(const Json& arguments)
         call.height = height->get<float>();
     }
     if (const Json* index = member(arguments, "index"); index && !index->is_null()) {
-        if (!index->is_number_unsigned())
+        auto position = application::read_u64(*index);
+        if (!position)
             return std::unexpected(invalid("Insertion index is outside the page."));
-        call.index = index->get<std::size_t>();
+        call.index = static_cast<std::size_t>(*position);
     }
     return call;
 }
