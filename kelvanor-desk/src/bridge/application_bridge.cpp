@@ -17,6 +17,7 @@
 #include "kelvanor-desk/bridge/state_areas.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "ui-framework/window.hpp"
 
@@ -117,6 +118,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_cursor_commit_adapter(app);
     add_page_change_adapter(app);
     add_plot_commit_adapter(app);
+    add_load_file_adapter(app);
     auto context =
         application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
