@@ -39,13 +39,13 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
         if (key != "expected_revision" && key != "path")
             return std::unexpected(invalid("unknown field `" + key + "`"));
     }
-    const auto revision = document.is_object() ? document.value("revision", Json()) : Json();
-    if (!revision.is_number_unsigned())
+    const auto revision =
+        application::read_u64(document.is_object() ? document.value("revision", Json()) : Json());
+    if (!revision)
         return std::unexpected(ApplicationError::make(
             ErrorCode::unavailable, "A coherent page configuration has not been published yet."));
-    if (admitted != revision.get<std::uint64_t>())
-        return std::unexpected(
-            ApplicationError::revision_conflict(admitted, revision.get<std::uint64_t>()));
+    if (admitted != *revision)
+        return std::unexpected(ApplicationError::revision_conflict(admitted, *revision));
     const Json path = arguments.value("path", Json());
     if (!path.is_string())
         return std::unexpected(invalid("Choose an absolute local telemetry file path."));

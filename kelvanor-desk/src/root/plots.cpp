@@ -51,9 +51,10 @@ struct PublishedRows {
 
 std::expected<std::uint64_t, ApplicationError> published_revision(const Json& document) {
     const Json* revision = member(document, "revision");
-    if (revision == nullptr || !revision->is_number_unsigned())
+    auto value = revision ? application::read_u64(*revision) : std::unexpected(std::string());
+    if (!value)
         return unpublished();
-    return revision->get<std::uint64_t>();
+    return *value;
 }
 
 // The page's own rows (not its side column's), in order, from its layout items.
