@@ -6,6 +6,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 
 namespace kelvanor::desk::root {
 namespace {
@@ -136,7 +137,7 @@ std::expected<PersistedTelemetryPage, ApplicationError> apply_plot_edit(
     if (edit.insert) {
         const bool present = std::any_of(
             rows.begin(), rows.end(), [&](const auto& row) { return row_id(row) == edit.plot.id; });
-        if (present || edit.index > rows.size() || rows.size() >= 10)
+        if (present || edit.index > rows.size() || rows.size() >= max_page_rows)
             return std::unexpected(structural::page_configuration_changed_error());
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(edit.index),
                     wd::PersistedTelemetryRow{edit.plot});

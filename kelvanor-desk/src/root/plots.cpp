@@ -10,7 +10,10 @@
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/structural/page_versions.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/plot_edit.hpp"
+#include "page/structural/json_member.hpp"
 
 namespace kelvanor::desk::root {
 namespace {
@@ -19,10 +22,10 @@ using application::ChangeOutcome;
 using application::ErrorCode;
 using application::MutationRequest;
 using application::StagedChange;
+using structural::member;
 namespace plot = application::records::plot;
 
 constexpr std::string_view feature_id = "plots";
-constexpr std::size_t max_rows = 10;
 constexpr std::size_t recovery_record_limit = 524'288;
 
 ApplicationError invalid(std::string_view message) {
@@ -31,13 +34,6 @@ ApplicationError invalid(std::string_view message) {
 
 std::unexpected<ApplicationError> unpublished() {
     return std::unexpected(structural::page_configuration_unpublished_error());
-}
-
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object())
-        return nullptr;
-    auto found = object.find(std::string(key));
-    return found == object.end() ? nullptr : &*found;
 }
 
 // ---- the published page, as the workspace area lists it ----
@@ -165,7 +161,7 @@ std::expected<CreateCall, ApplicationError> decode_create(const Json& arguments)
 }
 
 bool traces_fit(const std::vector<plot::PersistedTelemetryPlotAxis>& axes) {
-    if (axes.empty() || axes.size() > max_new_plot_axes)
+    if (axes.empty() || axes.size() > structural::max_plot_axes)
         return false;
     std::size_t traces = 0;
     for (const auto& axis : axes) {
@@ -173,7 +169,7 @@ bool traces_fit(const std::vector<plot::PersistedTelemetryPlotAxis>& axes) {
             return false;
         traces += axis.channels.size();
     }
-    return traces <= max_new_plot_traces;
+    return traces <= structural::max_plot_traces;
 }
 
 // ---- staging ----
@@ -209,7 +205,7 @@ ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::u
     auto rows = published_rows(document, call->page);
     if (!rows)
         return std::unexpected(rows.error());
-    if (rows->ids.size() >= max_rows)
+    if (rows->ids.size() >= max_page_rows)
         return std::unexpected(invalid("The page already has the maximum number of rows."));
     const std::size_t index = call->index.value_or(rows->ids.size());
     if (index > rows->ids.size())
@@ -316,7 +312,7 @@ ChangeOutcome PlotsFeature::recover_publication(const Json& document,
     std::size_t traces = 0;
     for (const auto& axis : edit->plot.axes)
         traces += axis.channels.size();
-    if (edit->plot.axes.size() > max_new_plot_axes || traces > max_new_plot_traces)
+    if (edit->plot.axes.size() > structural::max_plot_axes || traces > structural::max_plot_traces)
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded,
             "This plot exceeds the staged recovery limit of 4 axes and 8 traces."));

@@ -8,8 +8,6 @@
 
 namespace kelvanor::desk::root {
 
-inline constexpr std::size_t max_new_plot_axes = 4;
-inline constexpr std::size_t max_new_plot_traces = 8;
 inline constexpr float default_plot_height = 0.2F;
 
 class PlotsFeature : public application::FeatureHandler {
