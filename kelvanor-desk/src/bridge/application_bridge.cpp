@@ -10,12 +10,14 @@
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/bridge/plot_commit.hpp"
 #include "kelvanor-desk/bridge/program_features.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "kelvanor-desk/bridge/service_host.hpp"
 #include "kelvanor-desk/bridge/state_areas.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "ui-framework/window.hpp"
 
@@ -115,6 +117,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_state_commit_adapters(app);
     add_cursor_commit_adapter(app);
     add_page_change_adapter(app);
+    add_plot_commit_adapter(app);
+    add_load_file_adapter(app);
     auto context =
         application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
     context->commit_runner = std::make_shared<application::UiCommitRunner>();

@@ -17,6 +17,8 @@
 #include "kelvanor-application/features/track_library_feature.hpp"
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
+#include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/root/plots.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 
 namespace kelvanor::desk {
@@ -51,13 +53,14 @@ std::expected<void, std::string> register_program_features(
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
         runtime.sources, submitter, links.library_root));
-    handlers.push_back(std::make_shared<application::ImportsFeature>(submitter));
+    handlers.push_back(std::make_shared<DeskImportsFeature>(submitter));
     if (auto tracks = application::track_library_folder()) {
         handlers.push_back(
             std::make_shared<application::TrackLibraryFeature>(std::move(*tracks), submitter));
     }
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
     handlers.push_back(std::make_shared<application::PagesFeature>());
+    handlers.push_back(std::make_shared<root::PlotsFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
     for (auto& settings : application::make_settings_features()) {

@@ -98,8 +98,8 @@ before(async () => {
   // The track the user made from the outing, so the outing loads without asking for one.
   const track = path.join(home.root, 'amg.ktrck');
   execFileSync(process.env.KELVANOR_OUTING_TRACK, [amg, track]);
-  // The same file twice: two outings with one lap each, two laps to compare.
-  deskProcess = spawn(desk, ['--track', track, amg, amg], { env: home.env, stdio: 'ignore' });
+  // The window starts with the track and no file: the assistant loads the outings.
+  deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
   const transport = new StdioClientTransport({
     command: server, args: ['--application', desk], env: home.env, stderr: 'pipe' });
   client = new Client({ name: 'kelvanor-road', version: '1.0.0' }, { capabilities: {} });
@@ -131,7 +131,7 @@ test('tools/list offers the connect tool, then the operations with valid 2020-12
   const names = tools.map((t) => t.name);
   for (const name of ['telemetry__list_outings', 'telemetry__channel_catalog', 'telemetry__list_laps',
     'telemetry__query_batch', 'telemetry__evaluate', 'lap_selection__set', 'selection__inspect',
-    'cursor__seek', 'workspace__inspect', 'layout__inspect', 'analysis__wait_for_job']) {
+    'cursor__seek', 'workspace__inspect', 'plots__create', 'imports__load_file', 'layout__inspect', 'analysis__wait_for_job']) {
     assert.ok(names.includes(name), `${name} is offered`);
   }
   const ajv = new Ajv2020({ strict: false, validateFormats: false });
@@ -140,6 +140,21 @@ test('tools/list offers the connect tool, then the operations with valid 2020-12
     assert.ok(ajv.validateSchema(tool.inputSchema), `${tool.name}: ${ajv.errorsText(ajv.errors)}`);
     assert.doesNotThrow(() => ajv.compile(tool.inputSchema), tool.name);
   }
+});
+
+test('the assistant loads a telemetry file by its path, and a path that is not one is refused', async () => {
+  const refused = await client.callTool({ name: 'imports__load_file', arguments: {
+    expected_revision: (await call('workspace__inspect')).revision, path: 'ibt/amg.ibt' } });
+  assert.equal(refused.isError, true);
+  assert.equal(refused.structuredContent.message, 'Choose an absolute local telemetry file path.');
+  // The same file twice: two outings with one lap each, two laps to compare.
+  for (let i = 0; i < 2; i += 1) {
+    const loaded = await retried('imports__load_file', async () => ({
+      expected_revision: (await call('workspace__inspect')).revision, path: amg }));
+    assert.equal(loaded.changed, true, JSON.stringify(loaded));
+  }
+  const listed = await call('telemetry__list_outings');
+  assert.equal(listed.outings.length, 2, JSON.stringify(listed).slice(0, 2000));
 });
 
 test('the loaded outings, their channel catalog and lap times are those the window shows', async () => {
@@ -209,6 +224,43 @@ test('the page reads back with its rows', async () => {
   assert.equal(workspace.active_page, page.id);
   assert.ok(page.rows >= 7, JSON.stringify(page).slice(0, 2000));
   assert.ok(page.items.length > page.rows, 'rows, axes and traces are listed');
+});
+
+test('the assistant adds a plot row with a Speed trace, reads the page back, then undoes it', async () => {
+  const rowsOf = (page) => page.items.filter((item) => item.parent === page.id);
+  const before = await call('workspace__inspect');
+  const page = before.pages.find((p) => p.id === before.active_page);
+  const created = await retried('plots__create', async () => ({
+    expected_revision: (await call('workspace__inspect')).revision,
+    page: page.id,
+    axes: [{ name: 'Assistant speed', channels: [{ Base: 'Speed' }] }],
+    height: 0.1 }));
+  assert.equal(created.changed, true, JSON.stringify(created));
+
+  const added = await eventually('the plot row published', async () => {
+    const now = (await call('workspace__inspect')).pages.find((p) => p.id === page.id);
+    return { done: now.rows === page.rows + 1, value: now };
+  });
+  const known = new Set(rowsOf(page).map((row) => row.id));
+  const fresh = rowsOf(added).filter((row) => !known.has(row.id));
+  assert.equal(fresh.length, 1, JSON.stringify(rowsOf(added)));
+  assert.equal(fresh[0].kind, 'plot');
+  assert.equal(rowsOf(added).at(-1).id, fresh[0].id, 'appended as the last row');
+  const axes = added.items.filter((item) => item.parent === fresh[0].id && item.kind === 'axis');
+  assert.deepEqual(axes.map((axis) => axis.name), ['Assistant speed']);
+  const traces = added.items.filter((item) => item.parent === axes[0].id && item.kind === 'trace');
+  assert.equal(traces.length, 1, JSON.stringify(added.items).slice(0, 2000));
+  const sum = rowsOf(added).reduce((total, row) => total + row.fraction, 0);
+  assert.ok(Math.abs(sum - 1) < 1e-3, `row heights sum to ${sum}`);
+
+  const undone = await call('history__undo');
+  assert.notEqual(undone.changed, false, JSON.stringify(undone));
+  const after = await eventually('the plot row gone from the window', async () => {
+    const now = (await call('workspace__inspect')).pages.find((p) => p.id === page.id);
+    return { done: now.rows === page.rows, value: now };
+  });
+  assert.deepEqual(rowsOf(after).map((row) => [row.id, row.fraction]),
+    rowsOf(page).map((row) => [row.id, row.fraction]));
 });
 
 test('the assistant adds a page, reads it back, then undoes the change and the page is gone', async () => {

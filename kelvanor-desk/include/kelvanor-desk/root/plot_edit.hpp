@@ -1,0 +1,50 @@
+#pragma once
+// One plot row inserted into or removed from a page, complete enough to be undone: the page, the
+// whole plot, its row position, the heights of every row before and after, and the page's
+// expanded row before and after. Its inverse swaps the two sides and negates the insertion, so
+// undoing an insertion removes exactly that plot and undoing a removal brings it back where it
+// stood, with its identities.
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/uuid.hpp"
+
+namespace kelvanor::desk::root {
+
+using application::ApplicationError;
+using application::Json;
+using application::Uuid;
+using application::records::pages::PersistedTelemetryPage;
+using SavedPlot = application::records::workspace_document::PersistedTelemetryPlot;
+
+struct PlotEdit {
+    Uuid page{};
+    SavedPlot plot{};
+    std::size_t index = 0;
+    bool insert = true;
+    std::vector<float> before_fractions{};
+    std::vector<float> after_fractions{};
+    std::optional<Uuid> before_expanded{};
+    std::optional<Uuid> after_expanded{};
+};
+
+PlotEdit inverse(const PlotEdit& edit);
+
+// {"page", "plot", "index", "insert", "before_fractions", "after_fractions", "before_expanded",
+// "after_expanded"}, in this order.
+Json plot_edit_json(const PlotEdit& edit);
+std::expected<PlotEdit, ApplicationError> decode_plot_edit(const Json& value);
+
+// The page's saved form after the edit, while the page still stands as the edit found it: the
+// same row count and heights, and the plot absent (insertion) or at its position (removal).
+// Otherwise the page changed refusal, and nothing is changed.
+std::expected<PersistedTelemetryPage, ApplicationError> apply_plot_edit(
+    const PersistedTelemetryPage& page, const PlotEdit& edit);
+
+}  // namespace kelvanor::desk::root

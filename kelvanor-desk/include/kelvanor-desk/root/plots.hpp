@@ -1,0 +1,23 @@
+#pragma once
+// The "plots" feature as the assistant reaches it: `create` adds a plot row with one to four
+// axes of traces to a page, `remove` takes one out; both are revision-checked against the
+// published workspace, staged with the plot edit and its inverse (so the change can be undone
+// and redone) and committed on the UI thread by the plot commit of the bridge.
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+
+namespace kelvanor::desk::root {
+
+inline constexpr float default_plot_height = 0.2F;
+
+class PlotsFeature : public application::FeatureHandler {
+  public:
+    application::FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override { return "workspace"; }
+    application::ChangeOutcome mutate_publication(
+        const application::Json& document, application::MutationRequest request) const override;
+    application::ChangeOutcome recover_publication(
+        const application::Json& document, application::RecoveryRecord record) const override;
+};
+
+}  // namespace kelvanor::desk::root

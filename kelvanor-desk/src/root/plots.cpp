@@ -1,0 +1,336 @@
+#include "kelvanor-desk/root/plots.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvanor-application/records/channels/channel_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/schema_generator.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
+#include "kelvanor-application/registry/record_reader.hpp"
+#include "kelvanor-desk/page/relative_sizes.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/structural/page_versions.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/plot_edit.hpp"
+#include "page/structural/json_member.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+using application::ChangeOutcome;
+using application::ErrorCode;
+using application::MutationRequest;
+using application::StagedChange;
+using structural::member;
+namespace plot = application::records::plot;
+
+constexpr std::string_view feature_id = "plots";
+constexpr std::size_t recovery_record_limit = 524'288;
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+std::unexpected<ApplicationError> unpublished() {
+    return std::unexpected(structural::page_configuration_unpublished_error());
+}
+
+// ---- the published page, as the workspace area lists it ----
+
+struct PublishedRows {
+    std::vector<Uuid> ids;
+    std::vector<float> fractions;
+    bool has_widget_row = false;
+    std::optional<Uuid> expanded;
+};
+
+std::expected<std::uint64_t, ApplicationError> published_revision(const Json& document) {
+    const Json* revision = member(document, "revision");
+    auto value = revision ? application::read_u64(*revision) : std::unexpected(std::string());
+    if (!value)
+        return unpublished();
+    return *value;
+}
+
+// The page's own rows (not its side column's), in order, from its layout items.
+std::expected<PublishedRows, ApplicationError> published_rows(const Json& document,
+                                                              const Uuid& page) {
+    const Json* pages = member(document, "pages");
+    if (pages == nullptr || !pages->is_array())
+        return unpublished();
+    const std::string wanted = page.to_string();
+    for (const Json& element : *pages) {
+        const Json* id = member(element, "id");
+        if (id == nullptr || *id != wanted)
+            continue;
+        const Json* items = member(element, "items");
+        if (items == nullptr || !items->is_array())
+            return unpublished();
+        PublishedRows rows;
+        for (const Json& item : *items) {
+            const Json* parent = member(item, "parent");
+            if (parent == nullptr || *parent != wanted)
+                continue;
+            auto item_id = structural::decode_uuid(item.value("id", Json()));
+            const Json* fraction = member(item, "fraction");
+            if (!item_id || fraction == nullptr || !fraction->is_number())
+                return unpublished();
+            rows.ids.push_back(*item_id);
+            rows.fractions.push_back(fraction->get<float>());
+            rows.has_widget_row = rows.has_widget_row || item.value("kind", "") == "widget_row";
+        }
+        auto expanded = structural::decode_optional_uuid(element.value("expanded", Json()));
+        if (!expanded)
+            return unpublished();
+        rows.expanded = *expanded;
+        return rows;
+    }
+    return std::unexpected(ApplicationError::make(ErrorCode::not_found, "Page no longer exists."));
+}
+
+// ---- the arguments of create ----
+
+std::expected<plot::PersistedTelemetryPlotAxis, ApplicationError> new_axis(const Json& entry) {
+    const Json* name = member(entry, "name");
+    const Json* channels = member(entry, "channels");
+    if (name == nullptr || !name->is_string() || channels == nullptr || !channels->is_array())
+        return std::unexpected(invalid("Each axis needs a name and its channels."));
+    plot::PersistedTelemetryPlotAxis axis;
+    axis.name = name->get<std::string>();
+    axis.min_auto = true;
+    axis.max_auto = true;
+    for (const Json& choice : *channels) {
+        auto channel = application::read_value<application::records::channels::Channel>(choice);
+        if (!channel)
+            return std::unexpected(invalid(channel.error()));
+        plot::PersistedTelemetryPlotChannel trace;
+        trace.channel = std::move(*channel);
+        trace.show_value = true;
+        axis.channels.push_back(std::move(trace));
+    }
+    return axis;
+}
+
+struct CreateCall {
+    std::uint64_t expected_revision = 0;
+    Uuid page;
+    std::vector<plot::PersistedTelemetryPlotAxis> axes;
+    float height = default_plot_height;
+    std::optional<std::size_t> index;
+};
+
+std::expected<CreateCall, ApplicationError> decode_create(const Json& arguments) {
+    if (!arguments.is_object())
+        return std::unexpected(invalid("The arguments are a JSON object."));
+    for (const auto& [key, value] : arguments.items()) {
+        if (key != "expected_revision" && key != "page" && key != "axes" && key != "height" &&
+            key != "index")
+            return std::unexpected(invalid("unknown field `" + key + "`"));
+    }
+    CreateCall call;
+    auto revision = application::read_u64(arguments.value("expected_revision", Json()));
+    if (!revision)
+        return std::unexpected(invalid("expected_revision is required."));
+    call.expected_revision = *revision;
+    auto page = structural::decode_uuid(arguments.value("page", Json()));
+    if (!page)
+        return std::unexpected(invalid("page must be a page identity."));
+    call.page = *page;
+    const Json* axes = member(arguments, "axes");
+    if (axes == nullptr || !axes->is_array())
+        return std::unexpected(invalid("axes must be a list of axes."));
+    for (const Json& entry : *axes) {
+        auto axis = new_axis(entry);
+        if (!axis)
+            return std::unexpected(axis.error());
+        call.axes.push_back(std::move(*axis));
+    }
+    if (const Json* height = member(arguments, "height"); height && !height->is_null()) {
+        if (!height->is_number())
+            return std::unexpected(invalid("Plot height must be between 0.05 and 0.8."));
+        call.height = height->get<float>();
+    }
+    if (const Json* index = member(arguments, "index"); index && !index->is_null()) {
+        auto position = application::read_u64(*index);
+        if (!position)
+            return std::unexpected(invalid("Insertion index is outside the page."));
+        call.index = static_cast<std::size_t>(*position);
+    }
+    return call;
+}
+
+bool traces_fit(const std::vector<plot::PersistedTelemetryPlotAxis>& axes) {
+    if (axes.empty() || axes.size() > structural::max_plot_axes)
+        return false;
+    std::size_t traces = 0;
+    for (const auto& axis : axes) {
+        if (axis.channels.empty())
+            return false;
+        traces += axis.channels.size();
+    }
+    return traces <= structural::max_plot_traces;
+}
+
+// ---- staging ----
+
+ChangeOutcome stage(const PlotEdit& edit) {
+    Json summary = Json::object();
+    summary["forward"] = plot_edit_json(edit);
+    summary["inverse"] = plot_edit_json(inverse(edit));
+    const std::size_t forward = summary["forward"].dump().size();
+    const std::size_t backward = summary["inverse"].dump().size();
+    if (forward > recovery_record_limit || backward > recovery_record_limit)
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::limit_exceeded,
+            "Result exceeds the response limit; paginate or narrow the request."));
+    summary["recovery_bytes"] = forward + backward;
+    summary["scope_page"] = edit.page.to_string();
+    summary["affected_item"] = edit.plot.id.to_string();
+    return StagedChange{std::move(summary),
+                        application::Payload::of(std::make_shared<const PlotEdit>(edit))};
+}
+
+ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::uint64_t published) {
+    auto call = decode_create(arguments);
+    if (!call)
+        return std::unexpected(call.error());
+    if (call->expected_revision != published)
+        return std::unexpected(
+            ApplicationError::revision_conflict(call->expected_revision, published));
+    if (!traces_fit(call->axes))
+        return std::unexpected(invalid("Use 1–4 nonempty axes and at most 8 traces per plot."));
+    if (!std::isfinite(call->height) || call->height < 0.05F || call->height > 0.8F)
+        return std::unexpected(invalid("Plot height must be between 0.05 and 0.8."));
+    auto rows = published_rows(document, call->page);
+    if (!rows)
+        return std::unexpected(rows.error());
+    if (rows->ids.size() >= max_page_rows)
+        return std::unexpected(invalid("The page already has the maximum number of rows."));
+    const std::size_t index = call->index.value_or(rows->ids.size());
+    if (index > rows->ids.size())
+        return std::unexpected(invalid("Insertion index is outside the page."));
+
+    PlotEdit edit{.page = call->page, .index = index, .insert = true};
+    edit.plot.height = call->height;
+    edit.plot.axes = std::move(call->axes);
+    edit.before_fractions = rows->fractions;
+    edit.after_fractions = rows->fractions;
+    insert_relative_size(edit.after_fractions, call->height, index, false, rows->has_widget_row);
+    for (float fraction : edit.after_fractions) {
+        if (!std::isfinite(fraction) || fraction < structural::min_row_height)
+            return std::unexpected(
+                invalid("This plot would shrink another row below its minimum "
+                        "height. Use a smaller height or a new page."));
+    }
+    edit.plot.height = edit.after_fractions[index];
+    edit.before_expanded = rows->expanded;
+    edit.after_expanded = rows->expanded;
+    return stage(edit);
+}
+
+// ---- the descriptor ----
+
+Json create_schema() {
+    Json channel =
+        application::root_schema_document(application::records::channels::Channel::schema_type());
+    Json defs = channel.contains("$defs") ? channel["$defs"] : Json::object();
+    channel.erase("$defs");
+    channel.erase("$schema");
+    channel["description"] =
+        "A semantic channel ({\"Base\": \"Speed\"}, {\"Mandatory\": \"Throttle\"}, "
+        "{\"Computed\": \"DeltaT\"}), an exact recorded channel ({\"Extra\": {\"system\", "
+        "\"name\"}}) or a math channel.";
+    defs["ChannelChoice"] = channel;
+    defs["NewAxis"] = {
+        {"type", "object"},
+        {"additionalProperties", false},
+        {"required", {"name", "channels"}},
+        {"properties",
+         {{"name", {{"type", "string"}}},
+          {"channels", {{"type", "array"}, {"items", {{"$ref", "#/$defs/ChannelChoice"}}}}}}}};
+    return {{"$schema", application::schema_dialect_uri},
+            {"title", "Create"},
+            {"type", "object"},
+            {"additionalProperties", false},
+            {"required", {"expected_revision", "page", "axes"}},
+            {"properties",
+             {{"expected_revision", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}},
+              {"page", {{"type", "string"}, {"format", "uuid"}}},
+              {"axes", {{"type", "array"}, {"items", {{"$ref", "#/$defs/NewAxis"}}}}},
+              {"height", {{"type", "number"}, {"format", "float"}, {"default", 0.2}}},
+              {"index",
+               {{"type", {"integer", "null"}},
+                {"format", "uint"},
+                {"minimum", 0},
+                {"description", "Insert before this zero-based row index; omitted appends."}}}}},
+            {"$defs", defs}};
+}
+
+}  // namespace
+
+application::FeatureDescriptor PlotsFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = std::string(feature_id);
+    feature.description = "Plot creation and removal";
+    feature.version = 1;
+    application::OperationDescriptor create;
+    create.name = "create";
+    create.description =
+        "Add a plot with 1–4 axes and at most 8 traces using semantic, exact recorded, or "
+        "revision-bound library math channels. Script arguments default automatically; explicit "
+        "channel/number overrides must match declared inputs. Construction yields between "
+        "entities. Missing optional channels remain unavailable. Use plot_axis.configure for "
+        "presentation settings.";
+    create.input_schema = create_schema();
+    create.output_schema =
+        application::root_schema_document(application::kinds::AnyValue::schema_type());
+    create.execution = application::ExecutionClass::bounded_ui_commit;
+    create.undoable = true;
+    feature.operations.push_back(std::move(create));
+    return feature;
+}
+
+ChangeOutcome PlotsFeature::mutate_publication(const Json& document,
+                                               MutationRequest request) const {
+    auto published = published_revision(document);
+    if (!published)
+        return std::unexpected(published.error());
+    if (request.expected_revision && *request.expected_revision != *published)
+        return std::unexpected(
+            ApplicationError::revision_conflict(*request.expected_revision, *published));
+    if (request.operation == "create")
+        return prepare_create(document, request.arguments, *published);
+    return std::unexpected(invalid("Unknown plot operation."));
+}
+
+ChangeOutcome PlotsFeature::recover_publication(const Json& document,
+                                                application::RecoveryRecord record) const {
+    auto edit = decode_plot_edit(record.recorded);
+    if (!edit)
+        return std::unexpected(edit.error());
+    std::size_t traces = 0;
+    for (const auto& axis : edit->plot.axes)
+        traces += axis.channels.size();
+    if (edit->plot.axes.size() > structural::max_plot_axes || traces > structural::max_plot_traces)
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::limit_exceeded,
+            "This plot exceeds the staged recovery limit of 4 axes and 8 traces."));
+    auto rows = published_rows(document, edit->page);
+    if (!rows)
+        return std::unexpected(rows.error());
+    // The page must stand exactly as the change left it: same rows, heights and expanded row.
+    const bool present =
+        std::find(rows->ids.begin(), rows->ids.end(), edit->plot.id) != rows->ids.end();
+    const bool in_place =
+        edit->insert ? !present
+                     : edit->index < rows->ids.size() && rows->ids[edit->index] == edit->plot.id;
+    bool same_heights = rows->fractions.size() == edit->before_fractions.size();
+    for (std::size_t i = 0; same_heights && i < rows->fractions.size(); ++i)
+        same_heights = std::abs(rows->fractions[i] - edit->before_fractions[i]) <= 1e-5F;
+    if (!in_place || !same_heights || rows->expanded != edit->before_expanded)
+        return std::unexpected(structural::page_configuration_changed_error());
+    return stage(*edit);
+}
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/root/plot_edit.hpp"
+#include "kelvanor-desk/root/plots.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+using application::ErrorCode;
+using application::MutationRequest;
+using application::RecoveryRecord;
+namespace wd = application::records::workspace_document;
+
+// The workspace area as published: one page whose plot rows have the given heights.
+struct PublishedPage {
+    Uuid page = Uuid::random_v4();
+    std::vector<Uuid> rows;
+    Json document;
+};
+
+PublishedPage published(const std::vector<float>& heights, std::uint64_t revision = 5) {
+    PublishedPage out;
+    Json items = Json::array();
+    for (float height : heights) {
+        out.rows.push_back(Uuid::random_v4());
+        items.push_back({{"id", out.rows.back().to_string()},
+                         {"parent", out.page.to_string()},
+                         {"kind", "plot"},
+                         {"name", ""},
+                         {"fraction", height}});
+    }
+    Json page = {{"id", out.page.to_string()},
+                 {"name", "Basic Telemetry"},
+                 {"rows", heights.size()},
+                 {"items", items},
+                 {"expanded", nullptr}};
+    out.document = {{"revision", revision}, {"pages", Json::array({page})}};
+    return out;
+}
+
+Json speed_axis() {
+    return {{"name", "Speed"}, {"channels", Json::array({{{"Base", "Speed"}}})}};
+}
+
+Json create_arguments(const PublishedPage& page, Json extra = Json::object()) {
+    Json arguments = {{"expected_revision", 5},
+                      {"page", page.page.to_string()},
+                      {"axes", Json::array({speed_axis()})}};
+    arguments.update(extra);
+    return arguments;
+}
+
+application::ChangeOutcome create(const PublishedPage& page, Json arguments) {
+    return PlotsFeature{}.mutate_publication(
+        page.document,
+        MutationRequest{
+            .feature = "plots", .operation = "create", .arguments = std::move(arguments)});
+}
+
+TEST(PlotsCreate, AppendsARowAndMakesRoomInTheOthers) {
+    const auto page = published({0.5F, 0.5F});
+    const auto staged = create(page, create_arguments(page));
+    ASSERT_TRUE(staged) << staged.error().message;
+    const Json& forward = staged->summary["forward"];
+    EXPECT_EQ(forward["index"], 2);
+    EXPECT_EQ(forward["insert"], true);
+    EXPECT_EQ(staged->summary["inverse"]["insert"], false);
+    const auto edit = staged->attached.as<PlotEdit>();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->before_fractions, (std::vector<float>{0.5F, 0.5F}));
+    ASSERT_EQ(edit->after_fractions.size(), 3U);
+    EXPECT_NEAR(edit->after_fractions[0], 0.4F, 1e-6);
+    EXPECT_NEAR(edit->after_fractions[2], 0.2F, 1e-6);
+    ASSERT_EQ(edit->plot.axes.size(), 1U);
+    EXPECT_EQ(edit->plot.axes[0].name, "Speed");
+    ASSERT_EQ(edit->plot.axes[0].channels.size(), 1U);
+    EXPECT_EQ(staged->summary["affected_item"], edit->plot.id.to_string());
+    EXPECT_EQ(staged->summary["recovery_bytes"],
+              forward.dump().size() + staged->summary["inverse"].dump().size());
+    // The recorded edit reads back as the one staged.
+    const auto decoded = decode_plot_edit(forward);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(plot_edit_json(*decoded), forward);
+}
+
+TEST(PlotsCreate, RefusesWhatTheChecksDoNotAdmit) {
+    const auto page = published({0.5F, 0.5F});
+    const Json nine_traces = Json::array({{{"name", "a"},
+                                           {"channels", Json::array({{{"Base", "Speed"}},
+                                                                     {{"Base", "Speed"}},
+                                                                     {{"Base", "Speed"}},
+                                                                     {{"Base", "Speed"}},
+                                                                     {{"Base", "Speed"}}})}},
+                                          {{"name", "b"},
+                                           {"channels", Json::array({{{"Base", "Speed"}},
+                                                                     {{"Base", "Speed"}},
+                                                                     {{"Base", "Speed"}},
+                                                                     {{"Base", "Speed"}}})}}});
+    const std::string traces_text = "Use 1–4 nonempty axes and at most 8 traces per plot.";
+    const std::string height_text = "Plot height must be between 0.05 and 0.8.";
+    struct Case {
+        Json extra;
+        ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{"expected_revision", 4}},
+         ErrorCode::conflict,
+         "The object changed; inspect it before retrying."},
+        {{{"axes", Json::array()}}, ErrorCode::invalid_arguments, traces_text},
+        {{{"axes", Json::array({{{"name", "x"}, {"channels", Json::array()}}})}},
+         ErrorCode::invalid_arguments,
+         traces_text},
+        {{{"axes", nine_traces}}, ErrorCode::invalid_arguments, traces_text},
+        {{{"height", 0.81}}, ErrorCode::invalid_arguments, height_text},
+        {{{"height", 0.04}}, ErrorCode::invalid_arguments, height_text},
+        {{{"index", 3}}, ErrorCode::invalid_arguments, "Insertion index is outside the page."},
+        {{{"page", Uuid::random_v4().to_string()}}, ErrorCode::not_found, "Page no longer exists."},
+        {{{"colour", "red"}}, ErrorCode::invalid_arguments, "unknown field `colour`"},
+    };
+    for (const auto& c : cases) {
+        const auto staged = create(page, create_arguments(page, c.extra));
+        ASSERT_FALSE(staged) << c.extra.dump();
+        EXPECT_EQ(staged.error().code, c.code) << c.extra.dump();
+        EXPECT_EQ(staged.error().message, c.message) << c.extra.dump();
+    }
+}
+
+TEST(PlotsCreate, KeepsTheLimitsOfThePage) {
+    const auto full = published(std::vector<float>(10, 0.1F));
+    EXPECT_EQ(create(full, create_arguments(full, {{"index", 0}})).error().message,
+              "The page already has the maximum number of rows.");
+    // Five rows of 0.2 would have to shrink to 0.04 each beside a row of 0.8.
+    const auto five = published(std::vector<float>(5, 0.2F));
+    EXPECT_EQ(create(five, create_arguments(five, {{"height", 0.8}})).error().message,
+              "This plot would shrink another row below its minimum height. Use a smaller height "
+              "or a new page.");
+    EXPECT_TRUE(create(five, create_arguments(five, {{"height", 0.05}})));
+    const auto empty = published({});
+    const auto first = create(empty, create_arguments(empty, {{"height", 0.8}}));
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(first->attached.as<PlotEdit>()->after_fractions, (std::vector<float>{0.8F}));
+}
+
+PersistedTelemetryPage saved_page(const PublishedPage& page, const std::vector<float>& heights) {
+    PersistedTelemetryPage record;
+    record.id = page.page;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        SavedPlot plot;
+        plot.id = page.rows[i];
+        plot.height = heights[i];
+        record.rows.push_back(wd::PersistedTelemetryRow{plot});
+    }
+    return record;
+}
+
+TEST(PlotEdits, ApplyAndUndoWhileThePageStandsAsTheyFoundIt) {
+    const auto page = published({0.5F, 0.5F});
+    const auto edit =
+        *create(page, create_arguments(page, {{"index", 0}}))->attached.as<PlotEdit>();
+    const auto before = saved_page(page, {0.5F, 0.5F});
+
+    const auto after = apply_plot_edit(before, edit);
+    ASSERT_TRUE(after) << after.error().message;
+    ASSERT_EQ(after->rows.size(), 3U);
+    EXPECT_EQ(std::get<SavedPlot>(after->rows[0].value).id, edit.plot.id);
+    EXPECT_EQ(std::get<SavedPlot>(after->rows[1].value).id, page.rows[0]);
+
+    const auto undone = apply_plot_edit(*after, inverse(edit));
+    ASSERT_TRUE(undone) << undone.error().message;
+    ASSERT_EQ(undone->rows.size(), 2U);
+    EXPECT_EQ(std::get<SavedPlot>(undone->rows[0].value).id, page.rows[0]);
+    EXPECT_FLOAT_EQ(std::get<SavedPlot>(undone->rows[1].value).height, 0.5F);
+
+    // Once inserted it cannot be inserted twice; a page resized since refuses both ways.
+    const std::string changed =
+        "The page configuration changed. Inspect it before retrying this structural action.";
+    EXPECT_EQ(apply_plot_edit(*after, edit).error().message, changed);
+    EXPECT_EQ(apply_plot_edit(saved_page(page, {0.6F, 0.4F}), edit).error().message, changed);
+    EXPECT_EQ(apply_plot_edit(before, inverse(edit)).error().message, changed);
+}
+
+TEST(PlotEdits, RecoveryStagesOnlyOnThePageTheChangeLeft) {
+    const auto page = published({0.5F, 0.5F});
+    const auto staged = create(page, create_arguments(page));
+    ASSERT_TRUE(staged);
+    const Json undo = staged->summary["inverse"];
+    const auto edit = *staged->attached.as<PlotEdit>();
+
+    // The window as the insertion left it: the new plot last, the others made smaller.
+    auto changed_page = published({0.4F, 0.4F, 0.2F}, 6);
+    changed_page.page = page.page;
+    changed_page.rows = {page.rows[0], page.rows[1], edit.plot.id};
+    changed_page.document = published({}).document;
+    Json items = Json::array();
+    for (std::size_t i = 0; i < 3; ++i) {
+        items.push_back({{"id", changed_page.rows[i].to_string()},
+                         {"parent", page.page.to_string()},
+                         {"kind", "plot"},
+                         {"fraction", edit.after_fractions[i]}});
+    }
+    changed_page.document["pages"][0]["id"] = page.page.to_string();
+    changed_page.document["pages"][0]["items"] = items;
+
+    const auto recovered = PlotsFeature{}.recover_publication(
+        changed_page.document,
+        RecoveryRecord{.feature = "plots", .recorded = undo, .attached = {}});
+    ASSERT_TRUE(recovered) << recovered.error().message;
+    EXPECT_EQ(recovered->summary["forward"], undo);
+    EXPECT_EQ(recovered->summary["inverse"], staged->summary["forward"]);
+
+    // On the page before the insertion there is nothing to undo.
+    const auto refused = PlotsFeature{}.recover_publication(
+        page.document, RecoveryRecord{.feature = "plots", .recorded = undo, .attached = {}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::root
