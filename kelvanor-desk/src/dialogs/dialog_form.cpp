@@ -6,6 +6,7 @@
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 

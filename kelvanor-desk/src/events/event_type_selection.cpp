@@ -7,6 +7,7 @@
 
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 #include <string>

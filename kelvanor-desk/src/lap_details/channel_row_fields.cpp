@@ -1,6 +1,7 @@
 #include "kelvanor-desk/lap_details/channel_row_fields.hpp"
 
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 

@@ -7,6 +7,7 @@
 
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 
 #include "orsolt-ui/root/root.hpp"
+#include "ui-framework/window.hpp"
 
 #include <system_error>
 

@@ -9,6 +9,7 @@
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
 namespace {

@@ -7,6 +7,7 @@
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
 namespace {

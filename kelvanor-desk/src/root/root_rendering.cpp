@@ -17,6 +17,7 @@
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
 namespace {

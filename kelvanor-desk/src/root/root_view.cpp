@@ -18,6 +18,7 @@
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
 namespace {

@@ -4,7 +4,6 @@
 
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "ui-framework/view.hpp"
-#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 
 #include "browser_fixture.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {

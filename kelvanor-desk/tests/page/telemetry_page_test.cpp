@@ -9,6 +9,7 @@
 #include "kelvanor-desk/state/preferences_writer.hpp"
 #include "page/page_window.hpp"
 #include "support/temporary_folder.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -7,6 +7,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::testing {
 

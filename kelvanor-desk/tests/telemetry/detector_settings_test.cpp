@@ -1,6 +1,7 @@
 #include "kelvanor-desk/telemetry/detector_settings.hpp"
 
 #include "support/root_window.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

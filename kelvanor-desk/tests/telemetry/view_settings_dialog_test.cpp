@@ -1,6 +1,7 @@
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 
 #include "support/root_window.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

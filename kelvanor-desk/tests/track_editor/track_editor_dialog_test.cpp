@@ -4,6 +4,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "orsolt-ui/dialog/dialog.hpp"
 
 #include "orsolt-ui/root/root.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

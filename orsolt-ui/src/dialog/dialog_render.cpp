@@ -14,6 +14,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/overlay.hpp"
+#include "ui-framework/window.hpp"
 
 #include <string>
 

@@ -2,6 +2,7 @@
 
 #include "ui-framework/fatal.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
 
 #include <random>
 

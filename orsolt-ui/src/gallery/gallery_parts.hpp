@@ -9,7 +9,6 @@
 #include "ui-framework/element_id.hpp"
 #include "ui-framework/focus.hpp"
 #include "ui-framework/shared_string.hpp"
-#include "ui-framework/window.hpp"
 
 #include <optional>
 

@@ -7,6 +7,7 @@
 #include "orsolt-ui/input/open_popup_query.hpp"
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/menu/native_context_menu.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

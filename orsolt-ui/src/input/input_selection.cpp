@@ -7,6 +7,7 @@
 #include "orsolt-ui/input/utf_text.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -4,6 +4,7 @@
 #include "orsolt-ui/input/input_state.hpp"
 
 #include "orsolt-ui/input/utf_text.hpp"
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,7 @@
 #include "orsolt-ui/looks/focus_ring.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

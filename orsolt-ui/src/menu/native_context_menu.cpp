@@ -3,6 +3,7 @@
 #include "orsolt-ui/menu/popup_menu.hpp"
 
 #include "ui-framework/overlay.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

@@ -1,6 +1,7 @@
 #include "orsolt-ui/notification/notification.hpp"
 
 #include "ui-framework/executor.hpp"
+#include "ui-framework/window.hpp"
 
 #include <spdlog/spdlog.h>
 

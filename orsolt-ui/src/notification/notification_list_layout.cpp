@@ -4,6 +4,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

@@ -8,6 +8,7 @@
 #include "window_chrome/chrome_metrics.hpp"
 
 #include "ui-framework/overlay.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

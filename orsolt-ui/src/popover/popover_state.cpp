@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/state/global_state.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

@@ -4,6 +4,7 @@
 #include "orsolt-ui/root/root.hpp"
 
 #include "ui-framework/fatal.hpp"
+#include "ui-framework/window.hpp"
 
 #include <atomic>
 

@@ -6,6 +6,7 @@
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

@@ -4,6 +4,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 #include <cmath>

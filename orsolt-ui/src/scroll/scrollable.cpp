@@ -1,6 +1,7 @@
 #include "orsolt-ui/scroll/scrollable.hpp"
 
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

@@ -3,6 +3,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/theme/theme.hpp"
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 

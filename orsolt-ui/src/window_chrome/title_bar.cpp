@@ -7,6 +7,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

@@ -3,6 +3,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/window.hpp"
 
 #include <bit>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "orsolt-ui/dialog/alert_dialog.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/chrome_window.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "orsolt-ui/focus_trap/focus_trap.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/chrome_window.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/menu/native_context_menu.hpp"
 #include "orsolt-ui/state/global_state.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/number_format.hpp"
 #include "orsolt-ui/input/number_input.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

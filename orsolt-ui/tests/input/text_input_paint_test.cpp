@@ -12,6 +12,7 @@
 #include "orsolt-ui/theme/theme_entries.hpp"
 
 #include "ui-framework/text_system.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 
 #include "ui-framework/key_binding.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

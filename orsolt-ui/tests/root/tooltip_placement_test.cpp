@@ -3,6 +3,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/root/window_overlays.hpp"
 #include "support/chrome_window.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

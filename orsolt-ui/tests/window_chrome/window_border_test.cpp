@@ -5,6 +5,7 @@
 #include "support/chrome_window.hpp"
 
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,11 +47,11 @@ class Div : public Element, public Styled<Div> {
     // Looks applied while the mouse is over the element, while it is pressed (needs an id), and
     // while the mouse is over the nearest ancestor of the named group.
     Div&& hover(StyleModifier f) {
-        hover_ = f(StyleRefinement{});
+        hover_ = std::make_unique<StyleRefinement>(f(StyleRefinement{}));
         return std::move(*this);
     }
     Div&& active(StyleModifier f) {
-        active_ = f(StyleRefinement{});
+        active_ = std::make_unique<StyleRefinement>(f(StyleRefinement{}));
         return std::move(*this);
     }
     Div&& group(SharedString name) {
@@ -68,92 +69,94 @@ class Div : public Element, public Styled<Div> {
     // While a drag with a payload of type T is over the element.
     template <class T>
     Div&& drag_over(StyleModifier f) {
-        io_.drag_over.push_back({std::type_index(typeid(T)), f(StyleRefinement{})});
+        io_for_change().drag_over.push_back({std::type_index(typeid(T)), f(StyleRefinement{})});
         return std::move(*this);
     }
 
     // ---- pointer ----
     Div&& on_mouse_down(MouseButton button, MouseHandler<MouseDownEvent> f) {
-        io_.mouse_down.push_back({button, std::move(f)});
+        io_for_change().mouse_down.push_back({button, std::move(f)});
         return std::move(*this);
     }
     Div&& on_any_mouse_down(MouseHandler<MouseDownEvent> f) {
-        io_.mouse_down.push_back({std::nullopt, std::move(f)});
+        io_for_change().mouse_down.push_back({std::nullopt, std::move(f)});
         return std::move(*this);
     }
     // Runs in the capture phase, before any element inside sees the press.
     Div&& capture_any_mouse_down(MouseHandler<MouseDownEvent> f) {
-        io_.capture_mouse_down.push_back(std::move(f));
+        io_for_change().capture_mouse_down.push_back(std::move(f));
         return std::move(*this);
     }
     // A press anywhere outside the element.
     Div&& on_mouse_down_out(MouseHandler<MouseDownEvent> f) {
-        io_.mouse_down_out.push_back(std::move(f));
+        io_for_change().mouse_down_out.push_back(std::move(f));
         return std::move(*this);
     }
     Div&& on_mouse_up(MouseButton button, MouseHandler<MouseUpEvent> f) {
-        io_.mouse_up.push_back({button, std::move(f)});
+        io_for_change().mouse_up.push_back({button, std::move(f)});
         return std::move(*this);
     }
     Div&& on_mouse_move(MouseHandler<MouseMoveEvent> f) {
-        io_.mouse_move.push_back(std::move(f));
+        io_for_change().mouse_move.push_back(std::move(f));
         return std::move(*this);
     }
     Div&& on_scroll_wheel(MouseHandler<ScrollWheelEvent> f) {
-        io_.scroll_wheel.push_back(std::move(f));
+        io_for_change().scroll_wheel.push_back(std::move(f));
         return std::move(*this);
     }
     Div&& on_pinch(MouseHandler<PinchEvent> f) {
-        io_.pinch.push_back(std::move(f));
+        io_for_change().pinch.push_back(std::move(f));
         return std::move(*this);
     }
     // A left press and release on the element, or enter or space while its focus handle is
     // focused (ClickEvent::is_keyboard).
     Div&& on_click(ClickHandler f) {
-        io_.click.push_back(std::move(f));
+        io_for_change().click.push_back(std::move(f));
         return std::move(*this);
     }
     // When the mouse enters (true) or leaves (false) the element.
     Div&& on_hover(HoverHandler f) {
-        io_.hover = std::move(f);
+        io_for_change().hover = std::move(f);
         return std::move(*this);
     }
 
     // ---- keys, actions, focus ----
     Div&& key_context(SharedString context) {
-        io_.key_context = std::move(context);
+        io_for_change().key_context = std::move(context);
         return std::move(*this);
     }
     Div&& track_focus(const FocusHandle& handle) {
-        io_.focus = handle;
+        io_for_change().focus = handle;
         return std::move(*this);
     }
     // f(const A&, Window&, App&) in the bubble phase; the action stops here unless f calls
     // window.propagate().
     template <class A, class F>
     Div&& on_action(F&& f) {
-        io_.actions.push_back({std::type_index(typeid(A)),
-                               [f = std::forward<F>(f)](const Action& a, Window& w, App& app) {
-                                   f(static_cast<const A&>(a), w, app);
-                               },
-                               DispatchPhase::bubble});
+        io_for_change().actions.push_back(
+            {std::type_index(typeid(A)),
+             [f = std::forward<F>(f)](const Action& a, Window& w, App& app) {
+                 f(static_cast<const A&>(a), w, app);
+             },
+             DispatchPhase::bubble});
         return std::move(*this);
     }
     template <class A, class F>
     Div&& capture_action(F&& f) {
-        io_.actions.push_back({std::type_index(typeid(A)),
-                               [f = std::forward<F>(f)](const Action& a, Window& w, App& app) {
-                                   f(static_cast<const A&>(a), w, app);
-                               },
-                               DispatchPhase::capture});
+        io_for_change().actions.push_back(
+            {std::type_index(typeid(A)),
+             [f = std::forward<F>(f)](const Action& a, Window& w, App& app) {
+                 f(static_cast<const A&>(a), w, app);
+             },
+             DispatchPhase::capture});
         return std::move(*this);
     }
     Div&& on_key_down(KeyHandler f) {
-        io_.key_down.push_back({std::move(f), DispatchPhase::bubble});
+        io_for_change().key_down.push_back({std::move(f), DispatchPhase::bubble});
         return std::move(*this);
     }
     Div&& capture_key_down(KeyHandler f) {
-        io_.key_down.push_back({std::move(f), DispatchPhase::capture});
+        io_for_change().key_down.push_back({std::move(f), DispatchPhase::capture});
         return std::move(*this);
     }
 
@@ -162,7 +165,7 @@ class Div : public Element, public Styled<Div> {
     template <class T, class F>
     Div&& on_drag(T payload, F&& build) {
         auto shared = std::make_shared<const T>(std::move(payload));
-        io_.drag = Interactivity::DragSource{
+        io_for_change().drag = Interactivity::DragSource{
             std::type_index(typeid(T)), shared,
             [shared, build = std::forward<F>(build)](Point offset, Window& w, App& app) {
                 return build(*shared, offset, w, app);
@@ -173,10 +176,11 @@ class Div : public Element, public Styled<Div> {
     // is released over the element.
     template <class T, class F>
     Div&& on_drop(F&& f) {
-        io_.drops.push_back({std::type_index(typeid(T)),
-                             [f = std::forward<F>(f)](const void* p, Window& w, App& app) {
-                                 f(*static_cast<const T*>(p), w, app);
-                             }});
+        io_for_change().drops.push_back(
+            {std::type_index(typeid(T)),
+             [f = std::forward<F>(f)](const void* p, Window& w, App& app) {
+                 f(*static_cast<const T*>(p), w, app);
+             }});
         return std::move(*this);
     }
 
@@ -184,20 +188,20 @@ class Div : public Element, public Styled<Div> {
     // The element's scroll offset is kept in the handle, otherwise in its keyed state (an element
     // with neither an id nor a handle does not keep an offset and so does not scroll).
     Div&& track_scroll(const ScrollHandle& handle) {
-        io_.scroll_handle = handle;
+        io_for_change().scroll_handle = handle;
         return std::move(*this);
     }
     Div&& restrict_scroll_to_axis() {
-        io_.restrict_scroll_to_axis = true;
+        io_for_change().restrict_scroll_to_axis = true;
         return std::move(*this);
     }
     // Built when the mouse has rested on the element for a moment (give the element an id).
     Div&& tooltip(TooltipBuilder build) {
-        io_.tooltip = std::move(build);
+        io_for_change().tooltip = std::move(build);
         return std::move(*this);
     }
     Div&& window_control_area(WindowControlArea area) {
-        io_.control_area = area;
+        io_for_change().control_area = area;
         return std::move(*this);
     }
 
@@ -266,9 +270,17 @@ class Div : public Element, public Styled<Div> {
     bool needs_hitbox() const;
     void paint_box(const Style& style, Bounds bounds, Window& window) const;
     AccessInfo& access() {
-        if (!io_.access)
-            io_.access.emplace();
-        return *io_.access;
+        Interactivity& io = io_for_change();
+        if (!io.access)
+            io.access.emplace();
+        return *io.access;
+    }
+    // What listens to this element; an empty set of listeners when none was added.
+    const Interactivity& io() const;
+    Interactivity& io_for_change() {
+        if (!io_)
+            io_ = std::make_unique<Interactivity>();
+        return *io_;
     }
     // ---- scrolling ----
     bool scrolls() const;
@@ -283,8 +295,10 @@ class Div : public Element, public Styled<Div> {
     std::optional<ElementId> id_;
     StyleRefinement style_;
     std::vector<AnyElement> children_;
-    std::optional<StyleRefinement> hover_;
-    std::optional<StyleRefinement> active_;
+    // State looks and listeners are rare: held apart and made when first set, they keep a Div
+    // small to build and to move, as every element of every frame is.
+    std::unique_ptr<StyleRefinement> hover_;
+    std::unique_ptr<StyleRefinement> active_;
     std::optional<SharedString> group_;
     struct GroupLook {
         SharedString group;
@@ -292,7 +306,7 @@ class Div : public Element, public Styled<Div> {
     };
     std::vector<GroupLook> group_hover_;
     bool block_mouse_ = false;
-    Interactivity io_;
+    std::unique_ptr<Interactivity> io_;
 
     Style computed_;
     LookFlags layout_flags_ = 0;

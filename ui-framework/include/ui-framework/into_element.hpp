@@ -8,8 +8,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/entity.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/view.hpp"
 
@@ -74,7 +74,9 @@ AnyElement into_any(E&& e) {
 template <class T>
 AnyView to_any_view(const Entity<T>& entity) {
     static_assert(Render<T>, "a view needs render(Window&, Context<T>&)");
-    return AnyView(entity, [entity](Window& window, App& app) {
+    // The app is taken generically so that it need be complete only where a view is drawn, not
+    // in every file that builds elements.
+    return AnyView(entity, [entity](Window& window, auto& app) -> AnyElement {
         return app.update(
             entity, [&](T& view, Context<T>& cx) { return into_any(view.render(window, cx)); });
     });

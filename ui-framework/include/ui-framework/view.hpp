@@ -7,10 +7,13 @@
 #include <optional>
 #include <typeindex>
 
-#include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/entity.hpp"
 
 namespace kui {
+
+class App;
+class Window;
 
 class AnyView {
   public:

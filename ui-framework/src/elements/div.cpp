@@ -19,6 +19,10 @@ Edges<Pixels> borders_px(const Edges<AbsoluteLength>& b, Pixels rem) {
             b.left.to_pixels(rem)};
 }
 
+// The child ids of the divs being laid out, one stretch per open div, so that no div builds a
+// list of its own in every frame.
+thread_local std::vector<LayoutId> child_layout_ids;
+
 constexpr Div::LookFlags hover_bit = 1;
 constexpr Div::LookFlags active_bit = 2;
 constexpr int first_group_bit = 2;
@@ -32,9 +36,14 @@ struct LastLook {
 
 }  // namespace
 
+const Interactivity& Div::io() const {
+    static const Interactivity none;
+    return io_ ? *io_ : none;
+}
+
 bool Div::needs_hitbox() const {
     return hover_ || active_ || group_ || block_mouse_ || style_.mouse_cursor || scrolls() ||
-           io_.listens_to_mouse();
+           io().listens_to_mouse();
 }
 
 bool Div::scrolls() const {
@@ -51,7 +60,7 @@ StyleRefinement Div::look_for(LookFlags flags) const {
         look.refine(*hover_);
     if (active_ && (flags & active_bit))
         look.refine(*active_);
-    for (const Interactivity::DragLook& d : io_.drag_over)
+    for (const Interactivity::DragLook& d : io().drag_over)
         if (flags & (LookFlags{1} << bit++))
             look.refine(d.look);
     return look;
@@ -88,11 +97,11 @@ Div::LookFlags Div::flags_now(Window& window) const {
             flags |= LookFlags{1} << bit;
         ++bit;
     }
-    return flags | drag_flags(io_.drag_over, bit, hovered, window);
+    return flags | drag_flags(io().drag_over, bit, hovered, window);
 }
 
 Div::LookFlags Div::flags_from_last_frame(Window& window) const {
-    if (!id_ || (!hover_ && !active_ && group_hover_.empty() && io_.drag_over.empty()))
+    if (!id_ || (!hover_ && !active_ && group_hover_.empty() && io().drag_over.empty()))
         return 0;
     const LastLook& last =
         window.element_state<LastLook>(ElementId("look"), [] { return LastLook{}; });
@@ -106,11 +115,11 @@ Div::LookFlags Div::flags_from_last_frame(Window& window) const {
     for (std::size_t i = 0; i < group_hover_.size(); ++i, ++bit)
         if (i < last.groups.size() && last.groups[i] && window.is_hovered(*last.groups[i]))
             flags |= LookFlags{1} << bit;
-    return flags | drag_flags(io_.drag_over, bit, hovered, window);
+    return flags | drag_flags(io().drag_over, bit, hovered, window);
 }
 
 void Div::remember_look(LookFlags flags, Window& window) const {
-    if (!id_ || (!hover_ && !active_ && group_hover_.empty() && io_.drag_over.empty()))
+    if (!id_ || (!hover_ && !active_ && group_hover_.empty() && io().drag_over.empty()))
         return;
     LastLook& last = window.element_state<LastLook>(ElementId("look"), [] { return LastLook{}; });
     last.own = hitbox_;
@@ -127,12 +136,16 @@ LayoutId Div::request_layout(Window& window, App& app) {
     computed_ =
         layout_flags_ ? refined(Style{}, look_for(layout_flags_)) : refined(Style{}, style_);
     window.push_text_style(computed_.text);
-    std::vector<LayoutId> ids;
-    ids.reserve(children_.size());
-    for (AnyElement& child : children_)
-        ids.push_back(child.request_layout(window, app));
+    std::vector<LayoutId>& ids = child_layout_ids;
+    const std::size_t first = ids.size();
+    for (AnyElement& child : children_) {
+        const LayoutId child_id = child.request_layout(window, app);
+        ids.push_back(child_id);
+    }
     window.pop_text_style();
-    return window.request_layout(computed_, ids);
+    const LayoutId id = window.request_layout(computed_, std::span(ids).subspan(first));
+    ids.resize(first);
+    return id;
 }
 
 void Div::prepaint(Bounds bounds, Window& window, App& app) {
@@ -142,8 +155,8 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     if (needs_hitbox())
         hitbox_ = window.insert_hitbox(
             bounds, block_mouse_ ? HitboxBehavior::block_mouse : HitboxBehavior::normal);
-    if (io_.control_area && hitbox_)
-        window.insert_window_control_area(*io_.control_area, *hitbox_);
+    if (io().control_area && hitbox_)
+        window.insert_window_control_area(*io().control_area, *hitbox_);
     bool clips =
         computed_.overflow.x != Overflow::visible || computed_.overflow.y != Overflow::visible;
     if (clips)
@@ -168,8 +181,8 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
 // ---- scrolling ----
 
 ScrollHandle Div::scroll_state(Window& window) {
-    if (io_.scroll_handle)
-        return *io_.scroll_handle;
+    if (io().scroll_handle)
+        return *io().scroll_handle;
     if (id_)
         return window.element_state<ScrollHandle>(ElementId("scroll"),
                                                   [] { return ScrollHandle(); });
@@ -233,14 +246,14 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
                              {bounds.size.width + 2 * reach, bounds.size.height + 2 * reach}});
     }
     paint_box(style, bounds, window);
-    bool node = io_.needs_dispatch_node();
+    bool node = io().needs_dispatch_node();
     if (node)
         register_dispatch_node(window);
-    if (io_.access) {
-        AccessInfo info = *io_.access;
-        if (io_.focus) {
+    if (io().access) {
+        AccessInfo info = *io().access;
+        if (io().focus) {
             info.state.focusable = true;
-            info.state.focused = io_.focus->is_focused(window);
+            info.state.focused = io().focus->is_focused(window);
         }
         window.push_access_node(std::move(info), bounds);
     }
@@ -249,8 +262,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         register_drag_and_drop(bounds, window);
         if (scroll_)
             register_scroll_listener(window);
-        if (io_.tooltip && window.is_hovered(*hitbox_))
-            window.request_tooltip(window.current_global_id(), io_.tooltip);
+        if (io().tooltip && window.is_hovered(*hitbox_))
+            window.request_tooltip(window.current_global_id(), io().tooltip);
     }
     bool clips = style.overflow.x != Overflow::visible || style.overflow.y != Overflow::visible;
     if (clips)
@@ -265,7 +278,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     window.pop_text_style();
     if (clips)
         window.pop_content_mask();
-    if (io_.access)
+    if (io().access)
         window.pop_access_node();
     if (node)
         window.pop_dispatch_node();

@@ -24,53 +24,53 @@ bool is_click_key(const Keystroke& k) {
 void Div::register_mouse_listeners(Bounds bounds, Window& window) {
     (void)bounds;
     Hitbox hitbox = *hitbox_;
-    for (auto& h : io_.mouse_down)
+    for (auto& h : io().mouse_down)
         window.on_mouse_down(
             [hitbox, h](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
                 if (phase == DispatchPhase::bubble && button_matches(h.button, e.button) &&
                     w.is_hovered(hitbox))
                     h.handler(e, w, app);
             });
-    for (auto& h : io_.capture_mouse_down)
+    for (auto& h : io().capture_mouse_down)
         window.on_mouse_down(
             [hitbox, h](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
                 if (phase == DispatchPhase::capture && w.is_hovered(hitbox))
                     h(e, w, app);
             });
-    for (auto& h : io_.mouse_down_out)
+    for (auto& h : io().mouse_down_out)
         window.on_mouse_down(
             [hitbox, h](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& app) {
                 if (phase == DispatchPhase::capture && !w.is_hovered(hitbox))
                     h(e, w, app);
             });
-    for (auto& h : io_.mouse_up)
+    for (auto& h : io().mouse_up)
         window.on_mouse_up(
             [hitbox, h](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
                 if (phase == DispatchPhase::bubble && button_matches(h.button, e.button) &&
                     w.is_hovered(hitbox))
                     h.handler(e, w, app);
             });
-    for (auto& h : io_.mouse_move)
+    for (auto& h : io().mouse_move)
         window.on_mouse_move(
             [hitbox, h](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {
                 if (phase == DispatchPhase::bubble && w.is_hovered(hitbox))
                     h(e, w, app);
             });
-    for (auto& h : io_.scroll_wheel)
+    for (auto& h : io().scroll_wheel)
         window.on_scroll_wheel(
             [hitbox, h](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App& app) {
                 if (phase == DispatchPhase::bubble && w.is_hovered(hitbox))
                     h(e, w, app);
             });
-    for (auto& h : io_.pinch)
+    for (auto& h : io().pinch)
         window.on_pinch([hitbox, h](const PinchEvent& e, DispatchPhase phase, Window& w, App& app) {
             if (phase == DispatchPhase::bubble && w.is_hovered(hitbox))
                 h(e, w, app);
         });
-    if (io_.hover) {
+    if (io().hover) {
         // Seen in the capture phase, so a listener that stops the move cannot hide a leave.
-        window.on_mouse_move([hitbox, h = io_.hover](const MouseMoveEvent&, DispatchPhase phase,
-                                                     Window& w, App& app) {
+        window.on_mouse_move([hitbox, h = io().hover](const MouseMoveEvent&, DispatchPhase phase,
+                                                      Window& w, App& app) {
             if (phase != DispatchPhase::capture)
                 return;
             bool now = w.is_hovered(hitbox);
@@ -78,8 +78,8 @@ void Div::register_mouse_listeners(Bounds bounds, Window& window) {
                 h(now, w, app);
         });
     }
-    if (!io_.click.empty()) {
-        auto clicks = io_.click;
+    if (!io().click.empty()) {
+        auto clicks = io().click;
         window.on_mouse_up([hitbox, clicks](const MouseUpEvent& e, DispatchPhase phase, Window& w,
                                             App& app) {
             if (phase != DispatchPhase::bubble || e.button != MouseButton::left ||
@@ -94,21 +94,21 @@ void Div::register_mouse_listeners(Bounds bounds, Window& window) {
 
 void Div::register_dispatch_node(Window& window) {
     window.push_dispatch_node();
-    if (io_.key_context)
-        window.set_key_context(*io_.key_context);
-    if (io_.focus)
-        window.track_focus(*io_.focus);
-    for (auto& a : io_.actions)
+    if (io().key_context)
+        window.set_key_context(*io().key_context);
+    if (io().focus)
+        window.track_focus(*io().focus);
+    for (auto& a : io().actions)
         window.on_action(a.type, a.handler, a.phase);
-    for (auto& k : io_.key_down)
+    for (auto& k : io().key_down)
         window.on_key_down([h = k.handler, want = k.phase](
                                const KeyDownEvent& e, DispatchPhase phase, Window& w, App& app) {
             if (phase == want)
                 h(e, w, app);
         });
-    if (io_.focus && !io_.click.empty()) {
-        auto clicks = io_.click;
-        FocusHandle focus = *io_.focus;
+    if (io().focus && !io().click.empty()) {
+        auto clicks = io().click;
+        FocusHandle focus = *io().focus;
         window.on_key_down(
             [clicks, focus](const KeyDownEvent& e, DispatchPhase phase, Window& w, App& app) {
                 if (phase != DispatchPhase::bubble || !is_click_key(e.keystroke) ||
@@ -126,7 +126,7 @@ void Div::register_scroll_listener(Window& window) {
     ScrollHandle handle = *scroll_;
     bool scroll_x = style_.overflow_x == Overflow::scroll;
     bool scroll_y = style_.overflow_y == Overflow::scroll;
-    bool restrict_axis = io_.restrict_scroll_to_axis;
+    bool restrict_axis = io().restrict_scroll_to_axis;
     window.on_scroll_wheel([=](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
         if (phase != DispatchPhase::bubble || !w.is_hovered(hitbox))
             return;
@@ -152,8 +152,8 @@ void Div::register_scroll_listener(Window& window) {
 
 void Div::register_drag_and_drop(Bounds bounds, Window& window) {
     Hitbox hitbox = *hitbox_;
-    if (io_.drag) {
-        Interactivity::DragSource source = *io_.drag;
+    if (io().drag) {
+        Interactivity::DragSource source = *io().drag;
         window.on_mouse_down([hitbox, source, bounds](const MouseDownEvent& e, DispatchPhase phase,
                                                       Window& w, App& app) {
             if (phase != DispatchPhase::bubble || e.button != MouseButton::left ||
@@ -164,8 +164,8 @@ void Div::register_drag_and_drop(Bounds bounds, Window& window) {
             w.arm_drag(std::move(drag), e.position);
         });
     }
-    if (!io_.drops.empty()) {
-        auto drops = io_.drops;
+    if (!io().drops.empty()) {
+        auto drops = io().drops;
         window.on_mouse_up(
             [hitbox, drops](const MouseUpEvent&, DispatchPhase phase, Window& w, App& app) {
                 const ActiveDrag* drag = w.active_drag();

@@ -6,9 +6,28 @@
 namespace kui {
 
 struct LayoutEngine::Impl {
+    // Nodes past `count` are last frames' nodes, kept so that their child lists and measure
+    // functions are reused rather than allocated again for every element of every frame.
     std::vector<layout::Node> nodes;
+    std::size_t count = 0;
     std::vector<Point> origins;  // relative to the root of the last computation
-    std::vector<LayoutId> parents;
+
+    layout::Node& next_node(const Style& style, Pixels rem_size) {
+        if (count == nodes.size())
+            nodes.emplace_back();
+        layout::Node& node = nodes[count++];
+        node.style = layout::node_style_from(style, rem_size);
+        node.children.clear();
+        node.measure = nullptr;
+        node.location = {};
+        node.size = {};
+        node.cache_size = 0;
+        node.cache_next = 0;
+        node.has_laid_out = false;
+        node.laid_out = {};
+        origins.resize(count);
+        return node;
+    }
 
     void place(LayoutId id, Point origin) {
         origins[id] = origin;
@@ -21,27 +40,22 @@ LayoutEngine::LayoutEngine() : impl_(std::make_unique<Impl>()) {}
 LayoutEngine::~LayoutEngine() = default;
 
 void LayoutEngine::clear() {
-    impl_->nodes.clear();
+    impl_->count = 0;
     impl_->origins.clear();
 }
 
 LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children,
                                       Pixels rem_size) {
-    // Built in place: a node is large, and every element asks for one each frame.
-    layout::Node& node = impl_->nodes.emplace_back();
-    node.style = layout::node_style_from(style, rem_size);
+    layout::Node& node = impl_->next_node(style, rem_size);
     node.children.assign(children.begin(), children.end());
-    impl_->origins.emplace_back();
-    return static_cast<LayoutId>(impl_->nodes.size() - 1);
+    return static_cast<LayoutId>(impl_->count - 1);
 }
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, MeasureFn measure,
                                                Pixels rem_size) {
-    layout::Node& node = impl_->nodes.emplace_back();
-    node.style = layout::node_style_from(style, rem_size);
+    layout::Node& node = impl_->next_node(style, rem_size);
     node.measure = std::move(measure);
-    impl_->origins.emplace_back();
-    return static_cast<LayoutId>(impl_->nodes.size() - 1);
+    return static_cast<LayoutId>(impl_->count - 1);
 }
 
 void LayoutEngine::compute_layout(LayoutId root, SizeOf<AvailableSpace> available) {
@@ -66,7 +80,7 @@ Bounds LayoutEngine::layout_bounds(LayoutId id) const {
 }
 
 std::size_t LayoutEngine::node_count() const {
-    return impl_->nodes.size();
+    return impl_->count;
 }
 
 }  // namespace kui

@@ -2,6 +2,7 @@
 // keystrokes on a real Qt window reaching actions through nested key contexts.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

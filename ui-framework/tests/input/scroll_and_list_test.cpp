@@ -23,8 +23,8 @@ AnyElement rows_in_scroller(const ScrollHandle& handle, bool horizontal, bool re
     std::vector<AnyElement> rows;
     for (int i = 0; i < 10; ++i)
         rows.push_back(into_any(div().flex_shrink_0().size(px(30))));
-    Div scroller;
-    scroller.id("scroller").w(px(100)).h(px(100)).track_scroll(handle).children(std::move(rows));
+    Div scroller = div().id("scroller");
+    scroller.w(px(100)).h(px(100)).track_scroll(handle).children(std::move(rows));
     if (horizontal)
         scroller.flex_row().overflow_x_scroll();
     else

@@ -11,7 +11,6 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/interactivity.hpp"
 #include "ui-framework/length.hpp"
-#include "ui-framework/window.hpp"
 
 #include <functional>
 #include <memory>

@@ -12,7 +12,6 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/loaded_outing_record.hpp"
 #include "ui-framework/entity.hpp"
-#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
 class Root;

@@ -5,7 +5,6 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/shared_string.hpp"
-#include "ui-framework/window.hpp"
 
 #include <array>
 #include <cstdint>

@@ -13,7 +13,6 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/entity.hpp"
-#include "ui-framework/window.hpp"
 
 #include <map>
 #include <optional>

@@ -7,7 +7,6 @@
 #include "ui-framework/color.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/text_style.hpp"
-#include "ui-framework/window.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -9,7 +9,6 @@
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/subscription.hpp"
-#include "ui-framework/window.hpp"
 
 #include <cstdint>
 #include <optional>

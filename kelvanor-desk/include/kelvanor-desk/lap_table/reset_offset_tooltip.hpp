@@ -3,7 +3,6 @@
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/view.hpp"
-#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 

@@ -11,7 +11,6 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
 #include "ui-framework/subscription.hpp"
-#include "ui-framework/window.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -16,7 +16,6 @@
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/entity.hpp"
-#include "ui-framework/window.hpp"
 
 #include <array>
 #include <chrono>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kelvanor-desk/root/file_origin.hpp"
+#include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
-#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui-framework/window.hpp"
+#include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::root {
 

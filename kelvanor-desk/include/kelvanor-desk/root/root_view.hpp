@@ -26,7 +26,6 @@
 #include "ui-framework/context.hpp"
 #include "ui-framework/focus.hpp"
 #include "ui-framework/task.hpp"
-#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
 

@@ -5,7 +5,6 @@
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
-#include "ui-framework/window.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -7,7 +7,6 @@
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
-#include "ui-framework/window.hpp"
 
 #include <any>
 #include <array>

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "page/page_window.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {

@@ -7,7 +7,6 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/style.hpp"
-#include "ui-framework/window.hpp"
 
 #include <utility>
 #include <vector>

@@ -9,7 +9,6 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/element_id.hpp"
 #include "ui-framework/focus.hpp"
-#include "ui-framework/window.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,7 +18,6 @@
 #include "ui-framework/focus.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/subscription.hpp"
-#include "ui-framework/window.hpp"
 
 #include <cstdint>
 #include <functional>

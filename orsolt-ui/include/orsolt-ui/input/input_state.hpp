@@ -14,7 +14,6 @@
 #include "ui-framework/input_handler.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/text_system.hpp"
-#include "ui-framework/window.hpp"
 
 #include <cstddef>
 #include <cstdint>

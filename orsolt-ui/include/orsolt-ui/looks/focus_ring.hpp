@@ -4,7 +4,6 @@
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 

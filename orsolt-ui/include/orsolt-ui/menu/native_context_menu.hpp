@@ -5,9 +5,9 @@
 
 #include "ui-framework/action.hpp"
 #include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
 #include "ui-framework/geometry.hpp"
 #include "ui-framework/shared_string.hpp"
-#include "ui-framework/window.hpp"
 
 #include <functional>
 #include <memory>

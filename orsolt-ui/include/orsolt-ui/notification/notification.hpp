@@ -12,7 +12,6 @@
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/style.hpp"
 #include "ui-framework/subscription.hpp"
-#include "ui-framework/window.hpp"
 
 #include <chrono>
 #include <deque>

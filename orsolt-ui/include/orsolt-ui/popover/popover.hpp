@@ -13,7 +13,6 @@
 #include "ui-framework/style.hpp"
 #include "ui-framework/subscription.hpp"
 #include "ui-framework/view.hpp"
-#include "ui-framework/window.hpp"
 
 #include <array>
 #include <cstdint>

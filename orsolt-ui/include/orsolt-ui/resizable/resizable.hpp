@@ -11,7 +11,6 @@
 #include "orsolt-ui/resizable/resizable_state.hpp"
 
 #include "ui-framework/element_id.hpp"
-#include "ui-framework/window.hpp"
 
 #include <functional>
 #include <memory>

@@ -7,7 +7,6 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
-#include "ui-framework/window.hpp"
 
 #include <optional>
 

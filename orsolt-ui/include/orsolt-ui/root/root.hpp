@@ -23,7 +23,6 @@
 #include "ui-framework/length.hpp"
 #include "ui-framework/style.hpp"
 #include "ui-framework/view.hpp"
-#include "ui-framework/window.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -7,7 +7,6 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/view.hpp"
-#include "ui-framework/window.hpp"
 
 #include <optional>
 #include <span>

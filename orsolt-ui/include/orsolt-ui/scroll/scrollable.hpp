@@ -8,7 +8,6 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/element_id.hpp"
-#include "ui-framework/window.hpp"
 
 #include <optional>
 #include <source_location>

@@ -14,7 +14,6 @@
 #include "ui-framework/focus.hpp"
 #include "ui-framework/style.hpp"
 #include "ui-framework/subscription.hpp"
-#include "ui-framework/window.hpp"
 
 #include <functional>
 #include <memory>

@@ -12,7 +12,6 @@
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/length.hpp"
 #include "ui-framework/style.hpp"
-#include "ui-framework/window.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -4,10 +4,10 @@
 // between frames, so the id must be stable (a fixed text, or one built from a stable key).
 
 #include "ui-framework/color.hpp"
+#include "ui-framework/element.hpp"
 #include "ui-framework/element_id.hpp"
 #include "ui-framework/style.hpp"
 #include "ui-framework/styled.hpp"
-#include "ui-framework/window.hpp"
 
 #include <optional>
 

@@ -10,7 +10,6 @@
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/style.hpp"
-#include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"
 
 #include <functional>

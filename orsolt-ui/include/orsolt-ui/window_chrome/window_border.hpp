@@ -8,7 +8,6 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/geometry.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"
 
 #include <optional>

@@ -9,7 +9,6 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/entity.hpp"
-#include "ui-framework/window.hpp"
 
 #include <string>
 #include <vector>
