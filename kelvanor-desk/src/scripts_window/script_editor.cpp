@@ -9,6 +9,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/task.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
