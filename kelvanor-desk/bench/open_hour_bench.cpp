@@ -1,6 +1,8 @@
 // Opening a one-hour IBT recording as the command line does, up to its outing listed in the files
 // panel with its laps, beside the reader's own time for the same file and the files panel's lap
-// detection of it. The target: the whole road takes at most the reader's time plus 100 ms.
+// detection of it. The target: the whole road takes at most the reader's time plus 100 ms. Then
+// the same road on to the first plot drawn: the user selects the first lap and the page's Speed
+// row draws its series (target: at most 1 s in all).
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +15,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
@@ -174,9 +180,103 @@ void OpenedToItsOutingWithLaps(benchmark::State& state) {
     state.counters["laps"] = static_cast<double>(laps);
 }
 
+// The page's Speed row (the first row, Delta T, needs a second lap to say anything).
+std::optional<kui::Entity<TelemetryPlot>> speed_plot(kui::App& app, kui::WindowHandle window) {
+    auto root = root::root_of_window(window, app);
+    if (!root || !root->read(app).has_active_page())
+        return std::nullopt;
+    const root::Root& view = root->read(app);
+    auto page = view.pages()[view.active_page()].view.downcast<TelemetryPage>();
+    if (!page)
+        return std::nullopt;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.kind == RowKind::Plot)
+            if (auto plot = row.plot.view.downcast<TelemetryPlot>())
+                if (!plot->read(app).axes().empty() &&
+                    plot->read(app).axes().front().axis.settings().name == "Speed")
+                    return plot;
+    return std::nullopt;
+}
+
+// Whether the plot's first trace has the lap's series with points.
+bool lap_drawn(kui::App& app, const kui::Entity<TelemetryPlot>& plot, kui::EntityId lap) {
+    for (const PlotAxisTraces& axis : plot.read(app).axes()) {
+        for (const traces::ChannelTrace& trace : axis.traces) {
+            auto& readable = const_cast<traces::ChannelTrace&>(trace);
+            const traces::LapSeries* series =
+                readable.lap_series(traces::TraceLap{.identity = lap});
+            return series && !series->points().empty();
+        }
+    }
+    return false;
+}
+
+void OpenedToItsFirstPlotDrawn(benchmark::State& state) {
+    const auto recording = one_hour_recording();
+    const telemetry::Track track = track_at_start(recording);
+    double listed_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto folder = bench_folder();
+        {
+            PreferencesWriter writer([&] { return folder; });
+            kui::TestApp test_app;
+            kui::App& app = test_app.app();
+            app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+            orsolt::ui::init_widget_kit(app);
+            init_app_globals(app, PersistentStorage::load_from(
+                                      {.own = folder, .installed = std::nullopt}, writer));
+            track_state::set_track(
+                CurrentTrack{.track = std::make_shared<const telemetry::Track>(track)}, false,
+                false, app);
+            auto handle = *open_main_window(app, main_window_neighbours(app));
+            test_app.draw(handle);
+            state.ResumeTiming();
+            const auto start = Clock::now();
+            activate_main_window_for_launch(LaunchRequest{.files = {recording}}, handle, app);
+            test_app.run_until_parked();
+            test_app.draw(handle);
+            auto panel = files_panel(app);
+            if (!panel || panel->read(app).outings.empty() ||
+                panel->read(app).outings.front().read(app).laps.empty()) {
+                state.SkipWithError("the outing and its laps did not reach the files panel");
+                return;
+            }
+            listed_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const auto outing = panel->read(app).outings.front();
+            const auto lap = outing.read(app).laps.front();
+            app.update(app.global<SelectedLapsEntity>().entity,
+                       [&](SelectedLaps& laps, SelectionContext& cx) {
+                           select_lap(laps, cx, LapHandle::of_lap(lap, outing), 0);
+                       });
+            const auto plot = speed_plot(app, handle);
+            const auto deadline = Clock::now() + std::chrono::seconds(20);
+            bool drawn = false;
+            while (plot && !drawn && Clock::now() < deadline) {
+                test_app.run_until_parked();
+                test_app.draw(handle);
+                drawn = lap_drawn(app, *plot, lap.id());
+                if (!drawn)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            if (!drawn) {
+                state.SkipWithError("the Speed row did not draw the selected lap");
+                return;
+            }
+            state.PauseTiming();
+            app.close_window(handle);
+            (void)app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30));
+        }
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.counters["listed_ms"] = listed_ms;
+}
+
 BENCHMARK(ReaderOwnTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(LapDetectionOwnTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(OpenedToItsOutingWithLaps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(OpenedToItsFirstPlotDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
