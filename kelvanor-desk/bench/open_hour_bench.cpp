@@ -116,6 +116,38 @@ telemetry::Track track_at_start(const std::filesystem::path& recording) {
                             "Bench circuit");
 }
 
+// One start of the program for a benchmark run: its own preferences folder, the kit, the bench
+// track current and the main window drawn. Ending it closes the window, writes the preferences
+// and removes the folder.
+struct BenchProgram {
+    struct Folder {
+        std::filesystem::path path = bench_folder();
+        ~Folder() { std::filesystem::remove_all(path); }
+    };
+    Folder folder;
+    PreferencesWriter writer{[this] { return folder.path; }};
+    kui::TestApp test_app;
+    kui::WindowHandle handle;
+
+    explicit BenchProgram(const telemetry::Track& track) {
+        kui::App& app = test_app.app();
+        app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+        orsolt::ui::init_widget_kit(app);
+        init_app_globals(app, PersistentStorage::load_from(
+                                  {.own = folder.path, .installed = std::nullopt}, writer));
+        track_state::set_track(
+            CurrentTrack{.track = std::make_shared<const telemetry::Track>(track)}, false, false,
+            app);
+        handle = *open_main_window(app, main_window_neighbours(app));
+        test_app.draw(handle);
+    }
+    ~BenchProgram() {
+        kui::App& app = test_app.app();
+        app.close_window(handle);
+        (void)app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30));
+    }
+};
+
 void ReaderOwnTime(benchmark::State& state) {
     const auto recording = one_hour_recording();
     for (auto _ : state) {
@@ -145,20 +177,11 @@ void OpenedToItsOutingWithLaps(benchmark::State& state) {
     std::size_t laps = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto folder = bench_folder();
         {
-            PreferencesWriter writer([&] { return folder; });
-            kui::TestApp test_app;
+            BenchProgram program(track);
+            kui::TestApp& test_app = program.test_app;
             kui::App& app = test_app.app();
-            app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
-            orsolt::ui::init_widget_kit(app);
-            init_app_globals(app, PersistentStorage::load_from(
-                                      {.own = folder, .installed = std::nullopt}, writer));
-            track_state::set_track(
-                CurrentTrack{.track = std::make_shared<const telemetry::Track>(track)}, false,
-                false, app);
-            auto handle = *open_main_window(app, main_window_neighbours(app));
-            test_app.draw(handle);
+            const kui::WindowHandle handle = program.handle;
             state.ResumeTiming();
             activate_main_window_for_launch(LaunchRequest{.files = {recording}}, handle, app);
             // Parked: every read, lap detection and commit has run.
@@ -171,10 +194,7 @@ void OpenedToItsOutingWithLaps(benchmark::State& state) {
             }
             laps = panel->read(app).outings.front().read(app).laps.size();
             state.PauseTiming();
-            app.close_window(handle);
-            (void)app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30));
         }
-        std::filesystem::remove_all(folder);
         state.ResumeTiming();
     }
     state.counters["laps"] = static_cast<double>(laps);
@@ -217,20 +237,11 @@ void OpenedToItsFirstPlotDrawn(benchmark::State& state) {
     double listed_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto folder = bench_folder();
         {
-            PreferencesWriter writer([&] { return folder; });
-            kui::TestApp test_app;
+            BenchProgram program(track);
+            kui::TestApp& test_app = program.test_app;
             kui::App& app = test_app.app();
-            app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
-            orsolt::ui::init_widget_kit(app);
-            init_app_globals(app, PersistentStorage::load_from(
-                                      {.own = folder, .installed = std::nullopt}, writer));
-            track_state::set_track(
-                CurrentTrack{.track = std::make_shared<const telemetry::Track>(track)}, false,
-                false, app);
-            auto handle = *open_main_window(app, main_window_neighbours(app));
-            test_app.draw(handle);
+            const kui::WindowHandle handle = program.handle;
             state.ResumeTiming();
             const auto start = Clock::now();
             activate_main_window_for_launch(LaunchRequest{.files = {recording}}, handle, app);
@@ -264,10 +275,7 @@ void OpenedToItsFirstPlotDrawn(benchmark::State& state) {
                 return;
             }
             state.PauseTiming();
-            app.close_window(handle);
-            (void)app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30));
         }
-        std::filesystem::remove_all(folder);
         state.ResumeTiming();
     }
     state.counters["listed_ms"] = listed_ms;
