@@ -182,8 +182,10 @@ TEST(LuauLibraryEdges, BehaveAsLuau) {
         {"local b, n = '0b1', 1 return pcall(function() n += b end)",
          "false, [string \"snippet\"]:1: attempt to perform arithmetic (add) on number and string"},
         {"local b = '0b11' return pcall(function() return b // 1 end)",
-         "false, [string \"snippet\"]:1: attempt to perform arithmetic (idiv) on string and number"},
-        {"local t = setmetatable({}, {__sub = function(x, y) return typeof(x) .. ',' .. typeof(y) end}) "
+         "false, [string \"snippet\"]:1: attempt to perform arithmetic (idiv) on string and "
+         "number"},
+        {"local t = setmetatable({}, {__sub = function(x, y) return typeof(x) .. ',' .. typeof(y) "
+         "end}) "
          "return '0b1' - t",
          "string,table"},
         // Only a position inside the array shifts it.
