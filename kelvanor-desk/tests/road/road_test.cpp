@@ -338,7 +338,14 @@ TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAsATrace) {
     const auto math_plot = testing::plot_titled(program, "Speed km/h");
     ASSERT_TRUE(math_plot) << "a plot row draws the math channel";
     ASSERT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *math_plot); }));
+    ASSERT_TRUE(program.settle_until(
+        [&] { return math_plot->read(program.app()).rasterised_layers() > 0; }));
     program.screenshot("5_math_channel_drawn");
+    // The rows above make room for it: it is drawn as tall as the page's other rows.
+    const float math_height = math_plot->read(program.app()).drawing_area().size.height;
+    const float speed_height =
+        testing::plot_titled(program, "Speed")->read(program.app()).drawing_area().size.height;
+    EXPECT_GT(math_height, 0.5F * speed_height);
 
     // Its values are the lap's speed in km/h.
     const auto lap = traces::TraceLap{.identity = testing::selection(program).entries[0].lap.id()};
