@@ -24,7 +24,7 @@ using testing::outings;
 using testing::ProgramHome;
 using testing::RoadProgram;
 
-TEST(ARoadThroughTheProgram, AnIbtOpenedFromTheCommandLineListsItsOutingWithItsLap) {
+TEST(ARoadThroughTheProgram, AnIbtOpenedFromTheCommandLineOrDroppedListsItsOutingWithItsLap) {
     ProgramHome home;
     RoadProgram program(home);
     program.screenshot("0_started");
@@ -37,10 +37,14 @@ TEST(ARoadThroughTheProgram, AnIbtOpenedFromTheCommandLineListsItsOutingWithItsL
     ASSERT_EQ(listed.size(), 1U);
     EXPECT_EQ(listed[0].read(program.app()).name, "amg");
     EXPECT_EQ(listed[0].read(program.app()).laps.size(), 1U);
+
+    // The same file dragged onto the window opens beside it on the track made from it.
+    program.drop({testing::testdata("ibt/amg.ibt")}, QPoint(700, 450));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 2; }));
+    EXPECT_EQ(outings(program)[1].read(program.app()).laps.size(), 1U);
+    program.screenshot("1_dropped");
 }
 
-// The speed of the lap at track distance x, read from the lap's own samples through the
-// telemetry library, in km/h.
 // The speed of the lap at track distance x in km/h, read from the lap's own samples through the
 // telemetry library; a lap that does not reach x shows its speed at its nearer end, as the values
 // pane does.
