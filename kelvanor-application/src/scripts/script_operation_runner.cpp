@@ -48,11 +48,12 @@ std::expected<void, ApplicationError> write_file(const ScriptsFeatureContext& co
     if (context.history) {
         std::shared_ptr<const std::string> source;
         if (request.text) {
-            source = std::make_shared<const std::string>(request.text->begin(), request.text->end());
+            source =
+                std::make_shared<const std::string>(request.text->begin(), request.text->end());
         }
         return context.history->write_script(context.library_root, request.path,
-                                              request.expected_revision, std::move(source), true,
-                                              "scripts " + request.operation);
+                                             request.expected_revision, std::move(source), true,
+                                             "scripts " + request.operation);
     }
     auto written =
         write_library_script(context.library_root, request.path,
