@@ -30,6 +30,9 @@ std::vector<std::string> awkward_database() {
             "REAL) AS value FROM range(10000) t(i)",
             "CREATE TABLE \"GPS Time\" AS SELECT 1000 + i * 0.1 AS value FROM range(1000) t(i)",
             "CREATE TABLE Sixty AS SELECT i * 0.5 AS value FROM range(6000) t(i)",
+            // Rows deleted after they were written still count in the
+            // table's stored size.
+            "DELETE FROM Sixty WHERE value * 2 % 50 = 0",
             "CREATE TABLE Gear AS SELECT CAST(CASE WHEN i % 2099 = 1 THEN NULL ELSE i % 7 END AS "
             "TINYINT) AS value FROM range(10000) t(i)",
             "CREATE TABLE Wheels AS SELECT i * 1.0 AS value1, CASE WHEN i % 3 = 0 THEN NULL ELSE "
@@ -79,7 +82,7 @@ TEST(LmuTickRead, StreamedTablesGiveTheFileOfTablesReadWhole) {
     for (const Case& c : std::vector<Case>{
              {"Gear", 10000 - 5, 9999 % 7},
              {"Wheels FR", 2500 - 834, 2498 * 2.0},  // row 2499 is NULL
-             {"Sixty", 6000, 5999 * 0.5},
+             {"Sixty", 6000 - 120, 5999 * 0.5},
          }) {
         auto values = values_of(*streamed, c.channel);
         ASSERT_TRUE(values) << c.channel;

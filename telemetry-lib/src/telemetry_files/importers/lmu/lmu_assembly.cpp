@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -80,6 +81,23 @@ struct GpsPoints {
     std::vector<std::size_t> ticks;
     std::vector<std::pair<double, double>> positions;
 };
+
+// The ticks with both coordinates, leaving out (0, 0), which is no fix.
+GpsPoints gps_points(const LmuTickChannel& latitude, const LmuTickChannel& longitude) {
+    GpsPoints points;
+    for (std::size_t k = 0; k < latitude.size(); ++k) {
+        if (!latitude.present(k) || !longitude.present(k)) {
+            continue;
+        }
+        const double lat = latitude.unit.to_canonical(latitude.raw_at(k));
+        const double lon = longitude.unit.to_canonical(longitude.raw_at(k));
+        if (!(std::abs(lat) < 1e-9 && std::abs(lon) < 1e-9)) {
+            points.ticks.push_back(k);
+            points.positions.emplace_back(lat, lon);
+        }
+    }
+    return points;
+}
 
 std::vector<double> point_headings(const GpsPoints& points) {
     const std::size_t n = points.positions.size();
@@ -252,12 +270,12 @@ std::optional<Point> finish_point(const std::vector<const LmuTable*>& events,
 ChannelValues at_points(const GpsPoints& points, const std::vector<double>& values,
                         std::size_t ticks) {
     std::vector<double> column(ticks, 0.0);
-    std::vector<std::uint8_t> present(ticks, 0);
+    PresenceBuilder present(ticks);
     for (std::size_t j = 0; j < points.ticks.size(); ++j) {
         column[points.ticks[j]] = values[j];
-        present[points.ticks[j]] = 1;
+        present.set(points.ticks[j]);
     }
-    return float_values_with_presence(std::move(column), present);
+    return ChannelValues::floats(std::move(column), std::move(present).build());
 }
 
 ChannelValues canonical_values(const LmuTickChannel& channel, double scale = 1.0) {
@@ -289,6 +307,90 @@ ChannelValues take_values(LmuTickChannel& channel) {
     }
     PresentSamples presence = channel.presence();
     return ChannelValues::floats(std::move(channel.floats), std::move(presence));
+}
+
+// One channel of the file and how its column is made.
+struct ChannelTask {
+    std::string name;
+    CanonicalUnit unit = CanonicalUnit::None;
+    std::function<ChannelValues()> make;
+};
+
+// The channels derived from the position, the speed source, the g forces and
+// the steering, in this order.
+std::vector<ChannelTask> derived_channels(
+    const std::vector<LmuTickChannel>& placed, const GpsPoints& points, const LmuTickChannel& speed,
+    const std::unordered_map<std::string, std::string>& metadata, std::size_t n) {
+    std::vector<ChannelTask> tasks;
+    tasks.push_back({"latitude", CanonicalUnit::Angle, [&points, n] {
+                         std::vector<double> lat;
+                         for (auto [a, b] : points.positions) {
+                             lat.push_back(a);
+                         }
+                         return at_points(points, lat, n);
+                     }});
+    tasks.push_back({"longitude", CanonicalUnit::Angle, [&points, n] {
+                         std::vector<double> lon;
+                         for (auto [a, b] : points.positions) {
+                             lon.push_back(b);
+                         }
+                         return at_points(points, lon, n);
+                     }});
+    tasks.push_back({"speed", CanonicalUnit::Speed, [&speed] { return canonical_values(speed); }});
+    tasks.push_back({"heading", CanonicalUnit::Angle,
+                     [&points, n] { return at_points(points, point_headings(points), n); }});
+    tasks.push_back({"distance", CanonicalUnit::Distance, [&points, n] {
+                         return at_points(points, cumulative_haversine_distance(points.positions),
+                                          n);
+                     }});
+    if (const LmuTickChannel* source = find_channel(placed, "G Force Lat")) {
+        tasks.push_back({"longitudinal_g", CanonicalUnit::Acceleration,
+                         [source] { return canonical_values(*source, -1.0); }});
+    }
+    if (const LmuTickChannel* source = find_channel(placed, "G Force Long")) {
+        tasks.push_back({"lateral_g", CanonicalUnit::Acceleration,
+                         [source] { return canonical_values(*source, -1.0); }});
+    }
+    if (auto lock = steering_lock(metadata)) {
+        const LmuTickChannel* steering = find_channel(placed, "Steering Pos Unfiltered");
+        if (steering == nullptr) {
+            steering = find_channel(placed, "Steering Pos");
+        }
+        if (steering != nullptr) {
+            const double scale = *lock * 0.5;
+            tasks.push_back({"steering_angle", CanonicalUnit::Angle,
+                             [steering, scale] { return canonical_values(*steering, scale); }});
+        }
+    }
+    return tasks;
+}
+
+// The other channels as they are, the first of a name only, after the
+// derived ones. A channel that a derived one reads is converted from a copy,
+// as the columns are made side by side.
+void add_kept_channels(std::vector<LmuTickChannel>& placed, std::vector<ChannelTask>& tasks) {
+    static const std::set<std::string> sources = {"GPS Latitude", "GPS Longitude", "Ground Speed",
+                                                  "G Force Lat", "G Force Long"};
+    std::set<std::string> taken;
+    for (const ChannelTask& task : tasks) {
+        taken.insert(task.name);
+    }
+    const std::set<std::string> read_by_derived = {"GPS Speed", "Steering Pos",
+                                                   "Steering Pos Unfiltered"};
+    for (LmuTickChannel& channel : placed) {
+        if (sources.contains(channel.name) || !taken.insert(channel.name).second) {
+            continue;
+        }
+        LmuTickChannel* source = &channel;
+        const bool shared = read_by_derived.contains(channel.name);
+        tasks.push_back({channel.name, channel.unit.canonical_unit(), [source, shared] {
+                             if (shared) {
+                                 LmuTickChannel copy = *source;
+                                 return take_values(copy);
+                             }
+                             return take_values(*source);
+                         }});
+    }
 }
 
 // The channels of every table on the ticks, in table order: the sampled
@@ -342,16 +444,7 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     if (longitude == nullptr) {
         return std::unexpected(LmuError::missing_channel("GPS Longitude"));
     }
-    std::vector<double> lat = latitude->canonical();
-    std::vector<double> lon = longitude->canonical();
-    GpsPoints points;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (latitude->present(k) && longitude->present(k) &&
-            !(std::abs(lat[k]) < 1e-9 && std::abs(lon[k]) < 1e-9)) {
-            points.ticks.push_back(k);
-            points.positions.emplace_back(lat[k], lon[k]);
-        }
-    }
+    GpsPoints points = gps_points(*latitude, *longitude);
     if (points.ticks.empty()) {
         return std::unexpected(LmuError::missing_channel("GPS Latitude"));
     }
@@ -363,55 +456,18 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
         return std::unexpected(LmuError::missing_channel("Ground Speed"));
     }
 
+    std::vector<ChannelTask> tasks = derived_channels(placed, points, *speed, metadata, n);
+    add_kept_channels(placed, tasks);
+    // Every column is made on its own, side by side: each is megabytes of
+    // fresh memory.
+    std::vector<ChannelValues> values(tasks.size());
+    run_parallel(tasks.size(), [&](std::size_t t) { values[t] = tasks[t].make(); });
     TelemetrySamples samples = samples_for_system(system, TelemetrySource::Lmu);
     std::set<std::string> used;
-    auto add = [&](std::string name, CanonicalUnit unit, ChannelValues values) {
-        used.insert(name);
-        samples.channels.push_back(make_channel(system, std::move(name), unit, std::move(values)));
-    };
-    std::vector<double> point_lat, point_lon;
-    for (auto [a, b] : points.positions) {
-        point_lat.push_back(a);
-        point_lon.push_back(b);
-    }
-    add("latitude", CanonicalUnit::Angle, at_points(points, point_lat, n));
-    add("longitude", CanonicalUnit::Angle, at_points(points, point_lon, n));
-    add("speed", CanonicalUnit::Speed, canonical_values(*speed));
-    add("heading", CanonicalUnit::Angle, at_points(points, point_headings(points), n));
-    add("distance", CanonicalUnit::Distance,
-        at_points(points, cumulative_haversine_distance(points.positions), n));
-    if (const LmuTickChannel* source = find_channel(placed, "G Force Lat")) {
-        add("longitudinal_g", CanonicalUnit::Acceleration, canonical_values(*source, -1.0));
-    }
-    if (const LmuTickChannel* source = find_channel(placed, "G Force Long")) {
-        add("lateral_g", CanonicalUnit::Acceleration, canonical_values(*source, -1.0));
-    }
-    if (auto lock = steering_lock(metadata)) {
-        const LmuTickChannel* steering = find_channel(placed, "Steering Pos Unfiltered");
-        if (steering == nullptr) {
-            steering = find_channel(placed, "Steering Pos");
-        }
-        if (steering != nullptr) {
-            add("steering_angle", CanonicalUnit::Angle, canonical_values(*steering, *lock * 0.5));
-        }
-    }
-    static const std::set<std::string> sources = {"GPS Latitude", "GPS Longitude", "Ground Speed",
-                                                  "G Force Lat", "G Force Long"};
-    // The other channels as they are, the first of a name only; their units
-    // are converted side by side, a whole column each.
-    std::vector<LmuTickChannel*> kept;
-    std::set<std::string> kept_names;
-    for (LmuTickChannel& channel : placed) {
-        if (!sources.contains(channel.name) && !used.contains(channel.name) &&
-            kept_names.insert(channel.name).second) {
-            kept.push_back(&channel);
-        }
-    }
-    std::vector<ChannelValues> kept_values(kept.size());
-    run_parallel(kept.size(), [&](std::size_t k) { kept_values[k] = take_values(*kept[k]); });
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        CanonicalUnit unit = kept[k]->unit.canonical_unit();
-        add(std::move(kept[k]->name), unit, std::move(kept_values[k]));
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        used.insert(tasks[t].name);
+        samples.channels.push_back(
+            make_channel(system, std::move(tasks[t].name), tasks[t].unit, std::move(values[t])));
     }
 
     MandatoryChannelNames& names = samples.mandatory_channel_names;
@@ -466,10 +522,13 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
         }
     }
     recording.ticks = build_lmu_ticks(rates_and_rows);
+    const LmuRowPositions positions(recording.ticks, rates_and_rows);
     std::vector<std::vector<LmuTickChannel>> placed(tables.size());
     run_parallel(tables.size(), [&](std::size_t t) {
         if (const auto* sampled = std::get_if<LmuSampled>(&tables[t].timing)) {
-            placed[t] = place_lmu_table(tables[t], *sampled, recording.ticks);
+            placed[t] =
+                place_lmu_table(tables[t], positions.of(sampled->frequency, tables[t].row_count()),
+                                positions.tick_count());
         }
     });
     for (std::size_t t = 0; t < tables.size(); ++t) {

@@ -13,65 +13,93 @@
 namespace kelvanor::telemetry {
 namespace {
 
-const char* schema_query =
-    "SELECT c.table_name, c.column_name, c.data_type FROM information_schema.columns c JOIN "
-    "information_schema.tables t ON t.table_schema = c.table_schema AND t.table_name = "
-    "c.table_name WHERE c.table_schema = 'main' AND t.table_type = 'BASE TABLE' ORDER BY "
-    "c.table_name, c.ordinal_position";
+// DuckDB's own catalog functions: the information schema views over them
+// cost several times as much.
+const char* base_tables_query =
+    "SELECT table_name, estimated_size FROM duckdb_tables() WHERE schema_name = 'main' AND NOT "
+    "temporary";
+const char* columns_query =
+    "SELECT table_name, column_name, data_type FROM duckdb_columns() WHERE schema_name = 'main' "
+    "ORDER BY table_name, column_index";
 
-std::expected<LmuSchema, LmuError> read_schema(DuckDbSession& session) {
-    auto rows = session.query(schema_query);
+// Walks every row of a query's result; a failure of the query, of a row or
+// of `take` ends the walk.
+template <typename Take>
+std::expected<void, LmuError> for_each_row(DuckDbSession& session, const std::string& sql,
+                                           Take take) {
+    auto rows = session.query(sql);
     if (!rows) {
         return std::unexpected(LmuError::database(rows.error()));
     }
-    LmuSchema schema;
     while (true) {
         auto more = rows->advance();
         if (!more) {
             return std::unexpected(LmuError::database(more.error()));
         }
         if (!*more) {
-            return schema;
+            return {};
         }
-        auto table = rows->text(0);
-        auto column = rows->text(1);
-        auto type = rows->text(2);
-        for (auto* field : {&table, &column, &type}) {
-            if (!*field) {
-                return std::unexpected(LmuError::database(field->error()));
-            }
+        if (auto taken = take(*rows); !taken) {
+            return std::unexpected(LmuError::database(taken.error()));
         }
-        schema[*table].push_back(make_lmu_column(std::move(*column), *type));
     }
+}
+
+std::expected<void, LmuError> read_schema(DuckDbSession& session, LmuListing& listing) {
+    auto tables = for_each_row(
+        session, base_tables_query, [&](DuckDbCursor& row) -> std::expected<void, std::string> {
+            auto table = row.text(0);
+            auto rows = row.optional_int64(1);
+            if (!table || !rows) {
+                return std::unexpected(!table ? table.error() : rows.error());
+            }
+            listing.estimated_rows[*table] =
+                static_cast<std::uint64_t>(std::max<std::int64_t>(0, rows->value_or(0)));
+            return {};
+        });
+    if (!tables) {
+        return tables;
+    }
+    return for_each_row(
+        session, columns_query, [&](DuckDbCursor& row) -> std::expected<void, std::string> {
+            auto table = row.text(0);
+            auto column = row.text(1);
+            auto type = row.text(2);
+            for (auto* field : {&table, &column, &type}) {
+                if (!*field) {
+                    return std::unexpected(field->error());
+                }
+            }
+            if (listing.estimated_rows.contains(*table)) {  // a base table, not a view
+                listing.schema[*table].push_back(make_lmu_column(std::move(*column), *type));
+            }
+            return {};
+        });
 }
 
 std::expected<std::unordered_map<std::string, std::string>, LmuError> read_metadata(
     DuckDbSession& session) {
-    auto rows = session.query("SELECT key, value FROM main." + quote_lmu_identifier("metadata"));
-    if (!rows) {
-        return std::unexpected(LmuError::database(rows.error()));
-    }
     std::unordered_map<std::string, std::string> metadata;
-    while (true) {
-        auto more = rows->advance();
-        if (!more) {
-            return std::unexpected(LmuError::database(more.error()));
-        }
-        if (!*more) {
-            return metadata;
-        }
-        auto key = rows->text(0);
-        if (!key) {
-            return std::unexpected(LmuError::database(key.error()));
-        }
-        auto value = rows->optional_text(1);
-        if (!value) {
-            return std::unexpected(LmuError::database(value.error()));
-        }
-        if (*value) {
-            metadata[*key] = std::move(**value);
-        }
+    auto read =
+        for_each_row(session, "SELECT key, value FROM main." + quote_lmu_identifier("metadata"),
+                     [&](DuckDbCursor& row) -> std::expected<void, std::string> {
+                         auto key = row.text(0);
+                         if (!key) {
+                             return std::unexpected(key.error());
+                         }
+                         auto value = row.optional_text(1);
+                         if (!value) {
+                             return std::unexpected(value.error());
+                         }
+                         if (*value) {
+                             metadata[*key] = std::move(**value);
+                         }
+                         return {};
+                     });
+    if (!read) {
+        return std::unexpected(read.error());
     }
+    return metadata;
 }
 
 template <typename Row, typename Next>
@@ -289,11 +317,9 @@ std::expected<DuckDbSession, LmuError> open_lmu_database(const std::string& path
 
 std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session) {
     LmuListing listing;
-    auto schema = read_schema(session);
-    if (!schema) {
+    if (auto schema = read_schema(session, listing); !schema) {
         return std::unexpected(schema.error());
     }
-    listing.schema = std::move(*schema);
     for (const char* required : {"channelsList", "eventsList", "metadata"}) {
         if (listing.schema.find(required) == listing.schema.end()) {
             return std::unexpected(LmuError::not_lmu_file());

@@ -58,9 +58,11 @@ struct LmuChannelTableRead {
 };
 
 // The lists of an open LMU database: the schema of its tables, its metadata,
-// and the channel tables to read, in channel-list order.
+// and the channel tables to read, in channel-list order. DuckDB's estimate of
+// a table's rows counts rows deleted since, so it is a hint to check.
 struct LmuListing {
     LmuSchema schema;
+    std::unordered_map<std::string, std::uint64_t> estimated_rows;
     std::unordered_map<std::string, std::string> metadata;
     std::vector<LmuChannelTableRead> channel_tables;
 };

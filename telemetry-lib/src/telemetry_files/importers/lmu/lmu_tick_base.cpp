@@ -30,30 +30,32 @@ void mark(LmuTickChannel& channel, std::size_t k, bool present) {
     channel.count += present ? 1 : 0;
 }
 
-// Appends a block of rows to one column of a channel. Ticks skipped before a
-// row hold 0; an absent row holds 0 too.
+// Appends a block of rows to one column of a channel. Ticks between rows
+// hold 0; an absent row holds 0 too.
 template <typename T>
 void place_column(LmuTickChannel& channel, std::vector<T>& out, const T* values,
-                  const std::uint64_t* validity, const std::vector<std::size_t>& positions) {
+                  const std::uint64_t* validity, std::span<const std::uint64_t> positions) {
     const std::size_t count = positions.size();
-    if (positions.back() - positions.front() + 1 == count) {
+    const std::size_t first = positions.front();
+    const std::size_t end = positions.back() + 1;
+    if (end - first == count) {
         // Rows on consecutive ticks: one copy, then the absent rows cleared.
-        out.resize(positions.front(), T{});
+        out.resize(first, T{});
         out.insert(out.end(), values, values + count);
-        T* placed = out.data() + positions.front();
+        T* placed = out.data() + first;
         for (std::size_t r = 0; r < count; ++r) {
             const bool present = row_present(values[r], validity, r);
             if (!present) {
                 placed[r] = T{};
             }
-            mark(channel, positions.front() + r, present);
+            mark(channel, first + r, present);
         }
         return;
     }
+    out.resize(end, T{});
     for (std::size_t r = 0; r < count; ++r) {
         const bool present = row_present(values[r], validity, r);
-        out.resize(positions[r], T{});
-        out.push_back(present ? values[r] : T{});
+        out[positions[r]] = present ? values[r] : T{};
         mark(channel, positions[r], present);
     }
 }
@@ -131,54 +133,75 @@ std::vector<double> LmuTickChannel::canonical() const {
     return values;
 }
 
-LmuRowPlacer::LmuRowPlacer(const std::vector<std::uint64_t>& ticks, LmuSampled sampled,
-                           std::vector<LmuTickChannel>& channels)
-    : ticks_(ticks), sampled_(sampled), channels_(channels) {}
-
-void LmuRowPlacer::find_positions(std::size_t count) {
-    positions_.resize(count);
-    for (std::size_t r = 0; r < count; ++r) {
-        const std::uint64_t tick = sampled_.tick_of_row(next_row_ + r);
-        while (ticks_[cursor_] < tick) {
-            ++cursor_;
+LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
+                                 const RatesAndRows& rates_and_rows)
+    : tick_count_(ticks.size()) {
+    for (auto [frequency, rows] : rates_and_rows) {
+        auto [entry, added] = positions_.try_emplace({frequency, rows});
+        if (!added) {
+            continue;
         }
-        positions_[r] = cursor_;
+        const LmuSampled sampled{lmu_stride(frequency), frequency};
+        std::vector<std::uint64_t>& positions = entry->second;
+        positions.resize(rows);
+        std::size_t cursor = 0;
+        for (std::uint64_t i = 0; i < rows; ++i) {
+            const std::uint64_t tick = sampled.tick_of_row(i);
+            while (ticks[cursor] < tick) {
+                ++cursor;
+            }
+            positions[i] = cursor;
+        }
     }
-    next_row_ += count;
 }
 
-void LmuRowPlacer::place(std::size_t count, std::span<const LmuColumnBlock> columns) {
-    if (count == 0) {
-        return;
+const std::vector<std::uint64_t>& LmuRowPositions::of(std::int64_t frequency,
+                                                      std::uint64_t rows) const {
+    return positions_.at({frequency, rows});
+}
+
+LmuRowPlacer::LmuRowPlacer(const std::vector<std::uint64_t>& positions, std::size_t tick_count,
+                           std::vector<LmuTickChannel>& channels)
+    : positions_(positions), tick_count_(tick_count), channels_(channels) {}
+
+bool LmuRowPlacer::place(std::size_t count, std::span<const LmuColumnBlock> columns) {
+    if (count > positions_.size() - next_row_) {
+        return false;
     }
-    find_positions(count);
+    if (count == 0) {
+        return true;
+    }
+    const std::span<const std::uint64_t> positions(positions_.data() + next_row_, count);
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         LmuTickChannel& channel = channels_[c];
         if (channel.is_float) {
             place_column(channel, channel.floats, static_cast<const double*>(columns[c].values),
-                         columns[c].validity, positions_);
+                         columns[c].validity, positions);
         } else {
             place_column(channel, channel.integers,
                          static_cast<const std::int64_t*>(columns[c].values), columns[c].validity,
-                         positions_);
+                         positions);
         }
     }
+    next_row_ += count;
+    return true;
 }
 
 void LmuRowPlacer::finish() {
     for (LmuTickChannel& channel : channels_) {
-        (channel.is_float ? channel.floats.resize(ticks_.size(), 0.0)
-                          : channel.integers.resize(ticks_.size(), 0));
+        (channel.is_float ? channel.floats.resize(tick_count_, 0.0)
+                          : channel.integers.resize(tick_count_, 0));
     }
 }
 
-std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table, const LmuSampled& sampled,
-                                            const std::vector<std::uint64_t>& ticks) {
+std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table,
+                                            const std::vector<std::uint64_t>& positions,
+                                            std::size_t tick_count) {
     std::vector<LmuTickChannel> channels;
     for (const LmuChannel& source : table.channels) {
-        channels.push_back(LmuTickChannel::for_ticks(source, ticks.size()));
+        channels.push_back(LmuTickChannel::for_ticks(source, tick_count));
     }
-    LmuRowPlacer placer(ticks, sampled, channels);
+    LmuRowPlacer placer(positions, tick_count, channels);
     const std::size_t rows = table.row_count();
     std::vector<std::vector<std::uint64_t>> validity(table.channels.size());
     std::vector<LmuColumnBlock> columns(table.channels.size());
@@ -195,7 +218,7 @@ std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table, const LmuSamp
                                     : static_cast<const void*>(source.integers.data() + first);
             columns[c].validity = validity[c].data();
         }
-        placer.place(count, columns);
+        placer.place(count, columns);  // the positions hold every row of the table
     }
     placer.finish();
     return channels;

@@ -7,6 +7,7 @@
 // twice.
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -77,33 +78,49 @@ struct LmuColumnBlock {
     const std::uint64_t* validity = nullptr;
 };
 
-// Places the rows of one sampled table onto the tick base in row order: row i
-// lands on tick tick_of_row(i), which must be one of the ticks. A NULL, and a
-// float that is not finite, is absent. Runs of rows on consecutive ticks are
-// copied whole.
+// Where the rows of the sampled tables lie on the ticks: for each rate and
+// length, the tick position of every row, shared by the tables of that rate
+// and length.
+class LmuRowPositions {
+  public:
+    using RatesAndRows = std::vector<std::pair<std::int64_t, std::uint64_t>>;
+
+    // The ticks must hold every row of every rate and length given.
+    LmuRowPositions(const std::vector<std::uint64_t>& ticks, const RatesAndRows& rates_and_rows);
+
+    std::size_t tick_count() const { return tick_count_; }
+    // For a rate and length given at construction.
+    const std::vector<std::uint64_t>& of(std::int64_t frequency, std::uint64_t rows) const;
+
+  private:
+    std::size_t tick_count_ = 0;
+    std::map<std::pair<std::int64_t, std::uint64_t>, std::vector<std::uint64_t>> positions_;
+};
+
+// Places the rows of one sampled table onto the tick base in row order, at
+// the given tick positions. A NULL, and a float that is not finite, is
+// absent. Runs of rows on consecutive ticks are copied whole.
 class LmuRowPlacer {
   public:
-    LmuRowPlacer(const std::vector<std::uint64_t>& ticks, LmuSampled sampled,
+    LmuRowPlacer(const std::vector<std::uint64_t>& positions, std::size_t tick_count,
                  std::vector<LmuTickChannel>& channels);
 
-    // The next `count` rows; block c holds channel c's column.
-    void place(std::size_t count, std::span<const LmuColumnBlock> columns);
+    // The next `count` rows; block c holds channel c's column. Refuses rows
+    // beyond the positions, leaving the channels as they were.
+    bool place(std::size_t count, std::span<const LmuColumnBlock> columns);
     // Pads every channel with absent ticks to the end of the tick base.
     void finish();
 
   private:
-    void find_positions(std::size_t count);
-
-    const std::vector<std::uint64_t>& ticks_;
-    LmuSampled sampled_;
+    const std::vector<std::uint64_t>& positions_;
+    std::size_t tick_count_;
     std::vector<LmuTickChannel>& channels_;
-    std::vector<std::size_t> positions_;  // tick positions of the current block's rows
-    std::uint64_t next_row_ = 0;
-    std::size_t cursor_ = 0;
+    std::size_t next_row_ = 0;
 };
 
 // Puts a sampled table that was read whole onto the tick base.
-std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table, const LmuSampled& sampled,
-                                            const std::vector<std::uint64_t>& ticks);
+std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table,
+                                            const std::vector<std::uint64_t>& positions,
+                                            std::size_t tick_count);
 
 }  // namespace kelvanor::telemetry

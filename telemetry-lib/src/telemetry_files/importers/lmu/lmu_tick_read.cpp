@@ -1,61 +1,50 @@
 // Reading an LMU database straight onto its tick base. The ticks follow from
-// the rate and row count of every sampled table, so the rows are counted
-// first; then each table's rows are streamed from the database into their
-// final tick columns, the tables side by side, without holding any table's
-// result or values twice.
+// the rate and row count of every sampled table, so they are made first, from
+// the row counts DuckDB keeps for its tables; then each table's rows are
+// streamed from the database into their final tick columns, the tables side
+// by side, without holding any table's result or values twice. Those counts
+// also hold rows deleted since: a table that streams another number of rows
+// has its true count then, and the tables are placed once more.
 
 #include "lmu_tick_read.hpp"
-
 
 #include "lmu_recording.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
-// A listed channel table with value columns, and its row count once known.
+// A listed channel table with value columns.
 struct SampledRead {
     const LmuChannelTableRead* listed = nullptr;
     LmuTableQuery query;
-    std::uint64_t rows = 0;
 };
 
-std::expected<std::uint64_t, LmuError> count_rows(DuckDbSession& connection,
-                                                  const std::string& table) {
-    auto rows = connection.query("SELECT count(*) FROM main." + quote_lmu_identifier(table));
-    if (!rows) {
-        return std::unexpected(LmuError::database(rows.error()));
-    }
-    auto more = rows->advance();
-    if (!more) {
-        return std::unexpected(LmuError::database(more.error()));
-    }
-    auto count = *more ? rows->optional_int64(0) : std::optional<std::int64_t>();
-    if (!count) {
-        return std::unexpected(LmuError::database(count.error()));
-    }
-    if (!*count || **count < 0) {
-        return std::unexpected(LmuError::database("row count of " + table + " is missing"));
-    }
-    return static_cast<std::uint64_t>(**count);
-}
+// A table placed on ticks made for `rows` rows, and the rows it streamed:
+// when the two differ, the table is not placed.
+struct PlacedTable {
+    LmuTickTable table;
+    std::uint64_t streamed_rows = 0;
+};
 
-std::expected<LmuTickTable, LmuError> place_rows(DuckDbSession& connection, const SampledRead& read,
-                                                 const std::vector<std::uint64_t>& ticks) {
+std::expected<PlacedTable, LmuError> place_rows(DuckDbSession& connection, const SampledRead& read,
+                                                std::uint64_t rows,
+                                                const LmuRowPositions& positions) {
     const std::int64_t frequency = read.listed->frequency;
-    LmuTickTable table{.name = read.listed->name,
-                       .sampled = LmuSampled{lmu_stride(frequency), frequency},
-                       .rows = read.rows,
-                       .channels = {}};
+    PlacedTable placed{.table = {.name = read.listed->name,
+                                 .sampled = LmuSampled{lmu_stride(frequency), frequency},
+                                 .rows = rows,
+                                 .channels = {}}};
+    LmuTickTable& table = placed.table;
     for (const LmuChannel& channel : read.query.channels) {
-        table.channels.push_back(LmuTickChannel::for_ticks(channel, ticks.size()));
+        table.channels.push_back(LmuTickChannel::for_ticks(channel, positions.tick_count()));
     }
     auto cursor = connection.stream(read.query.sql);
     if (!cursor) {
         return std::unexpected(LmuError::database(cursor.error()));
     }
-    LmuRowPlacer placer(ticks, table.sampled, table.channels);
+    LmuRowPlacer placer(positions.of(frequency, rows), positions.tick_count(), table.channels);
     std::vector<LmuColumnBlock> columns(table.channels.size());
-    std::uint64_t placed = 0;
+    bool placing = true;
     while (true) {
         auto size = cursor->next_chunk();
         if (!size) {
@@ -64,22 +53,17 @@ std::expected<LmuTickTable, LmuError> place_rows(DuckDbSession& connection, cons
         if (*size == 0) {
             break;
         }
-        // The ticks were made for the counted rows: a table that grew since
-        // has rows without a tick.
-        if (placed + *size > table.rows) {
-            return std::unexpected(LmuError::database("result holds more rows than it announced"));
-        }
         for (std::size_t c = 0; c < columns.size(); ++c) {
             columns[c] = {.values = cursor->chunk_values(c), .validity = cursor->chunk_validity(c)};
         }
-        placer.place(*size, columns);
-        placed += *size;
+        // Rows beyond the expected ones have no tick: the rest is only counted.
+        placing = placing && placer.place(*size, columns);
+        placed.streamed_rows += *size;
     }
-    if (placed != table.rows) {
-        return std::unexpected(LmuError::database("result holds fewer rows than it announced"));
+    if (placed.streamed_rows == rows) {
+        placer.finish();
     }
-    placer.finish();
-    return table;
+    return placed;
 }
 
 // Runs read(i, connection) for every table side by side; the first failure in
@@ -102,6 +86,47 @@ std::expected<std::vector<T>, LmuError> for_each_table(DuckDbSession& session, s
     return values;
 }
 
+std::vector<std::pair<std::int64_t, std::uint64_t>> rates_and_rows(
+    const std::vector<SampledRead>& reads, const std::vector<std::uint64_t>& rows) {
+    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        pairs.emplace_back(reads[i].listed->frequency, rows[i]);
+    }
+    return pairs;
+}
+
+// The sampled tables placed on ticks made for their rows, once the rows
+// every table streams are the rows it was expected to hold.
+std::expected<std::vector<LmuTickTable>, LmuError> place_tables(
+    DuckDbSession& session, const std::vector<SampledRead>& reads, std::vector<std::uint64_t> rows,
+    std::vector<std::uint64_t>& ticks) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto pairs = rates_and_rows(reads, rows);
+        ticks = build_lmu_ticks(pairs);
+        const LmuRowPositions positions(ticks, pairs);
+        auto placed = for_each_table<PlacedTable>(
+            session, reads.size(), [&](std::size_t i, DuckDbSession& connection) {
+                return place_rows(connection, reads[i], rows[i], positions);
+            });
+        if (!placed) {
+            return std::unexpected(placed.error());
+        }
+        bool exact = true;
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            exact = exact && (*placed)[i].streamed_rows == rows[i];
+            rows[i] = (*placed)[i].streamed_rows;
+        }
+        if (exact) {
+            std::vector<LmuTickTable> tables;
+            for (PlacedTable& table : *placed) {
+                tables.push_back(std::move(table.table));
+            }
+            return tables;
+        }
+    }
+    return std::unexpected(LmuError::database("the tables changed while they were read"));
+}
+
 }  // namespace
 
 std::expected<LmuTickRecording, LmuError> read_lmu_tick_recording(const std::string& path) {
@@ -114,29 +139,17 @@ std::expected<LmuTickRecording, LmuError> read_lmu_tick_recording(const std::str
         return std::unexpected(listing.error());
     }
     std::vector<SampledRead> reads;
+    std::vector<std::uint64_t> estimated_rows;
     for (const LmuChannelTableRead& listed : listing->channel_tables) {
         if (auto query = lmu_table_query(listed.name, listed.unit_text, *listed.columns, false)) {
             reads.push_back(SampledRead{.listed = &listed, .query = std::move(*query)});
+            auto estimate = listing->estimated_rows.find(listed.name);
+            estimated_rows.push_back(estimate == listing->estimated_rows.end() ? 0
+                                                                               : estimate->second);
         }
     }
-    auto counts =
-        for_each_table<std::uint64_t>(*session, reads.size(), [&](std::size_t i, auto& connection) {
-            return count_rows(connection, reads[i].listed->name);
-        });
-    if (!counts) {
-        return std::unexpected(counts.error());
-    }
-    std::vector<std::pair<std::int64_t, std::uint64_t>> rates_and_rows;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        reads[i].rows = (*counts)[i];
-        rates_and_rows.emplace_back(reads[i].listed->frequency, reads[i].rows);
-    }
     LmuTickRecording recording;
-    recording.ticks = build_lmu_ticks(rates_and_rows);
-    auto placed =
-        for_each_table<LmuTickTable>(*session, reads.size(), [&](std::size_t i, auto& connection) {
-            return place_rows(connection, reads[i], recording.ticks);
-        });
+    auto placed = place_tables(*session, reads, std::move(estimated_rows), recording.ticks);
     if (!placed) {
         return std::unexpected(placed.error());
     }
