@@ -24,9 +24,12 @@ namespace {
 constexpr const char* system = "lmu";
 constexpr double half_tick = 0.00125;
 
+bool is_steering_table(const std::string& table) {
+    return table == "Steering Pos" || table == "Steering Pos Unfiltered";
+}
+
 bool is_steering_fraction_candidate(const std::string& table, const LmuUnit& unit, bool is_float) {
-    return (table == "Steering Pos" || table == "Steering Pos Unfiltered") && is_float &&
-           unit.form == LmuUnit::Form::Concrete &&
+    return is_steering_table(table) && is_float && unit.form == LmuUnit::Form::Concrete &&
            unit.concrete == ConcreteUnit(PercentageUnit::Percent);
 }
 
@@ -394,12 +397,22 @@ void add_kept_channels(std::vector<LmuTickChannel>& placed, std::vector<ChannelT
 }
 
 // The channels of every table on the ticks, in table order: the sampled
-// tables' as they are, the event tables' placed now. Each table on its own:
-// the channels of an hour are hundreds of megabytes, handled fastest side by side.
+// tables' as they are, the event tables' placed now. The tables that need
+// work are handled side by side: a column of an hour is megabytes.
 std::vector<LmuTickChannel> channels_on_ticks(LmuTickRecording& recording,
                                               const std::vector<double>& times) {
     std::vector<std::vector<LmuTickChannel>> by_table(recording.tables.size());
-    run_parallel(recording.tables.size(), [&](std::size_t t) {
+    std::vector<std::size_t> to_work_on;
+    for (std::size_t t = 0; t < recording.tables.size(); ++t) {
+        auto* sampled = std::get_if<LmuTickTable>(&recording.tables[t]);
+        if (sampled != nullptr && !is_steering_table(sampled->name)) {
+            by_table[t] = std::move(sampled->channels);
+        } else {
+            to_work_on.push_back(t);
+        }
+    }
+    run_parallel(to_work_on.size(), [&](std::size_t w) {
+        const std::size_t t = to_work_on[w];
         if (auto* sampled = std::get_if<LmuTickTable>(&recording.tables[t])) {
             fix_steering_scale(*sampled);
             by_table[t] = std::move(sampled->channels);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "duckdb_session.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -87,6 +88,11 @@ std::vector<std::uint64_t> build_lmu_ticks(
                 words[tick / 64] |= std::uint64_t{1} << (tick % 64);
             }
         }
+        std::size_t marked = 0;
+        for (std::uint64_t word : words) {
+            marked += static_cast<std::size_t>(std::popcount(word));
+        }
+        ticks.reserve(marked);
         for (std::size_t w = 0; w < words.size(); ++w) {
             std::uint64_t bits = words[w];
             while (bits != 0) {
@@ -137,12 +143,19 @@ LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
                                  const RatesAndRows& rates_and_rows)
     : tick_count_(ticks.size()) {
     for (auto [frequency, rows] : rates_and_rows) {
-        auto [entry, added] = positions_.try_emplace({frequency, rows});
-        if (!added) {
-            continue;
-        }
+        positions_.try_emplace({frequency, rows});
+    }
+    std::vector<
+        std::pair<const std::pair<std::int64_t, std::uint64_t>, std::vector<std::uint64_t>>*>
+        entries;
+    for (auto& entry : positions_) {
+        entries.push_back(&entry);
+    }
+    // Each rate walks the whole tick base once: the rates side by side.
+    run_parallel(entries.size(), [&](std::size_t e) {
+        auto [frequency, rows] = entries[e]->first;
         const LmuSampled sampled{lmu_stride(frequency), frequency};
-        std::vector<std::uint64_t>& positions = entry->second;
+        std::vector<std::uint64_t>& positions = entries[e]->second;
         positions.resize(rows);
         std::size_t cursor = 0;
         for (std::uint64_t i = 0; i < rows; ++i) {
@@ -152,7 +165,7 @@ LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
             }
             positions[i] = cursor;
         }
-    }
+    });
 }
 
 const std::vector<std::uint64_t>& LmuRowPositions::of(std::int64_t frequency,

@@ -8,6 +8,8 @@
 
 #include "lmu_tick_read.hpp"
 
+#include <thread>
+
 #include "lmu_recording.hpp"
 
 namespace kelvanor::telemetry {
@@ -148,17 +150,27 @@ std::expected<LmuTickRecording, LmuError> read_lmu_tick_recording(const std::str
                                                                                : estimate->second);
         }
     }
+    // The event tables are few and small: one more connection reads them
+    // while the sampled tables are placed.
+    std::vector<std::string> taken;
+    for (const SampledRead& read : reads) {
+        taken.push_back(read.listed->name);
+    }
+    std::expected<std::vector<LmuTable>, LmuError> events;
+    std::thread event_reader([&] {
+        auto connection = session->connect_again();
+        events = connection ? read_lmu_event_tables(*connection, listing->schema, taken)
+                            : std::unexpected(LmuError::database(connection.error()));
+    });
     LmuTickRecording recording;
     auto placed = place_tables(*session, reads, std::move(estimated_rows), recording.ticks);
+    event_reader.join();
     if (!placed) {
         return std::unexpected(placed.error());
     }
-    std::vector<std::string> taken;
     for (LmuTickTable& table : *placed) {
-        taken.push_back(table.name);
         recording.tables.emplace_back(std::move(table));
     }
-    auto events = read_lmu_event_tables(*session, listing->schema, std::move(taken));
     if (!events) {
         return std::unexpected(events.error());
     }
