@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "parallel_floor.hpp"
+#include "run_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
 #include "telemetry_files/importers/lmu/lmu_tick_read.hpp"
 
@@ -29,8 +30,7 @@ void run(duckdb_connection connection, const std::string& sql) {
 }
 
 std::string one_hour_database() {
-    std::string path =
-        (std::filesystem::temp_directory_path() / "kelvanor-bench-hour.duckdb").string();
+    const std::string path = kelvanor::telemetry::bench::run_file("hour.duckdb").string();
     if (std::filesystem::exists(path)) {
         return path;
     }
