@@ -102,32 +102,52 @@ GpsPoints gps_points(const LmuTickChannel& latitude, const LmuTickChannel& longi
     return points;
 }
 
-std::vector<double> point_headings(const GpsPoints& points) {
-    const std::size_t n = points.positions.size();
+// The points' headings and distances along the track. The great-circle
+// terms of each point are independent and costly, so they are found side by
+// side in runs of points; holding the last heading and summing the distances
+// then go in order.
+struct PointGeometry {
+    std::vector<double> headings;
+    std::vector<double> distances;
+};
+
+constexpr std::size_t points_per_run = 4096;
+
+PointGeometry point_geometry(const GpsPoints& points) {
+    const std::vector<std::pair<double, double>>& at = points.positions;
+    const std::size_t n = at.size();
     std::vector<std::optional<double>> known(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        auto [lat1, lon1] = points.positions[j == 0 ? 0 : j - 1];
-        auto [lat2, lon2] = points.positions[std::min(j + 1, n - 1)];
-        if (haversine_distance(Point{lat1, lon1}, Point{lat2, lon2}) >= 0.1) {
-            known[j] = initial_bearing_degrees(lat1, lon1, lat2, lon2);
+    std::vector<double> steps(n, 0.0);
+    run_parallel((n + points_per_run - 1) / points_per_run, [&](std::size_t run) {
+        const std::size_t end = std::min(n, (run + 1) * points_per_run);
+        for (std::size_t j = run * points_per_run; j < end; ++j) {
+            auto [lat1, lon1] = at[j == 0 ? 0 : j - 1];
+            auto [lat2, lon2] = at[std::min(j + 1, n - 1)];
+            if (haversine_distance(Point{lat1, lon1}, Point{lat2, lon2}) >= 0.1) {
+                known[j] = initial_bearing_degrees(lat1, lon1, lat2, lon2);
+            }
+            if (j > 0) {
+                steps[j] = haversine_distance(Point{at[j - 1].first, at[j - 1].second},
+                                              Point{at[j].first, at[j].second});
+            }
         }
-    }
-    std::vector<double> headings(n, 0.0);
-    std::optional<double> first;
+    });
+    PointGeometry geometry{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+    std::optional<double> previous;
     for (const auto& heading : known) {
         if (heading) {
-            first = heading;
+            previous = heading;
             break;
         }
     }
-    std::optional<double> previous = first;
     for (std::size_t j = 0; j < n; ++j) {
         if (known[j]) {
             previous = known[j];
         }
-        headings[j] = previous.value_or(0.0);
+        geometry.headings[j] = previous.value_or(0.0);
+        geometry.distances[j] = j == 0 ? 0.0 : geometry.distances[j - 1] + steps[j];
     }
-    return headings;
+    return geometry;
 }
 
 // "540 (270)" and the like: the leading number of a text that holds "(".
@@ -322,7 +342,8 @@ struct ChannelTask {
 // The channels derived from the position, the speed source, the g forces and
 // the steering, in this order.
 std::vector<ChannelTask> derived_channels(
-    const std::vector<LmuTickChannel>& placed, const GpsPoints& points, const LmuTickChannel& speed,
+    const std::vector<LmuTickChannel>& placed, const GpsPoints& points,
+    const PointGeometry& geometry, const LmuTickChannel& speed,
     const std::unordered_map<std::string, std::string>& metadata, std::size_t n) {
     std::vector<ChannelTask> tasks;
     tasks.push_back({"latitude", CanonicalUnit::Angle, [&points, n] {
@@ -341,11 +362,9 @@ std::vector<ChannelTask> derived_channels(
                      }});
     tasks.push_back({"speed", CanonicalUnit::Speed, [&speed] { return canonical_values(speed); }});
     tasks.push_back({"heading", CanonicalUnit::Angle,
-                     [&points, n] { return at_points(points, point_headings(points), n); }});
-    tasks.push_back({"distance", CanonicalUnit::Distance, [&points, n] {
-                         return at_points(points, cumulative_haversine_distance(points.positions),
-                                          n);
-                     }});
+                     [&points, &geometry, n] { return at_points(points, geometry.headings, n); }});
+    tasks.push_back({"distance", CanonicalUnit::Distance,
+                     [&points, &geometry, n] { return at_points(points, geometry.distances, n); }});
     if (const LmuTickChannel* source = find_channel(placed, "G Force Lat")) {
         tasks.push_back({"longitudinal_g", CanonicalUnit::Acceleration,
                          [source] { return canonical_values(*source, -1.0); }});
@@ -469,7 +488,9 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
         return std::unexpected(LmuError::missing_channel("Ground Speed"));
     }
 
-    std::vector<ChannelTask> tasks = derived_channels(placed, points, *speed, metadata, n);
+    const PointGeometry geometry = point_geometry(points);
+    std::vector<ChannelTask> tasks =
+        derived_channels(placed, points, geometry, *speed, metadata, n);
     add_kept_channels(placed, tasks);
     // Every column is made on its own, side by side: each is megabytes of
     // fresh memory.
