@@ -229,6 +229,9 @@ class InputState {
 
     // Keeps the line index in step with the text; the editing steps call it themselves.
     void reindex_lines();
+    // After `replaced` (bytes before the edit) became `inserted_bytes` of new text: only the
+    // lines of the edit are searched for line ends, the later ones shifted.
+    void reindex_lines_after(ByteRange replaced, std::size_t inserted_bytes);
 
   private:
     // Returns the edit in the byte and row/column terms the syntax tree takes.
