@@ -70,7 +70,8 @@ InputState InputState::code_editor(std::string language) && {
     mode = InputMode{.kind = InputModeKind::code_editor,
                      .multi_line = true,
                      .line_numbers = true,
-                     .language = std::move(language)};
+                     .language = std::move(language),
+                     .tab_size = TabSize{}};
     highlighting = std::make_shared<CodeHighlighting>(mode.language);
     highlighting->reset(text);
     return std::move(*this);
