@@ -16,6 +16,7 @@
 #include "kelvanor-desk/traces/axis_scale.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "kelvanor-desk/traces/lap_series.hpp"
+#include "traces/alpha_mask.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -41,15 +42,6 @@ struct RowGeometry {
     float scale_factor = 1.0f;
     float rem = 14.0f;
     float trace_width = 1.0f;  // design pixels at rem 14
-};
-
-struct AlphaMask {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> alpha;
-    // The rows that hold coverage, so compositing skips the empty rest.
-    int first_row = 0;
-    int end_row = 0;
 };
 
 // The masks of one layer and what they were drawn for.
