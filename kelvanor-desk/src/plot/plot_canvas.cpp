@@ -79,6 +79,15 @@ std::uint64_t PlotCanvas::rasterised_layers() const {
     return total;
 }
 
+traces::RasterTimings PlotCanvas::raster_timings() const {
+    traces::RasterTimings total;
+    for (const traces::TraceRowRaster& raster : rasters_) {
+        total.masks_ms += raster.last_timings().masks_ms;
+        total.composite_ms += raster.last_timings().composite_ms;
+    }
+    return total;
+}
+
 axis::AxisScale PlotCanvas::x_scale(kui::Bounds inner) const {
     const PlotCursorSnapshot& cursor = frame_->cursor;
     return {.domain_start = cursor.x_range[0],

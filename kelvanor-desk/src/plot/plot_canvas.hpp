@@ -54,6 +54,7 @@ class PlotCanvas final : public PlotPaintTarget {
     // Where the traces were drawn in the last paint, in window pixels.
     kui::Bounds inner_bounds() const { return inner_; }
     std::uint64_t rasterised_layers() const;
+    traces::RasterTimings raster_timings() const;
 
     void set_inner_bounds(kui::Bounds inner) override { inner_ = inner; }
     std::uint16_t hovered_axis() const override { return no_hovered_axis; }

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/traces/axis_scale.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk/traces/raster_timings.hpp"
 #include "traces/alpha_mask.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/scene.hpp"
@@ -61,12 +62,6 @@ struct LayerMasks {
     float window_origin_px = 0.0f;  // where the window's left edge lay on the row when drawn
     AlphaMask stroke;
     AlphaMask fill;
-};
-
-// Where the last render's time went, wall clock.
-struct RasterTimings {
-    double masks_ms = 0.0;      // decimating and drawing the layers that changed
-    double composite_ms = 0.0;  // clearing the row and tinting the masks into it
 };
 
 // Point budget of one lap series: one point per device pixel, 2 to 8192, halved in compact mode.
