@@ -285,20 +285,58 @@ void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
     };
     // Layers are drawn on the raster pool and this thread together.
     RasterPool::shared().run(jobs.size(), [&](std::size_t k) { run(jobs[k]); });
-    for (Job& job : jobs)
+    for (Job& job : jobs) {
+        job.result.serial = ++serial_;
         layers_.insert_or_assign(job.layer->layer_id, std::move(job.result));
+    }
     rasterised_ += jobs.size();
+}
+
+// A row image nobody else holds, to composite into: the window keeps the last frame's image
+// until it paints the next, so two buffers take turns instead of fresh memory every frame.
+kui::ImageData& TraceRowRaster::free_image(const RowGeometry& geometry) {
+    auto slot = std::find_if(images_.begin(), images_.end(),
+                             [](const auto& image) { return !image || image.use_count() == 1; });
+    if (slot == images_.end())
+        slot = images_.begin();  // both still held: the first is replaced
+    if (!*slot || slot->use_count() > 1)
+        *slot = std::make_shared<kui::ImageData>();
+    row_ = *slot;
+    row_->width = geometry.width_px;
+    row_->height = geometry.height_px;
+    row_->rgba.resize(static_cast<std::size_t>(row_->width) * row_->height *
+                      4);  // cleared by bands
+    return *row_;
+}
+
+std::vector<PlacedMask> TraceRowRaster::place_masks(std::span<const TraceLayerInput> drawn,
+                                                    const RowGeometry& geometry,
+                                                    std::vector<CompositeEntry>& key) const {
+    std::vector<PlacedMask> placed;
+    key.clear();
+    for (const TraceLayerInput& layer : drawn) {
+        const LayerMasks& masks = layers_.at(layer.layer_id);
+        // Where the window's left edge lies on the row now.
+        const AxisScale x_row = device_scale(layer.x, geometry.scale_factor);
+        float origin = x_row.to_screen(layer.x.inverted ? masks.window_end : masks.window_start);
+        if (!std::isfinite(origin))
+            origin = masks.window_origin_px;
+        const int offset = static_cast<int>(std::lround(origin));
+        if (masks.with_fill) {
+            const float fill_alpha = static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0));
+            placed.push_back({&masks.fill, offset, tint_of(layer.colour.with_alpha(fill_alpha))});
+            key.push_back({masks.serial, true, offset, placed.back().tint.full});
+        }
+        if (layer.style != LineStyle::Invisible) {
+            placed.push_back({&masks.stroke, offset, tint_of(layer.colour)});
+            key.push_back({masks.serial, false, offset, placed.back().tint.full});
+        }
+    }
+    return placed;
 }
 
 std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     std::span<const TraceLayerInput> layers, const RowGeometry& geometry) {
-    // The last row image is drawn over again unless someone still holds it.
-    if (!row_ || row_.use_count() > 1)
-        row_ = std::make_shared<kui::ImageData>();
-    kui::ImageData* row = row_.get();
-    row->width = geometry.width_px;
-    row->height = geometry.height_px;
-    row->rgba.resize(static_cast<std::size_t>(row->width) * row->height * 4);  // cleared by bands
     used_.clear();
     std::vector<TraceLayerInput> drawn;
     for (const TraceLayerInput& layer : layers) {
@@ -312,23 +350,15 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     const auto start = std::chrono::steady_clock::now();
     update_masks(drawn, geometry);
     const auto masks_done = std::chrono::steady_clock::now();
-    std::vector<PlacedMask> placed;
-    for (const TraceLayerInput& layer : drawn) {
-        const LayerMasks& masks = layers_.at(layer.layer_id);
-        // Where the window's left edge lies on the row now.
-        const AxisScale x_row = device_scale(layer.x, geometry.scale_factor);
-        float origin = x_row.to_screen(layer.x.inverted ? masks.window_end : masks.window_start);
-        if (!std::isfinite(origin))
-            origin = masks.window_origin_px;
-        const int offset = static_cast<int>(std::lround(origin));
-        if (masks.with_fill) {
-            const float fill_alpha = static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0));
-            placed.push_back({&masks.fill, offset, tint_of(layer.colour.with_alpha(fill_alpha))});
-        }
-        if (layer.style != LineStyle::Invisible)
-            placed.push_back({&masks.stroke, offset, tint_of(layer.colour)});
+    std::vector<CompositeEntry> key;
+    const std::vector<PlacedMask> placed = place_masks(drawn, geometry, key);
+    // The same masks at the same places in the same colours: the last image stands as it is.
+    const bool unchanged = row_ && row_->width == geometry.width_px &&
+                           row_->height == geometry.height_px && key == composited_;
+    if (!unchanged) {
+        composite_all(free_image(geometry), placed);
+        composited_ = std::move(key);
     }
-    composite_all(*row, placed);
     timings_.masks_ms = milliseconds(masks_done - start);
     timings_.composite_ms = milliseconds(std::chrono::steady_clock::now() - masks_done);
     return row_;
