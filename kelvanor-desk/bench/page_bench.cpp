@@ -1,8 +1,8 @@
 // A page of eight plot rows x four laps x 216,000 samples in a 1,920 x 1,200 window: a cursor
 // move (the rows' rasters stay cached) at most 4 ms, and a full re-raster (a zoom: every layer
-// of every row decimated and drawn again) at most 16 ms. Each is printed with its parts: the
-// rows' layers (decimated and drawn on the raster pool beside the UI thread), their composite
-// (on the pool in bands), and the rest of the frame on the UI thread (layout, values, paint).
+// of every row decimated and drawn again) at most 16 ms. Each is printed with its parts: the CPU
+// time of the UI thread and of all threads, and the rows' layers (decimated and drawn) and
+// composite, which run on the raster pool side by side from the frame's prepaint on.
 
 #include <benchmark/benchmark.h>
 
@@ -51,22 +51,25 @@ void PageFullRaster(benchmark::State& state) {
 }
 BENCHMARK(PageFullRaster)->Unit(benchmark::kMillisecond);
 
+void print_parts(const char* name, const FrameParts& f, const char* target) {
+    std::printf("%s: %.3f ms (target %s)\n", name, f.per_frame(f.frame_ms), target);
+    std::printf(
+        "  parts: UI thread CPU %.3f ms (it also runs raster tasks while it waits), CPU of "
+        "all threads %.3f ms\n",
+        f.per_frame(f.ui_cpu_ms), f.per_frame(f.process_cpu_ms));
+    if (f.masks_ms > 0.0)
+        std::printf(
+            "  rows on the raster pool, side by side: layers %.3f ms and composite %.3f "
+            "ms added up over the rows\n",
+            f.per_frame(f.masks_ms), f.per_frame(f.composite_ms));
+}
+
 void print_figures() {
-    const FrameParts& c = g_cursor;
-    const FrameParts& r = g_raster;
     std::printf("\npage of %zu rows x %zu laps x %llu samples, %llu points in the lap series\n",
                 plot_rows, drawn_laps, static_cast<unsigned long long>(kSamples),
                 static_cast<unsigned long long>(g_points));
-    std::printf("cursor move: %.3f ms (target at most 4 ms), all on the UI thread\n",
-                c.per_frame(c.frame_ms));
-    const double frame = r.per_frame(r.frame_ms);
-    const double masks = r.per_frame(r.masks_ms);
-    const double composite = r.per_frame(r.composite_ms);
-    std::printf("full re-raster: %.3f ms (target at most 16 ms)\n", frame);
-    std::printf(
-        "  parts: layers on the raster pool %.3f ms, composite on the pool %.3f ms, the rest of "
-        "the frame on the UI thread %.3f ms\n",
-        masks, composite, frame - masks - composite);
+    print_parts("cursor move", g_cursor, "at most 4 ms");
+    print_parts("full re-raster", g_raster, "at most 16 ms");
 }
 
 }  // namespace

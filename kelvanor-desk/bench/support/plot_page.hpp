@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -143,28 +144,49 @@ struct PlotPage {
     }
 };
 
-// Milliseconds per frame and the parts of it, averaged over a benchmark's iterations.
+// Milliseconds per frame and the parts of it, added up over a benchmark's iterations.
 struct FrameParts {
     double frame_ms = 0.0;
-    double masks_ms = 0.0;      // layers decimated and drawn, on the raster pool and the UI thread
-    double composite_ms = 0.0;  // rows composited from their masks, on the pool in bands
+    double ui_cpu_ms = 0.0;       // CPU time of the UI thread, which also helps the pool
+    double process_cpu_ms = 0.0;  // CPU time of every thread
+    double masks_ms = 0.0;        // the rows' layers decimated and drawn, added up over rows
+    double composite_ms = 0.0;    // the rows composited from their masks, added up over rows
     std::uint64_t frames = 0;
 
-    void add(double frame, const traces::RasterTimings& raster) {
-        frame_ms += frame;
-        masks_ms += raster.masks_ms;
-        composite_ms += raster.composite_ms;
-        ++frames;
-    }
     double per_frame(double total) const {
-        return frames ? total / static_cast<double>(frames) : 0;
+        return frames ? total / static_cast<double>(frames) : 0.0;
     }
 };
 
-inline double elapsed_ms(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
-        .count();
+inline double cpu_ms(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+// Times one frame, from the change to the drawn window.
+class FrameClock {
+  public:
+    FrameClock()
+        : wall_(std::chrono::steady_clock::now()),
+          ui_(cpu_ms(CLOCK_THREAD_CPUTIME_ID)),
+          process_(cpu_ms(CLOCK_PROCESS_CPUTIME_ID)) {}
+    void add_to(FrameParts& parts, const traces::RasterTimings& raster) const {
+        parts.frame_ms +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_)
+                .count();
+        parts.ui_cpu_ms += cpu_ms(CLOCK_THREAD_CPUTIME_ID) - ui_;
+        parts.process_cpu_ms += cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_;
+        parts.masks_ms += raster.masks_ms;
+        parts.composite_ms += raster.composite_ms;
+        ++parts.frames;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point wall_;
+    double ui_;
+    double process_;
+};
 
 // Moves the cursor across the page once per iteration; the rows' rasters must stay cached.
 inline FrameParts move_cursor(PlotPage& page, benchmark::State& state) {
@@ -173,12 +195,12 @@ inline FrameParts move_cursor(PlotPage& page, benchmark::State& state) {
     const std::uint64_t drawn = page.rasterised();
     std::size_t step = 0;
     for (auto _ : state) {
-        const auto frame = std::chrono::steady_clock::now();
+        const FrameClock frame;
         const double x = start + (end - start) * static_cast<double>(step++ % 997) / 997.0;
         page.app.update(page.app.global<CursorEntity>().entity,
                         [&](CursorState& c, CursorContext& cx) { set_value(c, cx, x, 0); });
         page.test_app.draw(page.handle);
-        parts.add(elapsed_ms(frame), {});
+        frame.add_to(parts, {});
     }
     if (page.rasterised() != drawn)
         state.SkipWithError("a cursor move rasterised traces again");
@@ -191,14 +213,14 @@ inline FrameParts zoom(PlotPage& page, benchmark::State& state) {
     const auto [start, end] = page.extent();
     std::size_t step = 0;
     for (auto _ : state) {
-        const auto frame = std::chrono::steady_clock::now();
+        const FrameClock frame;
         const double span = (end - start) * (0.5 + 0.25 * static_cast<double>(step++ % 2));
         page.app.update(page.app.global<CursorEntity>().entity,
                         [&](CursorState& c, CursorContext& cx) {
                             set_visible(c, cx, AxisRange{start, start + span});
                         });
         page.test_app.draw(page.handle);
-        parts.add(elapsed_ms(frame), page.raster_timings());
+        frame.add_to(parts, page.raster_timings());
     }
     return parts;
 }
