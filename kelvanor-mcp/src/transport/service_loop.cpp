@@ -66,9 +66,11 @@ void ServiceLoop::hand_over(McpMessage message, bool over_capacity) {
 }
 
 void ServiceLoop::incoming(McpMessage message, bool over_capacity) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (running_) {
         input_.push_back(Incoming{std::move(message), over_capacity});
+        // Woken after the unlock, the loop finds the lock free at once.
+        lock.unlock();
         changed_.notify_all();
     }
 }
@@ -248,7 +250,7 @@ void ServiceLoop::handle_request(McpMessage request, bool over_capacity) {
         }
         std::lock_guard lock(self->mutex_);
         --self->request_tasks_;
-        self->changed_.notify_all();
+        self->wake_drain_locked();
     });
 }
 
@@ -276,7 +278,15 @@ void ServiceLoop::answer_request(McpMessage answer) {
     }
     lock.lock();
     --response_sends_;
-    changed_.notify_all();
+    wake_drain_locked();
+}
+
+// Only the winding down waits for running tasks: while the loop runs, waking
+// it for them would cost a thread switch per answer for nothing.
+void ServiceLoop::wake_drain_locked() {
+    if (!running_) {
+        changed_.notify_all();
+    }
 }
 
 void ServiceLoop::handle_notification(McpMessage notification) {

@@ -77,6 +77,7 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     void start_server_send(ServerMessage message, bool is_request);
     std::optional<McpMessage> take_answer_to_write(McpMessage answer);
     void drain(std::chrono::steady_clock::time_point deadline);
+    void wake_drain_locked();
 
     std::shared_ptr<BoundedTransport> transport_;
     std::shared_ptr<RequestHandler> handler_;
