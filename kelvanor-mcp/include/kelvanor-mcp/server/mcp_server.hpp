@@ -13,6 +13,7 @@
 
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-mcp/server/kept_connections.hpp"
+#include "kelvanor-mcp/server/published_reads.hpp"
 #include "kelvanor-mcp/server/tool_list_cache.hpp"
 #include "kelvanor-mcp/transport/cancel_signal.hpp"
 
@@ -59,6 +60,7 @@ struct McpServer {
     std::optional<std::chrono::steady_clock::time_point> last_failed_start;
     ToolListCache tool_list_cache;
     KeptConnections connections;
+    PublishedReads published_reads;
 };
 
 }  // namespace kelvanor::mcp
