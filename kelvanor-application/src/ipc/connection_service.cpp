@@ -140,7 +140,15 @@ Task<bool> answer_request(IpcStream& stream, std::shared_ptr<ApplicationServiceC
     }
     const Uuid id = request.id;
     const Uuid client = request.client;
-    auto raced = co_await race_handler_against_client(stream, service, std::move(request));
+    std::optional<Outcome> raced;
+    if (is_published_read(*service, request)) {
+        // Answered on this task without a wait the client could cut short;
+        // a client that spoke meanwhile is still found before the writing.
+        Outcome outcome = co_await handle_application_request(*service, std::move(request));
+        raced.emplace(std::move(outcome));
+    } else {
+        raced = co_await race_handler_against_client(stream, service, std::move(request));
+    }
     if (!raced) {
         co_return false;  // the client lost interest; the handler's work is dropped
     }
