@@ -134,10 +134,13 @@ ApplicationError too_many_requests() {
                                          application::ipc_retry_after_ms);
 }
 
-Json render_tool_result(const Outcome& answer) {
+Json render_tool_result(Outcome answer) {
     Json structured;
-    if (answer) {
-        structured = answer->is_object() ? *answer : Json{{"data", *answer}};
+    if (answer && answer->is_object()) {
+        structured = std::move(*answer);
+    } else if (answer) {
+        structured = Json::object();
+        structured["data"] = std::move(*answer);
     } else {
         structured = application::to_json(answer.error());
     }
@@ -145,7 +148,8 @@ Json render_tool_result(const Outcome& answer) {
     text["type"] = "text";
     text["text"] = telemetry::json::write_json(structured);
     Json result = Json::object();
-    result["content"] = Json::array({std::move(text)});
+    result["content"] = Json::array();
+    result["content"].push_back(std::move(text));  // an initializer list would copy the text
     result["structuredContent"] = std::move(structured);
     result["isError"] = !answer.has_value();
     return result;
@@ -178,7 +182,7 @@ std::optional<HandlerAnswer> call_published_read_at_once(McpServer& server, cons
     }
     // Nothing published asks for consent; an answer that does is shown as it
     // is rather than waiting here on the client, whose reply this thread reads.
-    return HandlerAnswer(render_tool_result(*answer));
+    return HandlerAnswer(render_tool_result(std::move(*answer)));
 }
 
 HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context) {
@@ -204,7 +208,7 @@ HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const Request
             return std::nullopt;
         }
     }
-    return render_tool_result(answer);
+    return render_tool_result(std::move(answer));
 }
 
 }  // namespace kelvanor::mcp

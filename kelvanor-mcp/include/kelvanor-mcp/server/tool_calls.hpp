@@ -10,7 +10,7 @@ inline constexpr std::chrono::seconds elicitation_timeout{110};
 // A value or an error as an MCP tool result: the structured content (an
 // object as it is, any other value as {"data": value}, an error as its JSON),
 // its compact JSON text as the one content item, and `isError`.
-Json render_tool_result(const Outcome& answer);
+Json render_tool_result(Outcome answer);
 
 // The busy result of a call refused for want of a permit.
 ApplicationError too_many_requests();
