@@ -10,6 +10,7 @@
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/features/library_folders.hpp"
+#include "kelvanor-application/features/navigation_feature.hpp"
 #include "kelvanor-application/features/pages_feature.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
@@ -64,6 +65,7 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<root::PlotsFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
+    handlers.push_back(std::make_shared<application::NavigationFeature>());
     for (auto& settings : application::make_settings_features()) {
         handlers.push_back(std::move(settings));
     }
