@@ -61,6 +61,19 @@ void place_column(LmuTickChannel& channel, std::vector<T>& out, const T* values,
     }
 }
 
+// The spacing of ticks that run 0, step, 2 step, ... without a gap; 0 when
+// they do not. No gap is narrower than the narrowest, so the last tick tells.
+std::uint64_t even_step(const std::vector<std::uint64_t>& ticks) {
+    if (ticks.size() < 2 || ticks.front() != 0) {
+        return 0;
+    }
+    std::uint64_t step = ticks[1] - ticks[0];
+    for (std::size_t k = 2; k < ticks.size(); ++k) {
+        step = std::min(step, ticks[k] - ticks[k - 1]);
+    }
+    return ticks.back() == step * (ticks.size() - 1) ? step : 0;
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> build_lmu_ticks(
@@ -151,7 +164,9 @@ LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
     for (auto& entry : positions_) {
         entries.push_back(&entry);
     }
-    // Each rate walks the whole tick base once: the rates side by side.
+    // Ticks evenly spaced from 0 give a row's position by division; others
+    // are walked, each rate once over the whole tick base, the rates side by side.
+    const std::uint64_t step = even_step(ticks);
     run_parallel(entries.size(), [&](std::size_t e) {
         auto [frequency, rows] = entries[e]->first;
         const LmuSampled sampled{lmu_stride(frequency), frequency};
@@ -160,6 +175,10 @@ LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
         std::size_t cursor = 0;
         for (std::uint64_t i = 0; i < rows; ++i) {
             const std::uint64_t tick = sampled.tick_of_row(i);
+            if (step != 0) {
+                positions[i] = tick / step;
+                continue;
+            }
             while (ticks[cursor] < tick) {
                 ++cursor;
             }
