@@ -1,8 +1,12 @@
 #include "lmu_tick_base.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "duckdb_session.hpp"
@@ -58,6 +62,20 @@ void place_column(LmuTickChannel& channel, std::vector<T>& out, const T* values,
         const bool present = row_present(values[r], validity, r);
         out[positions[r]] = present ? values[r] : T{};
         mark(channel, positions[r], present);
+    }
+}
+
+// Backs the whole pages of a fresh column with memory in one call, which
+// costs less than taking each page's first write as a fault. The contents are
+// left as they are; where the kernel cannot do it, the pages come on first
+// write as usual.
+void prefault(const void* data, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + bytes) / page * page;
+    if (end > first) {
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
     }
 }
 
@@ -132,7 +150,13 @@ LmuTickChannel LmuTickChannel::for_ticks(const LmuChannel& source, std::size_t t
     channel.unit = source.unit;
     channel.is_float = source.is_float;
     // Reserved, not filled: the values are written once, in tick order.
-    (source.is_float ? channel.floats.reserve(ticks) : channel.integers.reserve(ticks));
+    if (source.is_float) {
+        channel.floats.reserve(ticks);
+        prefault(channel.floats.data(), ticks * sizeof(double));
+    } else {
+        channel.integers.reserve(ticks);
+        prefault(channel.integers.data(), ticks * sizeof(std::int64_t));
+    }
     channel.words.assign((ticks + 63) / 64, 0);
     return channel;
 }
