@@ -69,6 +69,28 @@ const std::vector<RecordCase>& definition_cases() {
     return cases;
 }
 
+const std::vector<RecordCase>& control_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"name":"gain","kind":"number","default":1})",
+            R"({"name":"gain","description":null,"kind":"number","default":1.0,"min":null,"max":null,"canonical_unit":null})"),
+        reads(
+            R"({"name":"s","kind":"channel","optional":false,"choices":[{"binding":{"recorded":{"system":"ibt","n":1,"x":1.0}},"label":"Speed"}],"choices_truncated":true})",
+            R"({"name":"s","description":null,"kind":"channel","unit":null,"optional":false,"automatic":null,"choices":[{"binding":{"recorded":{"system":"ibt","n":1,"x":1.0}},"label":"Speed"}],"choices_truncated":true})"),
+        fails(R"({"name":"s","kind":"channel","optional":false,"choices":[]})",
+              "missing field `choices_truncated`"),
+        fails(R"({"name":"s","kind":"Channel"})",
+              "unknown variant `Channel`, expected `number` or `channel`"),
+        fails(R"(["s"])", "invalid type: sequence, expected struct InputControl"),
+    };
+    return cases;
+}
+
+TEST(ScriptMetaRecords, PreviewInputsKeepTheirChoicesBindingsAsRead) {
+    expect_record_cases<InputControlKind>(control_cases());
+    expect_schema_verdicts({probe<InputControlKind>(control_cases())});
+}
+
 TEST(ScriptMetaRecords, DeclaredInputsHoldTheirKindsKeysBesideTheirOwn) {
     expect_record_cases<ScriptInputDeclKind>(input_cases());
 }
