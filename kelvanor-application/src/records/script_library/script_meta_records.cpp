@@ -1,5 +1,7 @@
 #include "kelvanor-application/records/script_library/script_meta_records.hpp"
 
+#include <cstdint>
+
 namespace kelvanor::application::records::script_library {
 
 using application::field;
@@ -36,6 +38,24 @@ const RecordSpec<DeclHead>& control_head_spec() {
     return spec;
 }
 
+// The kind is read from the held-back keys, where its tag may also be the
+// variant's index: the object with an index tag spelled as its name.
+template <typename KindEnum>
+std::expected<std::optional<Json>, std::string> with_named_tag(const Json& value) {
+    const auto tag = value.find("kind");
+    if (tag == value.end() || !tag->is_number_integer()) {
+        return std::nullopt;
+    }
+    const auto& names = KindEnum::spec().names;
+    if (tag->is_number_unsigned() && tag->template get<std::uint64_t>() < names.size()) {
+        Json named = value;
+        named["kind"] = std::string(names[tag->template get<std::size_t>()]);
+        return named;
+    }
+    return std::unexpected("invalid value: integer `" + tag->dump() +
+                           "`, expected variant index 0 <= i < " + std::to_string(names.size()));
+}
+
 // Reads the head keys and the tagged kind from one object.
 template <typename KindEnum, typename Item>
 ReadResult read_flattened(const Json& value, const RecordSpec<DeclHead>& head_spec, Item& out,
@@ -48,7 +68,12 @@ ReadResult read_flattened(const Json& value, const RecordSpec<DeclHead>& head_sp
     if (auto read = read_declared(FieldSource{value}, head_spec, head, context); !read) {
         return read;
     }
-    if (auto read = TaggedEnum<KindEnum>::read(value, out.kind, context); !read) {
+    const auto named = with_named_tag<KindEnum>(value);
+    if (!named) {
+        return std::unexpected(named.error());
+    }
+    const Json& tagged = named->has_value() ? **named : value;
+    if (auto read = TaggedEnum<KindEnum>::read(tagged, out.kind, context); !read) {
         return read;
     }
     out.name = std::move(head.name);
