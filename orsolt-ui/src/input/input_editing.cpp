@@ -83,7 +83,7 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
     // commit was recorded, so composition and commit undo together.
     marked_range.reset();
     history.group_with_previous = false;
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     scroll_to(cursor(), ScrollStep::wrapped, cx);
     (void)window;
     cx.emit(InputEvent{.kind = InputEvent::Kind::change});
@@ -219,7 +219,7 @@ void InputState::on_delete(kui::Window& window, kui::Context<InputState>& cx) {
     if (selected_range.empty())
         select_to(next_boundary(cursor()), cx);
     replace_text_in_range(std::nullopt, "", window, cx);
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     cx.notify();
 }
 
@@ -227,7 +227,7 @@ void InputState::on_backspace(kui::Window& window, kui::Context<InputState>& cx)
     if (selected_range.empty())
         select_to(previous_boundary(cursor()), cx);
     replace_text_in_range(std::nullopt, "", window, cx);
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     cx.notify();
 }
 
@@ -239,7 +239,7 @@ void InputState::on_delete_to_previous_word_start(kui::Window& window,
     } else {
         replace_text_in_range(std::nullopt, "", window, cx);
     }
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     cx.notify();
 }
 
@@ -250,7 +250,7 @@ void InputState::on_delete_to_next_word_end(kui::Window& window, kui::Context<In
     } else {
         replace_text_in_range(std::nullopt, "", window, cx);
     }
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     cx.notify();
 }
 

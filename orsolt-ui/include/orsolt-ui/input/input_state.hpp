@@ -15,6 +15,7 @@
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/text_system.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,20 +70,28 @@ struct InputMode {
 // How a scroll towards an offset moves: pointer placement uses `wrapped`.
 enum class ScrollStep : std::uint8_t { backward = 0, forward = 1, wrapped = 2 };
 
-// The caret's blink: shown in its shown phase or while paused after a move or an edit.
+// The caret's blink. Started when the input gains focus, it flips the caret every 500 ms;
+// every edit and caret move pauses it with the caret shown, and 300 ms after the last pause it
+// blinks on, hiding the caret first. Each timed step carries the epoch it was scheduled for and
+// only forces the caret visible once the epoch has moved on (a later start, stop or pause).
 struct BlinkCursor {
-    bool visible = true;
+    static constexpr std::chrono::milliseconds blink_interval{500};
+    static constexpr std::chrono::milliseconds pause_delay{300};
+
+    bool visible = false;
     bool paused = false;
-    bool blinking = true;
-    void pause() {
-        visible = true;
-        paused = true;
-    }
-    void stop() {
-        blinking = false;
-        paused = false;
-    }
+    std::size_t epoch = 0;
+    std::optional<std::uint64_t> timer;  // the pending step
+
     bool caret_shown() const { return visible || paused; }
+    void start(kui::Context<InputState>& cx);
+    void stop(kui::Context<InputState>& cx);
+    void pause(kui::Context<InputState>& cx);
+    void blink(std::size_t for_epoch, kui::Context<InputState>& cx);
+
+  private:
+    void schedule(std::chrono::milliseconds delay, std::size_t for_epoch, bool resume,
+                  kui::Context<InputState>& cx);
 };
 
 // A fixed step, or a function of (current value, increment) giving the step.
