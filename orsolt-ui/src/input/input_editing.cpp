@@ -73,11 +73,19 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
         if (!input_mask.accepts(candidate))
             return false;
     }
+    if (highlighting)
+        folds.edit(text, target, inserted);
     const SyntaxEdit edit = replace_bytes(target, inserted, cx.app());
     if (highlighting) {
         highlighting->edited(edit, text, cx.app(), [weak = cx.weak_entity(), &app = cx.app()] {
-            (void)app.update(weak, [](InputState&, kui::Context<InputState>& c) { c.notify(); });
+            (void)app.update(weak, [](InputState& s, kui::Context<InputState>& c) {
+                s.refresh_foldable();
+                c.notify();
+            });
         });
+        const SyntaxHighlighter& h = highlighting->highlighter();
+        if (h.parse_complete())
+            folds.update_foldable(h.tree(), edit.start_byte, edit.new_end_byte, text);
     }
     // A commit through this step ends the composition: the flag set for it is cleared after the
     // commit was recorded, so composition and commit undo together.

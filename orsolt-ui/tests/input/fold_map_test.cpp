@@ -1,7 +1,9 @@
 // The fold map over unwrapped lines: which rows a fold hides, nested folds, folds past the last
-// line, and folds meeting edits.
+// line, folds meeting edits, and a code editor keeping its folds with its tree.
 
 #include "orsolt-ui/input/fold_map.hpp"
+
+#include "input/input_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,31 @@ TEST(FoldMap, EditsUnfoldWhatTheyTouchAndMoveWhatLiesBelow) {
         EXPECT_EQ(folds.folded(), c.folded);
         EXPECT_TRUE(folds.dirty());
     }
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+TEST(FoldMap, ACodeEditorTakesItsFoldsFromItsTreeAndKeepsThemThroughEdits) {
+    testing::InputWindow w;
+    w.open([](InputState s) {
+        return std::move(s).code_editor("lua").default_value(
+            "local x = 1\nfunction f()\n  return 1\nend\n");
+    });
+    EXPECT_EQ(w.s().folds.foldable(), (std::vector<FoldRange>{{1, 3}}));
+    w.update([](InputState& s, kui::Window& win, kui::Context<InputState>& cx) {
+        s.collapse_to(0, ScrollStep::wrapped, win, cx);
+        s.replace_text_in_range(std::nullopt, "\n\n", win, cx);
+    });
+    EXPECT_EQ(w.s().folds.foldable(), (std::vector<FoldRange>{{3, 5}}));
+    // A plain field keeps no folds.
+    testing::InputWindow field;
+    field.open(
+        [](InputState s) { return std::move(s).multi_line(3, 3, 6).default_value("a\nb\nc\nd"); });
+    EXPECT_TRUE(field.s().folds.foldable().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/highlighter/code_highlighting.hpp"
 #include "orsolt-ui/history/edit_history.hpp"
+#include "orsolt-ui/input/fold_map.hpp"
 #include "orsolt-ui/input/input_mask.hpp"
 
 #include "ui-framework/context.hpp"
@@ -163,6 +164,8 @@ class InputState {
     kui::Size last_content_size;
     InputMode mode;
     EditHistory history;
+    // A code editor's folds; empty elsewhere.
+    FoldMap folds;
     std::optional<InputLayoutSummary> last_layout;
     // The context menu the input draws itself where the desktop shows none, and where.
     std::shared_ptr<const NativeContextMenu> drawn_menu;
@@ -250,6 +253,8 @@ class InputState {
     void on_drag_move(kui::Point position, kui::Context<InputState>& cx);
     void on_mouse_up(kui::Context<InputState>& cx);
 
+    // Takes the foldable ranges of a code editor's syntax tree once it describes the whole text.
+    void refresh_foldable();
     // Keeps the line index in step with the text; the editing steps call it themselves.
     void reindex_lines();
     // After `replaced` (bytes before the edit) became `inserted_bytes` of new text: only the
