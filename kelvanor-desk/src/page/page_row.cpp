@@ -12,6 +12,7 @@ std::function<void(kui::App&, PlotRowLayout)> plot_row_layout(kui::Entity<Teleme
         app.update(plot, [&](TelemetryPlot& view, kui::Context<TelemetryPlot>&) {
             view.set_height(layout.height_px);
             view.set_values_column(layout.values_width, std::move(layout.report_values_width));
+            view.set_row_actions(std::move(layout.actions));
         });
     };
 }

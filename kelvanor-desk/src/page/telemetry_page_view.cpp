@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -143,7 +144,43 @@ kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowRev
     return control;
 }
 
+// The row controls' actions of the plot row showing `plot`: expanding it to the whole main
+// area, or back.
+PlotRowActions row_actions(const PageHandle& page, kui::EntityId plot, bool expanded) {
+    return {.open_settings = {},
+            .remove = {},
+            .toggle_expanded =
+                [page, plot](kui::App& app) {
+                    update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                        p.selected_item =
+                            p.selected_item == plot ? std::nullopt : std::optional(plot);
+                        pcx.notify();
+                    });
+                },
+            .expanded = expanded,
+            .drag_source = {}};
+}
+
 }  // namespace
+
+void TelemetryPage::lay_out_expanded_plot(kui::Context<TelemetryPage>& cx) {
+    for (const PageRow& row : rows) {
+        if (row.kind != RowKind::Plot || row.view_id() != selected_item || !row.plot.lay_out)
+            continue;
+        const float height = reveal->page.height;
+        row.plot.lay_out(
+            cx.app(),
+            PlotRowLayout{.height_px = height > 0.0F ? std::optional(height) : std::nullopt,
+                          .values_width = row_axis_gutter(),
+                          .report_values_width = {},
+                          .actions = row_actions(cx.weak_entity(), row.view_id(), true)});
+        // No hover layer is drawn over an expanded plot: it draws its own controls.
+        if (auto plot = row.plot.view.downcast<TelemetryPlot>())
+            cx.app().update(*plot, [](TelemetryPlot& view, kui::Context<TelemetryPlot>&) {
+                view.set_overlay_hosted(false, true);
+            });
+    }
+}
 
 void TelemetryPage::lay_out_plot_rows(kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
@@ -160,11 +197,14 @@ void TelemetryPage::lay_out_plot_rows(kui::Context<TelemetryPage>& cx) {
             PlotRowLayout{
                 .height_px = main_height > 0.0F ? std::optional(share * main_height) : std::nullopt,
                 .values_width = gutter,
-                .report_values_width = [page, plot](float width, kui::App& app) {
-                    update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-                        p.report_axis_gutter(plot, width, pcx);
-                    });
-                }});
+                .report_values_width =
+                    [page, plot](float width, kui::App& app) {
+                        update_page(page, app,
+                                    [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                                        p.report_axis_gutter(plot, width, pcx);
+                                    });
+                    },
+                .actions = row_actions(page, plot, false)});
     }
 }
 
@@ -219,6 +259,7 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<Telem
     main.id("telemetry-page-main").relative_position().flex_grow().w_full().min_h(kui::px(0));
     main.child(bounds_probe(reveal, false));
     if (auto item = selected_item_view(cx.app())) {
+        lay_out_expanded_plot(cx);
         auto expanded = kui::div();
         expanded.id("expanded-telemetry-item").size_full().child(*item);
         main.child(std::move(expanded));
@@ -260,6 +301,9 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<Telem
         layer.child(std::move(spacer)).child(std::move(strip)).child(kui::div().flex_grow());
     }
     main.child(std::move(layer));
+    if (!hover_layer)
+        hover_layer = cx.app().new_entity_with(HoverLayer{.page = page});
+    main.child(*hover_layer);
     return kui::into_any(std::move(main));
 }
 

@@ -101,20 +101,29 @@ void blend_span(std::uint8_t* out, const std::uint8_t* coverage, int count, cons
 
 using BlendSpan = void (*)(std::uint8_t*, const std::uint8_t*, int, const Tint&);
 
+bool covers_row(const PlacedMask& placed, int y, int row_width) {
+    const AlphaMask& mask = *placed.mask;
+    return y >= mask.first_row && y < std::min(mask.end_row, mask.height) &&
+           std::max(0, placed.offset_x) < std::min(row_width, placed.offset_x + mask.width);
+}
+
 void composite_with(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
-                    BlendSpan blend) {
+                    ImageRows dirty, BlendSpan blend) {
     const std::size_t stride = static_cast<std::size_t>(row.width) * kChannels;
     for (int y = std::max(0, y_from); y < std::min(y_to, row.height); ++y) {
+        const bool covered = std::any_of(masks.begin(), masks.end(), [&](const PlacedMask& m) {
+            return covers_row(m, y, row.width);
+        });
+        if (!covered && (y < dirty.first || y >= dirty.end))
+            continue;
         std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * stride;
         std::memset(out, 0, stride);
         for (const PlacedMask& placed : masks) {
-            const AlphaMask& mask = *placed.mask;
-            if (y < mask.first_row || y >= std::min(mask.end_row, mask.height))
+            if (!covers_row(placed, y, row.width))
                 continue;
+            const AlphaMask& mask = *placed.mask;
             const int x_from = std::max(0, placed.offset_x);
             const int x_to = std::min(row.width, placed.offset_x + mask.width);
-            if (x_from >= x_to)
-                continue;
             const std::uint8_t* coverage = mask.alpha.data() +
                                            static_cast<std::size_t>(y) * mask.width +
                                            (x_from - placed.offset_x);
@@ -136,13 +145,27 @@ Tint tint_of(kui::Hsla colour) {
                      static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)}};
 }
 
-void composite_rows(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to) {
-    composite_with(row, masks, y_from, y_to, blend_span);
+ImageRows covered_rows(std::span<const PlacedMask> masks, int height) {
+    ImageRows rows{.first = height, .end = 0};
+    for (const PlacedMask& placed : masks) {
+        const int first = std::clamp(placed.mask->first_row, 0, height);
+        const int end = std::clamp(std::min(placed.mask->end_row, placed.mask->height), 0, height);
+        if (first < end) {
+            rows.first = std::min(rows.first, first);
+            rows.end = std::max(rows.end, end);
+        }
+    }
+    return rows.first < rows.end ? rows : ImageRows{.first = 0, .end = 0};
+}
+
+void composite_rows(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
+                    ImageRows dirty) {
+    composite_with(row, masks, y_from, y_to, dirty, blend_span);
 }
 
 void composite_rows_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from,
-                             int y_to) {
-    composite_with(row, masks, y_from, y_to, blend_span_portable);
+                             int y_to, ImageRows dirty) {
+    composite_with(row, masks, y_from, y_to, dirty, blend_span_portable);
 }
 
 }  // namespace kelvanor::desk::traces

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "traces/alpha_mask.hpp"
@@ -29,9 +30,20 @@ struct PlacedMask {
     Tint tint;
 };
 
-// Clears the image rows [y_from, y_to) and composites the masks into them in order.
-void composite_rows(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to);
+// The rows [first, end) of an image that may hold pixels; the others are known to be clear.
+struct ImageRows {
+    int first = 0;
+    int end = std::numeric_limits<int>::max();
+};
+
+// The rows some mask covers.
+ImageRows covered_rows(std::span<const PlacedMask> masks, int height);
+
+// Clears the image rows [y_from, y_to) and composites the masks into them in order. Rows that
+// no mask covers and that lie outside `dirty` are left as they are: clear already.
+void composite_rows(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
+                    ImageRows dirty = {});
 void composite_rows_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from,
-                             int y_to);
+                             int y_to, ImageRows dirty = {});
 
 }  // namespace kelvanor::desk::traces

@@ -22,6 +22,8 @@ constexpr double kFillThreshold = 0.03;
 constexpr float kRootRem = 14.0f;
 // Wide strokes are drawn in short runs: one long wide path is many times slower to stroke.
 constexpr std::size_t kWideRunPoints = 64;
+// A row is composited in at most this many bands side by side.
+constexpr unsigned kMostBands = 8;
 
 bool wants_fill(const TraceLayerInput& layer) {
     return layer.fill_opacity > kFillThreshold && layer.style != LineStyle::Points;
@@ -157,12 +159,12 @@ void draw_stroke(AlphaMask& mask, int mask_width, const TraceLayerInput& layer,
 }
 
 // Composites the layers in order, the row split into bands composited on worker threads.
-void composite_all(kui::ImageData& row, const std::vector<PlacedMask>& layers) {
-    constexpr int kBands = 4;
-    const int band = (row.height + kBands - 1) / kBands;
-    RasterPool::shared().run(kBands, [&](std::size_t k) {
+void composite_all(kui::ImageData& row, const std::vector<PlacedMask>& layers, ImageRows dirty) {
+    const int bands = static_cast<int>(std::min(RasterPool::shared().threads() + 1, kMostBands));
+    const int band = (row.height + bands - 1) / bands;
+    RasterPool::shared().run(static_cast<std::size_t>(bands), [&](std::size_t k) {
         const int first = static_cast<int>(k) * band;
-        composite_rows(row, layers, first, first + band);
+        composite_rows(row, layers, first, first + band, dirty);
     });
 }
 
@@ -294,19 +296,22 @@ void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
 
 // A row image nobody else holds, to composite into: the window keeps the last frame's image
 // until it paints the next, so two buffers take turns instead of fresh memory every frame.
-kui::ImageData& TraceRowRaster::free_image(const RowGeometry& geometry) {
-    auto slot = std::find_if(images_.begin(), images_.end(),
-                             [](const auto& image) { return !image || image.use_count() == 1; });
-    if (slot == images_.end())
-        slot = images_.begin();  // both still held: the first is replaced
-    if (!*slot || slot->use_count() > 1)
-        *slot = std::make_shared<kui::ImageData>();
-    row_ = *slot;
-    row_->width = geometry.width_px;
-    row_->height = geometry.height_px;
-    row_->rgba.resize(static_cast<std::size_t>(row_->width) * row_->height *
-                      4);  // cleared by bands
-    return *row_;
+// Each buffer remembers which of its rows may hold pixels, so clear rows stay untouched.
+std::size_t TraceRowRaster::free_image(const RowGeometry& geometry) {
+    auto free = [&](std::size_t k) { return !images_[k] || images_[k].use_count() == 1; };
+    const std::size_t slot = free(0) ? 0 : free(1) ? 1 : 0;  // both held: the first is replaced
+    auto& image = images_[slot];
+    if (!image || image.use_count() > 1) {
+        image = std::make_shared<kui::ImageData>();
+        image_rows_[slot] = {.first = 0, .end = 0};
+    }
+    if (image->width != geometry.width_px || image->height != geometry.height_px)
+        image_rows_[slot] = {};  // another size: its old pixels lie anywhere
+    image->width = geometry.width_px;
+    image->height = geometry.height_px;
+    image->rgba.resize(static_cast<std::size_t>(image->width) * image->height * 4);
+    row_ = image;
+    return slot;
 }
 
 std::vector<PlacedMask> TraceRowRaster::place_masks(std::span<const TraceLayerInput> drawn,
@@ -356,7 +361,9 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     const bool unchanged = row_ && row_->width == geometry.width_px &&
                            row_->height == geometry.height_px && key == composited_;
     if (!unchanged) {
-        composite_all(free_image(geometry), placed);
+        const std::size_t slot = free_image(geometry);
+        composite_all(*row_, placed, image_rows_[slot]);
+        image_rows_[slot] = covered_rows(placed, row_->height);
         composited_ = std::move(key);
     }
     timings_.masks_ms = milliseconds(masks_done - start);

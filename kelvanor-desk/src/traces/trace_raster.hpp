@@ -97,11 +97,12 @@ class TraceRowRaster {
     std::vector<PlacedMask> place_masks(std::span<const TraceLayerInput> drawn,
                                         const RowGeometry& geometry,
                                         std::vector<CompositeEntry>& key) const;
-    kui::ImageData& free_image(const RowGeometry& geometry);
+    std::size_t free_image(const RowGeometry& geometry);
 
     std::unordered_map<std::uint64_t, LayerMasks> layers_;
     std::shared_ptr<kui::ImageData> row_;  // the last image returned
     std::array<std::shared_ptr<kui::ImageData>, 2> images_;
+    std::array<ImageRows, 2> image_rows_;  // the rows of each image that may hold pixels
     std::vector<CompositeEntry> composited_;
     std::uint64_t serial_ = 0;
     std::vector<std::uint64_t> used_;

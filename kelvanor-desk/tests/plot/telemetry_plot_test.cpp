@@ -8,7 +8,6 @@
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk/plot/hover_layer.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
@@ -355,34 +354,17 @@ TEST_F(PlotOnRealLaps, TheBasicTelemetryPageDrawsTheSelectedLaps) {
                                          "basic_telemetry_page_amg.png"));
 }
 
-// The page with a hover layer over its area, as the main window lays them.
-struct LayeredPageHost {
-    kui::Entity<TelemetryPage> page;
-    kui::Entity<HoverLayer> layer;
-    kui::AnyElement render(kui::Window& window, kui::Context<LayeredPageHost>& cx) {
-        auto view = kui::div();
-        view.relative_position()
-            .size_full()
-            .bg(orsolt::ui::design::design_color("app"))
-            .child(page)
-            .child(layer);
-        orsolt::ui::Root::append_layers(view, window, cx.app());
-        return kui::into_any(std::move(view));
-    }
-};
-
-TEST_F(PlotOnRealLaps, TheHoverLayerDrawsEveryPlotsOverlayAndFlagsTheLastPlotRow) {
+TEST_F(PlotOnRealLaps, ThePagesHoverLayerDrawsEveryPlotsOverlayAndFlagsTheLastPlotRow) {
     orsolt::ui::init(app);
     register_page_actions(app);
     install_plot_rows(app);
     const auto page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
-    const auto layer = app.new_entity_with(HoverLayer{.page = page.downgrade()});
     kui::WindowOptions options;
     options.size = {1400, 900};
     const kui::WindowHandle page_window =
         *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-            return kui::to_any_view(orsolt::ui::Root::make(
-                kui::to_any_view(a.new_entity_with(LayeredPageHost{page, layer})), w, a));
+            return kui::to_any_view(
+                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(PageHost{page})), w, a));
         });
     std::vector<kui::Entity<TelemetryPlot>> plots;
     for (const PageRow& row : page.read(app).rows)
@@ -390,18 +372,35 @@ TEST_F(PlotOnRealLaps, TheHoverLayerDrawsEveryPlotsOverlayAndFlagsTheLastPlotRow
             plots.push_back(*plot);
     ASSERT_GE(plots.size(), 2u);
     EXPECT_FALSE(plots[0].read(app).overlay_hosted()) << "a plot draws its own overlay at first";
-    for (int frame = 0; frame < 3; ++frame) {
-        test_app.run_until_parked();
-        test_app.draw(page_window);
-    }
+    auto draw_frames = [&] {
+        for (int frame = 0; frame < 3; ++frame) {
+            test_app.run_until_parked();
+            test_app.draw(page_window);
+        }
+    };
+    draw_frames();
     for (std::size_t i = 0; i < plots.size(); ++i) {
         const TelemetryPlot& plot = plots[i].read(app);
         EXPECT_TRUE(plot.overlay_hosted()) << i;
         EXPECT_TRUE(plot.measured_bounds()) << i;
         EXPECT_EQ(plot.last_plot_row(), i + 1 == plots.size()) << i;
+        EXPECT_TRUE(plot.row_actions().toggle_expanded) << i;
+        EXPECT_FALSE(plot.row_actions().expanded) << i;
     }
     EXPECT_TRUE(testing::save_screenshot(test_app.window(page_window), app,
                                          "basic_telemetry_page_hover_layer.png"));
+
+    // Expanding a row shows it alone, drawing its own controls; minimising brings the rows back.
+    const auto expand = plots[1].read(app).row_actions().toggle_expanded;
+    expand(app);
+    draw_frames();
+    EXPECT_EQ(page.read(app).selected_item, plots[1].id());
+    EXPECT_TRUE(plots[1].read(app).row_actions().expanded);
+    EXPECT_FALSE(plots[1].read(app).overlay_hosted());
+    plots[1].read(app).row_actions().toggle_expanded(app);
+    draw_frames();
+    EXPECT_FALSE(page.read(app).selected_item);
+    EXPECT_TRUE(plots[1].read(app).overlay_hosted());
 }
 
 TEST(PlotRows, PagesBuildTheirPlotRowsAsPlotViewsOnceInstalled) {

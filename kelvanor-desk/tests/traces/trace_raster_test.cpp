@@ -140,5 +140,21 @@ TEST(TraceRaster, PointBudgetFollowsDevicePixels) {
     EXPECT_EQ(point_budget(1.0f, 1.0f, true), 2u);
 }
 
+// The two buffers a raster takes turns with keep no pixels of earlier frames, whichever rows
+// those covered, also while the window still holds the last image.
+TEST(TraceRaster, ReusedRowImagesEqualFreshOnes) {
+    const LapSeries series = ramp_series();
+    TraceRowRaster raster;
+    TraceLayerInput layer = layer_of(series, 0, 500);
+    std::shared_ptr<const kui::ImageData> held;
+    for (double top : {100.0, 400.0, 60.0, 1000.0, 100.0}) {
+        layer.y.domain_end = top;
+        held = raster.render({&layer, 1}, row);
+        TraceRowRaster fresh;
+        EXPECT_EQ(held->rgba, fresh.render({&layer, 1}, row)->rgba) << top;
+    }
+    EXPECT_EQ(raster.render({&layer, 1}, row), held) << "nothing changed: the same image";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::traces

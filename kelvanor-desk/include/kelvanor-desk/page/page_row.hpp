@@ -11,6 +11,7 @@
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "kelvanor-desk/plot/plot_row_overlay.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk {
@@ -29,6 +30,8 @@ struct PlotRowLayout {
     std::optional<float> height_px;
     float values_width = 0.0F;
     std::function<void(float, kui::App&)> report_values_width;
+    // What the row's controls do on this page.
+    PlotRowActions actions;
 };
 
 // The plot drawn in a plot row, as the page sees it. The view's entity id is the row's view id.

@@ -24,6 +24,7 @@
 #include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
+#include "kelvanor-desk/plot/hover_layer.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/subscription.hpp"
@@ -90,6 +91,8 @@ struct TelemetryPage {
     std::shared_ptr<AddRowReveal> reveal = std::make_shared<AddRowReveal>();
     bool show_sectors = true;
     std::shared_ptr<AddRowMenu> add_row_menu = std::make_shared<AddRowMenu>();
+    // Draws the row controls of every plot row over the rows, made with the first frame.
+    std::optional<kui::Entity<HoverLayer>> hover_layer;
 
     // ---- construction and the saved form ----
     // A page of the given name and main rows, with a fresh identity and default layout.
@@ -193,8 +196,11 @@ struct TelemetryPage {
     kui::AnyElement render_tab(bool active, kui::Window& window, kui::Context<TelemetryPage>& cx);
 
     // ---- drawing ----
-    // Hands every plot row of the main stack its pixel height and the shared values column.
+    // Hands every plot row of the main stack its pixel height, the shared values column and its
+    // row actions.
     void lay_out_plot_rows(kui::Context<TelemetryPage>& cx);
+    // The expanded plot takes the main area's height and draws its own row controls.
+    void lay_out_expanded_plot(kui::Context<TelemetryPage>& cx);
     // A plot's report of the width its values take; the page draws again when it changed.
     void report_axis_gutter(kui::EntityId plot, float width, kui::Context<TelemetryPage>& cx);
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPage>& cx);

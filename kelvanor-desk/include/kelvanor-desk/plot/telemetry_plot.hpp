@@ -54,6 +54,7 @@ class TelemetryPlot {
                                    kui::Context<TelemetryPlot>& cx);
     // What the row's controls do on its page.
     void set_row_actions(PlotRowActions actions) { row_actions_ = std::move(actions); }
+    const PlotRowActions& row_actions() const { return row_actions_; }
     // The bounds the plot box was last laid out with (none before its first layout).
     std::optional<kui::Bounds> measured_bounds() const { return *measured_bounds_; }
     // A hover layer draws the overlay over the page: the plot then draws it itself only during
