@@ -381,6 +381,23 @@ TEST(TelemetryQuery, InspectDescribesEveryChannelAndThePredefinedOnes) {
     EXPECT_EQ(inspection["channel_configuration"]["sample_time_unit"], "s");
     EXPECT_EQ(inspection["logical_session"].size(), 16u);
 
+    // The 15 predefined channels as the file's configuration assigns them.
+    const Json& configuration = inspection["channel_configuration"];
+    const Json& mappings = configuration["mappings"];
+    ASSERT_EQ(mappings.size(), 15u);
+    const auto names = file.mandatory_channel_names();
+    EXPECT_EQ(mappings[0]["label"], "Speed");
+    EXPECT_EQ(mappings[0]["required"], true);
+    EXPECT_EQ(mappings[0]["value_type"], "float");
+    EXPECT_EQ(mappings[0]["channel"], channel_json(names.speed()));
+    EXPECT_NE(mappings[0]["assignment"], "unavailable");
+    EXPECT_EQ(mappings[0]["allowed_source_units"].size(), 4u);
+    EXPECT_EQ(mappings[7]["name"], "Steering Angle");
+    EXPECT_EQ(mappings[7]["value_type"], "any");
+    EXPECT_EQ(mappings[10]["allowed_source_units"][0]["family"], "Rpm");
+    EXPECT_EQ(configuration["allowed_time_units"][2],
+              Json({{"value", {{"Time", "Seconds"}}}, {"label", "s"}, {"family", "Time"}}));
+
     // Math channel descriptions come back in request order.
     Json with_math = query_of(outing.id, outing.boundary, {{"query", "inspect"}});
     with_math["math_channels"] = Json::array({{{"name", "a"}}, {{"name", "b"}}});
