@@ -83,13 +83,13 @@ Task<std::expected<Json, ApplicationError>> input_round_trip(
 Task<std::expected<std::uint64_t, ApplicationError>> transfer_columns(
     const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source,
     const telemetry::RecordedSnapshot& snapshot) {
+    if (snapshot.projected()) {
+        co_return 0;
+    }
     // Holds the columns the blocks point into until the worker has read them.
     const telemetry::TelemetryFileState state = source.completed->read().state();
     const auto blocks =
         records::worker::column_blocks_of(state, source.id, snapshot.header().revision);
-    if (snapshot.projected()) {
-        co_return 0;
-    }
     std::uint64_t through = 0;
     for (const auto& block : blocks) {
         const auto head = records::worker::write_column_block_head(block.head);
