@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
+#include "../src/worker/telemetry/column_admission.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
+#include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "kelvanor-mcp/worker/operation_router.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -26,6 +29,13 @@ namespace telemetry = kelvanor::telemetry;
 
 constexpr const char* unknown_request =
     R"({"operation":"no_such_operation","source":"","context":null})";
+
+std::string unknown_frame() {
+    const std::string body = unknown_request;
+    const auto length =
+        telemetry::little_endian::u32_bytes(static_cast<std::uint32_t>(body.size()));
+    return std::string(length.begin(), length.end()) + body;
+}
 
 bool read_exactly(int fd, std::size_t count) {
     char buffer[4096];
@@ -168,11 +178,13 @@ BENCHMARK(BM_TelemetryBatchOfSixteenOverAnHour)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
-// The recorded chunks of the hour outing as binary fragment frames of at most
-// `frame_limit` bytes each.
+// The hour outing as the desktop program sends it: the begin, its rows as
+// column blocks, then its remaining chunks (the End) as binary fragment frames.
 struct HourTransfer {
-    std::string begin_frame;
-    std::vector<std::string> frames;
+    telemetry::TelemetryFileState state;  // holds the columns the blocks point into
+    std::string begin_frame{};
+    std::vector<kelvanor::application::records::worker::ColumnBlock> blocks{};
+    std::vector<std::string> tail_frames{};
     std::uint64_t decoded_column_bytes = 0;
     std::uint64_t frame_bytes = 0;
 };
@@ -183,11 +195,11 @@ std::string framed(const std::string& body) {
     return std::string(length.begin(), length.end()) + body;
 }
 
-HourTransfer hour_transfer(const Uuid& id, std::size_t frame_limit) {
+HourTransfer hour_transfer(const Uuid& id) {
     namespace records = kelvanor::application::records::worker;
     const telemetry::TelemetryFile file = telemetry::bench::hour_outing();
     auto snapshot = *telemetry::RecordedSnapshot::capture(file.storage(), id.bytes);
-    HourTransfer transfer;
+    HourTransfer transfer{.state = file.storage().read().state()};
     const Json begin = {{"operation", "__input"},
                         {"source", ""},
                         {"context",
@@ -198,32 +210,26 @@ HourTransfer hour_transfer(const Uuid& id, std::size_t frame_limit) {
     transfer.begin_frame = framed(begin.dump());
     // What the worker holds once admitted: a time and a value column per channel.
     transfer.decoded_column_bytes = file.sample_count() * (file.channels().size() + 1) * 8;
-    std::string body;
-    std::uint64_t ordinal = 0;
+    transfer.blocks = records::column_blocks_of(transfer.state, id, snapshot.header().revision);
+    const std::uint64_t row_chunks = records::column_rows_chunks(snapshot.header());
+    (void)snapshot.seek(row_chunks);
+    std::uint64_t ordinal = row_chunks;
     while (auto chunk = *snapshot.next_chunk()) {
-        ++ordinal;
-        for (std::size_t offset = 0; offset == 0 || offset < chunk->size(); offset += 65'536) {
-            const std::size_t length = std::min<std::size_t>(65'536, chunk->size() - offset);
-            records::FragmentInput fragment{
-                .source = id,
-                .ordinal = ordinal,
-                .decision = kelvanor::application::InputDecision::accepted,
-                .native_revision = snapshot.header().revision,
-                .offset = offset,
-                .total = chunk->size(),
-                .bytes = std::vector<std::uint8_t>(chunk->begin() + offset,
-                                                   chunk->begin() + offset + length)};
-            if (!body.empty() && body.size() + length + 64 > frame_limit) {
-                transfer.frames.push_back(framed(body));
-                body.clear();
-            }
-            records::write_binary_fragment(body, fragment);
-        }
+        records::FragmentInput fragment{.source = id,
+                                        .ordinal = ++ordinal,
+                                        .decision = kelvanor::application::InputDecision::accepted,
+                                        .native_revision = snapshot.header().revision,
+                                        .offset = 0,
+                                        .total = chunk->size(),
+                                        .bytes = *chunk};
+        std::string body;
+        records::write_binary_fragment(body, fragment);
+        transfer.tail_frames.push_back(framed(body));
     }
-    if (!body.empty()) {
-        transfer.frames.push_back(framed(body));
+    for (const auto& block : transfer.blocks) {
+        transfer.frame_bytes += 4 + records::column_block_head_bytes + block.bytes.size();
     }
-    for (const auto& frame : transfer.frames) {
+    for (const auto& frame : transfer.tail_frames) {
         transfer.frame_bytes += frame.size();
     }
     return transfer;
@@ -255,33 +261,59 @@ bool read_reply(int fd) {
     return read_exactly(fd, telemetry::little_endian::load_u32(length));
 }
 
-// Admitting the hour outing into a started worker over its pipes, in binary
-// fragment frames of up to 1 MiB answered one by one.
+std::size_t reply_count(const HourTransfer& transfer) {
+    return transfer.blocks.size() + transfer.tail_frames.size();
+}
+
+// Writes the blocks, then the tail frames, as the desktop program does:
+// the elements spliced from the file's own columns.
+bool write_transfer(int fd, const HourTransfer& transfer) {
+    for (const auto& block : transfer.blocks) {
+        if (!kelvanor::application::records::worker::write_column_block_frame(fd, block)) {
+            return false;
+        }
+    }
+    for (const auto& frame : transfer.tail_frames) {
+        if (!write_all(fd, frame)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Admitting the hour outing into a started worker over its pipes: its
+// columns in blocks of up to 4 MiB, answered one by one; with Arg(1) the
+// begin (which backs the announced rows with memory) is timed too.
 void BM_NativeImportTransferOverPipes(benchmark::State& state) {
     Uuid id;
     id.bytes[0] = 2;
-    const HourTransfer transfer = hour_transfer(id, 1'048'576);
+    const HourTransfer transfer = hour_transfer(id);
+    const bool time_begin = state.range(0) == 1;
     for (auto _ : state) {
         state.PauseTiming();
         auto child = kelvanor::platform::spawn_contained_process(
             KELVANOR_ANALYSIS_PROGRAM, {KELVANOR_ANALYSIS_PROGRAM, "--persistent"}, {});
-        if (!child || !write_all(child->stdin_fd(), transfer.begin_frame) ||
+        if (!child || !write_all(child->stdin_fd(), unknown_frame()) ||
             !read_reply(child->stdout_fd())) {
             state.SkipWithError("the worker did not start");
             return;
         }
-        state.ResumeTiming();
+        if (time_begin) {
+            state.ResumeTiming();
+        }
+        if (!write_all(child->stdin_fd(), transfer.begin_frame) ||
+            !read_reply(child->stdout_fd())) {
+            state.SkipWithError("the worker did not begin the source");
+            return;
+        }
+        if (!time_begin) {
+            state.ResumeTiming();
+        }
         // The frames are written while the worker takes the earlier ones; the
         // replies still come one per frame, in order.
-        std::thread writer([&, fd = child->stdin_fd()] {
-            for (const auto& frame : transfer.frames) {
-                if (!write_all(fd, frame)) {
-                    return;
-                }
-            }
-        });
+        std::thread writer([&, fd = child->stdin_fd()] { write_transfer(fd, transfer); });
         bool answered = true;
-        for (std::size_t i = 0; i < transfer.frames.size() && answered; ++i) {
+        for (std::size_t i = 0; i < reply_count(transfer) && answered; ++i) {
             answered = read_reply(child->stdout_fd());
         }
         writer.join();
@@ -296,23 +328,42 @@ void BM_NativeImportTransferOverPipes(benchmark::State& state) {
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations() * transfer.decoded_column_bytes));
-    state.counters["frames"] = static_cast<double>(transfer.frames.size());
+    state.counters["frames"] = static_cast<double>(reply_count(transfer));
     state.counters["target_GBps"] = 1;
 }
-BENCHMARK(BM_NativeImportTransferOverPipes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeImportTransferOverPipes)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The same frames decoded and admitted in this process, without the pipes.
+// The same blocks and frames admitted in this process, without the pipes:
+// each block's elements copied into place as the worker reads them.
 void BM_NativeImportTransferInProcess(benchmark::State& state) {
+    namespace records = kelvanor::application::records::worker;
     Uuid id;
     id.bytes[0] = 2;
-    const HourTransfer transfer = hour_transfer(id, 8'388'608);
+    const HourTransfer transfer = hour_transfer(id);
     const Json begin = Json::parse(transfer.begin_frame.substr(4))["context"];
     for (auto _ : state) {
+        state.PauseTiming();
         worker::WorkerSession session;
         worker::handle_telemetry_input(session.telemetry, begin);
-        for (const auto& frame : transfer.frames) {
-            auto fragments =
-                kelvanor::application::records::worker::read_binary_fragments(frame.substr(4));
+        state.ResumeTiming();
+        for (const auto& block : transfer.blocks) {
+            auto step =
+                worker::take_column_block(session.telemetry, block.head, block.bytes.size());
+            if (step.reply && !*step.reply) {
+                state.SkipWithError(step.reply->error().message.c_str());
+                return;
+            }
+            if (!step.reply) {
+                std::memcpy(step.target.data(), block.bytes.data(), block.bytes.size());
+                worker::acknowledge_column_block(session.telemetry, block.head);
+            }
+        }
+        for (const auto& frame : transfer.tail_frames) {
+            auto fragments = records::read_binary_fragments(frame.substr(4));
             auto result = worker::handle_fragment_requests(*fragments, id, session);
             if (result.error) {
                 state.SkipWithError(result.error->message.c_str());
@@ -325,24 +376,40 @@ void BM_NativeImportTransferInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeImportTransferInProcess)->Unit(benchmark::kMillisecond);
 
-// The same frame bytes copied through a plain pipe to a reading thread.
+// The same frame bytes plainly written through a pipe of the default size to
+// a thread that reads them into one buffer.
 void BM_PlainPipeCopyOfTheTransfer(benchmark::State& state) {
     Uuid id;
     id.bytes[0] = 2;
-    const HourTransfer transfer = hour_transfer(id, 8'388'608);
+    const HourTransfer transfer = hour_transfer(id);
+    std::string bytes;
+    for (const auto& block : transfer.blocks) {
+        const auto start = kelvanor::application::records::worker::column_block_frame_start(block);
+        bytes.append(reinterpret_cast<const char*>(start.data()), start.size());
+        bytes.append(reinterpret_cast<const char*>(block.bytes.data()), block.bytes.size());
+    }
+    for (const auto& frame : transfer.tail_frames) {
+        bytes += frame;
+    }
+    std::string received(bytes.size(), '\0');
     for (auto _ : state) {
         int ends[2];
         if (::pipe(ends) != 0) {
             state.SkipWithError("no pipe");
             return;
         }
-        std::thread reader([fd = ends[0], total = transfer.frame_bytes] {
-            read_exactly(fd, total);
+        std::thread reader([&, fd = ends[0]] {
+            std::size_t got = 0;
+            while (got < received.size()) {
+                const ssize_t n = ::read(fd, received.data() + got, received.size() - got);
+                if (n <= 0) {
+                    break;
+                }
+                got += static_cast<std::size_t>(n);
+            }
             ::close(fd);
         });
-        for (const auto& frame : transfer.frames) {
-            write_all(ends[1], frame);
-        }
+        write_all(ends[1], bytes);
         ::close(ends[1]);
         reader.join();
     }

@@ -1,6 +1,7 @@
 #include "kelvanor-analysis-core/metadata/outing_metadata.hpp"
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
+#include "kelvanor-analysis-core/imports/import_mappings.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
@@ -123,9 +124,8 @@ Json channel_configuration(const telemetry::TelemetryFile& source, const Metadat
     configuration["sample_time_unit"] = "s";
     configuration["sample_time_origin"] = "outing_start";
     configuration["values_already_converted"] = true;
-    // The import inspection's mapping proposals are not part of this worker.
-    configuration["mappings"] = nullptr;
-    configuration["allowed_time_units"] = nullptr;
+    configuration["mappings"] = build_import_mappings(source).rows;
+    configuration["allowed_time_units"] = allowed_time_units();
     return configuration;
 }
 

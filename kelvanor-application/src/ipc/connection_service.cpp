@@ -10,9 +10,9 @@
 #include <asio/local/stream_protocol.hpp>
 #include <asio/this_coro.hpp>
 
-#include "deadline_guard.hpp"
 #include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "kelvanor-application/ipc/deadline_guard.hpp"
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
 

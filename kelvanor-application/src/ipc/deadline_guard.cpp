@@ -1,4 +1,4 @@
-#include "deadline_guard.hpp"
+#include "kelvanor-application/ipc/deadline_guard.hpp"
 
 namespace kelvanor::application {
 

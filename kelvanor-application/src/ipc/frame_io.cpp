@@ -10,7 +10,7 @@
 #include <asio/write.hpp>
 #include <cerrno>
 
-#include "deadline_guard.hpp"
+#include "kelvanor-application/ipc/deadline_guard.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 

@@ -7,6 +7,7 @@
 #include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
+#include "kelvanor-application/ipc/spliced_write.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::application {
@@ -20,12 +21,22 @@ struct ExchangeRace {
     asio::cancellation_signal stop;
 };
 
-Task<Result> exchange_frames(IpcStream& input, IpcStream& output, WorkerRequest request) {
+Task<std::expected<void, ApplicationError>> write_request(
+    IpcStream& input, const WorkerRequest& request,
+    std::vector<std::span<const std::uint8_t>> binary_body) {
+    if (!binary_body.empty()) {
+        co_return co_await write_spliced_frame(input, std::move(binary_body));
+    }
     auto encoded = encode_result_within_limit(to_json(request), worker_request_limit);
     if (!encoded) {
         co_return std::unexpected(std::move(encoded.error()));
     }
-    if (auto written = co_await write_ipc_frame_with_deadline(input, *encoded); !written) {
+    co_return co_await write_ipc_frame_with_deadline(input, *encoded);
+}
+
+Task<Result> exchange_frames(IpcStream& input, IpcStream& output, WorkerRequest request,
+                             std::vector<std::span<const std::uint8_t>> binary_body) {
+    if (auto written = co_await write_request(input, request, std::move(binary_body)); !written) {
         co_return std::unexpected(std::move(written.error()));
     }
     const auto deadline = worker_reply_deadline(request.operation);
@@ -63,8 +74,10 @@ Task<Result> ipc_round_trip(WorkerExchange exchange) {
     asio::co_spawn(
         exchange.worker_input->get_executor(),
         [race, input = exchange.worker_input, output = exchange.worker_output,
-         request = std::move(exchange.request)]() mutable -> Task<void> {
-            Result result = co_await exchange_frames(*input, *output, std::move(request));
+         request = std::move(exchange.request),
+         binary_body = std::move(exchange.binary_body)]() mutable -> Task<void> {
+            Result result = co_await exchange_frames(*input, *output, std::move(request),
+                                                     std::move(binary_body));
             race->result.emplace(std::move(result));
             race->changed.notify_all();
         },

@@ -8,10 +8,13 @@
 
 #include "kelvanor-application/ipc/frame_io.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
+#include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "kelvanor-mcp/worker/background_mode.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/operation_router.hpp"
 #include "kelvanor-mcp/worker/telemetry/fragment_request.hpp"
+#include "request_frame_reader.hpp"
+#include "telemetry/column_admission.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -22,6 +25,20 @@ using application::Task;
 using application::records::worker::FragmentInput;
 using application::records::worker::is_binary_fragment_frame;
 using application::records::worker::read_binary_fragments;
+using application::records::worker::read_column_block_head;
+
+// The pipe the desktop program writes requests into is enlarged, so that a
+// large column block goes over in few steps: to a whole block where the
+// system allows it, else to the most an ordinary process may ask for.
+constexpr int large_input_pipe_bytes = 4 * 1'048'576 + 65'536;
+constexpr int input_pipe_bytes = 1'048'576;
+
+void enlarge_input_pipe() {
+    // Only a pipe takes this; anything else keeps its own buffer.
+    if (::fcntl(STDIN_FILENO, F_SETPIPE_SZ, large_input_pipe_bytes) < 0) {
+        ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, input_pipe_bytes);
+    }
+}
 
 // The reply of a request that could not run because background mode could
 // not be entered.
@@ -50,6 +67,57 @@ Task<bool> write_reply(IpcStream& output, const AnalysisResult& result) {
     co_return written.has_value();
 }
 
+// What a frame asks: record fragments (binary, or the JSON fast path), a
+// request, or, for a column block, nothing more than its head. Nothing for a
+// body that is none of them.
+struct DecodedFrame {
+    std::optional<std::vector<FragmentInput>> fragments;
+    std::optional<AnalysisRequest> request;
+};
+
+std::optional<DecodedFrame> decode_frame(const RequestFrame& frame) {
+    DecodedFrame decoded;
+    if (frame.column_block) {
+        return read_column_block_head(frame.body) ? std::optional(std::move(decoded))
+                                                  : std::nullopt;
+    }
+    if (is_binary_fragment_frame(frame.body)) {
+        decoded.fragments = read_binary_fragments(frame.body);
+        return decoded.fragments ? std::optional(std::move(decoded)) : std::nullopt;
+    }
+    if (auto fragment = read_fragment_request(frame.body)) {
+        decoded.fragments.emplace();
+        decoded.fragments->push_back(std::move(*fragment));
+        return decoded;
+    }
+    auto request = decode_analysis_request(frame.body);
+    if (!request) {
+        return std::nullopt;
+    }
+    decoded.request = std::move(*request);
+    return decoded;
+}
+
+// A column block: its elements are read straight into the admitted source's
+// storage (a refused block's are read past). Nothing when the input failed on
+// the way.
+Task<std::optional<AnalysisResult>> serve_column_block(IpcStream& input, RequestFrame& frame,
+                                                       const Uuid& worker_instance,
+                                                       WorkerSession& session) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto head = read_column_block_head(frame.body);
+    ColumnBlockStep step = take_column_block(session.telemetry, *head, frame.element_bytes);
+    const auto target = step.reply ? std::span<std::uint8_t>() : step.target;
+    if (!co_await read_column_elements(input, frame, target)) {
+        co_return std::nullopt;
+    }
+    application::Outcome outcome =
+        step.reply ? std::move(*step.reply) : acknowledge_column_block(session.telemetry, *head);
+    co_return analysis_result(std::move(outcome),
+                              whole_milliseconds(std::chrono::steady_clock::now() - started),
+                              worker_instance);
+}
+
 }  // namespace
 
 bool persistent_requested(std::span<const std::string> arguments) {
@@ -67,26 +135,14 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
     WorkerSession session;
     bool in_background = false;
     while (true) {
-        auto body = co_await application::read_ipc_frame_with_deadline(input, worker_request_limit,
-                                                                       options.request_deadline);
-        if (!body) {
+        auto frame =
+            co_await read_request_frame(input, worker_request_limit, options.request_deadline);
+        if (!frame) {
             break;
         }
-        std::optional<std::vector<FragmentInput>> fragments;
-        std::expected<AnalysisRequest, std::string> request;
-        if (is_binary_fragment_frame(*body)) {
-            fragments = read_binary_fragments(*body);
-            if (!fragments) {
-                break;
-            }
-        } else if (auto fragment = read_fragment_request(*body)) {
-            fragments.emplace();
-            fragments->push_back(std::move(*fragment));
-        } else {
-            request = decode_analysis_request(*body);
-            if (!request) {
-                break;
-            }
+        auto decoded = decode_frame(*frame);
+        if (!decoded) {
+            break;
         }
         std::optional<AnalysisResult> result;
         if (!in_background) {
@@ -98,10 +154,22 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
                 result = background_failure(std::move(entered.error()), worker_instance);
             }
         }
-        if (!result) {
-            result = fragments ? handle_fragment_requests(*fragments, worker_instance, session)
-                               : handle_analysis_request(*request, worker_instance, session);
+        if (frame->column_block && result) {
+            // Its elements are read past, so that the next frame starts where it should.
+            if (!co_await read_column_elements(input, *frame, {})) {
+                break;
+            }
+        } else if (frame->column_block) {
+            result = co_await serve_column_block(input, *frame, worker_instance, session);
+            if (!result) {
+                break;
+            }
+        } else if (!result) {
+            result = decoded->fragments
+                         ? handle_fragment_requests(*decoded->fragments, worker_instance, session)
+                         : handle_analysis_request(*decoded->request, worker_instance, session);
         }
+        frame->deadline.reset();
         if (!co_await write_reply(output, *result) || !options.persistent) {
             break;
         }
@@ -110,6 +178,7 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
 
 int analysis_worker_main(const std::vector<std::string>& arguments) {
     asio::io_context context(1);
+    enlarge_input_pipe();
     IpcStream input(context, ::dup(STDIN_FILENO));
     IpcStream output(context, ::dup(STDOUT_FILENO));
     // Nothing but reply frames may reach the output.

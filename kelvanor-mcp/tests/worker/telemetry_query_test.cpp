@@ -381,6 +381,23 @@ TEST(TelemetryQuery, InspectDescribesEveryChannelAndThePredefinedOnes) {
     EXPECT_EQ(inspection["channel_configuration"]["sample_time_unit"], "s");
     EXPECT_EQ(inspection["logical_session"].size(), 16u);
 
+    // The 15 predefined channels as the file's configuration assigns them.
+    const Json& configuration = inspection["channel_configuration"];
+    const Json& mappings = configuration["mappings"];
+    ASSERT_EQ(mappings.size(), 15u);
+    const auto names = file.mandatory_channel_names();
+    EXPECT_EQ(mappings[0]["label"], "Speed");
+    EXPECT_EQ(mappings[0]["required"], true);
+    EXPECT_EQ(mappings[0]["value_type"], "float");
+    EXPECT_EQ(mappings[0]["channel"], channel_json(names.speed()));
+    EXPECT_NE(mappings[0]["assignment"], "unavailable");
+    EXPECT_EQ(mappings[0]["allowed_source_units"].size(), 4u);
+    EXPECT_EQ(mappings[7]["name"], "Steering Angle");
+    EXPECT_EQ(mappings[7]["value_type"], "any");
+    EXPECT_EQ(mappings[10]["allowed_source_units"][0]["family"], "Rpm");
+    EXPECT_EQ(configuration["allowed_time_units"][2],
+              Json({{"value", {{"Time", "Seconds"}}}, {"label", "s"}, {"family", "Time"}}));
+
     // Math channel descriptions come back in request order.
     Json with_math = query_of(outing.id, outing.boundary, {{"query", "inspect"}});
     with_math["math_channels"] = Json::array({{{"name", "a"}}, {{"name", "b"}}});
@@ -444,6 +461,55 @@ TEST(TelemetryQuery, RequestMathChannelsAreReadLikeRecordedOnes) {
     Json broken = raw_query(outing, 0, 10, {{"math", "x"}});
     broken["math"] = Json::array({{{"name", "x"}, {"source", "return 5"}}});
     EXPECT_EQ(worker.request("telemetry", broken)["error"]["code"], "invalid_arguments");
+}
+
+// A math channel of a channel input times a gain, the gain read from a setting.
+Json scaled_speed(const std::string& name, Json overrides, Json settings) {
+    return {
+        {"name", name},
+        {"path", name + ".luau"},
+        {"source", "return { name = \"" + name +
+                       "\", kind = \"math\", unit = \"m/s\",\n"
+                       "  inputs = {\n"
+                       "    { name = \"speed\", kind = \"channel\", default = { predefined = "
+                       "\"speed\" } },\n"
+                       "    { name = \"gain\", kind = \"number\", setting = \"gain\", default = 1 "
+                       "},\n"
+                       "  },\n"
+                       "  init = function(params) return { gain = params.gain } end,\n"
+                       "  on_sample = function(state, sample, emit)\n"
+                       "    local v = sample.channels.speed\n"
+                       "    emit { timestamp = sample.time, value = v and v * state.gain }\n"
+                       "  end }\n"},
+        {"overrides", std::move(overrides)},
+        {"settings", std::move(settings)}};
+}
+
+TEST(TelemetryQuery, RequestMathAppliesItsOverridesAndSettings) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "vbo/25IR05_RdAm_FP1_Run05_TL.vbo", 11);
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(outing.storage);
+    auto values_of = [&](Json spec) {
+        Json query = raw_query(outing, 300, 20, {{"math", "scaled"}});
+        query["math"] = Json::array({std::move(spec)});
+        return worker.value_of("telemetry", query)["result"]["columns"][0]["values"];
+    };
+    const Json plain = values_of(scaled_speed("scaled", Json::object(), Json::object()));
+    const Json tripled = values_of(
+        scaled_speed("scaled", Json::object(), {{"gain", {{"value", 3.0}, {"unit", nullptr}}}}));
+    // The input bound to the time channel in place of the speed.
+    const Json on_time =
+        values_of(scaled_speed("scaled", {{"speed", {{"predefined", "time"}}}}, Json::object()));
+    ASSERT_EQ(plain.size(), 20u);
+    for (std::size_t row = 0; row < 20; row += 3) {
+        EXPECT_NEAR(tripled[row].get<double>(), 3 * plain[row].get<double>(), 1e-9);
+        EXPECT_NEAR(on_time[row].get<double>(), file.time_at_sample(300 + row), 1e-9);
+    }
+    Json unknown = raw_query(outing, 0, 10, {{"math", "scaled"}});
+    unknown["math"] = Json::array(
+        {scaled_speed("scaled", {{"speed", {{"predefined", "warp"}}}}, Json::object())});
+    EXPECT_EQ(worker.request("telemetry", unknown)["error"]["message"],
+              "Unknown predefined channel 'warp'");
 }
 
 }  // namespace

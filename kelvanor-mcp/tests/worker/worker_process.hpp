@@ -26,6 +26,8 @@ class WorkerProcess {
 
     // Raw bytes on the worker's input.
     void send_bytes(const std::string& bytes);
+    // The descriptor of the worker's input, for writers of their own.
+    int input_descriptor() const { return input_; }
     // One request frame {operation, source, context}.
     void send(std::string_view operation, const Json& context, std::string_view source = "");
     // The next reply frame; none at the end of the output or after the wait.
@@ -69,6 +71,13 @@ AdmittedBoundary admit_recorded_file(WorkerProcess& worker, const Uuid& source,
 AdmittedBoundary admit_recorded_file_in_binary(WorkerProcess& worker, const Uuid& source,
                                                const telemetry::StorageHandle& storage,
                                                std::size_t frame_limit);
+
+// The same admission with the rows as column blocks read straight into the
+// worker's storage, spliced from the file's own columns, then the remaining
+// chunks in binary fragment frames: as the desktop program sends a source
+// the worker holds nothing of.
+AdmittedBoundary admit_recorded_file_in_columns(WorkerProcess& worker, const Uuid& source,
+                                                const telemetry::StorageHandle& storage);
 
 // A query object over an admitted source.
 Json query_of(const Uuid& source, const AdmittedBoundary& boundary, Json kind);

@@ -305,7 +305,7 @@ std::expected<RecordedReceiver, std::string> RecordedReceiver::begin(RecordedHea
 std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply_chunk(
     std::span<const std::uint8_t> bytes) {
     last_write_hold_ = std::chrono::nanoseconds(0);
-    if (finished_ || bytes.size() > recorded_chunk_byte_limit) {
+    if (finished_ || failed_ || bytes.size() > recorded_chunk_byte_limit) {
         return std::unexpected("Invalid recorded chunk boundary.");
     }
     auto chunk = read_recorded_chunk(bytes);
@@ -375,7 +375,8 @@ std::expected<StorageHandle, std::string> RecordedReceiver::apply_end() {
     StorageWriteGuard guard = storage_.write();
     const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();
-    if (state.sample_count() != header_.rows || state.events.size() != header_.events) {
+    if (state.sample_count() != header_.rows || state.events.size() != header_.events ||
+        (fill_ && !fill_->finished)) {
         return std::unexpected("Incomplete recorded publication.");
     }
     state.input_boundary.reset();

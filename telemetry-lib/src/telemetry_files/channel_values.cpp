@@ -187,6 +187,24 @@ std::uint64_t ChannelValues::capacity() const {
     return data_->kind == ChannelType::Int ? data_->ints.capacity() : data_->floats.capacity();
 }
 
+std::span<std::uint8_t> ChannelValues::dense_bytes_for_fill(std::uint64_t length) {
+    Data& data = unique_data();
+    data.present = PresentSamples::all(length);
+    if (data.kind == ChannelType::Int) {
+        data.ints.assign(length, 0);
+        return std::span(reinterpret_cast<std::uint8_t*>(data.ints.data()), length * 8);
+    }
+    data.floats.assign(length, 0.0);
+    return std::span(reinterpret_cast<std::uint8_t*>(data.floats.data()), length * 8);
+}
+
+void ChannelValues::set_present(PresentSamples present) {
+    if (present.length() != size()) {
+        fail_invariant("a column and its present samples differ in length");
+    }
+    unique_data().present = std::move(present);
+}
+
 ChannelValues ChannelValues::copy_with_capacity(std::uint64_t capacity) const {
     auto data = std::make_shared<Data>();
     data->kind = data_->kind;

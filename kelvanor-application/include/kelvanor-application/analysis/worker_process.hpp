@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "kelvanor-application/analysis/analysis_job.hpp"
 #include "kelvanor-platform/contained_process.hpp"
@@ -72,9 +74,12 @@ inline constexpr const char* worker_exited_message =
 // One request and its reply: the gate, then cancellation and a live process
 // are checked before anything is written. Every exchange moves
 // last_activity; those that are not "__input" count as served requests.
-Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(const JobHandles& job,
-                                                                        WorkerProcess& worker,
-                                                                        AnalysisRequest request);
+// With `binary_body` set, the frame carries those bytes in place of the
+// request (column blocks, fragment batches), which then names only the
+// operation.
+Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(
+    const JobHandles& job, WorkerProcess& worker, AnalysisRequest request,
+    std::vector<std::span<const std::uint8_t>> binary_body = {});
 
 // True for the failures after which the worker is known to be gone without
 // having read the request: it had exited, or its input pipe was closed.

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "kelvanor-application/analysis/job_execution.hpp"
+#include "kelvanor-application/records/worker/binary_fragments.hpp"
+#include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 
 namespace kelvanor::application {
@@ -23,23 +25,28 @@ Json begin_message(const SourceSnapshot& source) {
     return message;
 }
 
-Json fragment_message(const SourceSnapshot& source, std::uint64_t ordinal,
-                      const std::vector<std::uint8_t>& record, std::size_t offset) {
-    const std::size_t length = std::min(fragment_bytes, record.size() - offset);
-    Json message = Json::object();
-    message["kind"] = "fragment";
-    message["source"] = source.id.to_string();
-    message["ordinal"] = ordinal;
-    message["decision"] = "accepted";
-    message["native_revision"] =
-        source.native_revision ? Json(*source.native_revision) : Json(nullptr);
-    message["offset"] = offset;
-    message["total"] = record.size();
-    const auto first = record.begin() + static_cast<std::ptrdiff_t>(offset);
-    // Written as a JSON array of numbers without a node per byte.
-    message["bytes"] =
-        Json::binary(std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(length)));
-    return message;
+// The fragments of one record, in one binary frame body.
+std::string fragment_frame(const SourceSnapshot& source, std::uint64_t ordinal,
+                           const std::vector<std::uint8_t>& record) {
+    std::string body;
+    for (std::size_t offset = 0; offset == 0 || offset < record.size(); offset += fragment_bytes) {
+        const std::size_t length = std::min(fragment_bytes, record.size() - offset);
+        const auto first = record.begin() + static_cast<std::ptrdiff_t>(offset);
+        records::worker::write_binary_fragment(
+            body, {.source = source.id,
+                   .ordinal = ordinal,
+                   .decision = InputDecision::accepted,
+                   .native_revision = source.native_revision,
+                   .offset = offset,
+                   .total = record.size(),
+                   .bytes = std::vector<std::uint8_t>(
+                       first, first + static_cast<std::ptrdiff_t>(length))});
+    }
+    return body;
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 std::expected<std::uint64_t, ApplicationError> acknowledged_through(const Json& ack) {
@@ -52,13 +59,15 @@ std::expected<std::uint64_t, ApplicationError> acknowledged_through(const Json& 
     return through->get<std::uint64_t>();
 }
 
-}  // namespace
-
-Task<std::expected<Json, ApplicationError>> send_input(const JobHandles& job, WorkerProcess& worker,
-                                                       Json message) {
+// One `__input` exchange, the message sent as JSON or, when `binary_body` is
+// set, those bytes in its place; an error reply is a failure.
+Task<std::expected<Json, ApplicationError>> input_round_trip(
+    const JobHandles& job, WorkerProcess& worker, Json message,
+    std::vector<std::span<const std::uint8_t>> binary_body) {
     // Built apart: g++ 12 mishandles a braced initializer inside a co_await.
     AnalysisRequest request{.operation = "__input", .source = "", .context = std::move(message)};
-    auto reply = co_await worker_round_trip(job, worker, std::move(request));
+    auto reply =
+        co_await worker_round_trip(job, worker, std::move(request), std::move(binary_body));
     if (!reply) {
         co_return std::unexpected(std::move(reply.error()));
     }
@@ -66,6 +75,43 @@ Task<std::expected<Json, ApplicationError>> send_input(const JobHandles& job, Wo
         co_return std::unexpected(std::move(*reply->error));
     }
     co_return reply->value.value_or(Json(nullptr));
+}
+
+// The rows of a source the worker holds nothing of, as column blocks read
+// straight into its storage; the acknowledged `through` afterwards (0 for a
+// projection, whose rows go as chunks).
+Task<std::expected<std::uint64_t, ApplicationError>> transfer_columns(
+    const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source,
+    const telemetry::RecordedSnapshot& snapshot) {
+    if (snapshot.projected()) {
+        co_return 0;
+    }
+    // Holds the columns the blocks point into until the worker has read them.
+    const telemetry::TelemetryFileState state = source.completed->read().state();
+    const auto blocks =
+        records::worker::column_blocks_of(state, source.id, snapshot.header().revision);
+    std::uint64_t through = 0;
+    for (const auto& block : blocks) {
+        const auto head = records::worker::write_column_block_head(block.head);
+        std::vector<std::span<const std::uint8_t>> body = {std::span(head), block.bytes};
+        auto ack = co_await input_round_trip(job, worker, nullptr, std::move(body));
+        if (!ack) {
+            co_return std::unexpected(std::move(ack.error()));
+        }
+        auto held = acknowledged_through(*ack);
+        if (!held) {
+            co_return std::unexpected(std::move(held.error()));
+        }
+        through = *held;
+    }
+    co_return through;
+}
+
+}  // namespace
+
+Task<std::expected<Json, ApplicationError>> send_input(const JobHandles& job, WorkerProcess& worker,
+                                                       Json message) {
+    co_return co_await input_round_trip(job, worker, std::move(message), {});
 }
 
 Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
@@ -88,10 +134,17 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
     if (!snapshot) {
         co_return std::unexpected(unavailable(snapshot.error()));
     }
+    std::uint64_t sent_records = 0;
+    if (*held == 0) {
+        auto columns = co_await transfer_columns(job, worker, source, *snapshot);
+        if (!columns) {
+            co_return std::unexpected(std::move(columns.error()));
+        }
+        sent_records = *held = *columns;
+    }
     if (auto sought = snapshot->seek(*held); !sought) {
         co_return std::unexpected(unavailable(sought.error()));
     }
-    std::uint64_t sent_records = 0;
     for (std::uint64_t ordinal = *held + 1; ordinal <= source.through; ++ordinal) {
         auto chunk = snapshot->next_chunk();
         if (!chunk) {
@@ -101,14 +154,11 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
             break;
         }
         ++sent_records;
-        const std::vector<std::uint8_t>& record = **chunk;
-        for (std::size_t offset = 0; offset == 0 || offset < record.size();
-             offset += fragment_bytes) {
-            auto sent =
-                co_await send_input(job, worker, fragment_message(source, ordinal, record, offset));
-            if (!sent) {
-                co_return std::unexpected(std::move(sent.error()));
-            }
+        const std::string frame = fragment_frame(source, ordinal, **chunk);
+        std::vector<std::span<const std::uint8_t>> body = {bytes_of(frame)};
+        auto sent = co_await input_round_trip(job, worker, nullptr, std::move(body));
+        if (!sent) {
+            co_return std::unexpected(std::move(sent.error()));
         }
     }
     co_return sent_records;

@@ -1,7 +1,9 @@
 #include "request_math.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/script_queries/bindings.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -77,6 +79,54 @@ std::expected<MathSpec, ApplicationError> read_math_spec(const Json& value) {
     return spec;
 }
 
+// What one explicit override binds its input to: a number in the input's
+// canonical unit, a recorded channel or a predefined one.
+std::expected<scripting::ScriptArgBinding, ApplicationError> argument_of(
+    const application::records::script_queries::Binding& binding,
+    const telemetry::MandatoryChannelNames& names) {
+    namespace queries = application::records::script_queries;
+    if (const auto* number = std::get_if<queries::NumberBinding>(&binding.value)) {
+        return scripting::ScriptArgBinding{number->number};
+    }
+    if (const auto* recorded = std::get_if<queries::ChannelBinding>(&binding.value)) {
+        return scripting::ScriptArgBinding{scripting::Channel(
+            telemetry::ChannelName(recorded->channel.system, recorded->channel.name))};
+    }
+    const auto& name = std::get<queries::PredefinedBinding>(binding.value).predefined;
+    auto channel = scripting::Channel::from_predefined_name(name, names);
+    if (!channel) {
+        return std::unexpected(invalid("Unknown predefined channel '" + name + "'"));
+    }
+    return scripting::ScriptArgBinding{std::move(*channel)};
+}
+
+// The definition with the request's overrides bound and its settings applied
+// (only the settings the script declares are kept).
+std::expected<scripting::ScriptedMathChannel, ApplicationError> with_request_choices(
+    scripting::ScriptedMathChannel definition, const MathSpec& spec,
+    const scripting::ScriptMeta& declaration, const telemetry::MandatoryChannelNames& names) {
+    auto overrides = application::read_value<application::kinds::Map<
+        application::UntaggedEnum<application::records::script_queries::Binding>>>(spec.overrides);
+    if (!overrides) {
+        return std::unexpected(invalid(overrides.error()));
+    }
+    for (const auto& [input, binding] : *overrides) {
+        auto argument = argument_of(binding, names);
+        if (!argument) {
+            return std::unexpected(std::move(argument.error()));
+        }
+        definition = definition.with_argument(input, std::move(*argument));
+    }
+    auto settings =
+        application::read_value<application::kinds::Map<application::records::units::SettingValue>>(
+            spec.settings);
+    if (!settings) {
+        return std::unexpected(invalid(settings.error()));
+    }
+    scripting::ScriptSettings chosen(settings->begin(), settings->end());
+    return definition.with_settings(declaration, chosen);
+}
+
 struct EvaluatedChannel {
     std::optional<telemetry::TelemetryChannel> channel;
     std::string script_name;
@@ -86,7 +136,8 @@ struct EvaluatedChannel {
 };
 
 std::expected<EvaluatedChannel, ApplicationError> evaluate_spec(
-    const MathSpec& spec, const scripting::OutingView& outing) {
+    const MathSpec& spec, const scripting::OutingView& outing,
+    const telemetry::MandatoryChannelNames& names) {
     const auto modules = application::records::scripting::to_resolver_modules(spec.modules);
     const scripting::LibraryFileKind read =
         scripting::read_declaration_or_module(spec.path, spec.source, modules);
@@ -94,9 +145,14 @@ std::expected<EvaluatedChannel, ApplicationError> evaluate_spec(
         return std::unexpected(invalid(
             read.error ? read.error->fmt() : "The math channel script declares no channel."));
     }
-    scripting::ScriptedMathChannel definition =
+    auto chosen = with_request_choices(
         scripting::ScriptedMathChannel::from_declaration(*read.meta, spec.source, spec.path)
-            .with_modules(modules);
+            .with_modules(modules),
+        spec, *read.meta, names);
+    if (!chosen) {
+        return std::unexpected(std::move(chosen.error()));
+    }
+    scripting::ScriptedMathChannel definition = std::move(*chosen);
     definition.name = spec.name;
     EvaluatedChannel evaluated{.channel = std::nullopt,
                                .script_name = read.meta->name,
@@ -190,7 +246,7 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
                 ApplicationError::make(ErrorCode::limit_exceeded,
                                        "Math channel evaluation exceeded its execution slice."));
         }
-        auto evaluated = evaluate_spec(spec, outing);
+        auto evaluated = evaluate_spec(spec, outing, state.mandatory_channel_names);
         if (!evaluated) {
             return std::unexpected(std::move(evaluated.error()));
         }

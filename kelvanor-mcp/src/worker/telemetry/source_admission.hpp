@@ -38,6 +38,14 @@ std::expected<AdmittedSource, application::ApplicationError> admit_source(BeginA
 std::expected<void, application::ApplicationError> apply_completed_record(
     AdmittedSource& source, const PendingRecord& record);
 
+// limit_exceeded for the 384 MiB cache budget, with the estimate and the
+// reserve that passed it in its details.
+application::ApplicationError cache_budget_error(std::uint64_t retained, std::uint64_t reserve);
+
+// The acknowledgement of an admitted source, or the budget error when the
+// retained estimate is over the budget.
+application::Outcome acknowledge_source(const WorkerTelemetryState& state, const Uuid& id);
+
 // Raw projection pages are assembled for the recorded projections.
 application::Outcome admit_raw_page_fragment(
     WorkerTelemetryState& state, const application::records::worker::RawFragmentInput& fragment);

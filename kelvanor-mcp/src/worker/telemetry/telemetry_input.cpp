@@ -36,17 +36,6 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     return a * b;
 }
 
-ApplicationError cache_budget_error(std::uint64_t retained, std::uint64_t reserve) {
-    ApplicationError error = ApplicationError::make(
-        ErrorCode::limit_exceeded,
-        "This query exceeds the 384 MiB private telemetry cache budget. Select fewer channels or "
-        "a shorter outing; raw/plot range queries do not load the whole outing.");
-    error.details["cache_budget_bytes"] = telemetry_cache_budget_bytes;
-    error.details["retained_estimate_bytes"] = retained;
-    error.details["next_slice_reserve_bytes"] = reserve;
-    return error;
-}
-
 // What the samples of a storage hold: every cell of every channel, the time,
 // identity and revision columns.
 std::uint64_t storage_sample_bytes(const telemetry::StorageHandle& storage) {
@@ -82,18 +71,6 @@ Json acknowledgement(const Uuid& source, std::uint64_t through,
     ack["through"] = through;
     ack["native_revision"] = native_revision ? Json(*native_revision) : Json(nullptr);
     return ack;
-}
-
-Outcome acknowledge_source(const WorkerTelemetryState& state, const Uuid& id) {
-    const std::uint64_t retained = estimate_retained_bytes(state);
-    if (retained > telemetry_cache_budget_bytes) {
-        return std::unexpected(cache_budget_error(retained, 0));
-    }
-    const auto found = state.sources.find(id);
-    if (found == state.sources.end()) {
-        return std::unexpected(invalid("Begin the telemetry source first."));
-    }
-    return acknowledgement(id, found->second.accepted_ordinal, found->second.native_revision);
 }
 
 Outcome retain_sources(WorkerTelemetryState& state, const records::RetainInput& retain) {
@@ -238,6 +215,29 @@ Outcome fragment_source(WorkerTelemetryState& state, const records::FragmentInpu
 }
 
 }  // namespace
+
+ApplicationError cache_budget_error(std::uint64_t retained, std::uint64_t reserve) {
+    ApplicationError error = ApplicationError::make(
+        ErrorCode::limit_exceeded,
+        "This query exceeds the 384 MiB private telemetry cache budget. Select fewer channels or "
+        "a shorter outing; raw/plot range queries do not load the whole outing.");
+    error.details["cache_budget_bytes"] = telemetry_cache_budget_bytes;
+    error.details["retained_estimate_bytes"] = retained;
+    error.details["next_slice_reserve_bytes"] = reserve;
+    return error;
+}
+
+Outcome acknowledge_source(const WorkerTelemetryState& state, const Uuid& id) {
+    const std::uint64_t retained = estimate_retained_bytes(state);
+    if (retained > telemetry_cache_budget_bytes) {
+        return std::unexpected(cache_budget_error(retained, 0));
+    }
+    const auto found = state.sources.find(id);
+    if (found == state.sources.end()) {
+        return std::unexpected(invalid("Begin the telemetry source first."));
+    }
+    return acknowledgement(id, found->second.accepted_ordinal, found->second.native_revision);
+}
 
 std::uint64_t estimate_retained_bytes(const WorkerTelemetryState& state) {
     std::uint64_t total = 0;
