@@ -11,6 +11,8 @@ struct LayoutEngine::Impl {
     std::vector<layout::Node> nodes;
     std::size_t count = 0;
     std::vector<Point> origins;  // relative to the root of the last computation
+    // Kept from frame to frame with its scratch lists.
+    layout::FlexLayout flex{nodes};
 
     layout::Node& next_node(const layout::NodeStyle& style) {
         if (count == nodes.size())
@@ -73,7 +75,7 @@ LayoutId LayoutEngine::request_measured_layout(MeasureFn measure) {
 }
 
 void LayoutEngine::compute_layout(LayoutId root, SizeOf<AvailableSpace> available) {
-    layout::FlexLayout flex(impl_->nodes);
+    layout::FlexLayout& flex = impl_->flex;
     layout::Known known{};
     layout::Known parent{};
     if (available.width.is_definite())
