@@ -11,14 +11,6 @@ namespace {
 
 namespace pb = records::playback;
 
-// The staged change: the arguments, the state they were checked against and
-// the controls to set.
-struct PlaybackChange {
-    pb::Configure arguments;
-    pb::View state;
-    pb::Controls controls;
-};
-
 }  // namespace
 
 FeatureDescriptor PlaybackFeature::descriptor() const {

@@ -8,8 +8,11 @@
 #include "kelvanor-application/state/state_feature.hpp"
 #include "kelvanor-desk/bridge/cursor_commit.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
+#include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/bridge/playback_area.hpp"
 #include "kelvanor-desk/bridge/plot_commit.hpp"
 #include "kelvanor-desk/bridge/program_features.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
@@ -17,6 +20,7 @@
 #include "kelvanor-desk/bridge/state_areas.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/bridge/workspace_commit.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "ui-framework/window.hpp"
@@ -109,8 +113,12 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     // The service loop exists before the registry: the analysis side lives on it.
     std::shared_ptr<ApplicationServiceHost> host = ApplicationServiceHost::create();
     AnalysisRuntime analysis = start_analysis_runtime(host->executor(), tracker);
-    if (auto registered =
-            register_program_features(**registry, analysis, tracker, program_feature_links(app));
+    auto context =
+        application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
+    context->commit_runner = std::make_shared<application::UiCommitRunner>();
+    ProgramFeatureLinks feature_links = program_feature_links(app);
+    feature_links.history = context->mutations->history;
+    if (auto registered = register_program_features(**registry, analysis, tracker, feature_links);
         !registered) {
         return std::unexpected(registered.error());
     }
@@ -118,10 +126,11 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_cursor_commit_adapter(app);
     add_page_change_adapter(app);
     add_plot_commit_adapter(app);
+    add_workspace_commit_adapters(app);
+    add_layout_commit_adapter(app);
+    add_lap_presentation_commit_adapter(app);
+    add_playback_commit_adapter(app);
     add_load_file_adapter(app);
-    auto context =
-        application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
-    context->commit_runner = std::make_shared<application::UiCommitRunner>();
     // The assistant's history reaches the changes through the service that records them.
     if (auto registered =
             register_or_explain(**registry, std::make_shared<application::HistoryFeature>(context),
@@ -169,6 +178,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);
     add_workspace_publication(app, *scheduler, main_window);
+    add_layout_publication(app, *scheduler);
+    add_playback_publication(app, *scheduler);
     schedule_first_state_publications(app, *scheduler);
     return {};
 }

@@ -10,6 +10,7 @@
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/features/library_folders.hpp"
+#include "kelvanor-application/features/navigation_feature.hpp"
 #include "kelvanor-application/features/pages_feature.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
@@ -48,7 +49,8 @@ std::expected<void, std::string> register_program_features(
             application::ScriptsFeatureContext{.library_root = *links.library_root,
                                                .tracker = tracker,
                                                .request_library_refresh = links.refresh_library,
-                                               .analysis = runtime.service}));
+                                               .analysis = runtime.service,
+                                               .history = links.history}));
     }
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
@@ -63,6 +65,7 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<root::PlotsFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
+    handlers.push_back(std::make_shared<application::NavigationFeature>());
     for (auto& settings : application::make_settings_features()) {
         handlers.push_back(std::move(settings));
     }

@@ -51,6 +51,13 @@ PreparedPublication prepare_workspace(kui::App& app) {
             }};
 }
 
+// The areas drawn from the pages: the workspace itself and its layout (unknown areas are
+// ignored, so a program without a layout publication asks for nothing more).
+void request_workspace_areas(kui::App& app) {
+    request_area_publication(app, workspace_area);
+    request_area_publication(app, layout_area);
+}
+
 // A page that changes republishes the workspace; pages that left the list lose their observer.
 void follow_pages(kui::App& app) {
     auto root = main_root(app);
@@ -70,7 +77,7 @@ void follow_pages(kui::App& app) {
         }
         kept.emplace(page->id(),
                      app.observe(*page, [](const kui::Entity<TelemetryPage>&, kui::App& app) {
-                         request_area_publication(app, workspace_area);
+                         request_workspace_areas(app);
                      }));
     }
     followed = std::move(kept);
@@ -85,6 +92,10 @@ std::uint64_t workspace_revision_now(const kui::App& app) {
     return current_workspace(app)["revision"].get<std::uint64_t>();
 }
 
+Json workspace_document_now(const kui::App& app) {
+    return app.has_global<WorkspacePublication>() ? current_workspace(app) : Json();
+}
+
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
                                kui::WindowHandle main_window) {
     app.set_global(WorkspacePublication{.main_window = main_window});
@@ -96,7 +107,7 @@ void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
     app.observe(*root,
                 [](const kui::Entity<root::Root>&, kui::App& app) {
                     follow_pages(app);
-                    request_area_publication(app, workspace_area);
+                    request_workspace_areas(app);
                 })
         .detach();
     follow_pages(app);

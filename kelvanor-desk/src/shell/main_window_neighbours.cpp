@@ -57,8 +57,23 @@ root::PageLink telemetry_page_link() {
             [](const kui::AnyView& view, std::string name, kui::App& app) {
                 app.update(page_of(view),
                            [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+                               // A rename the user is typing wins over one from elsewhere.
+                               if (page.renaming)
+                                   return;
+                               page.renaming = true;
                                page.commit_rename(std::move(name), cx);
+                               page.renaming = false;
                            });
+            },
+        .configure =
+            [](const kui::AnyView& view,
+               const application::records::workspace::PageSettingsPatch& patch, kui::App& app) {
+                bool changed = false;
+                app.update(page_of(view),
+                           [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+                               changed = page.apply_settings_patch(patch, true, cx).value_or(false);
+                           });
+                return changed;
             },
         .empty_page =
             [](std::string name) {

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/state/lap_identities.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -42,6 +43,7 @@ void init_app_globals(kui::App& app, PersistentStorage storage) {
     install_script_settings(app, stored_script_settings(app.global<PersistentStorage>()));
     install_lap_data_updates(app);
     install_cursor(app);
+    install_playback_controls(app);
 }
 
 void register_state_areas(kui::App& app) {

@@ -4,9 +4,19 @@
 // video and audio playback, checked against the published playback state.
 // Playback changes are not history entries.
 
+#include "kelvanor-application/records/playback/configure_check.hpp"
+#include "kelvanor-application/records/playback/playback_records.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 
 namespace kelvanor::application {
+
+// The staged change the UI side applies: the arguments, the published state
+// they were checked against and the controls to set.
+struct PlaybackChange {
+    records::playback::Configure arguments;
+    records::playback::View state;
+    records::playback::Controls controls;
+};
 
 class PlaybackFeature : public FeatureHandler {
   public:

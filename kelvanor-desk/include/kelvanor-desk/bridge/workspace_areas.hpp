@@ -3,12 +3,15 @@
 // tab order with their layout items, the active page and a revision that rises whenever that
 // content changes), published at start and after every change of the page list or of a page.
 
+#include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
 inline constexpr std::string_view workspace_area = "workspace";
+// The pages' geometry, drawn from the workspace and requested with it.
+inline constexpr std::string_view layout_area = "layout";
 
 // The recipe, the observers that schedule it and its first publication; nothing without a root
 // view in the main window.
@@ -18,5 +21,9 @@ void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
 // The workspace revision after a change just committed: the one its next publication carries
 // (the observers of the root view and its pages ask for that publication).
 std::uint64_t workspace_revision_now(const kui::App& app);
+
+// The workspace record as it would be published now, under that revision; null before the
+// publication was added.
+application::Json workspace_document_now(const kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/workspace/page_settings.hpp"
 #include "kelvanor-desk/root/loaded_outing_record.hpp"
 #include "ui-framework/view.hpp"
 
@@ -30,6 +31,10 @@ struct PageLink {
     std::function<Json(const kui::AnyView& page, const kui::App&)> record;
     std::function<std::string(const kui::AnyView& page, const kui::App&)> name;
     std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;
+    // Applies the settings that the patch holds; false when none differed.
+    std::function<bool(const kui::AnyView& page,
+                       const application::records::workspace::PageSettingsPatch& patch, kui::App&)>
+        configure;
     // The record of a new empty page.
     std::function<Json(std::string name)> empty_page;
     // The page's published summary (its id, name, rows, settings, layout items, ...).

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/records/workspace/workspace_state.hpp"
 #include "kelvanor-desk/root/file_origin.hpp"
 #include "kelvanor-desk/root/layout_state.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
@@ -86,6 +87,11 @@ class Root {
     // Moves the page to position `to` (counted after it left its place).
     void move_page(std::uint64_t sequence, std::size_t to, kui::Window& window,
                    kui::Context<Root>& cx);
+    // The names, settings, order and selection of the pages as an assistant's page command left
+    // them, as one undoable edit. Pages the state does not list keep their place after the
+    // listed ones.
+    void apply_page_states(const application::records::workspace::WorkspaceState& state,
+                           kui::Window& window, kui::Context<Root>& cx);
     // Replaces every page with the layout's pages, their identities made unique.
     void replace_layout(LayoutRecord layout, kui::Window& window, kui::Context<Root>& cx);
     // Restores a recorded page list: a listed page whose record is unchanged is kept as it is.

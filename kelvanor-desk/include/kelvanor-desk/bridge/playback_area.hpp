@@ -1,0 +1,25 @@
+#pragma once
+// The playback controls as the bridge offers them to the assistant side: the "playback" area
+// (the controls with what playback plays: whether the reference or first selected lap can be
+// played, the selection's size, the clips and whether anything is live) under a revision that
+// rises only when that content changes, and the UI side of the playback commands.
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/bridge/publication_scheduler.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr std::string_view playback_area = "playback";
+
+// The recipe, the observers of the controls and the selection, and the first publication;
+// nothing without playback controls.
+void add_playback_publication(kui::App& app, PublicationScheduler& scheduler);
+
+// The playback record as it would be published now; null before the publication was added.
+application::Json playback_document_now(const kui::App& app);
+
+// Registers the "playback" feature's commit, when the program has playback controls.
+void add_playback_commit_adapter(kui::App& app);
+
+}  // namespace kelvanor::desk

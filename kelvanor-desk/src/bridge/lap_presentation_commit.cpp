@@ -1,0 +1,80 @@
+// The UI side of the assistant's lap presentation commands: a selected lap's colour and manual
+// time or distance alignment change while the selection is still the one the command was
+// prepared against and the lap still shows what the command started from.
+
+#include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
+
+#include "kelvanor-application/features/lap_presentation_feature.hpp"
+#include "kelvanor-application/records/lap_presentation/lap_presentation_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+namespace lp = application::records::lap_presentation;
+
+ApplicationError presentation_moved() {
+    return ApplicationError::make(ErrorCode::conflict,
+                                  "The affected lap presentation changed after this action.");
+}
+
+std::uint64_t selection_revision(const kui::App& app) {
+    const auto* revision = app.try_global<SelectionRevision>();
+    return revision ? revision->counter->load() : 0;
+}
+
+bool still_holds(const SelectedLapEntry& entry, const lp::Edit& edit) {
+    const lp::Patch& patch = edit.patch;
+    return (!patch.color_index || entry.color_index == edit.before.color_index) &&
+           (!patch.time_offset_seconds ||
+            entry.time_offset_seconds == edit.before.time_offset_seconds) &&
+           (!patch.distance_offset_meters ||
+            entry.distance_offset_meters == edit.before.distance_offset_meters);
+}
+
+UiCommitStep commit_presentation(const application::UiCommitRequest& request, kui::Window&,
+                                 kui::App& app) {
+    auto command = request.prepared
+                       ? request.prepared->attached.as<application::LapPresentationCommand>()
+                       : nullptr;
+    const auto* laps = app.try_global<SelectedLapsEntity>();
+    if (!command || laps == nullptr) {
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
+    }
+    auto edit = application::read_value<application::Record<lp::Edit>>(command->edit);
+    if (!edit)
+        return UiCommitStep::failed(ApplicationError::make(ErrorCode::internal, edit.error()));
+    if (const auto current = selection_revision(app); current != command->selection_revision)
+        return UiCommitStep::failed(
+            ApplicationError::revision_conflict(command->selection_revision, current));
+    // The position and identity the selection was published with name the lap.
+    const SelectionSnapshot published = capture_selection_snapshot(app);
+    const auto& entries = laps->entity.read(app).entries;
+    if (command->position >= entries.size() || command->position >= published.selected.size() ||
+        published.selected[command->position].identity.id != edit->lap ||
+        !still_holds(entries[command->position], *edit))
+        return UiCommitStep::failed(presentation_moved());
+    const kui::EntityId lap = entries[command->position].lap.id();
+    std::expected<bool, ApplicationError> changed = false;
+    app.update(laps->entity, [&](SelectedLaps& state, SelectionContext& cx) {
+        changed = apply_presentation(state, cx, lap, edit->patch);
+    });
+    if (!changed)
+        return UiCommitStep::failed(std::move(changed.error()));
+    return UiCommitStep::committed(*changed, selection_revision);
+}
+
+}  // namespace
+
+void add_lap_presentation_commit_adapter(kui::App& app) {
+    if (app.has_global<SelectedLapsEntity>() && app.has_global<SelectionRevision>())
+        add_ui_feature_adapter(app, "lap_presentation", {.native = commit_presentation});
+}
+
+}  // namespace kelvanor::desk

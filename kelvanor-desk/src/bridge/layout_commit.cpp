@@ -1,0 +1,154 @@
+// The UI side of the layout commands: a page's rows or a widget row's widgets take the order
+// and sizes the command staged, while they still stand as it found them.
+
+#include <algorithm>
+
+#include "kelvanor-application/records/layout/layout_records.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Uuid;
+namespace rl = application::records::layout;
+namespace saved_rows = application::records::workspace_document;
+
+ApplicationError layout_moved() {
+    return ApplicationError::make(ErrorCode::conflict,
+                                  "The affected layout changed after this action.");
+}
+
+// A sized item of a container: its identity and its share, read and written in place.
+struct SizedItem {
+    Uuid id;
+    float* size;
+};
+
+std::vector<SizedItem> sized_rows(std::vector<saved_rows::PersistedTelemetryRow>& rows) {
+    std::vector<SizedItem> items;
+    for (auto& row : rows) {
+        std::visit([&](auto& value) { items.push_back({value.id, &value.height}); }, row.value);
+    }
+    return items;
+}
+
+std::vector<SizedItem> sized_widgets(saved_rows::PersistedTelemetryWidgetRow& row) {
+    std::vector<SizedItem> items;
+    for (auto& widget : row.widgets) {
+        std::visit([&](auto& value) { items.push_back({value.id, &value.width}); }, widget.value);
+    }
+    return items;
+}
+
+bool stands_as_before(const std::vector<SizedItem>& items, const rl::GeometryChange& change) {
+    if (items.size() != change.before.size())
+        return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id != change.before[i].id ||
+            (!change.reorder && *items[i].size != change.before[i].fraction))
+            return false;
+    }
+    return true;
+}
+
+// Puts `list` into the order of the change's `after` side and gives each its size there.
+template <class T>
+bool rearrange(std::vector<T>& list, const std::vector<SizedItem>& items,
+               const rl::GeometryChange& change) {
+    if (!stands_as_before(items, change))
+        return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto after = std::find_if(change.after.begin(), change.after.end(),
+                                        [&](const rl::ItemSize& s) { return s.id == items[i].id; });
+        if (after == change.after.end())
+            return false;
+        *items[i].size = after->fraction;
+    }
+    std::vector<T> ordered;
+    for (const rl::ItemSize& wanted : change.after) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].id == wanted.id)
+                ordered.push_back(list[i]);
+        }
+    }
+    list = std::move(ordered);
+    return true;
+}
+
+// The widget row named by the change, in the page's rows or its side column.
+saved_rows::PersistedTelemetryWidgetRow* find_widget_row(PersistedTelemetryPage& page,
+                                                         const Uuid& id) {
+    for (auto* rows : {&page.rows, &page.column.rows}) {
+        for (auto& row : *rows) {
+            auto* widgets = std::get_if<saved_rows::PersistedTelemetryWidgetRow>(&row.value);
+            if (widgets != nullptr && widgets->id == id)
+                return widgets;
+        }
+    }
+    return nullptr;
+}
+
+// The page's saved form after the change; none when the container is not on this page.
+std::optional<std::expected<PersistedTelemetryPage, ApplicationError>> changed_page(
+    PersistedTelemetryPage page, const rl::GeometryChange& change) {
+    bool applied = false;
+    if (!change.widgets) {
+        if (page.id != change.container)
+            return std::nullopt;
+        applied = rearrange(page.rows, sized_rows(page.rows), change);
+    } else {
+        auto* row = find_widget_row(page, change.container);
+        if (row == nullptr)
+            return std::nullopt;
+        applied = rearrange(row->widgets, sized_widgets(*row), change);
+    }
+    if (!applied)
+        return std::unexpected(layout_moved());
+    return page;
+}
+
+UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::Window& window,
+                             kui::App& app) {
+    auto change = request.prepared ? request.prepared->attached.as<rl::GeometryChange>() : nullptr;
+    auto root = root::root_of_window(window, app);
+    if (!change || !root) {
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
+    }
+    if (const auto current = layout_revision_now(app); current != request.expected_revision)
+        return UiCommitStep::failed(
+            ApplicationError::revision_conflict(request.expected_revision, current));
+    for (const root::PageEntry& entry : root->read(app).pages()) {
+        auto page = entry.view.downcast<TelemetryPage>();
+        if (!page)
+            continue;
+        auto after = changed_page(page->read(app).to_persisted(app), *change);
+        if (!after)
+            continue;
+        if (!*after)
+            return UiCommitStep::failed(std::move(after->error()));
+        // A page the user is editing is left alone; the command is tried again after a pause.
+        if (page->read(app).is_busy(app))
+            return UiCommitStep::retry();
+        app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+            view.apply_persisted_page(**after, cx);
+        });
+        return UiCommitStep::committed(true, layout_revision_now);
+    }
+    return UiCommitStep::failed(
+        ApplicationError::make(ErrorCode::not_found, "Layout container does not exist."));
+}
+
+}  // namespace
+
+void add_layout_commit_adapter(kui::App& app) {
+    add_ui_feature_adapter(app, "layout", {.native = commit_geometry});
+}
+
+}  // namespace kelvanor::desk

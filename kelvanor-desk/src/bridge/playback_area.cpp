@@ -1,0 +1,134 @@
+#include "kelvanor-desk/bridge/playback_area.hpp"
+
+#include "kelvanor-application/features/playback_feature.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+namespace pb = application::records::playback;
+
+// Playback's bounds: beyond them the assistant's playback changes wait.
+constexpr std::uint64_t playback_lap_bound = 16;
+constexpr std::uint64_t playback_clip_bound = 16;
+
+// The content last published and the revision it was published under.
+struct PlaybackPublication {
+    std::shared_ptr<std::uint64_t> revision = std::make_shared<std::uint64_t>(0);
+    std::shared_ptr<Json> content = std::make_shared<Json>();
+};
+
+// The lap playback plays: the reference, else the first selected lap.
+std::optional<LapHandle> played_lap(const SelectedLaps& laps) {
+    if (laps.reference)
+        return laps.reference;
+    if (!laps.entries.empty())
+        return laps.entries.front().lap;
+    return std::nullopt;
+}
+
+pb::View playback_view(const kui::App& app) {
+    const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    pb::View view{.playing = controls.playing,
+                  .speed = controls.speed,
+                  .volume = controls.volume,
+                  .muted = controls.muted};
+    if (const auto* laps = app.try_global<SelectedLapsEntity>()) {
+        const SelectedLaps& selection = laps->entity.read(app);
+        const auto lap = played_lap(selection);
+        view.has_active_lap = lap && is_usable(app, *lap);
+        view.selected_count = selection.entries.size();
+    }
+    if (const auto* selection = app.try_global<SelectionRevision>())
+        view.context_revision = selection->counter->load();
+    if (const auto* live = app.try_global<LiveLapRoles>())
+        view.live_registered = !live->live_outings.empty();
+    view.bounded =
+        view.selected_count <= playback_lap_bound && view.clip_count <= playback_clip_bound;
+    return view;
+}
+
+// The view under the revision of its content (the selection's revision is carried along, but
+// a change of it alone is no change of playback).
+Json current_playback(const kui::App& app) {
+    pb::View view = playback_view(app);
+    const auto& published = app.global<PlaybackPublication>();
+    Json content = application::write_value<application::Record<pb::View>>(view);
+    content.erase("revision");
+    content.erase("context_revision");
+    if (content != *published.content) {
+        *published.content = content;
+        ++*published.revision;
+    }
+    view.revision = *published.revision;
+    return application::write_value<application::Record<pb::View>>(view);
+}
+
+PreparedPublication prepare_playback(kui::App& app) {
+    return {.feature = std::string(playback_area),
+            .write = [document = current_playback(app)]() mutable {
+                return std::expected<Json, std::string>(std::move(document));
+            }};
+}
+
+std::uint64_t playback_revision_now(const kui::App& app) {
+    return current_playback(app)["revision"].get<std::uint64_t>();
+}
+
+UiCommitStep commit_playback(const application::UiCommitRequest& request, kui::Window&,
+                             kui::App& app) {
+    auto change =
+        request.prepared ? request.prepared->attached.as<application::PlaybackChange>() : nullptr;
+    if (!change) {
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Missing playback preparation."));
+    }
+    if (const auto current = playback_revision_now(app); current != change->state.revision)
+        return UiCommitStep::failed(
+            ApplicationError::revision_conflict(change->state.revision, current));
+    const bool changed = set_playback_controls(app, {.playing = change->controls.playing,
+                                                     .speed = change->controls.speed,
+                                                     .volume = change->controls.volume,
+                                                     .muted = change->controls.muted});
+    return UiCommitStep::committed(changed, playback_revision_now);
+}
+
+void request_playback(kui::App& app) {
+    request_area_publication(app, playback_area);
+}
+
+}  // namespace
+
+Json playback_document_now(const kui::App& app) {
+    return app.has_global<PlaybackPublication>() ? current_playback(app) : Json();
+}
+
+void add_playback_publication(kui::App& app, PublicationScheduler& scheduler) {
+    const auto* controls = app.try_global<PlaybackControlsEntity>();
+    if (controls == nullptr)
+        return;
+    app.set_global(PlaybackPublication{});
+    scheduler.add_recipe(playback_area, prepare_playback);
+    app.observe(controls->entity, [](const auto&, kui::App& app) { request_playback(app); })
+        .detach();
+    if (const auto* laps = app.try_global<SelectedLapsEntity>()) {
+        app.observe(laps->entity, [](const auto&, kui::App& app) { request_playback(app); })
+            .detach();
+    }
+    scheduler.schedule(playback_area);
+}
+
+void add_playback_commit_adapter(kui::App& app) {
+    if (app.has_global<PlaybackControlsEntity>())
+        add_ui_feature_adapter(app, "playback", {.native = commit_playback});
+}
+
+}  // namespace kelvanor::desk

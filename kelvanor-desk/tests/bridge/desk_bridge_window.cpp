@@ -1,0 +1,143 @@
+#include "desk_bridge_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/playback_area.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/bridge/workspace_commit.hpp"
+#include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+
+namespace kelvanor::desk::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using application::Json;
+
+}  // namespace
+
+DeskBridgeWindow::DeskBridgeWindow() {
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    init_app_globals(app, PersistentStorage::load_from(
+                              {.own = folder.path(), .installed = std::nullopt}, writer));
+    handle = *open_main_window(app, main_window_neighbours(app));
+    test_app.window(handle).resize({1440, 900});
+    tracker->set_assistant_access(true);
+    install_ui_feature_tables(app);
+    add_workspace_commit_adapters(app);
+    add_layout_commit_adapter(app);
+    add_lap_presentation_commit_adapter(app);
+    add_playback_commit_adapter(app);
+    scheduler = PublicationScheduler::create(app, jobs, tracker, handle);
+    scheduler->install_as_publication_requests(app);
+    add_workspace_publication(app, *scheduler, handle);
+    add_layout_publication(app, *scheduler);
+    add_playback_publication(app, *scheduler);
+    loop = ForegroundCommitLoop::create(app, requests, tracker, handle);
+    settle();
+}
+
+DeskBridgeWindow::~DeskBridgeWindow() {
+    loop->stop();
+    app.close_window(handle);
+    (void)app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30));
+}
+
+kui::Entity<TelemetryPage> DeskBridgeWindow::page(std::size_t index) {
+    return *root().pages().at(index).view.downcast<TelemetryPage>();
+}
+
+std::vector<std::string> DeskBridgeWindow::page_names() {
+    std::vector<std::string> names;
+    for (const root::PageEntry& entry : root().pages())
+        names.push_back(root().page_name(entry, app));
+    return names;
+}
+
+Json DeskBridgeWindow::document(std::string_view area) {
+    if (area == "layout")
+        return layout_document_now(app);
+    if (area == "playback")
+        return playback_document_now(app);
+    if (area == "selection")
+        return write_selection_snapshot(capture_selection_snapshot(app));
+    return workspace_document_now(app);
+}
+
+application::PublishedSnapshot DeskBridgeWindow::published() {
+    application::PublishedSnapshot snapshot;
+    for (const char* area : {"workspace", "layout", "playback", "selection"})
+        snapshot.documents[area] = std::make_shared<const Json>(document(area));
+    return snapshot;
+}
+
+void DeskBridgeWindow::settle() {
+    test_app.run_until_parked();
+    test_app.draw(handle);
+}
+
+application::UiCommitResult DeskBridgeWindow::commit(application::UiCommitRequest request) {
+    auto reply = request.reply;
+    EXPECT_EQ(requests->try_push(request), application::PushResult::pushed);
+    loop->wake();
+    for (int step = 0; step < 400; ++step) {
+        test_app.run_until_parked();
+        if (auto result = reply->try_pop()) {
+            settle();
+            return *result;
+        }
+        test_app.advance_clock(5ms);
+        std::this_thread::sleep_for(100us);  // the tracker paces on the real clock
+    }
+    return std::unexpected(
+        application::ApplicationError::make(application::ErrorCode::internal, "no answer"));
+}
+
+CommandOutcome DeskBridgeWindow::run(const application::FeatureHandler& feature,
+                                     std::string operation, Json arguments) {
+    const std::string id = feature.descriptor().id;
+    const Json area = document(feature.publication_key().value_or(id));
+    if (!arguments.contains("expected_revision"))
+        arguments["expected_revision"] = area["revision"];
+    const std::uint64_t expected = arguments["expected_revision"].get<std::uint64_t>();
+    auto staged = feature.prepare_commit(
+        published(), {.feature = id, .operation = operation, .arguments = arguments});
+    if (!staged)
+        return {.result = std::unexpected(staged.error()), .summary = nullptr};
+    const Json summary = staged->summary;
+    auto result = commit({.feature = id,
+                          .operation = std::move(operation),
+                          .arguments = std::move(arguments),
+                          .expected_revision = expected,
+                          .prepared = std::move(*staged)});
+    return {.result = std::move(result), .summary = summary};
+}
+
+CommandOutcome DeskBridgeWindow::replay(const application::FeatureHandler& feature,
+                                        std::string operation, const Json& recorded) {
+    const std::string id = feature.descriptor().id;
+    const Json area = document(feature.publication_key().value_or(id));
+    auto staged =
+        feature.recover(published(), {.feature = id, .recorded = recorded, .attached = {}});
+    if (!staged)
+        return {.result = std::unexpected(staged.error()), .summary = nullptr};
+    const Json summary = staged->summary;
+    auto result = commit({.feature = id,
+                          .operation = std::move(operation),
+                          .expected_revision = area["revision"].get<std::uint64_t>(),
+                          .prepared = std::move(*staged)});
+    return {.result = std::move(result), .summary = summary};
+}
+
+}  // namespace kelvanor::desk::testing

@@ -1,0 +1,63 @@
+#pragma once
+// The program's main window with the bridge's UI side as the program starts it: the workspace
+// publication, the commit adapters and the foreground loop. A command is prepared by its
+// feature from what is published now, handed to the loop as the service would hand it, and the
+// test reads what the window shows afterwards.
+
+#include <filesystem>
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/bridge/foreground_loop.hpp"
+#include "kelvanor-desk/bridge/publication_scheduler.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/preferences_writer.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk::testing {
+
+// A committed or refused command, and what was staged for its undo and redo.
+struct CommandOutcome {
+    application::UiCommitResult result;
+    application::Json summary;
+    bool ok() const { return result.has_value(); }
+    std::string message() const { return result ? "committed" : result.error().message; }
+};
+
+struct DeskBridgeWindow {
+    DeskBridgeWindow();
+    ~DeskBridgeWindow();
+
+    TemporaryFolder folder;
+    PreferencesWriter writer{[this] { return folder.path(); }};
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle{};
+    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    std::shared_ptr<PublicationJobs> jobs = std::make_shared<PublicationJobs>(64);
+    std::shared_ptr<PublicationScheduler> scheduler;
+    std::shared_ptr<ForegroundCommitLoop::Requests> requests =
+        std::make_shared<ForegroundCommitLoop::Requests>(application::ui_commit_queue_capacity);
+    std::shared_ptr<ForegroundCommitLoop> loop;
+
+    const root::Root& root() { return root::root_of_window(handle, app)->read(app); }
+    kui::Entity<TelemetryPage> page(std::size_t index);
+    std::vector<std::string> page_names();
+    // The document the feature reads: the area as it would be published now.
+    application::Json document(std::string_view area);
+    // Every area as it would be published now, as the service hands it to a feature.
+    application::PublishedSnapshot published();
+    // Prepares the operation from the published area and commits it through the loop; the
+    // revision is the published one unless the arguments hold their own.
+    CommandOutcome run(const application::FeatureHandler& feature, std::string operation,
+                       application::Json arguments);
+    // Undoes (or, given the forward record, redoes) a committed command as the history does.
+    CommandOutcome replay(const application::FeatureHandler& feature, std::string operation,
+                          const application::Json& recorded);
+    // Hands a prepared change to the loop and runs the UI thread until it is answered.
+    application::UiCommitResult commit(application::UiCommitRequest request);
+    void settle();
+};
+
+}  // namespace kelvanor::desk::testing

@@ -1,0 +1,108 @@
+#include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
+
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/features/lap_presentation_feature.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "support/lap_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using application::Uuid;
+using testing::DeskBridgeWindow;
+
+// The window with two selected laps whose identities the test gives them.
+struct TwoSelectedLaps : DeskBridgeWindow {
+    testing::FixtureOuting outing = testing::make_outing(app, "Outing", {11, 12});
+    std::map<kui::EntityId, Uuid> identities;
+
+    TwoSelectedLaps() {
+        register_selection_publication(app);
+        add_lap_presentation_commit_adapter(app);
+        for (std::size_t lap = 0; lap < 2; ++lap)
+            identities[outing.handle(lap).id()] = Uuid::random_v4();
+        app.set_global(
+            LapIdentityResolver{.resolve = [this](const kui::App&, const LapHandle& lap) {
+                return PublicIdentity{.id = identities.at(lap.id()), .source = std::nullopt};
+            }});
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& laps, SelectionContext& cx) {
+                       select_lap(laps, cx, outing.handle(0), ChangeOrigin{0});
+                       select_lap(laps, cx, outing.handle(1), ChangeOrigin{0});
+                   });
+        settle();
+    }
+    const SelectedLapEntry& entry(std::size_t lap) {
+        return *app.global<SelectedLapsEntity>().entity.read(app).find(outing.handle(lap).id());
+    }
+    std::string id(std::size_t lap) { return identities.at(outing.handle(lap).id()).to_string(); }
+};
+
+// A colour and an alignment set by the assistant land on the lap it names, and its undo
+// restores them; once the user changed the lap, the recorded undo is refused.
+TEST(LapPresentationCommit, ChangesTheNamedLapAndUndoRestoresIt) {
+    TwoSelectedLaps w;
+    application::LapPresentationFeature feature;
+    const std::uint64_t color_before = w.entry(1).color_index;
+    const std::uint64_t color_after = (color_before + 1) % lap_color_count();
+    const auto done =
+        w.run(feature, "configure",
+              {{"lap", w.id(1)},
+               {"patch", {{"color_index", color_after}, {"time_offset_seconds", 1.5}}}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_TRUE(done.result->changed);
+    EXPECT_EQ(w.entry(1).color_index, color_after);
+    EXPECT_EQ(w.entry(1).time_offset_seconds, 1.5);
+    EXPECT_EQ(w.entry(0).time_offset_seconds, 0.0) << "the other lap stays";
+
+    const auto undone = w.replay(feature, "configure", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.entry(1).color_index, color_before);
+    EXPECT_EQ(w.entry(1).time_offset_seconds, 0.0);
+
+    const auto redone = w.replay(feature, "configure", done.summary["forward"]);
+    ASSERT_TRUE(redone.ok()) << redone.message();
+    w.app.update(w.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                SelectionContext& cx) {
+        (void)apply_presentation(laps, cx, w.outing.handle(1).id(), {.time_offset_seconds = 3.0});
+    });
+    w.settle();
+    const auto stale = w.replay(feature, "configure", done.summary["inverse"]);
+    ASSERT_FALSE(stale.ok());
+    EXPECT_EQ(stale.message(), "The affected lap presentation changed after this action.");
+    EXPECT_EQ(w.entry(1).time_offset_seconds, 3.0);
+}
+
+// A change prepared against an older selection does not land.
+TEST(LapPresentationCommit, AChangePreparedBeforeTheSelectionChangedIsRefused) {
+    TwoSelectedLaps w;
+    application::LapPresentationFeature feature;
+    const Json selection = w.document("selection");
+    auto staged = feature.prepare_commit(
+        w.published(), {.feature = "lap_presentation",
+                        .operation = "configure",
+                        .arguments = {{"expected_revision", selection["revision"]},
+                                      {"lap", w.id(0)},
+                                      {"patch", {{"distance_offset_meters", 12.0}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     deselect_lap(laps, cx, w.outing.handle(1).id(), ChangeOrigin{0});
+                 });
+    w.settle();
+    const auto refused = w.commit({.feature = "lap_presentation",
+                                   .operation = "configure",
+                                   .expected_revision = selection["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
+    EXPECT_EQ(w.entry(0).distance_offset_meters, 0.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,71 @@
+#include "kelvanor-desk/bridge/playback_area.hpp"
+
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/features/playback_feature.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+const PlaybackControls& controls(DeskBridgeWindow& w) {
+    return w.app.global<PlaybackControlsEntity>().entity.read(w.app);
+}
+
+// The playback commands set the window's controls; what they refuse leaves them alone; the
+// area's revision moves with the controls only.
+TEST(PlaybackCommit, ConfigureSetsTheControlsAndRefusalsLeaveThem) {
+    DeskBridgeWindow w;
+    application::PlaybackFeature feature;
+    const Json before = w.document("playback");
+    EXPECT_EQ(before["playing"], false);
+    EXPECT_EQ(before["has_active_lap"], false);
+    EXPECT_EQ(before["bounded"], true);
+    EXPECT_EQ(w.document("playback")["revision"], before["revision"]);
+
+    w.app.update(w.app.global<PlaybackControlsEntity>().entity,
+                 [](PlaybackControls& c, auto&) { c.muted = true; });
+    struct Case {
+        const char* name;
+        Json arguments;
+        std::string refusal;
+        PlaybackControls after;
+    };
+    const std::vector<Case> cases = {
+        {"volume unmutes", {{"volume", 0.5}}, "", {.volume = 0.5F, .muted = false}},
+        {"speed", {{"speed", 2.0}}, "", {.speed = 2.0F, .volume = 0.5F}},
+        {"mute kept with volume",
+         {{"volume", 0.25}, {"muted", true}},
+         "",
+         {.speed = 2.0F, .volume = 0.25F, .muted = true}},
+        {"no lap to play",
+         {{"playing", true}},
+         "Select a completed lap for playback. Live following uses separate controls.",
+         {.speed = 2.0F, .volume = 0.25F, .muted = true}},
+        {"too fast",
+         {{"speed", 4.5}},
+         "Playback speed must be between 0.25 and 4.",
+         {.speed = 2.0F, .volume = 0.25F, .muted = true}},
+        {"stale",
+         {{"speed", 1.0}, {"expected_revision", 0}},
+         "The object changed; inspect it before retrying.",
+         {.speed = 2.0F, .volume = 0.25F, .muted = true}},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t revision = w.document("playback")["revision"];
+        const auto done = w.run(feature, "configure", c.arguments);
+        EXPECT_EQ(done.ok() ? std::string() : done.message(), c.refusal) << c.name;
+        EXPECT_EQ(controls(w), c.after) << c.name;
+        if (done.ok()) {
+            EXPECT_GT(done.result->revision, revision) << c.name;
+            EXPECT_EQ(done.result->revision, w.document("playback")["revision"]) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
