@@ -30,6 +30,18 @@ struct LayoutEngine::Impl {
         return node;
     }
 
+    LayoutId add_container(const layout::NodeStyle& style, std::span<const LayoutId> children) {
+        layout::Node& node = next_node(style);
+        node.children.assign(children.begin(), children.end());
+        return static_cast<LayoutId>(count - 1);
+    }
+
+    LayoutId add_measured(const layout::NodeStyle& style, MeasureFn measure) {
+        layout::Node& node = next_node(style);
+        node.measure = std::move(measure);
+        return static_cast<LayoutId>(count - 1);
+    }
+
     void place(LayoutId id, Point origin) {
         origins[id] = origin;
         for (LayoutId child : nodes[id].children)
@@ -47,31 +59,23 @@ void LayoutEngine::clear() {
 
 LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children,
                                       Pixels rem_size) {
-    layout::Node& node = impl_->next_node(layout::node_style_from(style, rem_size));
-    node.children.assign(children.begin(), children.end());
-    return static_cast<LayoutId>(impl_->count - 1);
+    return impl_->add_container(layout::node_style_from(style, rem_size), children);
 }
 
 LayoutId LayoutEngine::request_layout(const StyleRefinement& style,
                                       std::span<const LayoutId> children, Pixels rem_size) {
-    layout::Node& node = impl_->next_node(layout::node_style_from(style, rem_size));
-    node.children.assign(children.begin(), children.end());
-    return static_cast<LayoutId>(impl_->count - 1);
+    return impl_->add_container(layout::node_style_from(style, rem_size), children);
 }
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, MeasureFn measure,
                                                Pixels rem_size) {
-    layout::Node& node = impl_->next_node(layout::node_style_from(style, rem_size));
-    node.measure = std::move(measure);
-    return static_cast<LayoutId>(impl_->count - 1);
+    return impl_->add_measured(layout::node_style_from(style, rem_size), std::move(measure));
 }
 
 LayoutId LayoutEngine::request_measured_layout(MeasureFn measure) {
     // The default style has no lengths in rems: any rem size resolves it alike.
     static const layout::NodeStyle unstyled = layout::node_style_from(Style{}, 0);
-    layout::Node& node = impl_->next_node(unstyled);
-    node.measure = std::move(measure);
-    return static_cast<LayoutId>(impl_->count - 1);
+    return impl_->add_measured(unstyled, std::move(measure));
 }
 
 void LayoutEngine::compute_layout(LayoutId root, SizeOf<AvailableSpace> available) {
