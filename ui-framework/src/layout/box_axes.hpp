@@ -58,6 +58,8 @@ inline AvailableSpace shrink_available(AvailableSpace a, float by) {
 
 // Padding (fractions of the containing width, as on the web) plus border, per side.
 inline std::array<float, 4> padding_border(const NodeStyle& s, std::optional<float> parent_width) {
+    if (s.padding_is_fixed)
+        return s.fixed_padding_border;
     std::array<float, 4> pb{};
     for (int i = 0; i < 4; ++i)
         pb[i] = s.padding[i].resolve_or_zero(parent_width) + s.border[i];

@@ -78,14 +78,13 @@ Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Know
     // The node's own size: imposed, else styled, limited by min and max.
     Known size;
     for (int axis = 0; axis < 2; ++axis) {
-        auto lo = min_dim(s, axis).resolve(parent[axis]);
-        auto hi = max_dim(s, axis).resolve(parent[axis]);
-        if (axis == ignore_size_axis) {
-            size[axis] = known[axis];  // measuring the content alone
+        if (known[axis] || axis == ignore_size_axis) {
+            size[axis] = known[axis];  // imposed, or the content is measured alone
             continue;
         }
-        size[axis] =
-            known[axis] ? known[axis] : clamp_opt(size_dim(s, axis).resolve(parent[axis]), lo, hi);
+        size[axis] = clamp_opt(size_dim(s, axis).resolve(parent[axis]),
+                               min_dim(s, axis).resolve(parent[axis]),
+                               max_dim(s, axis).resolve(parent[axis]));
     }
     if (s.aspect_ratio && *s.aspect_ratio > 0) {
         if (size[0] && !size[1])

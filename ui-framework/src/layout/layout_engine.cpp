@@ -11,6 +11,8 @@ struct LayoutEngine::Impl {
     std::vector<layout::Node> nodes;
     std::size_t count = 0;
     std::vector<Point> origins;  // relative to the root of the last computation
+    // Kept from frame to frame with its scratch lists.
+    layout::FlexLayout flex{nodes};
 
     layout::Node& next_node(const layout::NodeStyle& style) {
         if (count == nodes.size())
@@ -26,6 +28,18 @@ struct LayoutEngine::Impl {
         node.has_laid_out = false;
         node.laid_out = {};
         return node;
+    }
+
+    LayoutId add_container(const layout::NodeStyle& style, std::span<const LayoutId> children) {
+        layout::Node& node = next_node(style);
+        node.children.assign(children.begin(), children.end());
+        return static_cast<LayoutId>(count - 1);
+    }
+
+    LayoutId add_measured(const layout::NodeStyle& style, MeasureFn measure) {
+        layout::Node& node = next_node(style);
+        node.measure = std::move(measure);
+        return static_cast<LayoutId>(count - 1);
     }
 
     void place(LayoutId id, Point origin) {
@@ -45,35 +59,27 @@ void LayoutEngine::clear() {
 
 LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children,
                                       Pixels rem_size) {
-    layout::Node& node = impl_->next_node(layout::node_style_from(style, rem_size));
-    node.children.assign(children.begin(), children.end());
-    return static_cast<LayoutId>(impl_->count - 1);
+    return impl_->add_container(layout::node_style_from(style, rem_size), children);
 }
 
 LayoutId LayoutEngine::request_layout(const StyleRefinement& style,
                                       std::span<const LayoutId> children, Pixels rem_size) {
-    layout::Node& node = impl_->next_node(layout::node_style_from(style, rem_size));
-    node.children.assign(children.begin(), children.end());
-    return static_cast<LayoutId>(impl_->count - 1);
+    return impl_->add_container(layout::node_style_from(style, rem_size), children);
 }
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, MeasureFn measure,
                                                Pixels rem_size) {
-    layout::Node& node = impl_->next_node(layout::node_style_from(style, rem_size));
-    node.measure = std::move(measure);
-    return static_cast<LayoutId>(impl_->count - 1);
+    return impl_->add_measured(layout::node_style_from(style, rem_size), std::move(measure));
 }
 
 LayoutId LayoutEngine::request_measured_layout(MeasureFn measure) {
     // The default style has no lengths in rems: any rem size resolves it alike.
     static const layout::NodeStyle unstyled = layout::node_style_from(Style{}, 0);
-    layout::Node& node = impl_->next_node(unstyled);
-    node.measure = std::move(measure);
-    return static_cast<LayoutId>(impl_->count - 1);
+    return impl_->add_measured(unstyled, std::move(measure));
 }
 
 void LayoutEngine::compute_layout(LayoutId root, SizeOf<AvailableSpace> available) {
-    layout::FlexLayout flex(impl_->nodes);
+    layout::FlexLayout& flex = impl_->flex;
     layout::Known known{};
     layout::Known parent{};
     if (available.width.is_definite())

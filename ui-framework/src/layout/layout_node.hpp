@@ -57,6 +57,10 @@ struct NodeStyle {
     bool clips_y = false;
     // Whether any of the node's own lengths is a fraction of its containing block.
     bool uses_parent_size = false;
+    // Padding plus border per side, when no padding is a fraction (most nodes): the steps ask
+    // for it many times per node.
+    bool padding_is_fixed = true;
+    std::array<float, 4> fixed_padding_border{};
     friend bool operator==(const NodeStyle&, const NodeStyle&) = default;
 };
 

@@ -41,13 +41,18 @@ void take(T& into, const std::optional<T>& v) {
         into = *v;
 }
 
-bool uses_parent_size(const NodeStyle& n) {
+// What follows from the properties: whether the node's lengths need its containing size, and
+// its padding plus border where none is a fraction.
+void derive(NodeStyle& n) {
     auto fraction = [](const Dim& d) { return d.kind == Dim::Kind::fraction; };
-    bool uses = fraction(n.width) || fraction(n.height) || fraction(n.min_width) ||
-                fraction(n.min_height) || fraction(n.max_width) || fraction(n.max_height);
-    for (const Dim& d : n.padding)
-        uses |= fraction(d);
-    return uses;
+    n.padding_is_fixed = true;
+    for (int side = 0; side < 4; ++side) {
+        n.padding_is_fixed &= !fraction(n.padding[side]);
+        n.fixed_padding_border[side] = n.padding[side].resolve_or_zero(0.f) + n.border[side];
+    }
+    n.uses_parent_size = fraction(n.width) || fraction(n.height) || fraction(n.min_width) ||
+                         fraction(n.min_height) || fraction(n.max_width) ||
+                         fraction(n.max_height) || !n.padding_is_fixed;
 }
 
 }  // namespace
@@ -81,7 +86,7 @@ NodeStyle node_style_from(const Style& s, float rem) {
     n.basis = dim(s.flex_basis, rem);
     n.clips_x = s.overflow.x != Overflow::visible;
     n.clips_y = s.overflow.y != Overflow::visible;
-    n.uses_parent_size = uses_parent_size(n);
+    derive(n);
     return n;
 }
 
@@ -127,7 +132,7 @@ NodeStyle node_style_from(const StyleRefinement& r, float rem) {
         n.clips_x = *r.overflow_x != Overflow::visible;
     if (r.overflow_y)
         n.clips_y = *r.overflow_y != Overflow::visible;
-    n.uses_parent_size = uses_parent_size(n);
+    derive(n);
     return n;
 }
 

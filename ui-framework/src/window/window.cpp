@@ -297,7 +297,7 @@ void Window::update_hover() {
     hovered_ = hovered_at(mouse_);
     hovered_before_ = hovered_;
     pressed_hitboxes_.clear();
-    if (mouse_down_)
+    if (mouse_down_ && !input_->press_taken)
         pressed_hitboxes_ = hovered_at(press_position_);
 }
 

@@ -102,6 +102,10 @@ struct WindowInput {
     std::vector<MouseListener<ScrollWheelEvent>> scroll_wheel;
     std::vector<MouseListener<PinchEvent>> pinch;
     bool stopped = false;
+    bool stopped_in_capture = false;
+    // The press was stopped before the elements under the mouse saw it: until the release,
+    // nothing counts as pressed, so no click follows it.
+    bool press_taken = false;
     bool propagate_requested = false;
 
     DispatchTree building;

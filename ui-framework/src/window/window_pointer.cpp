@@ -26,11 +26,14 @@ void Window::run_mouse_listeners(std::vector<MouseListener<E>>& listeners, const
     std::vector<MouseListener<E>> run = std::move(listeners);
     listeners.clear();
     input_->stopped = false;
+    input_->stopped_in_capture = false;
     auto dispatch = [&] {
         for (auto& l : run) {
             l(event, DispatchPhase::capture, *this, app_);
-            if (input_->stopped)
+            if (input_->stopped) {
+                input_->stopped_in_capture = true;
                 return;
+            }
         }
         for (auto it = run.rbegin(); it != run.rend(); ++it) {
             (*it)(event, DispatchPhase::bubble, *this, app_);
@@ -122,6 +125,11 @@ void Window::dispatch_mouse_down(const MouseDownEvent& e) {
             pressed_.push_back(*h.owner);
     input_->armed_drag.reset();
     run_mouse_listeners(input_->mouse_down, e);
+    input_->press_taken = input_->stopped_in_capture;
+    if (input_->press_taken) {
+        pressed_hitboxes_.clear();
+        pressed_.clear();
+    }
     bool handled = input_->stopped;
     if (!handled && e.button == MouseButton::left &&
         window_control_area_at(e.position) == WindowControlArea::drag)
@@ -135,6 +143,7 @@ void Window::dispatch_mouse_up(const MouseUpEvent& e) {
     hovered_ = hovered_at(e.position);
     run_mouse_listeners(input_->mouse_up, e);
     mouse_down_ = false;
+    input_->press_taken = false;
     pressed_.clear();
     pressed_hitboxes_.clear();
     input_->armed_drag.reset();

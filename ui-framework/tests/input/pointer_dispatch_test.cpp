@@ -84,6 +84,38 @@ TEST(PointerDispatch, StoppingPropagationEndsTheDispatchInEitherPhase) {
     }
 }
 
+// A press stopped on its way in never reached what lies under the mouse: its release clicks
+// nothing there. A press stopped on its way out was seen by all of it, and still clicks.
+TEST(PointerDispatch, APressStoppedInTheCapturePhaseClicksNothing) {
+    struct Case {
+        const char* name;
+        bool stop_in_capture;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {"stopped in capture", true, {}},
+        {"stopped in bubble", false, {"inner click", "outer click"}},
+    };
+    for (const Case& c : cases) {
+        QtWindowTest f;
+        std::vector<std::string> clicks;
+        f.open({300, 300}, [&](Window&, App&) {
+            auto stop = [](const MouseDownEvent&, Window& w, App&) { w.stop_propagation(); };
+            Div outer = div().id("outer").size(px(200)).on_click(
+                [&](const ClickEvent&, Window&, App&) { clicks.push_back("outer click"); });
+            outer = c.stop_in_capture ? std::move(outer).capture_any_mouse_down(stop)
+                                      : std::move(outer).on_any_mouse_down(stop);
+            Div inner = div().id("inner").size(px(100)).on_click(
+                [&](const ClickEvent&, Window&, App&) { clicks.push_back("inner click"); });
+            return into_any(std::move(outer).child(std::move(inner)));
+        });
+        f.press({50, 50});
+        f.draw();  // a frame between press and release must not count the press again
+        f.release({50, 50});
+        EXPECT_EQ(clicks, c.expected) << c.name;
+    }
+}
+
 TEST(PointerDispatch, PressOnTheOuterBoxOnlyReachesItsOwnListeners) {
     Nested n;
     n.open_nested();
