@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "kelvanor-application/features/settings_document.hpp"
+#include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
@@ -26,11 +28,25 @@ std::optional<kui::Entity<root::Root>> main_root(const kui::App& app) {
     return published ? root::root_of_window(published->main_window, app) : std::nullopt;
 }
 
+// Each page's saved configuration, its plot axes, traces and widgets with their settings, and
+// the index that finds them.
+void add_configurations(Json& document, const root::LayoutRecord& layout) {
+    Json& pages = document["pages"];
+    for (std::size_t index = 0; index < pages.size() && index < layout.pages.size(); ++index) {
+        pages[index]["configurations"] = page_configurations(layout.pages[index]);
+        // The saved page itself: what a structural command removes must be restorable whole.
+        pages[index]["configuration"] = layout.pages[index];
+    }
+    application::build_configuration_index(document);
+}
+
 // The workspace record under the revision of its content.
 Json current_workspace(const kui::App& app) {
     Json document = Json::object();
     if (auto root = main_root(app)) {
-        document = root->read(app).workspace_record(app);
+        const root::Root& view = root->read(app);
+        document = view.workspace_record(app);
+        add_configurations(document, view.record_layout(app));
     }
     // The revision rises whenever the content changes, a page's rows as much as the page list
     // (whose own revision counts only the latter); a page redrawn unchanged keeps it.

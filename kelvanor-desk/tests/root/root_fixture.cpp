@@ -60,6 +60,7 @@ root::PageLink stub_page_link() {
                 return record;
             },
         .summary = {},  // the root view's own summary of id and name
+        .configure = {},
     };
 }
 
