@@ -7,6 +7,7 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/telemetry/settings_target.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -14,12 +15,12 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
-using application::SettingsTarget;
+using ObjectTarget = application::SettingsTarget;
 
 constexpr std::string_view widget_prefix = "widget_";
 
-const SettingsTarget* find_target(std::string_view id) {
-    for (const SettingsTarget& target : application::settings_targets()) {
+const ObjectTarget* find_target(std::string_view id) {
+    for (const ObjectTarget& target : application::settings_targets()) {
         if (target.id == id)
             return &target;
     }
@@ -29,13 +30,13 @@ const SettingsTarget* find_target(std::string_view id) {
 // Saved plot axes and traces leave out the members that hold their defaults, which are the
 // settings records' defaults too; a widget's saved form keeps its own defaults, so a widget
 // setting missing there is not guessed.
-bool omits_defaults(const SettingsTarget& target) {
+bool omits_defaults(const ObjectTarget& target) {
     return !target.id.starts_with(widget_prefix);
 }
 
 // The object's settings: every member its record names, taken from the saved form; none when
 // one cannot be known or they do not read as the record.
-std::optional<Json> object_settings(const SettingsTarget& target, const Json& object) {
+std::optional<Json> object_settings(const ObjectTarget& target, const Json& object) {
     Json settings = Json::object();
     const Json defaults = target.defaults();
     for (const auto& [key, fallback] : defaults.items()) {
@@ -48,21 +49,24 @@ std::optional<Json> object_settings(const SettingsTarget& target, const Json& ob
     return normalized ? std::optional<Json>(std::move(*normalized)) : std::nullopt;
 }
 
-// An object of the saved page that has settings: where it lies and which feature it belongs to.
+// An object of the saved page that has settings: where it lies, which feature it belongs to and
+// whose settings panel shows it (its plot for an axis or trace, the widget itself).
 struct SettingsObject {
     Json* object;
-    const SettingsTarget* target;
+    const ObjectTarget* target;
+    Json owner;
 };
 
 void collect_plot(Json& row, std::vector<SettingsObject>& found) {
     auto axes = row.find("axes");
     if (axes == row.end() || !axes->is_array())
         return;
+    const Json plot = row.value("id", Json());
     for (Json& axis : *axes) {
-        found.push_back({&axis, find_target("plot_axis")});
+        found.push_back({&axis, find_target("plot_axis"), plot});
         if (auto channels = axis.find("channels"); channels != axis.end() && channels->is_array()) {
             for (Json& channel : *channels)
-                found.push_back({&channel, find_target("plot_trace")});
+                found.push_back({&channel, find_target("plot_trace"), plot});
         }
     }
 }
@@ -83,8 +87,8 @@ void collect(Json& node, std::vector<SettingsObject>& found) {
         if (auto row = node.find("row"); kind == "plot" && row != node.end() && row->is_object())
             return collect_plot(*row, found);
         if (auto widget = node.find("widget"); widget != node.end() && widget->is_object()) {
-            if (const SettingsTarget* target = find_target(std::string(widget_prefix) + kind))
-                found.push_back({&*widget, target});
+            if (const ObjectTarget* target = find_target(std::string(widget_prefix) + kind))
+                found.push_back({&*widget, target, widget->value("id", Json())});
             return;
         }
     }
@@ -101,14 +105,22 @@ std::vector<SettingsObject> settings_objects(Json& page) {
     return found;
 }
 
+// A person has the settings panel of the object open: what they edit is not changed under them.
+bool settings_open(const SettingsObject& object, const kui::App& app) {
+    const auto* open = app.try_global<OpenSettings>();
+    if (open == nullptr || !open->view || !object.owner.is_string())
+        return false;
+    auto owner = application::parse_uuid(object.owner.get<std::string>());
+    return owner && owner->bytes == *open->view;
+}
+
+ApplicationError refusal(ErrorCode code, std::string_view message) {
+    return ApplicationError::make(code, message);
+}
+
 ApplicationError setting_changed() {
     return ApplicationError::make(ErrorCode::conflict,
                                   "An affected setting changed after this action.");
-}
-
-ApplicationError object_missing() {
-    return ApplicationError::make(
-        ErrorCode::not_found, "Object settings are unavailable or the object no longer exists.");
 }
 
 // The page's saved form with the change written into the object (which lies in `page`), while each
@@ -117,7 +129,7 @@ std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
     const Json& page, const SettingsObject& object, const application::SettingsChange& change) {
     auto current = object_settings(*object.target, *object.object);
     if (!current)
-        return std::unexpected(object_missing());
+        return std::unexpected(refusal(ErrorCode::not_found, "Object no longer exists."));
     for (const std::string& field : change.fields) {
         if (!current->contains(field) || !change.before.contains(field) ||
             !change.after.contains(field) || (*current)[field] != change.before[field])
@@ -136,10 +148,11 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
     auto change =
         request.prepared ? request.prepared->attached.as<application::SettingsChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!change || !root) {
+    if (!change)
         return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
-    }
+            refusal(ErrorCode::invalid_arguments, "Missing prepared settings."));
+    if (!root)
+        return UiCommitStep::failed(refusal(ErrorCode::unavailable, "Workspace is closed."));
     if (const auto current = workspace_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));
@@ -153,9 +166,10 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
         for (const SettingsObject& object : settings_objects(record)) {
             if ((*object.object)["id"] != wanted || object.target->id != request.feature)
                 continue;
-            // A page the user is editing is left alone; the command is tried again after a pause.
-            if (page->read(app).is_busy(app))
-                return UiCommitStep::retry();
+            if (settings_open(object, app))
+                return UiCommitStep::failed(refusal(ErrorCode::conflict,
+                                                    "Settings are open for editing. Close them "
+                                                    "before applying assistant changes."));
             auto after = changed_page(record, object, *change);
             if (!after)
                 return UiCommitStep::failed(std::move(after.error()));
@@ -165,7 +179,7 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
             return UiCommitStep::committed(!change->fields.empty(), workspace_revision_now);
         }
     }
-    return UiCommitStep::failed(object_missing());
+    return UiCommitStep::failed(refusal(ErrorCode::not_found, "Object no longer exists."));
 }
 
 }  // namespace
@@ -184,7 +198,7 @@ Json page_configurations(const Json& page_record) {
 }
 
 void add_object_settings_commit_adapters(kui::App& app) {
-    for (const SettingsTarget& target : application::settings_targets())
+    for (const ObjectTarget& target : application::settings_targets())
         add_ui_feature_adapter(app, target.id, {.native = commit_settings});
 }
 

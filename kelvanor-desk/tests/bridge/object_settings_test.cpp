@@ -5,6 +5,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/telemetry/settings_target.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -112,6 +113,33 @@ TEST(ObjectSettings, AConfigureStagedBeforeAUserChangeIsRefused) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
     EXPECT_NE((*find_by_id(page_record(w), object["id"]))["name"], "Late");
+}
+
+// While a person has the plot's settings open, the assistant's change to its axis is refused
+// and nothing is written; another plot's open settings do not stop it.
+TEST(ObjectSettings, AnObjectWhoseSettingsAreOpenIsNotChanged) {
+    DeskBridgeWindow w;
+    const Json object = first_object(w, "plot_axis");
+    ASSERT_TRUE(object.is_object());
+    const TelemetryPage& page = w.page(0).read(w.app);
+    ASSERT_GE(page.rows.size(), 2U);
+    const Json before = page_record(w);
+    const std::string plot = before["rows"][0]["row"]["id"];
+    ASSERT_NE(find_by_id(before["rows"][0], object["id"]), nullptr) << "the first plot's axis";
+
+    w.app.set_global(OpenSettings{.view = page.rows[0].id.bytes});
+    const auto refused = w.run(*feature_of("plot_axis"), "configure",
+                               {{"target", object["id"]}, {"settings", {{"name", "Mine"}}}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.message(),
+              "Settings are open for editing. Close them before applying assistant changes.");
+    EXPECT_EQ(page_record(w), before);
+
+    w.app.set_global(OpenSettings{.view = page.rows[1].id.bytes});
+    const auto done = w.run(*feature_of("plot_axis"), "configure",
+                            {{"target", object["id"]}, {"settings", {{"name", "Mine"}}}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "Mine");
 }
 
 }  // namespace
