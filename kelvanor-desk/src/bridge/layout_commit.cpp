@@ -118,8 +118,7 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
     auto change = request.prepared ? request.prepared->attached.as<rl::GeometryChange>() : nullptr;
     auto root = root::root_of_window(window, app);
     if (!change || !root) {
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
+        return UiCommitStep::failed(change_not_prepared());
     }
     if (const auto current = layout_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(

@@ -85,8 +85,7 @@ UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui
     auto change = request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
     auto root = root::root_of_window(window, app);
     if (!change || !root) {
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
+        return UiCommitStep::failed(change_not_prepared());
     }
     auto next = changed_layout(root->read(app).record_layout(app), *change);
     if (!next) {

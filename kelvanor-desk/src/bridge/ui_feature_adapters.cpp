@@ -4,6 +4,11 @@
 
 namespace kelvanor::desk {
 
+application::ApplicationError change_not_prepared() {
+    return application::ApplicationError::make(application::ErrorCode::internal,
+                                               "The change was not prepared for commit.");
+}
+
 void install_ui_feature_tables(kui::App& app) {
     app.set_global(UiFeatureAdapters{});
     app.set_global(UiModalGuards{});

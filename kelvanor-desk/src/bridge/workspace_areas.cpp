@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -17,8 +18,7 @@ using application::Json;
 // for, and one observer per live page.
 struct WorkspacePublication {
     kui::WindowHandle main_window{};
-    std::shared_ptr<std::uint64_t> revision = std::make_shared<std::uint64_t>(0);
-    std::shared_ptr<Json> content = std::make_shared<Json>();
+    ContentRevision revision;
     std::shared_ptr<std::map<kui::EntityId, kui::Subscription>> pages =
         std::make_shared<std::map<kui::EntityId, kui::Subscription>>();
 };
@@ -50,13 +50,9 @@ Json current_workspace(const kui::App& app) {
     }
     // The revision rises whenever the content changes, a page's rows as much as the page list
     // (whose own revision counts only the latter); a page redrawn unchanged keeps it.
-    const auto& published = app.global<WorkspacePublication>();
     document.erase("revision");
-    if (document != *published.content) {
-        *published.content = document;
-        ++*published.revision;
-    }
-    document["revision"] = *published.revision;
+    const std::uint64_t revision = app.global<WorkspacePublication>().revision.of(document);
+    document["revision"] = revision;
     return document;
 }
 
@@ -114,7 +110,9 @@ Json workspace_document_now(const kui::App& app) {
 
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
                                kui::WindowHandle main_window) {
-    app.set_global(WorkspacePublication{.main_window = main_window});
+    WorkspacePublication publication;
+    publication.main_window = main_window;
+    app.set_global(std::move(publication));
     auto root = main_root(app);
     if (!root) {
         return;
