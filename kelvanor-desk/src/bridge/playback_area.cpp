@@ -85,9 +85,17 @@ UiCommitStep commit_playback(const application::UiCommitRequest& request, kui::W
         return UiCommitStep::failed(
             ApplicationError::make(ErrorCode::invalid_arguments, "Missing playback preparation."));
     }
-    if (const auto current = playback_revision_now(app); current != change->state.revision)
-        return UiCommitStep::failed(
-            ApplicationError::revision_conflict(change->state.revision, current));
+    // Every member of the state read at preparation must still hold, the controls as much as
+    // what playback plays.
+    pb::View current = playback_view(app);
+    current.revision = playback_revision_now(app);
+    if (application::write_value<application::Record<pb::View>>(current) !=
+        application::write_value<application::Record<pb::View>>(change->state))
+        return UiCommitStep::failed(ApplicationError::make(
+            ErrorCode::conflict,
+            "Playback controls or the selected data changed during preparation."));
+    if (auto checked = pb::apply_configure(current, change->arguments); !checked)
+        return UiCommitStep::failed(std::move(checked.error()));
     const bool changed = set_playback_controls(app, {.playing = change->controls.playing,
                                                      .speed = change->controls.speed,
                                                      .volume = change->controls.volume,

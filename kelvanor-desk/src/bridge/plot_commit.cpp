@@ -19,9 +19,10 @@ UiCommitStep commit_plot_edit(const application::UiCommitRequest& request, kui::
                               kui::App& app) {
     auto edit = request.prepared ? request.prepared->attached.as<root::PlotEdit>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!edit || !root) {
+    if (!edit)
         return UiCommitStep::failed(change_not_prepared());
-    }
+    if (!root)
+        return UiCommitStep::failed(workspace_closed());
     auto page = find_telemetry_page(root->read(app), edit->page);
     if (!page)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());

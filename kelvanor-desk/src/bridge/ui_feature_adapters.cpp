@@ -9,6 +9,11 @@ application::ApplicationError change_not_prepared() {
                                                "The change was not prepared for commit.");
 }
 
+application::ApplicationError workspace_closed() {
+    return application::ApplicationError::make(application::ErrorCode::cancelled,
+                                               "Workspace closed");
+}
+
 void install_ui_feature_tables(kui::App& app) {
     app.set_global(UiFeatureAdapters{});
     app.set_global(UiModalGuards{});

@@ -59,8 +59,10 @@ UiCommitStep commit_page_edits(const application::UiCommitRequest& request, kui:
     auto staged =
         request.prepared ? request.prepared->attached.as<application::StagedPageEdits>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!staged || !root)
+    if (!staged)
         return UiCommitStep::failed(change_not_prepared());
+    if (!root)
+        return UiCommitStep::failed(workspace_closed());
     auto edits = application::read_value<ws::PageEdits>(staged->forward);
     if (!edits)
         return UiCommitStep::failed(ApplicationError::make(ErrorCode::internal, edits.error()));
@@ -99,8 +101,10 @@ UiCommitStep commit_view_change(const application::UiCommitRequest& request, kui
                                 kui::App& app) {
     auto change = request.prepared ? request.prepared->attached.as<nv::ViewChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!change || !root)
+    if (!change)
         return UiCommitStep::failed(change_not_prepared());
+    if (!root)
+        return UiCommitStep::failed(workspace_closed());
     if (auto current = unchanged_workspace(request.expected_revision, app); !current)
         return UiCommitStep::failed(std::move(current.error()));
     auto page = find_telemetry_page(root->read(app), change->page);
