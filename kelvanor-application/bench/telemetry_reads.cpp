@@ -2,6 +2,7 @@
 // outside client sends them: list_outings over four loaded outings.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <asio/executor_work_guard.hpp>
@@ -13,6 +14,7 @@
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-application/service/application_service.hpp"
 #include "kelvanor-application/service/service_thread.hpp"
+#include "kelvanor-platform/local_endpoint.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
@@ -110,6 +112,39 @@ void BM_ListOutingsRoundTrip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListOutingsRoundTrip)->UseRealTime();
+
+// The same call on one connection kept for all of them, as kelvanor_mcp makes it.
+void BM_ListOutingsOnAKeptConnection(benchmark::State& state) {
+    auto& service = bench();
+    const Uuid client = Uuid::random_v4();
+    const Json request = {
+        {"feature", "telemetry"}, {"operation", "list_outings"}, {"arguments", Json::object()}};
+    const int fd =
+        kelvanor::platform::connect_local_socket(service.endpoint, std::chrono::seconds(2))
+            .value_or(-1);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto encoded = encode_ipc_request(client, "feature.execute", request);
+        auto call = ipc_call_on_connection(fd, *encoded);
+        auto outcome =
+            call.reply ? call.reply->decode() : Outcome(std::unexpected(call.reply.error()));
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!outcome || (*outcome)["outings"].size() != 4 || !call.reusable) {
+            state.SkipWithError("list_outings failed");
+            break;
+        }
+    }
+    ::close(fd);
+    std::sort(micros.begin(), micros.end());
+    if (!micros.empty()) {
+        state.counters["p50_us"] = micros[micros.size() / 2];
+        state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+    }
+}
+BENCHMARK(BM_ListOutingsOnAKeptConnection)->UseRealTime();
 
 // The feature's own share of the call: the catalog read and the answer's encoding.
 void BM_ListOutingsInProcess(benchmark::State& state) {

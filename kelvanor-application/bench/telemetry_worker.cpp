@@ -1,11 +1,14 @@
 // A telemetry query of one outing's Speed, end to end: the feature captures
 // the snapshot and queues the job, the job service runs it in the real
 // analysis worker, and the result is read back. The worker keeps the outing
-// it was sent, so the figure is the steady state of repeated queries.
+// it was sent, so the figure is the steady state of repeated queries. Over
+// amg.ibt (3371 rows) and over one hour-long lap at 60 Hz (216k samples; the
+// target is 30 ms).
 #include <benchmark/benchmark.h>
 
 #include <asio/io_context.hpp>
 
+#include "../../telemetry-lib/bench/hour_outing.hpp"
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "support/run_task.hpp"
@@ -17,12 +20,15 @@ using namespace kelvanor::application;
 
 using testing::run_task;
 
+kelvanor::telemetry::TelemetryFile amg_outing() {
+    return *kelvanor::telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                                     "ibt/amg.ibt");
+}
+
 struct WorkerBench {
-    WorkerBench() {
+    explicit WorkerBench(const kelvanor::telemetry::TelemetryFile& file = amg_outing()) {
         tracker->set_assistant_access(true);
-        const auto file = std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt";
-        auto parts = describe_loaded_recording(
-            source, *kelvanor::telemetry::open_telemetry_file(file), "amg");
+        auto parts = describe_loaded_recording(source, file, "outing");
         const std::uint64_t revision = parts->metadata["revision"].get<std::uint64_t>();
         handle.emplace(
             *sources->publish_recorded_source(source, parts->metadata, parts->recording));
@@ -63,10 +69,8 @@ struct WorkerBench {
     std::uint64_t rows = 0;
 };
 
-// One plot query of every Speed sample of the outing (3371 rows of amg.ibt);
-// the target is 30 ms for one lap of 216k samples.
-void BM_SpeedPlotThroughTheRealWorker(benchmark::State& state) {
-    WorkerBench bench;
+// One plot query of every Speed sample of the outing.
+void speed_plot_through_the_real_worker(benchmark::State& state, WorkerBench& bench) {
     const Json arguments = {{"source", bench.source.to_string()},
                             {"offset", 0},
                             {"count", bench.rows},
@@ -98,6 +102,16 @@ void BM_SpeedPlotThroughTheRealWorker(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(bench.rows);
 }
+void BM_SpeedPlotThroughTheRealWorker(benchmark::State& state) {
+    WorkerBench bench;
+    speed_plot_through_the_real_worker(state, bench);
+}
+
+void BM_SpeedPlotOfAnHourLongLap(benchmark::State& state) {
+    WorkerBench bench(kelvanor::telemetry::bench::hour_outing());
+    speed_plot_through_the_real_worker(state, bench);
+}
+
 // What a submission pays to turn the pinned snapshot into the job's input.
 void BM_JobInputOfARecording(benchmark::State& state) {
     WorkerBench bench;
@@ -109,6 +123,7 @@ void BM_JobInputOfARecording(benchmark::State& state) {
 BENCHMARK(BM_JobInputOfARecording)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SpeedPlotThroughTheRealWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpeedPlotOfAnHourLongLap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,10 +2,12 @@
 // measured at the official SDK client (target: p50 at most 300 us), and taken apart by timing
 // the same call one layer further in each time:
 //   client      the SDK's own work: the SDK call minus the same JSON-RPC line written by hand
-//   mcp_server  kelvanor_mcp's relaying: the hand-written line minus a direct IPC call
-//   ipc         the desktop program's endpoint: a direct IPC call of a feature that does not
-//               exist (connect, frames, admission, the refusal)
+//   mcp_server  kelvanor_mcp's relaying: the hand-written line minus a direct IPC call on a
+//               kept connection, as kelvanor_mcp makes it
+//   ipc         the desktop program's endpoint: a direct IPC call, on a kept connection, of a
+//               feature that does not exist (frames, admission, the refusal)
 //   feature     the feature's answer: a direct list_outings call minus that refusal
+//   connect     what a fresh connection per call would add (connect, peer checks, accept)
 // The desktop program runs offscreen in a scratch home with two outings loaded; the SDK side is
 // the node script desk_tool_call.mjs beside this file.
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-platform/local_endpoint.hpp"
 
 extern char** environ;
 
@@ -35,8 +38,10 @@ using kelvanor::application::Json;
 using kelvanor::application::Uuid;
 using Clock = std::chrono::steady_clock;
 
-constexpr int calls = 300;
-constexpr auto pace = std::chrono::milliseconds(20);  // below 64 messages a second
+constexpr int calls = 200;
+// Below the program's 16 requests a second for one client: a refused call would be timed
+// instead of the answer.
+constexpr auto pace = std::chrono::milliseconds(70);
 
 std::string testdata(const char* relative) {
     return std::string(KELVANOR_TESTDATA_DIR) + "/" + relative;
@@ -98,6 +103,9 @@ class DeskSession {
     }
 
     ~DeskSession() {
+        if (kept_ >= 0) {
+            ::close(kept_);
+        }
         if (desk_ > 0) {
             ::kill(desk_, SIGTERM);
             wait_for(desk_);
@@ -107,14 +115,36 @@ class DeskSession {
 
     kelvanor::application::Outcome execute(const char* feature) {
         return kelvanor::application::ipc_connect_and_call(endpoint_, client_, "feature.execute",
-                                                           Json{{"feature", feature},
-                                                                {"operation", "list_outings"},
-                                                                {"arguments", Json::object()}});
+                                                           list_outings_of(feature));
+    }
+
+    // The same call on one connection kept for every call, as kelvanor_mcp makes it.
+    kelvanor::application::Outcome execute_kept(const char* feature) {
+        if (kept_ < 0) {
+            kept_ = kelvanor::platform::connect_local_socket(endpoint_, std::chrono::seconds(2))
+                        .value_or(-1);
+        }
+        auto request = kelvanor::application::encode_ipc_request(client_, "feature.execute",
+                                                                 list_outings_of(feature));
+        auto call = kelvanor::application::ipc_call_on_connection(kept_, *request);
+        if (!call.reusable) {
+            ::close(kept_);
+            kept_ = -1;
+        }
+        if (!call.reply) {
+            return std::unexpected(call.reply.error());
+        }
+        return call.reply->decode();
     }
 
     const std::filesystem::path& home() const { return home_; }
 
   private:
+    static Json list_outings_of(const char* feature) {
+        return Json{
+            {"feature", feature}, {"operation", "list_outings"}, {"arguments", Json::object()}};
+    }
+
     void wait_until_both_outings_are_listed() {
         for (int attempt = 0; attempt < 400; ++attempt) {
             auto listed = execute("telemetry");
@@ -129,6 +159,7 @@ class DeskSession {
     std::filesystem::path home_;
     pid_t desk_ = -1;
     std::string endpoint_;
+    int kept_ = -1;
     Uuid client_ = Uuid::random_v4();
 };
 
@@ -184,9 +215,11 @@ void BM_ListOutingsAnsweredByTheDesktopProgram(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const Quantiles direct = paced_microseconds([&] { (void)session->execute("telemetry"); });
+        const Quantiles fresh = paced_microseconds([&] { (void)session->execute("telemetry"); });
+        const Quantiles direct =
+            paced_microseconds([&] { (void)session->execute_kept("telemetry"); });
         const Quantiles refused =
-            paced_microseconds([&] { (void)session->execute("no_such_feature"); });
+            paced_microseconds([&] { (void)session->execute_kept("no_such_feature"); });
         auto parts = client_side(*session);
         if (!parts.contains("sdk") || !parts.contains("line")) {
             state.SkipWithError("the SDK client did not report its timings");
@@ -198,6 +231,7 @@ void BM_ListOutingsAnsweredByTheDesktopProgram(benchmark::State& state) {
         state.counters["mcp_server_us"] = parts["line"].p50 - direct.p50;
         state.counters["ipc_us"] = refused.p50;
         state.counters["feature_us"] = direct.p50 - refused.p50;
+        state.counters["connect_us"] = fresh.p50 - direct.p50;
     }
 }
 BENCHMARK(BM_ListOutingsAnsweredByTheDesktopProgram)->Iterations(1)->Unit(benchmark::kMillisecond);

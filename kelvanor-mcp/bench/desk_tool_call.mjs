@@ -3,7 +3,7 @@
 // JSON-RPC line written by hand (their difference is the SDK's own work). The desktop program
 // already runs with its outings loaded in the home that KELVANOR_BENCH_HOME names (the benchmark
 // desk_tool_call starts it and times the calls further in itself). Calls are paced below the
-// server's 64 messages a second; only the round trips are timed.
+// program's 16 requests a second for one client; only the round trips are timed.
 // Output: "sdk p50_us p90_us" and "line p50_us p90_us".
 import { spawn } from 'node:child_process';
 import path from 'node:path';
@@ -15,7 +15,7 @@ const { StdioClientTransport } = await import(path.join(sdkRoot, 'client/stdio.j
 const server = process.env.KELVANOR_MCP;
 const desk = process.env.KELVANOR_DESK;
 const samples = Number(process.env.KELVANOR_BENCH_CALLS ?? 300);
-const pause = () => new Promise((resolve) => setTimeout(resolve, 20));
+const pause = () => new Promise((resolve) => setTimeout(resolve, 70));
 
 function quantile(values, q) {
   const sorted = [...values].sort((a, b) => a - b);

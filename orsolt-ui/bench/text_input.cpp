@@ -1,7 +1,9 @@
 // A code-editor text input holding a 10,000-line Luau script in a 1920x1080 window: one keystroke
 // typed into the middle of the script and the frame drawn after it (reparsed and re-highlighted),
-// the frame alone, and opening the script highlighted.
+// the frame alone, opening the script and drawing its first, highlighted frame, and the parse of
+// the whole script that the background finishes after that frame.
 
+#include "orsolt-ui/highlighter/code_highlighting.hpp"
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -70,6 +72,8 @@ struct Fixture {
             return e;
         });
         t.draw(handle);
+        // The whole script parsed, as it is a moment after opening.
+        t.run_until_parked();
         kui::Window& w = t.window(handle);
         t.app().read(*state).focus_handle.focus(w);
         t.draw(handle);
@@ -90,6 +94,8 @@ void press_key(Fixture& f, const char* keystroke, std::optional<std::string> typ
         f.t.window(f.handle).dispatch_keystroke(kui::KeyDownEvent{std::move(*k), false});
     }
     f.t.draw(f.handle);
+    // What the event loop runs between frames: finished background parses are installed.
+    f.t.app().foreground().run_ready();
 }
 
 void BM_KeystrokeAndRepaint(benchmark::State& st) {
@@ -103,6 +109,9 @@ void BM_KeystrokeAndRepaint(benchmark::State& st) {
             press_key(f, "backspace", std::nullopt);
         type = !type;
     }
+    f.t.run_until_parked();
+    st.counters["complete"] =
+        f.t.app().read(*f.state).highlighting->highlighter().parse_complete() ? 1 : 0;
     st.counters["lines"] = static_cast<double>(f.t.app().read(*f.state).line_count());
     st.counters["bytes"] = static_cast<double>(f.t.app().read(*f.state).text.size());
     st.counters["cursor"] = static_cast<double>(f.t.app().read(*f.state).cursor());
@@ -118,8 +127,59 @@ void BM_RepaintOnly(benchmark::State& st) {
 }
 BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMicrosecond);
 
-// The first parse of the script and the highlighting of one screen of it.
+// A window showing the script in a code editor, from opening it to its first frame drawn with the
+// first lines coloured. The parse of the rest runs on in the background and is waited for outside
+// the timing.
 void BM_OpenHighlighted(benchmark::State& st) {
+    const std::string script = luau_script();
+    kui::TestApp t;
+    init(t.app());
+    bool coloured = false;
+    for (auto _ : st) {
+        std::optional<kui::Entity<InputState>> state;
+        auto handle =
+            t.open_window<Editor>({1920, 1080}, [&](kui::Window& w, kui::Context<Editor>&) {
+                Editor e;
+                e.state = t.app().new_entity<InputState>([&](kui::Context<InputState>& cx) {
+                    return InputState::make(w, cx).code_editor("lua").default_value(script);
+                });
+                state = e.state;
+                return e;
+            });
+        t.draw(handle);
+        st.PauseTiming();
+        const auto& highlighter = t.app().read(*state).highlighting->highlighter();
+        coloured =
+            highlighter.tree() && !highlighter.styles(0, 4000, *registry_highlight_theme()).empty();
+        t.run_until_parked();
+        {
+            kui::App::UpdateScope scope(t.app());
+            t.window(handle).remove_window();
+        }
+        t.run_until_parked();
+        st.ResumeTiming();
+    }
+    st.counters["coloured"] = coloured ? 1 : 0;
+    st.counters["bytes"] = static_cast<double>(script.size());
+}
+BENCHMARK(BM_OpenHighlighted)->Unit(benchmark::kMillisecond);
+
+// The highlighter's share of opening: its queries built, the script respelled and its first
+// lines parsed and coloured.
+void BM_OpenHighlighter(benchmark::State& st) {
+    const std::string script = luau_script();
+    const auto theme = registry_highlight_theme();
+    for (auto _ : st) {
+        CodeHighlighting highlighting("lua");
+        highlighting.reset(script);
+        auto runs = highlighting.styles(0, 4000, *theme);
+        benchmark::DoNotOptimize(runs);
+    }
+}
+BENCHMARK(BM_OpenHighlighter)->Unit(benchmark::kMillisecond);
+
+// The parse of the whole script that a new document finishes in the background.
+void BM_FullParse(benchmark::State& st) {
     const std::string script = luau_script();
     const auto theme = registry_highlight_theme();
     for (auto _ : st) {
@@ -129,7 +189,7 @@ void BM_OpenHighlighted(benchmark::State& st) {
     }
     st.counters["bytes"] = static_cast<double>(script.size());
 }
-BENCHMARK(BM_OpenHighlighted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

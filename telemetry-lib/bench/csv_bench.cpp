@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "run_folder.hpp"
 #include "telemetry-lib/telemetry_files/csv/csv_reader.hpp"
 
 namespace kelvanor::telemetry {
@@ -15,7 +16,7 @@ constexpr std::size_t columns = 50;
 
 const std::filesystem::path& csv_path() {
     static const std::filesystem::path path = [] {
-        const auto p = std::filesystem::temp_directory_path() / "kelvanor-csv-bench.csv";
+        const auto p = bench::run_file("rows.csv");
         std::ofstream out(p);
         out << "Time [s]";
         for (std::size_t c = 1; c < columns; ++c) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "parallel_floor.hpp"
+#include "run_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_reader.hpp"
 
 namespace {
@@ -30,8 +31,7 @@ std::int32_t i32_at(const std::vector<char>& bytes, std::size_t at) {
 }
 
 std::string one_hour_recording() {
-    std::string path =
-        (std::filesystem::temp_directory_path() / "kelvanor-bench-hour.ibt").string();
+    const std::string path = bench::run_file("hour.ibt").string();
     if (std::filesystem::exists(path)) {
         return path;
     }

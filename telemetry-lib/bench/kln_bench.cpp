@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "parallel_floor.hpp"
+#include "run_folder.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 
 namespace kelvanor::telemetry {
@@ -62,8 +63,7 @@ TelemetryFile hour_outing(bool with_noise = false) {
 }
 
 const std::filesystem::path& bench_path() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / "kelvanor-kln-bench.kln";
+    static const std::filesystem::path path = bench::run_file("hour.kln");
     return path;
 }
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "parallel_floor.hpp"
+#include "run_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
+#include "telemetry_files/importers/lmu/lmu_tick_read.hpp"
 
 namespace {
 
@@ -28,8 +30,7 @@ void run(duckdb_connection connection, const std::string& sql) {
 }
 
 std::string one_hour_database() {
-    std::string path =
-        (std::filesystem::temp_directory_path() / "kelvanor-bench-hour.duckdb").string();
+    const std::string path = kelvanor::telemetry::bench::run_file("hour.duckdb").string();
     if (std::filesystem::exists(path)) {
         return path;
     }
@@ -154,36 +155,50 @@ void BM_DuckDbUnorderedScan(benchmark::State& state) {
 }
 BENCHMARK(BM_DuckDbUnorderedScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Reads beside DuckDB scans of the same tables on parallel connections,
 // interleaved so that both meet the same load; the ratio of their medians.
+// The parts of a read: the tables streamed onto the tick base (opening the
+// database, counting, scanning and placing), and the assembly of the file
+// from them, the rest of the read.
 void BM_ReadOverParallelDuckDbScan(benchmark::State& state) {
     const std::string path = one_hour_database();
     std::vector<double> reads;
+    std::vector<double> onto_ticks;
     std::vector<double> scans;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         auto file = read_lmu_database(path);
-        const auto read_end = std::chrono::steady_clock::now();
+        reads.push_back(seconds_since(start));
         if (!file) {
             state.SkipWithError(file.error().text().c_str());
             return;
         }
+        file = std::unexpected(LmuError::no_data_samples());  // freed outside the timings
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(read_lmu_tick_recording(path));
+        onto_ticks.push_back(seconds_since(start));
+        start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(duckdb_scan(path, true));
-        const auto scan_end = std::chrono::steady_clock::now();
-        reads.push_back(std::chrono::duration<double>(read_end - start).count());
-        scans.push_back(std::chrono::duration<double>(scan_end - read_end).count());
+        scans.push_back(seconds_since(start));
         state.SetIterationTime(reads.back());
     }
     const auto read = kelvanor::telemetry::bench::spread_of(reads);
+    const auto ticks = kelvanor::telemetry::bench::spread_of(onto_ticks);
     const auto scan = kelvanor::telemetry::bench::spread_of(scans);
     state.counters["median_read_ms"] = read.median * 1e3;
+    state.counters["median_onto_ticks_ms"] = ticks.median * 1e3;
+    state.counters["median_assembly_ms"] = (read.median - ticks.median) * 1e3;
     state.counters["median_parallel_scan_ms"] = scan.median * 1e3;
     state.counters["read_over_parallel_scan"] = read.median / scan.median;
 }
 BENCHMARK(BM_ReadOverParallelDuckDbScan)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(7);
 
 }  // namespace
 

@@ -2,21 +2,16 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string_view>
 
+#include "kelvanor-application/identity_digest.hpp"
+#include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
 
 namespace kelvanor::analysis {
 
+using application::identity_digest;
+using application::Json;
 using application::Uuid;
-
-// A version-8 UUID from the first 16 bytes of the SHA-256 of the prefix, the
-// label's length (8 bytes little-endian), the label and the payload. Equal
-// inputs give equal identities; it cannot fail.
-Uuid identity_digest(const Uuid& prefix, std::string_view label,
-                     std::span<const std::uint8_t> payload);
-Uuid identity_digest(const Uuid& prefix, std::string_view label, std::string_view payload);
 
 // A lap's identity within its source: the digest of kind "lap" over
 // [track identity or null, first sample id or null, start time's bit pattern].
@@ -25,5 +20,10 @@ Uuid lap_identity_key(const Uuid& source, const std::optional<Uuid>& track,
 
 // The identity of sector `position` of a lap.
 Uuid sector_identity(const Uuid& lap, std::uint64_t position);
+
+// Gives a lap record its `id` and `index` (replacing any there) and each
+// non-null element of its `sectors` array, when it has one, the identity of
+// its position; null elements keep their place in the count.
+void stamp_lap_identity(const Uuid& lap, std::uint64_t index, Json& record);
 
 }  // namespace kelvanor::analysis

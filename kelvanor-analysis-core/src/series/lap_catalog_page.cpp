@@ -41,19 +41,9 @@ Json lap_catalog_entry(const SourceView& view, std::size_t index, const telemetr
     const auto sample_id = first_sample_id(view, lap);
     Json entry = telemetry::to_json(
         telemetry::lap_summary(lap, sample_id, lap_is_sealed(view, lap), sectors));
-    const Uuid id =
-        lap_identity_key(view.source, view.track, sample_id, telemetry::lap_start_time(lap));
-    if (sectors && entry.contains("sectors")) {
-        std::uint64_t position = 0;
-        for (Json& sector : entry["sectors"]) {
-            if (!sector.is_null()) {
-                sector["id"] = sector_identity(id, position).to_string();
-            }
-            ++position;
-        }
-    }
-    entry["id"] = id.to_string();
-    entry["index"] = index;
+    stamp_lap_identity(
+        lap_identity_key(view.source, view.track, sample_id, telemetry::lap_start_time(lap)), index,
+        entry);
     return entry;
 }
 

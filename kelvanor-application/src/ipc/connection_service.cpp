@@ -10,8 +10,10 @@
 #include <asio/local/stream_protocol.hpp>
 #include <asio/this_coro.hpp>
 
+#include "deadline_guard.hpp"
 #include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
 
 namespace kelvanor::application {
@@ -95,34 +97,78 @@ std::optional<Uuid> named_job(const Outcome& outcome) {
     return id ? std::optional<Uuid>(*id) : std::nullopt;
 }
 
-Task<void> answer_capabilities(IpcStream& stream, ApplicationServiceContext& service,
+Task<bool> write_unless_client_spoke(IpcStream& stream, const Response& response) {
+    if (client_spoke_again(stream)) {
+        co_return false;
+    }
+    auto written = co_await write_ipc_response(stream, response, response_frame_limit);
+    co_return written.has_value();
+}
+
+// True when the listing was delivered.
+Task<bool> answer_capabilities(IpcStream& stream, ApplicationServiceContext& service,
                                const OperationRegistry& registry, const Request& request) {
     if (auto admitted = admit_ipc_request(service, request); !admitted) {
         // Named, not a temporary: g++ 12 destroys temporaries of a co_await twice.
         const Response refusal{std::unexpected(admitted.error()), request.id};
-        if (!client_spoke_again(stream)) {
-            co_await write_ipc_response(stream, refusal, response_frame_limit);
-        }
-        co_return;
+        co_return co_await write_unless_client_spoke(stream, refusal);
     }
     const auto& document = registry.capabilities_json();
     if (!document) {
         const Response failure{std::unexpected(document.error()), request.id};
-        if (!client_spoke_again(stream)) {
-            co_await write_ipc_response(stream, failure, response_frame_limit);
-        }
-        co_return;
+        co_return co_await write_unless_client_spoke(stream, failure);
     }
     if (client_spoke_again(stream)) {
-        co_return;
+        co_return false;
     }
     const std::string prefix = raw_success_prefix(request.id);
     const std::uint64_t total = prefix.size() + document->size() + raw_success_suffix.size();
     if (total > response_frame_limit) {
-        co_return;  // nothing is written; closing tells the client
+        co_return false;  // nothing is written; closing tells the client
     }
-    co_await write_ipc_frame_parts(stream, static_cast<std::uint32_t>(total), prefix, *document,
-                                   raw_success_suffix);
+    auto written = co_await write_ipc_frame_parts(stream, static_cast<std::uint32_t>(total), prefix,
+                                                  *document, raw_success_suffix);
+    co_return written.has_value();
+}
+
+// Has one request answered; true when its response was delivered, so that the
+// connection may carry the client's next request.
+Task<bool> answer_request(IpcStream& stream, std::shared_ptr<ApplicationServiceContext> service,
+                          const OperationRegistry& registry, Request request) {
+    if (request.method == "capabilities.list") {
+        co_return co_await answer_capabilities(stream, *service, registry, request);
+    }
+    const Uuid id = request.id;
+    const Uuid client = request.client;
+    std::optional<Outcome> raced;
+    if (is_published_read(*service, request)) {
+        // Answered on this task without a wait the client could cut short;
+        // a client that spoke meanwhile is still found before the writing.
+        Outcome outcome = co_await handle_application_request(*service, std::move(request));
+        raced.emplace(std::move(outcome));
+    } else {
+        raced = co_await race_handler_against_client(stream, service, std::move(request));
+    }
+    if (!raced) {
+        co_return false;  // the client lost interest; the handler's work is dropped
+    }
+    const std::optional<Uuid> job = named_job(*raced);
+    const Response response{std::move(*raced), id};
+    // A client that spoke after the handler finished, but before its answer
+    // went out, gets none: an answer not delivered, like one that fails below.
+    const bool delivered = co_await write_unless_client_spoke(stream, response);
+    if (!delivered && job) {
+        (void)cancel_command_job(*service->command_jobs, *job, client);
+    }
+    co_return delivered;
+}
+
+// Waits for the first byte of a next request; false when the client closed
+// its end or stayed silent past the idle limit.
+Task<bool> next_request_begins(IpcStream& stream) {
+    DeadlineGuard guard(stream, kept_connection_idle_limit);
+    auto [error] = co_await stream.async_wait(IpcStream::wait_read, use_nothrow);
+    co_return !error && !guard.expired();
 }
 
 }  // namespace
@@ -130,36 +176,31 @@ Task<void> answer_capabilities(IpcStream& stream, ApplicationServiceContext& ser
 Task<void> serve_ipc_connection(IpcStream stream,
                                 std::shared_ptr<ApplicationServiceContext> service,
                                 std::shared_ptr<const OperationRegistry> registry) {
-    auto request = co_await read_request_frame(stream, request_deadline);
-    if (!request) {
-        co_return;  // late, oversized or invalid: no answer
-    }
-    // Only one request is served per connection: anything after it, even in
-    // the same write, ends the client's interest before any work starts.
-    if (client_spoke_again(stream)) {
-        co_return;
-    }
-    const Uuid id = request->id;
-    const Uuid client = request->client;
-    if (request->method == "capabilities.list") {
-        co_await answer_capabilities(stream, *service, *registry, *request);
-        co_return;
-    }
-    auto raced = co_await race_handler_against_client(stream, service, std::move(*request));
-    if (!raced) {
-        co_return;  // the client lost interest; the handler's work is dropped
-    }
-    const std::optional<Uuid> job = named_job(*raced);
-    const Response response{std::move(*raced), id};
-    // A client that spoke after the handler finished, but before its answer
-    // went out, gets none: an answer not delivered, like one that fails below.
-    bool delivered = false;
-    if (!client_spoke_again(stream)) {
-        auto written = co_await write_ipc_response(stream, response, response_frame_limit);
-        delivered = written.has_value();
-    }
-    if (!delivered && job) {
-        (void)cancel_command_job(*service->command_jobs, *job, client);
+    std::optional<Uuid> admitted_client;
+    while (true) {
+        auto request = co_await read_request_frame(stream, request_deadline);
+        if (!request) {
+            co_return;  // late, oversized or invalid: no answer
+        }
+        // One request at a time: anything after it, even in the same write,
+        // ends the client's interest before any work starts.
+        if (client_spoke_again(stream)) {
+            co_return;
+        }
+        // A connection speaks for the client of its first request only.
+        if (admitted_client && request->client != *admitted_client) {
+            co_return;
+        }
+        admitted_client = request->client;
+        const bool delivered =
+            co_await answer_request(stream, service, *registry, std::move(*request));
+        if (!delivered) {
+            co_return;
+        }
+        const bool more = co_await next_request_begins(stream);
+        if (!more) {
+            co_return;
+        }
     }
 }
 

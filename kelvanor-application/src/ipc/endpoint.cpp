@@ -121,6 +121,16 @@ std::expected<bool, ApplicationError> wait_ready(int fd, short events, Clock::ti
     }
 }
 
+// A connection the service has closed refuses the write with EPIPE rather
+// than a signal that would end this program.
+ssize_t write_parts(int fd, iovec* parts, int count) {
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    return sent < 0 && errno == ENOTSOCK ? ::writev(fd, parts, count) : sent;
+}
+
 std::expected<void, ApplicationError> write_all_blocking(int fd, std::string_view header,
                                                          std::string_view body,
                                                          Clock::time_point deadline) {
@@ -136,7 +146,7 @@ std::expected<void, ApplicationError> write_all_blocking(int fd, std::string_vie
             const std::size_t offset = done - header.size();
             parts[count++] = {const_cast<char*>(body.data()) + offset, body.size() - offset};
         }
-        const ssize_t put = ::writev(fd, parts, count);
+        const ssize_t put = write_parts(fd, parts, count);
         if (put > 0) {
             done += static_cast<std::size_t>(put);
             continue;
@@ -207,11 +217,16 @@ std::size_t receive_soon(int fd, char* buffer, std::size_t size) {
     return 0;
 }
 
+struct ReplyFrame {
+    std::string body;
+    bool bytes_after = false;  // more than the frame had arrived
+};
+
 // Reads one response frame. A small reply arrives whole, so the first read
 // takes the length and as much of the body as is there; the rest, if any, is
 // read straight into the body.
-std::expected<std::string, ApplicationError> read_reply_blocking(int fd,
-                                                                 Clock::time_point deadline) {
+std::expected<ReplyFrame, ApplicationError> read_reply_blocking(int fd,
+                                                                Clock::time_point deadline) {
     char first[first_read_size];
     std::size_t got = receive_soon(fd, first, sizeof first);
     while (got < 4) {
@@ -240,44 +255,66 @@ std::expected<std::string, ApplicationError> read_reply_blocking(int fd,
             ApplicationError::make(ErrorCode::limit_exceeded, frame_limit_message));
     }
     // Bytes past this frame cannot come from a well-behaved service; they are
-    // ignored, as the connection is closed after the reply anyway.
+    // ignored, and the connection carries no further call.
     const std::size_t already = std::min<std::size_t>(got - 4, length);
-    std::string body(length, '\0');
-    std::memcpy(body.data(), first + 4, already);
-    if (auto rest = read_exact_blocking(fd, body.data() + already, length - already, deadline);
+    ReplyFrame frame{std::string(length, '\0'), got - 4 > length};
+    std::memcpy(frame.body.data(), first + 4, already);
+    if (auto rest =
+            read_exact_blocking(fd, frame.body.data() + already, length - already, deadline);
         !rest) {
         return std::unexpected(rest.error());
     }
-    return body;
+    return frame;
 }
 
-std::expected<IpcReplyText, ApplicationError> exchange_on_descriptor(int fd, const Uuid& client,
-                                                                     std::string_view method,
-                                                                     Json arguments) {
+}  // namespace
+
+std::expected<EncodedIpcRequest, ApplicationError> encode_ipc_request(const Uuid& client,
+                                                                      std::string_view method,
+                                                                      Json arguments) {
     const Request request = new_ipc_request(client, method, std::move(arguments));
     auto encoded = encode_result_within_limit(to_json(request), request_frame_limit);
     if (!encoded) {
         return std::unexpected(std::move(encoded.error()));
     }
-    const auto length = static_cast<std::uint32_t>(encoded->size());
-    const char header[4] = {static_cast<char>(length), static_cast<char>(length >> 8),
-                            static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
-    if (auto written = write_all_blocking(fd, std::string_view(header, 4), *encoded,
-                                          Clock::now() + frame_write_deadline);
-        !written) {
-        return std::unexpected(written.error());
-    }
-    const auto deadline =
-        Clock::now() +
-        (method == "confirmation.native" ? confirmation_reply_deadline : reply_deadline);
-    auto body = read_reply_blocking(fd, deadline);
-    if (!body) {
-        return std::unexpected(body.error());
-    }
-    return IpcReplyText{std::move(*body), request.id};
+    return EncodedIpcRequest{
+        .id = request.id,
+        .body = std::move(*encoded),
+        .reply_limit =
+            method == "confirmation.native" ? confirmation_reply_deadline : reply_deadline,
+    };
 }
 
-}  // namespace
+IpcCallOnConnection ipc_call_on_connection(int fd, const EncodedIpcRequest& request) {
+    const auto length = static_cast<std::uint32_t>(request.body.size());
+    const char header[4] = {static_cast<char>(length), static_cast<char>(length >> 8),
+                            static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
+    if (auto written = write_all_blocking(fd, std::string_view(header, 4), request.body,
+                                          Clock::now() + frame_write_deadline);
+        !written) {
+        return {.reply = std::unexpected(written.error())};
+    }
+    auto frame = read_reply_blocking(fd, Clock::now() + request.reply_limit);
+    if (!frame) {
+        return {.reply = std::unexpected(frame.error()), .request_delivered = true};
+    }
+    return {.reply = IpcReplyText{std::move(frame->body), request.id},
+            .request_delivered = true,
+            .reusable = !frame->bytes_after};
+}
+
+bool ipc_connection_is_idle(int fd) {
+    char byte = 0;
+    while (true) {
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got >= 0) {
+            return false;  // closed by the service, or bytes nobody asked for
+        }
+        if (errno != EINTR) {
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+    }
+}
 
 std::string_view IpcReplyText::success_document() const {
     const std::string prefix = raw_success_prefix(request_id);
@@ -304,9 +341,14 @@ Outcome IpcReplyText::decode() const {
 std::expected<IpcReplyText, ApplicationError> ipc_call_blocking_text(int fd, const Uuid& client,
                                                                      std::string_view method,
                                                                      Json arguments) {
-    auto reply = exchange_on_descriptor(fd, client, method, std::move(arguments));
+    auto request = encode_ipc_request(client, method, std::move(arguments));
+    if (!request) {
+        ::close(fd);
+        return std::unexpected(std::move(request.error()));
+    }
+    auto call = ipc_call_on_connection(fd, *request);
     ::close(fd);
-    return reply;
+    return std::move(call.reply);
 }
 
 Outcome ipc_call_blocking(int fd, const Uuid& client, std::string_view method, Json arguments) {

@@ -160,6 +160,18 @@ SchemaType Text::schema_type() {
     return {"string", "string", true, [](SchemaGenerator&) { return scalar_schema("string"); }};
 }
 
+ReadResult PathText::read(const Json& value, Value& out, const ReadContext&) {
+    if (!value.is_string()) {
+        return std::unexpected(invalid_type_text(value, "path string"));
+    }
+    out = value.get_ref<const std::string&>();
+    return {};
+}
+
+SchemaType PathText::schema_type() {
+    return {"string", "string", true, [](SchemaGenerator&) { return scalar_schema("string"); }};
+}
+
 SchemaType UuidText::schema_type() {
     return {"Uuid", "kelvanor::application::Uuid", true,
             [](SchemaGenerator&) { return scalar_schema("string", "uuid"); }};
@@ -167,6 +179,19 @@ SchemaType UuidText::schema_type() {
 
 SchemaType AnyValue::schema_type() {
     return {"AnyValue", "AnyValue", true, [](SchemaGenerator&) { return Json(true); }};
+}
+
+ReadResult AnyObject::read(const Json& value, Value& out, const ReadContext&) {
+    if (!value.is_object()) {
+        return std::unexpected(invalid_type_text(value, "a map"));
+    }
+    out = value;
+    return {};
+}
+
+SchemaType AnyObject::schema_type() {
+    return {"AnyObject", "AnyObject", true,
+            [](SchemaGenerator&) { return scalar_schema("object"); }};
 }
 
 SchemaType Unit::schema_type() {

@@ -36,10 +36,33 @@ std::expected<std::vector<std::uint8_t>, ApplicationError> read_current(
 }
 
 struct WriteRequest {
+    std::string operation;
     std::string path;
     std::optional<std::string> expected_revision;
     std::optional<std::vector<std::uint8_t>> text;
 };
+
+// Writes through the history when there is one, which records the change as the assistant's.
+std::expected<void, ApplicationError> write_file(const ScriptsFeatureContext& context,
+                                                 WriteRequest request) {
+    if (context.history) {
+        std::shared_ptr<const std::string> source;
+        if (request.text) {
+            source =
+                std::make_shared<const std::string>(request.text->begin(), request.text->end());
+        }
+        return context.history->write_script(context.library_root, request.path,
+                                             request.expected_revision, std::move(source), true,
+                                             "scripts " + request.operation);
+    }
+    auto written =
+        write_library_script(context.library_root, request.path,
+                             std::move(request.expected_revision), std::move(request.text));
+    if (!written) {
+        return std::unexpected(written.error());
+    }
+    return {};
+}
 
 Outcome write(const ScriptsFeatureContext& context, const std::atomic<bool>& cancelled,
               WriteRequest request, Json extra = Json::object()) {
@@ -48,17 +71,15 @@ Outcome write(const ScriptsFeatureContext& context, const std::atomic<bool>& can
     if (auto allowed = check_may_run(context, cancelled); !allowed) {
         return std::unexpected(allowed.error());
     }
-    auto written =
-        write_library_script(context.library_root, request.path,
-                             std::move(request.expected_revision), std::move(request.text));
-    if (!written) {
+    const std::string path = request.path;
+    if (auto written = write_file(context, std::move(request)); !written) {
         return std::unexpected(written.error());
     }
     if (context.request_library_refresh) {
         context.request_library_refresh();
     }
     Json reply = Json::object();
-    reply["path"] = request.path;
+    reply["path"] = path;
     reply["revision"] = revision ? Json(*revision) : Json(nullptr);
     reply["deleted"] = !revision.has_value();
     reply["library_refresh"] = "pending";
@@ -98,7 +119,7 @@ Outcome edit_script(const ScriptsFeatureContext& context, const Json& arguments,
     }
     if (edit->source) {
         return write(context, cancelled,
-                     {edit->path, edit->expected_revision, bytes_of(*edit->source)});
+                     {"edit", edit->path, edit->expected_revision, bytes_of(*edit->source)});
     }
     auto current = read_current(context, edit->path);
     if (!current) {
@@ -130,7 +151,8 @@ Outcome edit_script(const ScriptsFeatureContext& context, const Json& arguments,
     Json extra = Json::object();
     extra["previous_revision"] = edit->expected_revision;
     extra["replacements"] = edited->replacements;
-    return write(context, cancelled, {edit->path, edit->expected_revision, bytes_of(edited->text)},
+    return write(context, cancelled,
+                 {"edit", edit->path, edit->expected_revision, bytes_of(edited->text)},
                  std::move(extra));
 }
 
@@ -160,14 +182,16 @@ Outcome run_script_operation(std::string_view operation, const Json& arguments,
         if (!create) {
             return std::unexpected(create.error());
         }
-        return write(context, cancelled, {create->path, std::nullopt, bytes_of(create->source)});
+        return write(context, cancelled,
+                     {"create", create->path, std::nullopt, bytes_of(create->source)});
     }
     if (operation == "delete") {
         auto remove = decode_operation_arguments<Record<script_records::Delete>>(arguments);
         if (!remove) {
             return std::unexpected(remove.error());
         }
-        return write(context, cancelled, {remove->path, remove->expected_revision, std::nullopt});
+        return write(context, cancelled,
+                     {"delete", remove->path, remove->expected_revision, std::nullopt});
     }
     if (operation == "edit") {
         return edit_script(context, arguments, cancelled);

@@ -56,6 +56,25 @@ std::expected<void, ApplicationError> admit_ipc_request(ApplicationServiceContex
     return context.rate_limiter.admit(request.client, std::chrono::steady_clock::now());
 }
 
+bool is_published_read(const ApplicationServiceContext& context, const Request& request) {
+    if (request.method != "feature.execute" || request.arguments_error) {
+        return false;
+    }
+    const Json* feature = member(request.arguments, "feature");
+    const Json* operation = member(request.arguments, "operation");
+    if (feature == nullptr || !feature->is_string() || operation == nullptr ||
+        !operation->is_string()) {
+        return false;
+    }
+    auto descriptor = context.registry->feature_descriptor(feature->get_ref<const std::string&>());
+    if (!descriptor) {
+        return false;
+    }
+    const OperationDescriptor* found =
+        find_operation(**descriptor, operation->get_ref<const std::string&>());
+    return found != nullptr && found->execution == ExecutionClass::published_read;
+}
+
 Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Request request,
                                       bool confirmed) {
     const Json* feature_id = member(request.arguments, "feature");

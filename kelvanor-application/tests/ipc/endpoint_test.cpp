@@ -148,6 +148,67 @@ TEST(IpcCallTest, OversizedRequestIsRefusedBeforeAnythingIsWritten) {
     ::close(fds[1]);
 }
 
+std::string frame_of(const std::string& body) {
+    const auto size = static_cast<std::uint32_t>(body.size());
+    return std::string{static_cast<char>(size), static_cast<char>(size >> 8),
+                       static_cast<char>(size >> 16), static_cast<char>(size >> 24)} +
+           body;
+}
+
+// A kept connection tells whether a failed call reached the service (repeating
+// it elsewhere could perform it twice) and whether it can carry the next one.
+TEST(IpcCallTest, CallOnAKeptConnectionSaysWhetherItWasDeliveredAndCanGoOn) {
+    const auto request = encode_ipc_request(Uuid::random_v4(), "feature.execute", nullptr);
+    ASSERT_TRUE(request.has_value());
+    const std::string reply = frame_of(encode_response({Json(1), request->id, 1}));
+    struct Case {
+        const char* name;
+        std::string answer;  // everything the peer writes back
+        bool peer_closes_first;
+        bool answered;
+        bool delivered;
+        bool reusable;
+    };
+    const Case cases[] = {
+        {"one reply", reply, false, true, true, true},
+        {"bytes after the reply", reply + "xyz", false, true, true, false},
+        {"closed after the request", "", false, false, true, false},
+        {"closed before the request", "", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        if (c.peer_closes_first) {
+            ::close(fds[1]);
+        }
+        std::thread peer([&c, fd = fds[1]] {
+            if (c.peer_closes_first) {
+                return;
+            }
+            char buffer[4096];
+            (void)::read(fd, buffer, sizeof buffer);  // the request, small enough for one read
+            (void)::write(fd, c.answer.data(), c.answer.size());
+            if (c.answer.empty()) {
+                ::close(fd);
+            }
+        });
+        const IpcCallOnConnection call = ipc_call_on_connection(fds[0], *request);
+        peer.join();
+        EXPECT_EQ(call.reply.has_value(), c.answered) << c.name;
+        EXPECT_EQ(call.request_delivered, c.delivered) << c.name;
+        EXPECT_EQ(call.reusable, c.reusable) << c.name;
+        if (c.answered) {
+            EXPECT_EQ(*call.reply->decode(), Json(1)) << c.name;
+            if (c.reusable) {
+                EXPECT_TRUE(ipc_connection_is_idle(fds[0])) << c.name;
+            }
+            ::close(fds[1]);
+        }
+        EXPECT_FALSE(ipc_connection_is_idle(fds[0])) << c.name;  // every peer has gone now
+        ::close(fds[0]);
+    }
+}
+
 TEST(IpcCallTest, ConnectingToNoServiceIsUnavailable) {
     const std::filesystem::path root = testing::make_temporary_folder("kelvanor-connect-test-");
     ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);

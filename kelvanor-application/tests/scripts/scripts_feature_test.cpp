@@ -5,6 +5,7 @@
 #include <asio/io_context.hpp>
 
 #include "../support/run_task.hpp"
+#include "kelvanor-application/features/library_script_writer.hpp"
 #include "library_fixture.hpp"
 
 namespace kelvanor::application {
@@ -21,7 +22,8 @@ struct FeatureFixture {
         return {.library_root = library.root,
                 .tracker = tracker,
                 .request_library_refresh = [this] { ++refreshes; },
-                .analysis = std::nullopt};
+                .analysis = std::nullopt,
+                .history = history};
     }
 
     Outcome run(std::string operation, Json arguments) {
@@ -34,6 +36,8 @@ struct FeatureFixture {
     LibraryFolder library;
     std::shared_ptr<Responsiveness> tracker;
     int refreshes = 0;
+    std::shared_ptr<RecoveryHistory> history =
+        std::make_shared<RecoveryHistory>(library_script_writer());
     ScriptsFeature feature;
 };
 
@@ -90,6 +94,34 @@ TEST(ScriptsFeature, ScriptsAreCreatedReadAndChangedByRevision) {
     EXPECT_EQ(f.refreshes, 3);
     EXPECT_EQ(*f.run("reload", Json::object()), (Json{{"state", "queued"}}));
     EXPECT_EQ(f.refreshes, 4);
+}
+
+// The assistant's creates, edits and deletes are its history: each is undone and redone in the
+// library, newest first.
+TEST(ScriptsFeature, CreatesEditsAndDeletesAreUndoneAndRedone) {
+    FeatureFixture f;
+    auto created = f.run("create", {{"path", "a.luau"}, {"source", "return 1\n"}});
+    ASSERT_TRUE(created) << created.error().message;
+    auto edited = f.run("edit", {{"path", "a.luau"},
+                                 {"expected_revision", (*created)["revision"]},
+                                 {"source", "return 2\n"}});
+    ASSERT_TRUE(edited) << edited.error().message;
+    auto deleted =
+        f.run("delete", {{"path", "a.luau"}, {"expected_revision", (*edited)["revision"]}});
+    ASSERT_TRUE(deleted) << deleted.error().message;
+    ASSERT_EQ(f.history->undo_count(), 3U);
+
+    const auto undo = [&] { return f.history->recover_script(false).value_or(std::nullopt); };
+    EXPECT_EQ(undo(), std::optional<std::string>("scripts delete"));
+    EXPECT_EQ(f.library.read("a.luau"), "return 2\n");
+    EXPECT_EQ(undo(), std::optional<std::string>("scripts edit"));
+    EXPECT_EQ(f.library.read("a.luau"), "return 1\n");
+    EXPECT_EQ(undo(), std::optional<std::string>("scripts create"));
+    EXPECT_FALSE(std::filesystem::exists(f.library.root / "a.luau"));
+
+    EXPECT_EQ(f.history->recover_script(true).value_or(std::nullopt),
+              std::optional<std::string>("scripts create"));
+    EXPECT_EQ(f.library.read("a.luau"), "return 1\n");
 }
 
 TEST(ScriptsFeature, ListWaitsForPublicationAndValidateNeedsTheWorker) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "kelvanor-application/ipc/connection_service.hpp"
+#include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
 #include "support/run_task.hpp"
 #include "support/test_service.hpp"
@@ -141,6 +142,56 @@ TEST(ConnectionServiceTest, InvalidOrOversizedRequestsGetNoAnswer) {
 TEST(ConnectionServiceTest, ClientThatWritesAgainAbandonsTheWork) {
     TestService service;
     const int fd = service.connect_raw();
+    testing::send_frame(fd,
+                        request_text("feature.execute", execute("wait", Json{{"delay_ms", 300}})));
+    while (service.probe->started == 0) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    EXPECT_EQ(testing::read_until_closed(fd), "");
+    ::close(fd);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(service.probe->finished, 0);
+}
+
+// Calls one after another on one connection, as a client that keeps it sends
+// them; admission still counts each of them.
+TEST(ConnectionServiceTest, KeptConnectionCarriesOneClientsCallsOneAfterAnother) {
+    TestService service;
+    const int fd = service.connect_raw();
+    auto call = [&](Json arguments, Uuid client = TestService::default_client()) {
+        auto request = encode_ipc_request(client, "feature.execute", std::move(arguments));
+        return ipc_call_on_connection(fd, *request);
+    };
+    for (int i = 0; i < 3; ++i) {
+        const IpcCallOnConnection echoed = call(execute("echo", Json{{"x", i}}));
+        ASSERT_TRUE(echoed.reply.has_value()) << i;
+        EXPECT_EQ(*echoed.reply->decode(), (Json{{"x", i}}));
+        EXPECT_TRUE(echoed.reusable);
+        EXPECT_TRUE(ipc_connection_is_idle(fd));
+    }
+    const auto listing =
+        encode_ipc_request(TestService::default_client(), "capabilities.list", Json::object());
+    EXPECT_TRUE(ipc_call_on_connection(fd, *listing).reply->decode().has_value());
+    // Access switched off is refused on a kept connection as on a fresh one.
+    service.tracker->set_assistant_access(false);
+    const IpcCallOnConnection disabled = call(execute("echo"));
+    EXPECT_EQ(disabled.reply->decode().error().code, ErrorCode::disabled);
+    service.tracker->set_assistant_access(true);
+
+    // Another client's request is not served on it: the connection ends.
+    const IpcCallOnConnection other = call(execute("echo"), Uuid::random_v4());
+    EXPECT_FALSE(other.reply.has_value());
+    EXPECT_FALSE(ipc_connection_is_idle(fd));
+    ::close(fd);
+}
+
+TEST(ConnectionServiceTest, AbandonedCallEndsAKeptConnection) {
+    TestService service;
+    const int fd = service.connect_raw();
+    const auto echo =
+        encode_ipc_request(TestService::default_client(), "feature.execute", execute("echo"));
+    ASSERT_TRUE(ipc_call_on_connection(fd, *echo).reusable);
     testing::send_frame(fd,
                         request_text("feature.execute", execute("wait", Json{{"delay_ms", 300}})));
     while (service.probe->started == 0) {

@@ -114,8 +114,12 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     // The service loop exists before the registry: the analysis side lives on it.
     std::shared_ptr<ApplicationServiceHost> host = ApplicationServiceHost::create();
     AnalysisRuntime analysis = start_analysis_runtime(host->executor(), tracker);
-    if (auto registered =
-            register_program_features(**registry, analysis, tracker, program_feature_links(app));
+    auto context =
+        application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
+    context->commit_runner = std::make_shared<application::UiCommitRunner>();
+    ProgramFeatureLinks feature_links = program_feature_links(app);
+    feature_links.history = context->mutations->history;
+    if (auto registered = register_program_features(**registry, analysis, tracker, feature_links);
         !registered) {
         return std::unexpected(registered.error());
     }
@@ -129,9 +133,6 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_playback_commit_adapter(app);
     add_object_settings_commit_adapters(app);
     add_load_file_adapter(app);
-    auto context =
-        application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
-    context->commit_runner = std::make_shared<application::UiCommitRunner>();
     // The assistant's history reaches the changes through the service that records them.
     if (auto registered =
             register_or_explain(**registry, std::make_shared<application::HistoryFeature>(context),

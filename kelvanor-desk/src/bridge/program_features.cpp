@@ -49,7 +49,8 @@ std::expected<void, std::string> register_program_features(
             application::ScriptsFeatureContext{.library_root = *links.library_root,
                                                .tracker = tracker,
                                                .request_library_refresh = links.refresh_library,
-                                               .analysis = runtime.service}));
+                                               .analysis = runtime.service,
+                                               .history = links.history}));
     }
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(

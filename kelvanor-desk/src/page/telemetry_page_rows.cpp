@@ -207,13 +207,15 @@ void TelemetryPage::add_channel_plot_row(std::string title, telemetry::scripting
         notify_page_refusal(max_rows_reached_text, window, cx.app());
         return;
     }
-    application::records::plot::PersistedTelemetryPlotAxis axis;
-    axis.name = std::move(title);
-    application::records::plot::PersistedTelemetryPlotChannel trace;
+    namespace plot_records = application::records::plot;
+    plot_records::PersistedTelemetryPlotChannel trace;
     trace.channel = std::move(channel);
     trace.show_value = true;
-    axis.channels.push_back(std::move(trace));
+    // The axis fits its values until the user sets limits.
+    plot_records::PersistedTelemetryPlotAxis axis = plot_records::persisted_axis(
+        plot_records::AxisSettings{.name = std::move(title)}, {std::move(trace)});
     saved::PersistedTelemetryPlot plot;
+    plot.height = new_plot_row_height;
     plot.axes.push_back(std::move(axis));
     std::optional<PageRow> built;
     {

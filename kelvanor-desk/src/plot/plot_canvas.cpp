@@ -73,9 +73,20 @@ traces::RowGeometry row_geometry(kui::Bounds inner, kui::Window& window) {
 }  // namespace
 
 std::uint64_t PlotCanvas::rasterised_layers() const {
+    wait_pending();
     std::uint64_t total = 0;
     for (const traces::TraceRowRaster& raster : rasters_)
         total += raster.rasterised_layers();
+    return total;
+}
+
+traces::RasterTimings PlotCanvas::raster_timings() const {
+    wait_pending();
+    traces::RasterTimings total;
+    for (const traces::TraceRowRaster& raster : rasters_) {
+        total.masks_ms += raster.last_timings().masks_ms;
+        total.composite_ms += raster.last_timings().composite_ms;
+    }
     return total;
 }
 
@@ -85,6 +96,42 @@ axis::AxisScale PlotCanvas::x_scale(kui::Bounds inner) const {
             .domain_end = cursor.x_range[1],
             .range_start = 0.0f,
             .range_end = inner.size.width};
+}
+
+void PlotCanvas::wait_pending() const {
+    for (PendingRaster& pending : pending_)
+        if (pending.task)
+            traces::RasterPool::shared().wait(pending.task);
+}
+
+void PlotCanvas::prepare_traces(kui::Bounds inner, kui::Window& window) {
+    wait_pending();  // a frame prepainted but never painted
+    pending_.clear();
+    if (!frame_ || !frame_->cursor.shown)
+        return;
+    const traces::RowGeometry geometry = row_geometry(inner, window);
+    if (geometry.width_px <= 0 || geometry.height_px <= 0)
+        return;
+    if (rasters_.size() < frame_->axes.size())
+        rasters_.resize(frame_->axes.size());
+    pending_.resize(frame_->axes.size());
+    for (std::size_t i = 0; i < frame_->axes.size(); ++i) {
+        const PlotAxisFrame& axis = frame_->axes[i];
+        const auto range = value_range(axis, frame_->cursor);
+        if (!range)
+            continue;
+        auto inputs =
+            layer_inputs(axis, x_scale(inner), y_scale(*range, axis.settings, inner.size.height));
+        PendingRaster& pending = pending_[i];
+        pending.inner = inner;
+        // The frame keeps the lap series the inputs point into alive until the task is done.
+        pending.task = traces::RasterPool::shared().post([frame = frame_, raster = &rasters_[i],
+                                                          image = &pending.image,
+                                                          inputs = std::move(inputs), geometry] {
+            *image = raster->render(inputs, geometry);
+            raster->drop_unused();
+        });
+    }
 }
 
 void PlotCanvas::paint_axis_traces(std::size_t axis_index, kui::Bounds inner, std::uint16_t,
@@ -101,6 +148,15 @@ void PlotCanvas::paint_axis_traces(std::size_t axis_index, kui::Bounds inner, st
     const traces::RowGeometry geometry = row_geometry(inner, window);
     if (geometry.width_px <= 0 || geometry.height_px <= 0)
         return;
+    if (axis_index < pending_.size() && pending_[axis_index].task &&
+        pending_[axis_index].inner == inner) {
+        PendingRaster& pending = pending_[axis_index];
+        traces::RasterPool::shared().wait(pending.task);
+        pending.task = nullptr;
+        window.paint_image(std::move(pending.image), inner);
+        return;
+    }
+    wait_pending();
     if (rasters_.size() < frame_->axes.size())
         rasters_.resize(frame_->axes.size());
     const auto inputs =

@@ -9,6 +9,7 @@
 #include "kelvanor-desk/plot/plot_paint_pass.hpp"
 #include "kelvanor-desk/plot/plot_pointer.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "traces/raster_pool.hpp"
 #include "traces/trace_raster.hpp"
 
 #include <memory>
@@ -50,12 +51,21 @@ struct PlotFrame {
 
 class PlotCanvas final : public PlotPaintTarget {
   public:
+    PlotCanvas() = default;
+    PlotCanvas(const PlotCanvas&) = delete;
+    PlotCanvas& operator=(const PlotCanvas&) = delete;
+    ~PlotCanvas() override { wait_pending(); }
+
     void set_frame(std::shared_ptr<const PlotFrame> frame) { frame_ = std::move(frame); }
     // Where the traces were drawn in the last paint, in window pixels.
     kui::Bounds inner_bounds() const { return inner_; }
     std::uint64_t rasterised_layers() const;
+    traces::RasterTimings raster_timings() const;
 
     void set_inner_bounds(kui::Bounds inner) override { inner_ = inner; }
+    // Starts rasterising each axis's traces on the raster pool; the paint that follows picks
+    // the images up, so the rows of a page rasterise side by side.
+    void prepare_traces(kui::Bounds inner, kui::Window& window) override;
     std::uint16_t hovered_axis() const override { return no_hovered_axis; }
     std::size_t axis_count() const override { return frame_ ? frame_->axes.size() : 0; }
     void paint_axis_traces(std::size_t axis, kui::Bounds inner, std::uint16_t hovered_axis,
@@ -80,12 +90,22 @@ class PlotCanvas final : public PlotPaintTarget {
     static constexpr std::uint16_t no_hovered_axis = 0xFFFF;
 
   private:
+    // One axis's traces being rasterised since prepaint, for the area they were laid out in.
+    struct PendingRaster {
+        traces::RasterTaskHandle task;
+        kui::Bounds inner;
+        std::shared_ptr<const kui::ImageData> image;
+    };
+
+    // Waits for the rasters still running: nothing may touch them meanwhile.
+    void wait_pending() const;
     axis::AxisScale x_scale(kui::Bounds inner) const;
     axis::AxisChart axis_chart(std::size_t index, kui::Bounds inner) const;
 
     std::shared_ptr<const PlotFrame> frame_;
     kui::Bounds inner_;
     std::vector<traces::TraceRowRaster> rasters_;  // one per axis
+    mutable std::vector<PendingRaster> pending_;   // one per axis while rasterising
 };
 
 }  // namespace kelvanor::desk

@@ -95,10 +95,14 @@ void paint_plot_element(kui::Bounds bounds, float vertical_padding, PlotPaintTar
 }
 
 kui::Canvas plot_element(std::shared_ptr<PlotPaintTarget> plot, float vertical_padding) {
-    return kui::canvas([plot = std::move(plot), vertical_padding](
-                           kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    auto prepare = [plot, vertical_padding](kui::Bounds bounds, kui::Window& window, kui::App&) {
+        plot->prepare_traces(plot_inner_bounds(bounds, vertical_padding), window);
+    };
+    auto paint = [plot = std::move(plot), vertical_padding](kui::Bounds bounds, kui::Window& window,
+                                                            kui::App& app) {
         paint_plot_element(bounds, vertical_padding, *plot, window, app);
-    });
+    };
+    return kui::canvas(std::move(prepare), std::move(paint));
 }
 
 }  // namespace kelvanor::desk

@@ -295,6 +295,10 @@ std::uint64_t TelemetryPlot::rasterised_layers() const {
     return canvas_->rasterised_layers();
 }
 
+traces::RasterTimings TelemetryPlot::raster_timings() const {
+    return canvas_->raster_timings();
+}
+
 PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const {
     PlotValuesSnapshot snapshot;
     const SelectedLaps& laps = selection(app);

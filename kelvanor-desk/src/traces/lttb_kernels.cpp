@@ -3,8 +3,11 @@
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define KELVANOR_LTTB_SSE2 1
+#endif
+#if defined(KELVANOR_LTTB_SSE2) && defined(__GNUC__)
+#define KELVANOR_LTTB_AVX2 1
 #endif
 
 namespace kelvanor::desk::traces {
@@ -73,12 +76,20 @@ std::uint64_t largest_triangle_portable(const SeriesPoint* p, std::uint64_t star
 
 #ifdef KELVANOR_LTTB_SSE2
 
+namespace {
+// How far ahead of the sums the points are fetched: a few kilobytes.
+constexpr std::uint64_t kPrefetchPoints = 384;
+}  // namespace
+
 PointSums sum_points(const SeriesPoint* p, std::uint64_t from, std::uint64_t to) {
     // Each register holds one lane's (x, y).
     const double* d = &p[0].first;
     __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
     std::uint64_t i = from;
     for (; i + 4 <= to; i += 4) {
+        // The sums are the first to read a bucket: asking for the points a few buckets ahead
+        // keeps the loop from waiting on memory.
+        _mm_prefetch(reinterpret_cast<const char*>(d + 2 * (i + kPrefetchPoints)), _MM_HINT_T0);
         s0 = _mm_add_pd(s0, _mm_loadu_pd(d + 2 * i));
         s1 = _mm_add_pd(s1, _mm_loadu_pd(d + 2 * i + 2));
         s2 = _mm_add_pd(s2, _mm_loadu_pd(d + 2 * i + 4));
@@ -121,8 +132,8 @@ void merge_pair(Lane& into, __m128d areas, __m128d indices) {
 
 // The lanes of the portable form, two per register; indices are held as doubles (exact below
 // 2^53) so they can be selected with the same masks as the areas.
-std::uint64_t largest_triangle(const SeriesPoint* p, std::uint64_t start, std::uint64_t end,
-                               const TriangleBase& base) {
+std::uint64_t largest_triangle_sse2(const SeriesPoint* p, std::uint64_t start, std::uint64_t end,
+                                    const TriangleBase& base) {
     const double* d = &p[0].first;
     const __m128d a = _mm_set1_pd(base.a);
     const __m128d b = _mm_set1_pd(base.b);
@@ -156,6 +167,100 @@ std::uint64_t largest_triangle(const SeriesPoint* p, std::uint64_t start, std::u
     return winner.index;
 }
 
+#ifdef KELVANOR_LTTB_AVX2
+
+// Two registers of four lanes, eight points a step, so that the comparisons of one register do
+// not wait on the other's. Each lane keeps the first of its largest areas, as the portable
+// lanes do, so merging them gives the same first largest. Within a register the lanes hold
+// points (i, i+2, i+1, i+3), the order that unpacking two loads gives. No fused multiply-add,
+// so every area rounds as in the portable form.
+namespace {
+
+struct LanesAvx2 {
+    __m256d best;
+    __m256d at;
+};
+
+__attribute__((target("avx2"))) void offer_four(LanesAvx2& lanes, const double* d, __m256d index,
+                                                __m256d a, __m256d b, __m256d c) {
+    const __m256d first_pair = _mm256_loadu_pd(d);
+    const __m256d second_pair = _mm256_loadu_pd(d + 4);
+    const __m256d xs = _mm256_unpacklo_pd(first_pair, second_pair);
+    const __m256d ys = _mm256_unpackhi_pd(first_pair, second_pair);
+    const __m256d line =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, ys), _mm256_mul_pd(b, xs)), c);
+    const __m256d area = _mm256_andnot_pd(_mm256_set1_pd(-0.0), line);
+    const __m256d larger = _mm256_cmp_pd(area, lanes.best, _CMP_GT_OQ);
+    lanes.best = _mm256_blendv_pd(lanes.best, area, larger);
+    lanes.at = _mm256_blendv_pd(lanes.at, index, larger);
+}
+
+// The better of two registers lane by lane: the larger area, the lower index among equal ones.
+__attribute__((target("avx2"))) LanesAvx2 better_lanes(const LanesAvx2& a, const LanesAvx2& b) {
+    const __m256d larger = _mm256_cmp_pd(b.best, a.best, _CMP_GT_OQ);
+    const __m256d earlier = _mm256_and_pd(_mm256_cmp_pd(b.best, a.best, _CMP_EQ_OQ),
+                                          _mm256_cmp_pd(b.at, a.at, _CMP_LT_OQ));
+    const __m256d take = _mm256_or_pd(larger, earlier);
+    return {_mm256_blendv_pd(a.best, b.best, take), _mm256_blendv_pd(a.at, b.at, take)};
+}
+
+__attribute__((target("avx2"))) void merge_four(Lane& into, const LanesAvx2& lanes) {
+    double area[4];
+    double index[4];
+    _mm256_storeu_pd(area, lanes.best);
+    _mm256_storeu_pd(index, lanes.at);
+    for (int k = 0; k < 4; ++k)
+        into.merge({area[k], static_cast<std::uint64_t>(index[k])});
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) std::uint64_t largest_triangle_avx2(const SeriesPoint* p,
+                                                                    std::uint64_t start,
+                                                                    std::uint64_t end,
+                                                                    const TriangleBase& base) {
+    const double* d = &p[0].first;
+    const __m256d a = _mm256_set1_pd(base.a);
+    const __m256d b = _mm256_set1_pd(base.b);
+    const __m256d c = _mm256_set1_pd(base.c);
+    const __m256d eight = _mm256_set1_pd(8.0);
+    const double first = static_cast<double>(start);
+    LanesAvx2 low{_mm256_set1_pd(-1.0), _mm256_set1_pd(first)};
+    LanesAvx2 high = low;
+    __m256d index_low = _mm256_setr_pd(first, first + 2.0, first + 1.0, first + 3.0);
+    __m256d index_high = _mm256_add_pd(index_low, _mm256_set1_pd(4.0));
+    std::uint64_t i = start;
+    for (; i + 8 <= end; i += 8) {
+        offer_four(low, d + 2 * i, index_low, a, b, c);
+        offer_four(high, d + 2 * i + 8, index_high, a, b, c);
+        index_low = _mm256_add_pd(index_low, eight);
+        index_high = _mm256_add_pd(index_high, eight);
+    }
+    if (i + 4 <= end) {
+        offer_four(low, d + 2 * i, index_low, a, b, c);
+        i += 4;
+    }
+    Lane tail{.index = start};
+    for (; i < end; ++i)
+        tail.offer(twice_area(base, p[i]), i);
+    Lane winner{.index = start};
+    merge_four(winner, better_lanes(low, high));
+    winner.merge(tail);
+    return winner.index;
+}
+
+#endif
+
+std::uint64_t largest_triangle(const SeriesPoint* p, std::uint64_t start, std::uint64_t end,
+                               const TriangleBase& base) {
+#ifdef KELVANOR_LTTB_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return largest_triangle_avx2(p, start, end, base);
+#endif
+    return largest_triangle_sse2(p, start, end, base);
+}
+
 #else
 
 PointSums sum_points(const SeriesPoint* p, std::uint64_t from, std::uint64_t to) {
@@ -164,6 +269,11 @@ PointSums sum_points(const SeriesPoint* p, std::uint64_t from, std::uint64_t to)
 
 std::uint64_t largest_triangle(const SeriesPoint* p, std::uint64_t start, std::uint64_t end,
                                const TriangleBase& base) {
+    return largest_triangle_portable(p, start, end, base);
+}
+
+std::uint64_t largest_triangle_sse2(const SeriesPoint* p, std::uint64_t start, std::uint64_t end,
+                                    const TriangleBase& base) {
     return largest_triangle_portable(p, start, end, base);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The two inner loops of Largest-Triangle-Three-Buckets, which see every point of a decimated
 // run: the sums of a bucket (for its mean) and the point of a bucket with the largest triangle.
-// Each has a portable form and, where the processor has SSE2, a vector form that gives exactly
-// the same results (same operations in the same order); the decimation tests compare them.
+// Each has a portable form and, where the processor has SSE2 or AVX2, vector forms that give
+// exactly the same results (same operations in the same order); the tests compare them.
 
 #include <cstdint>
 
@@ -32,5 +32,9 @@ std::uint64_t largest_triangle(const SeriesPoint* points, std::uint64_t start, s
                                const TriangleBase& base);
 std::uint64_t largest_triangle_portable(const SeriesPoint* points, std::uint64_t start,
                                         std::uint64_t end, const TriangleBase& base);
+// The two-lane vector form, which `largest_triangle` uses where the processor lacks AVX2 (the
+// four-lane form); the portable form where it lacks SSE2 too.
+std::uint64_t largest_triangle_sse2(const SeriesPoint* points, std::uint64_t start,
+                                    std::uint64_t end, const TriangleBase& base);
 
 }  // namespace kelvanor::desk::traces

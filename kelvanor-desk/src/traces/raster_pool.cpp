@@ -70,7 +70,7 @@ void RasterPool::run(std::size_t count, const std::function<void(std::size_t)>& 
         std::lock_guard lock(mutex_);
         current_ = &batch;
         ++generation_;
-        published_.store(generation_, std::memory_order_release);
+        published_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     drain(batch);
@@ -81,15 +81,67 @@ void RasterPool::run(std::size_t count, const std::function<void(std::size_t)>& 
     current_ = nullptr;
 }
 
+RasterTaskHandle RasterPool::post(std::function<void()> work) {
+    auto task = std::make_shared<RasterTask>();
+    task->work_ = std::move(work);
+    if (threads_.empty()) {
+        finish(*task);
+        return task;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(task);
+        published_.fetch_add(1, std::memory_order_release);
+    }
+    wake_.notify_one();
+    return task;
+}
+
+void RasterPool::finish(RasterTask& task) {
+    task.work_();
+    task.work_ = nullptr;
+    task.finished_.store(true, std::memory_order_release);
+}
+
+void RasterPool::wait(const RasterTaskHandle& task) {
+    std::unique_lock lock(mutex_);
+    while (!task->done()) {
+        if (!queue_.empty()) {
+            RasterTaskHandle next = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            finish(*next);
+            lock.lock();
+            finished_.notify_all();
+            continue;
+        }
+        finished_.wait(lock, [&] { return task->done() || !queue_.empty(); });
+    }
+}
+
 void RasterPool::worker_loop() {
     platform::set_current_thread_name("kelvanor-raster");
     std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || (current_ && generation_ != seen); });
-        if (stopping_)
-            return;
+        wake_.wait(lock, [&] {
+            return stopping_ || (current_ && generation_ != seen) || !queue_.empty();
+        });
+        // A batch first: it belongs to a task already under way. Queued tasks are run even
+        // when stopping, since someone may wait for them.
+        if (!(current_ && generation_ != seen)) {
+            if (queue_.empty())
+                return;  // stopping
+            RasterTaskHandle task = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            finish(*task);
+            lock.lock();
+            finished_.notify_all();
+            continue;
+        }
         seen = generation_;
+        const std::uint64_t published = published_.load(std::memory_order_relaxed);
         Batch* batch = current_;
         ++active_;
         lock.unlock();
@@ -98,7 +150,7 @@ void RasterPool::worker_loop() {
         --active_;
         finished_.notify_all();
         lock.unlock();
-        spin_for_next(seen);
+        spin_for_next(published);
         lock.lock();
     }
 }

@@ -1,18 +1,34 @@
 #pragma once
 // A few long-lived threads that draw a plot row's layers and composite its bands beside the
 // thread that asked. Starting a thread per layer per frame cost more than drawing the layer, so
-// the threads wait here between frames.
+// the threads wait here between frames. Besides the batches that `run` spreads and waits for,
+// whole tasks can be posted and waited for later: a page's rows then rasterise side by side
+// while the UI thread lays out and paints the rest of the frame.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace kelvanor::desk::traces {
+
+// A task posted to the pool, done once its work has returned.
+class RasterTask {
+  public:
+    bool done() const { return finished_.load(std::memory_order_acquire); }
+
+  private:
+    friend class RasterPool;
+    std::function<void()> work_;
+    std::atomic<bool> finished_{false};
+};
+using RasterTaskHandle = std::shared_ptr<RasterTask>;
 
 class RasterPool {
   public:
@@ -29,6 +45,11 @@ class RasterPool {
     // its own work alone rather than wait for the pool.
     void run(std::size_t count, const std::function<void(std::size_t)>& work);
 
+    // Queues `work` for the first free thread.
+    RasterTaskHandle post(std::function<void()> work);
+    // Returns once `task` is done, running queued tasks on this thread meanwhile.
+    void wait(const RasterTaskHandle& task);
+
     unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
 
   private:
@@ -40,6 +61,7 @@ class RasterPool {
     };
 
     static void drain(Batch& batch);
+    static void finish(RasterTask& task);
     void worker_loop();
     bool spin_for_next(std::uint64_t seen) const;
 
@@ -49,8 +71,9 @@ class RasterPool {
     std::condition_variable finished_;
     Batch* current_ = nullptr;
     std::uint64_t generation_ = 0;
-    // The generation as workers may read it without the lock while they spin.
+    // Batches and tasks published so far, for workers to watch without the lock while they spin.
     std::atomic<std::uint64_t> published_{0};
+    std::deque<RasterTaskHandle> queue_;
     unsigned active_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;

@@ -65,25 +65,34 @@ void draw_segment(Mask& mask, float x0, float y0, float x1, float y1) {
     std::int32_t y_fixed =
         static_cast<std::int32_t>(std::lround((y_from + kFixedOffsetPx) * kFixedOne));
     const auto step = static_cast<std::int32_t>(std::lround(gradient * kFixedOne));
-    int lowest = across;
-    int highest = -1;
+    const int steps = to - from;
+    const int yi_first = (y_fixed >> 16) - kFixedOffsetPx;
+    const int yi_last = ((y_fixed + step * steps) >> 16) - kFixedOffsetPx;
     for (int x = from; x <= to; ++x, y_fixed += step) {
         const int yi = (y_fixed >> 16) - kFixedOffsetPx;
         const std::uint32_t fraction = (static_cast<std::uint32_t>(y_fixed) >> 8) & 0xFF;
         const std::size_t base = static_cast<std::size_t>(x) * step_stride;
+        // Both pixels across inside the mask: the common case, one comparison.
+        if (static_cast<unsigned>(yi) < static_cast<unsigned>(across - 1)) {
+            const std::size_t at = base + static_cast<std::size_t>(yi) * across_stride;
+            cover(pixels, at, 255 - fraction, mask.level);
+            cover(pixels, at + across_stride, fraction, mask.level);
+            continue;
+        }
         if (yi >= 0 && yi < across)
             cover(pixels, base + static_cast<std::size_t>(yi) * across_stride, 255 - fraction,
                   mask.level);
         if (yi + 1 >= 0 && yi + 1 < across)
             cover(pixels, base + static_cast<std::size_t>(yi + 1) * across_stride, fraction,
                   mask.level);
-        lowest = std::min(lowest, yi);
-        highest = std::max(highest, yi + 1);
     }
+    // The pixel across moves monotonically, so its ends bound the rows a flat segment touched.
+    const int lowest = std::min(yi_first, yi_last);
+    const int highest = std::max(yi_first, yi_last) + 1;
     if (steep) {
         mask.rows->add(from);
         mask.rows->add(to);
-    } else if (lowest <= highest) {
+    } else if (highest >= 0 && lowest < across) {
         mask.rows->add(std::clamp(lowest, 0, across - 1));
         mask.rows->add(std::clamp(highest, 0, across - 1));
     }

@@ -1,6 +1,7 @@
 #include "traces/trace_raster.hpp"
 
 #include "traces/raster_pool.hpp"
+#include "traces/row_composite.hpp"
 #include "traces/thin_lines.hpp"
 
 #include <QImage>
@@ -10,11 +11,8 @@
 #include <QPolygonF>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -158,114 +156,14 @@ void draw_stroke(AlphaMask& mask, int mask_width, const TraceLayerInput& layer,
     stroke_segments(painter, segments, width > 1.0f);
 }
 
-// A colour as premultiplied RGBA at every coverage value, and what remains of the pixel under it.
-struct Tint {
-    std::array<std::array<std::uint8_t, 4>, 256> source{};
-    std::array<std::uint8_t, 256> remaining{};
-};
-
-// x / 255, rounded, for x up to 255 * 255.
-std::uint32_t div255(std::uint32_t x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-Tint tint_of(kui::Hsla colour) {
-    const kui::Rgba rgba = kui::to_rgba(colour);
-    const float alpha = std::clamp(rgba.a, 0.0f, 1.0f);
-    auto level = [&](float c) {
-        return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 1.0f) * alpha * 255.0f + 0.5f);
-    };
-    const std::uint32_t full[4] = {level(rgba.r), level(rgba.g), level(rgba.b),
-                                   static_cast<std::uint32_t>(alpha * 255.0f + 0.5f)};
-    Tint tint;
-    for (std::uint32_t m = 0; m < 256; ++m) {
-        for (int c = 0; c < 4; ++c)
-            tint.source[m][c] = static_cast<std::uint8_t>(div255(full[c] * m));
-        tint.remaining[m] = static_cast<std::uint8_t>(255 - tint.source[m][3]);
-    }
-    return tint;
-}
-
-// One layer to composite: its mask, where it lies on the row, and its colour.
-struct Placed {
-    const AlphaMask* mask;
-    int offset_x;
-    Tint tint;
-};
-
-// The lowest bit of each byte of `block` that is not zero, the other bits clear.
-std::uint64_t covered_bytes(std::uint64_t block) {
-    block |= block >> 4;
-    block |= block >> 2;
-    block |= block >> 1;
-    return block & 0x0101010101010101ULL;
-}
-
-// One pixel: the tint at coverage m over what the pixel holds. A pixel nothing covered yet (the
-// common case) takes the tint as it is.
-void blend(std::uint8_t* px, const Tint& tint, std::uint8_t m) {
-    const auto& source = tint.source[m];
-    std::uint32_t current;
-    std::memcpy(&current, px, 4);
-    if (current == 0) {
-        std::memcpy(px, source.data(), 4);
-        return;
-    }
-    const std::uint32_t remaining = tint.remaining[m];
-    for (int c = 0; c < 4; ++c)
-        px[c] = static_cast<std::uint8_t>(source[c] + div255(px[c] * remaining));
-}
-
-// dst = src over dst for premultiplied RGBA, src = the colour at the mask's coverage, for the
-// rows [y_from, y_to).
-void composite_rows(kui::ImageData& row, const Placed& layer, int y_from, int y_to) {
-    const AlphaMask& mask = *layer.mask;
-    const int offset_x = layer.offset_x;
-    const int x_from = std::max(0, offset_x);
-    const int x_to = std::min(row.width, offset_x + mask.width);
-    const int end = std::min({y_to, row.height, mask.height, mask.end_row});
-    for (int y = std::max(y_from, mask.first_row); y < end; ++y) {
-        const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(y) * mask.width;
-        std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * row.width * 4;
-        int x = x_from;
-        // Eight pixels at a time: most of a trace's mask is empty, and of a covered block only
-        // the covered pixels are blended.
-        for (; x + 8 <= x_to; x += 8) {
-            std::uint64_t block;
-            std::memcpy(&block, coverage + (x - offset_x), 8);
-            for (std::uint64_t covered = covered_bytes(block); covered != 0;
-                 covered &= covered - 1) {
-                const int k = std::countr_zero(covered) / 8;
-                blend(out + static_cast<std::size_t>(x + k) * 4, layer.tint,
-                      coverage[x + k - offset_x]);
-            }
-        }
-        for (; x < x_to; ++x) {
-            const std::uint8_t m = coverage[x - offset_x];
-            if (m != 0)
-                blend(out + static_cast<std::size_t>(x) * 4, layer.tint, m);
-        }
-    }
-}
-
 // Composites the layers in order, the row split into bands composited on worker threads.
-void composite_all(kui::ImageData& row, const std::vector<Placed>& layers) {
+void composite_all(kui::ImageData& row, const std::vector<PlacedMask>& layers) {
     constexpr int kBands = 4;
     const int band = (row.height + kBands - 1) / kBands;
-    auto run = [&](int k) {
-        // Each band clears its own rows first: clearing a whole row image is work too.
-        const int y_end = std::min(row.height, (k + 1) * band);
-        if (k * band < y_end) {
-            const std::size_t stride = static_cast<std::size_t>(row.width) * 4;
-            std::fill(row.rgba.begin() + static_cast<std::ptrdiff_t>(k * band * stride),
-                      row.rgba.begin() + static_cast<std::ptrdiff_t>(y_end * stride),
-                      std::uint8_t{0});
-        }
-        for (const Placed& layer : layers)
-            composite_rows(row, layer, k * band, (k + 1) * band);
-    };
-    RasterPool::shared().run(kBands, [&](std::size_t k) { run(static_cast<int>(k)); });
+    RasterPool::shared().run(kBands, [&](std::size_t k) {
+        const int first = static_cast<int>(k) * band;
+        composite_rows(row, layers, first, first + band);
+    });
 }
 
 bool same_shape(const LayerMasks& m, const TraceLayerInput& layer, const RowGeometry& g) {
@@ -387,20 +285,58 @@ void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
     };
     // Layers are drawn on the raster pool and this thread together.
     RasterPool::shared().run(jobs.size(), [&](std::size_t k) { run(jobs[k]); });
-    for (Job& job : jobs)
+    for (Job& job : jobs) {
+        job.result.serial = ++serial_;
         layers_.insert_or_assign(job.layer->layer_id, std::move(job.result));
+    }
     rasterised_ += jobs.size();
+}
+
+// A row image nobody else holds, to composite into: the window keeps the last frame's image
+// until it paints the next, so two buffers take turns instead of fresh memory every frame.
+kui::ImageData& TraceRowRaster::free_image(const RowGeometry& geometry) {
+    auto slot = std::find_if(images_.begin(), images_.end(),
+                             [](const auto& image) { return !image || image.use_count() == 1; });
+    if (slot == images_.end())
+        slot = images_.begin();  // both still held: the first is replaced
+    if (!*slot || slot->use_count() > 1)
+        *slot = std::make_shared<kui::ImageData>();
+    row_ = *slot;
+    row_->width = geometry.width_px;
+    row_->height = geometry.height_px;
+    row_->rgba.resize(static_cast<std::size_t>(row_->width) * row_->height *
+                      4);  // cleared by bands
+    return *row_;
+}
+
+std::vector<PlacedMask> TraceRowRaster::place_masks(std::span<const TraceLayerInput> drawn,
+                                                    const RowGeometry& geometry,
+                                                    std::vector<CompositeEntry>& key) const {
+    std::vector<PlacedMask> placed;
+    key.clear();
+    for (const TraceLayerInput& layer : drawn) {
+        const LayerMasks& masks = layers_.at(layer.layer_id);
+        // Where the window's left edge lies on the row now.
+        const AxisScale x_row = device_scale(layer.x, geometry.scale_factor);
+        float origin = x_row.to_screen(layer.x.inverted ? masks.window_end : masks.window_start);
+        if (!std::isfinite(origin))
+            origin = masks.window_origin_px;
+        const int offset = static_cast<int>(std::lround(origin));
+        if (masks.with_fill) {
+            const float fill_alpha = static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0));
+            placed.push_back({&masks.fill, offset, tint_of(layer.colour.with_alpha(fill_alpha))});
+            key.push_back({masks.serial, true, offset, placed.back().tint.full});
+        }
+        if (layer.style != LineStyle::Invisible) {
+            placed.push_back({&masks.stroke, offset, tint_of(layer.colour)});
+            key.push_back({masks.serial, false, offset, placed.back().tint.full});
+        }
+    }
+    return placed;
 }
 
 std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     std::span<const TraceLayerInput> layers, const RowGeometry& geometry) {
-    // The last row image is drawn over again unless someone still holds it.
-    if (!row_ || row_.use_count() > 1)
-        row_ = std::make_shared<kui::ImageData>();
-    kui::ImageData* row = row_.get();
-    row->width = geometry.width_px;
-    row->height = geometry.height_px;
-    row->rgba.resize(static_cast<std::size_t>(row->width) * row->height * 4);  // cleared by bands
     used_.clear();
     std::vector<TraceLayerInput> drawn;
     for (const TraceLayerInput& layer : layers) {
@@ -414,23 +350,15 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     const auto start = std::chrono::steady_clock::now();
     update_masks(drawn, geometry);
     const auto masks_done = std::chrono::steady_clock::now();
-    std::vector<Placed> placed;
-    for (const TraceLayerInput& layer : drawn) {
-        const LayerMasks& masks = layers_.at(layer.layer_id);
-        // Where the window's left edge lies on the row now.
-        const AxisScale x_row = device_scale(layer.x, geometry.scale_factor);
-        float origin = x_row.to_screen(layer.x.inverted ? masks.window_end : masks.window_start);
-        if (!std::isfinite(origin))
-            origin = masks.window_origin_px;
-        const int offset = static_cast<int>(std::lround(origin));
-        if (masks.with_fill) {
-            const float fill_alpha = static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0));
-            placed.push_back({&masks.fill, offset, tint_of(layer.colour.with_alpha(fill_alpha))});
-        }
-        if (layer.style != LineStyle::Invisible)
-            placed.push_back({&masks.stroke, offset, tint_of(layer.colour)});
+    std::vector<CompositeEntry> key;
+    const std::vector<PlacedMask> placed = place_masks(drawn, geometry, key);
+    // The same masks at the same places in the same colours: the last image stands as it is.
+    const bool unchanged = row_ && row_->width == geometry.width_px &&
+                           row_->height == geometry.height_px && key == composited_;
+    if (!unchanged) {
+        composite_all(free_image(geometry), placed);
+        composited_ = std::move(key);
     }
-    composite_all(*row, placed);
     timings_.masks_ms = milliseconds(masks_done - start);
     timings_.composite_ms = milliseconds(std::chrono::steady_clock::now() - masks_done);
     return row_;

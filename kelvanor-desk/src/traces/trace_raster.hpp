@@ -5,6 +5,7 @@
 // the masks with each lap's colour, so a colour change re-tints without re-rasterising, and a
 // pan inside the cached window moves the mask instead of drawing it again.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,9 @@
 #include "kelvanor-desk/traces/axis_scale.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk/traces/raster_timings.hpp"
+#include "traces/alpha_mask.hpp"
+#include "traces/row_composite.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -43,15 +47,6 @@ struct RowGeometry {
     float trace_width = 1.0f;  // design pixels at rem 14
 };
 
-struct AlphaMask {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> alpha;
-    // The rows that hold coverage, so compositing skips the empty rest.
-    int first_row = 0;
-    int end_row = 0;
-};
-
 // The masks of one layer and what they were drawn for.
 struct LayerMasks {
     AxisScale x;
@@ -69,12 +64,7 @@ struct LayerMasks {
     float window_origin_px = 0.0f;  // where the window's left edge lay on the row when drawn
     AlphaMask stroke;
     AlphaMask fill;
-};
-
-// Where the last render's time went, wall clock.
-struct RasterTimings {
-    double masks_ms = 0.0;      // decimating and drawing the layers that changed
-    double composite_ms = 0.0;  // clearing the row and tinting the masks into it
+    std::uint64_t serial = 0;  // new each time the masks are drawn, so a composite knows them
 };
 
 // Point budget of one lap series: one point per device pixel, 2 to 8192, halved in compact mode.
@@ -92,12 +82,28 @@ class TraceRowRaster {
     const RasterTimings& last_timings() const { return timings_; }
 
   private:
+    // One mask of the last composite, as much as tells whether the next would be the same.
+    struct CompositeEntry {
+        std::uint64_t serial = 0;
+        bool fill = false;
+        int offset_x = 0;
+        std::array<std::uint8_t, 4> tint{};
+        bool operator==(const CompositeEntry&) const = default;
+    };
+
     std::optional<std::pair<double, double>> window_needed(const TraceLayerInput& layer,
                                                            const RowGeometry& geometry) const;
     void update_masks(std::span<const TraceLayerInput> layers, const RowGeometry& geometry);
+    std::vector<PlacedMask> place_masks(std::span<const TraceLayerInput> drawn,
+                                        const RowGeometry& geometry,
+                                        std::vector<CompositeEntry>& key) const;
+    kui::ImageData& free_image(const RowGeometry& geometry);
 
     std::unordered_map<std::uint64_t, LayerMasks> layers_;
-    std::shared_ptr<kui::ImageData> row_;
+    std::shared_ptr<kui::ImageData> row_;  // the last image returned
+    std::array<std::shared_ptr<kui::ImageData>, 2> images_;
+    std::vector<CompositeEntry> composited_;
+    std::uint64_t serial_ = 0;
     std::vector<std::uint64_t> used_;
     std::uint64_t rasterised_ = 0;
     RasterTimings timings_;

@@ -13,8 +13,12 @@
 #include "support/screenshot.hpp"
 #include "ui-framework/window.hpp"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 namespace kelvanor::desk::testing {
@@ -188,6 +192,20 @@ void RoadProgram::click(QPoint point, Qt::KeyboardModifiers modifiers) {
     QTest::mouseMove(qwindow_, point);
     settle();
     QTest::mouseClick(qwindow_, Qt::LeftButton, modifiers, point);
+    settle();
+}
+
+void RoadProgram::drop(const std::vector<std::filesystem::path>& files, QPoint at) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const auto& file : files)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qwindow_, &enter);
+    settle();
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qwindow_, &dropped);
     settle();
 }
 

@@ -83,6 +83,8 @@ class RoadProgram {
     void wheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = {});
     void type(std::string_view text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    // Drags files from the desktop onto the window and lets go at `at`.
+    void drop(const std::vector<std::filesystem::path>& files, QPoint at);
 
     // Points the hand and the reads at another window of the program (the scripts window), or
     // back at the main window.

@@ -24,7 +24,7 @@ using testing::outings;
 using testing::ProgramHome;
 using testing::RoadProgram;
 
-TEST(ARoadThroughTheProgram, AnIbtOpenedFromTheCommandLineListsItsOutingWithItsLap) {
+TEST(ARoadThroughTheProgram, AnIbtOpenedFromTheCommandLineOrDroppedListsItsOutingWithItsLap) {
     ProgramHome home;
     RoadProgram program(home);
     program.screenshot("0_started");
@@ -37,10 +37,14 @@ TEST(ARoadThroughTheProgram, AnIbtOpenedFromTheCommandLineListsItsOutingWithItsL
     ASSERT_EQ(listed.size(), 1U);
     EXPECT_EQ(listed[0].read(program.app()).name, "amg");
     EXPECT_EQ(listed[0].read(program.app()).laps.size(), 1U);
+
+    // The same file dragged onto the window opens beside it on the track made from it.
+    program.drop({testing::testdata("ibt/amg.ibt")}, QPoint(700, 450));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 2; }));
+    EXPECT_EQ(outings(program)[1].read(program.app()).laps.size(), 1U);
+    program.screenshot("1_dropped");
 }
 
-// The speed of the lap at track distance x, read from the lap's own samples through the
-// telemetry library, in km/h.
 // The speed of the lap at track distance x in km/h, read from the lap's own samples through the
 // telemetry library; a lap that does not reach x shows its speed at its nearer end, as the values
 // pane does.
@@ -338,7 +342,14 @@ TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAsATrace) {
     const auto math_plot = testing::plot_titled(program, "Speed km/h");
     ASSERT_TRUE(math_plot) << "a plot row draws the math channel";
     ASSERT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *math_plot); }));
+    ASSERT_TRUE(program.settle_until(
+        [&] { return math_plot->read(program.app()).rasterised_layers() > 0; }));
     program.screenshot("5_math_channel_drawn");
+    // The rows above make room for it: it is drawn as tall as the page's other rows.
+    const float math_height = math_plot->read(program.app()).drawing_area().size.height;
+    const float speed_height =
+        testing::plot_titled(program, "Speed")->read(program.app()).drawing_area().size.height;
+    EXPECT_GT(math_height, 0.5F * speed_height);
 
     // Its values are the lap's speed in km/h.
     const auto lap = traces::TraceLap{.identity = testing::selection(program).entries[0].lap.id()};

@@ -26,10 +26,14 @@ TEST(LttbKernels, VectorAndPortableFormsAgree) {
         {1.0, -0.5, 2.0}, {0.0, 1.0, -30.0}, {-2.0, 0.0, 1.0}, {0.0, 0.0, 0.0}};
     for (std::uint64_t start : {0u, 1u, 3u, 17u}) {
         for (std::uint64_t end : {start, start + 1, start + 4, start + 7, std::uint64_t{300}}) {
-            for (const TriangleBase& base : bases)
-                EXPECT_EQ(largest_triangle(points.data(), start, end, base),
-                          largest_triangle_portable(points.data(), start, end, base))
+            for (const TriangleBase& base : bases) {
+                const std::uint64_t plain =
+                    largest_triangle_portable(points.data(), start, end, base);
+                EXPECT_EQ(largest_triangle(points.data(), start, end, base), plain)
                     << start << ".." << end;
+                EXPECT_EQ(largest_triangle_sse2(points.data(), start, end, base), plain)
+                    << start << ".." << end;
+            }
             const PointSums fast = sum_points(points.data(), start, end);
             const PointSums plain = sum_points_portable(points.data(), start, end);
             EXPECT_EQ(fast.x, plain.x);

@@ -33,35 +33,61 @@ std::optional<int> connect_once(const McpServer& server) {
     return fd ? std::optional<int>(*fd) : std::nullopt;
 }
 
-// The exchange on a connection; a fired signal shuts the socket down, which
-// ends a blocking read or write at once.
-std::expected<application::IpcReplyText, ApplicationError> exchange_text(
-    McpServer& server, int fd, std::string_view method, application::Json arguments,
-    const std::shared_ptr<CancelSignal>& cancel) {
+using ReplyText = std::expected<application::IpcReplyText, ApplicationError>;
+
+Outcome decoded(const ReplyText& reply) {
+    if (!reply) {
+        return std::unexpected(reply.error());
+    }
+    return reply->decode();
+}
+
+// The call on one connection, which is kept afterwards when it can carry
+// another. A fired signal shuts the socket down, which ends a blocking read or
+// write at once.
+application::IpcCallOnConnection call_on(McpServer& server, int fd,
+                                         const application::EncodedIpcRequest& request,
+                                         const std::shared_ptr<CancelSignal>& cancel) {
     const int guard = ::dup(fd);
     CancelSignal::Registration registration;
     if (guard >= 0 && cancel) {
         registration = cancel->on_fire([guard] { ::shutdown(guard, SHUT_RDWR); });
     }
-    auto reply =
-        application::ipc_call_blocking_text(fd, server.client, method, std::move(arguments));
+    auto call = application::ipc_call_on_connection(fd, request);
     registration.reset();
     if (guard >= 0) {
         ::close(guard);
     }
     if (cancel && cancel->fired()) {
-        return std::unexpected(cancelled());
+        call.reply = std::unexpected(cancelled());
+        call.reusable = false;
     }
-    return reply;
+    if (call.reusable) {
+        server.connections.give_back(fd);
+    } else {
+        ::close(fd);
+    }
+    return call;
 }
 
-Outcome exchange(McpServer& server, int fd, std::string_view method, application::Json arguments,
-                 const std::shared_ptr<CancelSignal>& cancel) {
-    auto reply = exchange_text(server, fd, method, std::move(arguments), cancel);
-    if (!reply) {
-        return std::unexpected(std::move(reply.error()));
+// The call on a kept connection when there is one, else on a fresh one; empty
+// when the program cannot be reached.
+std::optional<ReplyText> call_attached(McpServer& server,
+                                       const application::EncodedIpcRequest& request,
+                                       const std::shared_ptr<CancelSignal>& cancel) {
+    if (auto kept = server.connections.take()) {
+        auto call = call_on(server, *kept, request, cancel);
+        if (call.request_delivered || (cancel && cancel->fired())) {
+            return std::move(call.reply);
+        }
+        // The service let the connection go before the request reached it, so
+        // sending it again cannot perform it twice.
     }
-    return reply->decode();
+    auto fd = connect_once(server);
+    if (!fd) {
+        return std::nullopt;
+    }
+    return std::move(call_on(server, *fd, request, cancel).reply);
 }
 
 class PermitHold {
@@ -150,18 +176,37 @@ void StartPermit::advance_locked() {
 std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_only(
     McpServer& server, std::string_view method, application::Json arguments,
     const std::shared_ptr<CancelSignal>& cancel) {
-    auto fd = connect_once(server);
-    if (!fd) {
+    auto request = application::encode_ipc_request(server.client, method, std::move(arguments));
+    if (!request) {
+        return ReplyText(std::unexpected(std::move(request.error())));
+    }
+    return call_attached(server, *request, cancel);
+}
+
+std::optional<Outcome> call_on_kept_connection(McpServer& server, int fd, std::string_view method,
+                                               application::Json arguments,
+                                               const std::shared_ptr<CancelSignal>& cancel) {
+    auto request = application::encode_ipc_request(server.client, method, std::move(arguments));
+    if (!request) {
+        server.connections.give_back(fd);
+        return std::unexpected(std::move(request.error()));
+    }
+    auto call = call_on(server, fd, *request, cancel);
+    if (!call.request_delivered && !(cancel && cancel->fired())) {
         return std::nullopt;
     }
-    return exchange_text(server, *fd, method, std::move(arguments), cancel);
+    return decoded(call.reply);
 }
 
 Outcome start_or_attach_application(McpServer& server, std::string_view method,
                                     application::Json arguments,
                                     const std::shared_ptr<CancelSignal>& cancel) {
-    if (auto fd = connect_once(server)) {
-        return exchange(server, *fd, method, std::move(arguments), cancel);
+    auto request = application::encode_ipc_request(server.client, method, std::move(arguments));
+    if (!request) {
+        return std::unexpected(std::move(request.error()));
+    }
+    if (auto reply = call_attached(server, *request, cancel)) {
+        return decoded(*reply);
     }
     if (!server.auto_start) {
         return std::unexpected(unavailable(std::string(start_disabled_text)));
@@ -177,7 +222,7 @@ Outcome start_or_attach_application(McpServer& server, std::string_view method,
     if (!fd) {
         return std::unexpected(fd.error());
     }
-    return exchange(server, *fd, method, std::move(arguments), cancel);
+    return decoded(call_on(server, *fd, *request, cancel).reply);
 }
 
 }  // namespace kelvanor::mcp

@@ -119,6 +119,14 @@ HandlerAnswer RequestRouter::handle_request(const McpMessage& request,
     return std::unexpected(method_not_found(method));
 }
 
+std::optional<HandlerAnswer> RequestRouter::answer_at_once(const McpMessage& request,
+                                                           const RequestContext& context) {
+    if (request.method() != "tools/call" || check_request_meta(context.meta)) {
+        return std::nullopt;
+    }
+    return call_published_read_at_once(*server_, request.params(), context);
+}
+
 void RequestRouter::handle_notification(const McpMessage&, const NotificationContext&) {
     // The server acts on no notification itself: cancellations and progress
     // are handled by the service loop.

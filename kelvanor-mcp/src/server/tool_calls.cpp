@@ -94,6 +94,7 @@ Outcome connect_call(McpServer& server, const Json& arguments, const RequestCont
     if (!reply) {
         return reply;
     }
+    server.published_reads.learn(*reply);
     announce_tool_list_change(context);
     Json result = Json::object();
     result["connected"] = true;
@@ -101,18 +102,27 @@ Outcome connect_call(McpServer& server, const Json& arguments, const RequestCont
     return result;
 }
 
-Outcome forward_call(McpServer& server, std::string_view name, const Json& arguments,
-                     const RequestContext& context) {
+// The feature.execute arguments of a tool named "<feature>__<operation>".
+std::optional<Json> feature_request(std::string_view name, const Json& arguments) {
     const auto split = name.find("__");
     if (split == std::string_view::npos) {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::not_found, "Unknown Kelvanor capability"));
+        return std::nullopt;
     }
     Json request = Json::object();
     request["feature"] = std::string(name.substr(0, split));
     request["operation"] = std::string(name.substr(split + 2));
     request["arguments"] = arguments.is_object() ? arguments : Json::object();
-    return start_or_attach_application(server, "feature.execute", std::move(request),
+    return request;
+}
+
+Outcome forward_call(McpServer& server, std::string_view name, const Json& arguments,
+                     const RequestContext& context) {
+    auto request = feature_request(name, arguments);
+    if (!request) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::not_found, "Unknown Kelvanor capability"));
+    }
+    return start_or_attach_application(server, "feature.execute", std::move(*request),
                                        context.cancel);
 }
 
@@ -124,10 +134,13 @@ ApplicationError too_many_requests() {
                                          application::ipc_retry_after_ms);
 }
 
-Json render_tool_result(const Outcome& answer) {
+Json render_tool_result(Outcome answer) {
     Json structured;
-    if (answer) {
-        structured = answer->is_object() ? *answer : Json{{"data", *answer}};
+    if (answer && answer->is_object()) {
+        structured = std::move(*answer);
+    } else if (answer) {
+        structured = Json::object();
+        structured["data"] = std::move(*answer);
     } else {
         structured = application::to_json(answer.error());
     }
@@ -135,10 +148,41 @@ Json render_tool_result(const Outcome& answer) {
     text["type"] = "text";
     text["text"] = telemetry::json::write_json(structured);
     Json result = Json::object();
-    result["content"] = Json::array({std::move(text)});
+    result["content"] = Json::array();
+    result["content"].push_back(std::move(text));  // an initializer list would copy the text
     result["structuredContent"] = std::move(structured);
     result["isError"] = !answer.has_value();
     return result;
+}
+
+std::optional<HandlerAnswer> call_published_read_at_once(McpServer& server, const Json& params,
+                                                         const RequestContext& context) {
+    const auto name = params.find("name");
+    if (name == params.end() || !name->is_string() ||
+        !server.published_reads.contains(name->get_ref<const std::string&>())) {
+        return std::nullopt;
+    }
+    auto request = feature_request(name->get_ref<const std::string&>(),
+                                   params.value("arguments", Json::object()));
+    CallPermit permit(server);
+    if (!request || !permit.held()) {
+        return std::nullopt;  // the usual road answers these
+    }
+    auto fd = server.connections.take();
+    if (!fd) {
+        return std::nullopt;
+    }
+    auto answer = call_on_kept_connection(server, *fd, "feature.execute", std::move(*request),
+                                          context.cancel);
+    if (!answer) {
+        return std::nullopt;
+    }
+    if (context.cancel->fired()) {
+        return HandlerAnswer();
+    }
+    // Nothing published asks for consent; an answer that does is shown as it
+    // is rather than waiting here on the client, whose reply this thread reads.
+    return HandlerAnswer(render_tool_result(std::move(*answer)));
 }
 
 HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context) {
@@ -164,7 +208,7 @@ HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const Request
             return std::nullopt;
         }
     }
-    return render_tool_result(answer);
+    return render_tool_result(std::move(answer));
 }
 
 }  // namespace kelvanor::mcp

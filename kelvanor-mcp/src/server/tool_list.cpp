@@ -124,7 +124,7 @@ McpError mcp_error_of(const ApplicationError& error) {
 }
 
 std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
-    ToolListCache& cache, const application::IpcReplyText& reply) {
+    ToolListCache& cache, const application::IpcReplyText& reply, PublishedReads* reads) {
     const std::string_view document = reply.success_document();
     if (auto stored = cache.find(document)) {
         return stored;
@@ -132,6 +132,9 @@ std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
     auto features = reply.decode();
     if (!features) {
         return std::unexpected(mcp_error_of(features.error()));
+    }
+    if (reads != nullptr) {
+        reads->learn(*features);
     }
     auto published = tools_of_capabilities(std::move(*features));
     if (!published) {
@@ -152,7 +155,7 @@ std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestCon
     } else if (!*reply) {
         return std::unexpected(mcp_error_of(reply->error()));
     } else {
-        auto published = tools_of_reply(server.tool_list_cache, **reply);
+        auto published = tools_of_reply(server.tool_list_cache, **reply, &server.published_reads);
         if (!published) {
             return std::unexpected(published.error());
         }

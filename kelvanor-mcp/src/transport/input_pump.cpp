@@ -52,7 +52,9 @@ void InputPump::stop() {
 }
 
 // Waits for input or the wake-up; false for the wake-up, an error or the end.
-bool InputPump::read_chunk(std::string& chunk) {
+// The buffer keeps its size between reads, so a read never pays for clearing
+// it again; `chunk` views what the read returned (nothing at the end).
+bool InputPump::read_chunk(std::string& buffer, std::string_view& chunk) {
     pollfd ready[2] = {{.fd = fd_, .events = POLLIN, .revents = 0},
                        {.fd = wake_[0], .events = POLLIN, .revents = 0}};
     while (true) {
@@ -65,21 +67,22 @@ bool InputPump::read_chunk(std::string& chunk) {
         if (ready[1].revents != 0 || !transport_.shared()->is_open()) {
             return false;
         }
-        chunk.resize(read_size);
-        const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+        buffer.resize(read_size);
+        const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
-        chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        chunk = std::string_view(buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
         return got >= 0;
     }
 }
 
 void InputPump::run() {
     platform::set_current_thread_name("mcp-stdin");
-    std::string chunk;
+    std::string buffer;
+    std::string_view chunk;
     bool reading = true;
-    while (reading && read_chunk(chunk)) {
+    while (reading && read_chunk(buffer, chunk)) {
         // A chunk that breaks a limit is withdrawn whole.
         if (!limits_.check(chunk, LimitedInput::Clock::now())) {
             break;

@@ -66,11 +66,21 @@ void ServiceLoop::hand_over(McpMessage message, bool over_capacity) {
 }
 
 void ServiceLoop::incoming(McpMessage message, bool over_capacity) {
-    std::lock_guard lock(mutex_);
-    if (running_) {
-        input_.push_back(Incoming{std::move(message), over_capacity});
-        changed_.notify_all();
+    std::unique_lock lock(mutex_);
+    if (!running_) {
+        return;
     }
+    // A request with nothing queued before it is started here, on the reading
+    // thread: the loop would only hand it on to its task, a thread switch later.
+    if (message.kind == MessageKind::request && input_.empty() && handed_over_.empty()) {
+        lock.unlock();
+        handle_request(std::move(message), over_capacity, true);
+        return;
+    }
+    input_.push_back(Incoming{std::move(message), over_capacity});
+    // Woken after the unlock, the loop finds the lock free at once.
+    lock.unlock();
+    changed_.notify_all();
 }
 
 void ServiceLoop::input_ended() {
@@ -211,7 +221,7 @@ EndReason ServiceLoop::run() {
 void ServiceLoop::handle_incoming(Incoming incoming) {
     switch (incoming.message.kind) {
         case MessageKind::request:
-            handle_request(std::move(incoming.message), incoming.over_capacity);
+            handle_request(std::move(incoming.message), incoming.over_capacity, false);
             break;
         case MessageKind::notification:
             handle_notification(std::move(incoming.message));
@@ -223,7 +233,7 @@ void ServiceLoop::handle_incoming(Incoming incoming) {
     }
 }
 
-void ServiceLoop::handle_request(McpMessage request, bool over_capacity) {
+void ServiceLoop::handle_request(McpMessage request, bool over_capacity, bool on_reading_thread) {
     const RequestId id = *request.id;
     if (over_capacity) {
         // Never admitted, so not among the unanswered requests: answered at once.
@@ -240,16 +250,25 @@ void ServiceLoop::handle_request(McpMessage request, bool over_capacity) {
         std::lock_guard lock(mutex_);
         ++request_tasks_;
     }
+    if (on_reading_thread) {
+        if (auto answer = handler_->answer_at_once(request, context)) {
+            finish_request_task(context, std::move(*answer));
+            return;
+        }
+    }
     request_tasks_pool_.run([self = shared_from_this(), request = std::move(request),
                              context = std::move(context)]() mutable {
-        auto answer = self->handler_->handle_request(request, context);
-        if (answer) {
-            self->answer_request(answer_of(context.id, std::move(*answer)));
-        }
-        std::lock_guard lock(self->mutex_);
-        --self->request_tasks_;
-        self->changed_.notify_all();
+        self->finish_request_task(context, self->handler_->handle_request(request, context));
     });
+}
+
+void ServiceLoop::finish_request_task(const RequestContext& context, HandlerAnswer answer) {
+    if (answer) {
+        answer_request(answer_of(context.id, std::move(*answer)));
+    }
+    std::lock_guard lock(mutex_);
+    --request_tasks_;
+    wake_drain_locked();
 }
 
 // While the loop runs, the task that made an answer also writes it (a task of
@@ -276,7 +295,15 @@ void ServiceLoop::answer_request(McpMessage answer) {
     }
     lock.lock();
     --response_sends_;
-    changed_.notify_all();
+    wake_drain_locked();
+}
+
+// Only the winding down waits for running tasks: while the loop runs, waking
+// it for them would cost a thread switch per answer for nothing.
+void ServiceLoop::wake_drain_locked() {
+    if (!running_) {
+        changed_.notify_all();
+    }
 }
 
 void ServiceLoop::handle_notification(McpMessage notification) {

@@ -35,11 +35,12 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::run(std::function<void()> task) {
     std::unique_lock lock(shared_->mutex);
     shared_->tasks.push_back(std::move(task));
-    if (shared_->idle > shared_->tasks.size() - 1) {
-        shared_->work.notify_one();
+    const bool idle_thread_takes_it = shared_->idle > shared_->tasks.size() - 1;
+    lock.unlock();
+    if (idle_thread_takes_it) {
+        shared_->work.notify_one();  // after the unlock: the woken thread finds the lock free
         return;
     }
-    lock.unlock();
     std::thread([shared = shared_] {
         platform::set_current_thread_name(shared->thread_name);
         std::unique_lock lock(shared->mutex);

@@ -35,6 +35,15 @@ class FakeHandler : public RequestHandler {
         }
         return params;
     }
+    // "instant" is answered on the reading thread; everything else takes the usual road.
+    std::optional<HandlerAnswer> answer_at_once(const McpMessage& request,
+                                                const RequestContext&) override {
+        if (request.params().value("name", "") != "instant") {
+            return std::nullopt;
+        }
+        ++answered_at_once;
+        return HandlerAnswer(Json{{"instant", true}});
+    }
     void handle_notification(const McpMessage&, const NotificationContext&) override {
         ++notifications;
     }
@@ -42,6 +51,7 @@ class FakeHandler : public RequestHandler {
         return std::unexpected(McpError{internal_error_code, "busy", std::nullopt});
     }
     std::atomic<int> notifications{0};
+    std::atomic<int> answered_at_once{0};
 };
 
 std::string call(int id, const std::string& name, const std::string& extra = "") {
@@ -103,6 +113,24 @@ TEST(ServiceLoopTest, HandedOverMessagesComeFirst) {
     h.input.close_write();
     EXPECT_EQ(h.finish(), EndReason::InputClosed);
     EXPECT_TRUE(h.lines.rest(500ms).empty());
+}
+
+TEST(ServiceLoopTest, RequestsTheHandlerAnswersAtOnceAreAnsweredLikeTheOthers) {
+    Harness h;
+    h.start();
+    h.send(call(1, "instant"));
+    auto first = h.lines.next_json();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->at("id"), 1);
+    EXPECT_EQ(first->at("result"), (Json{{"instant", true}}));
+    // Left by the handler, a request goes on to its task.
+    h.send(call(2, "echo"));
+    EXPECT_EQ(h.lines.next_json()->at("result")["name"], "echo");
+    h.send(call(3, "instant"));
+    EXPECT_EQ(h.lines.next_json()->at("id"), 3);
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
+    EXPECT_EQ(h.handler->answered_at_once, 2);
 }
 
 TEST(ServiceLoopTest, ACancelledRequestIsNeverAnswered) {

@@ -7,86 +7,144 @@
 
 namespace orsolt::ui {
 
+// What the UI thread and the background parse share: the highlighter (touched on the UI
+// thread only), whether a parse runs, and the text buffer handed back and forth so that the
+// copy for the next parse lands in memory already touched.
+struct CodeHighlighting::Lane {
+    explicit Lane(std::string_view language) : highlighter(SyntaxHighlighter::make(language)) {}
+    SyntaxHighlighter highlighter;
+    bool running = false;
+    std::function<void()> installed;
+    std::string spare_text;
+};
+
 namespace {
 
-struct BackgroundResult {
-    std::string text;
+// A copy of what a parse away from the UI thread needs, and what it gives back.
+struct BackgroundParse {
+    std::string language;
+    std::uint64_t version = 0;
+    std::string parse_text;
+    std::string text;  // only when injection layers are computed
+    SyntaxTree old_tree;
+    std::optional<InjectionSnapshot> snapshot;
     SyntaxTree tree;
     std::vector<InjectionLayer> layers;
 };
 
 // Runs away from the UI thread with its own parser; shares only copies and the immutable
 // injection query with the highlighter.
-std::optional<BackgroundResult> parse_in_background(const std::string& language, std::string text,
-                                                    const std::string& parse_text,
-                                                    SyntaxTree old_tree,
-                                                    std::optional<InjectionSnapshot> snapshot) {
-    auto config = LanguageRegistry::language(language);
+void parse_in_background(BackgroundParse& job) {
+    auto config = LanguageRegistry::language(job.language);
     if (!config)
-        return std::nullopt;
+        return;
     TSParser* parser = ts_parser_new();
-    std::optional<BackgroundResult> result;
     if (ts_parser_set_language(parser, config->language)) {
-        const std::string_view parsed = parse_text.empty() ? std::string_view(text) : parse_text;
-        if (TSTree* tree = parse_within(parser, old_tree.get(), parsed, std::nullopt)) {
-            result = BackgroundResult{std::move(text), SyntaxTree(tree), {}};
-            if (snapshot)
-                result->layers = compute_injection_layers(*snapshot, result->tree, result->text);
+        if (TSTree* tree = parse_within(parser, job.old_tree.get(), job.parse_text, std::nullopt)) {
+            job.tree = SyntaxTree(tree);
+            if (job.snapshot)
+                job.layers = compute_injection_layers(*job.snapshot, job.tree, job.text);
         }
     }
     ts_parser_delete(parser);
-    return result;
+    job.old_tree = SyntaxTree();
+}
+
+BackgroundParse snapshot_for_parse(CodeHighlighting::Lane& lane) {
+    const SyntaxHighlighter& h = lane.highlighter;
+    BackgroundParse job;
+    job.language = h.language();
+    job.version = h.version();
+    job.parse_text = std::move(lane.spare_text);
+    job.parse_text.assign(h.parse_text().empty() ? h.text() : h.parse_text());
+    // A tree of only the start of the text is not a base for the parse of all of it.
+    if (!h.partial())
+        job.old_tree = h.tree();
+    job.snapshot = h.injection_snapshot();
+    if (job.snapshot)
+        job.text = h.text();
+    return job;
+}
+
+void start_background_parse(const std::shared_ptr<CodeHighlighting::Lane>& lane, kui::App& app);
+
+// On the UI thread: installs the parse, frees the replaced tree away from the UI thread, and
+// starts the next parse when edits came meanwhile.
+void finish_background_parse(const std::weak_ptr<CodeHighlighting::Lane>& weak,
+                             BackgroundParse& job, kui::App& app) {
+    auto lane = weak.lock();
+    if (!lane)
+        return;
+    lane->running = false;
+    const bool installed =
+        lane->highlighter.install_parse(job.version, job.tree, std::move(job.layers));
+    lane->spare_text = std::move(job.parse_text);
+    app.background().run([released = std::move(job.tree)] {});
+    if (installed && lane->installed)
+        lane->installed();
+    // A parse that gave no tree is not tried again for the same text.
+    const bool moved_on = lane->highlighter.version() != job.version;
+    if (!lane->highlighter.parse_complete() && (installed || moved_on))
+        start_background_parse(lane, app);
+}
+
+void start_background_parse(const std::shared_ptr<CodeHighlighting::Lane>& lane, kui::App& app) {
+    lane->running = true;
+    auto job = std::make_shared<BackgroundParse>(snapshot_for_parse(*lane));
+    std::weak_ptr<CodeHighlighting::Lane> weak = lane;
+    app.background().run([job, weak, &app] {
+        parse_in_background(*job);
+        app.foreground().post([job, weak, &app] { finish_background_parse(weak, *job, app); });
+    });
+}
+
+void request_background_parse(const std::shared_ptr<CodeHighlighting::Lane>& lane, kui::App& app,
+                              std::function<void()> installed) {
+    if (installed)
+        lane->installed = std::move(installed);
+    // A running parse is followed by one of the newest text when it finishes.
+    if (!lane->running)
+        start_background_parse(lane, app);
 }
 
 }  // namespace
 
 CodeHighlighting::CodeHighlighting(std::string_view language)
-    : highlighter_(std::make_shared<SyntaxHighlighter>(SyntaxHighlighter::make(language))) {}
+    : lane_(std::make_shared<Lane>(language)) {}
+
+CodeHighlighting::~CodeHighlighting() = default;
 
 void CodeHighlighting::reset(std::string_view text) {
-    highlighter_->update(std::nullopt, text, std::nullopt);
+    if (text.size() > opening_parse_bytes) {
+        lane_->highlighter.open_partially(text, opening_parse_bytes);
+        return;
+    }
+    lane_->highlighter.update(std::nullopt, text, std::nullopt);
 }
 
 void CodeHighlighting::edited(const SyntaxEdit& edit, std::string_view text, kui::App& app,
                               std::function<void()> installed) {
-    if (highlighter_->update(edit, text, edit_parse_budget))
+    if (lane_->highlighter.update(edit, text, edit_parse_budget))
         return;
-    start_background_parse(app, std::move(installed));
+    request_background_parse(lane_, app, std::move(installed));
 }
 
-void CodeHighlighting::start_background_parse(kui::App& app, std::function<void()> installed) {
-    // A newer parse replaces a pending one: only the newest generation is installed.
-    const std::uint64_t generation = ++generation_;
-    *pending_ = generation;
-    std::weak_ptr<SyntaxHighlighter> target = highlighter_;
-    std::weak_ptr<std::uint64_t> pending = pending_;
-    auto& foreground = app.foreground();
-    app.background().run([language = highlighter_->language(), text = highlighter_->text(),
-                          parse_text = highlighter_->parse_text(), tree = highlighter_->tree(),
-                          snapshot = highlighter_->injection_snapshot(), generation, target,
-                          pending, installed = std::move(installed), &foreground]() mutable {
-        auto result = parse_in_background(language, std::move(text), std::move(parse_text),
-                                          std::move(tree), std::move(snapshot));
-        auto shared = std::make_shared<std::optional<BackgroundResult>>(std::move(result));
-        foreground.post([shared, generation, target, pending, installed = std::move(installed)] {
-            auto highlighter = target.lock();
-            auto newest = pending.lock();
-            if (!highlighter || !newest || *newest != generation)
-                return;
-            *newest = 0;
-            if (!*shared)
-                return;
-            highlighter->apply_background_parse((*shared)->text, std::move((*shared)->tree),
-                                                std::move((*shared)->layers));
-            if (installed)
-                installed();
-        });
-    });
+void CodeHighlighting::parse_rest(kui::App& app, std::function<void()> installed) {
+    if (!lane_->highlighter.parse_complete())
+        request_background_parse(lane_, app, std::move(installed));
 }
 
 std::vector<StyledRun> CodeHighlighting::styles(std::uint32_t start, std::uint32_t end,
                                                 const HighlightTheme& theme) const {
-    return highlighter_->styles(start, end, theme);
+    return lane_->highlighter.styles(start, end, theme);
+}
+
+const SyntaxHighlighter& CodeHighlighting::highlighter() const {
+    return lane_->highlighter;
+}
+
+bool CodeHighlighting::parsing() const {
+    return lane_->running;
 }
 
 }  // namespace orsolt::ui

@@ -4,6 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 #include "highlighter/highlight_query.hpp"
 #include "highlighter/luau_parse_text.hpp"
 #include "highlighter/syntax_parse.hpp"
@@ -61,6 +65,30 @@ std::optional<LanguageConfig> config_for(std::string_view name, bool builtin_lan
     return LanguageRegistry::language(name);
 }
 
+// A query compiled once per process (compiling the Lua queries takes milliseconds, and every
+// code editor opened needs them), with the patterns starting in its first `disabled_bytes` of
+// source disabled. Compiled queries are immutable and are run with cursors of their own.
+std::expected<std::shared_ptr<const HighlightQuery>, std::string> shared_query(
+    const TSLanguage* language, std::string source, std::size_t disabled_bytes) {
+    using Key = std::tuple<const TSLanguage*, std::string, std::size_t>;
+    static std::mutex mutex;
+    static std::map<Key, std::shared_ptr<const HighlightQuery>> compiled;
+    const std::lock_guard lock(mutex);
+    Key key{language, std::move(source), disabled_bytes};
+    if (auto it = compiled.find(key); it != compiled.end())
+        return it->second;
+    auto query = compile_highlight_query(language, std::get<1>(key));
+    if (!query)
+        return std::unexpected(query.error());
+    for (std::uint32_t i = 0; i < ts_query_pattern_count((*query)->query); ++i) {
+        if (ts_query_start_byte_for_pattern((*query)->query, i) < disabled_bytes)
+            ts_query_disable_pattern((*query)->query, i);
+    }
+    std::shared_ptr<const HighlightQuery> shared = std::move(*query);
+    compiled.emplace(std::move(key), shared);
+    return shared;
+}
+
 TSInputEdit to_ts_edit(const SyntaxEdit& edit) {
     return {edit.start_byte,
             edit.old_end_byte,
@@ -83,7 +111,14 @@ SyntaxHighlighter::SyntaxHighlighter(SyntaxHighlighter&& other) noexcept
       parser_(std::exchange(other.parser_, nullptr)),
       query_(std::move(other.query_)),
       injection_query_(std::move(other.injection_query_)),
-      builtin_languages_(other.builtin_languages_) {}
+      builtin_languages_(other.builtin_languages_),
+      respelling_(std::move(other.respelling_)),
+      version_(other.version_),
+      complete_version_(other.complete_version_),
+      pending_edits_(std::move(other.pending_edits_)),
+      partial_(other.partial_) {}
+
+SyntaxHighlighter::SyntaxHighlighter() = default;
 
 SyntaxHighlighter& SyntaxHighlighter::operator=(SyntaxHighlighter&& other) noexcept {
     if (this != &other) {
@@ -100,6 +135,11 @@ SyntaxHighlighter& SyntaxHighlighter::operator=(SyntaxHighlighter&& other) noexc
         query_ = std::move(other.query_);
         injection_query_ = std::move(other.injection_query_);
         builtin_languages_ = other.builtin_languages_;
+        respelling_ = std::move(other.respelling_);
+        version_ = other.version_;
+        complete_version_ = other.complete_version_;
+        pending_edits_ = std::move(other.pending_edits_);
+        partial_ = other.partial_;
     }
     return *this;
 }
@@ -115,28 +155,24 @@ std::expected<SyntaxHighlighter, std::string> SyntaxHighlighter::from_config(
     highlighter.language_ = config.name;
     highlighter.builtin_languages_ = builtin_languages;
     highlighter.parser_ = ts_parser_new();
+    if (highlighter.language_ == "lua")
+        highlighter.respelling_ = std::make_unique<LuauRespelling>();
     if (!config.language || !abi_accepted(config.language) ||
         !ts_parser_set_language(highlighter.parser_, config.language)) {
         return std::unexpected(std::string("parse set_language"));
     }
-    // Injections first, so the first patterns of the main query are the injection patterns.
-    const std::string source = config.injections + config.locals + config.highlights;
-    auto query = compile_highlight_query(config.language, source);
+    // Injections first, so the first patterns of the main query are the injection patterns:
+    // they are disabled there and run by the injection query.
+    auto query =
+        shared_query(config.language, config.injections + config.locals + config.highlights,
+                     config.injections.size());
     if (!query)
         return std::unexpected(fmt::format("new query: {}", query.error()));
-    std::uint32_t injection_patterns = 0;
-    for (std::uint32_t i = 0; i < ts_query_pattern_count((*query)->query); ++i) {
-        if (ts_query_start_byte_for_pattern((*query)->query, i) < config.injections.size()) {
-            ++injection_patterns;
-        }
-    }
     if (!config.injections.empty()) {
-        if (auto injection = compile_highlight_query(config.language, config.injections)) {
+        if (auto injection = shared_query(config.language, config.injections, 0)) {
             highlighter.injection_query_ = std::move(*injection);
         }
     }
-    for (std::uint32_t i = 0; i < injection_patterns; ++i)
-        ts_query_disable_pattern((*query)->query, i);
     highlighter.query_ = std::move(*query);
     if (highlighter.injection_query_) {
         const auto& names = highlighter.injection_query_->capture_names;
@@ -151,7 +187,7 @@ std::expected<SyntaxHighlighter, std::string> SyntaxHighlighter::from_config(
         auto injected = config_for(name, builtin_languages);
         if (!injected)
             continue;
-        auto injected_query = compile_highlight_query(injected->language, injected->highlights);
+        auto injected_query = shared_query(injected->language, injected->highlights, 0);
         if (!injected_query) {
             spdlog::error("failed to build injection query for {}: {}", name,
                           injected_query.error());
@@ -185,19 +221,46 @@ SyntaxHighlighter SyntaxHighlighter::make(std::string_view name) {
     return std::move(*text);
 }
 
+namespace {
+
+// True when `edit` turns `before` into `after`: the bytes around it are the same in both.
+bool edit_fits(const SyntaxEdit& edit, std::string_view before, std::string_view after) {
+    if (edit.start_byte > edit.old_end_byte || edit.start_byte > edit.new_end_byte ||
+        edit.old_end_byte > before.size() || edit.new_end_byte > after.size() ||
+        before.size() - edit.old_end_byte != after.size() - edit.new_end_byte) {
+        return false;
+    }
+    return before.substr(0, edit.start_byte) == after.substr(0, edit.start_byte) &&
+           before.substr(edit.old_end_byte) == after.substr(edit.new_end_byte);
+}
+
+}  // namespace
+
+SyntaxEdit SyntaxHighlighter::take_text(std::optional<SyntaxEdit> edit, std::string_view text) {
+    const SyntaxEdit whole{0, 0, static_cast<std::uint32_t>(text.size()), {}, {}, {}};
+    // An edit is taken as it stands only when it turns the old text into the new one; the
+    // tree is otherwise given the edit between the two texts.
+    if (edit && tree_ && edit_fits(*edit, text_, text)) {
+        text_.replace(edit->start_byte, edit->old_end_byte - edit->start_byte,
+                      text.substr(edit->start_byte, edit->new_end_byte - edit->start_byte));
+        return respelling_ ? respelling_->apply(*edit, text_, parse_text_) : *edit;
+    }
+    const std::string before = std::move(respelling_ ? parse_text_ : text_);
+    text_.assign(text);
+    if (respelling_)
+        respelling_->reset(text_, parse_text_);
+    if (!tree_)
+        return edit.value_or(whole);
+    return edit_between(before, respelling_ ? std::string_view(parse_text_) : text_);
+}
+
 bool SyntaxHighlighter::update(std::optional<SyntaxEdit> edit, std::string_view text,
                                std::optional<std::chrono::nanoseconds> limit) {
-    if (tree_ && text_ == text)
+    if (tree_ && !partial_ && text_ == text)
         return true;
-    SyntaxEdit applied =
-        edit.value_or(SyntaxEdit{0, 0, static_cast<std::uint32_t>(text.size()), {}, {}, {}});
-    std::string parse_text;
-    if (language_ == "lua") {
-        parse_text = lua_parse_text(text);
-        // Respelling can change bytes outside the edit (a quote typed opens a string).
-        if (edit && tree_)
-            applied = edit_between(parse_text_, parse_text);
-    }
+    const bool had_text = !text_.empty();
+    const SyntaxEdit applied = take_text(edit, text);
+    ++version_;
     SyntaxTree old_tree = std::move(tree_);
     if (old_tree) {
         const TSInputEdit ts_edit = to_ts_edit(applied);
@@ -207,21 +270,24 @@ bool SyntaxHighlighter::update(std::optional<SyntaxEdit> edit, std::string_view 
     // corrupts that tree (tree-sitter 0.20.7). A reparse is therefore never cut short; within
     // a budget only texts small enough to reparse in it are reparsed here, and the rest is
     // left, with the old tree shifted by the edit, to the background parse.
-    const bool reuse = old_tree && !text_.empty();
-    text_ = std::string(text);
-    parse_text_ = std::move(parse_text);
-    const std::string_view parsed_text = language_ == "lua" ? std::string_view(parse_text_) : text;
-    if (limit && reuse && text.size() > bounded_reparse_bytes) {
+    // A tree of the start of the text is not reused: its last nodes ended at the cut.
+    const bool reuse = old_tree && had_text && !partial_;
+    const std::string_view parsed_text = respelling_ ? std::string_view(parse_text_) : text_;
+    const auto leave_to_background = [&] {
         tree_ = std::move(old_tree);
+        pending_edits_.emplace_back(version_, applied);
         return false;
-    }
+    };
+    if (limit && (partial_ || (reuse && text.size() > bounded_reparse_bytes)))
+        return leave_to_background();
     TSTree* parsed = parse_within(parser_, reuse ? old_tree.get() : nullptr, parsed_text,
                                   reuse ? std::nullopt : limit);
-    if (!parsed) {
-        tree_ = std::move(old_tree);
-        return false;
-    }
+    if (!parsed)
+        return leave_to_background();
     tree_ = SyntaxTree(parsed);
+    complete_version_ = version_;
+    pending_edits_.clear();
+    partial_ = false;
     if (auto snapshot = injection_snapshot()) {
         layers_ = compute_injection_layers(*snapshot, tree_, text_);
     } else {
@@ -243,6 +309,44 @@ void SyntaxHighlighter::apply_background_parse(std::string_view text, SyntaxTree
         return;
     tree_ = std::move(tree);
     layers_ = std::move(layers);
+    complete_version_ = version_;
+    pending_edits_.clear();
+    partial_ = false;
+}
+
+bool SyntaxHighlighter::install_parse(std::uint64_t version, SyntaxTree& tree,
+                                      std::vector<InjectionLayer> layers) {
+    if (!tree || version > version_ || version < complete_version_)
+        return false;
+    if (version < version_ && (!layers.empty() || !layers_.empty()))
+        return false;
+    for (const auto& [edited_at, edit] : pending_edits_) {
+        if (edited_at <= version)
+            continue;
+        const TSInputEdit ts_edit = to_ts_edit(edit);
+        ts_tree_edit(tree.get(), &ts_edit);
+    }
+    std::erase_if(pending_edits_, [&](const auto& entry) { return entry.first <= version; });
+    std::swap(tree_, tree);
+    layers_ = std::move(layers);
+    complete_version_ = version;
+    partial_ = false;
+    return true;
+}
+
+void SyntaxHighlighter::open_partially(std::string_view text, std::size_t prefix_bytes) {
+    tree_ = SyntaxTree();
+    layers_.clear();
+    pending_edits_.clear();
+    take_text(std::nullopt, text);
+    ++version_;
+    complete_version_ = version_;
+    const std::string_view parsed = respelling_ ? std::string_view(parse_text_) : text_;
+    const auto line_end = parsed.find('\n', std::min(prefix_bytes, parsed.size()));
+    const auto prefix = parsed.substr(0, line_end);
+    partial_ = prefix.size() < parsed.size();
+    if (TSTree* tree = parse_within(parser_, nullptr, prefix, std::nullopt))
+        tree_ = SyntaxTree(tree);
 }
 
 std::expected<PreparedCodeDocument, std::string> prepare_code_document(

@@ -44,7 +44,7 @@ SyntaxEdit InputState::replace_bytes(ByteRange range, std::string_view new_text,
                     .old_end_point = point_at(range.end)};
     push_history(text, range, new_text, app);
     text.replace(range.start, range.length(), new_text);
-    reindex_lines();
+    reindex_lines_after(range, new_text.size());
     edit.new_end_point = point_at(edit.new_end_byte);
     std::size_t at = range.start + new_text.size();
     selected_range = {at, at};

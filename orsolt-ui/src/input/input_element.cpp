@@ -63,20 +63,17 @@ void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
     // The text input has nothing to do with escape: closing a dialog or a popup is the key's
     // other bindings' work.
     r.on_action<input::Escape>([](const input::Escape&, W& w, kui::App&) { w.propagate(); });
-    swallow<input::Indent>(r);
-    swallow<input::Outdent>(r);
-    // Tab is left to the window (it moves focus on) unless the input holds several lines.
-    if (multi_line) {
-        listen<input::IndentInline>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-            (void)s.replace_text_in_range(std::nullopt, "    ", w, c);
-        });
-        swallow<input::OutdentInline>(r);
-    } else {
-        r.on_action<input::IndentInline>(
-            [](const input::IndentInline&, W& w, kui::App&) { w.propagate(); });
-        r.on_action<input::OutdentInline>(
-            [](const input::OutdentInline&, W& w, kui::App&) { w.propagate(); });
-    }
+    // Indentation belongs to inputs of several lines; elsewhere tab moves the focus on.
+    const auto indent = [](bool block, bool in) {
+        return [block, in](auto&, InputState& s, W& w, C& c) {
+            if (!(in ? s.indent(block, w, c) : s.outdent(block, w, c)))
+                w.propagate();
+        };
+    };
+    listen<input::IndentInline>(r, weak, indent(false, true));
+    listen<input::OutdentInline>(r, weak, indent(false, false));
+    listen<input::Indent>(r, weak, indent(true, true));
+    listen<input::Outdent>(r, weak, indent(true, false));
 }
 
 void with_motion_listeners(kui::Div& r, Weak weak) {

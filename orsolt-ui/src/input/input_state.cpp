@@ -70,7 +70,8 @@ InputState InputState::code_editor(std::string language) && {
     mode = InputMode{.kind = InputModeKind::code_editor,
                      .multi_line = true,
                      .line_numbers = true,
-                     .language = std::move(language)};
+                     .language = std::move(language),
+                     .tab_size = TabSize{}};
     highlighting = std::make_shared<CodeHighlighting>(mode.language);
     highlighting->reset(text);
     return std::move(*this);
@@ -102,6 +103,23 @@ void InputState::reindex_lines() {
         p = static_cast<const char*>(nl) + 1;
         line_starts_.push_back(static_cast<std::size_t>(p - base));
     }
+}
+
+void InputState::reindex_lines_after(ByteRange replaced, std::size_t inserted_bytes) {
+    // Line starts inside the replaced bytes go; the ones after them move by the size change.
+    const auto first = std::upper_bound(line_starts_.begin(), line_starts_.end(), replaced.start);
+    const auto last = std::upper_bound(first, line_starts_.end(), replaced.end);
+    const auto shift = static_cast<std::ptrdiff_t>(inserted_bytes) -
+                       static_cast<std::ptrdiff_t>(replaced.length());
+    for (auto it = last; it != line_starts_.end(); ++it)
+        *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + shift);
+    std::vector<std::size_t> inserted;
+    for (std::size_t i = replaced.start; i < replaced.start + inserted_bytes; ++i) {
+        if (text[i] == '\n')
+            inserted.push_back(i + 1);
+    }
+    const auto at = line_starts_.erase(first, last);
+    line_starts_.insert(at, inserted.begin(), inserted.end());
 }
 
 std::size_t InputState::cursor() const {

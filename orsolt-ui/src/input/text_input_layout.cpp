@@ -148,6 +148,12 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     bool show_placeholder = state.text.empty() && !state.placeholder_text.empty();
     const bool highlighted = state.highlighting && theme.highlight_theme && !show_placeholder;
     std::vector<StyledRun> visible_runs;
+    if (highlighted && !state.highlighting->highlighter().parse_complete()) {
+        // A long script opened with its first lines parsed: the rest is parsed meanwhile.
+        state.highlighting->parse_rest(app, [weak = state_.downgrade(), &app] {
+            (void)app.update(weak, [](InputState&, kui::Context<InputState>& c) { c.notify(); });
+        });
+    }
     if (highlighted && first < last) {
         visible_runs = state.highlighting->styles(
             static_cast<std::uint32_t>(state.line_start(first)),

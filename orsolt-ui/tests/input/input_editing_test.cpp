@@ -430,3 +430,45 @@ TEST(InputEditing, EscapeAndEnterInAnInputReachTheDialogAroundIt) {
 
 }  // namespace
 }  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+TEST(InputEditing, TheLineIndexAndTheHighlighterFollowEveryEdit) {
+    InputWindow w;
+    w.open([](InputState s) {
+        return std::move(s).code_editor("lua").default_value("a = 1\nb += 2\n\nc = 3");
+    });
+    w.focus();
+    struct Edit {
+        ByteRange range;
+        const char* text;
+    };
+    const std::vector<Edit> edits = {
+        {{0, 0}, "x\n"}, {{3, 9}, ""},       {{2, 2}, "\n\n\n"}, {{0, 4}, "--[[\n"},
+        {{5, 5}, "]]y"}, {{1, 7}, "q\nr\n"}, {{0, 0}, ""},       {{4, 4}, "`{s}`"},
+    };
+    for (const auto& edit : edits) {
+        w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+            const auto end = std::min(edit.range.end, s.text.size());
+            s.collapse_to(std::min(edit.range.start, end), ScrollStep::wrapped, win, cx);
+            s.select_to(end, cx);
+            s.replace_text_in_range(std::nullopt, edit.text, win, cx);
+        });
+        w.t.run_until_parked();
+        const InputState& s = w.s();
+        SCOPED_TRACE(s.text);
+        InputState reindexed = s;
+        reindexed.reindex_lines();
+        ASSERT_EQ(s.line_count(), reindexed.line_count());
+        for (std::size_t line = 0; line < s.line_count(); ++line)
+            EXPECT_EQ(s.line_start(line), reindexed.line_start(line));
+        EXPECT_EQ(s.highlighting->highlighter().text(), s.text);
+        auto fresh = SyntaxHighlighter::make("lua");
+        ASSERT_TRUE(fresh.update(std::nullopt, s.text, std::nullopt));
+        EXPECT_EQ(s.highlighting->highlighter().tree().describe(), fresh.tree().describe());
+    }
+}
+
+}  // namespace
+}  // namespace orsolt::ui

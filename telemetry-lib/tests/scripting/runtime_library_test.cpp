@@ -169,6 +169,25 @@ TEST(LuauLibraryEdges, BehaveAsLuau) {
         {"return tonumber('0b101'), tonumber(' 0B1'), tonumber('-0b1'), 0b101", "nil, nil, nil, 5"},
         {"return tonumber('0x10'), tonumber('101', 2), tonumber(7), tonumber('1e2')",
          "16, 5, 7, 100"},
+        // Arithmetic converts the strings tonumber reads, and no others.
+        {"local s, h = '10', ' 0x10 ' return s + 1, h * 2, '1e2' - 0, -s, '7' // 2, '2' ^ '3', "
+         "s % 3, '9' / s",
+         "11, 32, 100, -10, 3, 8, 1, 0.9"},
+        {"local b = '0b101' return pcall(function() return b + 0 end)",
+         "false, [string \"snippet\"]:1: attempt to perform arithmetic (add) on string and number"},
+        {"local b = '0B1' return pcall(function() return 2 * b end)",
+         "false, [string \"snippet\"]:1: attempt to perform arithmetic (mul) on number and string"},
+        {"local b = '0b1' return pcall(function() return -b end)",
+         "false, [string \"snippet\"]:1: attempt to perform arithmetic (unm) on string"},
+        {"local b, n = '0b1', 1 return pcall(function() n += b end)",
+         "false, [string \"snippet\"]:1: attempt to perform arithmetic (add) on number and string"},
+        {"local b = '0b11' return pcall(function() return b // 1 end)",
+         "false, [string \"snippet\"]:1: attempt to perform arithmetic (idiv) on string and "
+         "number"},
+        {"local t = setmetatable({}, {__sub = function(x, y) return typeof(x) .. ',' .. typeof(y) "
+         "end}) "
+         "return '0b1' - t",
+         "string,table"},
         // Only a position inside the array shifts it.
         {"local t = {1, 2} table.insert(t, 0, 'z') return t[0], #t, t[1], t[2]", "z, 2, 1, 2"},
         {"local t = {1, 2} table.insert(t, -1, 'n') return t[-1], #t, t[1]", "n, 2, 1"},

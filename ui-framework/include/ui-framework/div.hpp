@@ -4,6 +4,7 @@
 // scrolling, drag and drop, tooltip and accessibility facts; and a hitbox when anything about it
 // depends on the mouse.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "ui-framework/hitbox.hpp"
 #include "ui-framework/interactivity.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/pooled_allocator.hpp"
 #include "ui-framework/style.hpp"
 
 namespace kui {
@@ -25,6 +27,9 @@ class Div : public Element, public Styled<Div> {
     Div() = default;
     Div(Div&&) = default;
     Div& operator=(Div&&) = default;
+    // Every frame builds and drops its divs anew: their storage is pooled.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     StyleRefinement& style() { return style_; }
     const StyleRefinement& style() const { return style_; }
@@ -268,7 +273,9 @@ class Div : public Element, public Styled<Div> {
     LookFlags flags_from_last_frame(Window& window) const;
     void remember_look(LookFlags flags, Window& window) const;
     bool needs_hitbox() const;
-    void paint_box(const Style& style, Bounds bounds, Window& window) const;
+    // The look the layout used, for prepaint: the plain style unless a state look applied.
+    std::optional<StyleRefinement> laid_out_look() const;
+    void paint_box(const StyleRefinement& look, Bounds bounds, Window& window) const;
     AccessInfo& access() {
         Interactivity& io = io_for_change();
         if (!io.access)
@@ -294,7 +301,7 @@ class Div : public Element, public Styled<Div> {
 
     std::optional<ElementId> id_;
     StyleRefinement style_;
-    std::vector<AnyElement> children_;
+    std::vector<AnyElement, PooledAllocator<AnyElement>> children_;
     // State looks and listeners are rare: held apart and made when first set, they keep a Div
     // small to build and to move, as every element of every frame is.
     std::unique_ptr<StyleRefinement> hover_;
@@ -308,8 +315,10 @@ class Div : public Element, public Styled<Div> {
     bool block_mouse_ = false;
     std::unique_ptr<Interactivity> io_;
 
-    Style computed_;
+    // What prepaint and paint need of the laid-out look; the resolved style itself is handed to
+    // the layout engine and not kept, as it is as large as the element.
     LookFlags layout_flags_ = 0;
+    bool hidden_ = false;
     std::optional<Hitbox> hitbox_;
     std::optional<ScrollHandle> scroll_;
 };

@@ -43,7 +43,12 @@ class LayoutEngine {
     void clear();
     LayoutId request_layout(const Style& style, std::span<const LayoutId> children,
                             Pixels rem_size);
+    // The same for the default style with the refinement applied, without resolving it first.
+    LayoutId request_layout(const StyleRefinement& style, std::span<const LayoutId> children,
+                            Pixels rem_size);
     LayoutId request_measured_layout(const Style& style, MeasureFn measure, Pixels rem_size);
+    // A leaf in the default style (as text is) that measures itself.
+    LayoutId request_measured_layout(MeasureFn measure);
 
     // Sizes and places the tree under `root` within `available`; the root's origin is (0, 0).
     void compute_layout(LayoutId root, SizeOf<AvailableSpace> available);

@@ -15,8 +15,8 @@ class SharedString {
   public:
     SharedString() = default;
     SharedString(const char* text) : SharedString(std::string_view(text)) {}
-    SharedString(std::string_view text) : text_(std::make_shared<const std::string>(text)) {}
-    SharedString(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    SharedString(std::string_view text);
+    SharedString(std::string text);
 
     std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
     const std::string& str() const;

@@ -2,6 +2,7 @@
 // A run of text in the inherited text style, wrapped to its box unless the style says nowrap, and
 // cut with an ellipsis when the style asks for one and it does not fit.
 
+#include <cstddef>
 #include <vector>
 
 #include "ui-framework/element.hpp"
@@ -14,6 +15,9 @@ namespace kui {
 class Text final : public Element {
   public:
     explicit Text(SharedString text) : text_(std::move(text)) {}
+    // Every frame builds and drops its texts anew: their storage is pooled.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
     // Per-range looks over the inherited style: each highlight covers `len` bytes in order.
     struct Highlight {
         std::size_t len = 0;

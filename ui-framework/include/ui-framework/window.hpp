@@ -172,7 +172,11 @@ class Window {
 
     // ---- layout ----
     LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
+    // The default style with the refinement applied.
+    LayoutId request_layout(const StyleRefinement& style, std::span<const LayoutId> children);
     LayoutId request_measured_layout(const Style& style, MeasureFn measure);
+    // A leaf in the default style that measures itself.
+    LayoutId request_measured_layout(MeasureFn measure);
     void compute_layout(LayoutId root, SizeOf<AvailableSpace> available);
     // Bounds in window coordinates: the layout position plus the current element offset.
     Bounds layout_bounds(LayoutId id) const;
@@ -183,7 +187,7 @@ class Window {
     Size measure_element(AnyElement& element, SizeOf<AvailableSpace> available, App& app);
 
     // ---- inherited text style ----
-    const TextStyle& text_style() const { return text_styles_.back(); }
+    const TextStyle& text_style() const { return text_styles_.back().style; }
     void push_text_style(const TextStyleRefinement& refinement);
     void pop_text_style();
 
@@ -442,7 +446,13 @@ class Window {
 
     LayoutEngine layout_;
     std::vector<Point> offsets_;
-    std::vector<TextStyle> text_styles_;
+    // Most elements refine nothing of the text style: their pushes count on the entry above
+    // instead of copying it.
+    struct TextStyleEntry {
+        TextStyle style;
+        std::uint32_t unchanged_pushes = 0;
+    };
+    std::vector<TextStyleEntry> text_styles_;
     GlobalElementId id_path_;
     std::unordered_map<StateKey, std::shared_ptr<void>, StateKeyHash> states_;
     std::unordered_map<StateKey, std::shared_ptr<void>, StateKeyHash> previous_states_;

@@ -3,20 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui-framework/pooled_allocator.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kui {
 
 namespace {
 
-Corners<Pixels> radii_px(const Corners<AbsoluteLength>& r, Pixels rem) {
-    return {r.top_left.to_pixels(rem), r.top_right.to_pixels(rem), r.bottom_right.to_pixels(rem),
-            r.bottom_left.to_pixels(rem)};
+// A look's unset corners and borders are square and absent, as in a default style.
+Corners<Pixels> radii_px(const Corners<std::optional<AbsoluteLength>>& r, Pixels rem) {
+    auto px = [rem](const std::optional<AbsoluteLength>& l) { return l ? l->to_pixels(rem) : 0; };
+    return {px(r.top_left), px(r.top_right), px(r.bottom_right), px(r.bottom_left)};
 }
 
-Edges<Pixels> borders_px(const Edges<AbsoluteLength>& b, Pixels rem) {
-    return {b.top.to_pixels(rem), b.right.to_pixels(rem), b.bottom.to_pixels(rem),
-            b.left.to_pixels(rem)};
+Edges<Pixels> borders_px(const Edges<std::optional<AbsoluteLength>>& b, Pixels rem) {
+    auto px = [rem](const std::optional<AbsoluteLength>& l) { return l ? l->to_pixels(rem) : 0; };
+    return {px(b.top), px(b.right), px(b.bottom), px(b.left)};
+}
+
+bool clips_content(const StyleRefinement& look) {
+    return look.overflow_x.value_or(Overflow::visible) != Overflow::visible ||
+           look.overflow_y.value_or(Overflow::visible) != Overflow::visible;
 }
 
 // The child ids of the divs being laid out, one stretch per open div, so that no div builds a
@@ -35,6 +42,14 @@ struct LastLook {
 };
 
 }  // namespace
+
+void* Div::operator new(std::size_t size) {
+    return detail::pooled_allocate(size);
+}
+
+void Div::operator delete(void* p, std::size_t size) noexcept {
+    detail::pooled_release(p, size);
+}
 
 const Interactivity& Div::io() const {
     static const Interactivity none;
@@ -131,11 +146,18 @@ void Div::remember_look(LookFlags flags, Window& window) const {
         window.refresh();
 }
 
+std::optional<StyleRefinement> Div::laid_out_look() const {
+    if (!layout_flags_)
+        return std::nullopt;
+    return look_for(layout_flags_);
+}
+
 LayoutId Div::request_layout(Window& window, App& app) {
     layout_flags_ = flags_from_last_frame(window);
-    computed_ =
-        layout_flags_ ? refined(Style{}, look_for(layout_flags_)) : refined(Style{}, style_);
-    window.push_text_style(computed_.text);
+    const std::optional<StyleRefinement> state_look = laid_out_look();
+    const StyleRefinement& look = state_look ? *state_look : style_;
+    hidden_ = look.display == Display::none;
+    window.push_text_style(look.text);
     std::vector<LayoutId>& ids = child_layout_ids;
     const std::size_t first = ids.size();
     for (AnyElement& child : children_) {
@@ -143,13 +165,13 @@ LayoutId Div::request_layout(Window& window, App& app) {
         ids.push_back(child_id);
     }
     window.pop_text_style();
-    const LayoutId id = window.request_layout(computed_, std::span(ids).subspan(first));
+    const LayoutId id = window.request_layout(look, std::span(ids).subspan(first));
     ids.resize(first);
     return id;
 }
 
 void Div::prepaint(Bounds bounds, Window& window, App& app) {
-    if (computed_.display == Display::none)
+    if (hidden_)
         return;
     hitbox_.reset();
     if (needs_hitbox())
@@ -157,14 +179,15 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
             bounds, block_mouse_ ? HitboxBehavior::block_mouse : HitboxBehavior::normal);
     if (io().control_area && hitbox_)
         window.insert_window_control_area(*io().control_area, *hitbox_);
-    bool clips =
-        computed_.overflow.x != Overflow::visible || computed_.overflow.y != Overflow::visible;
+    const std::optional<StyleRefinement> state_look = laid_out_look();
+    const StyleRefinement& look = state_look ? *state_look : style_;
+    bool clips = clips_content(look);
     if (clips)
         window.push_content_mask(bounds);
     if (group_ && hitbox_)
         window.push_group_hitbox(*group_, *hitbox_);
     // Children that shape text while they prepaint inherit the style they were laid out with.
-    window.push_text_style(computed_.text);
+    window.push_text_style(look.text);
     if (scrolls()) {
         prepaint_scrolled(bounds, window, app);
     } else {
@@ -215,33 +238,38 @@ void Div::prepaint_scrolled(Bounds bounds, Window& window, App& app) {
 
 // ---- paint ----
 
-void Div::paint_box(const Style& style, Bounds bounds, Window& window) const {
+void Div::paint_box(const StyleRefinement& look, Bounds bounds, Window& window) const {
     Pixels rem = window.rem_size();
-    Corners<Pixels> radii = radii_px(style.corner_radii, rem);
-    if (!style.box_shadows.empty())
-        window.paint_shadows(bounds, radii, style.box_shadows);
-    if (style.background || style.border_color) {
-        window.paint_quad(QuadPrimitive{bounds, radii, style.background,
-                                        style.border_color.value_or(transparent_black()),
-                                        borders_px(style.border_widths, rem)});
+    Corners<Pixels> radii = radii_px(look.corner_radii, rem);
+    if (look.box_shadows && !look.box_shadows->empty())
+        window.paint_shadows(bounds, radii, *look.box_shadows);
+    if (look.background || look.border_color_value) {
+        window.paint_quad(QuadPrimitive{bounds, radii, look.background,
+                                        look.border_color_value.value_or(transparent_black()),
+                                        borders_px(look.border_widths, rem)});
     }
 }
 
 void Div::paint(Bounds bounds, Window& window, App& app) {
-    if (computed_.display == Display::none)
+    if (hidden_)
         return;
+    // Painted in the looks of the states now; without any, the element's own style as it is.
     LookFlags flags = flags_now(window);
-    Style style = refined(computed_, look_for(flags));
+    std::optional<StyleRefinement> state_look;
+    if (flags)
+        state_look = look_for(flags);
+    const StyleRefinement& style = state_look ? *state_look : style_;
     if (style.mouse_cursor && hitbox_)
         window.set_cursor_style(*style.mouse_cursor, *hitbox_);
-    bool faded = style.opacity && *style.opacity < 1;
+    bool faded = style.opacity_value && *style.opacity_value < 1;
     if (faded) {
         // The layer covers the box and what its shadows add around it.
         Pixels reach = 0;
-        for (const BoxShadow& sh : style.box_shadows)
-            reach = std::max(reach, sh.blur_radius * 1.5f + sh.spread_radius +
-                                        std::max(std::abs(sh.offset.x), std::abs(sh.offset.y)));
-        window.push_opacity(*style.opacity,
+        if (style.box_shadows)
+            for (const BoxShadow& sh : *style.box_shadows)
+                reach = std::max(reach, sh.blur_radius * 1.5f + sh.spread_radius +
+                                            std::max(std::abs(sh.offset.x), std::abs(sh.offset.y)));
+        window.push_opacity(*style.opacity_value,
                             {bounds.origin - Point{reach, reach},
                              {bounds.size.width + 2 * reach, bounds.size.height + 2 * reach}});
     }
@@ -265,7 +293,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         if (io().tooltip && window.is_hovered(*hitbox_))
             window.request_tooltip(window.current_global_id(), io().tooltip);
     }
-    bool clips = style.overflow.x != Overflow::visible || style.overflow.y != Overflow::visible;
+    bool clips = clips_content(style);
     if (clips)
         window.push_content_mask(bounds, radii_px(style.corner_radii, window.rem_size()));
     window.push_text_style(style.text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui-framework/pooled_allocator.hpp"
 #include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
 
@@ -16,6 +17,14 @@ TextRun run_for(const TextStyle& style, std::size_t len) {
 const char* const ellipsis = "\xE2\x80\xA6";
 
 }  // namespace
+
+void* Text::operator new(std::size_t size) {
+    return detail::pooled_allocate(size);
+}
+
+void Text::operator delete(void* p, std::size_t size) noexcept {
+    detail::pooled_release(p, size);
+}
 
 std::vector<TextRun> Text::runs() const {
     std::vector<TextRun> out;
@@ -53,9 +62,8 @@ LayoutId Text::request_layout(Window& window, App& app) {
         shapes_ = app.text_system().text_shapes(text_.view(), font_size_, runs());
     }
     wrapped_.reset();
-    Style box;
-    return window.request_measured_layout(box, [this, &app](SizeOf<std::optional<Pixels>> known,
-                                                            SizeOf<AvailableSpace> available) {
+    return window.request_measured_layout([this, &app](SizeOf<std::optional<Pixels>> known,
+                                                       SizeOf<AvailableSpace> available) {
         bool wraps = style_.white_space == WhiteSpace::normal;
         bool ellipsis_text = style_.overflow == TextOverflow::ellipsis;
         std::optional<Pixels> wrap;

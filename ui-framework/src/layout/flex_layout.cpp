@@ -23,6 +23,13 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
     // The containing size matters only to a node with fractions of its own.
     if (!node.style.uses_parent_size)
         parent = {};
+    // A leaf given both sizes takes them as they are: nothing to measure, nothing to cache.
+    if (known[0] && known[1] && node.children.empty() && !node.style.display_none) {
+        Size result = compute_leaf(node, known, available, parent);
+        if (full)
+            node.size = result;
+        return result;
+    }
     auto space = [](const AvailableSpace& a) {
         return a.is_definite()                               ? a.value
                : a.kind == AvailableSpace::Kind::min_content ? -1.f

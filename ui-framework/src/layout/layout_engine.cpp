@@ -12,11 +12,11 @@ struct LayoutEngine::Impl {
     std::size_t count = 0;
     std::vector<Point> origins;  // relative to the root of the last computation
 
-    layout::Node& next_node(const Style& style, Pixels rem_size) {
+    layout::Node& next_node(const layout::NodeStyle& style) {
         if (count == nodes.size())
             nodes.emplace_back();
         layout::Node& node = nodes[count++];
-        node.style = layout::node_style_from(style, rem_size);
+        node.style = style;
         node.children.clear();
         node.measure = nullptr;
         node.location = {};
@@ -25,7 +25,6 @@ struct LayoutEngine::Impl {
         node.cache_next = 0;
         node.has_laid_out = false;
         node.laid_out = {};
-        origins.resize(count);
         return node;
     }
 
@@ -46,14 +45,29 @@ void LayoutEngine::clear() {
 
 LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children,
                                       Pixels rem_size) {
-    layout::Node& node = impl_->next_node(style, rem_size);
+    layout::Node& node = impl_->next_node(layout::node_style_from(style, rem_size));
+    node.children.assign(children.begin(), children.end());
+    return static_cast<LayoutId>(impl_->count - 1);
+}
+
+LayoutId LayoutEngine::request_layout(const StyleRefinement& style,
+                                      std::span<const LayoutId> children, Pixels rem_size) {
+    layout::Node& node = impl_->next_node(layout::node_style_from(style, rem_size));
     node.children.assign(children.begin(), children.end());
     return static_cast<LayoutId>(impl_->count - 1);
 }
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, MeasureFn measure,
                                                Pixels rem_size) {
-    layout::Node& node = impl_->next_node(style, rem_size);
+    layout::Node& node = impl_->next_node(layout::node_style_from(style, rem_size));
+    node.measure = std::move(measure);
+    return static_cast<LayoutId>(impl_->count - 1);
+}
+
+LayoutId LayoutEngine::request_measured_layout(MeasureFn measure) {
+    // The default style has no lengths in rems: any rem size resolves it alike.
+    static const layout::NodeStyle unstyled = layout::node_style_from(Style{}, 0);
+    layout::Node& node = impl_->next_node(unstyled);
     node.measure = std::move(measure);
     return static_cast<LayoutId>(impl_->count - 1);
 }
@@ -72,11 +86,14 @@ void LayoutEngine::compute_layout(LayoutId root, SizeOf<AvailableSpace> availabl
                  {AvailableSpace::definite(size.width), AvailableSpace::definite(size.height)},
                  parent, true);
     impl_->nodes[root].location = {};
+    impl_->origins.resize(impl_->count);
     impl_->place(root, {});
 }
 
 Bounds LayoutEngine::layout_bounds(LayoutId id) const {
-    return {impl_->origins[id], impl_->nodes[id].size};
+    // A node requested after the last computation has not been placed yet.
+    Point origin = id < impl_->origins.size() ? impl_->origins[id] : Point{};
+    return {origin, impl_->nodes[id].size};
 }
 
 std::size_t LayoutEngine::node_count() const {

@@ -26,6 +26,7 @@ struct Dim {
     float resolve_or_zero(std::optional<float> containing) const {
         return resolve(containing).value_or(0.f);
     }
+    friend bool operator==(const Dim&, const Dim&) = default;
 };
 
 // Sides in the order top, right, bottom, left.
@@ -56,6 +57,7 @@ struct NodeStyle {
     bool clips_y = false;
     // Whether any of the node's own lengths is a fraction of its containing block.
     bool uses_parent_size = false;
+    friend bool operator==(const NodeStyle&, const NodeStyle&) = default;
 };
 
 // The inputs of one computation, packed so that comparing two is a few float compares: an
@@ -82,5 +84,6 @@ struct Node {
 };
 
 NodeStyle node_style_from(const Style& style, float rem_size);
+NodeStyle node_style_from(const StyleRefinement& style, float rem_size);
 
 }  // namespace kui::layout

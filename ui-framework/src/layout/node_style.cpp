@@ -21,6 +21,35 @@ Sides sides(const Edges<T>& e, float rem) {
     return {dim(e.top, rem), dim(e.right, rem), dim(e.bottom, rem), dim(e.left, rem)};
 }
 
+template <class L>
+void take(Dim& into, const std::optional<L>& l, float rem) {
+    if (l)
+        into = dim(*l, rem);
+}
+
+template <class L>
+void take(Sides& into, const Edges<std::optional<L>>& e, float rem) {
+    take(into[top], e.top, rem);
+    take(into[right], e.right, rem);
+    take(into[bottom], e.bottom, rem);
+    take(into[left], e.left, rem);
+}
+
+template <class T>
+void take(T& into, const std::optional<T>& v) {
+    if (v)
+        into = *v;
+}
+
+bool uses_parent_size(const NodeStyle& n) {
+    auto fraction = [](const Dim& d) { return d.kind == Dim::Kind::fraction; };
+    bool uses = fraction(n.width) || fraction(n.height) || fraction(n.min_width) ||
+                fraction(n.min_height) || fraction(n.max_width) || fraction(n.max_height);
+    for (const Dim& d : n.padding)
+        uses |= fraction(d);
+    return uses;
+}
+
 }  // namespace
 
 NodeStyle node_style_from(const Style& s, float rem) {
@@ -52,11 +81,53 @@ NodeStyle node_style_from(const Style& s, float rem) {
     n.basis = dim(s.flex_basis, rem);
     n.clips_x = s.overflow.x != Overflow::visible;
     n.clips_y = s.overflow.y != Overflow::visible;
-    auto fraction = [](const Dim& d) { return d.kind == Dim::Kind::fraction; };
-    n.uses_parent_size = fraction(n.width) || fraction(n.height) || fraction(n.min_width) ||
-                         fraction(n.min_height) || fraction(n.max_width) || fraction(n.max_height);
-    for (const Dim& d : n.padding)
-        n.uses_parent_size |= fraction(d);
+    n.uses_parent_size = uses_parent_size(n);
+    return n;
+}
+
+// The properties the refinement sets, over those of the default style: the same as resolving
+// the refinement into a style first, without building one.
+NodeStyle node_style_from(const StyleRefinement& r, float rem) {
+    static const NodeStyle unstyled = node_style_from(Style{}, 0);  // no rems in it
+    NodeStyle n = unstyled;
+    if (r.display)
+        n.display_none = *r.display == Display::none;
+    if (r.position)
+        n.absolute = *r.position == Position::absolute;
+    take(n.inset, r.inset_value, rem);
+    take(n.width, r.size_value.width, rem);
+    take(n.height, r.size_value.height, rem);
+    take(n.min_width, r.min_size.width, rem);
+    take(n.min_height, r.min_size.height, rem);
+    take(n.max_width, r.max_size.width, rem);
+    take(n.max_height, r.max_size.height, rem);
+    if (r.aspect_ratio_value)
+        n.aspect_ratio = r.aspect_ratio_value;
+    take(n.margin, r.margin, rem);
+    take(n.padding, r.padding, rem);
+    const std::optional<AbsoluteLength>* borders[4] = {&r.border_widths.top, &r.border_widths.right,
+                                                       &r.border_widths.bottom,
+                                                       &r.border_widths.left};
+    for (int side = 0; side < 4; ++side)
+        if (*borders[side])
+            n.border[side] = (*borders[side])->to_pixels(rem);
+    take(n.column_gap, r.gap_value.width, rem);
+    take(n.row_gap, r.gap_value.height, rem);
+    take(n.direction, r.flex_direction);
+    take(n.wrap, r.flex_wrap_value);
+    take(n.align_items, r.align_items);
+    if (r.align_self)
+        n.align_self = r.align_self;
+    take(n.align_content, r.align_content);
+    take(n.justify, r.justify_content);
+    take(n.grow, r.flex_grow_value);
+    take(n.shrink, r.flex_shrink_value);
+    take(n.basis, r.flex_basis_value, rem);
+    if (r.overflow_x)
+        n.clips_x = *r.overflow_x != Overflow::visible;
+    if (r.overflow_y)
+        n.clips_y = *r.overflow_y != Overflow::visible;
+    n.uses_parent_size = uses_parent_size(n);
     return n;
 }
 

@@ -43,7 +43,7 @@ Window::Window(App& app, WindowHandle handle, const WindowOptions& options)
       decorations_(options.decorations),
       input_(std::make_unique<detail::WindowInput>()),
       platform_(std::make_unique<detail::WindowPlatform>(*this, app, options)) {
-    text_styles_.push_back(TextStyle{});
+    text_styles_.push_back({});
     masks_.push_back(bounds());
 }
 
@@ -98,7 +98,7 @@ void Window::begin_frame() {
     groups_.clear();
     cursor_.reset();
     cursor_hitbox_ = 0;
-    text_styles_.assign(1, TextStyle{});
+    text_styles_.assign(1, {});
     id_path_.path.clear();
     masks_.assign(1, bounds());
     offsets_.clear();
@@ -190,8 +190,16 @@ LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> ch
     return layout_.request_layout(style, children, rem_size_);
 }
 
+LayoutId Window::request_layout(const StyleRefinement& style, std::span<const LayoutId> children) {
+    return layout_.request_layout(style, children, rem_size_);
+}
+
 LayoutId Window::request_measured_layout(const Style& style, MeasureFn measure) {
     return layout_.request_measured_layout(style, std::move(measure), rem_size_);
+}
+
+LayoutId Window::request_measured_layout(MeasureFn measure) {
+    return layout_.request_measured_layout(std::move(measure));
 }
 
 void Window::compute_layout(LayoutId root, SizeOf<AvailableSpace> available) {
@@ -216,10 +224,16 @@ Size Window::measure_element(AnyElement& element, SizeOf<AvailableSpace> availab
 // ---- text style, ids ----
 
 void Window::push_text_style(const TextStyleRefinement& refinement) {
-    text_styles_.push_back(refined(text_styles_.back(), refinement));
+    if (refinement.empty()) {
+        ++text_styles_.back().unchanged_pushes;
+        return;
+    }
+    text_styles_.push_back({refined(text_styles_.back().style, refinement)});
 }
 void Window::pop_text_style() {
-    if (text_styles_.size() > 1)
+    if (text_styles_.back().unchanged_pushes > 0)
+        --text_styles_.back().unchanged_pushes;
+    else if (text_styles_.size() > 1)
         text_styles_.pop_back();
 }
 void Window::push_element_id(const ElementId& id) {

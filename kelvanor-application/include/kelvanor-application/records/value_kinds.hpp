@@ -110,6 +110,14 @@ struct Text {
     static SchemaType schema_type();
 };
 
+// A file path, held as its UTF-8 text.
+struct PathText {
+    using Value = std::string;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&);
+    static Json write(const Value& value) { return Json(value); }
+    static SchemaType schema_type();
+};
+
 struct UuidText {
     using Value = Uuid;
     static ReadResult read(const Json& value, Value& out, const ReadContext&) {
@@ -126,6 +134,14 @@ struct AnyValue {
         out = value;
         return {};
     }
+    static Json write(const Value& value) { return value; }
+    static SchemaType schema_type();
+};
+
+// Any JSON object, held unchanged.
+struct AnyObject {
+    using Value = Json;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&);
     static Json write(const Value& value) { return value; }
     static SchemaType schema_type();
 };

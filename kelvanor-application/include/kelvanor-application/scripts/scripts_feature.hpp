@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "kelvanor-application/analysis/analysis_service.hpp"
+#include "kelvanor-application/features/recovery_history.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 
 // The feature `scripts`: the script library as assistant clients see it.
@@ -21,6 +22,9 @@ struct ScriptsFeatureContext {
     // Asks the library scanner for a background rescan; never waits.
     std::function<void()> request_library_refresh;
     std::optional<AnalysisService> analysis;
+    // The assistant's history: creates, edits and deletes are written through it, so each can
+    // be undone and redone; none writes them unrecorded.
+    std::shared_ptr<RecoveryHistory> history{};
 };
 
 class ScriptsFeature : public FeatureHandler {

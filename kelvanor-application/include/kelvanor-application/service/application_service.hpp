@@ -64,6 +64,10 @@ std::expected<void, ApplicationError> admit_ipc_request(ApplicationServiceContex
 Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Request request,
                                       bool confirmed);
 
+// Whether the request is a feature.execute of a published read: answered from
+// the current snapshot on the calling task, never waiting on the window or a job.
+bool is_published_read(const ApplicationServiceContext& context, const Request& request);
+
 inline constexpr std::chrono::seconds native_prompt_deadline{110};
 
 // Every method but capabilities.list: admission, then feature.execute,

@@ -75,6 +75,33 @@ void visit_plot(wd::PersistedTelemetryPlot& plot, const Visit& visit) {
     }
 }
 
+void visit_table(wg::PersistedTableWidget& table, const Visit& visit) {
+    visit(table.id);
+    visit_widget_contents(table, visit);
+}
+
+void visit_histogram(wg::PersistedHistogramWidget& histogram, const Visit& visit) {
+    visit(histogram.id);
+    visit_widget_contents(histogram, visit);
+}
+
+void take_unique(Uuid& id, IdentitySet& taken) {
+    if (id.is_nil()) {
+        id = Uuid::random_v4();
+    }
+    while (!taken.insert(id).second) {
+        id = Uuid::random_v4();
+    }
+}
+
+Visit remapping(const OrderedIdentityTable& table) {
+    return [&table](Uuid& id) {
+        if (const auto found = table.find(id); found != table.end()) {
+            id = found->second;
+        }
+    };
+}
+
 void visit_row(wd::PersistedTelemetryRow& row, const Visit& visit) {
     if (auto* plot = std::get_if<wd::PersistedTelemetryPlot>(&row.value)) {
         visit_plot(*plot, visit);
@@ -116,14 +143,7 @@ void regenerate_page_identities(PersistedTelemetryPage& page) {
 }
 
 void make_page_identities_unique(PersistedTelemetryPage& page, IdentitySet& taken) {
-    visit_page(page, [&](Uuid& id) {
-        if (id.is_nil()) {
-            id = Uuid::random_v4();
-        }
-        while (!taken.insert(id).second) {
-            id = Uuid::random_v4();
-        }
-    });
+    visit_page(page, [&](Uuid& id) { take_unique(id, taken); });
 }
 
 void collect_page_identities(const PersistedTelemetryPage& page, IdentitySet& taken) {
@@ -133,6 +153,58 @@ void collect_page_identities(const PersistedTelemetryPage& page, IdentitySet& ta
 
 void renew_widget_identities(wd::PersistedTelemetryWidget& widget) {
     visit_widget(widget, [](Uuid& id) { id = Uuid::random_v4(); });
+}
+
+void make_identities_unique(wd::PersistedTelemetryPlot& plot, IdentitySet& taken) {
+    visit_plot(plot, [&](Uuid& id) { take_unique(id, taken); });
+}
+
+void make_identities_unique(wg::PersistedTableWidget& table, IdentitySet& taken) {
+    visit_table(table, [&](Uuid& id) { take_unique(id, taken); });
+}
+
+void collect_identities(const wd::PersistedTelemetryPlot& plot, IdentitySet& taken) {
+    visit_plot(const_cast<wd::PersistedTelemetryPlot&>(plot), [&](Uuid& id) { taken.insert(id); });
+}
+
+void check_identities(const wd::PersistedTelemetryPlot& plot, IdentitySet& taken, bool& unique) {
+    visit_plot(const_cast<wd::PersistedTelemetryPlot&>(plot), [&](Uuid& id) {
+        if (id.is_nil() || !taken.insert(id).second) {
+            unique = false;
+        }
+    });
+}
+
+void regenerate_identities(wd::PersistedTelemetryPlot& plot) {
+    visit_plot(plot, [](Uuid& id) { id = Uuid::random_v4(); });
+}
+
+void replace_identities(wd::PersistedTelemetryPlot& plot, IdentityTable& forward) {
+    visit_plot(plot, [&](Uuid& id) {
+        const Uuid fresh = Uuid::random_v4();
+        forward.insert_or_assign(id, fresh);
+        id = fresh;
+    });
+}
+
+void replace_identities(wd::PersistedTelemetryPlot& plot, OrderedIdentityTable& reverse) {
+    visit_plot(plot, [&](Uuid& id) {
+        const Uuid fresh = Uuid::random_v4();
+        reverse.insert_or_assign(fresh, id);
+        id = fresh;
+    });
+}
+
+void remap_identities(wd::PersistedTelemetryPlot& plot, const OrderedIdentityTable& table) {
+    visit_plot(plot, remapping(table));
+}
+
+void remap_identities(wg::PersistedTableWidget& table, const OrderedIdentityTable& ids) {
+    visit_table(table, remapping(ids));
+}
+
+void remap_identities(wg::PersistedHistogramWidget& histogram, const OrderedIdentityTable& ids) {
+    visit_histogram(histogram, remapping(ids));
 }
 
 }  // namespace kelvanor::application::records::pages

@@ -49,6 +49,18 @@ const RecordSpec<PersistedTelemetryPage>& PersistedTelemetryPage::spec() {
     return spec;
 }
 
+const RecordSpec<WorkspaceLayout>& WorkspaceLayout::spec() {
+    static const auto spec = declare_record<WorkspaceLayout>(
+        {.name = "WorkspaceLayout",
+         .identity = "kelvanor_desk::workspace::WorkspaceLayout",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&WorkspaceLayout::pages, kinds::List<Record<PersistedTelemetryPage>>>(
+             "pages", {.description = "the pages, in order"}),
+         field<&WorkspaceLayout::active_page, kinds::U64>(
+             "active_page", {.defaulted = true, .description = "the index of the page shown"})});
+    return spec;
+}
+
 std::vector<wd::PersistedTelemetryRow> script_usage_rows(const PersistedTelemetryPage& page) {
     std::vector<wd::PersistedTelemetryRow> rows = page.rows;
     rows.insert(rows.end(), page.column.rows.begin(), page.column.rows.end());

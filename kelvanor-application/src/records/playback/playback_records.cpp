@@ -55,10 +55,4 @@ const RecordSpec<View>& View::spec() {
     return spec;
 }
 
-const RecordSpec<Inspect>& Inspect::spec() {
-    static const auto spec = declare_record<Inspect>(
-        {.name = "Inspect", .identity = "kelvanor_application::playback::Inspect"}, {});
-    return spec;
-}
-
 }  // namespace kelvanor::application::records::playback

@@ -93,5 +93,109 @@ TEST(PageIdentities, ARenewedWidgetSharesNoIdentityWithItsSavedForm) {
     }
 }
 
+// A plot with two axes of one and two traces.
+wd::PersistedTelemetryPlot sample_plot() {
+    wd::PersistedTelemetryPlot plot;
+    plot.axes.resize(2);
+    plot.axes[0].channels.resize(1);
+    plot.axes[1].channels.resize(2);
+    return plot;
+}
+
+std::vector<Uuid> plot_identities(const wd::PersistedTelemetryPlot& plot) {
+    std::vector<Uuid> ids{plot.id};
+    for (const auto& axis : plot.axes) {
+        ids.push_back(axis.id);
+        for (const auto& channel : axis.channels) {
+            ids.push_back(channel.id);
+        }
+    }
+    return ids;
+}
+
+TEST(RecordIdentities, MakingAPlotUniqueKeepsDistinctIdentitiesAndRenewsRepeatedOnes) {
+    auto plot = sample_plot();
+    const auto before = plot_identities(plot);
+    IdentitySet taken;
+    make_identities_unique(plot, taken);
+    EXPECT_EQ(plot_identities(plot), before);
+    EXPECT_EQ(taken.size(), before.size());
+
+    plot.axes[1].id = plot.axes[0].id;
+    plot.axes[1].channels[0].id = Uuid{};
+    IdentitySet fresh;
+    make_identities_unique(plot, fresh);
+    EXPECT_EQ(plot.axes[0].id, before[1]);
+    EXPECT_NE(plot.axes[1].id, before[1]);
+    EXPECT_FALSE(plot.axes[1].channels[0].id.is_nil());
+    EXPECT_EQ(fresh.size(), before.size());
+}
+
+TEST(RecordIdentities, ATableWithANilIdentityGetsANewOneAndUniqueMetricChannels) {
+    wg::PersistedTableWidget table;
+    table.id = Uuid{};
+    table.metrics.resize(2);
+    table.metrics[1].channel.id = table.metrics[0].channel.id;
+    IdentitySet taken;
+    make_identities_unique(table, taken);
+    EXPECT_FALSE(table.id.is_nil());
+    EXPECT_NE(table.metrics[0].channel.id, table.metrics[1].channel.id);
+    EXPECT_EQ(taken.size(), 3u);
+}
+
+TEST(RecordIdentities, CheckingAndCollectingCountNilIdentities) {
+    auto plot = sample_plot();
+    plot.axes[0].channels[0].id = Uuid{};
+    IdentitySet checked;
+    bool unique = true;
+    check_identities(plot, checked, unique);
+    EXPECT_FALSE(unique);
+    EXPECT_EQ(checked.size(), 5u);  // the nil one is not added
+    IdentitySet collected;
+    collect_identities(plot, collected);
+    EXPECT_EQ(collected.size(), 6u);
+    EXPECT_TRUE(collected.contains(Uuid{}));
+
+    IdentitySet clean;
+    bool fine = true;
+    check_identities(sample_plot(), clean, fine);
+    EXPECT_TRUE(fine);
+}
+
+TEST(RecordIdentities, ReplacingAndRemappingWithTablesCanBeUndone) {
+    auto plot = sample_plot();
+    const auto before = plot_identities(plot);
+    IdentityTable forward;
+    replace_identities(plot, forward);
+    ASSERT_EQ(forward.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(forward.at(before[i]), plot_identities(plot)[i]);
+    }
+    OrderedIdentityTable reverse;
+    replace_identities(plot, reverse);
+    remap_identities(plot, reverse);
+    EXPECT_EQ(plot_identities(plot), [&] {
+        std::vector<Uuid> middle;
+        for (const auto& id : before) {
+            middle.push_back(forward.at(id));
+        }
+        return middle;
+    }());
+
+    regenerate_identities(plot);
+    for (const auto& id : plot_identities(plot)) {
+        EXPECT_FALSE(forward.contains(id));
+    }
+}
+
+TEST(RecordIdentities, RemappingAHistogramChangesOnlyTheIdentitiesInTheTable) {
+    wg::PersistedHistogramWidget histogram;
+    const Uuid widget = histogram.id;
+    const Uuid replacement = Uuid::random_v4();
+    remap_identities(histogram, OrderedIdentityTable{{histogram.channel.id, replacement}});
+    EXPECT_EQ(histogram.id, widget);
+    EXPECT_EQ(histogram.channel.id, replacement);
+}
+
 }  // namespace
 }  // namespace kelvanor::application::records::pages

@@ -85,6 +85,26 @@ TEST(PersistedPageRecords, PageFilesHoldExactlyOnePage) {
     });
 }
 
+const std::vector<RecordCase>& workspace_layout_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"pages":[]})", R"({"pages":[],"active_page":0})"),
+        reads(R"({"pages":[{"name":"Laps","id":$1}],"active_page":0,"tabs":3})",
+              R"({"pages":[)" + page_head() + R"(}],"active_page":0})"),
+        reads(R"([[{"name":"Laps","id":$1}],4])",
+              R"({"pages":[)" + page_head() + R"(}],"active_page":4})"),
+        fails(R"({"active_page":0})", "missing field `pages`"),
+        fails(R"({"pages":[],"active_page":null})", "invalid type: null, expected u64"),
+        fails(R"({"pages":[],"active_page":-1})", "invalid value: integer `-1`, expected u64"),
+        fails(R"({"pages":[{"id":$1}]})", "missing field `name`"),
+    };
+    return cases;
+}
+
+TEST(PersistedPageRecords, WorkspaceLayoutsHoldTheirPagesAndTheShownOne) {
+    expect_record_cases<Record<WorkspaceLayout>>(workspace_layout_cases());
+    expect_schema_verdicts({probe<Record<WorkspaceLayout>>(workspace_layout_cases())});
+}
+
 TEST(PersistedPageRecords, ScriptUsageWalksTheMainRowsThenTheColumnRows) {
     auto page = read_value<Record<PersistedTelemetryPage>>(parse_input(with_ids(
         R"({"name":"A","rows":[)" + plot_row +

@@ -17,6 +17,10 @@
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 
+namespace kelvanor::application {
+class RecoveryHistory;
+}
+
 namespace kelvanor::desk {
 
 // What lives on the application service's loop for the analysis side.
@@ -36,6 +40,8 @@ struct ProgramFeatureLinks {
     std::optional<std::filesystem::path> library_root{};
     // Asks the UI side for a rescan of the library; never waits.
     std::function<void()> refresh_library{};
+    // The assistant's history, which records the library scripts it writes.
+    std::shared_ptr<application::RecoveryHistory> history{};
 };
 
 // Registers the analysis, scripts, telemetry, imports, track library, workspace, pages, context

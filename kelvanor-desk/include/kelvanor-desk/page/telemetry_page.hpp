@@ -40,6 +40,9 @@ inline constexpr std::size_t max_page_rows = 10;
 inline constexpr std::size_t max_column_rows = 4;
 // The share of the side column a row inserted into it takes.
 inline constexpr float column_row_share = 0.35F;
+// The share of the page a plot row added from the add-row menu takes; the rows
+// already there give up room for it.
+inline constexpr float new_plot_row_height = 0.2F;
 inline constexpr float max_column_width_rems = 4096.0F;
 
 inline constexpr std::string_view max_rows_reached_text =

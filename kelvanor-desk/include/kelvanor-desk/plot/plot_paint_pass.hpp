@@ -70,6 +70,9 @@ class PlotPaintTarget {
     virtual std::uint16_t hovered_axis() const = 0;
     virtual std::size_t axis_count() const = 0;
 
+    // Called in prepaint with the area the traces will be drawn in, so that heavy drawing can
+    // start before the frame paints; nothing by default.
+    virtual void prepare_traces(kui::Bounds /*inner*/, kui::Window& /*window*/) {}
     virtual void paint_axis_traces(std::size_t axis, kui::Bounds inner, std::uint16_t hovered_axis,
                                    kui::Window& window, kui::App& app) = 0;
     // Ticks, labels and reference-line tags of all axes; `extra_tags` are appended to the tags
@@ -99,7 +102,8 @@ kui::Bounds plot_inner_bounds(kui::Bounds bounds, float vertical_padding);
 void paint_plot_element(kui::Bounds bounds, float vertical_padding, PlotPaintTarget& plot,
                         kui::Window& window, kui::App& app);
 
-// The plot's custom element: a canvas whose paint step is `paint_plot_element`.
+// The plot's custom element: a canvas whose prepaint lets the plot prepare its traces and whose
+// paint step is `paint_plot_element`.
 kui::Canvas plot_element(std::shared_ptr<PlotPaintTarget> plot, float vertical_padding);
 
 }  // namespace kelvanor::desk

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/plot/plot_values.hpp"
 #include "kelvanor-desk/plot/plot_values_layout.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/traces/raster_timings.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
@@ -89,6 +90,8 @@ class TelemetryPlot {
     kui::Bounds drawing_area() const;
     // Trace masks rasterised so far: a frame that only moves the cursor adds none.
     std::uint64_t rasterised_layers() const;
+    // Where the last paint's trace rasters spent their time, added up over the axes.
+    traces::RasterTimings raster_timings() const;
     // The vertical padding of the drawing area: none without a height, else up to the plot
     // padding, given up before the drawing area gets lower than 40/14 rem.
     static float vertical_padding(std::optional<float> height, float rem);

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-mcp/server/kept_connections.hpp"
+#include "kelvanor-mcp/server/published_reads.hpp"
 #include "kelvanor-mcp/server/tool_list_cache.hpp"
 #include "kelvanor-mcp/transport/cancel_signal.hpp"
 
@@ -57,6 +59,8 @@ struct McpServer {
     // Written and read only while the start permit is held; never cleared.
     std::optional<std::chrono::steady_clock::time_point> last_failed_start;
     ToolListCache tool_list_cache;
+    KeptConnections connections;
+    PublishedReads published_reads;
 };
 
 }  // namespace kelvanor::mcp

@@ -10,7 +10,7 @@ inline constexpr std::chrono::seconds elicitation_timeout{110};
 // A value or an error as an MCP tool result: the structured content (an
 // object as it is, any other value as {"data": value}, an error as its JSON),
 // its compact JSON text as the one content item, and `isError`.
-Json render_tool_result(const Outcome& answer);
+Json render_tool_result(Outcome answer);
 
 // The busy result of a call refused for want of a permit.
 ApplicationError too_many_requests();
@@ -22,5 +22,12 @@ ApplicationError too_many_requests();
 // elicitation when the client declared one, else by the program's own
 // dialog. Every failure is an error result; a cancelled call has no answer.
 HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context);
+
+// The same answer for a tool that the program answers from what it has
+// published, when a kept connection is at hand: nothing here waits on the
+// client or on a start of the program, so it may run on the thread that reads
+// the client's messages. Empty, with nothing sent, for any other call.
+std::optional<HandlerAnswer> call_published_read_at_once(McpServer& server, const Json& params,
+                                                         const RequestContext& context);
 
 }  // namespace kelvanor::mcp

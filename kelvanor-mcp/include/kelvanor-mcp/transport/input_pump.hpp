@@ -40,7 +40,7 @@ class InputPump {
 
   private:
     void run();
-    bool read_chunk(std::string& chunk);
+    bool read_chunk(std::string& buffer, std::string_view& chunk);
     // False when the input ends with this line.
     bool handle_line(std::string_view line);
     bool deliver(McpMessage message);

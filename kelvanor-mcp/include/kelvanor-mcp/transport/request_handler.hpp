@@ -45,6 +45,12 @@ class RequestHandler {
     // Runs on a thread of the request's own; may block.
     virtual HandlerAnswer handle_request(const McpMessage& request,
                                          const RequestContext& context) = 0;
+    // Runs on the thread that reads the client's messages, which reads none
+    // until it returns: answers a request that needs neither the client nor a
+    // long wait, or leaves it (empty, with nothing done) to handle_request.
+    virtual std::optional<HandlerAnswer> answer_at_once(const McpMessage&, const RequestContext&) {
+        return std::nullopt;
+    }
     // Runs on the loop's thread and must not block; its outcome is not used.
     virtual void handle_notification(const McpMessage& notification,
                                      const NotificationContext& context) = 0;

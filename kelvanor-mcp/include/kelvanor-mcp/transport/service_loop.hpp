@@ -24,8 +24,10 @@ inline constexpr std::chrono::seconds cancel_drain_limit{2};
 
 // Runs the MCP connection after the initialisation handshake until it ends.
 // It is the only reader of the receive side. Each client request runs in a
-// task of its own, which also writes its answer; server messages are written
-// by tasks of their own, so a slow client stalls only those, never the loop.
+// task of its own, which also writes its answer, unless the handler answers it
+// at once on the reading thread; a request that finds no message queued before
+// it is started by the reading thread itself. Server messages are written by
+// tasks of their own, so a slow client stalls only those, never the loop.
 // A cancellation fires the request's signal and its answer is dropped. When
 // the input ends or the owner cancels, the answers that are ready within 5 s
 // (2 s after a cancellation) are written, then the transport is closed.
@@ -64,7 +66,8 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     Event take(Source source);
 
     void handle_incoming(Incoming incoming);
-    void handle_request(McpMessage request, bool over_capacity);
+    void handle_request(McpMessage request, bool over_capacity, bool on_reading_thread);
+    void finish_request_task(const RequestContext& context, HandlerAnswer answer);
     void handle_notification(McpMessage notification);
     void deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
                                  McpMessage notification);
@@ -77,6 +80,7 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     void start_server_send(ServerMessage message, bool is_request);
     std::optional<McpMessage> take_answer_to_write(McpMessage answer);
     void drain(std::chrono::steady_clock::time_point deadline);
+    void wake_drain_locked();
 
     std::shared_ptr<BoundedTransport> transport_;
     std::shared_ptr<RequestHandler> handler_;

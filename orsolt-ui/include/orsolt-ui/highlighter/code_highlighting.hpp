@@ -1,7 +1,10 @@
 #pragma once
 // A code editor's highlighter kept in step with its text: every edit is reparsed on the UI
-// thread within 2 ms; a parse that does not fit is finished on a background thread and
-// installed only if the text has not changed meanwhile.
+// thread within 2 ms; a parse that does not fit is finished on a background thread. At most one
+// background parse runs at a time: edits made meanwhile wait for it and are parsed next, and the
+// finished tree, shifted by those edits, is installed at once. A long text opens with only its
+// first lines parsed, so its first frame is coloured at once; the whole text is parsed in the
+// background from the first frame on.
 
 #include <chrono>
 #include <functional>
@@ -20,28 +23,34 @@ class App;
 namespace orsolt::ui {
 
 inline constexpr std::chrono::milliseconds edit_parse_budget{2};
+// A text longer than this opens with only its first lines parsed (a few screens; about 5 ms).
+inline constexpr std::size_t opening_parse_bytes = 12 * 1024;
 
 class CodeHighlighting {
   public:
     explicit CodeHighlighting(std::string_view language);
+    ~CodeHighlighting();
+    CodeHighlighting(const CodeHighlighting&) = delete;
+    CodeHighlighting& operator=(const CodeHighlighting&) = delete;
 
-    // Parses the whole text now, without a budget (a new document).
+    // A new document: a short text is parsed now, a long one up to its first lines only.
     void reset(std::string_view text);
     // After an edit; `installed` runs on the UI thread when a background parse was installed.
     void edited(const SyntaxEdit& edit, std::string_view text, kui::App& app,
                 std::function<void()> installed);
+    // Starts the background parse a new long document waits for (each frame asks; once is enough).
+    void parse_rest(kui::App& app, std::function<void()> installed);
 
     std::vector<StyledRun> styles(std::uint32_t start, std::uint32_t end,
                                   const HighlightTheme& theme) const;
-    const SyntaxHighlighter& highlighter() const { return *highlighter_; }
+    const SyntaxHighlighter& highlighter() const;
+    // True while a background parse runs.
+    bool parsing() const;
+
+    struct Lane;
 
   private:
-    void start_background_parse(kui::App& app, std::function<void()> installed);
-
-    std::shared_ptr<SyntaxHighlighter> highlighter_;
-    // The generation of the newest background parse; 0 when none is running.
-    std::shared_ptr<std::uint64_t> pending_ = std::make_shared<std::uint64_t>(0);
-    std::uint64_t generation_ = 0;
+    std::shared_ptr<Lane> lane_;
 };
 
 }  // namespace orsolt::ui

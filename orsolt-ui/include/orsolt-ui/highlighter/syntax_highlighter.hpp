@@ -10,12 +10,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "orsolt-ui/highlighter/language_registry.hpp"
 #include "orsolt-ui/theme/highlight_theme.hpp"
 
 struct TSParser;
+namespace orsolt::ui {
+class LuauRespelling;
+}
 struct TSQuery;
 struct TSTree;
 
@@ -119,6 +123,21 @@ class SyntaxHighlighter {
     // Installs a parse finished elsewhere, unless the text moved on meanwhile.
     void apply_background_parse(std::string_view text, SyntaxTree tree,
                                 std::vector<InjectionLayer> layers);
+    // Installs a parse of the text as it was at `version`. When the text has moved on since,
+    // the tree is shifted by the edits made after it (a text without injection layers only; a
+    // tree older than the last complete one is refused). On success `tree` is swapped with the
+    // replaced tree, so the caller decides where it is freed.
+    bool install_parse(std::uint64_t version, SyntaxTree& tree, std::vector<InjectionLayer> layers);
+
+    // Counts the changes of the text.
+    std::uint64_t version() const { return version_; }
+    // True when the tree describes the text as it is (no edit waits for a parse).
+    bool parse_complete() const { return pending_edits_.empty() && tree_ && !partial_; }
+    // Takes a new text and parses only its first `prefix_bytes` (to the end of that line): the
+    // tree colours the start of the text until a parse of all of it is installed.
+    void open_partially(std::string_view text, std::size_t prefix_bytes);
+    // True while the tree describes only the start of the text.
+    bool partial() const { return partial_; }
 
     // Gap-free runs covering start..end exactly.
     std::vector<StyledRun> styles(std::uint32_t start, std::uint32_t end,
@@ -135,7 +154,9 @@ class SyntaxHighlighter {
     }
 
   private:
-    SyntaxHighlighter() = default;
+    SyntaxHighlighter();
+    // Brings the text and its respelling in step with `text`; returns the edit for the tree.
+    SyntaxEdit take_text(std::optional<SyntaxEdit> edit, std::string_view text);
 
     std::string text_;
     // What the parser reads: Lua texts with Luau-only forms respelled as Lua (same offsets).
@@ -149,6 +170,12 @@ class SyntaxHighlighter {
     std::shared_ptr<const HighlightQuery> query_;
     std::shared_ptr<const HighlightQuery> injection_query_;
     bool builtin_languages_ = false;
+    std::unique_ptr<LuauRespelling> respelling_;
+    std::uint64_t version_ = 0;
+    // The version the tree last described completely, and the edits it was shifted by since.
+    std::uint64_t complete_version_ = 0;
+    std::vector<std::pair<std::uint64_t, SyntaxEdit>> pending_edits_;
+    bool partial_ = false;
 };
 
 std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& snapshot,

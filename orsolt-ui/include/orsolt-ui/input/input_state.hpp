@@ -45,6 +45,15 @@ struct NumberStepEvent {
 
 enum class InputModeKind { single_line, multi_line, code_editor };
 
+// How wide an indent is: `size` spaces, or one TAB with hard tabs.
+struct TabSize {
+    std::size_t size = 2;
+    bool hard_tabs = false;
+    std::string indent_unit() const {
+        return hard_tabs ? std::string("\t") : std::string(size, ' ');
+    }
+};
+
 struct InputMode {
     InputModeKind kind = InputModeKind::single_line;
     std::size_t rows = 1;
@@ -54,6 +63,7 @@ struct InputMode {
     bool soft_wrap = false;
     bool line_numbers = false;
     std::string language;
+    TabSize tab_size;
 };
 
 // How a scroll towards an offset moves: pointer placement uses `wrapped`.
@@ -188,6 +198,10 @@ class InputState {
     // Sets the text from outside: not recorded, and the history is cleared.
     void set_value(std::string value, kui::Window& window, kui::Context<InputState>& cx);
     void step(bool increment, kui::Window& window, kui::Context<InputState>& cx);
+    // Indent or outdent by one unit: at the cursor (`block` false and nothing selected), else
+    // every line the selection touches. False, changing nothing, outside a multi-line input.
+    bool indent(bool block, kui::Window& window, kui::Context<InputState>& cx);
+    bool outdent(bool block, kui::Window& window, kui::Context<InputState>& cx);
     // Empties the field as one recorded edit (the clear button), also while it is disabled.
     void clean(kui::Window& window, kui::Context<InputState>& cx);
     void set_loading(bool on, kui::Context<InputState>& cx);
@@ -229,6 +243,9 @@ class InputState {
 
     // Keeps the line index in step with the text; the editing steps call it themselves.
     void reindex_lines();
+    // After `replaced` (bytes before the edit) became `inserted_bytes` of new text: only the
+    // lines of the edit are searched for line ends, the later ones shifted.
+    void reindex_lines_after(ByteRange replaced, std::size_t inserted_bytes);
 
   private:
     // Returns the edit in the byte and row/column terms the syntax tree takes.

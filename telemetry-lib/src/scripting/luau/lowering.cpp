@@ -17,9 +17,9 @@ namespace {
 // the user's first line.
 constexpr std::string_view kPrologue =
     "local __k_h = ... ; local __k_enter, __k_check, __k_band, __k_len, __k_iter, __k_cat, "
-    "__k_catn, __k_idiv, __k_tostr, __k_select, __k_callm = __k_h.enter, __k_h.check, "
-    "__k_h.band, __k_h.len, __k_h.iter, __k_h.cat, __k_h.catn, __k_h.idiv, __k_h.tostr, "
-    "__k_h.select, __k_h.callm ; "
+    "__k_catn, __k_num, __k_idiv, __k_tostr, __k_select, __k_callm = __k_h.enter, __k_h.check, "
+    "__k_h.band, __k_h.len, __k_h.iter, __k_h.cat, __k_h.catn, __k_h.num, __k_h.idiv, "
+    "__k_h.tostr, __k_h.select, __k_h.callm ; "
     "local __k_c = __k_enter() ;";
 
 // Every 1024th pass of a loop calls the runtime's check, which reads the clock
@@ -325,8 +325,8 @@ class Lowering {
             expr(value);
             put("))");
         } else {
-            put("(" + current + " " + op + " (");
-            expr(value);
+            put("(__k_num(" + current + ") " + op + " (");
+            operand(value);
             put("))");
         }
     }
@@ -546,6 +546,9 @@ class Lowering {
                     put("(__k_len(");
                     expr(*e.a);
                     put("))");
+                } else if (e.text == "-") {
+                    put(e.text);
+                    operand(*e.a);
                 } else {
                     put(e.text);
                     expr(*e.a);
@@ -639,6 +642,45 @@ class Lowering {
     // Operators keep Luau's precedence, which is Lua's, and the tree mirrors
     // it, so they need no parentheses of their own (which would count against
     // the VM's nesting limit on long chains).
+    static bool is_arithmetic(const std::string& op) {
+        return op == "+" || op == "-" || op == "*" || op == "/" || op == "%" || op == "^" ||
+               op == "//";
+    }
+
+    // Numbers by construction (or what an operand's own metamethod made of
+    // them): these skip the runtime's operand check.
+    static bool is_number_valued(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::Number:
+                return true;
+            case ExprKind::Unary:
+                return e.text == "-";
+            case ExprKind::Binary:
+                return is_arithmetic(e.text);
+            case ExprKind::Paren:
+                return is_number_valued(*e.a);
+            default:
+                return false;
+        }
+    }
+
+    // An operand of + - * / % ^ or unary minus goes through the runtime's
+    // check, which refuses the strings Luau does not read as numbers.
+    void operand(const Expr& e) {
+        if (is_number_valued(e)) {
+            expr(e);
+            return;
+        }
+        put("__k_num(");
+        expr(e);
+        put(")");
+    }
+
+    // Floor division goes through its own helper, which checks its operands.
+    static bool is_checked_arithmetic(const std::string& op) {
+        return is_arithmetic(op) && op != "//";
+    }
+
     void binary(const Expr& e) {
         if (e.text == "..") {
             concatenation(e);
@@ -657,7 +699,11 @@ class Lowering {
             chain.push_back(first);
             first = first->a.get();
         }
-        expr(*first);
+        if (is_checked_arithmetic(chain.back()->text)) {
+            operand(*first);
+        } else {
+            expr(*first);
+        }
         for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
             const Expr& op = **link;
             out_.at(op.op_line);
@@ -665,6 +711,9 @@ class Lowering {
                 put(",");
                 expr(*op.b);
                 put("))");
+            } else if (is_checked_arithmetic(op.text)) {
+                put(op.text);
+                operand(*op.b);
             } else {
                 put(op.text);
                 expr(*op.b);

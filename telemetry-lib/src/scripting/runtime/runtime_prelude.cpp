@@ -267,8 +267,41 @@ local function catn(...)
   return acc
 end
 
+-- Arithmetic operands. The VM converts every string it reads as a number, and
+-- it reads binary literals ("0b101") where Luau refuses them. Every operand
+-- that is not already a number passes through `num`: such a string comes back
+-- as a stand-in whose metamethods raise Luau's message (or call the other
+-- operand's metamethod with the string); everything else as it is.
+local REFUSED = {}
+local function original(x)
+  if getmetatable(x) == REFUSED then return x.value end
+  return x
+end
+local function refused_arith(event, op)
+  return function(a, b)
+    a, b = original(a), original(b)
+    local h = metamethod(a, event) or metamethod(b, event)
+    if h then return h(a, b) end
+    if event == "__unm" then error("attempt to perform arithmetic (unm) on " .. typeof(a), 2) end
+    error("attempt to perform arithmetic (" .. op .. ") on " .. typeof(a) .. " and " .. typeof(b), 2)
+  end
+end
+for event, op in next, {__add = "add", __sub = "sub", __mul = "mul", __div = "div", __mod = "mod",
+                        __pow = "pow", __unm = "unm"} do
+  REFUSED[event] = refused_arith(event, op)
+end
+local function num(x)
+  if type(x) == "string" and luau_tonumber(x) == nil and tonumber(x) ~= nil then
+    return setmetatable({value = x}, REFUSED)
+  end
+  return x
+end
+
 local function idiv(a, b)
   if type(a) == "number" and type(b) == "number" then return floor(a / b) end
+  local x = type(a) == "string" and luau_tonumber(a) or a
+  local y = type(b) == "string" and luau_tonumber(b) or b
+  if type(x) == "number" and type(y) == "number" then return floor(x / y) end
   local h = metamethod(a, "__idiv") or metamethod(b, "__idiv")
   if h then return h(a, b) end
   error("attempt to perform arithmetic (idiv) on " .. typeof(a) .. " and " .. typeof(b), 2)
@@ -302,7 +335,7 @@ local function step(s)
 end
 
 local H = {enter = enter, step = step, check = poll, band = bit.band, len = len, iter = iter, cat = cat, catn = catn,
-           idiv = idiv, tostr = tostr, select = select, callm = callm}
+           num = num, idiv = idiv, tostr = tostr, select = select, callm = callm}
 -- A chunk as a function of the script's own arguments.
 function H.bind(chunk) return function(...) return chunk(H, ...) end end
 -- The same for the engine owners' own code around a script's callbacks,

@@ -7,6 +7,8 @@
 // then the legacy plot list, then the detectors; depth first, each record's
 // own identity before those it contains.
 
+#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
@@ -28,5 +30,32 @@ void collect_page_identities(const PersistedTelemetryPage& page, IdentitySet& ta
 
 // A widget added from a saved form gets fresh identities for itself and its channels.
 void renew_widget_identities(wd::PersistedTelemetryWidget& widget);
+
+// The steps on one saved plot, lap table or histogram, which visit the
+// record's own identity first, then each axis and its traces (plots) or each
+// metric's channel (tables) or the channel (histograms).
+
+// Old identity -> the new one that replaced it.
+using IdentityTable = std::unordered_map<Uuid, Uuid, UuidHash>;
+// Ordered by the identities' bytes: each key is replaced by its value.
+using OrderedIdentityTable = std::map<Uuid, Uuid>;
+
+// As `make_page_identities_unique`, for one record.
+void make_identities_unique(wd::PersistedTelemetryPlot& plot, IdentitySet& taken);
+void make_identities_unique(widgets::PersistedTableWidget& table, IdentitySet& taken);
+void collect_identities(const wd::PersistedTelemetryPlot& plot, IdentitySet& taken);
+// Clears `unique` on an identity that is nil or already taken; adds the others.
+void check_identities(const wd::PersistedTelemetryPlot& plot, IdentitySet& taken, bool& unique);
+void regenerate_identities(wd::PersistedTelemetryPlot& plot);
+// Fresh identities, each pair entered as (old, new).
+void replace_identities(wd::PersistedTelemetryPlot& plot, IdentityTable& forward);
+// Fresh identities, each pair entered as (new, old), so that remapping with
+// the table brings the old ones back.
+void replace_identities(wd::PersistedTelemetryPlot& plot, OrderedIdentityTable& reverse);
+// Every identity that is a key of the table becomes its value (not looked up again).
+void remap_identities(wd::PersistedTelemetryPlot& plot, const OrderedIdentityTable& table);
+void remap_identities(widgets::PersistedTableWidget& table, const OrderedIdentityTable& ids);
+void remap_identities(widgets::PersistedHistogramWidget& histogram,
+                      const OrderedIdentityTable& ids);
 
 }  // namespace kelvanor::application::records::pages

@@ -7,6 +7,7 @@
 // `rows`, `plots` and `settings` are written only when they hold something and
 // `column` only when the column holds a row.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct PersistedTelemetryPage {
     ::kelvanor::telemetry::scripting::ScriptSettings settings{};
     wd::PersistedPageColumn column{};
     static const RecordSpec<PersistedTelemetryPage>& spec();
+};
+
+// The pages of a saved workspace and which of them is shown; unknown keys skipped.
+struct WorkspaceLayout {
+    std::vector<PersistedTelemetryPage> pages{};
+    std::uint64_t active_page = 0;
+    static const RecordSpec<WorkspaceLayout>& spec();
 };
 
 // A page file: a bare JSON array holding exactly one page.

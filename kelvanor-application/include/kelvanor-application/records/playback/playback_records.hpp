@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/enum_declarations.hpp"
+#include "kelvanor-application/records/state/area_inspect.hpp"
 
 namespace kelvanor::application::records::playback {
 
@@ -37,8 +38,6 @@ struct View {
     static const RecordSpec<View>& spec();
 };
 
-struct Inspect {
-    static const RecordSpec<Inspect>& spec();
-};
+using Inspect = state::AreaInspect;
 
 }  // namespace kelvanor::application::records::playback

@@ -52,7 +52,7 @@ struct TraceSettings {
     double fill_opacity = 0.0;
     LineStyle line_style = LineStyle::Solid;
     float point_radius = 1.5F;
-    bool show_value = false;
+    bool show_value = true;
     static const RecordSpec<TraceSettings>& spec();
     friend bool operator==(const TraceSettings&, const TraceSettings&) = default;
 };
@@ -62,8 +62,8 @@ inline constexpr float default_point_radius = 1.5F;
 // A trace as saved: a saved trace without an identity gets a new one.
 struct PersistedTelemetryPlotChannel {
     Uuid id = Uuid::random_v4();
-    std::optional<telemetry::scripting::Channel> channel{};
-    std::optional<telemetry::ConcreteUnit> display_unit_override{};
+    std::optional<::kelvanor::telemetry::scripting::Channel> channel{};
+    std::optional<::kelvanor::telemetry::ConcreteUnit> display_unit_override{};
     double fill_opacity = 0.0;
     double smoothness = 0.0;
     LineStyle line_style = LineStyle::Solid;

@@ -68,6 +68,15 @@ DuckDbSession::~DuckDbSession() {
 }
 
 std::expected<DuckDbCursor, std::string> DuckDbSession::query(const std::string& sql) {
+    return run(sql, false);
+}
+
+std::expected<DuckDbCursor, std::string> DuckDbSession::stream(const std::string& sql) {
+    return run(sql, true);
+}
+
+std::expected<DuckDbCursor, std::string> DuckDbSession::run(const std::string& sql,
+                                                            bool streaming) {
     duckdb_prepared_statement statement = nullptr;
     if (duckdb_prepare(connection_, sql.c_str(), &statement) != DuckDBSuccess) {
         std::string text = duckdb_prepare_error(statement) != nullptr
@@ -81,7 +90,8 @@ std::expected<DuckDbCursor, std::string> DuckDbSession::query(const std::string&
         return std::unexpected("The statement unexpectedly takes parameters");
     }
     duckdb_result result;
-    duckdb_state state = duckdb_execute_prepared(statement, &result);
+    duckdb_state state = streaming ? duckdb_execute_prepared_streaming(statement, &result)
+                                   : duckdb_execute_prepared(statement, &result);
     duckdb_destroy_prepare(&statement);
     if (state != DuckDBSuccess) {
         std::string text =
@@ -121,19 +131,21 @@ duckdb_type DuckDbCursor::column_type(std::size_t column) {
 }
 
 std::expected<std::size_t, std::string> DuckDbCursor::next_chunk() {
-    if (chunk_ != nullptr) {
-        duckdb_destroy_data_chunk(&chunk_);
-    }
-    chunk_ = duckdb_fetch_chunk(result_);
-    if (chunk_ == nullptr) {
-        const char* error = duckdb_result_error(&result_);
-        if (error != nullptr && *error != '\0') {
-            return std::unexpected(std::string(error));
+    do {
+        if (chunk_ != nullptr) {
+            duckdb_destroy_data_chunk(&chunk_);
         }
-        chunk_size_ = 0;
-        return 0;
-    }
-    chunk_size_ = duckdb_data_chunk_get_size(chunk_);
+        chunk_ = duckdb_fetch_chunk(result_);
+        if (chunk_ == nullptr) {
+            const char* error = duckdb_result_error(&result_);
+            if (error != nullptr && *error != '\0') {
+                return std::unexpected(std::string(error));
+            }
+            chunk_size_ = 0;
+            return 0;
+        }
+        chunk_size_ = duckdb_data_chunk_get_size(chunk_);
+    } while (chunk_size_ == 0);
     row_ = 0;
     return chunk_size_;
 }
@@ -144,18 +156,11 @@ std::expected<bool, std::string> DuckDbCursor::advance() {
         return true;
     }
     started_ = true;
-    while (true) {
-        auto size = next_chunk();
-        if (!size) {
-            return std::unexpected(size.error());
-        }
-        if (chunk_ == nullptr) {
-            return false;
-        }
-        if (*size > 0) {
-            return true;
-        }
+    auto size = next_chunk();
+    if (!size) {
+        return std::unexpected(size.error());
     }
+    return *size > 0;
 }
 
 const double* DuckDbCursor::chunk_doubles(std::size_t column) const {

@@ -31,11 +31,16 @@ class DuckDbSession {
     // before the session it came from.
     std::expected<DuckDbSession, std::string> connect_again() const;
 
-    // Prepares and runs a statement without parameters.
+    // Prepares and runs a statement without parameters; the whole result is
+    // held in memory before the first row is read.
     std::expected<DuckDbCursor, std::string> query(const std::string& sql);
+    // The same, with the result made chunk by chunk as it is read, so that it
+    // is never held whole. Its row count is not known beforehand.
+    std::expected<DuckDbCursor, std::string> stream(const std::string& sql);
 
   private:
     DuckDbSession() = default;
+    std::expected<DuckDbCursor, std::string> run(const std::string& sql, bool streaming);
     duckdb_database database_ = nullptr;
     duckdb_connection connection_ = nullptr;
 };
@@ -52,8 +57,8 @@ class DuckDbCursor {
     std::expected<bool, std::string> advance();
 
     std::size_t column_count();
-    // Rows of the whole result; results are materialised, so the count is
-    // known before the first chunk is fetched.
+    // Rows of the whole result of query(), known before the first chunk is
+    // fetched; a streamed result has none.
     std::size_t row_count();
     duckdb_type column_type(std::size_t column);
 
@@ -65,10 +70,12 @@ class DuckDbCursor {
     std::expected<std::optional<std::int64_t>, std::string> optional_int64(
         std::size_t column) const;
 
-    // Whole-chunk access for the hot paths: the current chunk's size, and the
-    // raw data and validity of a DOUBLE or BIGINT column.
+    // Whole-chunk access for the hot paths: the next chunk that holds rows and
+    // its size (0 at the end), and the raw data and validity of a DOUBLE or
+    // BIGINT column.
     std::expected<std::size_t, std::string> next_chunk();
     const double* chunk_doubles(std::size_t column) const;
+    const void* chunk_values(std::size_t column) const { return cell_data(column); }
     const std::int64_t* chunk_int64s(std::size_t column) const;
     const std::uint64_t* chunk_validity(std::size_t column) const;
 

@@ -2,12 +2,14 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
 
-#include "lmu_recording.hpp"
 #include "lmu_rows.hpp"
+#include "lmu_tick_read.hpp"
+#include "lmu_time_base.hpp"
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
@@ -20,249 +22,57 @@ namespace kelvanor::telemetry {
 namespace {
 
 constexpr const char* system = "lmu";
-constexpr double tick_rate = 400.0;
 constexpr double half_tick = 0.00125;
 
-// One channel on the common time base: a value or none at every tick. The
-// presence is a bitmap, so that a long, sparse channel costs 8 bytes a tick.
-struct TickChannel {
-    std::string name;
-    LmuUnit unit;
-    bool is_float = true;
-    std::vector<double> floats;
-    std::vector<std::int64_t> integers;
-    std::vector<std::uint64_t> words;
-    std::uint64_t count = 0;
+bool is_steering_table(const std::string& table) {
+    return table == "Steering Pos" || table == "Steering Pos Unfiltered";
+}
 
-    bool present(std::size_t k) const { return (words[k / 64] >> (k % 64)) & 1u; }
-    void set_present(std::size_t k) {
-        words[k / 64] |= std::uint64_t{1} << (k % 64);
-        ++count;
-    }
-    std::size_t size() const { return is_float ? floats.size() : integers.size(); }
-    PresentSamples presence() const {
-        return count == size() ? PresentSamples::all(size())
-                               : PresentSamples::from_bitmap(words, size());
-    }
+bool is_steering_fraction_candidate(const std::string& table, const LmuUnit& unit, bool is_float) {
+    return is_steering_table(table) && is_float && unit.form == LmuUnit::Form::Concrete &&
+           unit.concrete == ConcreteUnit(PercentageUnit::Percent);
+}
 
-    // The values converted to canonical floats (absent entries hold 0).
-    std::vector<double> canonical() const {
-        std::vector<double> values(size(), 0.0);
-        for (std::size_t k = 0; k < values.size(); ++k) {
-            if (present(k)) {
-                values[k] =
-                    unit.to_canonical(is_float ? floats[k] : static_cast<double>(integers[k]));
-            }
-        }
-        return values;
-    }
-};
-
-void fix_steering_scale(std::vector<LmuTable>& tables) {
-    const ConcreteUnit percent(PercentageUnit::Percent);
-    for (LmuTable& table : tables) {
-        if (table.name != "Steering Pos" && table.name != "Steering Pos Unfiltered") {
+// A steering position in percent written as a fraction of one (no value
+// beyond 1) is scaled to percent. An event table is judged by its rows, a
+// sampled table by its ticks, which hold each of its rows once.
+void fix_steering_scale(LmuTable& table) {
+    for (LmuChannel& channel : table.channels) {
+        if (!is_steering_fraction_candidate(table.name, channel.unit, channel.is_float)) {
             continue;
         }
-        for (LmuChannel& channel : table.channels) {
-            if (!channel.is_float || channel.unit.form != LmuUnit::Form::Concrete ||
-                !(channel.unit.concrete == percent)) {
-                continue;
-            }
-            bool fraction = true;
-            for (std::size_t r = 0; r < channel.size(); ++r) {
-                fraction = fraction && !(channel.present[r] && std::abs(channel.floats[r]) > 1.0);
-            }
-            if (fraction) {
-                for (double& value : channel.floats) {
-                    value *= 100.0;
-                }
+        bool fraction = true;
+        for (std::size_t r = 0; r < channel.size(); ++r) {
+            fraction = fraction && !(channel.present[r] && std::abs(channel.floats[r]) > 1.0);
+        }
+        if (fraction) {
+            for (double& value : channel.floats) {
+                value *= 100.0;
             }
         }
     }
 }
 
-std::vector<std::uint64_t> build_ticks(const std::vector<LmuTable>& tables) {
-    // Tables of one rate and length share their ticks: each such pair is marked once.
-    std::set<std::pair<std::int64_t, std::uint64_t>> pairs;
-    for (const LmuTable& table : tables) {
-        if (const auto* sampled = std::get_if<LmuSampled>(&table.timing)) {
-            if (table.row_count() > 0) {
-                pairs.emplace(sampled->frequency, table.row_count());
+void fix_steering_scale(LmuTickTable& table) {
+    for (LmuTickChannel& channel : table.channels) {
+        if (!is_steering_fraction_candidate(table.name, channel.unit, channel.is_float)) {
+            continue;
+        }
+        bool fraction = true;
+        for (std::size_t k = 0; k < channel.size(); ++k) {
+            fraction = fraction && !(channel.present(k) && std::abs(channel.floats[k]) > 1.0);
+        }
+        if (fraction) {
+            for (double& value : channel.floats) {
+                value *= 100.0;
             }
         }
-    }
-    std::vector<std::uint64_t> ticks;
-    if (pairs.empty()) {
-        return ticks;
-    }
-    std::uint64_t last = 0;
-    for (auto [frequency, rows] : pairs) {
-        last = std::max(last, LmuSampled{lmu_stride(frequency), frequency}.tick_of_row(rows - 1));
-    }
-    // Mark the ticks in a bitmap when the range is small enough, else sort.
-    if (last < (std::uint64_t{1} << 31)) {
-        std::vector<std::uint64_t> words(last / 64 + 1, 0);
-        for (auto [frequency, rows] : pairs) {
-            LmuSampled sampled{lmu_stride(frequency), frequency};
-            for (std::uint64_t i = 0; i < rows; ++i) {
-                std::uint64_t tick = sampled.tick_of_row(i);
-                words[tick / 64] |= std::uint64_t{1} << (tick % 64);
-            }
-        }
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            std::uint64_t bits = words[w];
-            while (bits != 0) {
-                ticks.push_back(w * 64 + static_cast<std::uint64_t>(std::countr_zero(bits)));
-                bits &= bits - 1;
-            }
-        }
-        return ticks;
-    }
-    for (auto [frequency, rows] : pairs) {
-        LmuSampled sampled{lmu_stride(frequency), frequency};
-        for (std::uint64_t i = 0; i < rows; ++i) {
-            ticks.push_back(sampled.tick_of_row(i));
-        }
-    }
-    std::sort(ticks.begin(), ticks.end());
-    ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
-    return ticks;
-}
-
-std::vector<double> build_time_base(const std::vector<LmuTable>& tables,
-                                    const std::vector<std::uint64_t>& ticks) {
-    std::vector<double> times(ticks.size(), 0.0);
-    const LmuTable* gps = nullptr;
-    for (const LmuTable& table : tables) {
-        if (table.name == "GPS Time" && std::holds_alternative<LmuSampled>(table.timing) &&
-            !table.channels.empty()) {
-            gps = &table;
-            break;
-        }
-    }
-    bool usable = false;
-    if (gps != nullptr) {
-        const LmuChannel& channel = gps->channels.front();
-        usable = channel.size() >= 2 && std::all_of(channel.present.begin(), channel.present.end(),
-                                                    [](auto p) { return p != 0; });
-    }
-    if (usable) {
-        const LmuChannel& channel = gps->channels.front();
-        // Rows lie 400 / frequency ticks apart.
-        const double rows_per_tick =
-            static_cast<double>(std::get<LmuSampled>(gps->timing).frequency) / tick_rate;
-        const std::size_t n = channel.size();
-        for (std::size_t k = 0; k < ticks.size(); ++k) {
-            double t = static_cast<double>(ticks[k]);
-            double c = t * rows_per_tick;
-            std::size_t i = std::min(static_cast<std::size_t>(std::floor(c)), n - 2);
-            double gi = channel.raw_at(i);
-            double next = channel.raw_at(i + 1);
-            double fraction = c - static_cast<double>(i);
-            times[k] = fraction <= 1.0
-                           ? gi + fraction * (next - gi)
-                           : next + (t - static_cast<double>(i + 1) / rows_per_tick) / tick_rate;
-        }
-    } else {
-        double offset = std::numeric_limits<double>::infinity();
-        for (const LmuTable& table : tables) {
-            if (const auto* stamped = std::get_if<LmuTimestamped>(&table.timing)) {
-                if (!stamped->times.empty()) {
-                    offset = std::min(offset, stamped->times.front());
-                }
-            }
-        }
-        if (!std::isfinite(offset)) {
-            offset = 0.0;
-        }
-        for (std::size_t k = 0; k < ticks.size(); ++k) {
-            times[k] = static_cast<double>(ticks[k]) / tick_rate + offset;
-        }
-    }
-    for (std::size_t k = 1; k < times.size(); ++k) {
-        if (!(times[k] >= times[k - 1])) {
-            times[k] = times[k - 1];  // never backwards; NaN counts as smaller
-        }
-    }
-    return times;
-}
-
-TickChannel empty_tick_channel(const LmuChannel& source, std::size_t ticks) {
-    TickChannel channel;
-    channel.name = source.name;
-    channel.unit = source.unit;
-    channel.is_float = source.is_float;
-    if (source.is_float) {
-        channel.floats.assign(ticks, 0.0);
-    } else {
-        channel.integers.assign(ticks, 0);
-    }
-    channel.words.assign((ticks + 63) / 64, 0);
-    return channel;
-}
-
-void place_sampled(const LmuTable& table, const LmuSampled& sampled,
-                   const std::vector<std::uint64_t>& ticks, std::vector<TickChannel>& out) {
-    std::vector<std::size_t> index(table.row_count());
-    std::size_t cursor = 0;
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        std::uint64_t tick = sampled.tick_of_row(i);
-        while (ticks[cursor] < tick) {
-            ++cursor;
-        }
-        index[i] = cursor;
-    }
-    for (const LmuChannel& source : table.channels) {
-        TickChannel channel = empty_tick_channel(source, ticks.size());
-        for (std::size_t i = 0; i < index.size(); ++i) {
-            if (!source.present[i]) {
-                continue;
-            }
-            channel.set_present(index[i]);
-            if (source.is_float) {
-                channel.floats[index[i]] = source.floats[i];
-            } else {
-                channel.integers[index[i]] = source.integers[i];
-            }
-        }
-        out.push_back(std::move(channel));
     }
 }
 
-// Sample and hold: each tick takes the last row at or before its time (half a tick later).
-void place_timestamped(const LmuTable& table, const std::vector<double>& times,
-                       std::vector<TickChannel>& out) {
-    const std::vector<double>& rows = std::get<LmuTimestamped>(table.timing).times;
-    std::vector<std::ptrdiff_t> row_at(times.size(), -1);
-    std::ptrdiff_t row = -1;
-    for (std::size_t k = 0; k < times.size(); ++k) {
-        while (static_cast<std::size_t>(row + 1) < rows.size() &&
-               rows[static_cast<std::size_t>(row + 1)] <= times[k] + half_tick) {
-            ++row;
-        }
-        row_at[k] = row;
-    }
-    for (const LmuChannel& source : table.channels) {
-        TickChannel channel = empty_tick_channel(source, times.size());
-        for (std::size_t k = 0; k < times.size(); ++k) {
-            if (row_at[k] < 0 || !source.present[static_cast<std::size_t>(row_at[k])]) {
-                continue;
-            }
-            std::size_t r = static_cast<std::size_t>(row_at[k]);
-            channel.set_present(k);
-            if (source.is_float) {
-                channel.floats[k] = source.floats[r];
-            } else {
-                channel.integers[k] = source.integers[r];
-            }
-        }
-        out.push_back(std::move(channel));
-    }
-}
-
-const TickChannel* find_channel(const std::vector<TickChannel>& channels, std::string_view name) {
-    for (const TickChannel& channel : channels) {
+const LmuTickChannel* find_channel(const std::vector<LmuTickChannel>& channels,
+                                   std::string_view name) {
+    for (const LmuTickChannel& channel : channels) {
         if (channel.name == name) {
             return &channel;
         }
@@ -275,32 +85,69 @@ struct GpsPoints {
     std::vector<std::pair<double, double>> positions;
 };
 
-std::vector<double> point_headings(const GpsPoints& points) {
-    const std::size_t n = points.positions.size();
-    std::vector<std::optional<double>> known(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        auto [lat1, lon1] = points.positions[j == 0 ? 0 : j - 1];
-        auto [lat2, lon2] = points.positions[std::min(j + 1, n - 1)];
-        if (haversine_distance(Point{lat1, lon1}, Point{lat2, lon2}) >= 0.1) {
-            known[j] = initial_bearing_degrees(lat1, lon1, lat2, lon2);
+// The ticks with both coordinates, leaving out (0, 0), which is no fix.
+GpsPoints gps_points(const LmuTickChannel& latitude, const LmuTickChannel& longitude) {
+    GpsPoints points;
+    for (std::size_t k = 0; k < latitude.size(); ++k) {
+        if (!latitude.present(k) || !longitude.present(k)) {
+            continue;
+        }
+        const double lat = latitude.unit.to_canonical(latitude.raw_at(k));
+        const double lon = longitude.unit.to_canonical(longitude.raw_at(k));
+        if (!(std::abs(lat) < 1e-9 && std::abs(lon) < 1e-9)) {
+            points.ticks.push_back(k);
+            points.positions.emplace_back(lat, lon);
         }
     }
-    std::vector<double> headings(n, 0.0);
-    std::optional<double> first;
+    return points;
+}
+
+// The points' headings and distances along the track. The great-circle
+// terms of each point are independent and costly, so they are found side by
+// side in runs of points; holding the last heading and summing the distances
+// then go in order.
+struct PointGeometry {
+    std::vector<double> headings;
+    std::vector<double> distances;
+};
+
+constexpr std::size_t points_per_run = 4096;
+
+PointGeometry point_geometry(const GpsPoints& points) {
+    const std::vector<std::pair<double, double>>& at = points.positions;
+    const std::size_t n = at.size();
+    std::vector<std::optional<double>> known(n);
+    std::vector<double> steps(n, 0.0);
+    run_parallel((n + points_per_run - 1) / points_per_run, [&](std::size_t run) {
+        const std::size_t end = std::min(n, (run + 1) * points_per_run);
+        for (std::size_t j = run * points_per_run; j < end; ++j) {
+            auto [lat1, lon1] = at[j == 0 ? 0 : j - 1];
+            auto [lat2, lon2] = at[std::min(j + 1, n - 1)];
+            if (haversine_distance(Point{lat1, lon1}, Point{lat2, lon2}) >= 0.1) {
+                known[j] = initial_bearing_degrees(lat1, lon1, lat2, lon2);
+            }
+            if (j > 0) {
+                steps[j] = haversine_distance(Point{at[j - 1].first, at[j - 1].second},
+                                              Point{at[j].first, at[j].second});
+            }
+        }
+    });
+    PointGeometry geometry{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+    std::optional<double> previous;
     for (const auto& heading : known) {
         if (heading) {
-            first = heading;
+            previous = heading;
             break;
         }
     }
-    std::optional<double> previous = first;
     for (std::size_t j = 0; j < n; ++j) {
         if (known[j]) {
             previous = known[j];
         }
-        headings[j] = previous.value_or(0.0);
+        geometry.headings[j] = previous.value_or(0.0);
+        geometry.distances[j] = j == 0 ? 0.0 : geometry.distances[j - 1] + steps[j];
     }
-    return headings;
+    return geometry;
 }
 
 // "540 (270)" and the like: the leading number of a text that holds "(".
@@ -373,12 +220,13 @@ std::optional<DateTime> recording_time(
     return date;
 }
 
-std::optional<Point> finish_point(const std::vector<LmuTable>& tables, const GpsPoints& points,
-                                  const std::vector<double>& times) {
+std::optional<Point> finish_point(const std::vector<const LmuTable*>& events,
+                                  const GpsPoints& points, const std::vector<double>& times) {
     const LmuTable* lap = nullptr;
     const LmuTable* pits = nullptr;
-    for (const LmuTable& table : tables) {
-        if (!std::holds_alternative<LmuTimestamped>(table.timing) || table.channels.empty()) {
+    for (const LmuTable* event_table : events) {
+        const LmuTable& table = *event_table;
+        if (table.channels.empty()) {
             continue;
         }
         if (lap == nullptr && table.name == "Lap") {
@@ -445,15 +293,15 @@ std::optional<Point> finish_point(const std::vector<LmuTable>& tables, const Gps
 ChannelValues at_points(const GpsPoints& points, const std::vector<double>& values,
                         std::size_t ticks) {
     std::vector<double> column(ticks, 0.0);
-    std::vector<std::uint8_t> present(ticks, 0);
+    PresenceBuilder present(ticks);
     for (std::size_t j = 0; j < points.ticks.size(); ++j) {
         column[points.ticks[j]] = values[j];
-        present[points.ticks[j]] = 1;
+        present.set(points.ticks[j]);
     }
-    return float_values_with_presence(std::move(column), present);
+    return ChannelValues::floats(std::move(column), std::move(present).build());
 }
 
-ChannelValues canonical_values(const TickChannel& channel, double scale = 1.0) {
+ChannelValues canonical_values(const LmuTickChannel& channel, double scale = 1.0) {
     std::vector<double> values = channel.canonical();
     for (double& value : values) {
         value *= scale;
@@ -462,7 +310,7 @@ ChannelValues canonical_values(const TickChannel& channel, double scale = 1.0) {
 }
 
 // A resampled channel handed over whole: floats converted in place.
-ChannelValues take_values(TickChannel& channel) {
+ChannelValues take_values(LmuTickChannel& channel) {
     if (!channel.is_float) {
         if (channel.unit.keeps_integers()) {
             PresentSamples presence = channel.presence();
@@ -484,57 +332,155 @@ ChannelValues take_values(TickChannel& channel) {
     return ChannelValues::floats(std::move(channel.floats), std::move(presence));
 }
 
-}  // namespace
+// One channel of the file and how its column is made.
+struct ChannelTask {
+    std::string name;
+    CanonicalUnit unit = CanonicalUnit::None;
+    std::function<ChannelValues()> make;
+};
 
-std::expected<TelemetryFile, LmuError> assemble_lmu_file(
-    const std::string& path, std::vector<LmuTable> tables,
-    std::unordered_map<std::string, std::string> metadata) {
-    fix_steering_scale(tables);
-    std::vector<std::uint64_t> ticks = build_ticks(tables);
-    if (ticks.empty()) {
-        return std::unexpected(LmuError::no_data_samples());
+// The channels derived from the position, the speed source, the g forces and
+// the steering, in this order.
+std::vector<ChannelTask> derived_channels(
+    const std::vector<LmuTickChannel>& placed, const GpsPoints& points,
+    const PointGeometry& geometry, const LmuTickChannel& speed,
+    const std::unordered_map<std::string, std::string>& metadata, std::size_t n) {
+    std::vector<ChannelTask> tasks;
+    tasks.push_back({"latitude", CanonicalUnit::Angle, [&points, n] {
+                         std::vector<double> lat;
+                         for (auto [a, b] : points.positions) {
+                             lat.push_back(a);
+                         }
+                         return at_points(points, lat, n);
+                     }});
+    tasks.push_back({"longitude", CanonicalUnit::Angle, [&points, n] {
+                         std::vector<double> lon;
+                         for (auto [a, b] : points.positions) {
+                             lon.push_back(b);
+                         }
+                         return at_points(points, lon, n);
+                     }});
+    tasks.push_back({"speed", CanonicalUnit::Speed, [&speed] { return canonical_values(speed); }});
+    tasks.push_back({"heading", CanonicalUnit::Angle,
+                     [&points, &geometry, n] { return at_points(points, geometry.headings, n); }});
+    tasks.push_back({"distance", CanonicalUnit::Distance,
+                     [&points, &geometry, n] { return at_points(points, geometry.distances, n); }});
+    if (const LmuTickChannel* source = find_channel(placed, "G Force Lat")) {
+        tasks.push_back({"longitudinal_g", CanonicalUnit::Acceleration,
+                         [source] { return canonical_values(*source, -1.0); }});
     }
-    std::vector<double> times = build_time_base(tables, ticks);
-    const std::size_t n = ticks.size();
+    if (const LmuTickChannel* source = find_channel(placed, "G Force Long")) {
+        tasks.push_back({"lateral_g", CanonicalUnit::Acceleration,
+                         [source] { return canonical_values(*source, -1.0); }});
+    }
+    if (auto lock = steering_lock(metadata)) {
+        const LmuTickChannel* steering = find_channel(placed, "Steering Pos Unfiltered");
+        if (steering == nullptr) {
+            steering = find_channel(placed, "Steering Pos");
+        }
+        if (steering != nullptr) {
+            const double scale = *lock * 0.5;
+            tasks.push_back({"steering_angle", CanonicalUnit::Angle,
+                             [steering, scale] { return canonical_values(*steering, scale); }});
+        }
+    }
+    return tasks;
+}
 
-    // Each table is placed on its own: the channels of an hour are hundreds of
-    // megabytes of fresh memory, filled fastest side by side.
-    std::vector<std::vector<TickChannel>> placed_by_table(tables.size());
-    run_parallel(tables.size(), [&](std::size_t t) {
-        const LmuTable& table = tables[t];
-        if (const auto* sampled = std::get_if<LmuSampled>(&table.timing)) {
-            place_sampled(table, *sampled, ticks, placed_by_table[t]);
+// The other channels as they are, the first of a name only, after the
+// derived ones. A channel that a derived one reads is converted from a copy,
+// as the columns are made side by side.
+void add_kept_channels(std::vector<LmuTickChannel>& placed, std::vector<ChannelTask>& tasks) {
+    static const std::set<std::string> sources = {"GPS Latitude", "GPS Longitude", "Ground Speed",
+                                                  "G Force Lat", "G Force Long"};
+    std::set<std::string> taken;
+    for (const ChannelTask& task : tasks) {
+        taken.insert(task.name);
+    }
+    const std::set<std::string> read_by_derived = {"GPS Speed", "Steering Pos",
+                                                   "Steering Pos Unfiltered"};
+    for (LmuTickChannel& channel : placed) {
+        if (sources.contains(channel.name) || !taken.insert(channel.name).second) {
+            continue;
+        }
+        LmuTickChannel* source = &channel;
+        const bool shared = read_by_derived.contains(channel.name);
+        tasks.push_back({channel.name, channel.unit.canonical_unit(), [source, shared] {
+                             if (shared) {
+                                 LmuTickChannel copy = *source;
+                                 return take_values(copy);
+                             }
+                             return take_values(*source);
+                         }});
+    }
+}
+
+// The channels of every table on the ticks, in table order: the sampled
+// tables' as they are, the event tables' placed now. The tables that need
+// work are handled side by side: a column of an hour is megabytes.
+std::vector<LmuTickChannel> channels_on_ticks(LmuTickRecording& recording,
+                                              const std::vector<double>& times) {
+    std::vector<std::vector<LmuTickChannel>> by_table(recording.tables.size());
+    std::vector<std::size_t> to_work_on;
+    for (std::size_t t = 0; t < recording.tables.size(); ++t) {
+        auto* sampled = std::get_if<LmuTickTable>(&recording.tables[t]);
+        if (sampled != nullptr && !is_steering_table(sampled->name)) {
+            by_table[t] = std::move(sampled->channels);
         } else {
-            place_timestamped(table, times, placed_by_table[t]);
+            to_work_on.push_back(t);
+        }
+    }
+    run_parallel(to_work_on.size(), [&](std::size_t w) {
+        const std::size_t t = to_work_on[w];
+        if (auto* sampled = std::get_if<LmuTickTable>(&recording.tables[t])) {
+            fix_steering_scale(*sampled);
+            by_table[t] = std::move(sampled->channels);
+        } else {
+            LmuTable& events = std::get<LmuTable>(recording.tables[t]);
+            fix_steering_scale(events);
+            by_table[t] = place_lmu_events(events, times);
         }
     });
-    std::vector<TickChannel> placed;
-    for (std::vector<TickChannel>& channels : placed_by_table) {
+    std::vector<LmuTickChannel> placed;
+    for (std::vector<LmuTickChannel>& channels : by_table) {
         std::move(channels.begin(), channels.end(), std::back_inserter(placed));
     }
+    return placed;
+}
 
-    const TickChannel* latitude = find_channel(placed, "GPS Latitude");
+std::vector<const LmuTable*> event_tables(const LmuTickRecording& recording) {
+    std::vector<const LmuTable*> events;
+    for (const auto& table : recording.tables) {
+        if (const auto* stamped = std::get_if<LmuTable>(&table)) {
+            events.push_back(stamped);
+        }
+    }
+    return events;
+}
+
+std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string& path,
+                                                               LmuTickRecording recording) {
+    if (recording.ticks.empty()) {
+        return std::unexpected(LmuError::no_data_samples());
+    }
+    std::vector<double> times = build_lmu_time_base(recording);
+    const std::size_t n = recording.ticks.size();
+    std::vector<LmuTickChannel> placed = channels_on_ticks(recording, times);
+    const std::unordered_map<std::string, std::string>& metadata = recording.metadata;
+
+    const LmuTickChannel* latitude = find_channel(placed, "GPS Latitude");
     if (latitude == nullptr) {
         return std::unexpected(LmuError::missing_channel("GPS Latitude"));
     }
-    const TickChannel* longitude = find_channel(placed, "GPS Longitude");
+    const LmuTickChannel* longitude = find_channel(placed, "GPS Longitude");
     if (longitude == nullptr) {
         return std::unexpected(LmuError::missing_channel("GPS Longitude"));
     }
-    std::vector<double> lat = latitude->canonical();
-    std::vector<double> lon = longitude->canonical();
-    GpsPoints points;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (latitude->present(k) && longitude->present(k) &&
-            !(std::abs(lat[k]) < 1e-9 && std::abs(lon[k]) < 1e-9)) {
-            points.ticks.push_back(k);
-            points.positions.emplace_back(lat[k], lon[k]);
-        }
-    }
+    GpsPoints points = gps_points(*latitude, *longitude);
     if (points.ticks.empty()) {
         return std::unexpected(LmuError::missing_channel("GPS Latitude"));
     }
-    const TickChannel* speed = find_channel(placed, "Ground Speed");
+    const LmuTickChannel* speed = find_channel(placed, "Ground Speed");
     if (speed == nullptr) {
         speed = find_channel(placed, "GPS Speed");
     }
@@ -542,55 +488,20 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
         return std::unexpected(LmuError::missing_channel("Ground Speed"));
     }
 
+    const PointGeometry geometry = point_geometry(points);
+    std::vector<ChannelTask> tasks =
+        derived_channels(placed, points, geometry, *speed, metadata, n);
+    add_kept_channels(placed, tasks);
+    // Every column is made on its own, side by side: each is megabytes of
+    // fresh memory.
+    std::vector<ChannelValues> values(tasks.size());
+    run_parallel(tasks.size(), [&](std::size_t t) { values[t] = tasks[t].make(); });
     TelemetrySamples samples = samples_for_system(system, TelemetrySource::Lmu);
     std::set<std::string> used;
-    auto add = [&](std::string name, CanonicalUnit unit, ChannelValues values) {
-        used.insert(name);
-        samples.channels.push_back(make_channel(system, std::move(name), unit, std::move(values)));
-    };
-    std::vector<double> point_lat, point_lon;
-    for (auto [a, b] : points.positions) {
-        point_lat.push_back(a);
-        point_lon.push_back(b);
-    }
-    add("latitude", CanonicalUnit::Angle, at_points(points, point_lat, n));
-    add("longitude", CanonicalUnit::Angle, at_points(points, point_lon, n));
-    add("speed", CanonicalUnit::Speed, canonical_values(*speed));
-    add("heading", CanonicalUnit::Angle, at_points(points, point_headings(points), n));
-    add("distance", CanonicalUnit::Distance,
-        at_points(points, cumulative_haversine_distance(points.positions), n));
-    if (const TickChannel* source = find_channel(placed, "G Force Lat")) {
-        add("longitudinal_g", CanonicalUnit::Acceleration, canonical_values(*source, -1.0));
-    }
-    if (const TickChannel* source = find_channel(placed, "G Force Long")) {
-        add("lateral_g", CanonicalUnit::Acceleration, canonical_values(*source, -1.0));
-    }
-    if (auto lock = steering_lock(metadata)) {
-        const TickChannel* steering = find_channel(placed, "Steering Pos Unfiltered");
-        if (steering == nullptr) {
-            steering = find_channel(placed, "Steering Pos");
-        }
-        if (steering != nullptr) {
-            add("steering_angle", CanonicalUnit::Angle, canonical_values(*steering, *lock * 0.5));
-        }
-    }
-    static const std::set<std::string> sources = {"GPS Latitude", "GPS Longitude", "Ground Speed",
-                                                  "G Force Lat", "G Force Long"};
-    // The other channels as they are, the first of a name only; their units
-    // are converted side by side, a whole column each.
-    std::vector<TickChannel*> kept;
-    std::set<std::string> kept_names;
-    for (TickChannel& channel : placed) {
-        if (!sources.contains(channel.name) && !used.contains(channel.name) &&
-            kept_names.insert(channel.name).second) {
-            kept.push_back(&channel);
-        }
-    }
-    std::vector<ChannelValues> kept_values(kept.size());
-    run_parallel(kept.size(), [&](std::size_t k) { kept_values[k] = take_values(*kept[k]); });
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        CanonicalUnit unit = kept[k]->unit.canonical_unit();
-        add(std::move(kept[k]->name), unit, std::move(kept_values[k]));
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        used.insert(tasks[t].name);
+        samples.channels.push_back(
+            make_channel(system, std::move(tasks[t].name), tasks[t].unit, std::move(values[t])));
     }
 
     MandatoryChannelNames& names = samples.mandatory_channel_names;
@@ -612,10 +523,10 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
     name_first(LabeledChannel::LateralG, {"lateral_g"});
     name_first(LabeledChannel::VerticalG, {"G Force Vert"});
 
-    samples.finish_point = finish_point(tables, points, times);
+    samples.finish_point = finish_point(event_tables(recording), points, times);
     samples.start_time = recording_time(metadata);
     samples.display_name = file_stem_text(path);
-    copy_lmu_metadata(samples.metadata, metadata);
+    copy_lmu_metadata(samples.metadata, recording.metadata);
     if (auto driver = samples.metadata.find("DriverName"); driver != samples.metadata.end()) {
         samples.metadata["driver"] = driver->second;
     }
@@ -632,12 +543,49 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
     return std::move(*built);
 }
 
+}  // namespace
+
+std::expected<TelemetryFile, LmuError> assemble_lmu_file(
+    const std::string& path, std::vector<LmuTable> tables,
+    std::unordered_map<std::string, std::string> metadata) {
+    LmuTickRecording recording;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> rates_and_rows;
+    for (const LmuTable& table : tables) {
+        if (const auto* sampled = std::get_if<LmuSampled>(&table.timing)) {
+            rates_and_rows.emplace_back(sampled->frequency, table.row_count());
+        }
+    }
+    recording.ticks = build_lmu_ticks(rates_and_rows);
+    const LmuRowPositions positions(recording.ticks, rates_and_rows);
+    std::vector<std::vector<LmuTickChannel>> placed(tables.size());
+    run_parallel(tables.size(), [&](std::size_t t) {
+        if (const auto* sampled = std::get_if<LmuSampled>(&tables[t].timing)) {
+            placed[t] =
+                place_lmu_table(tables[t], positions.of(sampled->frequency, tables[t].row_count()),
+                                positions.tick_count());
+        }
+    });
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        LmuTable& table = tables[t];
+        if (const auto* sampled = std::get_if<LmuSampled>(&table.timing)) {
+            recording.tables.emplace_back(LmuTickTable{.name = std::move(table.name),
+                                                       .sampled = *sampled,
+                                                       .rows = table.row_count(),
+                                                       .channels = std::move(placed[t])});
+        } else {
+            recording.tables.emplace_back(std::move(table));
+        }
+    }
+    recording.metadata = std::move(metadata);
+    return assemble_tick_recording(path, std::move(recording));
+}
+
 std::expected<TelemetryFile, LmuError> read_lmu_database(const std::string& path) {
-    auto recording = read_lmu_recording(path);
+    auto recording = read_lmu_tick_recording(path);
     if (!recording) {
         return std::unexpected(recording.error());
     }
-    return assemble_lmu_file(path, std::move(recording->tables), std::move(recording->metadata));
+    return assemble_tick_recording(path, std::move(*recording));
 }
 
 }  // namespace kelvanor::telemetry

@@ -3,73 +3,103 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <thread>
 
 #include "lmu_rows.hpp"
 #include "telemetry-lib/telemetry_files/importers/importer_helpers.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
-const char* schema_query =
-    "SELECT c.table_name, c.column_name, c.data_type FROM information_schema.columns c JOIN "
-    "information_schema.tables t ON t.table_schema = c.table_schema AND t.table_name = "
-    "c.table_name WHERE c.table_schema = 'main' AND t.table_type = 'BASE TABLE' ORDER BY "
-    "c.table_name, c.ordinal_position";
+// DuckDB's own catalog functions: the information schema views over them
+// cost several times as much.
+const char* base_tables_query =
+    "SELECT table_name, estimated_size FROM duckdb_tables() WHERE schema_name = 'main' AND NOT "
+    "temporary";
+const char* columns_query =
+    "SELECT table_name, column_name, data_type FROM duckdb_columns() WHERE schema_name = 'main' "
+    "ORDER BY table_name, column_index";
 
-std::expected<LmuSchema, LmuError> read_schema(DuckDbSession& session) {
-    auto rows = session.query(schema_query);
+// Walks every row of a query's result; a failure of the query, of a row or
+// of `take` ends the walk.
+template <typename Take>
+std::expected<void, LmuError> for_each_row(DuckDbSession& session, const std::string& sql,
+                                           Take take) {
+    auto rows = session.query(sql);
     if (!rows) {
         return std::unexpected(LmuError::database(rows.error()));
     }
-    LmuSchema schema;
     while (true) {
         auto more = rows->advance();
         if (!more) {
             return std::unexpected(LmuError::database(more.error()));
         }
         if (!*more) {
-            return schema;
+            return {};
         }
-        auto table = rows->text(0);
-        auto column = rows->text(1);
-        auto type = rows->text(2);
-        for (auto* field : {&table, &column, &type}) {
-            if (!*field) {
-                return std::unexpected(LmuError::database(field->error()));
-            }
+        if (auto taken = take(*rows); !taken) {
+            return std::unexpected(LmuError::database(taken.error()));
         }
-        schema[*table].push_back(make_lmu_column(std::move(*column), *type));
     }
+}
+
+std::expected<void, LmuError> read_schema(DuckDbSession& session, LmuListing& listing) {
+    auto tables = for_each_row(
+        session, base_tables_query, [&](DuckDbCursor& row) -> std::expected<void, std::string> {
+            auto table = row.text(0);
+            auto rows = row.optional_int64(1);
+            if (!table || !rows) {
+                return std::unexpected(!table ? table.error() : rows.error());
+            }
+            listing.estimated_rows[*table] =
+                static_cast<std::uint64_t>(std::max<std::int64_t>(0, rows->value_or(0)));
+            return {};
+        });
+    if (!tables) {
+        return tables;
+    }
+    return for_each_row(
+        session, columns_query, [&](DuckDbCursor& row) -> std::expected<void, std::string> {
+            auto table = row.text(0);
+            auto column = row.text(1);
+            auto type = row.text(2);
+            for (auto* field : {&table, &column, &type}) {
+                if (!*field) {
+                    return std::unexpected(field->error());
+                }
+            }
+            if (listing.estimated_rows.contains(*table)) {  // a base table, not a view
+                listing.schema[*table].push_back(make_lmu_column(std::move(*column), *type));
+            }
+            return {};
+        });
 }
 
 std::expected<std::unordered_map<std::string, std::string>, LmuError> read_metadata(
     DuckDbSession& session) {
-    auto rows = session.query("SELECT key, value FROM main." + quote_lmu_identifier("metadata"));
-    if (!rows) {
-        return std::unexpected(LmuError::database(rows.error()));
-    }
     std::unordered_map<std::string, std::string> metadata;
-    while (true) {
-        auto more = rows->advance();
-        if (!more) {
-            return std::unexpected(LmuError::database(more.error()));
-        }
-        if (!*more) {
-            return metadata;
-        }
-        auto key = rows->text(0);
-        if (!key) {
-            return std::unexpected(LmuError::database(key.error()));
-        }
-        auto value = rows->optional_text(1);
-        if (!value) {
-            return std::unexpected(LmuError::database(value.error()));
-        }
-        if (*value) {
-            metadata[*key] = std::move(**value);
-        }
+    auto read =
+        for_each_row(session, "SELECT key, value FROM main." + quote_lmu_identifier("metadata"),
+                     [&](DuckDbCursor& row) -> std::expected<void, std::string> {
+                         auto key = row.text(0);
+                         if (!key) {
+                             return std::unexpected(key.error());
+                         }
+                         auto value = row.optional_text(1);
+                         if (!value) {
+                             return std::unexpected(value.error());
+                         }
+                         if (*value) {
+                             metadata[*key] = std::move(**value);
+                         }
+                         return {};
+                     });
+    if (!read) {
+        return std::unexpected(read.error());
     }
+    return metadata;
 }
 
 template <typename Row, typename Next>
@@ -93,15 +123,6 @@ std::expected<std::vector<Row>, LmuError> read_list(DuckDbSession& session, cons
 const std::vector<LmuColumn>* find_table(const LmuSchema& schema, const std::string& name) {
     auto found = schema.find(name);
     return found == schema.end() ? nullptr : &found->second;
-}
-
-bool has_table_named(const std::vector<LmuTable>& tables, const std::string& name) {
-    for (const LmuTable& table : tables) {
-        if (table.name == name) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Copies one value column of the current chunk into the channel from row
@@ -137,9 +158,9 @@ void take_chunk_column(const DuckDbCursor& rows, std::size_t column, std::size_t
 
 }  // namespace
 
-std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
-    DuckDbSession& session, const std::string& table, const std::string& unit_text,
-    const std::vector<LmuColumn>& columns, LmuTimingRequest timing) {
+std::optional<LmuTableQuery> lmu_table_query(const std::string& table, const std::string& unit_text,
+                                             const std::vector<LmuColumn>& columns,
+                                             bool timestamped) {
     std::vector<const LmuColumn*> values;
     for (const LmuColumn& column : columns) {
         if (column.kind != LmuColumnKind::Other && is_lmu_value_column_name(column.name)) {
@@ -147,10 +168,10 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
         }
     }
     if (values.empty()) {
-        return std::optional<LmuTable>();
+        return std::nullopt;
     }
     std::string select;
-    if (timing.timestamped) {
+    if (timestamped) {
         select = "TRY_CAST(ts AS DOUBLE)";
     }
     for (const LmuColumn* column : values) {
@@ -160,20 +181,14 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
         select += "TRY_CAST(" + quote_lmu_identifier(column->name) + " AS " +
                   (column->kind == LmuColumnKind::Float ? "DOUBLE" : "BIGINT") + ")";
     }
+    LmuTableQuery query;
     // A sampled table's rows are its ticks in the order they were written.
     // The connection keeps insertion order for plain scans (see the session
     // options), so only event tables, ordered by their times, need a sort.
-    std::string sql = "SELECT " + select + " FROM main." + quote_lmu_identifier(table);
-    if (timing.timestamped) {
-        sql += " ORDER BY ts, rowid";
+    query.sql = "SELECT " + select + " FROM main." + quote_lmu_identifier(table);
+    if (timestamped) {
+        query.sql += " ORDER BY ts, rowid";
     }
-    auto rows = session.query(sql);
-    if (!rows) {
-        return std::unexpected(LmuError::database(rows.error()));
-    }
-
-    LmuTable result;
-    result.name = table;
     std::vector<std::string> column_names;
     for (const LmuColumn* column : values) {
         column_names.push_back(column->name);
@@ -184,8 +199,27 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
         channel.name = names[i];
         channel.unit = LmuUnit::from_text(unit_text, values[i]->is_boolean);
         channel.is_float = values[i]->kind == LmuColumnKind::Float;
-        result.channels.push_back(std::move(channel));
+        query.channels.push_back(std::move(channel));
     }
+    return query;
+}
+
+std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
+    DuckDbSession& session, const std::string& table, const std::string& unit_text,
+    const std::vector<LmuColumn>& columns, LmuTimingRequest timing) {
+    std::optional<LmuTableQuery> query =
+        lmu_table_query(table, unit_text, columns, timing.timestamped);
+    if (!query) {
+        return std::optional<LmuTable>();
+    }
+    auto rows = session.query(query->sql);
+    if (!rows) {
+        return std::unexpected(LmuError::database(rows.error()));
+    }
+
+    LmuTable result;
+    result.name = table;
+    result.channels = std::move(query->channels);
     // Columns are sized once for the whole result and filled in place; rows
     // of an event table without a usable time are dropped, so it ends shorter.
     const std::size_t capacity = rows->row_count();
@@ -220,7 +254,7 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
                 }
             }
         }
-        for (std::size_t i = 0; i < values.size(); ++i) {
+        for (std::size_t i = 0; i < result.channels.size(); ++i) {
             take_chunk_column(*rows, first_value + i, *size, timing.timestamped ? &kept : nullptr,
                               filled, result.channels[i]);
         }
@@ -238,60 +272,34 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
     return std::optional<LmuTable>(std::move(result));
 }
 
-namespace {
-
-// One listed table to read, with what its list row says of it.
-struct TableRead {
-    const std::string* name = nullptr;
-    std::string unit_text;
-    const std::vector<LmuColumn>* columns = nullptr;
-    LmuTimingRequest timing;
-};
-
-using TableResult = std::expected<std::optional<LmuTable>, LmuError>;
-
-// Reads the tables side by side, each worker on its own connection; the
-// results come back in the order of the reads. A recording holds a hundred
-// small tables, each too small for DuckDB to spread over many cores, and
-// copying their values out is mostly fresh memory.
-std::vector<TableResult> read_tables_in_parallel(DuckDbSession& session,
-                                                 const std::vector<TableRead>& reads) {
-    std::vector<TableResult> results(reads.size());
+void for_each_on_connections(DuckDbSession& session, std::size_t count,
+                             const std::function<void(std::size_t, DuckDbSession&)>& work) {
     std::atomic<std::size_t> next{0};
-    auto work = [&](DuckDbSession& connection) {
-        for (std::size_t i = next++; i < reads.size(); i = next++) {
-            const TableRead& read = reads[i];
-            results[i] =
-                read_lmu_table(connection, *read.name, read.unit_text, *read.columns, read.timing);
+    auto loop = [&](DuckDbSession& connection) {
+        for (std::size_t i = next++; i < count; i = next++) {
+            work(i, connection);
         }
     };
-    const std::size_t threads =
-        std::min<std::size_t>(reads.size(), std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
+    for (std::size_t t = 1; t < parallel_worker_count(count); ++t) {
         pool.emplace_back([&] {
-            // A worker without a connection leaves its share to the others.
             if (auto extra = session.connect_again()) {
-                work(*extra);
+                loop(*extra);
             }
         });
     }
-    work(session);
+    loop(session);
     for (std::thread& thread : pool) {
         thread.join();
     }
-    return results;
 }
 
-}  // namespace
-
-std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path) {
-    // Read-only, no extensions, nothing outside the database file. Insertion
-    // order is DuckDB's default for scans without ORDER BY; it is set here
-    // all the same because the sampled tables are read in that order. The
-    // tables are read side by side on connections of their own, so each query
-    // runs on its reading thread: DuckDB's own workers would only contend
-    // with them for its scheduler's locks.
+std::expected<DuckDbSession, LmuError> open_lmu_database(const std::string& path) {
+    // Insertion order is DuckDB's default for scans without ORDER BY; it is
+    // set here all the same because the sampled tables are read in that
+    // order. The tables are read side by side on connections of their own,
+    // so each query runs on its reading thread: DuckDB's own workers would
+    // only contend with them for its scheduler's locks.
     auto session = DuckDbSession::open(path, {{"access_mode", "READ_ONLY"},
                                               {"autoinstall_known_extensions", "false"},
                                               {"autoload_known_extensions", "false"},
@@ -304,60 +312,58 @@ std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path
         }
         return std::unexpected(LmuError::database(session.error()));
     }
-    auto schema = read_schema(*session);
-    if (!schema) {
+    return std::move(*session);
+}
+
+std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session) {
+    LmuListing listing;
+    if (auto schema = read_schema(session, listing); !schema) {
         return std::unexpected(schema.error());
     }
     for (const char* required : {"channelsList", "eventsList", "metadata"}) {
-        if (schema->find(required) == schema->end()) {
+        if (listing.schema.find(required) == listing.schema.end()) {
             return std::unexpected(LmuError::not_lmu_file());
         }
     }
-    LmuRecording recording;
-    auto metadata = read_metadata(*session);
+    auto metadata = read_metadata(session);
     if (!metadata) {
         return std::unexpected(metadata.error());
     }
-    recording.metadata = std::move(*metadata);
+    listing.metadata = std::move(*metadata);
 
     auto channels =
-        read_list<LmuChannelRow>(*session,
+        read_list<LmuChannelRow>(session,
                                  "SELECT channelName, frequency, unit FROM main." +
                                      quote_lmu_identifier("channelsList") + " ORDER BY channelName",
                                  next_lmu_channel_row);
     if (!channels) {
         return std::unexpected(channels.error());
     }
-    std::vector<TableRead> reads;
-    for (const LmuChannelRow& row : *channels) {
-        const std::vector<LmuColumn>* columns = find_table(*schema, row.channel_name);
+    for (LmuChannelRow& row : *channels) {
+        const std::vector<LmuColumn>* columns = find_table(listing.schema, row.channel_name);
         if (columns == nullptr || !row.frequency || *row.frequency < 1 || *row.frequency > 400) {
             continue;
         }
-        reads.push_back(TableRead{.name = &row.channel_name,
-                                  .unit_text = row.unit.value_or(""),
-                                  .columns = columns,
-                                  .timing = {false, *row.frequency}});
+        listing.channel_tables.push_back(LmuChannelTableRead{.name = std::move(row.channel_name),
+                                                             .unit_text = row.unit.value_or(""),
+                                                             .columns = columns,
+                                                             .frequency = *row.frequency});
     }
-    // The first failing table in list order ends the read, as if the tables
-    // had been read one after another.
-    for (TableResult& table : read_tables_in_parallel(*session, reads)) {
-        if (!table) {
-            return std::unexpected(table.error());
-        }
-        if (*table) {
-            recording.tables.push_back(std::move(**table));
-        }
-    }
+    return listing;
+}
 
+std::expected<std::vector<LmuTable>, LmuError> read_lmu_event_tables(
+    DuckDbSession& session, const LmuSchema& schema, std::vector<std::string> taken) {
     auto events = read_list<LmuEventRow>(
-        *session, lmu_event_list_query(quote_lmu_identifier("eventsList")), next_lmu_event_row);
+        session, lmu_event_list_query(quote_lmu_identifier("eventsList")), next_lmu_event_row);
     if (!events) {
         return std::unexpected(events.error());
     }
+    std::vector<LmuTable> tables;
     for (const LmuEventRow& row : *events) {
-        const std::vector<LmuColumn>* columns = find_table(*schema, row.event_name);
-        if (columns == nullptr || has_table_named(recording.tables, row.event_name)) {
+        const std::vector<LmuColumn>* columns = find_table(schema, row.event_name);
+        if (columns == nullptr ||
+            std::find(taken.begin(), taken.end(), row.event_name) != taken.end()) {
             continue;
         }
         bool has_ts = false;
@@ -368,14 +374,54 @@ std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path
             continue;
         }
         auto table =
-            read_lmu_table(*session, row.event_name, row.unit.value_or(""), *columns, {true, 400});
+            read_lmu_table(session, row.event_name, row.unit.value_or(""), *columns, {true, 400});
         if (!table) {
             return std::unexpected(table.error());
         }
         if (*table) {
+            taken.push_back(row.event_name);
+            tables.push_back(std::move(**table));
+        }
+    }
+    return tables;
+}
+
+std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path) {
+    auto session = open_lmu_database(path);
+    if (!session) {
+        return std::unexpected(session.error());
+    }
+    auto listing = read_lmu_listing(*session);
+    if (!listing) {
+        return std::unexpected(listing.error());
+    }
+    LmuRecording recording;
+    recording.metadata = std::move(listing->metadata);
+    // A recording holds a hundred small tables, each too small for DuckDB to
+    // spread over many cores: they are read side by side instead.
+    const std::vector<LmuChannelTableRead>& reads = listing->channel_tables;
+    std::vector<std::expected<std::optional<LmuTable>, LmuError>> results(reads.size());
+    for_each_on_connections(*session, reads.size(), [&](std::size_t i, DuckDbSession& connection) {
+        results[i] = read_lmu_table(connection, reads[i].name, reads[i].unit_text,
+                                    *reads[i].columns, {false, reads[i].frequency});
+    });
+    // The first failing table in list order ends the read, as if the tables
+    // had been read one after another.
+    std::vector<std::string> taken;
+    for (auto& table : results) {
+        if (!table) {
+            return std::unexpected(table.error());
+        }
+        if (*table) {
+            taken.push_back((*table)->name);
             recording.tables.push_back(std::move(**table));
         }
     }
+    auto events = read_lmu_event_tables(*session, listing->schema, std::move(taken));
+    if (!events) {
+        return std::unexpected(events.error());
+    }
+    std::move(events->begin(), events->end(), std::back_inserter(recording.tables));
     return recording;
 }
 

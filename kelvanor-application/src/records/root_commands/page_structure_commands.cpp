@@ -1,0 +1,206 @@
+#include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
+
+namespace kelvanor::application::records::root_commands {
+
+using application::field;
+using ChannelChoiceKind = UntaggedEnum<ChannelChoice>;
+
+namespace {
+
+constexpr std::string_view revision_text =
+    "the workspace revision the command was prepared against";
+
+}  // namespace
+
+const RecordSpec<ReplacePage>& ReplacePage::spec() {
+    static const auto spec = declare_record<ReplacePage>(
+        {.name = "Replace", .identity = "kelvanor_application::pages::Replace"},
+        {field<&ReplacePage::expected_revision, kinds::U64>("expected_revision",
+                                                            {.description = revision_text}),
+         field<&ReplacePage::target, kinds::UuidText>("target",
+                                                      {.description = "the page to replace"}),
+         field<&ReplacePage::configuration, kinds::AnyValue>(
+             "configuration",
+             {.description = "the complete page configuration, as the page configuration read "
+                             "returns it"})});
+    return spec;
+}
+
+const RecordSpec<DuplicatePage>& DuplicatePage::spec() {
+    static const auto spec = declare_record<DuplicatePage>(
+        {.name = "Duplicate", .identity = "kelvanor_application::pages::Duplicate"},
+        {field<&DuplicatePage::expected_revision, kinds::U64>("expected_revision",
+                                                              {.description = revision_text}),
+         field<&DuplicatePage::target, kinds::UuidText>("target",
+                                                        {.description = "the page to copy"}),
+         field<&DuplicatePage::name, kinds::Optional<kinds::Text>>(
+             "name", {.description = "the name of the copy"}),
+         field<&DuplicatePage::activate, kinds::Bool>(
+             "activate", {.defaulted = true, .description = "make the copy the active page"})});
+    return spec;
+}
+
+const RecordSpec<LoadPage>& LoadPage::spec() {
+    static const auto spec = declare_record<LoadPage>(
+        {.name = "Load", .identity = "kelvanor_application::pages::Load"},
+        {field<&LoadPage::expected_revision, kinds::U64>("expected_revision",
+                                                         {.description = revision_text}),
+         field<&LoadPage::configuration, kinds::AnyValue>(
+             "configuration", {.description = "a saved page configuration"}),
+         field<&LoadPage::name, kinds::Optional<kinds::Text>>(
+             "name", {.description = "the name of the new page"}),
+         field<&LoadPage::index, kinds::Optional<kinds::Usize>>(
+             "index", {.description = "the insertion position among the pages"}),
+         field<&LoadPage::activate, kinds::Bool>(
+             "activate", {.defaulted = true, .description = "make the new page the active page"})});
+    return spec;
+}
+
+const RecordSpec<NewAxis>& NewAxis::spec() {
+    static const auto spec = declare_record<NewAxis>(
+        {.name = "NewAxis", .identity = "kelvanor_application::plots::NewAxis"},
+        {field<&NewAxis::name, kinds::Text>("name", {.description = "the axis name"}),
+         field<&NewAxis::channels, kinds::List<ChannelChoiceKind>>(
+             "channels", {.description = "the channels the axis draws"})});
+    return spec;
+}
+
+const RecordSpec<CreatePlot>& CreatePlot::spec() {
+    static const auto spec = declare_record<CreatePlot>(
+        {.name = "Create", .identity = "kelvanor_application::plots::Create"},
+        {field<&CreatePlot::expected_revision, kinds::U64>("expected_revision",
+                                                           {.description = revision_text}),
+         field<&CreatePlot::page, kinds::UuidText>("page", {.description = "the page"}),
+         field<&CreatePlot::axes, kinds::List<Record<NewAxis>>>(
+             "axes", {.description = "the axes of the new plot, each with its name and channels"}),
+         field<&CreatePlot::height, kinds::F32>(
+             "height",
+             {.defaulted = true, .description = "the plot's height as a fraction of the page"}),
+         field<&CreatePlot::index, kinds::Optional<kinds::Usize>>(
+             "index", {.description = "the row index of the new plot"})});
+    return spec;
+}
+
+const RecordSpec<RemoveFromPage>& RemoveFromPage::spec() {
+    static const auto spec = declare_record<RemoveFromPage>(
+        {.name = "Remove", .identity = "kelvanor_application::plots::Remove"},
+        {field<&RemoveFromPage::expected_revision, kinds::U64>("expected_revision",
+                                                               {.description = revision_text}),
+         field<&RemoveFromPage::page, kinds::UuidText>("page", {.description = "the page"}),
+         field<&RemoveFromPage::target, kinds::UuidText>(
+             "target", {.description = "the plot or detector to remove"})});
+    return spec;
+}
+
+const RecordSpec<WidgetTarget>& WidgetTarget::spec() {
+    static const auto spec = declare_record<WidgetTarget>(
+        {.name = "Target", .identity = "kelvanor_application::widgets::Target"},
+        {field<&WidgetTarget::expected_revision, kinds::U64>("expected_revision",
+                                                             {.description = revision_text}),
+         field<&WidgetTarget::page, kinds::UuidText>("page", {.description = "the page"}),
+         field<&WidgetTarget::target, kinds::UuidText>("target", {.description = "the widget"})});
+    return spec;
+}
+
+const RecordSpec<AddAxis>& AddAxis::spec() {
+    static const auto spec = declare_record<AddAxis>(
+        {.name = "Add", .identity = "kelvanor_application::plot_axes::Add"},
+        {field<&AddAxis::expected_revision, kinds::U64>("expected_revision",
+                                                        {.description = revision_text}),
+         field<&AddAxis::target, kinds::UuidText>("target", {.description = "the plot"}),
+         field<&AddAxis::name, kinds::Text>("name", {.description = "the name of the new axis"}),
+         field<&AddAxis::index, kinds::Optional<kinds::Usize>>(
+             "index", {.description = "the insertion position among the plot's axes"})});
+    return spec;
+}
+
+const RecordSpec<Reorder>& Reorder::spec() {
+    static const auto spec = declare_record<Reorder>(
+        {.name = "Reorder", .identity = "kelvanor_application::plot_axes::Reorder"},
+        {field<&Reorder::expected_revision, kinds::U64>("expected_revision",
+                                                        {.description = revision_text}),
+         field<&Reorder::target, kinds::UuidText>(
+             "target", {.description = "the plot (its axes) or the axis (its traces)"}),
+         field<&Reorder::order, kinds::List<kinds::UuidText>>(
+             "order", {.description = "every current member identity, in the new order"})});
+    return spec;
+}
+
+const RecordSpec<AddTrace>& AddTrace::spec() {
+    static const auto spec = declare_record<AddTrace>(
+        {.name = "Add", .identity = "kelvanor_application::traces::Add"},
+        {field<&AddTrace::expected_revision, kinds::U64>("expected_revision",
+                                                         {.description = revision_text}),
+         field<&AddTrace::target, kinds::UuidText>("target", {.description = "the axis"}),
+         field<&AddTrace::channel, ChannelChoiceKind>(
+             "channel", {.description = "the channel binding of the new trace"}),
+         field<&AddTrace::index, kinds::Optional<kinds::Usize>>(
+             "index", {.description = "the insertion position among the axis's traces"})});
+    return spec;
+}
+
+const RecordSpec<ConfigureTrace>& ConfigureTrace::spec() {
+    static const auto spec = declare_record<ConfigureTrace>(
+        {.name = "Configure", .identity = "kelvanor_application::traces::Configure"},
+        {field<&ConfigureTrace::expected_revision, kinds::U64>("expected_revision",
+                                                               {.description = revision_text}),
+         field<&ConfigureTrace::target, kinds::UuidText>("target", {.description = "the trace"}),
+         field<&ConfigureTrace::channel, kinds::Optional<ChannelChoiceKind>>(
+             "channel", {.description = "the new binding; none keeps the binding"}),
+         field<&ConfigureTrace::smoothness, kinds::Optional<kinds::F64>>(
+             "smoothness", {.description = "the smoothing setting, from zero through one"}),
+         field<&ConfigureTrace::display_unit, kinds::Optional<kinds::Text>>(
+             "display_unit", {.description = "a unit label, or \"automatic\""})});
+    return spec;
+}
+
+const RecordSpec<ConfigureWidgetChannel>& ConfigureWidgetChannel::spec() {
+    static const auto spec = declare_record<ConfigureWidgetChannel>(
+        {.name = "Configure", .identity = "kelvanor_application::widget_channels::Configure"},
+        {field<&ConfigureWidgetChannel::expected_revision, kinds::U64>(
+             "expected_revision", {.description = revision_text}),
+         field<&ConfigureWidgetChannel::target, kinds::UuidText>("target",
+                                                                 {.description = "the widget"}),
+         field<&ConfigureWidgetChannel::slot, kinds::Usize>(
+             "slot", {.description = "the zero-based slot: 0 for value, histogram and track map "
+                                     "widgets; 0 for X and 1 to 4 for the Y axes of a scatter; the "
+                                     "column index of a table"}),
+         field<&ConfigureWidgetChannel::channel, kinds::Optional<ChannelChoiceKind>>(
+             "channel", {.description = "the new binding"}),
+         field<&ConfigureWidgetChannel::smoothness, kinds::Optional<kinds::F64>>(
+             "smoothness", {.description = "the smoothing setting"}),
+         field<&ConfigureWidgetChannel::display_unit, kinds::Optional<kinds::Text>>(
+             "display_unit", {.description = "a unit label, or \"automatic\""})});
+    return spec;
+}
+
+const RecordSpec<CreateWidget>& CreateWidget::spec() {
+    static const auto spec = declare_record<CreateWidget>(
+        {.name = "Create", .identity = "kelvanor_application::widgets::Create"},
+        {field<&CreateWidget::expected_revision, kinds::U64>("expected_revision",
+                                                             {.description = revision_text}),
+         field<&CreateWidget::page, kinds::UuidText>("page", {.description = "the page"}),
+         field<&CreateWidget::kind, kinds::Text>(
+             "kind", {.description = "the widget kind, as the widget kind listing names it"}),
+         field<&CreateWidget::channels, kinds::List<ChannelChoiceKind>>(
+             "channels",
+             {.defaulted = true,
+              .description = "the ordered channels: one for value, histogram and track map; X "
+                             "then one per Y axis for scatter; the columns of a table; none for "
+                             "events"}),
+         field<&CreateWidget::settings, kinds::AnyObject>(
+             "settings", {.defaulted = true,
+                          .description = "partial widget settings; omitted fields take the "
+                                         "native defaults"}),
+         field<&CreateWidget::row, kinds::Optional<kinds::UuidText>>(
+             "row", {.description = "an existing widget row; none creates a new row"}),
+         field<&CreateWidget::index, kinds::Optional<kinds::Usize>>(
+             "index", {.description = "the widget's index in the row, or the page row index "
+                                      "when a row is created"}),
+         field<&CreateWidget::fraction, kinds::F32>(
+             "fraction",
+             {.defaulted = true, .description = "the widget's width as a fraction of its row"})});
+    return spec;
+}
+
+}  // namespace kelvanor::application::records::root_commands

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/root_commands/page_content_commands.hpp"
+#include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
+#include "records/record_table.hpp"
+
+namespace kelvanor::application::records::root_commands {
+namespace {
+
+using namespace kelvanor::application::testing;
+
+const std::string speed = R"({"predefined":"speed"})";
+const std::string no_filter =
+    R"({"types":[],"text":"","min_value":null,"max_value":null,"unit":null})";
+const std::string script = R"({"script":"e/brake.luau","script_revision":"r","arguments":{}})";
+
+const std::vector<RecordCase>& duplicate_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"expected_revision":3,"target":$1})",
+              R"({"expected_revision":3,"target":$1,"name":null,"activate":true})"),
+        reads(R"([3,$1,"Copy",false])",
+              R"({"expected_revision":3,"target":$1,"name":"Copy","activate":false})"),
+        fails(R"({"expected_revision":3,"target":$1,"activate":null})",
+              "invalid type: null, expected a boolean"),
+        fails(R"({"target":$1})", "missing field `expected_revision`"),
+        fails(R"({"expected_revision":3,"target":$1,"Name":"x"})",
+              "unknown field `Name`, expected one of `expected_revision`, `target`, `name`, "
+              "`activate`"),
+        fails(R"([3])", "invalid length 1, expected struct Duplicate with 4 elements"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& load_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"expected_revision":1,"configuration":{"name":"A"}})",
+            R"({"expected_revision":1,"configuration":{"name":"A"},"name":null,"index":null,"activate":true})"),
+        reads(
+            R"({"expected_revision":1,"configuration":[1],"index":2})",
+            R"({"expected_revision":1,"configuration":[1],"name":null,"index":2,"activate":true})"),
+        fails(R"({"expected_revision":1,"configuration":{},"index":-1})",
+              "invalid value: integer `-1`, expected usize"),
+        fails(R"({"expected_revision":1})", "missing field `configuration`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& create_plot_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"expected_revision":1,"page":$1,"axes":[{"name":"Speed","channels":[)" + speed +
+                  "]}]}",
+              R"({"expected_revision":1,"page":$1,"axes":[{"name":"Speed","channels":[)" + speed +
+                  R"(]}],"height":0.2,"index":null})"),
+        reads(R"([1,$1,[],0.5,0])",
+              R"({"expected_revision":1,"page":$1,"axes":[],"height":0.5,"index":0})"),
+        fails(R"({"expected_revision":1,"page":$1,"axes":[{"name":"S","channels":[],"unit":1}]})",
+              "unknown field `unit`, expected `name` or `channels`"),
+        fails(R"({"expected_revision":1,"page":$1,"axes":[{"name":"S","channels":[7]}]})",
+              "data did not match any variant of untagged enum ChannelChoice"),
+        fails(R"({"expected_revision":1,"page":$1})", "missing field `axes`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& remove_from_page_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"([2,$1,$2])", R"({"expected_revision":2,"page":$1,"target":$2})"),
+        fails(R"([2,$1])", "invalid length 2, expected struct Remove with 3 elements"),
+        fails(R"({"expected_revision":2.5,"page":$1,"target":$2})",
+              "invalid type: floating point `2.5`, expected u64"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& reorder_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"expected_revision":2,"target":$1,"order":[]})",
+              R"({"expected_revision":2,"target":$1,"order":[]})"),
+        reads(R"([2,$1,[$2,$3]])", R"({"expected_revision":2,"target":$1,"order":[$2,$3]})"),
+        fails(R"({"expected_revision":2,"target":$1,"order":[],"all":true})",
+              "unknown field `all`, expected one of `expected_revision`, `target`, `order`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& trace_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"expected_revision":2,"target":$1})",
+            R"({"expected_revision":2,"target":$1,"channel":null,"smoothness":null,"display_unit":null})"),
+        reads(R"({"expected_revision":2,"target":$1,"channel":)" + speed +
+                  R"(,"smoothness":1,"display_unit":"automatic"})",
+              R"({"expected_revision":2,"target":$1,"channel":)" + speed +
+                  R"(,"smoothness":1.0,"display_unit":"automatic"})"),
+        fails(R"({"expected_revision":2,"target":$1,"smoothness":"high"})",
+              R"(invalid type: string "high", expected f64)"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& create_widget_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"expected_revision":1,"page":$1,"kind":"value"})",
+            R"({"expected_revision":1,"page":$1,"kind":"value","channels":[],"settings":{},"row":null,"index":null,"fraction":0.25})"),
+        reads(R"([1,$1,"scatter",[)" + speed + "," + speed + R"(],{"x":1},$2,0,0.5])",
+              R"({"expected_revision":1,"page":$1,"kind":"scatter","channels":[)" + speed + "," +
+                  speed + R"(],"settings":{"x":1},"row":$2,"index":0,"fraction":0.5})"),
+        fails(R"({"expected_revision":1,"page":$1,"kind":"value","settings":[]})",
+              "invalid type: sequence, expected a map"),
+        fails(R"([1,$1,"value",[],{}])",
+              "invalid length 5, expected struct Create with 8 elements"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& detector_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"expected_revision":1,"page":$1,"script":)" + script + "}",
+              R"({"expected_revision":1,"page":$1,"script":)" + script +
+                  R"(,"enabled":true,"index":null})"),
+        fails(R"({"expected_revision":1,"page":$1,"script":{"script":"e/a.luau"}})",
+              "missing field `script_revision`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& configure_detector_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"expected_revision":1,"page":$1,"target":$2})",
+              R"({"expected_revision":1,"page":$1,"target":$2,"enabled":null,"script":null})"),
+        reads(R"([1,$1,$2,false,)" + script + "]",
+              R"({"expected_revision":1,"page":$1,"target":$2,"enabled":false,"script":)" + script +
+                  "}"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& markers_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"expected_revision":1,"page":$1,"filters":)" + no_filter + "}",
+            R"({"expected_revision":1,"page":$1,"show_markers":null,"filters":)" + no_filter + "}"),
+        fails(R"({"expected_revision":1,"page":$1,"filters":{"types":["brake"]}})",
+              "missing field `text`"),
+        fails(R"({"expected_revision":1,"page":$1,"hidden":true})",
+              "unknown field `hidden`, expected one of `expected_revision`, `page`, "
+              "`show_markers`, `filters`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& override_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"expected_revision":1,"page":$1,"name":"Fuel","value":2})",
+              R"({"expected_revision":1,"page":$1,"name":"Fuel","value":2.0,"unit":null})"),
+        fails(R"({"expected_revision":1,"page":$1,"name":"Fuel"})", "missing field `value`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& move_widget_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"expected_revision":1,"target":$1,"page":$2})",
+              R"({"expected_revision":1,"target":$1,"page":$2,"row":null,"index":null})"),
+        fails(R"([1,$1,$2,null])", "invalid length 4, expected struct MoveWidget with 5 elements"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& read_page_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"page":$1})", R"({"page":$1,"expected_revision":null,"detail":"full"})"),
+        reads(R"([$1,4,"summary"])", R"({"page":$1,"expected_revision":4,"detail":"summary"})"),
+        fails(R"({"page":$1,"detail":"brief"})",
+              "unknown variant `brief`, expected `full` or `summary`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& query_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"start":0,"end":10,"offset":0,"limit":50,"filters":)" +
+                no_filter + "}",
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":null,"start":0.0,"end":10.0,"offset":0,"limit":50,"filters":)" +
+                no_filter + "}"),
+        reads(
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"reference":$1,"start":0,"end":1,"offset":0,"limit":1,"filters":)" +
+                no_filter + "}",
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":$1,"start":0.0,"end":1.0,"offset":0,"limit":1,"filters":)" +
+                no_filter + "}"),
+        reads(
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"reference":{"source":$3,"lap":$2},"start":0,"end":1,"offset":0,"limit":1,"filters":)" +
+                no_filter + "}",
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":{"source":$3,"snapshot":null,"lap":$2},"start":0.0,"end":1.0,"offset":0,"limit":1,"filters":)" +
+                no_filter + "}"),
+        fails(
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"start":0,"end":1,"offset":0,"limit":1})",
+            "missing field `filters`"),
+        fails(
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"reference":"lap","start":0,"end":1,"offset":0,"limit":1,"filters":)" +
+                no_filter + "}",
+            "data did not match any variant of untagged enum Reference", uuid_text),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& events_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads("{}", R"({"show_markers":false,"filters":[],"detectors":[]})"),
+        reads(
+            R"({"filters":{"types":[],"text":"lock","min_value":null,"max_value":null,"unit":null},"detectors":[{"script":)" +
+                script + "}]}",
+            R"({"show_markers":false,"filters":[{"types":[],"text":"lock","min_value":null,"max_value":null,"unit":null}],"detectors":[{"script":)" +
+                script + R"(,"enabled":true}]})"),
+        fails(R"({"show_markers":true,"markers":[]})",
+              "unknown field `markers`, expected one of `show_markers`, `filters`, `detectors`"),
+    };
+    return cases;
+}
+
+TEST(RootCommandRecords, PageCommandsFillTheirDefaultsAndRefuseUnknownKeys) {
+    expect_record_cases<Record<DuplicatePage>>(duplicate_cases());
+    expect_record_cases<Record<LoadPage>>(load_cases());
+    expect_record_cases<Record<ReplacePage>>(
+        {reads(R"([1,$1,null])", R"({"expected_revision":1,"target":$1,"configuration":null})"),
+         fails(R"({"expected_revision":1,"target":$1})", "missing field `configuration`")});
+}
+
+TEST(RootCommandRecords, PlotAxisAndTraceCommandsReadBothForms) {
+    expect_record_cases<Record<CreatePlot>>(create_plot_cases());
+    expect_record_cases<Record<RemoveFromPage>>(remove_from_page_cases());
+    expect_record_cases<Record<Reorder>>(reorder_cases());
+    expect_record_cases<Record<ConfigureTrace>>(trace_cases());
+    expect_record_cases<Record<AddAxis>>(
+        {reads(R"([1,$1,"Brake",null])",
+               R"({"expected_revision":1,"target":$1,"name":"Brake","index":null})"),
+         fails(R"([1,$1,"Brake"])", "invalid length 3, expected struct Add with 4 elements")});
+    expect_record_cases<Record<AddTrace>>(
+        {reads(
+             R"({"expected_revision":1,"target":$1,"channel":{"system":"ibt","channel":"Speed"}})",
+             R"({"expected_revision":1,"target":$1,"channel":{"system":"ibt","channel":"Speed"},"index":null})"),
+         fails(R"({"expected_revision":1,"target":$1})", "missing field `channel`")});
+}
+
+TEST(RootCommandRecords, WidgetCommandsTakeTheirDefaultChannelsSettingsAndWidth) {
+    expect_record_cases<Record<CreateWidget>>(create_widget_cases());
+    expect_record_cases<Record<ConfigureWidgetChannel>>(
+        {reads(
+             R"({"expected_revision":1,"target":$1,"slot":1})",
+             R"({"expected_revision":1,"target":$1,"slot":1,"channel":null,"smoothness":null,"display_unit":null})"),
+         fails(R"({"expected_revision":1,"target":$1,"slot":-1})",
+               "invalid value: integer `-1`, expected usize")});
+    expect_record_cases<Record<WidgetTarget>>(
+        {fails(R"([1,$1])", "invalid length 2, expected struct Target with 3 elements")});
+}
+
+TEST(RootCommandRecords, PageEventsOverridesAndTransfersReadTheirTables) {
+    expect_record_cases<Record<AddDetector>>(detector_cases());
+    expect_record_cases<Record<ConfigureDetector>>(configure_detector_cases());
+    expect_record_cases<Record<Markers>>(markers_cases());
+    expect_record_cases<Record<ReorderDetectors>>(
+        {reads(R"([1,$1,[$2]])", R"({"expected_revision":1,"page":$1,"order":[$2]})")});
+    expect_record_cases<Record<SetOverride>>(override_cases());
+    expect_record_cases<Record<RemoveOverride>>(
+        {fails(R"({"expected_revision":1,"page":$1})", "missing field `name`")});
+    expect_record_cases<Record<MoveRow>>(
+        {reads(R"([1,$1,$2,0])", R"({"expected_revision":1,"target":$1,"page":$2,"index":0})"),
+         fails(R"({"expected_revision":1,"target":$1,"page":$2})", "missing field `index`")});
+    expect_record_cases<Record<MoveWidget>>(move_widget_cases());
+}
+
+TEST(RootCommandRecords, PageReadsQueriesAndComposedEventsReadTheirTables) {
+    expect_record_cases<Record<ReadPage>>(read_page_cases());
+    expect_record_cases<Record<Query>>(query_cases());
+    expect_record_cases<Record<Events>>(events_cases());
+    const auto repeated =
+        read_text_value<Record<Events>>(R"({"show_markers":true,"show_markers":false})");
+    ASSERT_FALSE(repeated.has_value());
+    EXPECT_EQ(repeated.error(), "duplicate field `show_markers`");
+}
+
+TEST(RootCommandRecords, DecodingFailuresAreInvalidArguments) {
+    const auto decoded =
+        decode_operation_arguments<Record<RemoveFromPage>>(parse_input(R"({"page":1})"));
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(decoded.error().message,
+              "invalid type: integer `1`, expected a formatted UUID string");
+}
+
+TEST(RootCommandRecords, SchemasAgreeWithTheReaders) {
+    expect_schema_verdicts({
+        probe<Record<DuplicatePage>>(duplicate_cases()),
+        probe<Record<LoadPage>>(load_cases()),
+        probe<Record<CreatePlot>>(create_plot_cases()),
+        probe<Record<RemoveFromPage>>(remove_from_page_cases()),
+        probe<Record<Reorder>>(reorder_cases()),
+        probe<Record<ConfigureTrace>>(trace_cases()),
+        probe<Record<CreateWidget>>(create_widget_cases()),
+        probe<Record<AddDetector>>(detector_cases()),
+        probe<Record<ConfigureDetector>>(configure_detector_cases()),
+        probe<Record<Markers>>(markers_cases()),
+        probe<Record<SetOverride>>(override_cases()),
+        probe<Record<MoveWidget>>(move_widget_cases()),
+        probe<Record<ReadPage>>(read_page_cases()),
+        probe<Record<Query>>(query_cases()),
+        probe<Record<Events>>(events_cases()),
+    });
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::root_commands

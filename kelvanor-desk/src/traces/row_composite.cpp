@@ -1,0 +1,148 @@
+#include "traces/row_composite.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KELVANOR_COMPOSITE_SSE2 1
+#endif
+
+namespace kelvanor::desk::traces {
+namespace {
+
+constexpr std::size_t kChannels = 4;
+constexpr std::size_t kAlpha = 3;
+
+// x / 255, rounded, for x up to 255 * 255.
+std::uint32_t div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// One pixel: the tint at coverage m over what the pixel holds. Coverage 0 leaves the pixel as
+// it is, since p * 255 / 255 rounds back to p.
+void blend_pixel(std::uint8_t* px, const Tint& tint, std::uint32_t m) {
+    const std::uint32_t remaining = 255 - div255(tint.full[kAlpha] * m);
+    for (std::size_t c = 0; c < kChannels; ++c)
+        px[c] = static_cast<std::uint8_t>(div255(tint.full[c] * m) + div255(px[c] * remaining));
+}
+
+void blend_span_portable(std::uint8_t* out, const std::uint8_t* coverage, int count,
+                         const Tint& tint) {
+    for (int x = 0; x < count; ++x)
+        if (coverage[x] != 0)
+            blend_pixel(out + static_cast<std::size_t>(x) * kChannels, tint, coverage[x]);
+}
+
+#ifdef KELVANOR_COMPOSITE_SSE2
+
+// div255 on eight 16-bit lanes: every step stays below 2^16 for x up to 255 * 255.
+__m128i div255_epu16(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two pixels as 16-bit channels, with their coverage repeated over each pixel's four lanes.
+__m128i blend_pair(__m128i pixels, __m128i coverage, __m128i full) {
+    const __m128i source = div255_epu16(_mm_mullo_epi16(full, coverage));
+    // Each pixel's source alpha over its four lanes.
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
+    const __m128i remaining = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return _mm_add_epi16(source, div255_epu16(_mm_mullo_epi16(pixels, remaining)));
+}
+
+// Four pixels at `out` under the four coverage bytes at `coverage`.
+void blend_four(std::uint8_t* out, const std::uint8_t* coverage, __m128i full) {
+    const __m128i zero = _mm_setzero_si128();
+    std::int32_t bytes;
+    std::memcpy(&bytes, coverage, sizeof bytes);
+    const __m128i m16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
+    const __m128i m_pairs = _mm_unpacklo_epi16(m16, m16);  // m0 m0 m1 m1 m2 m2 m3 m3
+    const __m128i m01 = _mm_unpacklo_epi32(m_pairs, m_pairs);
+    const __m128i m23 = _mm_unpackhi_epi32(m_pairs, m_pairs);
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i low = blend_pair(_mm_unpacklo_epi8(pixels, zero), m01, full);
+    const __m128i high = blend_pair(_mm_unpackhi_epi8(pixels, zero), m23, full);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+}
+
+// Sixteen coverage bytes are tested at once: most of a trace's mask is empty.
+void blend_span(std::uint8_t* out, const std::uint8_t* coverage, int count, const Tint& tint) {
+    const auto& f = tint.full;
+    const __m128i full = _mm_setr_epi16(f[0], f[1], f[2], f[3], f[0], f[1], f[2], f[3]);
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x));
+        const int covered = ~_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)) & 0xFFFF;
+        for (int group = 0; group < 4; ++group)
+            if ((covered >> (4 * group)) & 0xF)
+                blend_four(out + static_cast<std::size_t>(x + 4 * group) * kChannels,
+                           coverage + x + 4 * group, full);
+    }
+    for (; x + 4 <= count; x += 4) {
+        std::uint32_t bytes;
+        std::memcpy(&bytes, coverage + x, sizeof bytes);
+        if (bytes != 0)
+            blend_four(out + static_cast<std::size_t>(x) * kChannels, coverage + x, full);
+    }
+    blend_span_portable(out + static_cast<std::size_t>(x) * kChannels, coverage + x, count - x,
+                        tint);
+}
+
+#else
+
+void blend_span(std::uint8_t* out, const std::uint8_t* coverage, int count, const Tint& tint) {
+    blend_span_portable(out, coverage, count, tint);
+}
+
+#endif
+
+using BlendSpan = void (*)(std::uint8_t*, const std::uint8_t*, int, const Tint&);
+
+void composite_with(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
+                    BlendSpan blend) {
+    const std::size_t stride = static_cast<std::size_t>(row.width) * kChannels;
+    for (int y = std::max(0, y_from); y < std::min(y_to, row.height); ++y) {
+        std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * stride;
+        std::memset(out, 0, stride);
+        for (const PlacedMask& placed : masks) {
+            const AlphaMask& mask = *placed.mask;
+            if (y < mask.first_row || y >= std::min(mask.end_row, mask.height))
+                continue;
+            const int x_from = std::max(0, placed.offset_x);
+            const int x_to = std::min(row.width, placed.offset_x + mask.width);
+            if (x_from >= x_to)
+                continue;
+            const std::uint8_t* coverage = mask.alpha.data() +
+                                           static_cast<std::size_t>(y) * mask.width +
+                                           (x_from - placed.offset_x);
+            blend(out + static_cast<std::size_t>(x_from) * kChannels, coverage, x_to - x_from,
+                  placed.tint);
+        }
+    }
+}
+
+}  // namespace
+
+Tint tint_of(kui::Hsla colour) {
+    const kui::Rgba rgba = kui::to_rgba(colour);
+    const float alpha = std::clamp(rgba.a, 0.0f, 1.0f);
+    auto level = [&](float c) {
+        return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * alpha * 255.0f + 0.5f);
+    };
+    return {.full = {level(rgba.r), level(rgba.g), level(rgba.b),
+                     static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)}};
+}
+
+void composite_rows(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to) {
+    composite_with(row, masks, y_from, y_to, blend_span);
+}
+
+void composite_rows_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from,
+                             int y_to) {
+    composite_with(row, masks, y_from, y_to, blend_span_portable);
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-application/json.hpp"
+
+namespace kelvanor::mcp {
+
+// The tools that the desktop program answers from what it has published,
+// without waiting on its window or a job, as its last capability document
+// listed them. Shared by all request threads.
+class PublishedReads {
+  public:
+    // Replaces the known tools with those of a capability document (an array of
+    // feature descriptors); entries that do not read as such are passed over.
+    void learn(const application::Json& capabilities);
+    bool contains(std::string_view tool_name) const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::set<std::string, std::less<>> tools_;
+};
+
+}  // namespace kelvanor::mcp

@@ -1,0 +1,279 @@
+// The kit's button: its builder steps, and the element it draws (shape by size and corners,
+// colours by variant and state, icon, label and children, listeners and accessibility facts).
+
+#include "orsolt-ui/button/button.hpp"
+
+#include "orsolt-ui/root/window_overlays.hpp"
+
+#include "ui-framework/focus.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace orsolt::ui {
+
+namespace {
+
+// The gap between a button's icon and its label, at the design root size.
+constexpr float icon_label_gap_rems = 6.f / 14.f;
+// The label's inner padding on each side; compact buttons take half.
+constexpr float label_padding_rems = 12.f / 14.f;
+
+float rem_size_of(SizeStep size, bool icon_only) {
+    switch (size.kind) {
+        case SizeStep::Kind::pixels:
+            return size.pixels / design::design_px_per_rem;
+        case SizeStep::Kind::xsmall:
+        case SizeStep::Kind::small:
+            return design::design_geometry("compact_tile");
+        case SizeStep::Kind::medium:
+            return design::design_geometry(icon_only ? "icon_tile" : "control");
+        case SizeStep::Kind::large:
+            return design::design_geometry("control");
+    }
+    return design::design_geometry("control");
+}
+
+float radius_rems(ButtonRounding rounding) {
+    const float theme = design::design_geometry("radius");
+    switch (rounding.kind) {
+        case ButtonRounding::Kind::none:
+            return 0;
+        case ButtonRounding::Kind::half:
+            return theme / 2;
+        case ButtonRounding::Kind::full:
+            return theme;
+        case ButtonRounding::Kind::twice:
+            return theme * 2;
+        case ButtonRounding::Kind::pixels:
+            return rounding.pixels / design::design_px_per_rem;
+    }
+    return theme;
+}
+
+}  // namespace
+
+Button::Button(kui::ElementId id) : id_(std::move(id)) {}
+
+Button&& Button::icon(Icon icon) && {
+    ButtonIcon shown{.icon = std::move(icon),
+                     .loading_icon = std::nullopt,
+                     .size = SizeStep::medium(),
+                     .color = std::nullopt,
+                     .loading = false};
+    icon_ = std::move(shown);
+    return std::move(*this);
+}
+
+Button&& Button::label(std::string text) && {
+    label_ = kui::SharedString(std::move(text));
+    return std::move(*this);
+}
+
+Button&& Button::accessible_label(std::string text) && {
+    accessible_label_ = kui::SharedString(std::move(text));
+    return std::move(*this);
+}
+
+Button&& Button::tooltip(std::string text) && {
+    tooltip_ = ButtonTooltip{kui::SharedString(std::move(text)), std::nullopt, std::nullopt};
+    return std::move(*this);
+}
+
+Button&& Button::tooltip_with_action(std::string text, std::string action,
+                                     std::optional<std::string> context) && {
+    tooltip_ =
+        ButtonTooltip{kui::SharedString(std::move(text)), std::move(action), std::move(context)};
+    return std::move(*this);
+}
+
+Button&& Button::tooltip_builder(kui::TooltipBuilder build) && {
+    tooltip_builder_ = std::move(build);
+    return std::move(*this);
+}
+
+Button&& Button::child(kui::AnyElement element) && {
+    children_.push_back(std::move(element));
+    return std::move(*this);
+}
+
+Button&& Button::variant(design::ButtonVariant v) && {
+    variant_ = v;
+    return std::move(*this);
+}
+
+Button&& Button::size(SizeStep s) && {
+    size_ = s;
+    return std::move(*this);
+}
+
+Button&& Button::rounded(ButtonRounding r) && {
+    rounded_ = r;
+    return std::move(*this);
+}
+
+Button&& Button::rounded_corners(ButtonCorners c) && {
+    corners_ = c;
+    return std::move(*this);
+}
+
+Button&& Button::border_edges(ButtonEdges e) && {
+    edges_ = e;
+    return std::move(*this);
+}
+
+Button&& Button::disabled(bool on) && {
+    disabled_ = on;
+    return std::move(*this);
+}
+
+Button&& Button::selected(bool on) && {
+    selected_ = on;
+    return std::move(*this);
+}
+
+Button&& Button::outline(bool on) && {
+    outline_ = on;
+    return std::move(*this);
+}
+
+Button&& Button::compact(bool on) && {
+    compact_ = on;
+    return std::move(*this);
+}
+
+Button&& Button::loading(bool on) && {
+    loading_ = on;
+    return std::move(*this);
+}
+
+Button&& Button::tab_index(int index) && {
+    tab_index_ = index;
+    return std::move(*this);
+}
+
+Button&& Button::tab_stop(bool on) && {
+    tab_stop_ = on;
+    return std::move(*this);
+}
+
+Button&& Button::style(kui::StyleRefinement s) && {
+    style_ = std::move(s);
+    return std::move(*this);
+}
+
+std::optional<kui::SharedString> Button::accessible_name() const {
+    if (accessible_label_)
+        return accessible_label_;
+    if (label_)
+        return label_;
+    if (children_.empty() && tooltip_)
+        return tooltip_->text;
+    return std::nullopt;
+}
+
+void Button::apply_shape(kui::Div& base) const {
+    const kui::AbsoluteLength side = kui::rems(rem_size_of(size_, icon_only()));
+    base.h(side).min_w(side);
+    if (icon_only())
+        base.w(side);
+    else
+        base.px(kui::rems(compact_ ? label_padding_rems / 2 : label_padding_rems));
+    const kui::AbsoluteLength radius = kui::rems(radius_rems(rounded_));
+    if (corners_.top_left)
+        base.rounded_tl(radius);
+    if (corners_.top_right)
+        base.rounded_tr(radius);
+    if (corners_.bottom_right)
+        base.rounded_br(radius);
+    if (corners_.bottom_left)
+        base.rounded_bl(radius);
+}
+
+void Button::apply_colours(kui::Div& base) const {
+    using design::ButtonState;
+    const auto normal = design::button_colors(variant_, ButtonState::normal, outline_);
+    if (outline_) {
+        const kui::AbsoluteLength width = kui::px(1);
+        if (edges_.top)
+            base.border_t(width);
+        if (edges_.right)
+            base.border_r(width);
+        if (edges_.bottom)
+            base.border_b(width);
+        if (edges_.left)
+            base.border_l(width);
+        base.border_color(normal.border);
+    }
+    if (disabled_) {
+        base.bg(normal.background).text_color(design::design_color("muted"));
+        return;
+    }
+    const auto hover = design::button_colors(variant_, ButtonState::hover, outline_);
+    const auto pressed = design::button_colors(variant_, ButtonState::pressed, outline_);
+    const auto& resting = selected_ ? pressed : normal;
+    base.bg(resting.background).text_color(resting.foreground);
+    if (loading_)
+        return;
+    base.cursor_pointer()
+        .hover([hover](kui::StyleRefinement s) {
+            return std::move(s).bg(hover.background).text_color(hover.foreground);
+        })
+        .active([pressed](kui::StyleRefinement s) {
+            return std::move(s).bg(pressed.background).text_color(pressed.foreground);
+        });
+}
+
+void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
+    const bool inert = disabled_ || loading_;
+    if (on_click_) {
+        base.on_click([handler = on_click_, inert](const kui::ClickEvent& event, kui::Window& w,
+                                                   kui::App& app) {
+            // A button that cannot act still keeps its click from the elements around it.
+            w.stop_propagation();
+            if (!inert)
+                (*handler)(event, w, app);
+        });
+    }
+    if (on_hover_ && !inert) {
+        base.on_hover([handler = on_hover_](bool hovered, kui::Window& w, kui::App& app) {
+            (*handler)(hovered, w, app);
+        });
+    }
+    if (!disabled_) {
+        auto& focus =
+            window.element_state<kui::FocusHandle>(id_, [] { return kui::FocusHandle(); });
+        base.track_focus(focus.tab_index(tab_index_).tab_stop(tab_stop_));
+    }
+    if (tooltip_builder_) {
+        base.tooltip(tooltip_builder_);
+    } else if (tooltip_) {
+        base.tooltip([text = tooltip_->text](kui::Window&, kui::App& app) {
+            return tooltip_view(text, app);
+        });
+    }
+}
+
+kui::Div Button::render(kui::Window& window, kui::App& app) && {
+    auto base = kui::div();
+    base.id(id_).flex().flex_row().items_center().justify_center().flex_shrink_0().gap(
+        kui::rems(icon_label_gap_rems));
+    apply_shape(base);
+    apply_colours(base);
+    install_listeners(base, window, app);
+    base.role(kui::AccessRole::button);
+    if (auto name = accessible_name())
+        base.aria_label(*name);
+    if (icon_) {
+        ButtonIcon icon = std::move(*icon_);
+        icon.loading = loading_;
+        base.child(std::move(icon).render(window, app));
+    }
+    if (label_)
+        base.child(kui::text(*label_));
+    for (auto& element : children_)
+        base.child(std::move(element));
+    base.refine_style(style_);
+    return base;
+}
+
+}  // namespace orsolt::ui

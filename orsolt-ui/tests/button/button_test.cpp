@@ -1,0 +1,138 @@
+// The kit's button on a real window: which clicks reach its handler and which reach the row
+// around it, its hover handler, the ids its constructor forms make, the handlers it keeps and
+// the name it gives assistive technology.
+
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/init.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orsolt::ui {
+namespace {
+
+struct Host {
+    std::function<Button()> make;
+    int* row_clicks = nullptr;
+    kui::AnyElement render(kui::Window& window, kui::Context<Host>& cx) {
+        int* clicks = row_clicks;
+        return kui::into_any(
+            kui::div()
+                .id("row")
+                .size_full()
+                .on_click([clicks](const kui::ClickEvent&, kui::Window&, kui::App&) { ++*clicks; })
+                .child(make().render(window, cx.app())));
+    }
+};
+
+struct ButtonWindow {
+    kui::TestApp t;
+    kui::WindowHandle handle;
+    int row_clicks = 0;
+
+    explicit ButtonWindow(std::function<Button()> make) {
+        init(t.app());
+        handle = t.open_window<Host>({200, 100}, [&](kui::Window&, kui::Context<Host>&) {
+            return Host{std::move(make), &row_clicks};
+        });
+        t.draw(handle);
+    }
+    void click() {
+        t.simulate_mouse_down(handle, {6, 6});
+        t.simulate_mouse_up(handle, {6, 6});
+    }
+};
+
+TEST(Button, ClicksReachTheHandlerOrTheRowAroundIt) {
+    struct Case {
+        const char* name;
+        bool handler;
+        bool disabled;
+        bool loading;
+        int handler_calls;
+        int row_clicks;
+    };
+    const Case cases[] = {
+        {"an enabled button calls its handler and keeps the click", true, false, false, 1, 0},
+        {"a disabled button swallows the click", true, true, false, 0, 0},
+        {"a loading button swallows the click", true, false, true, 0, 0},
+        {"a button without a handler lets the row take the click", false, false, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        ButtonWindow w([&] {
+            auto button = Button("b").icon(kui::SharedString("icons/plus.svg"));
+            if (c.handler)
+                button = std::move(button).on_click(
+                    [&calls](const kui::ClickEvent&, kui::Window&, kui::App&) { ++calls; });
+            return std::move(button).disabled(c.disabled).loading(c.loading);
+        });
+        w.click();
+        EXPECT_EQ(calls, c.handler_calls);
+        EXPECT_EQ(w.row_clicks, c.row_clicks);
+    }
+}
+
+TEST(Button, AHoverHandlerRunsOnlyOnAnEnabledButton) {
+    for (const bool disabled : {false, true}) {
+        int hovers = 0;
+        ButtonWindow w([&] {
+            return Button("b").label("Save").disabled(disabled).on_hover(
+                [&hovers](bool, kui::Window&, kui::App&) { ++hovers; });
+        });
+        w.t.simulate_mouse_move(w.handle, {6, 6});
+        w.t.simulate_mouse_move(w.handle, {150, 80});
+        EXPECT_EQ(hovers > 0, !disabled) << "disabled " << disabled;
+    }
+}
+
+TEST(Button, ASecondHandlerReplacesTheFirstAndReleasesItsState) {
+    auto first_state = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = first_state;
+    auto button = Button("b").on_click(
+        [kept = std::move(first_state)](const kui::ClickEvent&, kui::Window&, kui::App&) {});
+    EXPECT_FALSE(watch.expired());
+    button = std::move(button).on_click([](const kui::ClickEvent&, kui::Window&, kui::App&) {});
+    EXPECT_TRUE(watch.expired());
+    button = std::move(button).icon(kui::SharedString("icons/one.svg"));
+    button = std::move(button).icon(kui::SharedString("icons/two.svg"));
+    ASSERT_TRUE(button.icon_element());
+    EXPECT_EQ(std::get<Icon>(button.icon_element()->icon).path, kui::SharedString("icons/two.svg"));
+}
+
+TEST(Button, IdFormsMakeNamesAndNamedNumbers) {
+    std::string formatted = "row-" + std::to_string(7);
+    const Button owned(std::move(formatted));
+    formatted.assign("something else");
+    EXPECT_EQ(owned.id(), kui::ElementId("row-7"));
+
+    EXPECT_NE(Button("lap", std::uint64_t{1}).id(), Button("lap", std::uint64_t{2}).id());
+    EXPECT_EQ(Button("lap", std::uint32_t{3}).id(), Button("lap", std::uint64_t{3}).id());
+
+    kui::TestApp t;
+    struct Thing {};
+    auto entity = t.app().new_entity<Thing>([](kui::Context<Thing>&) { return Thing{}; });
+    EXPECT_EQ(Button("add", entity).id(), Button("add", entity).id());
+    EXPECT_EQ(Button("add", entity).id().kind(), kui::ElementId::Kind::named_integer);
+}
+
+TEST(Button, AssistiveTechnologyHearsTheLabelTheTooltipOrTheAccessibleLabel) {
+    EXPECT_EQ(Button("a").label("Save").tooltip("Saves").accessible_name(),
+              kui::SharedString("Save"));
+    EXPECT_EQ(Button("a").tooltip("Close").accessible_name(), kui::SharedString("Close"));
+    EXPECT_EQ(Button("a").tooltip("Close").child(kui::into_any(kui::div())).accessible_name(),
+              std::nullopt);
+    EXPECT_EQ(Button("a").label("Save").accessible_label("Save the file").accessible_name(),
+              kui::SharedString("Save the file"));
+}
+
+}  // namespace
+}  // namespace orsolt::ui

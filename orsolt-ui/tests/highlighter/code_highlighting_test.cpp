@@ -1,0 +1,126 @@
+// A code editor's highlighting over long texts: parses that do not fit the edit budget run in
+// the background one at a time, a finished parse is installed shifted by the edits made while
+// it ran, and a long text opens with only its first lines parsed.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <tree_sitter/api.h>
+
+#include "orsolt-ui/highlighter/code_highlighting.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace orsolt::ui {
+namespace {
+
+std::string long_script(int lines) {
+    std::string s;
+    for (int i = 0; i < lines; ++i)
+        s += "local v" + std::to_string(i) + " = " + std::to_string(i) + "\ncount += 1\n";
+    return s;
+}
+
+SyntaxPoint point_at(std::string_view text, std::size_t offset) {
+    const auto head = text.substr(0, offset);
+    const auto newline = head.rfind('\n');
+    return {static_cast<std::uint32_t>(std::ranges::count(head, '\n')),
+            static_cast<std::uint32_t>(newline == std::string_view::npos ? offset
+                                                                         : offset - newline - 1)};
+}
+
+// Inserts `inserted` at `at` and returns the edit.
+SyntaxEdit insert(std::string& text, std::size_t at, std::string_view inserted) {
+    const SyntaxPoint start = point_at(text, at);
+    text.insert(at, inserted);
+    return {static_cast<std::uint32_t>(at),
+            static_cast<std::uint32_t>(at),
+            static_cast<std::uint32_t>(at + inserted.size()),
+            start,
+            start,
+            point_at(text, at + inserted.size())};
+}
+
+std::string fresh_tree(std::string_view text) {
+    auto h = SyntaxHighlighter::make("lua");
+    EXPECT_TRUE(h.update(std::nullopt, text, std::nullopt));
+    return h.tree().describe();
+}
+
+TEST(CodeHighlighting, EditsDuringABackgroundParseWaitForItAndAreParsedNext) {
+    kui::TestApp t;
+    std::string text = long_script(4000);
+    ASSERT_GT(text.size(), bounded_reparse_bytes);
+    CodeHighlighting highlighting("lua");
+    highlighting.reset(text);
+    t.run_until_parked();
+
+    int installs = 0;
+    for (int i = 0; i < 20; ++i) {
+        const SyntaxEdit edit = insert(text, 1000 + static_cast<std::size_t>(i) * 7, "x");
+        highlighting.edited(edit, text, t.app(), [&] { ++installs; });
+        // However many edits came, one parse runs.
+        EXPECT_TRUE(highlighting.parsing());
+        EXPECT_LE(t.app().background().in_flight(), 1u);
+    }
+    EXPECT_FALSE(highlighting.highlighter().parse_complete());
+    t.run_until_parked();
+    EXPECT_FALSE(highlighting.parsing());
+    EXPECT_TRUE(highlighting.highlighter().parse_complete());
+    EXPECT_GE(installs, 1);
+    EXPECT_LT(installs, 20);
+    EXPECT_EQ(highlighting.highlighter().tree().describe(), fresh_tree(text));
+}
+
+TEST(SyntaxHighlighter, AnOlderParseIsInstalledShiftedByTheEditsSinceIt) {
+    std::string text = long_script(2000);
+    auto h = SyntaxHighlighter::make("lua");
+    ASSERT_TRUE(h.update(std::nullopt, text, std::nullopt));
+    const std::uint64_t parsed_at = h.version();
+    SyntaxTree finished = h.tree();
+
+    // Two edits too long to reparse within the budget.
+    EXPECT_FALSE(h.update(insert(text, 0, "-- note\n"), text, edit_parse_budget));
+    EXPECT_FALSE(h.update(insert(text, text.size(), "local c = 3\n"), text, edit_parse_budget));
+    ASSERT_TRUE(h.install_parse(parsed_at, finished, {}));
+    EXPECT_FALSE(h.parse_complete());
+    // The installed tree spans the text as it is now.
+    EXPECT_EQ(ts_node_end_byte(ts_tree_root_node(h.tree().get())), text.size() - 12);
+
+    // A parse older than the tree installed is refused.
+    SyntaxTree stale = h.tree();
+    EXPECT_FALSE(h.install_parse(parsed_at - 1, stale, {}));
+    // The parse of the text as it is completes it.
+    ASSERT_TRUE(h.update(std::nullopt, text, std::nullopt));
+    EXPECT_TRUE(h.parse_complete());
+}
+
+TEST(CodeHighlighting, ALongTextOpensWithItsFirstLinesParsedAndTheRestInTheBackground) {
+    kui::TestApp t;
+    const std::string text = long_script(4000);
+    ASSERT_GT(text.size(), opening_parse_bytes);
+    CodeHighlighting highlighting("lua");
+    highlighting.reset(text);
+    const auto theme = registry_highlight_theme();
+    const auto coloured = [&](std::size_t offset) {
+        for (const auto& run :
+             highlighting.styles(static_cast<std::uint32_t>(offset),
+                                 static_cast<std::uint32_t>(offset + 200), *theme)) {
+            if (run.style.color)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(highlighting.highlighter().partial());
+    EXPECT_TRUE(coloured(0));
+    EXPECT_FALSE(coloured(text.size() - 300));
+
+    highlighting.parse_rest(t.app(), nullptr);
+    t.run_until_parked();
+    EXPECT_TRUE(highlighting.highlighter().parse_complete());
+    EXPECT_TRUE(coloured(text.size() - 300));
+    EXPECT_EQ(highlighting.highlighter().tree().describe(), fresh_tree(text));
+}
+
+}  // namespace
+}  // namespace orsolt::ui

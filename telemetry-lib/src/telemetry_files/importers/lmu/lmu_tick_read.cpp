@@ -1,0 +1,184 @@
+// Reading an LMU database straight onto its tick base. The ticks follow from
+// the rate and row count of every sampled table, so they are made first, from
+// the row counts DuckDB keeps for its tables; then each table's rows are
+// streamed from the database into their final tick columns, the tables side
+// by side, without holding any table's result or values twice. Those counts
+// also hold rows deleted since: a table that streams another number of rows
+// has its true count then, and the tables are placed once more.
+
+#include "lmu_tick_read.hpp"
+
+#include <thread>
+
+#include "lmu_recording.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+// A listed channel table with value columns.
+struct SampledRead {
+    const LmuChannelTableRead* listed = nullptr;
+    LmuTableQuery query;
+};
+
+// A table placed on ticks made for `rows` rows, and the rows it streamed:
+// when the two differ, the table is not placed.
+struct PlacedTable {
+    LmuTickTable table;
+    std::uint64_t streamed_rows = 0;
+};
+
+std::expected<PlacedTable, LmuError> place_rows(DuckDbSession& connection, const SampledRead& read,
+                                                std::uint64_t rows,
+                                                const LmuRowPositions& positions) {
+    const std::int64_t frequency = read.listed->frequency;
+    PlacedTable placed{.table = {.name = read.listed->name,
+                                 .sampled = LmuSampled{lmu_stride(frequency), frequency},
+                                 .rows = rows,
+                                 .channels = {}}};
+    LmuTickTable& table = placed.table;
+    for (const LmuChannel& channel : read.query.channels) {
+        table.channels.push_back(LmuTickChannel::for_ticks(channel, positions.tick_count()));
+    }
+    auto cursor = connection.stream(read.query.sql);
+    if (!cursor) {
+        return std::unexpected(LmuError::database(cursor.error()));
+    }
+    LmuRowPlacer placer(positions.of(frequency, rows), positions.tick_count(), table.channels);
+    std::vector<LmuColumnBlock> columns(table.channels.size());
+    bool placing = true;
+    while (true) {
+        auto size = cursor->next_chunk();
+        if (!size) {
+            return std::unexpected(LmuError::database(size.error()));
+        }
+        if (*size == 0) {
+            break;
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            columns[c] = {.values = cursor->chunk_values(c), .validity = cursor->chunk_validity(c)};
+        }
+        // Rows beyond the expected ones have no tick: the rest is only counted.
+        placing = placing && placer.place(*size, columns);
+        placed.streamed_rows += *size;
+    }
+    if (placed.streamed_rows == rows) {
+        placer.finish();
+    }
+    return placed;
+}
+
+// Runs read(i, connection) for every table side by side; the first failure in
+// list order is the read's failure, as if the tables had been read one after
+// another.
+template <typename T, typename Read>
+std::expected<std::vector<T>, LmuError> for_each_table(DuckDbSession& session, std::size_t count,
+                                                       Read read) {
+    std::vector<std::expected<T, LmuError>> results(count);
+    for_each_on_connections(session, count, [&](std::size_t i, DuckDbSession& connection) {
+        results[i] = read(i, connection);
+    });
+    std::vector<T> values;
+    for (auto& result : results) {
+        if (!result) {
+            return std::unexpected(result.error());
+        }
+        values.push_back(std::move(*result));
+    }
+    return values;
+}
+
+std::vector<std::pair<std::int64_t, std::uint64_t>> rates_and_rows(
+    const std::vector<SampledRead>& reads, const std::vector<std::uint64_t>& rows) {
+    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        pairs.emplace_back(reads[i].listed->frequency, rows[i]);
+    }
+    return pairs;
+}
+
+// The sampled tables placed on ticks made for their rows, once the rows
+// every table streams are the rows it was expected to hold.
+std::expected<std::vector<LmuTickTable>, LmuError> place_tables(
+    DuckDbSession& session, const std::vector<SampledRead>& reads, std::vector<std::uint64_t> rows,
+    std::vector<std::uint64_t>& ticks) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto pairs = rates_and_rows(reads, rows);
+        ticks = build_lmu_ticks(pairs);
+        const LmuRowPositions positions(ticks, pairs);
+        auto placed = for_each_table<PlacedTable>(
+            session, reads.size(), [&](std::size_t i, DuckDbSession& connection) {
+                return place_rows(connection, reads[i], rows[i], positions);
+            });
+        if (!placed) {
+            return std::unexpected(placed.error());
+        }
+        bool exact = true;
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            exact = exact && (*placed)[i].streamed_rows == rows[i];
+            rows[i] = (*placed)[i].streamed_rows;
+        }
+        if (exact) {
+            std::vector<LmuTickTable> tables;
+            for (PlacedTable& table : *placed) {
+                tables.push_back(std::move(table.table));
+            }
+            return tables;
+        }
+    }
+    return std::unexpected(LmuError::database("the tables changed while they were read"));
+}
+
+}  // namespace
+
+std::expected<LmuTickRecording, LmuError> read_lmu_tick_recording(const std::string& path) {
+    auto session = open_lmu_database(path);
+    if (!session) {
+        return std::unexpected(session.error());
+    }
+    auto listing = read_lmu_listing(*session);
+    if (!listing) {
+        return std::unexpected(listing.error());
+    }
+    std::vector<SampledRead> reads;
+    std::vector<std::uint64_t> estimated_rows;
+    for (const LmuChannelTableRead& listed : listing->channel_tables) {
+        if (auto query = lmu_table_query(listed.name, listed.unit_text, *listed.columns, false)) {
+            reads.push_back(SampledRead{.listed = &listed, .query = std::move(*query)});
+            auto estimate = listing->estimated_rows.find(listed.name);
+            estimated_rows.push_back(estimate == listing->estimated_rows.end() ? 0
+                                                                               : estimate->second);
+        }
+    }
+    // The event tables are few and small: one more connection reads them
+    // while the sampled tables are placed.
+    std::vector<std::string> taken;
+    for (const SampledRead& read : reads) {
+        taken.push_back(read.listed->name);
+    }
+    std::expected<std::vector<LmuTable>, LmuError> events;
+    std::thread event_reader([&] {
+        auto connection = session->connect_again();
+        events = connection ? read_lmu_event_tables(*connection, listing->schema, taken)
+                            : std::unexpected(LmuError::database(connection.error()));
+    });
+    LmuTickRecording recording;
+    auto placed = place_tables(*session, reads, std::move(estimated_rows), recording.ticks);
+    event_reader.join();
+    if (!placed) {
+        return std::unexpected(placed.error());
+    }
+    for (LmuTickTable& table : *placed) {
+        recording.tables.emplace_back(std::move(table));
+    }
+    if (!events) {
+        return std::unexpected(events.error());
+    }
+    for (LmuTable& table : *events) {
+        recording.tables.emplace_back(std::move(table));
+    }
+    recording.metadata = std::move(listing->metadata);
+    return recording;
+}
+
+}  // namespace kelvanor::telemetry

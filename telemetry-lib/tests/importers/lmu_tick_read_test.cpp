@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lmu_fixture.hpp"
+#include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
+#include "telemetry_files/importers/lmu/lmu_recording.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+// Tables spanning several chunks at rates that fill every tick, leave ticks
+// between rows, or do not divide 400; with NULLs, NaN and infinities in the
+// middle of runs, integers, four wheel columns, a GPS time and events.
+std::vector<std::string> awkward_database() {
+    std::vector<std::string> statements = testing::lmu_lists();
+    statements.insert(
+        statements.end(),
+        {
+            "INSERT INTO channelsList VALUES ('GPS Latitude', 50, 'deg'), ('GPS Longitude', 50, "
+            "'deg'), ('Ground Speed', 100, 'km/h'), ('GPS Time', 10, 's'), ('Sixty', 60, ''), "
+            "('Gear', 100, ''), ('Wheels', 25, 'bar'), ('Fast', 400, 'mph')",
+            "INSERT INTO eventsList VALUES ('Lap', '')",
+            "CREATE TABLE \"GPS Latitude\" AS SELECT CASE WHEN i % 97 = 5 THEN NULL ELSE 48 + i * "
+            "1e-5 END AS value FROM range(5000) t(i)",
+            "CREATE TABLE \"GPS Longitude\" AS SELECT 11 + sin(i / 300.0) * 1e-3 AS value FROM "
+            "range(5000) t(i)",
+            "CREATE TABLE \"Ground Speed\" AS SELECT CAST(CASE WHEN i % 1000 = 7 THEN 'nan' WHEN i "
+            "% 1000 = 8 THEN 'inf' WHEN i % 501 = 3 THEN NULL ELSE 100 + sin(i / 50.0) END AS "
+            "REAL) AS value FROM range(10000) t(i)",
+            "CREATE TABLE \"GPS Time\" AS SELECT 1000 + i * 0.1 AS value FROM range(1000) t(i)",
+            "CREATE TABLE Sixty AS SELECT i * 0.5 AS value FROM range(6000) t(i)",
+            // Rows deleted after they were written still count in the
+            // table's stored size.
+            "DELETE FROM Sixty WHERE value * 2 % 50 = 0",
+            "CREATE TABLE Gear AS SELECT CAST(CASE WHEN i % 2099 = 1 THEN NULL ELSE i % 7 END AS "
+            "TINYINT) AS value FROM range(10000) t(i)",
+            "CREATE TABLE Wheels AS SELECT i * 1.0 AS value1, CASE WHEN i % 3 = 0 THEN NULL ELSE "
+            "i * 2.0 END AS value2, i * 3.0 AS value3, i * 4.0 AS value4 FROM range(2500) t(i)",
+            "CREATE TABLE Fast AS SELECT CAST(i AS DOUBLE) AS value FROM range(3000) t(i)",
+            "CREATE TABLE Lap (ts DOUBLE, value INTEGER)",
+            "INSERT INTO Lap VALUES (1000.0, 0), (1030.2, 1), (NULL, 5), (1060.4, 2)",
+        });
+    return statements;
+}
+
+std::optional<ChannelValues> values_of(const TelemetryFile& file, const std::string& name) {
+    return file.channel_values_in(ChannelName("lmu", name), 0, file.sample_count() - 1);
+}
+
+// Streaming each table onto the ticks gives the file that assembling the
+// tables read whole gives, absent ticks included.
+TEST(LmuTickRead, StreamedTablesGiveTheFileOfTablesReadWhole) {
+    const std::string path = testing::temporary_path("awkward.duckdb");
+    testing::write_database(path, awkward_database());
+    auto streamed = read_lmu_database(path);
+    ASSERT_TRUE(streamed) << streamed.error().text();
+    auto recording = read_lmu_recording(path);
+    ASSERT_TRUE(recording) << recording.error().text();
+    auto whole = assemble_lmu_file(path, recording->tables, recording->metadata);
+    ASSERT_TRUE(whole) << whole.error().text();
+
+    ASSERT_EQ(streamed->sample_count(), whole->sample_count());
+    EXPECT_EQ(streamed->timestamps_in(0, streamed->sample_count()),
+              whole->timestamps_in(0, whole->sample_count()));
+    ASSERT_EQ(streamed->channels(), whole->channels());
+    for (const ChannelName& name : streamed->channels()) {
+        auto a = streamed->channel_values_in(name, 0, streamed->sample_count() - 1);
+        auto b = whole->channel_values_in(name, 0, whole->sample_count() - 1);
+        EXPECT_TRUE(*a == *b) << name.to_string();
+        EXPECT_TRUE(std::ranges::equal(a->dense_floats(), b->dense_floats()) &&
+                    std::ranges::equal(a->dense_ints(), b->dense_ints()))
+            << name.to_string();
+    }
+
+    // Every row lands on a tick of its own, and NULL, NaN and infinite rows are absent.
+    struct Case {
+        const char* channel;
+        std::uint64_t present;
+        double last;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Gear", 10000 - 5, 9999 % 7},
+             {"Wheels FR", 2500 - 834, 2498 * 2.0},  // row 2499 is NULL
+             {"Sixty", 6000 - 120, 5999 * 0.5},
+         }) {
+        auto values = values_of(*streamed, c.channel);
+        ASSERT_TRUE(values) << c.channel;
+        EXPECT_EQ(values->present().count(), c.present) << c.channel;
+        EXPECT_EQ(values->value_at(*values->present().last()).as_float(), c.last) << c.channel;
+    }
+    EXPECT_FALSE(values_of(*streamed, "Wheels FR")->is_present(0));
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
