@@ -146,8 +146,9 @@ TEST(SettingsFeatureTest, ARenewedCallRevisionWithAnOldArgumentRevisionIsInconsi
 }
 
 TEST(SettingsFeatureTest, AChangeListsWhatChangedAndUndoesWhileItStillHolds) {
+    // A new trace shows its value at the cursor, so hiding it is a change.
     auto staged = configure(document(),
-                            {{"show_value", true}, {"point_radius", 1.5}, {"fill_opacity", 0.25}});
+                            {{"show_value", false}, {"point_radius", 1.5}, {"fill_opacity", 0.25}});
     ASSERT_TRUE(staged.has_value()) << staged.error().message;
     const Json& forward = staged->summary["forward"];
     EXPECT_EQ(forward["fields"], (Json{"show_value", "fill_opacity"}))

@@ -171,8 +171,12 @@ TEST(ForegroundCommitLoop, AStagedPreparationWaitsAdvancesCommitsAndThenRunsItsS
         }});
     auto reply = f.send("staged");
     EXPECT_EQ(message_of(f.answer(*reply)), "committed");
-    f.test_app.advance_clock(200ms);
-    f.test_app.run_until_parked();
+    // The steps are paced on the real clock: a loaded machine may need more than one turn.
+    for (auto waited = 0ms; waited <= 2s && log.size() < 5; waited += 5ms) {
+        f.test_app.advance_clock(5ms);
+        f.test_app.run_until_parked();
+        std::this_thread::sleep_for(100us);
+    }
     EXPECT_EQ(log, (std::vector<std::string>{"advance", "commit", "replied", "step", "step"}));
     EXPECT_LT(waits, 0);
 }

@@ -51,6 +51,7 @@ root::PageLink stub_page_link() {
                     cx.notify();
                 });
             },
+        .configure = {},  // stub pages have no settings
         .empty_page =
             [](std::string name) {
                 root::Json record = root::Json::object();

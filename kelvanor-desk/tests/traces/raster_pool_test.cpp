@@ -16,9 +16,8 @@ TEST(RasterPool, PostedTasksRunTheirBatchesAndAreWaitedFor) {
         std::atomic<int> calls{0};
         std::vector<RasterTaskHandle> tasks;
         for (int row = 0; row < 12; ++row)
-            tasks.push_back(pool.post([&] {
-                pool.run(4, [&](std::size_t) { calls.fetch_add(1); });
-            }));
+            tasks.push_back(
+                pool.post([&] { pool.run(4, [&](std::size_t) { calls.fetch_add(1); }); }));
         for (const RasterTaskHandle& task : tasks) {
             pool.wait(task);
             EXPECT_TRUE(task->done());

@@ -16,6 +16,8 @@ struct CodeHighlighting::Lane {
     bool running = false;
     std::function<void()> installed;
     std::string spare_text;
+    // The version whose parse gave no tree: not tried again until the text changes.
+    std::optional<std::uint64_t> failed_version;
 };
 
 namespace {
@@ -76,6 +78,8 @@ void finish_background_parse(const std::weak_ptr<CodeHighlighting::Lane>& weak,
     if (!lane)
         return;
     lane->running = false;
+    if (!job.tree)
+        lane->failed_version = job.version;
     const bool installed =
         lane->highlighter.install_parse(job.version, job.tree, std::move(job.layers));
     lane->spare_text = std::move(job.parse_text);
@@ -103,7 +107,7 @@ void request_background_parse(const std::shared_ptr<CodeHighlighting::Lane>& lan
     if (installed)
         lane->installed = std::move(installed);
     // A running parse is followed by one of the newest text when it finishes.
-    if (!lane->running)
+    if (!lane->running && lane->failed_version != lane->highlighter.version())
         start_background_parse(lane, app);
 }
 

@@ -73,17 +73,25 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
         if (!input_mask.accepts(candidate))
             return false;
     }
+    if (highlighting)
+        folds.edit(text, target, inserted);
     const SyntaxEdit edit = replace_bytes(target, inserted, cx.app());
     if (highlighting) {
         highlighting->edited(edit, text, cx.app(), [weak = cx.weak_entity(), &app = cx.app()] {
-            (void)app.update(weak, [](InputState&, kui::Context<InputState>& c) { c.notify(); });
+            (void)app.update(weak, [](InputState& s, kui::Context<InputState>& c) {
+                s.refresh_foldable();
+                c.notify();
+            });
         });
+        const SyntaxHighlighter& h = highlighting->highlighter();
+        if (h.parse_complete())
+            folds.update_foldable(h.tree(), edit.start_byte, edit.new_end_byte, text);
     }
     // A commit through this step ends the composition: the flag set for it is cleared after the
     // commit was recorded, so composition and commit undo together.
     marked_range.reset();
     history.group_with_previous = false;
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     scroll_to(cursor(), ScrollStep::wrapped, cx);
     (void)window;
     cx.emit(InputEvent{.kind = InputEvent::Kind::change});
@@ -219,7 +227,7 @@ void InputState::on_delete(kui::Window& window, kui::Context<InputState>& cx) {
     if (selected_range.empty())
         select_to(next_boundary(cursor()), cx);
     replace_text_in_range(std::nullopt, "", window, cx);
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     cx.notify();
 }
 
@@ -227,7 +235,7 @@ void InputState::on_backspace(kui::Window& window, kui::Context<InputState>& cx)
     if (selected_range.empty())
         select_to(previous_boundary(cursor()), cx);
     replace_text_in_range(std::nullopt, "", window, cx);
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     cx.notify();
 }
 
@@ -239,7 +247,7 @@ void InputState::on_delete_to_previous_word_start(kui::Window& window,
     } else {
         replace_text_in_range(std::nullopt, "", window, cx);
     }
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     cx.notify();
 }
 
@@ -250,7 +258,7 @@ void InputState::on_delete_to_next_word_end(kui::Window& window, kui::Context<In
     } else {
         replace_text_in_range(std::nullopt, "", window, cx);
     }
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     cx.notify();
 }
 

@@ -41,7 +41,7 @@ void InputState::collapse_to(std::size_t offset, ScrollStep step, kui::Window&,
     selected_range = {offset, offset};
     selection_reversed = false;
     scroll_to(offset, step, cx);
-    blink_cursor.pause();
+    blink_cursor.pause(cx);
     update_cursor_context();
     cx.notify();
 }
@@ -177,13 +177,14 @@ void InputState::on_move_end(kui::Window& window, kui::Context<InputState>& cx) 
 }
 
 void InputState::on_focus(kui::Context<InputState>& cx) {
+    blink_cursor.start(cx);
     cx.emit(InputEvent{.kind = InputEvent::Kind::focus});
     cx.notify();
 }
 
 void InputState::on_blur(kui::Window& window, kui::Context<InputState>& cx) {
     cx.notify();
-    blink_cursor.stop();
+    blink_cursor.stop(cx);
     // The root lets go of the handle it kept while this input was focused.
     if (window.root().downcast<Root>()) {
         kui::EntityId id = cx.entity_id();

@@ -51,8 +51,10 @@ InputState InputState::placeholder(std::string text) && {
 InputState InputState::default_value(std::string value) && {
     text = std::move(value);
     reindex_lines();
-    if (highlighting)
+    if (highlighting) {
         highlighting->reset(text);
+        refresh_foldable();
+    }
     selected_range = {text.size(), text.size()};
     return std::move(*this);
 }
@@ -90,6 +92,11 @@ InputState InputState::max_value(double v) && {
 InputState InputState::mask(InputMask m) && {
     input_mask = std::move(m);
     return std::move(*this);
+}
+
+void InputState::refresh_foldable() {
+    if (highlighting && highlighting->highlighter().parse_complete())
+        folds.set_foldable(syntax_fold_ranges(highlighting->highlighter().tree()));
 }
 
 void InputState::reindex_lines() {

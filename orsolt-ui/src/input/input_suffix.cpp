@@ -51,7 +51,7 @@ std::optional<kui::Div> Input::suffix_row(const InputState& state, kui::Window& 
             (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
                 s.clean(w, cx);
                 w.focus(s.focus_handle);
-                s.blink_cursor.pause();
+                s.blink_cursor.pause(cx);
             });
         });
         row.child(field_action_button(kui::into_any(std::move(button)), size_));

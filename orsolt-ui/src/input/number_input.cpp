@@ -66,7 +66,7 @@ kui::Div step_button(const char* id, const char* icon, bool increment, float hei
     button.on_click([weak, increment](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
         (void)app.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
             w.focus(s.focus_handle);
-            s.blink_cursor.pause();
+            s.blink_cursor.pause(cx);
             s.step(increment, w, cx);
         });
     });

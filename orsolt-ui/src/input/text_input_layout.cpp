@@ -21,6 +21,8 @@ namespace {
 constexpr float gutter_gap_rems = 10.f / 14.f;
 // The caret's width in pixels.
 constexpr float caret_width_px = 1.5f;
+// A fold marker's side as a share of the line height.
+constexpr float fold_marker_share = 0.3f;
 
 kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::TextStyle& style,
                            kui::Window& window, kui::App& app) {
@@ -99,6 +101,28 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
         y += h * static_cast<float>(line.wrapped_rows);
     }
     return shape;
+}
+
+// A marker in the gutter's first cells on each visible line where a fold starts; folded ones
+// always show.
+void add_fold_markers(TextInputLayout& layout, const InputState& state, kui::Bounds bounds,
+                      kui::Pixels line_height) {
+    const auto& foldable = state.folds.foldable();
+    if (foldable.empty() || layout.lines.empty())
+        return;
+    const kui::Pixels side = std::max(2.f, line_height * fold_marker_share);
+    kui::Pixels y = layout.text_origin.y + layout.first_line_top;
+    for (const ShapedInputLine& line : layout.lines) {
+        const auto starts_here = [&](const FoldRange& r) { return r.start_line == line.row; };
+        if (std::ranges::any_of(foldable, starts_here)) {
+            const bool folded = std::ranges::any_of(state.folds.folded(), starts_here);
+            layout.fold_markers.push_back(
+                {.row = line.row,
+                 .always_visible = folded,
+                 .bounds = {{bounds.origin.x + 2, y + (line_height - side) / 2}, {side, side}}});
+        }
+        y += line_height;
+    }
 }
 
 }  // namespace
@@ -219,6 +243,7 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
                                           line.row == *layout.cursor_row ? active : plain,
                                           text_style_, window, app)});
         layout.line_numbers = std::move(numbers);
+        add_fold_markers(layout, state, bounds, h);
         layout.gutter_hitbox = window.insert_hitbox(
             kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});
     }

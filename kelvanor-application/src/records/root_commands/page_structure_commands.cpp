@@ -203,4 +203,27 @@ const RecordSpec<CreateWidget>& CreateWidget::spec() {
     return spec;
 }
 
+const RecordSpec<ComposedTrace>& ComposedTrace::spec() {
+    static const auto spec = declare_record<ComposedTrace>(
+        {.name = "Trace", .identity = "kelvanor_application::pages::compose::Trace"},
+        {field<&ComposedTrace::channel, ChannelChoiceKind>("channel",
+                                                           {.description = "the channel drawn"}),
+         field<&ComposedTrace::smoothness, kinds::Optional<kinds::F64>>(
+             "smoothness", {.description = "the smoothing setting, from zero through one"}),
+         field<&ComposedTrace::presentation, kinds::Optional<kinds::AnyValue>>(
+             "presentation", {.description = "trace settings: fill, line style, points, value"})});
+    return spec;
+}
+
+const RecordSpec<ComposedAxis>& ComposedAxis::spec() {
+    static const auto spec = declare_record<ComposedAxis>(
+        {.name = "Axis", .identity = "kelvanor_application::pages::compose::Axis"},
+        {field<&ComposedAxis::settings, kinds::AnyValue>(
+             "settings",
+             {.defaulted = true, .description = "the axis settings the composition sets"}),
+         field<&ComposedAxis::channels, kinds::List<Record<ComposedTrace>>>(
+             "channels", {.description = "the traces of the axis, in order"})});
+    return spec;
+}
+
 }  // namespace kelvanor::application::records::root_commands

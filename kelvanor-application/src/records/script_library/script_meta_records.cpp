@@ -1,5 +1,7 @@
 #include "kelvanor-application/records/script_library/script_meta_records.hpp"
 
+#include <cstdint>
+
 namespace kelvanor::application::records::script_library {
 
 using application::field;
@@ -23,6 +25,79 @@ const RecordSpec<DeclHead>& DeclHead::spec() {
          field<&DeclHead::description, kinds::Optional<kinds::Text>>(
              "description", {.description = "the input's description"})});
     return spec;
+}
+
+const RecordSpec<DeclHead>& control_head_spec() {
+    static const auto spec = declare_record<DeclHead>(
+        {.name = "InputControl",
+         .identity = "kelvanor_application::script_preview::InputControl",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&DeclHead::name, kinds::Text>("name", {.description = "the input's name"}),
+         field<&DeclHead::description, kinds::Optional<kinds::Text>>(
+             "description", {.description = "the input's description"})});
+    return spec;
+}
+
+// The kind is read from the held-back keys, where its tag may also be the
+// variant's index: the object with an index tag spelled as its name.
+template <typename KindEnum>
+std::expected<std::optional<Json>, std::string> with_named_tag(const Json& value) {
+    const auto tag = value.find("kind");
+    if (tag == value.end() || !tag->is_number_integer()) {
+        return std::nullopt;
+    }
+    const auto& names = KindEnum::spec().names;
+    if (tag->is_number_unsigned() && tag->template get<std::uint64_t>() < names.size()) {
+        Json named = value;
+        named["kind"] = std::string(names[tag->template get<std::size_t>()]);
+        return named;
+    }
+    return std::unexpected("invalid value: integer `" + tag->dump() +
+                           "`, expected variant index 0 <= i < " + std::to_string(names.size()));
+}
+
+// Reads the head keys and the tagged kind from one object.
+template <typename KindEnum, typename Item>
+ReadResult read_flattened(const Json& value, const RecordSpec<DeclHead>& head_spec, Item& out,
+                          const ReadContext& context) {
+    if (!value.is_object()) {
+        return std::unexpected(
+            invalid_type_text(value, "struct " + std::string(head_spec.head.name)));
+    }
+    DeclHead head;
+    if (auto read = read_declared(FieldSource{value}, head_spec, head, context); !read) {
+        return read;
+    }
+    const auto named = with_named_tag<KindEnum>(value);
+    if (!named) {
+        return std::unexpected(named.error());
+    }
+    const Json& tagged = named->has_value() ? **named : value;
+    if (auto read = TaggedEnum<KindEnum>::read(tagged, out.kind, context); !read) {
+        return read;
+    }
+    out.name = std::move(head.name);
+    out.description = std::move(head.description);
+    return {};
+}
+
+template <typename KindEnum, typename Item>
+Json write_flattened(const RecordSpec<DeclHead>& head_spec, const Item& item) {
+    Json out = Json::object();
+    write_declared_fields(head_spec, DeclHead{item.name, item.description}, out);
+    const Json kind = TaggedEnum<KindEnum>::write(item.kind);
+    for (const auto& [key, member] : kind.items()) {
+        out[key] = member;
+    }
+    return out;
+}
+
+template <typename KindEnum>
+Json flattened_schema(const RecordSpec<DeclHead>& head_spec, SchemaGenerator& generator) {
+    Json schema = declared_record_schema(head_spec, generator, false);
+    schema["allOf"] =
+        Json::array({generator.request_subschema(TaggedEnum<KindEnum>::schema_type())});
+    return schema;
 }
 
 }  // namespace
@@ -118,39 +193,17 @@ const TaggedEnumSpec<ScriptInputKind::Alternatives>& ScriptInputKind::spec() {
 }
 
 ReadResult ScriptInputDeclKind::read(const Json& value, Value& out, const ReadContext& context) {
-    if (!value.is_object()) {
-        return std::unexpected(invalid_type_text(value, "struct ScriptInputDecl"));
-    }
-    DeclHead head;
-    if (auto read = read_declared(FieldSource{value}, DeclHead::spec(), head, context); !read) {
-        return read;
-    }
-    if (auto read = TaggedEnum<ScriptInputKind>::read(value, out.kind, context); !read) {
-        return read;
-    }
-    out.name = std::move(head.name);
-    out.description = std::move(head.description);
-    return {};
+    return read_flattened<ScriptInputKind>(value, DeclHead::spec(), out, context);
 }
 
 Json ScriptInputDeclKind::write(const Value& value) {
-    Json out = Json::object();
-    write_declared_fields(DeclHead::spec(), DeclHead{value.name, value.description}, out);
-    const Json kind = TaggedEnum<ScriptInputKind>::write(value.kind);
-    for (const auto& [key, member] : kind.items()) {
-        out[key] = member;
-    }
-    return out;
+    return write_flattened<ScriptInputKind>(DeclHead::spec(), value);
 }
 
 SchemaType ScriptInputDeclKind::schema_type() {
     return {"ScriptInputDecl", "kelvanor_application::scripts::ScriptInputDecl", false,
             [](SchemaGenerator& generator) {
-                Json schema = declared_record_schema(DeclHead::spec(), generator, false);
-                const Json kind =
-                    generator.request_subschema(TaggedEnum<ScriptInputKind>::schema_type());
-                schema["allOf"] = Json::array({kind});
-                return schema;
+                return flattened_schema<ScriptInputKind>(DeclHead::spec(), generator);
             }};
 }
 
@@ -194,6 +247,72 @@ const RecordSpec<PersistedMathChannelDefinition>& PersistedMathChannelDefinition
              "module", {.defaulted = true,
                         .description = "the file is a library module rather than a script"})});
     return spec;
+}
+
+const RecordSpec<PreviewChannelChoice>& PreviewChannelChoice::spec() {
+    static const auto spec = declare_record<PreviewChannelChoice>(
+        {.name = "ChannelChoice",
+         .identity = "kelvanor_application::script_preview::ChannelChoice",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&PreviewChannelChoice::binding, kinds::AnyValue>(
+             "binding", {.description = "the binding to send back when this choice is taken"}),
+         field<&PreviewChannelChoice::label, kinds::Text>(
+             "label", {.description = "the text shown for the choice"})});
+    return spec;
+}
+
+const RecordSpec<NumberControl>& NumberControl::spec() {
+    static const auto spec = declare_record<NumberControl>(
+        {.name = "Number",
+         .identity = "kelvanor_application::script_preview::InputKind::Number",
+         .unknown_keys = UnknownKeys::skip,
+         .variant_of = "InputKind"},
+        {field<&NumberControl::default_value, kinds::F64>("default"),
+         field<&NumberControl::min, kinds::Optional<kinds::F64>>("min"),
+         field<&NumberControl::max, kinds::Optional<kinds::F64>>("max"),
+         field<&NumberControl::canonical_unit, kinds::Optional<units::CanonicalUnit>>(
+             "canonical_unit")});
+    return spec;
+}
+
+const RecordSpec<ChannelControl>& ChannelControl::spec() {
+    static const auto spec = declare_record<ChannelControl>(
+        {.name = "Channel",
+         .identity = "kelvanor_application::script_preview::InputKind::Channel",
+         .unknown_keys = UnknownKeys::skip,
+         .variant_of = "InputKind"},
+        {field<&ChannelControl::unit, kinds::Optional<kinds::Text>>("unit"),
+         field<&ChannelControl::optional, kinds::Bool>("optional"),
+         field<&ChannelControl::automatic, kinds::Optional<kinds::Text>>("automatic"),
+         field<&ChannelControl::choices, kinds::List<Record<PreviewChannelChoice>>>("choices"),
+         field<&ChannelControl::choices_truncated, kinds::Bool>("choices_truncated")});
+    return spec;
+}
+
+const TaggedEnumSpec<InputKind::Alternatives>& InputKind::spec() {
+    static const auto spec = declare_tagged_enum<Alternatives>(
+        {.name = "InputKind",
+         .identity = "kelvanor_application::script_preview::InputKind",
+         .tag = "kind",
+         .unknown_keys = UnknownKeys::skip,
+         .variants = {tagged_variant<Alternatives, 0>("number"),
+                      tagged_variant<Alternatives, 1>("channel")}});
+    return spec;
+}
+
+ReadResult InputControlKind::read(const Json& value, Value& out, const ReadContext& context) {
+    return read_flattened<InputKind>(value, control_head_spec(), out, context);
+}
+
+Json InputControlKind::write(const Value& value) {
+    return write_flattened<InputKind>(control_head_spec(), value);
+}
+
+SchemaType InputControlKind::schema_type() {
+    return {"InputControl", "kelvanor_application::script_preview::InputControl", false,
+            [](SchemaGenerator& generator) {
+                return flattened_schema<InputKind>(control_head_spec(), generator);
+            }};
 }
 
 }  // namespace kelvanor::application::records::script_library

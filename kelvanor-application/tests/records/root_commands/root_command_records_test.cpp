@@ -282,6 +282,21 @@ TEST(RootCommandRecords, PageReadsQueriesAndComposedEventsReadTheirTables) {
     EXPECT_EQ(repeated.error(), "duplicate field `show_markers`");
 }
 
+TEST(RootCommandRecords, ComposedAxesTakeEmptySettingsAndRefuseUnknownKeys) {
+    expect_record_cases<Record<ComposedAxis>>({
+        reads(R"({"channels":[{"channel":)" + speed + "}]}",
+              R"({"settings":{},"channels":[{"channel":)" + speed +
+                  R"(,"smoothness":null,"presentation":null}]})"),
+        reads(R"([null,[]])", R"({"settings":null,"channels":[]})"),
+        fails(R"({"settings":{}})", "missing field `channels`"),
+        fails(R"({"settings":{},"channels":[],"name":"A"})",
+              "unknown field `name`, expected `settings` or `channels`"),
+        fails(R"([{},[],1])", "invalid length 3, expected fewer elements in array"),
+        fails(R"({"channels":[{"channel":)" + speed + R"(,"colour":1}]})",
+              "unknown field `colour`, expected one of `channel`, `smoothness`, `presentation`"),
+    });
+}
+
 TEST(RootCommandRecords, DecodingFailuresAreInvalidArguments) {
     const auto decoded =
         decode_operation_arguments<Record<RemoveFromPage>>(parse_input(R"({"page":1})"));

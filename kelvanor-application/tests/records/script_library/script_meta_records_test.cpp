@@ -27,6 +27,12 @@ const std::vector<RecordCase>& input_cases() {
             R"({"name":"s","description":null,"kind":"channel","unit":null,"canonical_unit":null,"default":{"channel":"Speed","system":null},"optional":false})"),
         fails(R"({"name":"s","kind":"channel","default":{"channel":"Speed","predefined":"speed"}})",
               "data did not match any variant of untagged enum ChannelDefault"),
+        reads(
+            R"({"name":"n","kind":1,"default":2})",
+            R"({"name":"n","description":null,"kind":"number","default":2.0,"min":null,"max":null})",
+            "the schema lists the tag's names only"),
+        fails(R"({"name":"n","kind":2,"default":2})",
+              "invalid value: integer `2`, expected variant index 0 <= i < 2"),
         fails(R"({"name":"s","kind":"Number","default":1})",
               "unknown variant `Number`, expected `channel` or `number`"),
         fails(R"({"name":"s","kind":"number"})", "missing field `default`"),
@@ -67,6 +73,32 @@ const std::vector<RecordCase>& definition_cases() {
         fails(R"({"file_name":"a.luau"})", "missing field `source`"),
     };
     return cases;
+}
+
+const std::vector<RecordCase>& control_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"name":"gain","kind":"number","default":1})",
+            R"({"name":"gain","description":null,"kind":"number","default":1.0,"min":null,"max":null,"canonical_unit":null})"),
+        reads(
+            R"({"name":"s","kind":"channel","optional":false,"choices":[{"binding":{"recorded":{"system":"ibt","n":1,"x":1.0}},"label":"Speed"}],"choices_truncated":true})",
+            R"({"name":"s","description":null,"kind":"channel","unit":null,"optional":false,"automatic":null,"choices":[{"binding":{"recorded":{"system":"ibt","n":1,"x":1.0}},"label":"Speed"}],"choices_truncated":true})"),
+        fails(R"({"name":"s","kind":"channel","optional":false,"choices":[]})",
+              "missing field `choices_truncated`"),
+        reads(
+            R"({"name":"g","kind":0,"default":1})",
+            R"({"name":"g","description":null,"kind":"number","default":1.0,"min":null,"max":null,"canonical_unit":null})",
+            "the schema lists the tag's names only"),
+        fails(R"({"name":"s","kind":"Channel"})",
+              "unknown variant `Channel`, expected `number` or `channel`"),
+        fails(R"(["s"])", "invalid type: sequence, expected struct InputControl"),
+    };
+    return cases;
+}
+
+TEST(ScriptMetaRecords, PreviewInputsKeepTheirChoicesBindingsAsRead) {
+    expect_record_cases<InputControlKind>(control_cases());
+    expect_schema_verdicts({probe<InputControlKind>(control_cases())});
 }
 
 TEST(ScriptMetaRecords, DeclaredInputsHoldTheirKindsKeysBesideTheirOwn) {

@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/highlighter/code_highlighting.hpp"
 #include "orsolt-ui/history/edit_history.hpp"
+#include "orsolt-ui/input/fold_map.hpp"
 #include "orsolt-ui/input/input_mask.hpp"
 
 #include "ui-framework/context.hpp"
@@ -15,6 +16,7 @@
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/text_system.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,20 +71,28 @@ struct InputMode {
 // How a scroll towards an offset moves: pointer placement uses `wrapped`.
 enum class ScrollStep : std::uint8_t { backward = 0, forward = 1, wrapped = 2 };
 
-// The caret's blink: shown in its shown phase or while paused after a move or an edit.
+// The caret's blink. Started when the input gains focus, it flips the caret every 500 ms;
+// every edit and caret move pauses it with the caret shown, and 300 ms after the last pause it
+// blinks on, hiding the caret first. Each timed step carries the epoch it was scheduled for and
+// only forces the caret visible once the epoch has moved on (a later start, stop or pause).
 struct BlinkCursor {
-    bool visible = true;
+    static constexpr std::chrono::milliseconds blink_interval{500};
+    static constexpr std::chrono::milliseconds pause_delay{300};
+
+    bool visible = false;
     bool paused = false;
-    bool blinking = true;
-    void pause() {
-        visible = true;
-        paused = true;
-    }
-    void stop() {
-        blinking = false;
-        paused = false;
-    }
+    std::size_t epoch = 0;
+    std::optional<std::uint64_t> timer;  // the pending step
+
     bool caret_shown() const { return visible || paused; }
+    void start(kui::Context<InputState>& cx);
+    void stop(kui::Context<InputState>& cx);
+    void pause(kui::Context<InputState>& cx);
+    void blink(std::size_t for_epoch, kui::Context<InputState>& cx);
+
+  private:
+    void schedule(std::chrono::milliseconds delay, std::size_t for_epoch, bool resume,
+                  kui::Context<InputState>& cx);
 };
 
 // A fixed step, or a function of (current value, increment) giving the step.
@@ -154,6 +164,8 @@ class InputState {
     kui::Size last_content_size;
     InputMode mode;
     EditHistory history;
+    // A code editor's folds; empty elsewhere.
+    FoldMap folds;
     std::optional<InputLayoutSummary> last_layout;
     // The context menu the input draws itself where the desktop shows none, and where.
     std::shared_ptr<const NativeContextMenu> drawn_menu;
@@ -241,6 +253,8 @@ class InputState {
     void on_drag_move(kui::Point position, kui::Context<InputState>& cx);
     void on_mouse_up(kui::Context<InputState>& cx);
 
+    // Takes the foldable ranges of a code editor's syntax tree once it describes the whole text.
+    void refresh_foldable();
     // Keeps the line index in step with the text; the editing steps call it themselves.
     void reindex_lines();
     // After `replaced` (bytes before the edit) became `inserted_bytes` of new text: only the

@@ -133,4 +133,20 @@ struct CreateWidget {
     static const RecordSpec<CreateWidget>& spec();
 };
 
+// One channel of an axis of a composed plot row.
+struct ComposedTrace {
+    ChannelChoice channel{};
+    std::optional<double> smoothness{};
+    std::optional<Json> presentation{};  // trace settings the composition sets
+    static const RecordSpec<ComposedTrace>& spec();
+};
+
+// One axis of a composed plot row: partial axis settings, which the composing
+// command checks and applies, and the traces drawn on it.
+struct ComposedAxis {
+    Json settings = Json::object();
+    std::vector<ComposedTrace> channels{};
+    static const RecordSpec<ComposedAxis>& spec();
+};
+
 }  // namespace kelvanor::application::records::root_commands

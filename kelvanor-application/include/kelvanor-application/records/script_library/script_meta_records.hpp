@@ -98,6 +98,53 @@ struct PersistedMathChannelDefinition {
     static const RecordSpec<PersistedMathChannelDefinition>& spec();
 };
 
+// One channel a preview input may be bound to: the binding to send back
+// unchanged when it is taken, and its label.
+struct PreviewChannelChoice {
+    Json binding{};
+    std::string label{};
+    static const RecordSpec<PreviewChannelChoice>& spec();
+};
+
+struct NumberControl {
+    double default_value = 0;
+    std::optional<double> min{};
+    std::optional<double> max{};
+    std::optional<::kelvanor::telemetry::CanonicalUnit> canonical_unit{};
+    static const RecordSpec<NumberControl>& spec();
+};
+
+struct ChannelControl {
+    std::optional<std::string> unit{};
+    bool optional = false;
+    std::optional<std::string> automatic{};  // the channel taken when unbound, as text
+    std::vector<PreviewChannelChoice> choices{};
+    bool choices_truncated = false;
+    static const RecordSpec<ChannelControl>& spec();
+};
+
+// The kind of a preview input, tagged by "kind" inside the input's object.
+struct InputKind {
+    using Alternatives = std::variant<NumberControl, ChannelControl>;
+    Alternatives value;
+    static const TaggedEnumSpec<Alternatives>& spec();
+};
+
+// One input of a script with its current choices, as the analysis worker
+// describes it to the script preview. Only read.
+struct InputControl {
+    std::string name{};
+    std::optional<std::string> description{};
+    InputKind kind{};
+};
+
+struct InputControlKind {
+    using Value = InputControl;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static Json write(const Value& value);
+    static SchemaType schema_type();
+};
+
 // The value under "math-channels": one definition per library file.
 using MathChannelDefinitions = kinds::List<Record<PersistedMathChannelDefinition>>;
 inline constexpr std::string_view math_channels_key = "math-channels";

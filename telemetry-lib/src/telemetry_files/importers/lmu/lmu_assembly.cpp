@@ -33,39 +33,36 @@ bool is_steering_fraction_candidate(const std::string& table, const LmuUnit& uni
            unit.concrete == ConcreteUnit(PercentageUnit::Percent);
 }
 
-// A steering position in percent written as a fraction of one (no value
-// beyond 1) is scaled to percent. An event table is judged by its rows, a
-// sampled table by its ticks, which hold each of its rows once.
+// A steering position in percent written as a fraction of one (no present
+// value beyond 1) is scaled to percent.
+template <typename IsPresent>
+void scale_steering_fraction(std::vector<double>& values, IsPresent is_present) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (is_present(i) && std::abs(values[i]) > 1.0) {
+            return;
+        }
+    }
+    for (double& value : values) {
+        value *= 100.0;
+    }
+}
+
+// An event table is judged by its rows, a sampled table by its ticks, which
+// hold each of its rows once.
 void fix_steering_scale(LmuTable& table) {
     for (LmuChannel& channel : table.channels) {
-        if (!is_steering_fraction_candidate(table.name, channel.unit, channel.is_float)) {
-            continue;
-        }
-        bool fraction = true;
-        for (std::size_t r = 0; r < channel.size(); ++r) {
-            fraction = fraction && !(channel.present[r] && std::abs(channel.floats[r]) > 1.0);
-        }
-        if (fraction) {
-            for (double& value : channel.floats) {
-                value *= 100.0;
-            }
+        if (is_steering_fraction_candidate(table.name, channel.unit, channel.is_float)) {
+            scale_steering_fraction(channel.floats,
+                                    [&](std::size_t r) { return channel.present[r] != 0; });
         }
     }
 }
 
 void fix_steering_scale(LmuTickTable& table) {
     for (LmuTickChannel& channel : table.channels) {
-        if (!is_steering_fraction_candidate(table.name, channel.unit, channel.is_float)) {
-            continue;
-        }
-        bool fraction = true;
-        for (std::size_t k = 0; k < channel.size(); ++k) {
-            fraction = fraction && !(channel.present(k) && std::abs(channel.floats[k]) > 1.0);
-        }
-        if (fraction) {
-            for (double& value : channel.floats) {
-                value *= 100.0;
-            }
+        if (is_steering_fraction_candidate(table.name, channel.unit, channel.is_float)) {
+            scale_steering_fraction(channel.floats,
+                                    [&](std::size_t k) { return channel.present(k); });
         }
     }
 }

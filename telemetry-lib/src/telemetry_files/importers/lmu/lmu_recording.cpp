@@ -316,8 +316,24 @@ std::expected<DuckDbSession, LmuError> open_lmu_database(const std::string& path
 }
 
 std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session) {
+    // The catalog is read on a connection of its own while the lists are
+    // read; what the lists give counts only once the catalog shows an LMU
+    // database.
     LmuListing listing;
-    if (auto schema = read_schema(session, listing); !schema) {
+    std::expected<void, LmuError> schema;
+    std::thread schema_reader([&] {
+        auto connection = session.connect_again();
+        schema = connection ? read_schema(*connection, listing)
+                            : std::unexpected(LmuError::database(connection.error()));
+    });
+    auto metadata = read_metadata(session);
+    auto channels =
+        read_list<LmuChannelRow>(session,
+                                 "SELECT channelName, frequency, unit FROM main." +
+                                     quote_lmu_identifier("channelsList") + " ORDER BY channelName",
+                                 next_lmu_channel_row);
+    schema_reader.join();
+    if (!schema) {
         return std::unexpected(schema.error());
     }
     for (const char* required : {"channelsList", "eventsList", "metadata"}) {
@@ -325,17 +341,10 @@ std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session) {
             return std::unexpected(LmuError::not_lmu_file());
         }
     }
-    auto metadata = read_metadata(session);
     if (!metadata) {
         return std::unexpected(metadata.error());
     }
     listing.metadata = std::move(*metadata);
-
-    auto channels =
-        read_list<LmuChannelRow>(session,
-                                 "SELECT channelName, frequency, unit FROM main." +
-                                     quote_lmu_identifier("channelsList") + " ORDER BY channelName",
-                                 next_lmu_channel_row);
     if (!channels) {
         return std::unexpected(channels.error());
     }

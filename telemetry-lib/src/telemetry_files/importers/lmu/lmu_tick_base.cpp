@@ -1,8 +1,12 @@
 #include "lmu_tick_base.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "duckdb_session.hpp"
@@ -59,6 +63,33 @@ void place_column(LmuTickChannel& channel, std::vector<T>& out, const T* values,
         out[positions[r]] = present ? values[r] : T{};
         mark(channel, positions[r], present);
     }
+}
+
+// Backs the whole pages of a fresh column with memory in one call, which
+// costs less than taking each page's first write as a fault. The contents are
+// left as they are; where the kernel cannot do it, the pages come on first
+// write as usual.
+void prefault(const void* data, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + bytes) / page * page;
+    if (end > first) {
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    }
+}
+
+// The spacing of ticks that run 0, step, 2 step, ... without a gap; 0 when
+// they do not. No gap is narrower than the narrowest, so the last tick tells.
+std::uint64_t even_step(const std::vector<std::uint64_t>& ticks) {
+    if (ticks.size() < 2 || ticks.front() != 0) {
+        return 0;
+    }
+    std::uint64_t step = ticks[1] - ticks[0];
+    for (std::size_t k = 2; k < ticks.size(); ++k) {
+        step = std::min(step, ticks[k] - ticks[k - 1]);
+    }
+    return ticks.back() == step * (ticks.size() - 1) ? step : 0;
 }
 
 }  // namespace
@@ -119,7 +150,13 @@ LmuTickChannel LmuTickChannel::for_ticks(const LmuChannel& source, std::size_t t
     channel.unit = source.unit;
     channel.is_float = source.is_float;
     // Reserved, not filled: the values are written once, in tick order.
-    (source.is_float ? channel.floats.reserve(ticks) : channel.integers.reserve(ticks));
+    if (source.is_float) {
+        channel.floats.reserve(ticks);
+        prefault(channel.floats.data(), ticks * sizeof(double));
+    } else {
+        channel.integers.reserve(ticks);
+        prefault(channel.integers.data(), ticks * sizeof(std::int64_t));
+    }
     channel.words.assign((ticks + 63) / 64, 0);
     return channel;
 }
@@ -151,7 +188,9 @@ LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
     for (auto& entry : positions_) {
         entries.push_back(&entry);
     }
-    // Each rate walks the whole tick base once: the rates side by side.
+    // Ticks evenly spaced from 0 give a row's position by division; others
+    // are walked, each rate once over the whole tick base, the rates side by side.
+    const std::uint64_t step = even_step(ticks);
     run_parallel(entries.size(), [&](std::size_t e) {
         auto [frequency, rows] = entries[e]->first;
         const LmuSampled sampled{lmu_stride(frequency), frequency};
@@ -160,6 +199,10 @@ LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
         std::size_t cursor = 0;
         for (std::uint64_t i = 0; i < rows; ++i) {
             const std::uint64_t tick = sampled.tick_of_row(i);
+            if (step != 0) {
+                positions[i] = tick / step;
+                continue;
+            }
             while (ticks[cursor] < tick) {
                 ++cursor;
             }

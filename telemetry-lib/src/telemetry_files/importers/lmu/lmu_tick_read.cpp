@@ -8,6 +8,8 @@
 
 #include "lmu_tick_read.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <thread>
 
 #include "lmu_recording.hpp"
@@ -68,15 +70,16 @@ std::expected<PlacedTable, LmuError> place_rows(DuckDbSession& connection, const
     return placed;
 }
 
-// Runs read(i, connection) for every table side by side; the first failure in
-// list order is the read's failure, as if the tables had been read one after
-// another.
+// Runs read(i, connection) for every table side by side, the tables taken in
+// the given order; the first failure in list order is the read's failure, as
+// if the tables had been read one after another.
 template <typename T, typename Read>
-std::expected<std::vector<T>, LmuError> for_each_table(DuckDbSession& session, std::size_t count,
+std::expected<std::vector<T>, LmuError> for_each_table(DuckDbSession& session,
+                                                       const std::vector<std::size_t>& order,
                                                        Read read) {
-    std::vector<std::expected<T, LmuError>> results(count);
-    for_each_on_connections(session, count, [&](std::size_t i, DuckDbSession& connection) {
-        results[i] = read(i, connection);
+    std::vector<std::expected<T, LmuError>> results(order.size());
+    for_each_on_connections(session, order.size(), [&](std::size_t k, DuckDbSession& connection) {
+        results[order[k]] = read(order[k], connection);
     });
     std::vector<T> values;
     for (auto& result : results) {
@@ -86,6 +89,18 @@ std::expected<std::vector<T>, LmuError> for_each_table(DuckDbSession& session, s
         values.push_back(std::move(*result));
     }
     return values;
+}
+
+// The largest tables first, so that no large one is left to the end while
+// the other workers have nothing more to do.
+std::vector<std::size_t> largest_first(const std::vector<SampledRead>& reads,
+                                       const std::vector<std::uint64_t>& rows) {
+    std::vector<std::size_t> order(reads.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    auto values = [&](std::size_t i) { return rows[i] * reads[i].query.channels.size(); };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return values(a) > values(b); });
+    return order;
 }
 
 std::vector<std::pair<std::int64_t, std::uint64_t>> rates_and_rows(
@@ -107,7 +122,7 @@ std::expected<std::vector<LmuTickTable>, LmuError> place_tables(
         ticks = build_lmu_ticks(pairs);
         const LmuRowPositions positions(ticks, pairs);
         auto placed = for_each_table<PlacedTable>(
-            session, reads.size(), [&](std::size_t i, DuckDbSession& connection) {
+            session, largest_first(reads, rows), [&](std::size_t i, DuckDbSession& connection) {
                 return place_rows(connection, reads[i], rows[i], positions);
             });
         if (!placed) {

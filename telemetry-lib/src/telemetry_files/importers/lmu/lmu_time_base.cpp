@@ -94,21 +94,16 @@ std::vector<double> build_lmu_time_base(const LmuTickRecording& recording) {
 std::vector<LmuTickChannel> place_lmu_events(const LmuTable& table,
                                              const std::vector<double>& times) {
     const std::vector<double>& rows = std::get<LmuTimestamped>(table.timing).times;
-    std::vector<std::ptrdiff_t> row_at(times.size(), -1);
-    std::ptrdiff_t row = -1;
-    for (std::size_t k = 0; k < times.size(); ++k) {
-        while (static_cast<std::size_t>(row + 1) < rows.size() &&
-               rows[static_cast<std::size_t>(row + 1)] <= times[k] + half_tick) {
-            ++row;
-        }
-        row_at[k] = row;
-    }
     std::vector<LmuTickChannel> placed;
     for (const LmuChannel& source : table.channels) {
         LmuTickChannel channel = LmuTickChannel::for_ticks(source, times.size());
+        std::size_t next_row = 0;  // rows before it are at or before the tick
         for (std::size_t k = 0; k < times.size(); ++k) {
-            const bool held = row_at[k] >= 0 && source.present[static_cast<std::size_t>(row_at[k])];
-            const std::size_t r = held ? static_cast<std::size_t>(row_at[k]) : 0;
+            while (next_row < rows.size() && rows[next_row] <= times[k] + half_tick) {
+                ++next_row;
+            }
+            const bool held = next_row > 0 && source.present[next_row - 1];
+            const std::size_t r = held ? next_row - 1 : 0;
             if (source.is_float) {
                 channel.floats.push_back(held ? source.floats[r] : 0.0);
             } else {
