@@ -10,6 +10,7 @@
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/bridge/playback_area.hpp"
@@ -130,6 +131,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_layout_commit_adapter(app);
     add_lap_presentation_commit_adapter(app);
     add_playback_commit_adapter(app);
+    add_object_settings_commit_adapters(app);
     add_load_file_adapter(app);
     // The assistant's history reaches the changes through the service that records them.
     if (auto registered =

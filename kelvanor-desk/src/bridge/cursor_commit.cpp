@@ -76,8 +76,7 @@ UiCommitStep commit_cursor(const application::UiCommitRequest& request, kui::Win
         request.prepared ? request.prepared->attached.as<application::CursorCommand>() : nullptr;
     const auto* cursor = app.try_global<CursorEntity>();
     if (!command || cursor == nullptr) {
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
+        return UiCommitStep::failed(change_not_prepared());
     }
     auto edit = application::read_value<application::Record<rc::Edit>>(command->edit);
     if (!edit) {

@@ -44,8 +44,7 @@ UiCommitStep commit_presentation(const application::UiCommitRequest& request, ku
                        : nullptr;
     const auto* laps = app.try_global<SelectedLapsEntity>();
     if (!command || laps == nullptr) {
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
+        return UiCommitStep::failed(change_not_prepared());
     }
     auto edit = application::read_value<application::Record<lp::Edit>>(command->edit);
     if (!edit)

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 
+#include "bridge/content_revision.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 
 namespace kelvanor::desk {
@@ -7,10 +8,8 @@ namespace {
 
 using application::Json;
 
-// The geometry last published and the revision it was published under.
 struct LayoutPublication {
-    std::shared_ptr<std::uint64_t> revision = std::make_shared<std::uint64_t>(0);
-    std::shared_ptr<Json> content = std::make_shared<Json>();
+    ContentRevision revision;
 };
 
 // The members of a workspace page that make its geometry.
@@ -30,13 +29,8 @@ Json current_layout(const kui::App& app) {
         for (const Json& page : *found)
             pages.push_back(page_geometry(page));
     }
-    const auto& published = app.global<LayoutPublication>();
-    if (pages != *published.content) {
-        *published.content = pages;
-        ++*published.revision;
-    }
     Json document = Json::object();
-    document["revision"] = *published.revision;
+    document["revision"] = app.global<LayoutPublication>().revision.of(pages);
     document["pages"] = std::move(pages);
     return document;
 }

@@ -117,10 +117,10 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
                              kui::App& app) {
     auto change = request.prepared ? request.prepared->attached.as<rl::GeometryChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!change || !root) {
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
-    }
+    if (!change)
+        return UiCommitStep::failed(change_not_prepared());
+    if (!root)
+        return UiCommitStep::failed(workspace_closed());
     if (const auto current = layout_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));

@@ -84,10 +84,10 @@ UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui
                                 kui::App& app) {
     auto change = request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!change || !root) {
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
-    }
+    if (!change)
+        return UiCommitStep::failed(change_not_prepared());
+    if (!root)
+        return UiCommitStep::failed(workspace_closed());
     auto next = changed_layout(root->read(app).record_layout(app), *change);
     if (!next) {
         return UiCommitStep::failed(page_list_changed());

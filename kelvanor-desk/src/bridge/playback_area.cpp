@@ -1,5 +1,6 @@
 #include "kelvanor-desk/bridge/playback_area.hpp"
 
+#include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
@@ -20,10 +21,8 @@ namespace pb = application::records::playback;
 constexpr std::uint64_t playback_lap_bound = 16;
 constexpr std::uint64_t playback_clip_bound = 16;
 
-// The content last published and the revision it was published under.
 struct PlaybackPublication {
-    std::shared_ptr<std::uint64_t> revision = std::make_shared<std::uint64_t>(0);
-    std::shared_ptr<Json> content = std::make_shared<Json>();
+    ContentRevision revision;
 };
 
 // The lap playback plays: the reference, else the first selected lap.
@@ -60,15 +59,10 @@ pb::View playback_view(const kui::App& app) {
 // a change of it alone is no change of playback).
 Json current_playback(const kui::App& app) {
     pb::View view = playback_view(app);
-    const auto& published = app.global<PlaybackPublication>();
     Json content = application::write_value<application::Record<pb::View>>(view);
     content.erase("revision");
     content.erase("context_revision");
-    if (content != *published.content) {
-        *published.content = content;
-        ++*published.revision;
-    }
-    view.revision = *published.revision;
+    view.revision = app.global<PlaybackPublication>().revision.of(content);
     return application::write_value<application::Record<pb::View>>(view);
 }
 
@@ -91,9 +85,17 @@ UiCommitStep commit_playback(const application::UiCommitRequest& request, kui::W
         return UiCommitStep::failed(
             ApplicationError::make(ErrorCode::invalid_arguments, "Missing playback preparation."));
     }
-    if (const auto current = playback_revision_now(app); current != change->state.revision)
-        return UiCommitStep::failed(
-            ApplicationError::revision_conflict(change->state.revision, current));
+    // Every member of the state read at preparation must still hold, the controls as much as
+    // what playback plays.
+    pb::View current = playback_view(app);
+    current.revision = playback_revision_now(app);
+    if (application::write_value<application::Record<pb::View>>(current) !=
+        application::write_value<application::Record<pb::View>>(change->state))
+        return UiCommitStep::failed(ApplicationError::make(
+            ErrorCode::conflict,
+            "Playback controls or the selected data changed during preparation."));
+    if (auto checked = pb::apply_configure(current, change->arguments); !checked)
+        return UiCommitStep::failed(std::move(checked.error()));
     const bool changed = set_playback_controls(app, {.playing = change->controls.playing,
                                                      .speed = change->controls.speed,
                                                      .volume = change->controls.volume,

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/bridge/plot_commit.hpp"
 
+#include "bridge/page_lookup.hpp"
+
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
@@ -13,24 +15,15 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 
-std::optional<kui::Entity<TelemetryPage>> find_page(const root::Root& view,
-                                                    const application::Uuid& id) {
-    for (const root::PageEntry& entry : view.pages()) {
-        if (entry.id == id)
-            return entry.view.downcast<TelemetryPage>();
-    }
-    return std::nullopt;
-}
-
 UiCommitStep commit_plot_edit(const application::UiCommitRequest& request, kui::Window& window,
                               kui::App& app) {
     auto edit = request.prepared ? request.prepared->attached.as<root::PlotEdit>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!edit || !root) {
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
-    }
-    auto page = find_page(root->read(app), edit->page);
+    if (!edit)
+        return UiCommitStep::failed(change_not_prepared());
+    if (!root)
+        return UiCommitStep::failed(workspace_closed());
+    auto page = find_telemetry_page(root->read(app), edit->page);
     if (!page)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     // A page the user is editing is left alone; the command is tried again after a pause.

@@ -18,10 +18,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 
-ApplicationError not_prepared() {
-    return ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit.");
-}
-
 template <class Change>
 std::shared_ptr<const Change> prepared_change(const application::UiCommitRequest& request) {
     return request.prepared ? request.prepared->attached.as<Change>() : nullptr;
@@ -36,7 +32,7 @@ UiCommitStep commit_app_settings(const application::UiCommitRequest& request, ku
                                  kui::App& app) {
     auto change = prepared_change<FontSizeChange>(request);
     if (!change)
-        return UiCommitStep::failed(not_prepared());
+        return UiCommitStep::failed(change_not_prepared());
     auto changed = commit_font_size_change(*change, app);
     if (!changed)
         return UiCommitStep::failed(std::move(changed.error()));
@@ -47,7 +43,7 @@ UiCommitStep commit_script_settings(const application::UiCommitRequest& request,
                                     kui::App& app) {
     auto change = prepared_change<ScriptSettingsChange>(request);
     if (!change)
-        return UiCommitStep::failed(not_prepared());
+        return UiCommitStep::failed(change_not_prepared());
     auto committed = commit_script_settings_change(*change, app);
     if (!committed)
         return UiCommitStep::failed(std::move(committed.error()));

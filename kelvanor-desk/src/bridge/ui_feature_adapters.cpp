@@ -4,6 +4,16 @@
 
 namespace kelvanor::desk {
 
+application::ApplicationError change_not_prepared() {
+    return application::ApplicationError::make(application::ErrorCode::internal,
+                                               "The change was not prepared for commit.");
+}
+
+application::ApplicationError workspace_closed() {
+    return application::ApplicationError::make(application::ErrorCode::cancelled,
+                                               "Workspace closed");
+}
+
 void install_ui_feature_tables(kui::App& app) {
     app.set_global(UiFeatureAdapters{});
     app.set_global(UiModalGuards{});

@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "bridge/content_revision.hpp"
+#include "kelvanor-application/features/settings_document.hpp"
+#include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
@@ -15,8 +18,7 @@ using application::Json;
 // for, and one observer per live page.
 struct WorkspacePublication {
     kui::WindowHandle main_window{};
-    std::shared_ptr<std::uint64_t> revision = std::make_shared<std::uint64_t>(0);
-    std::shared_ptr<Json> content = std::make_shared<Json>();
+    ContentRevision revision;
     std::shared_ptr<std::map<kui::EntityId, kui::Subscription>> pages =
         std::make_shared<std::map<kui::EntityId, kui::Subscription>>();
 };
@@ -26,21 +28,31 @@ std::optional<kui::Entity<root::Root>> main_root(const kui::App& app) {
     return published ? root::root_of_window(published->main_window, app) : std::nullopt;
 }
 
+// Each page's saved configuration, its plot axes, traces and widgets with their settings, and
+// the index that finds them.
+void add_configurations(Json& document, const root::LayoutRecord& layout) {
+    Json& pages = document["pages"];
+    for (std::size_t index = 0; index < pages.size() && index < layout.pages.size(); ++index) {
+        pages[index]["configurations"] = page_configurations(layout.pages[index]);
+        // The saved page itself: what a structural command removes must be restorable whole.
+        pages[index]["configuration"] = layout.pages[index];
+    }
+    application::build_configuration_index(document);
+}
+
 // The workspace record under the revision of its content.
 Json current_workspace(const kui::App& app) {
     Json document = Json::object();
     if (auto root = main_root(app)) {
-        document = root->read(app).workspace_record(app);
+        const root::Root& view = root->read(app);
+        document = view.workspace_record(app);
+        add_configurations(document, view.record_layout(app));
     }
     // The revision rises whenever the content changes, a page's rows as much as the page list
     // (whose own revision counts only the latter); a page redrawn unchanged keeps it.
-    const auto& published = app.global<WorkspacePublication>();
     document.erase("revision");
-    if (document != *published.content) {
-        *published.content = document;
-        ++*published.revision;
-    }
-    document["revision"] = *published.revision;
+    const std::uint64_t revision = app.global<WorkspacePublication>().revision.of(document);
+    document["revision"] = revision;
     return document;
 }
 
@@ -98,7 +110,9 @@ Json workspace_document_now(const kui::App& app) {
 
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
                                kui::WindowHandle main_window) {
-    app.set_global(WorkspacePublication{.main_window = main_window});
+    WorkspacePublication publication;
+    publication.main_window = main_window;
+    app.set_global(std::move(publication));
     auto root = main_root(app);
     if (!root) {
         return;

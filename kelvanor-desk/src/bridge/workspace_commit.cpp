@@ -1,5 +1,7 @@
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
 
+#include "bridge/page_lookup.hpp"
+
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/records/navigation/navigation_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -19,22 +21,10 @@ using application::Uuid;
 namespace ws = application::records::workspace;
 namespace nv = application::records::navigation;
 
-ApplicationError not_prepared() {
-    return ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit.");
-}
-
 ApplicationError view_changed() {
     return ApplicationError::make(
         ErrorCode::conflict,
         "The current view changed after this action; recovery was not applied.");
-}
-
-std::optional<kui::Entity<TelemetryPage>> find_page(const root::Root& view, const Uuid& id) {
-    for (const root::PageEntry& entry : view.pages()) {
-        if (entry.id == id)
-            return entry.view.downcast<TelemetryPage>();
-    }
-    return std::nullopt;
 }
 
 // The workspace as the command found it must still be the one published now: a user's edit in
@@ -57,7 +47,8 @@ bool renames_busy_page(const std::vector<ws::PageEdit>& edits, const root::Root&
         const auto* rename = std::get_if<ws::RenameEdit>(&edit.value);
         if (rename == nullptr)
             continue;
-        if (auto page = find_page(view, rename->target); page && page->read(app).is_busy(app))
+        if (auto page = find_telemetry_page(view, rename->target);
+            page && page->read(app).is_busy(app))
             return true;
     }
     return false;
@@ -68,8 +59,10 @@ UiCommitStep commit_page_edits(const application::UiCommitRequest& request, kui:
     auto staged =
         request.prepared ? request.prepared->attached.as<application::StagedPageEdits>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!staged || !root)
-        return UiCommitStep::failed(not_prepared());
+    if (!staged)
+        return UiCommitStep::failed(change_not_prepared());
+    if (!root)
+        return UiCommitStep::failed(workspace_closed());
     auto edits = application::read_value<ws::PageEdits>(staged->forward);
     if (!edits)
         return UiCommitStep::failed(ApplicationError::make(ErrorCode::internal, edits.error()));
@@ -108,11 +101,13 @@ UiCommitStep commit_view_change(const application::UiCommitRequest& request, kui
                                 kui::App& app) {
     auto change = request.prepared ? request.prepared->attached.as<nv::ViewChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!change || !root)
-        return UiCommitStep::failed(not_prepared());
+    if (!change)
+        return UiCommitStep::failed(change_not_prepared());
+    if (!root)
+        return UiCommitStep::failed(workspace_closed());
     if (auto current = unchanged_workspace(request.expected_revision, app); !current)
         return UiCommitStep::failed(std::move(current.error()));
-    auto page = find_page(root->read(app), change->page);
+    auto page = find_telemetry_page(root->read(app), change->page);
     if (!page || active_page_id(root->read(app)) != change->before_active ||
         page->read(app).find_item_by_entity(app) != change->before)
         return UiCommitStep::failed(view_changed());

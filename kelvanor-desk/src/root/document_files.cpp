@@ -42,16 +42,17 @@ std::expected<std::string, std::string> read_utf8_file(const std::filesystem::pa
 std::expected<std::vector<Json>, std::string> read_page_file(const std::filesystem::path& path) {
     auto text = read_utf8_file(path);
     if (!text) {
-        return std::unexpected(std::move(text.error()));
+        return std::unexpected("Failed to read page: " + text.error());
     }
     using PageList = application::kinds::List<application::kinds::AnyValue>;
     auto pages = application::read_text_value<PageList>(*text);
     if (!pages) {
-        return std::unexpected(std::move(pages.error()));
+        return std::unexpected("Failed to deserialize page: " + pages.error());
     }
     for (Json& page : *pages) {
         if (!page.is_object()) {
-            return std::unexpected(std::string("a page record must be an object"));
+            return std::unexpected(
+                std::string("Failed to deserialize page: a page record must be an object"));
         }
         page = with_fresh_identities(std::move(page));
     }

@@ -8,10 +8,12 @@
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
+#include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/plot_edit.hpp"
 #include "page/structural/json_member.hpp"
 
@@ -229,6 +231,149 @@ ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::u
     return stage(edit);
 }
 
+// ---- remove and duplicate ----
+
+struct RemoveCall {
+    std::uint64_t expected_revision = 0;
+    Uuid page;
+    Uuid target;
+};
+
+std::expected<RemoveCall, ApplicationError> decode_remove(const Json& arguments) {
+    if (!arguments.is_object())
+        return std::unexpected(invalid("The arguments are a JSON object."));
+    for (const auto& [key, value] : arguments.items()) {
+        if (key != "expected_revision" && key != "page" && key != "target")
+            return std::unexpected(invalid("unknown field `" + key + "`"));
+    }
+    auto revision = application::read_u64(arguments.value("expected_revision", Json()));
+    if (!revision)
+        return std::unexpected(invalid("expected_revision is required."));
+    auto page = structural::decode_uuid(arguments.value("page", Json()));
+    if (!page)
+        return std::unexpected(invalid("page must be a page identity."));
+    auto target = structural::decode_uuid(arguments.value("target", Json()));
+    if (!target)
+        return std::unexpected(invalid("target must be a plot identity."));
+    return RemoveCall{.expected_revision = *revision, .page = *page, .target = *target};
+}
+
+// A plot row of the page's saved configuration and its position among all the page's rows.
+struct PublishedPlot {
+    SavedPlot plot;
+    std::size_t index = 0;
+};
+
+std::expected<PublishedPlot, ApplicationError> published_plot(const Json& document,
+                                                              const Uuid& page,
+                                                              const Uuid& target) {
+    const Json* pages = member(document, "pages");
+    if (pages == nullptr || !pages->is_array())
+        return unpublished();
+    for (const Json& element : *pages) {
+        if (element.value("id", Json()) != page.to_string())
+            continue;
+        const Json* configuration = member(element, "configuration");
+        const Json* rows = configuration ? member(*configuration, "rows") : nullptr;
+        if (rows == nullptr || !rows->is_array())
+            return unpublished();
+        for (std::size_t index = 0; index < rows->size(); ++index) {
+            const Json& row = (*rows)[index];
+            const Json* saved = member(row, "row");
+            if (row.value("type", "") != "plot" || saved == nullptr ||
+                saved->value("id", Json()) != target.to_string())
+                continue;
+            auto plot = application::read_value<application::Record<SavedPlot>>(*saved);
+            if (!plot)
+                return std::unexpected(invalid(plot.error()));
+            return PublishedPlot{.plot = std::move(*plot), .index = index};
+        }
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::not_found, "Plot no longer exists on this page."));
+    }
+    return std::unexpected(ApplicationError::make(ErrorCode::not_found, "Page no longer exists."));
+}
+
+std::expected<void, ApplicationError> check_recovery_limit(const SavedPlot& plot) {
+    std::size_t traces = 0;
+    for (const auto& axis : plot.axes)
+        traces += axis.channels.size();
+    if (plot.axes.size() > structural::max_plot_axes || traces > structural::max_plot_traces)
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::limit_exceeded,
+            "This plot exceeds the staged recovery limit of 4 axes and 8 traces."));
+    return {};
+}
+
+// The plot with fresh identities for itself, its axes and its traces; all else kept.
+SavedPlot fresh_copy(const SavedPlot& plot) {
+    using PlotRecord = application::Record<SavedPlot>;
+    return *application::read_value<PlotRecord>(
+        with_fresh_identities(application::write_value<PlotRecord>(plot)));
+}
+
+ChangeOutcome prepare_removal(const Json& document, const Json& arguments, std::uint64_t published,
+                              bool duplicate) {
+    auto call = decode_remove(arguments);
+    if (!call)
+        return std::unexpected(call.error());
+    if (auto outside = reject_side_column_item(document, call->target); !outside)
+        return std::unexpected(outside.error());
+    if (call->expected_revision != published)
+        return std::unexpected(
+            ApplicationError::revision_conflict(call->expected_revision, published));
+    auto rows = published_rows(document, call->page);
+    if (!rows)
+        return std::unexpected(rows.error());
+    auto found = published_plot(document, call->page, call->target);
+    if (!found)
+        return std::unexpected(found.error());
+    if (auto limit = check_recovery_limit(found->plot); !limit)
+        return std::unexpected(limit.error());
+    if (found->index >= rows->fractions.size())
+        return unpublished();
+    PlotEdit edit{.page = call->page, .index = found->index, .insert = duplicate};
+    edit.before_fractions = rows->fractions;
+    edit.after_fractions = rows->fractions;
+    edit.before_expanded = rows->expanded;
+    edit.after_expanded = rows->expanded;
+    if (!duplicate) {
+        edit.plot = std::move(found->plot);
+        remove_relative_size(edit.after_fractions, edit.index);
+        normalize_relative_sizes(edit.after_fractions, false, rows->has_widget_row);
+        if (edit.after_expanded == edit.plot.id)
+            edit.after_expanded.reset();
+        return stage(edit);
+    }
+    if (rows->ids.size() >= max_page_rows)
+        return std::unexpected(invalid("The page already has the maximum number of rows."));
+    edit.plot = fresh_copy(found->plot);
+    edit.index = found->index + 1;
+    insert_relative_size(edit.after_fractions, edit.plot.height, edit.index, false,
+                         rows->has_widget_row);
+    for (float fraction : edit.after_fractions) {
+        if (!std::isfinite(fraction) || fraction < structural::min_row_height)
+            return std::unexpected(
+                invalid("This plot would shrink another row below its minimum "
+                        "height. Use a smaller height or a new page."));
+    }
+    edit.plot.height = edit.after_fractions[edit.index];
+    return stage(edit);
+}
+
+Json remove_schema() {
+    const Json uuid = {{"type", "string"}, {"format", "uuid"}};
+    return {{"$schema", application::schema_dialect_uri},
+            {"title", "Remove"},
+            {"type", "object"},
+            {"additionalProperties", false},
+            {"required", {"expected_revision", "page", "target"}},
+            {"properties",
+             {{"expected_revision", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}},
+              {"page", uuid},
+              {"target", uuid}}}};
+}
+
 // ---- the descriptor ----
 
 Json create_schema() {
@@ -288,6 +433,25 @@ application::FeatureDescriptor PlotsFeature::descriptor() const {
     create.execution = application::ExecutionClass::bounded_ui_commit;
     create.undoable = true;
     feature.operations.push_back(std::move(create));
+    const std::pair<const char*, const char*> removals[] = {
+        {"remove",
+         "Remove a bounded plot and preserve its complete configuration for assistant undo. "
+         "Concurrent edits to its page cause a conflict."},
+        {"duplicate",
+         "Duplicate a plot immediately after the original, including its axes, traces and "
+         "settings, with new persistent identities."},
+    };
+    for (const auto& [name, description] : removals) {
+        application::OperationDescriptor operation;
+        operation.name = name;
+        operation.description = description;
+        operation.input_schema = remove_schema();
+        operation.output_schema =
+            application::root_schema_document(application::kinds::AnyValue::schema_type());
+        operation.execution = application::ExecutionClass::bounded_ui_commit;
+        operation.undoable = true;
+        feature.operations.push_back(std::move(operation));
+    }
     return feature;
 }
 
@@ -301,6 +465,9 @@ ChangeOutcome PlotsFeature::mutate_publication(const Json& document,
             ApplicationError::revision_conflict(*request.expected_revision, *published));
     if (request.operation == "create")
         return prepare_create(document, request.arguments, *published);
+    if (request.operation == "remove" || request.operation == "duplicate")
+        return prepare_removal(document, request.arguments, *published,
+                               request.operation == "duplicate");
     return std::unexpected(invalid("Unknown plot operation."));
 }
 

@@ -37,7 +37,8 @@ WindowRestoreBounds from_bounds(const kui::Bounds& bounds) {
 
 }  // namespace
 
-kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker>& saved) {
+kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker>& saved,
+                                       const std::optional<kui::DisplayInfo>& primary) {
     kui::WindowOptions options;
     options.title = kui::SharedString(main_window_title);
     options.rem_size = main_window_rem_px;
@@ -47,6 +48,11 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
     options.transparent_titlebar = true;
     options.maximized = true;
     if (!saved || !saved->bounds) {
+        if (primary && primary->bounds.size.width > 0 && primary->bounds.size.height > 0) {
+            options.size = at_least_minimum(primary->bounds.size);
+            options.position = primary->bounds.origin;
+            options.display = primary->id;
+        }
         return options;
     }
     const WindowBounds& placement = *saved->bounds;
@@ -86,7 +92,8 @@ void remember_main_window_position(const kui::Window& window, kui::App& app) {
 
 std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
                                                                 root::RootNeighbours neighbours) {
-    const kui::WindowOptions options = main_window_options(saved_position(app));
+    const kui::WindowOptions options =
+        main_window_options(saved_position(app), app.primary_display());
     auto handle = app.open_window(options, [&neighbours](kui::Window& window, kui::App& a) {
         return make_main_window_root(window, a, std::move(neighbours));
     });

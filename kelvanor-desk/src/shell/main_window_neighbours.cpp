@@ -65,16 +65,6 @@ root::PageLink telemetry_page_link() {
                                page.renaming = false;
                            });
             },
-        .configure =
-            [](const kui::AnyView& view,
-               const application::records::workspace::PageSettingsPatch& patch, kui::App& app) {
-                bool changed = false;
-                app.update(page_of(view),
-                           [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
-                               changed = page.apply_settings_patch(patch, true, cx).value_or(false);
-                           });
-                return changed;
-            },
         .empty_page =
             [](std::string name) {
                 PersistedTelemetryPage page;
@@ -85,6 +75,16 @@ root::PageLink telemetry_page_link() {
         .summary =
             [](const kui::AnyView& view, const kui::App& app) {
                 return structural::published_page_element(page_of(view).read(app), app);
+            },
+        .configure =
+            [](const kui::AnyView& view,
+               const application::records::workspace::PageSettingsPatch& patch, kui::App& app) {
+                bool changed = false;
+                app.update(page_of(view),
+                           [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+                               changed = page.apply_settings_patch(patch, true, cx).value_or(false);
+                           });
+                return changed;
             },
     };
 }

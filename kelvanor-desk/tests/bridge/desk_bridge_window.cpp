@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/bridge/playback_area.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
@@ -39,6 +40,7 @@ DeskBridgeWindow::DeskBridgeWindow() {
     add_layout_commit_adapter(app);
     add_lap_presentation_commit_adapter(app);
     add_playback_commit_adapter(app);
+    add_object_settings_commit_adapters(app);
     scheduler = PublicationScheduler::create(app, jobs, tracker, handle);
     scheduler->install_as_publication_requests(app);
     add_workspace_publication(app, *scheduler, handle);
@@ -91,14 +93,17 @@ application::UiCommitResult DeskBridgeWindow::commit(application::UiCommitReques
     auto reply = request.reply;
     EXPECT_EQ(requests->try_push(request), application::PushResult::pushed);
     loop->wake();
-    for (int step = 0; step < 400; ++step) {
+    // The tracker paces the loop on the real clock, by how long its steps took: on a busy
+    // machine the answer takes longer in real time, never in steps of the test clock.
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < give_up) {
         test_app.run_until_parked();
         if (auto result = reply->try_pop()) {
             settle();
             return *result;
         }
         test_app.advance_clock(5ms);
-        std::this_thread::sleep_for(100us);  // the tracker paces on the real clock
+        std::this_thread::sleep_for(1ms);
     }
     return std::unexpected(
         application::ApplicationError::make(application::ErrorCode::internal, "no answer"));

@@ -67,5 +67,27 @@ TEST(PlaybackCommit, ConfigureSetsTheControlsAndRefusalsLeaveThem) {
     }
 }
 
+// A change prepared before the user moved the controls is refused and leaves theirs.
+TEST(PlaybackCommit, AChangePreparedBeforeTheUserMovedTheControlsIsRefused) {
+    DeskBridgeWindow w;
+    application::PlaybackFeature feature;
+    const Json playback = w.document("playback");
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "playback",
+         .operation = "configure",
+         .arguments = {{"expected_revision", playback["revision"]}, {"speed", 2.0}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    ASSERT_TRUE(set_playback_controls(w.app, {.volume = 0.5F}));
+    const auto refused = w.commit({.feature = "playback",
+                                   .operation = "configure",
+                                   .expected_revision = playback["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              "Playback controls or the selected data changed during preparation.");
+    EXPECT_EQ(controls(w), (PlaybackControls{.volume = 0.5F}));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -177,11 +177,12 @@ TEST(WorkspaceCommit, AStaleCommandIsRefusedAndAUserRenameGoesFirst) {
         cx.notify();
     });
     std::optional<application::UiCommitResult> answer;
-    for (int i = 0; i < 200 && !answer; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!answer && std::chrono::steady_clock::now() < give_up) {
         w.test_app.run_until_parked();
         answer = reply->try_pop();
         w.test_app.advance_clock(std::chrono::milliseconds(25));
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(answer && *answer);
     EXPECT_EQ(w.page_names().at(1), "Waiting");

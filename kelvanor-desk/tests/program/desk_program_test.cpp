@@ -199,6 +199,38 @@ TEST_F(DeskProgram, ARestartKeepsTheSettingsTheWindowPlaceAndTheWorkspace) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), place);
 }
 
+// The assistant's page command goes the whole way through the running program: the service
+// prepares it from the published workspace, the window commits it, the next publication shows
+// it, and the assistant's undo brings the old name back.
+TEST_F(DeskProgram, AnAssistantRenameReachesTheWindowAndIsUndone) {
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
+    application::Outcome workspace;
+    ASSERT_TRUE(testing::eventually(
+        [&] { return (workspace = execute("workspace", "inspect")).has_value(); }, 5s));
+    const application::Json page = workspace->at("pages").at(0);
+    const std::string original = page.at("name");
+    auto renamed = execute("workspace", "rename_page",
+                           {{"expected_revision", workspace->at("revision")},
+                            {"target", page.at("id")},
+                            {"name", "Corners"}});
+    ASSERT_TRUE(renamed.has_value()) << renamed.error().message;
+    auto name_is = [&](const std::string& wanted) {
+        return testing::eventually(
+            [&] {
+                auto now = execute("workspace", "inspect");
+                return now && now->at("pages").at(0).at("name") == wanted;
+            },
+            5s);
+    };
+    EXPECT_TRUE(name_is("Corners"));
+    auto undone = execute("history", "undo");
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    EXPECT_TRUE(name_is(original));
+    desk.signal(SIGTERM);
+    ASSERT_EQ(desk.wait(10s), 0);
+}
+
 TEST_F(DeskProgram, TheEndpointsOfAKilledInstanceAreTakenOverNotObeyed) {
     {
         testing::DeskProcess killed(home, {});

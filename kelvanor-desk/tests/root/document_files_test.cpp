@@ -47,10 +47,16 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
     };
     const Case cases[] = {
         {"object.kpg", R"({"name":"not a list"})",
-         application::read_text_value<application::kinds::List<application::kinds::AnyValue>>(
-             R"({"name":"not a list"})")
-             .error()},
-        {"latin1.kpg", "[\xff]", "stream did not contain valid UTF-8"},
+         "Failed to deserialize page: " +
+             application::read_text_value<application::kinds::List<application::kinds::AnyValue>>(
+                 R"({"name":"not a list"})")
+                 .error()},
+        {"empty.kpg", "",
+         "Failed to deserialize page: " +
+             application::read_text_value<application::kinds::List<application::kinds::AnyValue>>(
+                 "")
+                 .error()},
+        {"latin1.kpg", "[\xff]", "Failed to read page: stream did not contain valid UTF-8"},
         {"broken.klo", "{\"pages\": [",
          "Failed to deserialize layout: " + root::parse_layout("{\"pages\": [").error()},
         {"latin1.klo", "\xff", "Failed to load layout: stream did not contain valid UTF-8"},

@@ -51,7 +51,6 @@ root::PageLink stub_page_link() {
                     cx.notify();
                 });
             },
-        .configure = {},  // stub pages have no settings
         .empty_page =
             [](std::string name) {
                 root::Json record = root::Json::object();
@@ -61,6 +60,7 @@ root::PageLink stub_page_link() {
                 return record;
             },
         .summary = {},  // the root view's own summary of id and name
+        .configure = {},  // stub pages have no settings
     };
 }
 

@@ -21,6 +21,13 @@ TEST(MainWindowOptions, FirstRunMaximisedThenWhereItWasLeftNeverBelowTheMinimum)
     EXPECT_TRUE(first.maximized);
     EXPECT_EQ(first.minimum_size, (kui::Size{800, 500}));
     EXPECT_EQ(first.rem_size, 14);
+    // A first run covers the primary display, so it fills the screen where nothing maximises it.
+    const kui::DisplayInfo screen{
+        .id = kui::DisplayId{2}, .bounds = {{0, 0}, {1600, 1000}}, .primary = true};
+    const kui::WindowOptions covering = main_window_options(std::nullopt, screen);
+    EXPECT_TRUE(covering.maximized);
+    EXPECT_EQ(covering.size, (kui::Size{1600, 1000}));
+    EXPECT_EQ(covering.position, (kui::Point{0, 0}));
 
     struct Case {
         WindowPositionTracker saved;

@@ -100,7 +100,9 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
 kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, kui::Window& window) {
     float root = window.rem_size();
     auto panel = kui::div();
-    panel.id("popup-panel");
+    // The panel hides the press shield beneath it: a press on an option is the option's, not a
+    // press outside the popup.
+    panel.id("popup-panel").block_mouse();
     // A field not laid out yet has no width to follow; the panel then takes its content's.
     if (o.menu_width)
         panel.w(*o.menu_width);

@@ -101,6 +101,14 @@ struct FieldWindow {
                 return std::string(line->line.text());
         return "";
     }
+    // Where the line of text is drawn below the field (in the open popup), if it is.
+    std::optional<kui::Point> popup_row(std::string_view text) {
+        test_app.draw(handle);
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text && line->origin.y > state().bounds.bottom())
+                return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
+        return std::nullopt;
+    }
     bool icon_drawn(std::string_view path) {
         for (const kui::SvgPrimitive* icon : window().scene().all<kui::SvgPrimitive>())
             if (icon->path.str() == path)
@@ -170,6 +178,22 @@ TEST(SelectField, APressOutsideClosesThePopupAndIsUsedUp) {
     w.click_field();
     EXPECT_FALSE(w.state().open);
     EXPECT_EQ(w.field_text(), "Square");
+}
+
+// A click on an option of the open popup chooses it, as Enter on the highlighted row does.
+TEST(SelectField, AClickOnAnOptionChoosesItAndClosesThePopup) {
+    FieldWindow w(IndexPath{.row = 0});
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    const auto option = w.popup_row("4:3");
+    ASSERT_TRUE(option.has_value()) << "the popup lists 4:3";
+    w.click(*option);
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.field_text(), "4:3");
+    ASSERT_FALSE(w.v().events.empty());
+    EXPECT_EQ(w.v().events.back().kind, SelectEvent::Kind::confirm);
+    EXPECT_EQ(w.v().events.back().values, std::vector<kui::SharedString>{"4:3"});
+    EXPECT_EQ(w.v().parent_clicks, 0) << "the click reached nothing beneath";
 }
 
 TEST(SelectField, TheClearButtonReplacesTheChevronWhileARowIsHighlighted) {

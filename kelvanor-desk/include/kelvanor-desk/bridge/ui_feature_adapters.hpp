@@ -93,6 +93,12 @@ struct UiModalGuards {
     std::map<std::string, UiModalGuard, std::less<>> by_feature{};
 };
 
+// The answer to a request that carries no staged change of the adapter's kind: the service side
+// and the adapter disagree, which no caller can mend.
+application::ApplicationError change_not_prepared();
+// The answer of a root view's commit once the root view has gone: cancelled "Workspace closed".
+application::ApplicationError workspace_closed();
+
 // Installs both tables, empty (the bridge does it when it starts).
 void install_ui_feature_tables(kui::App& app);
 

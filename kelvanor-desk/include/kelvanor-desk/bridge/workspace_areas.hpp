@@ -1,7 +1,8 @@
 #pragma once
 // The workspace as the bridge offers it to the assistant side: the "workspace" area (the pages in
-// tab order with their layout items, the active page and a revision that rises whenever that
-// content changes), published at start and after every change of the page list or of a page.
+// tab order with their layout items, saved configurations and settings objects with the index
+// that finds them, the active page and a revision that rises whenever that content changes),
+// published at start and after every change of the page list or of a page.
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"

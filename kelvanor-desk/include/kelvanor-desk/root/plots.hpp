@@ -1,8 +1,10 @@
 #pragma once
 // The "plots" feature as the assistant reaches it: `create` adds a plot row with one to four
-// axes of traces to a page, `remove` takes one out; both are revision-checked against the
-// published workspace, staged with the plot edit and its inverse (so the change can be undone
-// and redone) and committed on the UI thread by the plot commit of the bridge.
+// axes of traces to a page, `remove` takes one out (its whole saved form read from the page's
+// published configuration, so that undo brings it back), `duplicate` inserts a copy with fresh
+// identities right after it; each is revision-checked against the published workspace, staged with
+// the plot edit and its inverse (so the change can be undone and redone) and committed on the UI
+// thread by the plot commit of the bridge.
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 

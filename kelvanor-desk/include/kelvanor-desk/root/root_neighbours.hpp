@@ -31,14 +31,14 @@ struct PageLink {
     std::function<Json(const kui::AnyView& page, const kui::App&)> record;
     std::function<std::string(const kui::AnyView& page, const kui::App&)> name;
     std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;
-    // Applies the settings that the patch holds; false when none differed.
-    std::function<bool(const kui::AnyView& page,
-                       const application::records::workspace::PageSettingsPatch& patch, kui::App&)>
-        configure;
     // The record of a new empty page.
     std::function<Json(std::string name)> empty_page;
     // The page's published summary (its id, name, rows, settings, layout items, ...).
     std::function<Json(const kui::AnyView& page, const kui::App&)> summary;
+    // Applies the settings that the patch holds; false when none differed.
+    std::function<bool(const kui::AnyView& page,
+                       const application::records::workspace::PageSettingsPatch& patch, kui::App&)>
+        configure;
 };
 
 // A page list as saved records, with the active index: what a workspace starts with, and what

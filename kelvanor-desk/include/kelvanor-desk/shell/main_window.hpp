@@ -23,8 +23,11 @@ inline constexpr kui::Size main_window_minimum_size{800, 500};
 // Where a maximised first run restores to.
 inline constexpr kui::Size main_window_default_size{1280, 800};
 
-// The options of the main window, from where it was left (nothing on the first run).
-kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker>& saved);
+// The options of the main window, from where it was left. The first run (nothing saved) opens
+// maximised, and covers the primary display even where nothing carries out the maximising (a
+// display without a window manager).
+kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker>& saved,
+                                       const std::optional<kui::DisplayInfo>& primary = {});
 
 // Where the window is now, as it is stored.
 WindowPositionTracker main_window_position(const kui::Window& window);

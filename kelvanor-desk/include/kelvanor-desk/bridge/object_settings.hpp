@@ -1,0 +1,23 @@
+#pragma once
+// The settings of a page's plot axes, plot traces and widgets as the nine settings features see
+// them: one configuration object per object ({"id", "feature", "settings"}) read from the page's
+// saved form, and the UI side of their `configure`, which writes the changed settings back into
+// the saved form and applies it to the page in place.
+//
+// An object's settings are the members of its saved form that its settings record names (a
+// plot axis or trace leaves out those at their defaults); a widget whose saved form lacks one of
+// them, or an object whose members do not read as the record, is not published, so no setting is
+// ever shown with a value the object does not hold.
+
+#include "kelvanor-application/json.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+// The configuration objects of one saved page (written as its record), in the page's order.
+application::Json page_configurations(const application::Json& page_record);
+
+// Registers the commit of each settings feature.
+void add_object_settings_commit_adapters(kui::App& app);
+
+}  // namespace kelvanor::desk

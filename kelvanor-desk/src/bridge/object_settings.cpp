@@ -1,0 +1,205 @@
+#include "kelvanor-desk/bridge/object_settings.hpp"
+
+#include "kelvanor-application/features/settings_document.hpp"
+#include "kelvanor-application/features/settings_feature.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/telemetry/settings_target.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+using ObjectTarget = application::SettingsTarget;
+
+constexpr std::string_view widget_prefix = "widget_";
+
+const ObjectTarget* find_target(std::string_view id) {
+    for (const ObjectTarget& target : application::settings_targets()) {
+        if (target.id == id)
+            return &target;
+    }
+    return nullptr;
+}
+
+// Saved plot axes and traces leave out the members that hold their defaults, which are the
+// settings records' defaults too; a widget's saved form keeps its own defaults, so a widget
+// setting missing there is not guessed.
+bool omits_defaults(const ObjectTarget& target) {
+    return !target.id.starts_with(widget_prefix);
+}
+
+// The object's settings: every member its record names, taken from the saved form; none when
+// one cannot be known or they do not read as the record.
+std::optional<Json> object_settings(const ObjectTarget& target, const Json& object) {
+    Json settings = Json::object();
+    const Json defaults = target.defaults();
+    for (const auto& [key, fallback] : defaults.items()) {
+        const auto found = object.find(key);
+        if (found == object.end() && !omits_defaults(target))
+            return std::nullopt;
+        settings[key] = found == object.end() ? fallback : *found;
+    }
+    auto normalized = target.normalize(settings);
+    return normalized ? std::optional<Json>(std::move(*normalized)) : std::nullopt;
+}
+
+// An object of the saved page that has settings: where it lies, which feature it belongs to and
+// whose settings panel shows it (its plot for an axis or trace, the widget itself).
+struct SettingsObject {
+    Json* object;
+    const ObjectTarget* target;
+    Json owner;
+};
+
+void collect_plot(Json& row, std::vector<SettingsObject>& found) {
+    auto axes = row.find("axes");
+    if (axes == row.end() || !axes->is_array())
+        return;
+    const Json plot = row.value("id", Json());
+    for (Json& axis : *axes) {
+        found.push_back({&axis, find_target("plot_axis"), plot});
+        if (auto channels = axis.find("channels"); channels != axis.end() && channels->is_array()) {
+            for (Json& channel : *channels)
+                found.push_back({&channel, find_target("plot_trace"), plot});
+        }
+    }
+}
+
+// Walks the saved page: a plot row ({"type": "plot", "row": ...}) holds axes and their traces, a
+// widget ({"type": kind, "widget": ...}) is one object; nothing inside either is walked further.
+void collect(Json& node, std::vector<SettingsObject>& found) {
+    if (node.is_array()) {
+        for (Json& item : node)
+            collect(item, found);
+        return;
+    }
+    if (!node.is_object())
+        return;
+    const auto type = node.find("type");
+    if (type != node.end() && type->is_string()) {
+        const std::string kind = type->get<std::string>();
+        if (auto row = node.find("row"); kind == "plot" && row != node.end() && row->is_object())
+            return collect_plot(*row, found);
+        if (auto widget = node.find("widget"); widget != node.end() && widget->is_object()) {
+            if (const ObjectTarget* target = find_target(std::string(widget_prefix) + kind))
+                found.push_back({&*widget, target, widget->value("id", Json())});
+            return;
+        }
+    }
+    for (auto& [key, value] : node.items())
+        collect(value, found);
+}
+
+std::vector<SettingsObject> settings_objects(Json& page) {
+    std::vector<SettingsObject> found;
+    collect(page, found);
+    std::erase_if(found, [](const SettingsObject& o) {
+        return o.target == nullptr || !o.object->contains("id") || !(*o.object)["id"].is_string();
+    });
+    return found;
+}
+
+// A person has the settings panel of the object open: what they edit is not changed under them.
+bool settings_open(const SettingsObject& object, const kui::App& app) {
+    const auto* open = app.try_global<OpenSettings>();
+    if (open == nullptr || !open->view || !object.owner.is_string())
+        return false;
+    auto owner = application::parse_uuid(object.owner.get<std::string>());
+    return owner && owner->bytes == *open->view;
+}
+
+ApplicationError refusal(ErrorCode code, std::string_view message) {
+    return ApplicationError::make(code, message);
+}
+
+ApplicationError setting_changed() {
+    return ApplicationError::make(ErrorCode::conflict,
+                                  "An affected setting changed after this action.");
+}
+
+// The page's saved form with the change written into the object (which lies in `page`), while each
+// changed setting still holds the value the change started from.
+std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
+    const Json& page, const SettingsObject& object, const application::SettingsChange& change) {
+    auto current = object_settings(*object.target, *object.object);
+    if (!current)
+        return std::unexpected(refusal(ErrorCode::not_found, "Object no longer exists."));
+    for (const std::string& field : change.fields) {
+        if (!current->contains(field) || !change.before.contains(field) ||
+            !change.after.contains(field) || (*current)[field] != change.before[field])
+            return std::unexpected(setting_changed());
+        (*object.object)[field] = change.after[field];
+    }
+    auto record = application::read_value<application::Record<PersistedTelemetryPage>>(page);
+    if (!record)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, record.error()));
+    return std::move(*record);
+}
+
+UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::Window& window,
+                             kui::App& app) {
+    auto change =
+        request.prepared ? request.prepared->attached.as<application::SettingsChange>() : nullptr;
+    auto root = root::root_of_window(window, app);
+    if (!change)
+        return UiCommitStep::failed(
+            refusal(ErrorCode::invalid_arguments, "Missing prepared settings."));
+    if (!root)
+        return UiCommitStep::failed(refusal(ErrorCode::unavailable, "Workspace is closed."));
+    if (const auto current = workspace_revision_now(app); current != request.expected_revision)
+        return UiCommitStep::failed(
+            ApplicationError::revision_conflict(request.expected_revision, current));
+    const std::string wanted = change->target.to_string();
+    for (const root::PageEntry& entry : root->read(app).pages()) {
+        auto page = entry.view.downcast<TelemetryPage>();
+        if (!page)
+            continue;
+        Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
+            page->read(app).to_persisted(app));
+        for (const SettingsObject& object : settings_objects(record)) {
+            if ((*object.object)["id"] != wanted || object.target->id != request.feature)
+                continue;
+            if (settings_open(object, app))
+                return UiCommitStep::failed(refusal(ErrorCode::conflict,
+                                                    "Settings are open for editing. Close them "
+                                                    "before applying assistant changes."));
+            auto after = changed_page(record, object, *change);
+            if (!after)
+                return UiCommitStep::failed(std::move(after.error()));
+            app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+                view.apply_persisted_page(*after, cx);
+            });
+            return UiCommitStep::committed(!change->fields.empty(), workspace_revision_now);
+        }
+    }
+    return UiCommitStep::failed(refusal(ErrorCode::not_found, "Object no longer exists."));
+}
+
+}  // namespace
+
+Json page_configurations(const Json& page_record) {
+    Json page = page_record;
+    Json configurations = Json::array();
+    for (const SettingsObject& object : settings_objects(page)) {
+        auto settings = object_settings(*object.target, *object.object);
+        auto id = application::parse_uuid((*object.object)["id"].get<std::string>());
+        if (settings && id)
+            configurations.push_back(application::settings_configuration_object(
+                *id, object.target->id, std::move(*settings)));
+    }
+    return configurations;
+}
+
+void add_object_settings_commit_adapters(kui::App& app) {
+    for (const ObjectTarget& target : application::settings_targets())
+        add_ui_feature_adapter(app, target.id, {.native = commit_settings});
+}
+
+}  // namespace kelvanor::desk

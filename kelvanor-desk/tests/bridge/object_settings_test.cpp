@@ -1,0 +1,146 @@
+#include "kelvanor-desk/bridge/object_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/features/settings_feature.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/telemetry/settings_target.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+std::unique_ptr<application::SettingsFeature> feature_of(std::string_view id) {
+    for (const auto& target : application::settings_targets()) {
+        if (target.id == id)
+            return std::make_unique<application::SettingsFeature>(target);
+    }
+    return nullptr;
+}
+
+// The first published object of the feature, as `inspect` lists it.
+Json first_object(DeskBridgeWindow& w, std::string_view id) {
+    auto listed =
+        feature_of(id)->read_operation("inspect", w.document("workspace"), Json::object());
+    EXPECT_TRUE(listed) << id;
+    if (!listed || (*listed)["objects"].empty())
+        return nullptr;
+    return (*listed)["objects"][0];
+}
+
+Json page_record(DeskBridgeWindow& w) {
+    return application::write_value<application::Record<PersistedTelemetryPage>>(
+        w.page(0).read(w.app).to_persisted(w.app));
+}
+
+// The saved object with this id anywhere in the page's record.
+const Json* find_by_id(const Json& node, const std::string& id) {
+    if (node.is_object() && node.contains("id") && node["id"] == id)
+        return &node;
+    if (node.is_structured()) {
+        for (const auto& item : node) {
+            if (const Json* found = find_by_id(item, id))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// The page's axes, traces and widgets are published with their settings, and a configure
+// through the feature changes the saved object the page draws; undo and redo restore each side.
+TEST(ObjectSettings, ConfigureChangesThePageObjectAndUndoRestoresIt) {
+    DeskBridgeWindow w;
+    struct Case {
+        const char* feature;
+        Json settings;
+    };
+    const std::vector<Case> cases = {
+        {"plot_axis", {{"name", "Velocity"}, {"logarithmic", true}}},
+        {"plot_trace", {{"line_style", "Dashed"}, {"fill_opacity", 0.25}}},
+    };
+    for (const Case& c : cases) {
+        const Json object = first_object(w, c.feature);
+        ASSERT_TRUE(object.is_object()) << c.feature << " has no published object";
+        const std::string id = object["id"];
+        const Json before = *find_by_id(page_record(w), id);
+
+        const auto done =
+            w.run(*feature_of(c.feature), "configure", {{"target", id}, {"settings", c.settings}});
+        ASSERT_TRUE(done.ok()) << c.feature << ": " << done.message();
+        const Json record = page_record(w);
+        const Json* changed = find_by_id(record, id);
+        ASSERT_NE(changed, nullptr) << c.feature;
+        for (const auto& [key, value] : c.settings.items())
+            EXPECT_EQ((*changed)[key], value) << c.feature << " " << key;
+        EXPECT_EQ(first_object(w, c.feature)["settings"], done.summary["forward"]["after"])
+            << c.feature << ": the publication shows the change";
+
+        const auto undone = w.replay(*feature_of(c.feature), "configure", done.summary["inverse"]);
+        ASSERT_TRUE(undone.ok()) << c.feature << ": " << undone.message();
+        EXPECT_EQ(*find_by_id(page_record(w), id), before) << c.feature;
+
+        const auto redone = w.replay(*feature_of(c.feature), "configure", done.summary["forward"]);
+        ASSERT_TRUE(redone.ok()) << c.feature << ": " << redone.message();
+        ASSERT_TRUE(w.replay(*feature_of(c.feature), "configure", done.summary["inverse"]).ok());
+    }
+}
+
+// A configure staged before the user changed the object is refused and changes nothing.
+TEST(ObjectSettings, AConfigureStagedBeforeAUserChangeIsRefused) {
+    DeskBridgeWindow w;
+    const Json object = first_object(w, "plot_axis");
+    ASSERT_TRUE(object.is_object());
+    const Json workspace = w.document("workspace");
+    auto feature = feature_of("plot_axis");
+    auto staged = feature->prepare_commit(
+        w.published(), {.feature = "plot_axis",
+                        .operation = "configure",
+                        .arguments = {{"expected_revision", workspace["revision"]},
+                                      {"target", object["id"]},
+                                      {"settings", {{"name", "Late"}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    w.app.update(w.page(0), [](TelemetryPage& p, auto& cx) {
+        p.show_sectors = !p.show_sectors;
+        cx.notify();
+    });
+    const auto refused = w.commit({.feature = "plot_axis",
+                                   .operation = "configure",
+                                   .expected_revision = workspace["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
+    EXPECT_NE((*find_by_id(page_record(w), object["id"]))["name"], "Late");
+}
+
+// While a person has the plot's settings open, the assistant's change to its axis is refused
+// and nothing is written; another plot's open settings do not stop it.
+TEST(ObjectSettings, AnObjectWhoseSettingsAreOpenIsNotChanged) {
+    DeskBridgeWindow w;
+    const Json object = first_object(w, "plot_axis");
+    ASSERT_TRUE(object.is_object());
+    const TelemetryPage& page = w.page(0).read(w.app);
+    ASSERT_GE(page.rows.size(), 2U);
+    const Json before = page_record(w);
+    const std::string plot = before["rows"][0]["row"]["id"];
+    ASSERT_NE(find_by_id(before["rows"][0], object["id"]), nullptr) << "the first plot's axis";
+
+    w.app.set_global(OpenSettings{.view = page.rows[0].id.bytes});
+    const auto refused = w.run(*feature_of("plot_axis"), "configure",
+                               {{"target", object["id"]}, {"settings", {{"name", "Mine"}}}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.message(),
+              "Settings are open for editing. Close them before applying assistant changes.");
+    EXPECT_EQ(page_record(w), before);
+
+    w.app.set_global(OpenSettings{.view = page.rows[1].id.bytes});
+    const auto done = w.run(*feature_of("plot_axis"), "configure",
+                            {{"target", object["id"]}, {"settings", {{"name", "Mine"}}}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "Mine");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
