@@ -10,8 +10,8 @@
 #include <asio/write.hpp>
 #include <cerrno>
 
-#include "kelvanor-application/ipc/deadline_guard.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "kelvanor-application/ipc/deadline_guard.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::application {

@@ -59,7 +59,7 @@ root::PageLink stub_page_link() {
                 record["rows"] = root::Json::array();
                 return record;
             },
-        .summary = {},  // the root view's own summary of id and name
+        .summary = {},    // the root view's own summary of id and name
         .configure = {},  // stub pages have no settings
     };
 }

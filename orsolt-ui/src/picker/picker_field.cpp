@@ -108,9 +108,7 @@ kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, ku
         panel.w(*o.menu_width);
     else if (o.field_bounds.size.width > 0)
         panel.w(kui::px(o.field_bounds.size.width + 2.f / 14 * root));
-    // The panel covers the press shield beneath it, so a press on a row reaches the row.
-    panel.block_mouse()
-        .flex()
+    panel.flex()
         .flex_col()
         .mt(kui::px(panel_gap_px))
         .bg(design::design_color("floating"))

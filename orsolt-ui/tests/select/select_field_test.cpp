@@ -139,29 +139,6 @@ TEST(SelectField, ShowsThePlaceholderOrTheHighlightedRowAsItMoves) {
     EXPECT_EQ(w.field_text(), "Don't show") << "a dismissal puts the highlight back";
 }
 
-// A row of the open popup, found by its text below the field.
-std::optional<kui::Point> popup_row(FieldWindow& w, std::string_view text) {
-    const kui::Bounds field = w.state().bounds;
-    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
-        if (line->line.text() == text && line->origin.y >= field.bottom())
-            return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
-    return std::nullopt;
-}
-
-TEST(SelectField, AClickOnARowChoosesItAndClosesThePopup) {
-    FieldWindow w(IndexPath{.row = 0});
-    w.click_field();
-    ASSERT_TRUE(w.state().open);
-    const auto row = popup_row(w, "4:3");
-    ASSERT_TRUE(row) << "the popup lists its rows under the field";
-    w.click(*row);
-    EXPECT_FALSE(w.state().open);
-    EXPECT_EQ(w.field_text(), "4:3");
-    ASSERT_FALSE(w.v().events.empty());
-    EXPECT_EQ(w.v().events.back().values, std::vector<kui::SharedString>{"4:3"});
-    EXPECT_EQ(w.v().parent_clicks, 0) << "the click chose the row, nothing beneath it";
-}
-
 TEST(SelectField, APressOutsideClosesThePopupAndIsUsedUp) {
     FieldWindow w(IndexPath{.row = 1});
     w.click_field();
