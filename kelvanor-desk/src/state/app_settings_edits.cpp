@@ -1,5 +1,7 @@
 #include "kelvanor-desk/state/app_settings_edits.hpp"
 
+#include "kelvanor-application/records/record_codec.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -46,6 +48,17 @@ const application::RecordSpec<VehicleGeometryArguments>& VehicleGeometryArgument
          field<&A::settings, Geometry>("settings",
                                        {.description = "vehicle width and GPS sensor offsets"})});
     return spec;
+}
+
+std::expected<SatelliteViewSettings, application::ApplicationError> vehicle_geometry_to_recover(
+    const application::Json& recorded, const SatelliteViewSettings& current) {
+    auto edit = application::decode_operation_arguments<Record<VehicleGeometryEdit>>(recorded);
+    if (!edit)
+        return std::unexpected(std::move(edit.error()));
+    if (!(edit->before == current))
+        return std::unexpected(application::ApplicationError::make(
+            application::ErrorCode::conflict, vehicle_geometry_changed_message));
+    return edit->after;
 }
 
 }  // namespace kelvanor::desk
