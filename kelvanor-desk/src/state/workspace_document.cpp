@@ -53,13 +53,15 @@ Json settings_of(const kui::App& app) {
 }
 
 // The workspace keeps its script settings as {"values": {name: setting}}; workspaces written
-// before that hold the names at the top. A setting that is itself named "values" is an object
-// with "value" (or a number), so the two forms never read as each other.
+// before that hold the names at the top. An older setting that is itself named "values" is a
+// number or holds a numeric "value", which a store's entries (objects) never are.
 Json script_settings_values(const Json& saved) {
-    if (saved.is_object() && saved.size() == 1 && saved.contains("values") &&
-        saved["values"].is_object() && !saved["values"].contains("value"))
-        return saved["values"];
-    return saved;
+    if (!saved.is_object() || saved.size() != 1 || !saved.contains("values") ||
+        !saved["values"].is_object())
+        return saved;
+    const Json& values = saved["values"];
+    const bool older_setting = values.contains("value") && values["value"].is_number();
+    return older_setting ? saved : values;
 }
 
 // The current track with its definition, so that a track never saved to a file (one made from

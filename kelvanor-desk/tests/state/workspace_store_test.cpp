@@ -227,6 +227,9 @@ TEST(WorkspaceDocument, ScriptSettingsAreKeptUnderValuesAndOlderFlatOnesStillRea
     const auto named = restored(Json{{"values", {{"value", 4.0}}}});
     ASSERT_EQ(named.size(), 1u);
     EXPECT_EQ(named.at("values").value, 4.0);
+    const auto store_named = restored(Json{{"values", {{"value", {{"value", 5.0}}}}}});
+    ASSERT_EQ(store_named.size(), 1u);
+    EXPECT_EQ(store_named.at("value").value, 5.0);
 }
 
 }  // namespace
