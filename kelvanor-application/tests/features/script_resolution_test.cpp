@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "support/temporary_folder.hpp"
@@ -70,6 +71,41 @@ TEST(ScriptResolutionTest, BundlesGatherRequiredModulesOnceAndEndCycles) {
     const auto none = build_script_modules(std::string("main.luau"), "return 1", library.root);
     EXPECT_TRUE(none.sources.empty());
     EXPECT_FALSE(none.main.has_value()) << "a bundle without modules names no main script";
+}
+
+TEST(ScriptResolutionTest, BundlesStopAt256ModulesTakenInRequireOrder) {
+    Library library;
+    std::string main;
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m%03d", i);
+        library.write(std::string("mods/") + name + ".luau", "return 1");
+        main += std::string("local _ = require('./mods/") + name + "')\n";
+    }
+    const auto bundle = build_script_modules(std::string("main.luau"), main, library.root);
+    const auto paths = module_paths(bundle);
+    ASSERT_EQ(paths.size(), bundle_module_limit);
+    EXPECT_EQ(paths.front(), "mods/m000.luau");
+    EXPECT_EQ(paths.back(), "mods/m255.luau");
+}
+
+TEST(ScriptResolutionTest, ModulesPastTheSourceLimitOrWithRefusedPathsAreLeftOut) {
+    Library library;
+    library.write("big.luau", std::string(bundle_source_limit + 1, '-'));
+    library.write("full.luau", std::string(bundle_source_limit, '-'));
+    library.write("small.luau", "return 2");
+
+    const auto over = build_script_modules(
+        std::string("main.luau"),
+        "local a = require('')\nlocal b = require('./big')\nlocal c = require('./small')",
+        library.root);
+    EXPECT_EQ(module_paths(over), (std::vector<std::string>{"small.luau"}));
+
+    // The limit is inclusive: a module of exactly 4 MiB fits, and nothing fits beside it.
+    const auto full = build_script_modules(
+        std::nullopt, "local a = require('./full')\nlocal b = require('./small')", library.root);
+    EXPECT_EQ(module_paths(full), (std::vector<std::string>{"full.luau"}));
+    EXPECT_FALSE(full.main.has_value());
 }
 
 TEST(ScriptResolutionTest, LoadingChecksTheRevisionByteForByte) {

@@ -1,9 +1,9 @@
 #include "kelvanor-desk/math_channels/library_scan.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 
+#include "kelvanor-application/features/script_resolution.hpp"
 #include "kelvanor-script-modules/module_paths.hpp"
 #include "kelvanor-script-modules/require_scanner.hpp"
 
@@ -110,11 +110,14 @@ ModuleResolution resolve_script_modules(const std::string& file_name, const std:
                                         const script_modules::ModuleSources& sources) {
     script_modules::ModuleSources required;
     std::vector<std::string> missing;
-    std::deque<std::pair<std::string, script_modules::SharedText>> pending{
+    std::size_t total = 0;
+    // A stack: every require of one script is settled before the latest module is scanned, so
+    // the bundle limits keep the modules that come first in the script's own require order.
+    std::vector<std::pair<std::string, script_modules::SharedText>> pending{
         {file_name, std::make_shared<const std::string>(source)}};
     while (!pending.empty()) {
-        auto [requiring, text] = std::move(pending.front());
-        pending.pop_front();
+        auto [requiring, text] = std::move(pending.back());
+        pending.pop_back();
         for (const std::string& path : script_modules::scan_require_paths(*text)) {
             auto candidates = script_modules::resolve_require_path(requiring, path);
             if (!candidates) {
@@ -127,8 +130,16 @@ ModuleResolution resolve_script_modules(const std::string& file_name, const std:
                 if (module == sources.end())
                     continue;
                 found = true;
-                if (candidate != file_name && required.emplace(candidate, module->second).second)
-                    pending.emplace_back(candidate, module->second);
+                if (candidate == file_name || required.contains(candidate))
+                    break;
+                // Past the limits the module is left out of the bundle, not reported missing.
+                const std::size_t size = module->second->size();
+                if (required.size() >= application::bundle_module_limit ||
+                    size > application::bundle_source_limit - total)
+                    break;
+                total += size;
+                required.emplace(candidate, module->second);
+                pending.emplace_back(candidate, module->second);
                 break;
             }
             if (!found)

@@ -2,6 +2,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk/state/app_settings_edits.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -50,6 +51,26 @@ Json member_or_null(const Json& object, const char* key) {
     return object.contains(key) ? object[key] : Json(nullptr);
 }
 
+Json font_size_edit(FontSizeVariant before, FontSizeVariant after) {
+    return application::write_value<application::Record<FontSizeEdit>>(
+        FontSizeEdit{.before = before, .after = after});
+}
+
+// The change rides along for the commit; "forward" and "inverse" are what undo and redo
+// hand back to the recovery adapter.
+application::ChangeOutcome staged(std::expected<FontSizeChange, ApplicationError> change) {
+    if (!change)
+        return std::unexpected(std::move(change.error()));
+    Json summary = {{"font_size", application::write_value<application::UnitEnum<FontSizeVariant>>(
+                                      change->font_size)},
+                    {"forward", font_size_edit(change->before, change->font_size)},
+                    {"inverse", font_size_edit(change->font_size, change->before)}};
+    return application::StagedChange{
+        .summary = std::move(summary),
+        .attached =
+            application::Payload::of(std::make_shared<const FontSizeChange>(std::move(*change)))};
+}
+
 }  // namespace
 
 const application::RecordSpec<FontArguments>& FontArguments::spec() {
@@ -82,19 +103,39 @@ std::expected<std::pair<std::uint64_t, AppSettings>, ApplicationError> read_publ
     return std::pair{*revision, std::move(*settings)};
 }
 
-std::expected<FontSizeChange, ApplicationError> prepare_font_size_change(const Json& arguments,
-                                                                         const Json& published) {
-    auto current = read_published_app_settings(published);
-    if (!current)
-        return std::unexpected(std::move(current.error()));
+std::expected<FontSizeChange, ApplicationError> prepare_font_size_change(
+    const Json& arguments, const Json& published, std::optional<std::uint64_t> request_revision) {
     auto font =
         application::decode_operation_arguments<application::Record<FontArguments>>(arguments);
     if (!font)
         return std::unexpected(std::move(font.error()));
-    if (font->expected_revision != current->first)
+    auto current = read_published_app_settings(published);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    const std::uint64_t expected = request_revision.value_or(font->expected_revision);
+    if (font->expected_revision != current->first || expected != current->first)
+        return std::unexpected(ApplicationError::revision_conflict(
+            font->expected_revision != current->first ? font->expected_revision : expected,
+            current->first));
+    return FontSizeChange{.revision = current->first,
+                          .before = current->second.font_size,
+                          .font_size = font->font_size};
+}
+
+std::expected<FontSizeChange, ApplicationError> prepare_font_size_recovery(const Json& recorded,
+                                                                           const Json& published) {
+    auto current = read_published_app_settings(published);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    auto edit =
+        application::decode_operation_arguments<application::Record<FontSizeEdit>>(recorded);
+    if (!edit)
+        return std::unexpected(std::move(edit.error()));
+    if (current->second.font_size != edit->before)
         return std::unexpected(
-            ApplicationError::revision_conflict(font->expected_revision, current->first));
-    return FontSizeChange{.revision = current->first, .font_size = font->font_size};
+            ApplicationError::make(ErrorCode::conflict, font_size_changed_message));
+    return FontSizeChange{
+        .revision = current->first, .before = edit->before, .font_size = edit->after};
 }
 
 std::expected<bool, ApplicationError> commit_font_size_change(const FontSizeChange& change,
@@ -112,16 +153,15 @@ std::expected<bool, ApplicationError> commit_font_size_change(const FontSizeChan
 application::ChangeOutcome AppSettingsFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     if (request.operation != "set_font_size")
-        return FeatureHandler::prepare_commit(snapshot, std::move(request));
-    auto change = prepare_font_size_change(request.arguments, snapshot.document(app_settings_area));
-    if (!change)
-        return std::unexpected(std::move(change.error()));
-    return application::StagedChange{
-        .summary =
-            Json{{"font_size", application::write_value<application::UnitEnum<FontSizeVariant>>(
-                                   change->font_size)}},
-        .attached =
-            application::Payload::of(std::make_shared<const FontSizeChange>(std::move(*change)))};
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      app_settings_unknown_operation_message));
+    return staged(prepare_font_size_change(request.arguments, snapshot.document(app_settings_area),
+                                           request.expected_revision));
+}
+
+application::ChangeOutcome AppSettingsFeature::recover_publication(
+    const Json& document, application::RecoveryRecord record) const {
+    return staged(prepare_font_size_recovery(record.recorded, document));
 }
 
 application::FeatureDescriptor AppSettingsFeature::descriptor() const {

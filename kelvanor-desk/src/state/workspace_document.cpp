@@ -48,8 +48,20 @@ Json settings_of(const kui::App& app) {
     settings["satellite_view"] = all["satellite_view"];
     const auto script_settings = script_settings_snapshot(app);
     settings["script_settings"] =
-        script_settings ? script_settings_json(*script_settings) : Json::object();
+        Json{{"values", script_settings ? script_settings_json(*script_settings) : Json::object()}};
     return settings;
+}
+
+// The workspace keeps its script settings as {"values": {name: setting}}; workspaces written
+// before that hold the names at the top. An older setting that is itself named "values" is a
+// number or holds a numeric "value", which a store's entries (objects) never are.
+Json script_settings_values(const Json& saved) {
+    if (!saved.is_object() || saved.size() != 1 || !saved.contains("values") ||
+        !saved["values"].is_object())
+        return saved;
+    const Json& values = saved["values"];
+    const bool older_setting = values.contains("value") && values["value"].is_number();
+    return older_setting ? saved : values;
 }
 
 // The current track with its definition, so that a track never saved to a file (one made from
@@ -193,8 +205,8 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
         read.settings = std::move(*decoded);
     else
         return std::unexpected("The workspace's settings are invalid: " + decoded.error());
-    if (auto values =
-            parse_script_settings_document(member_or(settings, "script_settings", Json::object())))
+    if (auto values = parse_script_settings_document(
+            script_settings_values(member_or(settings, "script_settings", Json::object()))))
         read.script_settings = std::move(*values);
     else
         log().warn("The workspace's script settings are invalid: {}", values.error());

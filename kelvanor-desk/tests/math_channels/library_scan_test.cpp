@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "support/temporary_folder.hpp"
@@ -93,6 +94,28 @@ TEST(LibraryScan, ModulesAreResolvedAndAChangedModuleChangesItsUsers) {
     const auto second = library.scan(first.scripts);
     EXPECT_TRUE(second.changed_files.contains("speed.luau"));
     EXPECT_TRUE(second.changed_files.contains("lib/filters.luau"));
+}
+
+TEST(LibraryScan, ModuleBundlesKeepTheFirst256ModulesAndAtMost4MiBOfSource) {
+    script_modules::ModuleSources sources;
+    std::string main;
+    for (int i = 0; i < 300; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "mods/m%03d.luau", i);
+        sources.emplace(name, std::make_shared<const std::string>("return 1"));
+        main += std::string("local _ = require('./") + std::string(name).substr(0, 9) + "')\n";
+    }
+    const auto many = resolve_script_modules("main.luau", main, sources);
+    ASSERT_EQ(many.modules.sources().size(), 256u);
+    EXPECT_TRUE(many.modules.contains("mods/m255.luau"));
+    EXPECT_FALSE(many.modules.contains("mods/m256.luau"));
+    EXPECT_FALSE(many.note.has_value()) << "modules past the limit are not missing";
+
+    sources.emplace("big.luau", std::make_shared<const std::string>(4'194'305, '-'));
+    const auto sized = resolve_script_modules(
+        "main.luau", "local b = require('./big')\nlocal s = require('./mods/m007')", sources);
+    EXPECT_FALSE(sized.modules.contains("big.luau"));
+    EXPECT_TRUE(sized.modules.contains("mods/m007.luau"));
 }
 
 TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {

@@ -2,12 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/state/selection_publication.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
+using application::ErrorCode;
 using application::Json;
+
+// The settings at font size Medium, published at revision 3.
+struct PublishedSettings {
+    Json settings_document() const {
+        return Json{
+            {"revision", std::uint64_t{3}},
+            {"settings", application::write_value<application::Record<AppSettings>>(AppSettings{})},
+            {"keyboard_shortcuts", Json::object()}};
+    }
+    application::PublishedSnapshot snapshot(bool published = true) const {
+        application::PublishedSnapshot snapshot;
+        if (published)
+            snapshot.documents[std::string(app_settings_area)] =
+                std::make_shared<const Json>(settings_document());
+        return snapshot;
+    }
+    AppSettingsFeature feature{std::make_shared<std::atomic<std::uint64_t>>(3)};
+};
+
+struct Refusal {
+    const char* name;
+    application::ChangeOutcome outcome;
+    ErrorCode code;
+    std::string message;
+};
+
+void expect_refusals(const std::vector<Refusal>& refusals) {
+    for (const Refusal& r : refusals) {
+        ASSERT_FALSE(r.outcome) << r.name;
+        EXPECT_EQ(r.outcome.error().code, r.code) << r.name;
+        EXPECT_EQ(r.outcome.error().message, r.message) << r.name;
+    }
+}
+
+application::MutationRequest font_request(Json arguments, const char* operation = "set_font_size",
+                                          std::optional<std::uint64_t> revision = std::nullopt) {
+    return {.feature = "app_settings",
+            .operation = operation,
+            .arguments = std::move(arguments),
+            .expected_revision = revision};
+}
 
 TEST(AppSettingsArea, PublishesTheRecordAndAnswersInspectByRevision) {
     kui::TestApp app;
@@ -49,6 +92,92 @@ TEST(AppSettingsArea, PublishesTheRecordAndAnswersInspectByRevision) {
     EXPECT_EQ((*older)["latest_revision"], 1);
     EXPECT_EQ(read_published_app_settings(Json{{"settings", nullptr}}).error().message,
               app_settings_pending_message);
+}
+
+TEST(AppSettingsFontSize, RefusesWhatItCannotStageAndLeavesTheSettingsAlone) {
+    const PublishedSettings p;
+    const auto& f = p.feature;
+    const Json large = {{"expected_revision", 3}, {"font_size", "Large"}};
+    expect_refusals({
+        {"another operation", f.prepare_commit(p.snapshot(), font_request(large, "inspect")),
+         ErrorCode::invalid_arguments, "Unknown general settings operation."},
+        {"no size", f.prepare_commit(p.snapshot(), font_request({{"expected_revision", 3}})),
+         ErrorCode::invalid_arguments, "missing field `font_size`"},
+        {"unknown size",
+         f.prepare_commit(p.snapshot(),
+                          font_request({{"expected_revision", 3}, {"font_size", "Huge"}})),
+         ErrorCode::invalid_arguments,
+         "unknown variant `Huge`, expected one of `ExtraSmall`, `Small`, `Medium`, `Large`, "
+         "`ExtraLarge`"},
+        {"not published", f.prepare_commit(p.snapshot(false), font_request(large)), ErrorCode::busy,
+         app_settings_pending_message},
+        {"older revision",
+         f.prepare_commit(p.snapshot(),
+                          font_request({{"expected_revision", 2}, {"font_size", "Large"}})),
+         ErrorCode::conflict, "The object changed; inspect it before retrying."},
+        {"request revision",
+         f.prepare_commit(p.snapshot(), font_request(large, "set_font_size", 4)),
+         ErrorCode::conflict, "The object changed; inspect it before retrying."},
+    });
+    const auto older = f.prepare_commit(
+        p.snapshot(), font_request({{"expected_revision", 2}, {"font_size", "Large"}}));
+    const std::map<std::string, Json> both = {{"expected_revision", Json(std::uint64_t{2})},
+                                              {"actual_revision", Json(std::uint64_t{3})}};
+    EXPECT_EQ(older.error().details, both);
+    const auto pending = f.prepare_commit(p.snapshot(false), font_request(large));
+    EXPECT_EQ(pending.error().retry_after_ms, 250u);
+}
+
+TEST(AppSettingsFontSize, StagesTheChangeWithTheEditsThatUndoAndRedoIt) {
+    const PublishedSettings p;
+    const auto staged = p.feature.prepare_commit(
+        p.snapshot(),
+        font_request({{"expected_revision", 3}, {"font_size", "Large"}}, "set_font_size", 3));
+    ASSERT_TRUE(staged) << staged.error().message;
+    EXPECT_EQ(staged->summary["forward"], (Json{{"before", "Medium"}, {"after", "Large"}}));
+    EXPECT_EQ(staged->summary["inverse"], (Json{{"before", "Large"}, {"after", "Medium"}}));
+    const auto change = staged->attached.as<FontSizeChange>();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->revision, 3u);
+    EXPECT_EQ(change->font_size, FontSizeVariant::Large);
+}
+
+TEST(AppSettingsFontSize, RecoveryAppliesOnlyWhileTheSizeIsStillTheEditsBefore) {
+    const PublishedSettings p;
+    const auto& f = p.feature;
+    auto recover = [&](Json recorded, bool published = true) {
+        return f.recover(
+            p.snapshot(published),
+            {.feature = "app_settings", .recorded = std::move(recorded), .attached = {}});
+    };
+    const Json undo = {{"before", "Medium"}, {"after", "Small"}};
+    expect_refusals({
+        {"moved on", recover({{"before", "Large"}, {"after", "Medium"}}), ErrorCode::conflict,
+         "Font size changed after this action; recovery was not applied."},
+        {"no after", recover({{"before", "Medium"}}), ErrorCode::invalid_arguments,
+         "missing field `after`"},
+        {"not published", recover(undo, false), ErrorCode::busy, app_settings_pending_message},
+    });
+    EXPECT_EQ(recover(undo, false).error().retry_after_ms, 250u);
+
+    const auto staged = recover(undo);
+    ASSERT_TRUE(staged) << staged.error().message;
+    const auto change = staged->attached.as<FontSizeChange>();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->revision, 3u);
+    EXPECT_EQ(change->font_size, FontSizeVariant::Small);
+    EXPECT_EQ(staged->summary["inverse"], (Json{{"before", "Small"}, {"after", "Medium"}}));
+}
+
+TEST(SelectionFeatureDescriptor, OffersOneReadOnlyOperation) {
+    const SelectionFeature feature(std::make_shared<std::atomic<std::uint64_t>>(0));
+    const auto descriptor = feature.descriptor();
+    EXPECT_EQ(descriptor.id, "selection");
+    ASSERT_EQ(descriptor.operations.size(), 1u);
+    EXPECT_EQ(descriptor.operations[0].name, "inspect");
+    EXPECT_TRUE(descriptor.operations[0].read_only);
+    EXPECT_FALSE(descriptor.operations[0].undoable);
+    EXPECT_FALSE(descriptor.capture);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
@@ -199,6 +200,36 @@ TEST(WorkspaceDocument, ARestoreThatStillWaitsKeepsItsOutingsAndLapsInACapture) 
     EXPECT_EQ(again["outings"], document["outings"]);
     EXPECT_EQ(again["laps"]["selected"], document["laps"]["selected"]);
     EXPECT_FALSE(restore_workspace_document(run.app, application::Json{{"format", "x"}}));
+}
+
+TEST(WorkspaceDocument, ScriptSettingsAreKeptUnderValuesAndOlderFlatOnesStillRead) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    StateRun run(persistence);
+    using application::Json;
+    auto restored = [&](Json script_settings) {
+        Json document = capture_workspace_document(run.app);
+        document["settings"]["script_settings"] = std::move(script_settings);
+        EXPECT_TRUE(restore_workspace_document(run.app, document).has_value());
+        return *script_settings_snapshot(run.app);
+    };
+    const auto kept = restored(Json{{"values", {{"Fuel", {{"value", 2.0}, {"unit", "l"}}}}}});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.at("Fuel").value, 2.0);
+    EXPECT_EQ(capture_workspace_document(run.app)["settings"]["script_settings"],
+              (Json{{"values", {{"Fuel", {{"value", 2.0}, {"unit", "l"}}}}}}));
+
+    const auto flat = restored(Json{{"Fuel", {{"value", 3.0}}}, {"Laps", 12.0}});
+    ASSERT_EQ(flat.size(), 2u);
+    EXPECT_EQ(flat.at("Fuel").value, 3.0);
+    // A setting that happens to be named "values" is still a setting.
+    const auto named = restored(Json{{"values", {{"value", 4.0}}}});
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named.at("values").value, 4.0);
+    const auto store_named = restored(Json{{"values", {{"value", {{"value", 5.0}}}}}});
+    ASSERT_EQ(store_named.size(), 1u);
+    EXPECT_EQ(store_named.at("value").value, 5.0);
 }
 
 }  // namespace

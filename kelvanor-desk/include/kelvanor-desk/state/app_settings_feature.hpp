@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "kelvanor-application/registry/feature_handler.hpp"
@@ -18,6 +19,10 @@ namespace kelvanor::desk {
 inline constexpr const char* app_settings_pending_message = "Settings publication is pending.";
 inline constexpr const char* app_settings_newer_message =
     "Newer general settings await publication.";
+inline constexpr const char* app_settings_unknown_operation_message =
+    "Unknown general settings operation.";
+inline constexpr const char* font_size_changed_message =
+    "Font size changed after this action; recovery was not applied.";
 
 struct FontArguments {
     std::uint64_t expected_revision = 0;
@@ -37,13 +42,21 @@ read_published_app_settings(const application::Json& published);
 // A font size change prepared against the published settings revision.
 struct FontSizeChange {
     std::uint64_t revision = 0;
+    FontSizeVariant before = FontSizeVariant::Medium;  // the size current when it was prepared
     FontSizeVariant font_size = FontSizeVariant::Medium;
 };
 
-// "set_font_size" against the published value: the arguments decode, and the revision they
-// expect is the published one (else the shared revision conflict).
+// "set_font_size" against the published value: the arguments decode, and both the revision they
+// expect and the request's own (when it carries one) are the published one (else the shared
+// revision conflict).
 std::expected<FontSizeChange, application::ApplicationError> prepare_font_size_change(
-    const application::Json& arguments, const application::Json& published);
+    const application::Json& arguments, const application::Json& published,
+    std::optional<std::uint64_t> request_revision = std::nullopt);
+
+// Undo or redo of a font size change, from its recorded edit: refused when the current size is
+// no longer the edit's "before"; no revision is compared.
+std::expected<FontSizeChange, application::ApplicationError> prepare_font_size_recovery(
+    const application::Json& recorded, const application::Json& published);
 
 // UI thread: refuses when the settings moved since the preparation; whether the size changed.
 std::expected<bool, application::ApplicationError> commit_font_size_change(
@@ -64,6 +77,8 @@ class AppSettingsFeature final : public application::FeatureHandler {
     // Stages "set_font_size": the change rides along as a FontSizeChange.
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
+    application::ChangeOutcome recover_publication(
+        const application::Json& document, application::RecoveryRecord record) const override;
 
   private:
     std::shared_ptr<std::atomic<std::uint64_t>> revision_;
