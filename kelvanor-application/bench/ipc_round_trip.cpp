@@ -167,9 +167,17 @@ void BM_CapabilitiesList4MiB(benchmark::State& state) {
             state.SkipWithError("write failed");
             break;
         }
+        // The answer is one frame: its length, then its body. The service keeps the connection
+        // open for a next request, so the end of the frame, not of the stream, ends the read.
         std::size_t received = 0;
+        std::size_t expected = 4;
         ssize_t got;
-        while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+        while (received < expected && (got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+            if (received == 0 && got >= 4) {
+                const auto* head = reinterpret_cast<const unsigned char*>(buffer.data());
+                expected = 4 + (std::size_t{head[0]} | std::size_t{head[1]} << 8 |
+                                std::size_t{head[2]} << 16 | std::size_t{head[3]} << 24);
+            }
             received += static_cast<std::size_t>(got);
         }
         ::close(fd);
