@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/enum_declarations.hpp"
-#include "kelvanor-application/records/state/area_inspect.hpp"
+#include "kelvanor-application/records/state/older_state_reads.hpp"
 
 namespace kelvanor::application::records::playback {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
-#include "kelvanor-application/records/state/area_inspect.hpp"
+#include "kelvanor-application/records/state/older_state_reads.hpp"
 #include "kelvanor-application/records/tracks/track_records.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/inspection_failure.hpp"
+#include "kelvanor-mcp/worker/unreadable_file_error.hpp"
 
 namespace kelvanor::mcp::worker {
 

@@ -1,5 +1,5 @@
 // Every failure to read a file for its inspection has one form.
-#include "kelvanor-mcp/worker/inspection_failure.hpp"
+#include "kelvanor-mcp/worker/unreadable_file_error.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-application/records/state/area_inspect.hpp"
+#include "kelvanor-application/records/state/older_state_reads.hpp"
 
 namespace kelvanor::application::records::state {
 
