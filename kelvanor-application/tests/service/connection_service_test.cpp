@@ -139,9 +139,9 @@ TEST(ConnectionServiceTest, InvalidOrOversizedRequestsGetNoAnswer) {
     ::close(fd);
 }
 
-TEST(ConnectionServiceTest, ClientThatWritesAgainAbandonsTheWork) {
-    TestService service;
-    const int fd = service.connect_raw();
+// Starts a slow call on `fd`, writes again while it runs, and expects the
+// connection closed with no answer and the handler's work dropped.
+void expect_abandoned_call(TestService& service, int fd) {
     testing::send_frame(fd,
                         request_text("feature.execute", execute("wait", Json{{"delay_ms", 300}})));
     while (service.probe->started == 0) {
@@ -152,6 +152,12 @@ TEST(ConnectionServiceTest, ClientThatWritesAgainAbandonsTheWork) {
     ::close(fd);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(service.probe->finished, 0);
+}
+
+TEST(ConnectionServiceTest, ClientThatWritesAgainAbandonsTheWork) {
+    TestService service;
+    const int fd = service.connect_raw();
+    expect_abandoned_call(service, fd);
 }
 
 // Calls one after another on one connection, as a client that keeps it sends
@@ -192,16 +198,7 @@ TEST(ConnectionServiceTest, AbandonedCallEndsAKeptConnection) {
     const auto echo =
         encode_ipc_request(TestService::default_client(), "feature.execute", execute("echo"));
     ASSERT_TRUE(ipc_call_on_connection(fd, *echo).reusable);
-    testing::send_frame(fd,
-                        request_text("feature.execute", execute("wait", Json{{"delay_ms", 300}})));
-    while (service.probe->started == 0) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_EQ(::write(fd, "x", 1), 1);
-    EXPECT_EQ(testing::read_until_closed(fd), "");
-    ::close(fd);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(service.probe->finished, 0);
+    expect_abandoned_call(service, fd);
 }
 
 // Bytes after the request, already there when the service reads it: the
