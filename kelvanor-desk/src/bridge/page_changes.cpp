@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <map>
 
+#include "bridge/page_lookup.hpp"
 #include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/structural/page_edit.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 
 namespace kelvanor::desk {
@@ -80,17 +84,99 @@ std::optional<root::LayoutRecord> changed_layout(const root::LayoutRecord& curre
     return next;
 }
 
+// A saved record in its normal written form, so records written at different times compare.
+std::optional<Json> normal_record(const Json& record) {
+    auto decoded = structural::decode_persisted_telemetry_page(record);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    auto written = structural::persisted_page_to_json(*decoded);
+    return written ? std::optional<Json>(std::move(*written)) : std::nullopt;
+}
+
+// The page list after a structural page edit: the pages of the current list in the edit's new
+// order, the added page among them or the replaced one in its new configuration. None when
+// the list or the edited page is no longer as the edit was prepared against.
+std::optional<root::LayoutRecord> edited_layout(const root::LayoutRecord& current,
+                                                const structural::Edit& edit) {
+    std::map<Uuid, Json> records;
+    std::vector<Uuid> order;
+    for (const Json& record : current.pages) {
+        auto id = record_id(record);
+        if (!id) {
+            return std::nullopt;
+        }
+        order.push_back(*id);
+        records.emplace(*id, record);
+    }
+    auto page = record_id(edit.page);
+    if (order != edit.before_order || !page) {
+        return std::nullopt;
+    }
+    const Json& expected = edit.replacement ? edit.replacement->page : edit.page;
+    if (auto found = records.find(*page); found != records.end()) {
+        if (edit.insert && !edit.replacement) {
+            return std::nullopt;
+        }
+        if (normal_record(found->second) != expected) {
+            return std::nullopt;
+        }
+    }
+    if (edit.insert || edit.replacement) {
+        records.insert_or_assign(*page, edit.page);
+    }
+    root::LayoutRecord next;
+    for (const Uuid& id : edit.after_order) {
+        auto found = records.find(id);
+        if (found == records.end()) {
+            return std::nullopt;
+        }
+        if (edit.after_active == id) {
+            next.active = next.pages.size();
+        }
+        next.pages.push_back(found->second);
+    }
+    return next;
+}
+
+std::optional<root::LayoutRecord> next_layout(const root::LayoutRecord& current,
+                                              const application::Payload& attached) {
+    if (auto change = attached.as<pg::PageChange>()) {
+        return changed_layout(current, *change);
+    }
+    if (auto edit = attached.as<structural::Edit>()) {
+        return edited_layout(current, *edit);
+    }
+    return std::nullopt;
+}
+
+bool edited_page_busy(const root::Root& view, const structural::Edit& edit, const kui::App& app) {
+    auto id = record_id(edit.page);
+    if (!id) {
+        return false;
+    }
+    auto page = find_telemetry_page(view, *id);
+    return page && page->read(app).is_busy(app);
+}
+
 UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui::Window& window,
                                 kui::App& app) {
-    auto change = request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
+    const bool prepared = request.prepared && (request.prepared->attached.as<pg::PageChange>() ||
+                                               request.prepared->attached.as<structural::Edit>());
     auto root = root::root_of_window(window, app);
-    if (!change)
+    if (!prepared)
         return UiCommitStep::failed(change_not_prepared());
     if (!root)
         return UiCommitStep::failed(workspace_closed());
-    auto next = changed_layout(root->read(app).record_layout(app), *change);
+    const auto* edit = request.prepared->attached.as<structural::Edit>().get();
+    // A page the user is editing is left alone; the command is tried again after a pause.
+    if (edit && edited_page_busy(root->read(app), *edit, app)) {
+        return UiCommitStep::retry();
+    }
+    auto next = next_layout(root->read(app).record_layout(app), request.prepared->attached);
     if (!next) {
-        return UiCommitStep::failed(page_list_changed());
+        return UiCommitStep::failed(edit ? structural::page_configuration_changed_error()
+                                         : page_list_changed());
     }
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         view.apply_recorded_layout(*next, window, cx);
