@@ -11,6 +11,7 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/structural/row_transfer.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 
@@ -184,10 +185,54 @@ UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 
+// The page list with both pages of a row transfer in their after versions; none when either
+// page is no longer as the move read it.
+std::optional<root::LayoutRecord> transferred_layout(root::LayoutRecord layout,
+                                                     const structural::RowTransfer& transfer) {
+    std::size_t replaced = 0;
+    for (Json& record : layout.pages) {
+        auto id = record_id(record);
+        const std::size_t side = id == transfer.from ? 0 : 1;
+        if (!id || (id != transfer.from && id != transfer.to)) {
+            continue;
+        }
+        if (normal_record(record) != transfer.before[side].model) {
+            return std::nullopt;
+        }
+        record = transfer.after[side].model;
+        ++replaced;
+    }
+    return replaced == 2 ? std::optional(std::move(layout)) : std::nullopt;
+}
+
+UiCommitStep commit_row_transfer(const application::UiCommitRequest& request, kui::Window& window,
+                                 kui::App& app) {
+    auto transfer =
+        request.prepared ? request.prepared->attached.as<structural::RowTransfer>() : nullptr;
+    auto root = root::root_of_window(window, app);
+    if (!transfer || transfer->before.size() != 2 || transfer->after.size() != 2)
+        return UiCommitStep::failed(change_not_prepared());
+    if (!root)
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+    for (const Uuid& id : {transfer->from, transfer->to}) {
+        auto page = find_telemetry_page(root->read(app), id);
+        if (page && page->read(app).is_busy(app))
+            return UiCommitStep::retry();
+    }
+    auto next = transferred_layout(root->read(app).record_layout(app), *transfer);
+    if (!next)
+        return UiCommitStep::failed(structural::page_configuration_changed_error());
+    app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+        view.apply_recorded_layout(*next, window, cx);
+    });
+    return UiCommitStep::committed(true, workspace_revision_now);
+}
+
 }  // namespace
 
 void add_page_change_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "pages", {.native = commit_page_change});
+    add_ui_feature_adapter(app, "layout_transfer", {.native = commit_row_transfer});
 }
 
 }  // namespace kelvanor::desk
