@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
+#include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 
@@ -185,41 +186,43 @@ UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 
-// The page list with both pages of a row transfer in their after versions; none when either
-// page is no longer as the move read it.
-std::optional<root::LayoutRecord> transferred_layout(root::LayoutRecord layout,
-                                                     const structural::RowTransfer& transfer) {
+// The page list with the moved pages in their after versions; none when any of them is no
+// longer as the move read it.
+std::optional<root::LayoutRecord> moved_layout(root::LayoutRecord layout,
+                                               const std::vector<structural::Version>& before,
+                                               const std::vector<structural::Version>& after) {
     std::size_t replaced = 0;
     for (Json& record : layout.pages) {
         auto id = record_id(record);
-        const std::size_t side = id == transfer.from ? 0 : 1;
-        if (!id || (id != transfer.from && id != transfer.to)) {
-            continue;
+        for (std::size_t i = 0; id && i < before.size() && i < after.size(); ++i) {
+            if (record_id(before[i].model) != id) {
+                continue;
+            }
+            if (normal_record(record) != before[i].model) {
+                return std::nullopt;
+            }
+            record = after[i].model;
+            ++replaced;
         }
-        if (normal_record(record) != transfer.before[side].model) {
-            return std::nullopt;
-        }
-        record = transfer.after[side].model;
-        ++replaced;
     }
-    return replaced == 2 ? std::optional(std::move(layout)) : std::nullopt;
+    return replaced == before.size() ? std::optional(std::move(layout)) : std::nullopt;
 }
 
-UiCommitStep commit_row_transfer(const application::UiCommitRequest& request, kui::Window& window,
-                                 kui::App& app) {
-    auto transfer =
-        request.prepared ? request.prepared->attached.as<structural::RowTransfer>() : nullptr;
+// Rows and widgets moved between pages land in one step, while no moved page is being edited
+// and every one is still as the move read it.
+UiCommitStep commit_moved_pages(const std::vector<structural::Version>& before,
+                                const std::vector<structural::Version>& after, kui::Window& window,
+                                kui::App& app) {
     auto root = root::root_of_window(window, app);
-    if (!transfer || transfer->before.size() != 2 || transfer->after.size() != 2)
-        return UiCommitStep::failed(change_not_prepared());
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    for (const Uuid& id : {transfer->from, transfer->to}) {
-        auto page = find_telemetry_page(root->read(app), id);
+    for (const structural::Version& version : before) {
+        auto id = record_id(version.model);
+        auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
         if (page && page->read(app).is_busy(app))
             return UiCommitStep::retry();
     }
-    auto next = transferred_layout(root->read(app).record_layout(app), *transfer);
+    auto next = moved_layout(root->read(app).record_layout(app), before, after);
     if (!next)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
@@ -228,11 +231,30 @@ UiCommitStep commit_row_transfer(const application::UiCommitRequest& request, ku
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 
+UiCommitStep commit_row_transfer(const application::UiCommitRequest& request, kui::Window& window,
+                                 kui::App& app) {
+    auto transfer =
+        request.prepared ? request.prepared->attached.as<structural::RowTransfer>() : nullptr;
+    if (!transfer)
+        return UiCommitStep::failed(change_not_prepared());
+    return commit_moved_pages(transfer->before, transfer->after, window, app);
+}
+
+UiCommitStep commit_widget_move(const application::UiCommitRequest& request, kui::Window& window,
+                                kui::App& app) {
+    auto move =
+        request.prepared ? request.prepared->attached.as<structural::WidgetMove>() : nullptr;
+    if (!move)
+        return UiCommitStep::failed(change_not_prepared());
+    return commit_moved_pages(move->before, move->after, window, app);
+}
+
 }  // namespace
 
 void add_page_change_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "pages", {.native = commit_page_change});
     add_ui_feature_adapter(app, "layout_transfer", {.native = commit_row_transfer});
+    add_ui_feature_adapter(app, "widget_transfer", {.native = commit_widget_move});
 }
 
 }  // namespace kelvanor::desk

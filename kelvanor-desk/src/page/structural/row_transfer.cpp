@@ -5,7 +5,7 @@
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/page/page_layout_items.hpp"
-#include "kelvanor-desk/page/structural/page_edit.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/structural/json_member.hpp"
 
@@ -29,35 +29,6 @@ std::unexpected<ApplicationError> unpublished() {
     return std::unexpected(page_configuration_unpublished_error());
 }
 
-std::expected<std::uint64_t, ApplicationError> published_revision(const Json& workspace) {
-    const Json* revision = member(workspace, "revision");
-    auto value = revision ? application::read_u64(*revision) : std::unexpected(std::string());
-    if (!value)
-        return unpublished();
-    return *value;
-}
-
-Json versions_json(const std::vector<Version>& versions) {
-    Json list = Json::array();
-    for (const Version& version : versions)
-        list.push_back({{"model", version.model}, {"view", version.view}});
-    return list;
-}
-
-std::expected<std::vector<Version>, ApplicationError> decode_versions(const Json* value) {
-    if (value == nullptr || !value->is_array() || value->size() != 2)
-        return changed();
-    std::vector<Version> versions;
-    for (const Json& element : *value) {
-        const Json* model = member(element, "model");
-        const Json* view = member(element, "view");
-        if (model == nullptr || view == nullptr)
-            return changed();
-        versions.push_back({.model = *model, .view = *view});
-    }
-    return versions;
-}
-
 // The page whose own rows (items whose parent is the page) include the target.
 std::expected<Uuid, ApplicationError> find_row_source_page(const Json& workspace,
                                                            const Uuid& target) {
@@ -78,16 +49,6 @@ std::expected<Uuid, ApplicationError> find_row_source_page(const Json& workspace
         ErrorCode::not_found, "The source row does not exist or has no bounded publication."));
 }
 
-std::expected<Version, ApplicationError> read_version(const Json& workspace, const Uuid& page) {
-    auto model = published_page_record(workspace, page);
-    if (!model)
-        return std::unexpected(model.error());
-    auto view = published_page_view(workspace, page);
-    if (!view)
-        return std::unexpected(view.error());
-    return Version{.model = std::move(*model), .view = std::move(*view)};
-}
-
 std::optional<std::size_t> find_row_position(const Json& rows, const Uuid& row) {
     const std::string wanted = row.to_string();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -99,26 +60,11 @@ std::optional<std::size_t> find_row_position(const Json& rows, const Uuid& row) 
     return std::nullopt;
 }
 
-// Both pages must still be published as the move read them, and stay within a page's limits
-// after it.
 ChangeOutcome stage(const Json& workspace, const RowTransfer& transfer) {
-    if (transfer.before.size() != 2 || transfer.after.size() != 2)
+    if (transfer.before.size() != 2)
         return changed();
-    for (const Uuid& page : {transfer.from, transfer.to}) {
-        const Version& before = transfer.before[page == transfer.from ? 0 : 1];
-        auto current = read_version(workspace, page);
-        if (!current)
-            return std::unexpected(current.error());
-        if (current->model != before.model)
-            return changed();
-    }
-    for (const Version& after : transfer.after) {
-        auto record = decode_persisted_telemetry_page(after.model);
-        if (!record || record->rows.size() > max_page_rows)
-            return changed();
-        if (auto objects = page_layout_objects(after.model); !objects)
-            return std::unexpected(objects.error());
-    }
+    if (auto current = check_versions(workspace, transfer.before, transfer.after); !current)
+        return std::unexpected(current.error());
     Json summary = Json::object();
     summary["forward"] = row_transfer_to_json(transfer);
     summary["inverse"] = row_transfer_to_json(transfer.inverse());
@@ -137,7 +83,7 @@ ChangeOutcome move_row(const Json& workspace, const MutationRequest& request) {
         return std::unexpected(arguments.error());
     if (auto outside = reject_side_column_item(workspace, arguments->target); !outside)
         return std::unexpected(outside.error());
-    auto revision = published_revision(workspace);
+    auto revision = published_workspace_revision(workspace);
     if (!revision)
         return std::unexpected(revision.error());
     const std::uint64_t admitted = request.expected_revision.value_or(arguments->expected_revision);
@@ -154,10 +100,10 @@ ChangeOutcome move_row(const Json& workspace, const MutationRequest& request) {
         return std::unexpected(from.error());
     if (*from == arguments->page)
         return std::unexpected(invalid("Use layout.reorder_rows to move within the same page."));
-    auto source = read_version(workspace, *from);
+    auto source = read_published_version(workspace, *from);
     if (!source)
         return std::unexpected(source.error());
-    auto destination = read_version(workspace, arguments->page);
+    auto destination = read_published_version(workspace, arguments->page);
     if (!destination)
         return std::unexpected(destination.error());
     RowTransfer transfer{.row = arguments->target,
@@ -221,8 +167,8 @@ Json row_transfer_to_json(const RowTransfer& transfer) {
     value["to"] = transfer.to.to_string();
     value["source_index"] = transfer.source_index;
     value["destination_index"] = transfer.destination_index;
-    value["before"] = versions_json(transfer.before);
-    value["after"] = versions_json(transfer.after);
+    value["before"] = versions_to_json(transfer.before);
+    value["after"] = versions_to_json(transfer.after);
     return value;
 }
 
@@ -287,7 +233,7 @@ ChangeOutcome RowTransferFeature::mutate_publication(const Json& document,
 
 ChangeOutcome RowTransferFeature::recover_publication(const Json& document,
                                                       application::RecoveryRecord record) const {
-    if (auto revision = published_revision(document); !revision)
+    if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
     auto transfer = decode_row_transfer(record.recorded);
     if (!transfer)

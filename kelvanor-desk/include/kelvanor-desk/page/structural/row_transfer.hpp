@@ -14,13 +14,13 @@
 namespace kelvanor::desk::structural {
 
 struct RowTransfer {
-    Uuid row;
-    Uuid from;
-    Uuid to;
+    Uuid row{};
+    Uuid from{};
+    Uuid to{};
     std::uint64_t source_index = 0;
     std::uint64_t destination_index = 0;
-    std::vector<Version> before;  // the source page, then the destination page
-    std::vector<Version> after;
+    std::vector<Version> before{};  // the source page, then the destination page
+    std::vector<Version> after{};
     friend bool operator==(const RowTransfer&, const RowTransfer&) = default;
 
     // The same row moved back: pages, positions and versions exchanged.
