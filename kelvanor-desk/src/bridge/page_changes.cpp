@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
+#include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -249,12 +250,22 @@ UiCommitStep commit_widget_move(const application::UiCommitRequest& request, kui
     return commit_moved_pages(move->before, move->after, window, app);
 }
 
+UiCommitStep commit_widget_change(const application::UiCommitRequest& request, kui::Window& window,
+                                  kui::App& app) {
+    auto change =
+        request.prepared ? request.prepared->attached.as<structural::WidgetChange>() : nullptr;
+    if (!change)
+        return UiCommitStep::failed(change_not_prepared());
+    return commit_moved_pages(change->before, change->after, window, app);
+}
+
 }  // namespace
 
 void add_page_change_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "pages", {.native = commit_page_change});
     add_ui_feature_adapter(app, "layout_transfer", {.native = commit_row_transfer});
     add_ui_feature_adapter(app, "widget_transfer", {.native = commit_widget_move});
+    add_ui_feature_adapter(app, "widgets", {.native = commit_widget_change});
 }
 
 }  // namespace kelvanor::desk
