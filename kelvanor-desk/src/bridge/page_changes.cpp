@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
+#include "kelvanor-desk/page/structural/setting_overrides.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -259,6 +260,15 @@ UiCommitStep commit_widget_change(const application::UiCommitRequest& request, k
     return commit_moved_pages(change->before, change->after, window, app);
 }
 
+UiCommitStep commit_setting_overrides(const application::UiCommitRequest& request,
+                                      kui::Window& window, kui::App& app) {
+    auto edit = request.prepared ? request.prepared->attached.as<structural::SettingOverridesEdit>()
+                                 : nullptr;
+    if (!edit)
+        return UiCommitStep::failed(change_not_prepared());
+    return commit_moved_pages({edit->before}, {edit->after}, window, app);
+}
+
 }  // namespace
 
 void add_page_change_adapter(kui::App& app) {
@@ -266,6 +276,7 @@ void add_page_change_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "layout_transfer", {.native = commit_row_transfer});
     add_ui_feature_adapter(app, "widget_transfer", {.native = commit_widget_move});
     add_ui_feature_adapter(app, "widgets", {.native = commit_widget_change});
+    add_ui_feature_adapter(app, "setting_overrides", {.native = commit_setting_overrides});
 }
 
 }  // namespace kelvanor::desk

@@ -20,6 +20,7 @@
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
+#include "kelvanor-desk/page/structural/setting_overrides.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/root/plots.hpp"
@@ -68,6 +69,7 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<structural::RowTransferFeature>());
     handlers.push_back(std::make_shared<structural::WidgetTransferFeature>());
     handlers.push_back(std::make_shared<structural::WidgetCommandsFeature>());
+    handlers.push_back(std::make_shared<structural::SettingOverridesFeature>());
     handlers.push_back(std::make_shared<root::PlotsFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
