@@ -233,28 +233,11 @@ UiCommitStep commit_moved_pages(const std::vector<structural::Version>& before,
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 
-UiCommitStep commit_row_transfer(const application::UiCommitRequest& request, kui::Window& window,
-                                 kui::App& app) {
-    auto transfer =
-        request.prepared ? request.prepared->attached.as<structural::RowTransfer>() : nullptr;
-    if (!transfer)
-        return UiCommitStep::failed(change_not_prepared());
-    return commit_moved_pages(transfer->before, transfer->after, window, app);
-}
-
-UiCommitStep commit_widget_move(const application::UiCommitRequest& request, kui::Window& window,
-                                kui::App& app) {
-    auto move =
-        request.prepared ? request.prepared->attached.as<structural::WidgetMove>() : nullptr;
-    if (!move)
-        return UiCommitStep::failed(change_not_prepared());
-    return commit_moved_pages(move->before, move->after, window, app);
-}
-
-UiCommitStep commit_widget_change(const application::UiCommitRequest& request, kui::Window& window,
-                                  kui::App& app) {
-    auto change =
-        request.prepared ? request.prepared->attached.as<structural::WidgetChange>() : nullptr;
+// The commit of a staged move or change that carries its pages before and after.
+template <class Change>
+UiCommitStep commit_staged_versions(const application::UiCommitRequest& request,
+                                    kui::Window& window, kui::App& app) {
+    auto change = request.prepared ? request.prepared->attached.as<Change>() : nullptr;
     if (!change)
         return UiCommitStep::failed(change_not_prepared());
     return commit_moved_pages(change->before, change->after, window, app);
@@ -273,9 +256,12 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
 
 void add_page_change_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "pages", {.native = commit_page_change});
-    add_ui_feature_adapter(app, "layout_transfer", {.native = commit_row_transfer});
-    add_ui_feature_adapter(app, "widget_transfer", {.native = commit_widget_move});
-    add_ui_feature_adapter(app, "widgets", {.native = commit_widget_change});
+    add_ui_feature_adapter(app, "layout_transfer",
+                           {.native = commit_staged_versions<structural::RowTransfer>});
+    add_ui_feature_adapter(app, "widget_transfer",
+                           {.native = commit_staged_versions<structural::WidgetMove>});
+    add_ui_feature_adapter(app, "widgets",
+                           {.native = commit_staged_versions<structural::WidgetChange>});
     add_ui_feature_adapter(app, "setting_overrides", {.native = commit_setting_overrides});
 }
 

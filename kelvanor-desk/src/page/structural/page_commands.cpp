@@ -10,6 +10,7 @@
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "page/structural/json_member.hpp"
@@ -59,11 +60,8 @@ ChangeOutcome stage(const Edit& edit, const Uuid& page) {
     const Json* page_id = member(edit.page, "id");
     if (view_id == nullptr || page_id == nullptr || *view_id != *page_id)
         return std::unexpected(page_configuration_changed_error());
-    Json summary = Json::object();
-    summary["forward"] = edit_to_json(edit);
-    summary["inverse"] = edit_to_json(edit.inverse());
-    summary["recovery_bytes"] = summary["forward"].dump().size() + summary["inverse"].dump().size();
-    summary["scope_page"] = page.to_string();
+    Json summary =
+        staged_summary(edit_to_json(edit), edit_to_json(edit.inverse()), page.to_string());
     return application::StagedChange{std::move(summary),
                                      application::Payload::of(std::make_shared<const Edit>(edit))};
 }
@@ -356,45 +354,32 @@ ChangeOutcome recover_edit(const Json& workspace, const Edit& edit) {
     return stage(edit, *page);
 }
 
-application::OperationDescriptor page_operation(std::string name, std::string description,
-                                                application::SchemaType arguments) {
-    application::OperationDescriptor operation;
-    operation.name = std::move(name);
-    operation.description = std::move(description);
-    operation.input_schema = application::root_schema_document(arguments);
-    operation.output_schema =
-        application::root_schema_document(application::kinds::AnyValue::schema_type());
-    operation.execution = application::ExecutionClass::bounded_ui_commit;
-    operation.undoable = true;
-    return operation;
-}
-
 }  // namespace
 
 application::FeatureDescriptor PageCommandsFeature::descriptor() const {
     application::FeatureDescriptor feature = lifecycle_.descriptor();
     feature.version = 5;
-    feature.operations.push_back(page_operation(
+    feature.operations.push_back(structural_operation(
         "duplicate",
         "Duplicate a populated page with fresh identities, preserving plots, widgets, channels, "
         "settings and detector configuration. Preparation yields between entities and selected "
         "laps. Up to 10 rows, 16 views and 32 channels; larger pages return a bounded-work "
         "limitation.",
         application::Record<rc::DuplicatePage>::schema_type()));
-    feature.operations.push_back(page_operation(
+    feature.operations.push_back(structural_operation(
         "remove",
         "Remove a page and retain its complete configuration for conflict-aware assistant "
         "recovery. Keep at least one page. Open settings and changed content prevent removal. "
         "Uses the same bounded construction limits as duplication.",
         application::Record<pg::Remove>::schema_type()));
-    feature.operations.push_back(page_operation(
+    feature.operations.push_back(structural_operation(
         "load",
         "Load a saved page configuration as a new page with fresh identities. Validate all "
         "registered settings before staging plots and widgets. Existing pages are retained. Use "
         "layout_configuration.read_page to save a reusable configuration; limit 512 KiB, 10 "
         "rows, 16 views and 32 channels.",
         application::Record<rc::LoadPage>::schema_type()));
-    feature.operations.push_back(page_operation(
+    feature.operations.push_back(structural_operation(
         "replace",
         "Atomically apply an edited configuration to an existing page, including its plots, "
         "widgets, layout, settings and detectors. Read layout_configuration.read_page first, "

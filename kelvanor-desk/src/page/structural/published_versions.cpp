@@ -1,6 +1,7 @@
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/structural/json_member.hpp"
@@ -82,6 +83,31 @@ std::expected<void, ApplicationError> check_versions(const Json& workspace,
             return std::unexpected(objects.error());
     }
     return {};
+}
+
+application::OperationDescriptor structural_operation(std::string name, std::string description,
+                                                      const application::SchemaType& arguments) {
+    application::OperationDescriptor operation;
+    operation.name = std::move(name);
+    operation.description = std::move(description);
+    operation.input_schema = application::root_schema_document(arguments);
+    operation.output_schema =
+        application::root_schema_document(application::kinds::AnyValue::schema_type());
+    operation.execution = application::ExecutionClass::bounded_ui_commit;
+    operation.undoable = true;
+    return operation;
+}
+
+Json staged_summary(Json forward, Json inverse, std::string scope_page,
+                    std::optional<std::string> affected_item) {
+    Json summary = Json::object();
+    summary["recovery_bytes"] = forward.dump().size() + inverse.dump().size();
+    summary["forward"] = std::move(forward);
+    summary["inverse"] = std::move(inverse);
+    summary["scope_page"] = std::move(scope_page);
+    if (affected_item)
+        summary["affected_item"] = std::move(*affected_item);
+    return summary;
 }
 
 }  // namespace kelvanor::desk::structural

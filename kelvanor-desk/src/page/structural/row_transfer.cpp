@@ -65,12 +65,9 @@ ChangeOutcome stage(const Json& workspace, const RowTransfer& transfer) {
         return changed();
     if (auto current = check_versions(workspace, transfer.before, transfer.after); !current)
         return std::unexpected(current.error());
-    Json summary = Json::object();
-    summary["forward"] = row_transfer_to_json(transfer);
-    summary["inverse"] = row_transfer_to_json(transfer.inverse());
-    summary["recovery_bytes"] = summary["forward"].dump().size() + summary["inverse"].dump().size();
-    summary["scope_page"] = transfer.to.to_string();
-    summary["affected_item"] = transfer.row.to_string();
+    Json summary =
+        staged_summary(row_transfer_to_json(transfer), row_transfer_to_json(transfer.inverse()),
+                       transfer.to.to_string(), transfer.row.to_string());
     return application::StagedChange{
         std::move(summary),
         application::Payload::of(std::make_shared<const RowTransfer>(transfer))};
@@ -206,19 +203,12 @@ application::FeatureDescriptor RowTransferFeature::descriptor() const {
     feature.id = "layout_transfer";
     feature.description = "Move views between analysis pages";
     feature.version = 1;
-    application::OperationDescriptor operation;
-    operation.name = "move_row";
-    operation.description =
+    feature.operations.push_back(structural_operation(
+        "move_row",
         "Move an existing plot or complete widget row to another page, preserving all "
         "identities, settings, embedded source and channel caches. Inspect layout for row "
-        "identities. One conflict-aware assistant recovery entry covers both pages.";
-    operation.input_schema =
-        application::root_schema_document(application::Record<rc::MoveRow>::schema_type());
-    operation.output_schema =
-        application::root_schema_document(application::kinds::AnyValue::schema_type());
-    operation.execution = application::ExecutionClass::bounded_ui_commit;
-    operation.undoable = true;
-    feature.operations.push_back(std::move(operation));
+        "identities. One conflict-aware assistant recovery entry covers both pages.",
+        application::Record<rc::MoveRow>::schema_type()));
     return feature;
 }
 

@@ -99,17 +99,14 @@ ChangeOutcome stage(const Json& workspace, const SettingOverridesEdit& edit) {
         return std::unexpected(overrides.error());
     if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
         return std::unexpected(current.error());
-    Json summary = Json::object();
-    summary["forward"] = setting_overrides_edit_to_json(edit);
-    summary["inverse"] = setting_overrides_edit_to_json(edit.inverse());
-    const std::size_t forward = summary["forward"].dump().size();
-    const std::size_t inverse = summary["inverse"].dump().size();
-    if (forward > edit_record_limit || inverse > edit_record_limit)
+    Json forward = setting_overrides_edit_to_json(edit);
+    Json inverse = setting_overrides_edit_to_json(edit.inverse());
+    if (forward.dump().size() > edit_record_limit || inverse.dump().size() > edit_record_limit)
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded,
             "Result exceeds the response limit; paginate or narrow the request."));
-    summary["recovery_bytes"] = forward + inverse;
-    summary["scope_page"] = edit.before.model.value("id", Json());
+    Json summary =
+        staged_summary(std::move(forward), std::move(inverse), edit.before.model.value("id", ""));
     return application::StagedChange{
         std::move(summary),
         application::Payload::of(std::make_shared<const SettingOverridesEdit>(edit))};
@@ -183,17 +180,15 @@ ChangeOutcome change_override(const Json& workspace, const MutationRequest& requ
     return stage(workspace, edit);
 }
 
-application::OperationDescriptor override_operation(std::string name, std::string description,
-                                                    application::SchemaType arguments, bool read) {
-    application::OperationDescriptor operation;
-    operation.name = std::move(name);
-    operation.description = std::move(description);
-    operation.input_schema = application::root_schema_document(arguments);
-    operation.output_schema = application::root_schema_document(kinds::AnyValue::schema_type());
-    operation.execution = read ? application::ExecutionClass::published_read
-                               : application::ExecutionClass::bounded_ui_commit;
-    operation.undoable = !read;
-    operation.read_only = read;
+application::OperationDescriptor inspect_operation() {
+    application::OperationDescriptor operation = structural_operation(
+        "inspect",
+        "Read a page's script setting overrides, the global values and the effective settings "
+        "its scripts read (overrides over globals), with the workspace revision.",
+        application::Record<InspectOverrides>::schema_type());
+    operation.execution = application::ExecutionClass::published_read;
+    operation.undoable = false;
+    operation.read_only = true;
     return operation;
 }
 
@@ -224,23 +219,19 @@ application::FeatureDescriptor SettingOverridesFeature::descriptor() const {
     feature.id = "setting_overrides";
     feature.description = "Per-page overrides of the global script settings";
     feature.version = 1;
-    feature.operations.push_back(override_operation(
-        "inspect",
-        "Read a page's script setting overrides, the global values and the effective settings "
-        "its scripts read (overrides over globals), with the workspace revision.",
-        application::Record<InspectOverrides>::schema_type(), true));
-    feature.operations.push_back(override_operation(
+    feature.operations.push_back(inspect_operation());
+    feature.operations.push_back(structural_operation(
         "set",
         "Override one script setting on a page. Scripts on the page read the override instead of "
         "the global value (script_settings); the name need not exist globally. Overrides are "
         "part of the page configuration and export with it. The math channels, detectors and "
         "aggregations on the page that read it are recomputed.",
-        application::Record<SetOverride>::schema_type(), false));
-    feature.operations.push_back(override_operation(
+        application::Record<SetOverride>::schema_type()));
+    feature.operations.push_back(structural_operation(
         "remove",
         "Delete one script setting override from a page; its scripts read the global value "
         "again, or their declared default.",
-        application::Record<RemoveOverride>::schema_type(), false));
+        application::Record<RemoveOverride>::schema_type()));
     return feature;
 }
 

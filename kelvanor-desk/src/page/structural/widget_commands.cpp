@@ -137,12 +137,9 @@ ChangeOutcome stage(const Json& workspace, const WidgetChange& change) {
         return std::unexpected(page_configuration_changed_error());
     if (auto current = check_versions(workspace, change.before, change.after); !current)
         return std::unexpected(current.error());
-    Json summary = Json::object();
-    summary["forward"] = widget_change_to_json(change);
-    summary["inverse"] = widget_change_to_json(change.inverse());
-    summary["recovery_bytes"] = summary["forward"].dump().size() + summary["inverse"].dump().size();
-    summary["scope_page"] = change.before[0].view.value("id", Json());
-    summary["affected_item"] = change.widget.to_string();
+    Json summary =
+        staged_summary(widget_change_to_json(change), widget_change_to_json(change.inverse()),
+                       change.before[0].model.value("id", ""), change.widget.to_string());
     return application::StagedChange{
         std::move(summary), application::Payload::of(std::make_shared<const WidgetChange>(change))};
 }
@@ -200,19 +197,6 @@ ChangeOutcome change_widget(const Json& workspace, const MutationRequest& reques
     return stage(workspace, change);
 }
 
-application::OperationDescriptor widget_operation(std::string name, std::string description) {
-    application::OperationDescriptor operation;
-    operation.name = std::move(name);
-    operation.description = std::move(description);
-    operation.input_schema =
-        application::root_schema_document(application::Record<rc::WidgetTarget>::schema_type());
-    operation.output_schema =
-        application::root_schema_document(application::kinds::AnyValue::schema_type());
-    operation.execution = application::ExecutionClass::bounded_ui_commit;
-    operation.undoable = true;
-    return operation;
-}
-
 }  // namespace
 
 Json widget_change_to_json(const WidgetChange& change) {
@@ -240,14 +224,16 @@ application::FeatureDescriptor WidgetCommandsFeature::descriptor() const {
     feature.id = "widgets";
     feature.description = "Widget construction and lifecycle";
     feature.version = 1;
-    feature.operations.push_back(widget_operation(
+    feature.operations.push_back(structural_operation(
         "remove",
         "Remove a widget; remove its row when empty. Preserve configuration for conflict-aware "
-        "assistant undo."));
-    feature.operations.push_back(widget_operation(
+        "assistant undo.",
+        application::Record<rc::WidgetTarget>::schema_type()));
+    feature.operations.push_back(structural_operation(
         "duplicate",
         "Duplicate a widget after the original with fresh persistent identities. Row capacity and "
-        "minimum widths are enforced."));
+        "minimum widths are enforced.",
+        application::Record<rc::WidgetTarget>::schema_type()));
     return feature;
 }
 

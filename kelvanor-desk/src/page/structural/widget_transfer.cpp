@@ -140,12 +140,8 @@ ChangeOutcome stage(const Json& workspace, const WidgetMove& move) {
     if (move.from.row == move.to.row || before_id == nullptr || after_id == nullptr ||
         *before_id != text_of(move.target) || *after_id != text_of(move.target))
         return changed();
-    Json summary = Json::object();
-    summary["forward"] = widget_move_to_json(move);
-    summary["inverse"] = widget_move_to_json(move.inverse());
-    summary["recovery_bytes"] = summary["forward"].dump().size() + summary["inverse"].dump().size();
-    summary["scope_page"] = text_of(move.to.page);
-    summary["affected_item"] = text_of(move.target);
+    Json summary = staged_summary(widget_move_to_json(move), widget_move_to_json(move.inverse()),
+                                  text_of(move.to.page), text_of(move.target));
     return application::StagedChange{
         std::move(summary), application::Payload::of(std::make_shared<const WidgetMove>(move))};
 }
@@ -348,20 +344,13 @@ application::FeatureDescriptor WidgetTransferFeature::descriptor() const {
     feature.id = "widget_transfer";
     feature.description = "Move existing widgets";
     feature.version = 1;
-    application::OperationDescriptor operation;
-    operation.name = "move";
-    operation.description =
+    feature.operations.push_back(structural_operation(
+        "move",
         "Move a widget into another widget row or a new row, on the same or another page. "
         "Preserves widget and channel identities, settings and caches. Removes an empty source "
         "row; assistant undo restores both pages and the original row. Use "
-        "layout.reorder_widgets within the same row.";
-    operation.input_schema =
-        application::root_schema_document(application::Record<rc::MoveWidget>::schema_type());
-    operation.output_schema =
-        application::root_schema_document(application::kinds::AnyValue::schema_type());
-    operation.execution = application::ExecutionClass::bounded_ui_commit;
-    operation.undoable = true;
-    feature.operations.push_back(std::move(operation));
+        "layout.reorder_widgets within the same row.",
+        application::Record<rc::MoveWidget>::schema_type()));
     return feature;
 }
 
