@@ -10,6 +10,7 @@
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
+#include "kelvanor-desk/page/structural/page_events.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
@@ -252,6 +253,15 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
     return commit_moved_pages({edit->before}, {edit->after}, window, app);
 }
 
+UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui::Window& window,
+                                kui::App& app) {
+    auto edit =
+        request.prepared ? request.prepared->attached.as<structural::PageEventsEdit>() : nullptr;
+    if (!edit)
+        return UiCommitStep::failed(change_not_prepared());
+    return commit_moved_pages({edit->before}, {edit->after}, window, app);
+}
+
 }  // namespace
 
 void add_page_change_adapter(kui::App& app) {
@@ -263,6 +273,7 @@ void add_page_change_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "widgets",
                            {.native = commit_staged_versions<structural::WidgetChange>});
     add_ui_feature_adapter(app, "setting_overrides", {.native = commit_setting_overrides});
+    add_ui_feature_adapter(app, "page_events", {.native = commit_page_events});
 }
 
 }  // namespace kelvanor::desk

@@ -19,6 +19,7 @@
 #include "kelvanor-application/scripts/scripts_feature.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/page/structural/page_events.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
@@ -70,6 +71,7 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<structural::WidgetTransferFeature>());
     handlers.push_back(std::make_shared<structural::WidgetCommandsFeature>());
     handlers.push_back(std::make_shared<structural::SettingOverridesFeature>());
+    handlers.push_back(std::make_shared<structural::PageEventsFeature>());
     handlers.push_back(std::make_shared<root::PlotsFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());

@@ -8,8 +8,8 @@
 
 namespace kelvanor::desk {
 
-// Registers the commits of the "pages", "layout_transfer", "widget_transfer", "widgets" and
-// "setting_overrides" features.
+// Registers the commits of the "pages", "layout_transfer", "widget_transfer", "widgets",
+// "setting_overrides" and "page_events" features.
 void add_page_change_adapter(kui::App& app);
 
 }  // namespace kelvanor::desk
