@@ -70,6 +70,10 @@ struct CacheEntry {
     static constexpr float none = -1e30f;
     std::array<float, 7> inputs{};
     Size result;
+    // Per axis (bit 0 horizontal, bit 1 vertical), for a leaf: its size in that axis came from
+    // its style or from measuring at max-content unclamped, so imposing that very size on it
+    // gives the same result.
+    std::uint8_t natural = 0;
 };
 
 struct Node {
