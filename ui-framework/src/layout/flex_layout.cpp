@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kui::layout {
 
@@ -70,12 +71,20 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
          space_key(available[0]), space_key(available[1]), parent[0].value_or(CacheEntry::none),
          parent[1].value_or(CacheEntry::none), static_cast<float>(ignore_size_axis)},
         {}};
-    // A leaf never reads the space available in an axis whose size it is given.
-    if (leaf)
+    // A leaf never reads the space available in an axis whose size it is given, nor text the
+    // height available.
+    if (leaf) {
         for (int axis = 0; axis < 2; ++axis)
             if (known[axis])
                 key.inputs[space_at + axis] = 0;
-    auto matches = [&](const CacheEntry& e) { return e.inputs == key.inputs; };
+        if (!node.measure_reads_height)
+            key.inputs[space_at + 1] = 0;
+    }
+    // Compared by their bits: a few word compares, and no two inputs that compare equal as
+    // floats but differ in bits (zeros of two signs) give different results.
+    auto matches = [&](const CacheEntry& e) {
+        return std::memcmp(e.inputs.data(), key.inputs.data(), sizeof key.inputs) == 0;
+    };
     if (full) {
         if (node.has_laid_out && matches(node.laid_out))
             return node.laid_out.result;
@@ -98,7 +107,9 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
     } else {
         // A small ring: the newest inputs replace the oldest.
         node.cache[node.cache_next] = key;
-        node.cache_next = static_cast<std::uint8_t>((node.cache_next + 1) % node.cache.size());
+        node.cache_next = node.cache_next + 1u == node.cache.size()
+                              ? 0
+                              : static_cast<std::uint8_t>(node.cache_next + 1);
         if (node.cache_size < node.cache.size())
             ++node.cache_size;
     }
@@ -122,9 +133,8 @@ Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Know
             size[axis] = known[axis];  // imposed, or the content is measured alone
             continue;
         }
-        size[axis] = clamp_opt(size_dim(s, axis).resolve(parent[axis]),
-                               min_dim(s, axis).resolve(parent[axis]),
-                               max_dim(s, axis).resolve(parent[axis]));
+        auto [lo, hi] = limits(s, axis, parent[axis]);
+        size[axis] = clamp_opt(size_dim(s, axis).resolve(parent[axis]), lo, hi);
     }
     if (s.aspect_ratio && *s.aspect_ratio > 0) {
         if (size[0] && !size[1])
@@ -166,9 +176,7 @@ FlexLayout::LeafSize FlexLayout::compute_leaf(Node& node, Known size, Avail avai
         if (size[axis]) {
             out[axis] = *size[axis];
         } else {
-            out[axis] =
-                clamp_size(measured[axis] + pb_axis[axis], min_dim(s, axis).resolve(parent[axis]),
-                           max_dim(s, axis).resolve(parent[axis]));
+            out[axis] = limits(s, axis, parent[axis]).clamp(measured[axis] + pb_axis[axis]);
         }
         out[axis] = std::max(out[axis], pb_axis[axis]);
         // Content measured at max-content and left as it was is what it measures when given
@@ -204,7 +212,7 @@ FlexLayout::Container FlexLayout::make_container(Node& node, Known size, Avail a
             continue;
         }
         c.inner_avail[axis] = shrink_available(available[axis], c.pb_axis[axis]);
-        if (auto hi = max_dim(s, axis).resolve(parent[axis])) {
+        if (auto hi = limits(s, axis, parent[axis]).hi) {
             float limit = std::max(0.f, *hi - c.pb_axis[axis]);
             if (!c.inner_avail[axis].is_definite() || c.inner_avail[axis].value > limit)
                 c.inner_avail[axis] = AvailableSpace::definite(limit);
