@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "lmu_rows.hpp"
 #include "lmu_tick_read.hpp"
@@ -578,11 +579,16 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
 }
 
 std::expected<TelemetryFile, LmuError> read_lmu_database(const std::string& path) {
-    auto recording = read_lmu_tick_recording(path);
-    if (!recording) {
-        return std::unexpected(recording.error());
+    auto read = read_lmu_ticks_leaving_open(path);
+    if (!read) {
+        return std::unexpected(read.error());
     }
-    return assemble_tick_recording(path, std::move(*recording));
+    // The database is closed while the file is assembled, and closed before
+    // the read returns, so that the file can be written again at once.
+    std::thread closing([&read] { read->database.reset(); });
+    auto file = assemble_tick_recording(path, std::move(read->recording));
+    closing.join();
+    return file;
 }
 
 }  // namespace kelvanor::telemetry
