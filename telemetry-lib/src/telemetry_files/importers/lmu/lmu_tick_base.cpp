@@ -35,6 +35,17 @@ void mark(LmuTickChannel& channel, std::size_t k, bool present) {
     channel.count += present ? 1 : 0;
 }
 
+// Marks the ticks from `first` on whose bits are set in `mask`, the bits of
+// up to 64 consecutive rows.
+void mark_run(LmuTickChannel& channel, std::size_t first, std::uint64_t mask) {
+    const std::size_t shift = first % 64;
+    channel.words[first / 64] |= mask << shift;
+    if (shift != 0 && (mask >> (64 - shift)) != 0) {
+        channel.words[first / 64 + 1] |= mask >> (64 - shift);
+    }
+    channel.count += static_cast<std::uint64_t>(std::popcount(mask));
+}
+
 // Appends a block of rows to one column of a channel. Ticks between rows
 // hold 0; an absent row holds 0 too.
 template <typename T>
@@ -44,16 +55,23 @@ void place_column(LmuTickChannel& channel, std::vector<T>& out, const T* values,
     const std::size_t first = positions.front();
     const std::size_t end = positions.back() + 1;
     if (end - first == count) {
-        // Rows on consecutive ticks: one copy, then the absent rows cleared.
+        // Rows on consecutive ticks: one copy, then the absent rows cleared,
+        // the rows marked 64 at a time.
         out.resize(first, T{});
         out.insert(out.end(), values, values + count);
         T* placed = out.data() + first;
-        for (std::size_t r = 0; r < count; ++r) {
-            const bool present = row_present(values[r], validity, r);
-            if (!present) {
-                placed[r] = T{};
+        for (std::size_t from = 0; from < count; from += 64) {
+            const std::size_t rows = std::min<std::size_t>(64, count - from);
+            std::uint64_t mask = 0;
+            for (std::size_t r = 0; r < rows; ++r) {
+                mask |= std::uint64_t{row_present(values[from + r], validity, from + r)} << r;
             }
-            mark(channel, first + r, present);
+            const std::uint64_t all =
+                rows == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rows) - 1;
+            for (std::uint64_t absent = ~mask & all; absent != 0; absent &= absent - 1) {
+                placed[from + static_cast<std::size_t>(std::countr_zero(absent))] = T{};
+            }
+            mark_run(channel, first + from, mask);
         }
         return;
     }
