@@ -36,8 +36,8 @@ bool is_steering_fraction_candidate(const std::string& table, const LmuUnit& uni
 
 // A steering position in percent written as a fraction of one (no present
 // value beyond 1) is scaled to percent.
-template <typename IsPresent>
-void scale_steering_fraction(std::vector<double>& values, IsPresent is_present) {
+template <typename Column, typename IsPresent>
+void scale_steering_fraction(Column& values, IsPresent is_present) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (is_present(i) && std::abs(values[i]) > 1.0) {
             return;
@@ -312,7 +312,7 @@ ChannelValues take_values(LmuTickChannel& channel) {
     if (!channel.is_float) {
         if (channel.unit.keeps_integers()) {
             PresentSamples presence = channel.presence();
-            return ChannelValues::ints(std::move(channel.integers), std::move(presence));
+            return ChannelValues::int_column(std::move(channel.integers), std::move(presence));
         }
         std::vector<double> values = channel.canonical();
         return ChannelValues::floats(std::move(values), channel.presence());
@@ -327,7 +327,7 @@ ChannelValues take_values(LmuTickChannel& channel) {
         }
     }
     PresentSamples presence = channel.presence();
-    return ChannelValues::floats(std::move(channel.floats), std::move(presence));
+    return ChannelValues::float_column(std::move(channel.floats), std::move(presence));
 }
 
 // One channel of the file and how its column is made.
