@@ -290,21 +290,21 @@ std::optional<Point> finish_point(const std::vector<const LmuTable*>& events,
 
 ChannelValues at_points(const GpsPoints& points, const std::vector<double>& values,
                         std::size_t ticks) {
-    std::vector<double> column(ticks, 0.0);
+    FloatColumn column(ticks, 0.0);
     PresenceBuilder present(ticks);
     for (std::size_t j = 0; j < points.ticks.size(); ++j) {
         column[points.ticks[j]] = values[j];
         present.set(points.ticks[j]);
     }
-    return ChannelValues::floats(std::move(column), std::move(present).build());
+    return ChannelValues::float_column(std::move(column), std::move(present).build());
 }
 
 ChannelValues canonical_values(const LmuTickChannel& channel, double scale = 1.0) {
-    std::vector<double> values = channel.canonical();
+    FloatColumn values = channel.canonical();
     for (double& value : values) {
         value *= scale;
     }
-    return ChannelValues::floats(std::move(values), channel.presence());
+    return ChannelValues::float_column(std::move(values), channel.presence());
 }
 
 // A resampled channel handed over whole: floats converted in place.
@@ -314,8 +314,7 @@ ChannelValues take_values(LmuTickChannel& channel) {
             PresentSamples presence = channel.presence();
             return ChannelValues::int_column(std::move(channel.integers), std::move(presence));
         }
-        std::vector<double> values = channel.canonical();
-        return ChannelValues::floats(std::move(values), channel.presence());
+        return ChannelValues::float_column(channel.canonical(), channel.presence());
     }
     const bool identity = channel.unit.form == LmuUnit::Form::Canonical;
     if (!identity) {

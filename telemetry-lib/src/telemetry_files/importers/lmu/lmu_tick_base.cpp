@@ -204,8 +204,8 @@ PresentSamples LmuTickChannel::presence() const {
                            : PresentSamples::from_bitmap(words, size());
 }
 
-std::vector<double> LmuTickChannel::canonical() const {
-    std::vector<double> values(size(), 0.0);
+FloatColumn LmuTickChannel::canonical() const {
+    FloatColumn values(size(), 0.0);
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (present(k)) {
             values[k] = unit.to_canonical(raw_at(k));

@@ -52,7 +52,7 @@ struct LmuTickChannel {
     }
     PresentSamples presence() const;
     // The values converted to canonical floats (absent entries hold 0).
-    std::vector<double> canonical() const;
+    FloatColumn canonical() const;
 };
 
 // A sampled table on the tick base.
