@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -84,17 +85,21 @@ struct GpsPoints {
 };
 
 // The ticks with both coordinates, leaving out (0, 0), which is no fix.
+// The ticks with both are found a word of the presence bitmaps at a time:
+// a fix comes every few dozen ticks.
 GpsPoints gps_points(const LmuTickChannel& latitude, const LmuTickChannel& longitude) {
     GpsPoints points;
-    for (std::size_t k = 0; k < latitude.size(); ++k) {
-        if (!latitude.present(k) || !longitude.present(k)) {
-            continue;
-        }
-        const double lat = latitude.unit.to_canonical(latitude.raw_at(k));
-        const double lon = longitude.unit.to_canonical(longitude.raw_at(k));
-        if (!(std::abs(lat) < 1e-9 && std::abs(lon) < 1e-9)) {
-            points.ticks.push_back(k);
-            points.positions.emplace_back(lat, lon);
+    const std::size_t words = std::min(latitude.words.size(), longitude.words.size());
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t both = latitude.words[w] & longitude.words[w]; both != 0;
+             both &= both - 1) {
+            const std::size_t k = w * 64 + static_cast<std::size_t>(std::countr_zero(both));
+            const double lat = latitude.unit.to_canonical(latitude.raw_at(k));
+            const double lon = longitude.unit.to_canonical(longitude.raw_at(k));
+            if (!(std::abs(lat) < 1e-9 && std::abs(lon) < 1e-9)) {
+                points.ticks.push_back(k);
+                points.positions.emplace_back(lat, lon);
+            }
         }
     }
     return points;
