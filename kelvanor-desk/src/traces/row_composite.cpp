@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -101,36 +102,64 @@ void blend_span(std::uint8_t* out, const std::uint8_t* coverage, int count, cons
 
 using BlendSpan = void (*)(std::uint8_t*, const std::uint8_t*, int, const Tint&);
 
-bool covers_row(const PlacedMask& placed, int y, int row_width) {
+// The rows of the mask's column under image column x, within the image's height.
+RowSpan span_under(const PlacedMask& placed, int x, int height) {
     const AlphaMask& mask = *placed.mask;
-    return y >= mask.first_row && y < std::min(mask.end_row, mask.height) &&
-           std::max(0, placed.offset_x) < std::min(row_width, placed.offset_x + mask.width);
+    const int column = x - placed.offset_x;
+    if (column < 0 || column >= mask.width ||
+        static_cast<std::size_t>(column) >= mask.columns.size())
+        return {};
+    const RowSpan span = mask.columns[static_cast<std::size_t>(column)];
+    const int first = std::max(span.first, 0);
+    const int end = std::min({span.end, mask.height, height});
+    return first < end ? RowSpan{first, end} : RowSpan{};
 }
 
-void composite_with(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
-                    ImageRows dirty, BlendSpan blend) {
+// Each column is composited in a scratch column of pixels side by side, where the masks blend
+// as contiguous runs, and then written into the image: every pixel it held before is cleared
+// and every pixel the masks cover set, one store each.
+void composite_column(kui::ImageData& row, std::span<const PlacedMask> masks, int x, RowSpan& held,
+                      std::vector<std::uint8_t>& scratch, BlendSpan blend) {
+    RowSpan covered;
+    for (const PlacedMask& placed : masks)
+        covered.add(span_under(placed, x, row.height));
     const std::size_t stride = static_cast<std::size_t>(row.width) * kChannels;
-    for (int y = std::max(0, y_from); y < std::min(y_to, row.height); ++y) {
-        const bool covered = std::any_of(masks.begin(), masks.end(), [&](const PlacedMask& m) {
-            return covers_row(m, y, row.width);
-        });
-        if (!covered && (y < dirty.first || y >= dirty.end))
+    std::uint8_t* column = row.rgba.data() + static_cast<std::size_t>(x) * kChannels;
+    const RowSpan old{std::clamp(held.first, 0, row.height), std::clamp(held.end, 0, row.height)};
+    for (int y = old.first; y < old.end; ++y)
+        if (y < covered.first || y >= covered.end)
+            std::memset(column + static_cast<std::size_t>(y) * stride, 0, kChannels);
+    held = covered;
+    if (covered.empty())
+        return;
+    std::uint8_t* pixels = scratch.data() + static_cast<std::size_t>(covered.first) * kChannels;
+    std::memset(pixels, 0, static_cast<std::size_t>(covered.end - covered.first) * kChannels);
+    for (const PlacedMask& placed : masks) {
+        const RowSpan rows = span_under(placed, x, row.height);
+        if (rows.empty())
             continue;
-        std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * stride;
-        std::memset(out, 0, stride);
-        for (const PlacedMask& placed : masks) {
-            if (!covers_row(placed, y, row.width))
-                continue;
-            const AlphaMask& mask = *placed.mask;
-            const int x_from = std::max(0, placed.offset_x);
-            const int x_to = std::min(row.width, placed.offset_x + mask.width);
-            const std::uint8_t* coverage = mask.alpha.data() +
-                                           static_cast<std::size_t>(y) * mask.width +
-                                           (x_from - placed.offset_x);
-            blend(out + static_cast<std::size_t>(x_from) * kChannels, coverage, x_to - x_from,
-                  placed.tint);
-        }
+        // Whole groups of four: the column's bytes beyond its span are zero, and zero coverage
+        // leaves a pixel as it is (the scratch rows outside `covered` are never written out).
+        const int first = rows.first & ~3;
+        const int end = std::min((rows.end + 3) & ~3, std::min(placed.mask->height, row.height));
+        const std::uint8_t* coverage =
+            placed.mask->alpha.data() +
+            static_cast<std::size_t>(x - placed.offset_x) * placed.mask->height + first;
+        blend(scratch.data() + static_cast<std::size_t>(first) * kChannels, coverage, end - first,
+              placed.tint);
     }
+    for (int y = covered.first; y < covered.end; ++y)
+        std::memcpy(column + static_cast<std::size_t>(y) * stride,
+                    scratch.data() + static_cast<std::size_t>(y) * kChannels, kChannels);
+}
+
+void composite_with(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from, int x_to,
+                    std::span<RowSpan> painted, BlendSpan blend) {
+    thread_local std::vector<std::uint8_t> scratch;
+    scratch.resize(static_cast<std::size_t>(row.height) * kChannels);
+    const int last = std::min({x_to, row.width, static_cast<int>(painted.size())});
+    for (int x = std::max(0, x_from); x < last; ++x)
+        composite_column(row, masks, x, painted[static_cast<std::size_t>(x)], scratch, blend);
 }
 
 }  // namespace
@@ -145,27 +174,14 @@ Tint tint_of(kui::Hsla colour) {
                      static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)}};
 }
 
-ImageRows covered_rows(std::span<const PlacedMask> masks, int height) {
-    ImageRows rows{.first = height, .end = 0};
-    for (const PlacedMask& placed : masks) {
-        const int first = std::clamp(placed.mask->first_row, 0, height);
-        const int end = std::clamp(std::min(placed.mask->end_row, placed.mask->height), 0, height);
-        if (first < end) {
-            rows.first = std::min(rows.first, first);
-            rows.end = std::max(rows.end, end);
-        }
-    }
-    return rows.first < rows.end ? rows : ImageRows{.first = 0, .end = 0};
+void composite_columns(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from, int x_to,
+                       std::span<RowSpan> painted) {
+    composite_with(row, masks, x_from, x_to, painted, blend_span);
 }
 
-void composite_rows(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
-                    ImageRows dirty) {
-    composite_with(row, masks, y_from, y_to, dirty, blend_span);
-}
-
-void composite_rows_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from,
-                             int y_to, ImageRows dirty) {
-    composite_with(row, masks, y_from, y_to, dirty, blend_span_portable);
+void composite_columns_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from,
+                                int x_to, std::span<RowSpan> painted) {
+    composite_with(row, masks, x_from, x_to, painted, blend_span_portable);
 }
 
 }  // namespace kelvanor::desk::traces

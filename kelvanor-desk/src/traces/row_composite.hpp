@@ -1,13 +1,13 @@
 #pragma once
 // Tinting a row's coverage masks into its premultiplied RGBA image: each mask, in order, gives
-// its colour at its coverage over what lies beneath (source over). The row's rows are written
-// one at a time, cleared and then covered by every mask that reaches them, so a row image of a
-// few megabytes is passed over once. Where the processor has SSE2 the pixels are blended four
-// at a time with exactly the integer arithmetic of the portable form; the tests compare them.
+// its colour at its coverage over what lies beneath (source over). The image is written column
+// by column, and in each column only the rows that held pixels before (cleared) and the rows a
+// mask covers now (blended): a trace's row costs what its lines cover, not its few megabytes.
+// Where the processor has SSE2 four pixels are blended at once with exactly the integer
+// arithmetic of the portable form; the tests compare them.
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <span>
 
 #include "traces/alpha_mask.hpp"
@@ -30,20 +30,12 @@ struct PlacedMask {
     Tint tint;
 };
 
-// The rows [first, end) of an image that may hold pixels; the others are known to be clear.
-struct ImageRows {
-    int first = 0;
-    int end = std::numeric_limits<int>::max();
-};
-
-// The rows some mask covers.
-ImageRows covered_rows(std::span<const PlacedMask> masks, int height);
-
-// Clears the image rows [y_from, y_to) and composites the masks into them in order. Rows that
-// no mask covers and that lie outside `dirty` are left as they are: clear already.
-void composite_rows(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
-                    ImageRows dirty = {});
-void composite_rows_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from,
-                             int y_to, ImageRows dirty = {});
+// Composites the masks in order into the image columns [x_from, x_to). `painted` holds, per
+// image column, the rows that may hold pixels: those are cleared first, and afterwards it holds
+// the rows the masks covered. Columns outside the range are left as they are.
+void composite_columns(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from, int x_to,
+                       std::span<RowSpan> painted);
+void composite_columns_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from,
+                                int x_to, std::span<RowSpan> painted);
 
 }  // namespace kelvanor::desk::traces

@@ -8,18 +8,28 @@ namespace kelvanor::desk::traces {
 namespace {
 
 struct Mask {
-    std::span<std::uint8_t> pixels;
+    std::uint8_t* pixels;
+    RowSpan* columns;
     int width;
     int height;
     std::uint32_t level;  // 255 x intensity
-    TouchedRows* rows;
 };
 
-// Raises the pixel at `index` to the coverage (0..255, scaled by the line's level).
-void cover(std::uint8_t* pixels, std::size_t index, std::uint32_t coverage, std::uint32_t level) {
-    const auto value =
-        static_cast<std::uint8_t>(level == 255 ? coverage : (coverage * level + 127) / 255);
-    pixels[index] = std::max(pixels[index], value);
+// Raises the pixel (x, y) to the coverage (0..255, scaled by the line's level).
+inline void cover(Mask& mask, int x, int y, std::uint32_t coverage) {
+    const auto value = static_cast<std::uint8_t>(
+        mask.level == 255 ? coverage : (coverage * mask.level + 127) / 255);
+    std::uint8_t& pixel = mask.pixels[static_cast<std::size_t>(x) * mask.height + y];
+    pixel = std::max(pixel, value);
+    mask.columns[x].add(y);
+}
+
+// A step of a line: the pixel at `along` on its major axis and `across` on the other.
+inline void cover_step(Mask& mask, bool steep, int along, int across, std::uint32_t coverage) {
+    if (steep)
+        cover(mask, across, along, coverage);
+    else
+        cover(mask, along, across, coverage);
 }
 
 // The stepping runs in 16.16 fixed point: one add per step instead of float arithmetic and a
@@ -57,44 +67,17 @@ void draw_segment(Mask& mask, float x0, float y0, float x1, float y1) {
     const int to = std::min(floor_to_int(std::min(x1, along + 2.0f) + 0.5f), along - 1);
     if (from > to)
         return;
-    // A step moves one row (steep) or one column; the pixel across moves by one.
-    const std::size_t step_stride = steep ? static_cast<std::size_t>(mask.width) : 1;
-    const std::size_t across_stride = steep ? 1 : static_cast<std::size_t>(mask.width);
-    std::uint8_t* pixels = mask.pixels.data();
     const float y_from = y0 + gradient * (static_cast<float>(from) - x0);
     std::int32_t y_fixed =
         static_cast<std::int32_t>(std::lround((y_from + kFixedOffsetPx) * kFixedOne));
     const auto step = static_cast<std::int32_t>(std::lround(gradient * kFixedOne));
-    const int steps = to - from;
-    const int yi_first = (y_fixed >> 16) - kFixedOffsetPx;
-    const int yi_last = ((y_fixed + step * steps) >> 16) - kFixedOffsetPx;
     for (int x = from; x <= to; ++x, y_fixed += step) {
         const int yi = (y_fixed >> 16) - kFixedOffsetPx;
         const std::uint32_t fraction = (static_cast<std::uint32_t>(y_fixed) >> 8) & 0xFF;
-        const std::size_t base = static_cast<std::size_t>(x) * step_stride;
-        // Both pixels across inside the mask: the common case, one comparison.
-        if (static_cast<unsigned>(yi) < static_cast<unsigned>(across - 1)) {
-            const std::size_t at = base + static_cast<std::size_t>(yi) * across_stride;
-            cover(pixels, at, 255 - fraction, mask.level);
-            cover(pixels, at + across_stride, fraction, mask.level);
-            continue;
-        }
         if (yi >= 0 && yi < across)
-            cover(pixels, base + static_cast<std::size_t>(yi) * across_stride, 255 - fraction,
-                  mask.level);
+            cover_step(mask, steep, x, yi, 255 - fraction);
         if (yi + 1 >= 0 && yi + 1 < across)
-            cover(pixels, base + static_cast<std::size_t>(yi + 1) * across_stride, fraction,
-                  mask.level);
-    }
-    // The pixel across moves monotonically, so its ends bound the rows a flat segment touched.
-    const int lowest = std::min(yi_first, yi_last);
-    const int highest = std::max(yi_first, yi_last) + 1;
-    if (steep) {
-        mask.rows->add(from);
-        mask.rows->add(to);
-    } else if (highest >= 0 && lowest < across) {
-        mask.rows->add(std::clamp(lowest, 0, across - 1));
-        mask.rows->add(std::clamp(highest, 0, across - 1));
+            cover_step(mask, steep, x, yi + 1, fraction);
     }
 }
 
@@ -139,11 +122,13 @@ constexpr double kMargin = 2.0;
 
 }  // namespace
 
-void draw_thin_polyline(std::span<std::uint8_t> pixels, int width, int height,
-                        std::span<const ScreenPoint> points, float intensity, TouchedRows& rows) {
+void draw_thin_polyline(AlphaMask& target, std::span<const ScreenPoint> points, float intensity) {
     const auto level =
         static_cast<std::uint32_t>(std::lround(255.0f * std::clamp(intensity, 0.0f, 1.0f)));
-    Mask mask{pixels, width, height, level, &rows};
+    const int width = target.width;
+    const int height = target.height;
+    target.columns.resize(static_cast<std::size_t>(width));
+    Mask mask{target.alpha.data(), target.columns.data(), width, height, level};
     for (std::size_t i = 1; i < points.size(); ++i) {
         const ScreenPoint& a = points[i - 1];
         const ScreenPoint& b = points[i];
@@ -164,8 +149,7 @@ void draw_thin_polyline(std::span<std::uint8_t> pixels, int width, int height,
     const int y = floor_to_int(points[0].y + 0.5f);
     if (x < 0 || y < 0 || x >= width || y >= height)
         return;
-    rows.add(y);
-    cover(mask.pixels.data(), static_cast<std::size_t>(y) * width + x, 255, mask.level);
+    cover(mask, x, y, 255);
 }
 
 }  // namespace kelvanor::desk::traces
