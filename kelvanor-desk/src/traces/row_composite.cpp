@@ -54,7 +54,7 @@ __m128i blend_pair(__m128i pixels, __m128i coverage, __m128i full) {
 }
 
 // Four pixels at `out` under the four coverage bytes at `coverage`.
-void blend_four(std::uint8_t* out, const std::uint8_t* coverage, __m128i full) {
+inline void blend_four(std::uint8_t* out, const std::uint8_t* coverage, __m128i full) {
     const __m128i zero = _mm_setzero_si128();
     std::int32_t bytes;
     std::memcpy(&bytes, coverage, sizeof bytes);

@@ -42,6 +42,13 @@ constexpr int kFixedOffsetPx = 16;
 // coordinate positive and truncation rounds down, without a call into the maths library.
 constexpr double kFloorOffset = 4194304.0;
 
+// std::lround (halves away from zero) without the call into the maths library: a float plus
+// one half is exact in double, and truncation of a positive double rounds down.
+std::int32_t round_to_int(float value) {
+    const double v = value;
+    return v >= 0.0 ? static_cast<std::int32_t>(v + 0.5) : -static_cast<std::int32_t>(0.5 - v);
+}
+
 int floor_to_int(float value) {
     return static_cast<int>(static_cast<double>(value) + kFloorOffset) -
            static_cast<int>(kFloorOffset);
@@ -68,9 +75,8 @@ void draw_segment(Mask& mask, float x0, float y0, float x1, float y1) {
     if (from > to)
         return;
     const float y_from = y0 + gradient * (static_cast<float>(from) - x0);
-    std::int32_t y_fixed =
-        static_cast<std::int32_t>(std::lround((y_from + kFixedOffsetPx) * kFixedOne));
-    const auto step = static_cast<std::int32_t>(std::lround(gradient * kFixedOne));
+    std::int32_t y_fixed = round_to_int((y_from + kFixedOffsetPx) * kFixedOne);
+    const std::int32_t step = round_to_int(gradient * kFixedOne);
     for (int x = from; x <= to; ++x, y_fixed += step) {
         const int yi = (y_fixed >> 16) - kFixedOffsetPx;
         const std::uint32_t fraction = (static_cast<std::uint32_t>(y_fixed) >> 8) & 0xFF;
@@ -120,6 +126,12 @@ bool clip_segment(double& x0, double& y0, double& x1, double& y1, double lo_x, d
 
 constexpr double kMargin = 2.0;
 
+// Whether the point lies in the box segments are clipped to: a segment between two such points
+// needs no clipping, which is most of them.
+bool inside_box(const ScreenPoint& p, int width, int height) {
+    return p.x >= -kMargin && p.x <= width + kMargin && p.y >= -kMargin && p.y <= height + kMargin;
+}
+
 }  // namespace
 
 void draw_thin_polyline(AlphaMask& target, std::span<const ScreenPoint> points, float intensity) {
@@ -135,7 +147,9 @@ void draw_thin_polyline(AlphaMask& target, std::span<const ScreenPoint> points, 
         if (!finite(a) || !finite(b))
             continue;
         double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
-        if (!clip_segment(x0, y0, x1, y1, -kMargin, width + kMargin, -kMargin, height + kMargin))
+        const bool inside = inside_box(a, width, height) && inside_box(b, width, height);
+        if (!inside &&
+            !clip_segment(x0, y0, x1, y1, -kMargin, width + kMargin, -kMargin, height + kMargin))
             continue;
         draw_segment(mask, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
                      static_cast<float>(y1));
