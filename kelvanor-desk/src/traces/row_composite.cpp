@@ -115,6 +115,21 @@ RowSpan span_under(const PlacedMask& placed, int x, int height) {
     return first < end ? RowSpan{first, end} : RowSpan{};
 }
 
+const std::uint8_t* column_coverage(const PlacedMask& placed, int x) {
+    return placed.mask->alpha.data() +
+           static_cast<std::size_t>(x - placed.offset_x) * placed.mask->height;
+}
+
+// The rows of a mask that no earlier mask of the column reached: the scratch is clear there,
+// so each pixel is the tint's value at its coverage.
+void blend_over_clear(std::uint8_t* scratch, const std::uint8_t* coverage, RowSpan rows,
+                      const Tint& tint) {
+    for (int y = rows.first; y < rows.end; ++y)
+        if (coverage[y] != 0)
+            std::memcpy(scratch + static_cast<std::size_t>(y) * kChannels,
+                        &tint.over_clear[coverage[y]], kChannels);
+}
+
 // Each column is composited in a scratch column of pixels side by side, where the masks blend
 // as contiguous runs, and then written into the image: every pixel it held before is cleared
 // and every pixel the masks cover set, one store each.
@@ -134,17 +149,22 @@ void composite_column(kui::ImageData& row, std::span<const PlacedMask> masks, in
         return;
     std::uint8_t* pixels = scratch.data() + static_cast<std::size_t>(covered.first) * kChannels;
     std::memset(pixels, 0, static_cast<std::size_t>(covered.end - covered.first) * kChannels);
+    RowSpan written;
     for (const PlacedMask& placed : masks) {
         const RowSpan rows = span_under(placed, x, row.height);
         if (rows.empty())
             continue;
+        const bool over_clear = rows.end <= written.first || rows.first >= written.end;
+        written.add(rows);
+        if (over_clear) {
+            blend_over_clear(scratch.data(), column_coverage(placed, x), rows, placed.tint);
+            continue;
+        }
         // Whole groups of four: the column's bytes beyond its span are zero, and zero coverage
         // leaves a pixel as it is (the scratch rows outside `covered` are never written out).
         const int first = rows.first & ~3;
         const int end = std::min((rows.end + 3) & ~3, std::min(placed.mask->height, row.height));
-        const std::uint8_t* coverage =
-            placed.mask->alpha.data() +
-            static_cast<std::size_t>(x - placed.offset_x) * placed.mask->height + first;
+        const std::uint8_t* coverage = column_coverage(placed, x) + first;
         blend(scratch.data() + static_cast<std::size_t>(first) * kChannels, coverage, end - first,
               placed.tint);
     }
@@ -170,8 +190,14 @@ Tint tint_of(kui::Hsla colour) {
     auto level = [&](float c) {
         return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * alpha * 255.0f + 0.5f);
     };
-    return {.full = {level(rgba.r), level(rgba.g), level(rgba.b),
-                     static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)}};
+    Tint tint{.full = {level(rgba.r), level(rgba.g), level(rgba.b),
+                       static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)}};
+    for (std::uint32_t m = 0; m < 256; ++m) {
+        std::uint8_t pixel[kChannels] = {0, 0, 0, 0};
+        blend_pixel(pixel, tint, m);
+        std::memcpy(&tint.over_clear[m], pixel, kChannels);
+    }
+    return tint;
 }
 
 void composite_columns(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from, int x_to,

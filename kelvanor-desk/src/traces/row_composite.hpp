@@ -16,9 +16,11 @@
 
 namespace kelvanor::desk::traces {
 
-// A colour as premultiplied RGBA at full coverage.
+// A colour as premultiplied RGBA at full coverage, and what it gives at each coverage over a
+// clear pixel (RGBA bytes in memory order), where most of a trace's pixels are blended.
 struct Tint {
     std::array<std::uint8_t, 4> full{};
+    std::array<std::uint32_t, 256> over_clear{};
 };
 
 Tint tint_of(kui::Hsla colour);

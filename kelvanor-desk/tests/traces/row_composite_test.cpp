@@ -42,6 +42,37 @@ std::array<std::uint8_t, 4> pixel_of(const kui::ImageData& image, int x, int y) 
     return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]};
 }
 
+// What a pixel becomes: cleared when a mask reaches it or it held something, then each mask's
+// tint over it in order, by the blending formula written out.
+kui::ImageData reference_composite(kui::ImageData image, std::span<const PlacedMask> masks,
+                                   int x_from, std::span<const RowSpan> held) {
+    auto div255 = [](int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; };
+    for (int x = x_from; x < image.width; ++x) {
+        for (int y = 0; y < image.height; ++y) {
+            std::uint8_t* px = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+            bool reached = y >= held[x].first && y < held[x].end;
+            for (const PlacedMask& m : masks) {
+                const int c = x - m.offset_x;
+                reached = reached || (c >= 0 && c < m.mask->width && m.mask->at(c, y) != 0);
+            }
+            if (!reached)
+                continue;
+            std::fill(px, px + 4, 0);
+            for (const PlacedMask& m : masks) {
+                const int c = x - m.offset_x;
+                if (c < 0 || c >= m.mask->width || y >= m.mask->height)
+                    continue;
+                const int coverage = m.mask->at(c, y);
+                const int remaining = 255 - div255(m.tint.full[3] * coverage);
+                for (int k = 0; k < 4; ++k)
+                    px[k] = static_cast<std::uint8_t>(div255(m.tint.full[k] * coverage) +
+                                                      div255(px[k] * remaining));
+            }
+        }
+    }
+    return image;
+}
+
 // Masks wider than the row, shifted both ways, with translucent colours over each other: the
 // vector form blends every pixel exactly as the portable one, and clears what the image held.
 TEST(RowComposite, VectorAndPortableFormsAgree) {
@@ -58,9 +89,11 @@ TEST(RowComposite, VectorAndPortableFormsAgree) {
         kui::ImageData plain = image_of(45, 10, 77);
         std::vector<RowSpan> fast_painted(45, RowSpan{0, 10});
         std::vector<RowSpan> plain_painted = fast_painted;
+        const kui::ImageData expected = reference_composite(fast, masks, x_from, fast_painted);
         composite_columns(fast, masks, x_from, 45, fast_painted);
         composite_columns_portable(plain, masks, x_from, 45, plain_painted);
         EXPECT_EQ(fast.rgba, plain.rgba) << x_from;
+        EXPECT_EQ(fast.rgba, expected.rgba) << x_from;
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < x_from; ++x)
                 ASSERT_EQ(pixel_of(fast, x, y), (std::array<std::uint8_t, 4>{77, 77, 77, 77}))
