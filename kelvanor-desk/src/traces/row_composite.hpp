@@ -1,10 +1,8 @@
 #pragma once
 // Tinting a row's coverage masks into its premultiplied RGBA image: each mask, in order, gives
-// its colour at its coverage over what lies beneath (source over). The image is written column
-// by column, and in each column only the rows that held pixels before (cleared) and the rows a
-// mask covers now (blended): a trace's row costs what its lines cover, not its few megabytes.
-// Where the processor has SSE2 four pixels are blended at once with exactly the integer
-// arithmetic of the portable form; the tests compare them.
+// its colour at its coverage over what lies beneath (source over). The rows that may hold
+// pixels of an earlier frame are cleared, and then each column gets only the rows its masks
+// cover: most of those no earlier mask reached, and take the tint's value from a table.
 
 #include <array>
 #include <cstdint>
@@ -32,12 +30,12 @@ struct PlacedMask {
     Tint tint;
 };
 
-// Composites the masks in order into the image columns [x_from, x_to). `painted` holds, per
-// image column, the rows that may hold pixels: those are cleared first, and afterwards it holds
-// the rows the masks covered. Columns outside the range are left as they are.
+// The rows some mask covers, within the image's height.
+RowSpan covered_rows(std::span<const PlacedMask> masks, int height);
+
+// Clears the rows `dirty` (those that may hold pixels) of the image columns [x_from, x_to) and
+// composites the masks into those columns in order. Columns outside the range are left alone.
 void composite_columns(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from, int x_to,
-                       std::span<RowSpan> painted);
-void composite_columns_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from,
-                                int x_to, std::span<RowSpan> painted);
+                       RowSpan dirty);
 
 }  // namespace kelvanor::desk::traces

@@ -151,15 +151,14 @@ void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometr
 
 // Composites the layers in order, the row split into bands of columns composited on worker
 // threads. Bands start on whole cache lines of the image, so no two threads write one line.
-void composite_all(kui::ImageData& row, const std::vector<PlacedMask>& layers,
-                   std::vector<RowSpan>& painted) {
+void composite_all(kui::ImageData& row, const std::vector<PlacedMask>& layers, RowSpan dirty) {
     constexpr int kLinePixels = 16;
     const int bands = static_cast<int>(std::min(RasterPool::shared().threads() + 1, kMostBands));
     const int band =
         ((row.width + bands - 1) / bands + kLinePixels - 1) / kLinePixels * kLinePixels;
     RasterPool::shared().run(static_cast<std::size_t>(bands), [&](std::size_t k) {
         const int first = static_cast<int>(k) * band;
-        composite_columns(row, layers, first, first + band, painted);
+        composite_columns(row, layers, first, first + band, dirty);
     });
 }
 
@@ -300,12 +299,9 @@ std::size_t TraceRowRaster::free_image(const RowGeometry& geometry) {
     if (!image || image.use_count() > 1) {
         image = std::make_shared<kui::ImageData>();
     }
-    auto& painted = painted_[slot];
-    if (image->width != geometry.width_px || image->height != geometry.height_px) {
+    if (image->width != geometry.width_px || image->height != geometry.height_px)
         // Another size: its old pixels lie anywhere, and fresh memory is clear.
-        const RowSpan anywhere = image->rgba.empty() ? RowSpan{} : RowSpan{0, geometry.height_px};
-        painted.assign(static_cast<std::size_t>(geometry.width_px), anywhere);
-    }
+        painted_[slot] = image->rgba.empty() ? RowSpan{} : RowSpan{0, geometry.height_px};
     image->width = geometry.width_px;
     image->height = geometry.height_px;
     image->rgba.resize(static_cast<std::size_t>(image->width) * image->height * 4);
@@ -362,6 +358,7 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     if (!unchanged) {
         const std::size_t slot = free_image(geometry);
         composite_all(*row_, placed, painted_[slot]);
+        painted_[slot] = covered_rows(placed, row_->height);
         composited_ = std::move(key);
     }
     timings_.masks_ms = milliseconds(masks_done - start);

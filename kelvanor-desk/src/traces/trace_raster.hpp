@@ -104,8 +104,7 @@ class TraceRowRaster {
     std::unordered_map<std::uint64_t, LayerMasks> layers_;
     std::shared_ptr<kui::ImageData> row_;  // the last image returned
     std::array<std::shared_ptr<kui::ImageData>, 2> images_;
-    // Per column of each image, the rows that may hold pixels.
-    std::array<std::vector<RowSpan>, 2> painted_;
+    std::array<RowSpan, 2> painted_;  // the rows of each image that may hold pixels
     std::vector<CompositeEntry> composited_;
     std::uint64_t serial_ = 0;
     std::vector<std::uint64_t> used_;

@@ -42,22 +42,16 @@ std::array<std::uint8_t, 4> pixel_of(const kui::ImageData& image, int x, int y) 
     return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]};
 }
 
-// What a pixel becomes: cleared when a mask reaches it or it held something, then each mask's
-// tint over it in order, by the blending formula written out.
+// What a pixel becomes: cleared when it lies in the dirty rows, then each mask's tint over it
+// in order, by the blending formula written out.
 kui::ImageData reference_composite(kui::ImageData image, std::span<const PlacedMask> masks,
-                                   int x_from, std::span<const RowSpan> held) {
+                                   int x_from, RowSpan dirty) {
     auto div255 = [](int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; };
     for (int x = x_from; x < image.width; ++x) {
         for (int y = 0; y < image.height; ++y) {
             std::uint8_t* px = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
-            bool reached = y >= held[x].first && y < held[x].end;
-            for (const PlacedMask& m : masks) {
-                const int c = x - m.offset_x;
-                reached = reached || (c >= 0 && c < m.mask->width && m.mask->at(c, y) != 0);
-            }
-            if (!reached)
-                continue;
-            std::fill(px, px + 4, 0);
+            if (y >= dirty.first && y < dirty.end)
+                std::fill(px, px + 4, 0);
             for (const PlacedMask& m : masks) {
                 const int c = x - m.offset_x;
                 if (c < 0 || c >= m.mask->width || y >= m.mask->height)
@@ -73,9 +67,9 @@ kui::ImageData reference_composite(kui::ImageData image, std::span<const PlacedM
     return image;
 }
 
-// Masks wider than the row, shifted both ways, with translucent colours over each other: the
-// vector form blends every pixel exactly as the portable one, and clears what the image held.
-TEST(RowComposite, VectorAndPortableFormsAgree) {
+// Masks wider than the row, shifted both ways, with translucent colours over each other: every
+// pixel is blended as the formula says, and columns before the band are left alone.
+TEST(RowComposite, PixelsFollowTheBlendingFormula) {
     const AlphaMask wide = random_mask(61, 10, 1);
     const AlphaMask narrow = random_mask(23, 10, 2);
     const AlphaMask tall = random_mask(40, 12, 3);
@@ -85,30 +79,19 @@ TEST(RowComposite, VectorAndPortableFormsAgree) {
         {.mask = &tall, .offset_x = 5, .tint = tint_of(kui::hsla(0.3f, 0.5f, 0.6f, 0.8f))},
     };
     for (int x_from : {0, 3}) {
-        kui::ImageData fast = image_of(45, 10, 77);
-        kui::ImageData plain = image_of(45, 10, 77);
-        std::vector<RowSpan> fast_painted(45, RowSpan{0, 10});
-        std::vector<RowSpan> plain_painted = fast_painted;
-        const kui::ImageData expected = reference_composite(fast, masks, x_from, fast_painted);
-        composite_columns(fast, masks, x_from, 45, fast_painted);
-        composite_columns_portable(plain, masks, x_from, 45, plain_painted);
-        EXPECT_EQ(fast.rgba, plain.rgba) << x_from;
-        EXPECT_EQ(fast.rgba, expected.rgba) << x_from;
-        for (int y = 0; y < 10; ++y) {
+        kui::ImageData image = image_of(45, 10, 77);
+        const RowSpan dirty{0, 10};
+        const kui::ImageData expected = reference_composite(image, masks, x_from, dirty);
+        composite_columns(image, masks, x_from, 45, dirty);
+        EXPECT_EQ(image.rgba, expected.rgba) << x_from;
+        for (int y = 0; y < 10; ++y)
             for (int x = 0; x < x_from; ++x)
-                ASSERT_EQ(pixel_of(fast, x, y), (std::array<std::uint8_t, 4>{77, 77, 77, 77}))
-                    << "columns before the band are left alone";
-            for (int x = x_from; x < 45; ++x) {
-                const RowSpan held = fast_painted[x];
-                if (y < held.first || y >= held.end) {
-                    ASSERT_EQ(pixel_of(fast, x, y)[3], 0) << "outside what the masks cover";
-                }
-            }
-        }
+                ASSERT_EQ(pixel_of(image, x, y), (std::array<std::uint8_t, 4>{77, 77, 77, 77}));
     }
 }
 
-// A second composite into the same image clears what the first left, wherever it lay.
+// A second composite into the same image, told which rows the first covered, leaves nothing of
+// the first.
 TEST(RowComposite, RecompositingLeavesNothingOfTheLastFrame) {
     const AlphaMask first = random_mask(30, 8, 4);
     const AlphaMask second = random_mask(30, 8, 5);
@@ -116,12 +99,10 @@ TEST(RowComposite, RecompositingLeavesNothingOfTheLastFrame) {
     const PlacedMask before[] = {{.mask = &first, .offset_x = 2, .tint = tint}};
     const PlacedMask after[] = {{.mask = &second, .offset_x = -3, .tint = tint}};
     kui::ImageData reused = image_of(30, 8, 0);
-    std::vector<RowSpan> painted(30);
-    composite_columns(reused, before, 0, 30, painted);
-    composite_columns(reused, after, 0, 30, painted);
+    composite_columns(reused, before, 0, 30, {});
+    composite_columns(reused, after, 0, 30, covered_rows(before, 8));
     kui::ImageData fresh = image_of(30, 8, 0);
-    std::vector<RowSpan> none(30);
-    composite_columns(fresh, after, 0, 30, none);
+    composite_columns(fresh, after, 0, 30, {});
     EXPECT_EQ(reused.rgba, fresh.rgba);
 }
 
@@ -135,17 +116,15 @@ TEST(RowComposite, OpaqueFullCoverageGivesTheColourAndEmptyRowsClear) {
     ASSERT_EQ(red.full, (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     const PlacedMask placed[] = {{.mask = &mask, .offset_x = 0, .tint = red}};
     kui::ImageData image = image_of(4, 3, 9);
-    std::vector<RowSpan> painted(4, RowSpan{0, 3});
-    composite_columns(image, placed, 0, 4, painted);
+    composite_columns(image, placed, 0, 4, RowSpan{0, 3});
     EXPECT_EQ(pixel_of(image, 0, 1), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     EXPECT_EQ(pixel_of(image, 1, 1), (std::array<std::uint8_t, 4>{128, 0, 0, 128}));
     EXPECT_EQ(pixel_of(image, 2, 1), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
     EXPECT_EQ(pixel_of(image, 3, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 0}))
         << "what the image held is cleared first";
     EXPECT_EQ(pixel_of(image, 3, 2), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(painted[0].first, 1);
-    EXPECT_EQ(painted[0].end, 2);
-    EXPECT_TRUE(painted[2].empty());
+    EXPECT_EQ(covered_rows(placed, 3).first, 1);
+    EXPECT_EQ(covered_rows(placed, 3).end, 2);
 }
 
 }  // namespace
