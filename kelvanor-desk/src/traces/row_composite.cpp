@@ -70,20 +70,28 @@ void composite_column(kui::ImageData& row, std::span<const PlacedMask> masks, in
 
 }  // namespace
 
-Tint tint_of(kui::Hsla colour) {
+Premultiplied premultiplied(kui::Hsla colour) {
     const kui::Rgba rgba = kui::to_rgba(colour);
     const float alpha = std::clamp(rgba.a, 0.0f, 1.0f);
     auto level = [&](float c) {
         return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * alpha * 255.0f + 0.5f);
     };
-    Tint tint{.full = {level(rgba.r), level(rgba.g), level(rgba.b),
-                       static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)}};
+    return {level(rgba.r), level(rgba.g), level(rgba.b),
+            static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)};
+}
+
+Tint tint_of(Premultiplied full) {
+    Tint tint{.full = full};
     for (std::uint32_t m = 0; m < 256; ++m) {
         std::uint8_t pixel[kChannels] = {0, 0, 0, 0};
         blend_pixel(pixel, tint, m);
         std::memcpy(&tint.over_clear[m], pixel, kChannels);
     }
     return tint;
+}
+
+Tint tint_of(kui::Hsla colour) {
+    return tint_of(premultiplied(colour));
 }
 
 RowSpan covered_rows(std::span<const PlacedMask> masks, int height) {

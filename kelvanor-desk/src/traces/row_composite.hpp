@@ -14,13 +14,18 @@
 
 namespace kelvanor::desk::traces {
 
-// A colour as premultiplied RGBA at full coverage, and what it gives at each coverage over a
-// clear pixel (RGBA bytes in memory order), where most of a trace's pixels are blended.
+// A colour as premultiplied RGBA at full coverage.
+using Premultiplied = std::array<std::uint8_t, 4>;
+Premultiplied premultiplied(kui::Hsla colour);
+
+// A colour to composite: at full coverage, and what it gives at each coverage over a clear
+// pixel (RGBA bytes in memory order), where most of a trace's pixels are blended.
 struct Tint {
-    std::array<std::uint8_t, 4> full{};
+    Premultiplied full{};
     std::array<std::uint32_t, 256> over_clear{};
 };
 
+Tint tint_of(Premultiplied full);
 Tint tint_of(kui::Hsla colour);
 
 // One mask to composite: where its first column lies on the row, and its colour.

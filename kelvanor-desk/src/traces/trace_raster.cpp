@@ -324,11 +324,12 @@ std::vector<PlacedMask> TraceRowRaster::place_masks(std::span<const TraceLayerIn
         const int offset = static_cast<int>(std::lround(origin));
         if (masks.with_fill) {
             const float fill_alpha = static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0));
-            placed.push_back({&masks.fill, offset, tint_of(layer.colour.with_alpha(fill_alpha))});
+            placed.push_back(
+                {&masks.fill, offset, {premultiplied(layer.colour.with_alpha(fill_alpha))}});
             key.push_back({masks.serial, true, offset, placed.back().tint.full});
         }
         if (layer.style != LineStyle::Invisible) {
-            placed.push_back({&masks.stroke, offset, tint_of(layer.colour)});
+            placed.push_back({&masks.stroke, offset, {premultiplied(layer.colour)}});
             key.push_back({masks.serial, false, offset, placed.back().tint.full});
         }
     }
@@ -351,12 +352,14 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     update_masks(drawn, geometry);
     const auto masks_done = std::chrono::steady_clock::now();
     std::vector<CompositeEntry> key;
-    const std::vector<PlacedMask> placed = place_masks(drawn, geometry, key);
+    std::vector<PlacedMask> placed = place_masks(drawn, geometry, key);
     // The same masks at the same places in the same colours: the last image stands as it is.
     const bool unchanged = row_ && row_->width == geometry.width_px &&
                            row_->height == geometry.height_px && key == composited_;
     if (!unchanged) {
         const std::size_t slot = free_image(geometry);
+        for (PlacedMask& mask : placed)
+            mask.tint = tint_of(mask.tint.full);  // the table, only for a composite
         composite_all(*row_, placed, painted_[slot]);
         painted_[slot] = covered_rows(placed, row_->height);
         composited_ = std::move(key);
