@@ -41,26 +41,23 @@ const std::uint8_t* column_coverage(const PlacedMask& placed, int x) {
            static_cast<std::size_t>(x - placed.offset_x) * placed.mask->height;
 }
 
-// One image column: each mask's rows in order. Rows no earlier mask of the column reached are
-// clear, so there a pixel is the tint's value at its coverage; elsewhere the tint is blended
+// One image column: each mask's rows in order. Most pixels are still clear when a mask reaches
+// them, and there the pixel is the tint's value at its coverage; elsewhere the tint is blended
 // over what the pixel holds.
 void composite_column(kui::ImageData& row, std::span<const PlacedMask> masks, int x) {
     const std::size_t stride = static_cast<std::size_t>(row.width) * kChannels;
     std::uint8_t* column = row.rgba.data() + static_cast<std::size_t>(x) * kChannels;
-    RowSpan written;
     for (const PlacedMask& placed : masks) {
         const RowSpan rows = span_under(placed, x, row.height);
-        if (rows.empty())
-            continue;
-        const bool over_clear = rows.end <= written.first || rows.first >= written.end;
-        written.add(rows);
-        const std::uint8_t* coverage = column_coverage(placed, x);
+        const std::uint8_t* coverage = rows.empty() ? nullptr : column_coverage(placed, x);
         for (int y = rows.first; y < rows.end; ++y) {
             const std::uint32_t m = coverage[y];
             if (m == 0)
                 continue;
             std::uint8_t* pixel = column + static_cast<std::size_t>(y) * stride;
-            if (over_clear)
+            std::uint32_t held;
+            std::memcpy(&held, pixel, kChannels);
+            if (held == 0)
                 std::memcpy(pixel, &placed.tint.over_clear[m], kChannels);
             else
                 blend_pixel(pixel, placed.tint, m);
