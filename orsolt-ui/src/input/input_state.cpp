@@ -94,6 +94,11 @@ InputState InputState::mask(InputMask m) && {
     return std::move(*this);
 }
 
+InputState InputState::searchable(bool on) && {
+    is_searchable = on;
+    return std::move(*this);
+}
+
 void InputState::refresh_foldable() {
     if (highlighting && highlighting->highlighter().parse_complete())
         folds.set_foldable(syntax_fold_ranges(highlighting->highlighter().tree()));

@@ -4,6 +4,7 @@
 #include "orsolt-ui/input/text_input_element.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
@@ -125,6 +126,28 @@ void add_fold_markers(TextInputLayout& layout, const InputState& state, kui::Bou
     }
 }
 
+// The outlines of the search panel's matches on the visible lines, while the panel is open.
+void add_search_matches(TextInputLayout& layout, const InputState& state, kui::Pixels h,
+                        kui::Pixels align_shift, const kui::App& app) {
+    if (!state.search_panel || layout.lines.empty())
+        return;
+    const SearchPanel& panel = state.search_panel->read(app);
+    if (!panel.open)
+        return;
+    const SearchMatches& matches = *panel.matcher.matches();
+    const std::size_t top = layout.lines.front().start;
+    const std::size_t bottom = layout.lines.back().start + layout.lines.back().shape.len();
+    auto it = std::ranges::lower_bound(matches, top, {}, &ByteRange::end);
+    for (; it != matches.end() && it->start <= bottom; ++it) {
+        TextInputShape shape = range_shape(layout, *it, h, align_shift, state);
+        if (shape.rects.empty())
+            continue;
+        const auto ix = static_cast<std::size_t>(it - matches.begin());
+        layout.search_matches.push_back(
+            {.shape = std::move(shape), .current = ix == panel.matcher.current_match_ix});
+    }
+}
+
 }  // namespace
 
 kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& app) {
@@ -218,6 +241,7 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
         layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state);
     if (state.marked_range && !state.marked_range->empty())
         layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state);
+    add_search_matches(layout, state, h, align_shift, app);
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
         if (line.row == *layout.cursor_row) {

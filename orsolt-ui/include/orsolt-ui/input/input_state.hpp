@@ -31,6 +31,7 @@ namespace orsolt::ui {
 
 class NativeContextMenu;
 class InputState;
+class SearchPanel;
 
 struct InputEvent {
     enum class Kind { change, press_enter, focus, blur };
@@ -134,6 +135,7 @@ class InputState {
     InputState min_value(double v) &&;
     InputState max_value(double v) &&;
     InputState mask(InputMask mask) &&;
+    InputState searchable(bool on) &&;
 
     // ---- fields ----
     std::string text;
@@ -150,6 +152,12 @@ class InputState {
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
     bool at_line_end = false;
     bool context_menu_enabled = true;
+    // "input::Search" opens the find-and-replace bar, which may show its replace row.
+    bool is_searchable = false;
+    bool replace_permitted = true;
+    // The find-and-replace bar, made the first time "input::Search" runs; kept up to date with
+    // every change of the text.
+    std::optional<kui::Entity<SearchPanel>> search_panel;
     std::shared_ptr<const InputContextMenuBuilder> context_menu_builder;
     std::optional<double> min_value_;
     std::optional<double> max_value_;
@@ -217,6 +225,9 @@ class InputState {
     // Empties the field as one recorded edit (the clear button), also while it is disabled.
     void clean(kui::Window& window, kui::Context<InputState>& cx);
     void set_loading(bool on, kui::Context<InputState>& cx);
+    // Shows the search panel of a searchable input (making it the first time), its query the
+    // selected text when there is one; an input that is not searchable does nothing.
+    void open_search(kui::Window& window, kui::Context<InputState>& cx);
 
     // ---- selection and cursor ----
     void select_to(std::size_t offset, kui::Context<InputState>& cx);
@@ -264,6 +275,8 @@ class InputState {
   private:
     // Returns the edit in the byte and row/column terms the syntax tree takes.
     SyntaxEdit replace_bytes(ByteRange range, std::string_view new_text, kui::App& app);
+    // Hands the new text to the search panel, so its matches refer to it.
+    void follow_search(kui::Context<InputState>& cx);
     void show_context_menu(const kui::MouseDownEvent& event, std::size_t offset,
                            kui::Window& window, kui::Context<InputState>& cx);
     void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);
