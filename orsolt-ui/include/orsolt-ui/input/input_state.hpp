@@ -7,6 +7,7 @@
 #include "orsolt-ui/history/edit_history.hpp"
 #include "orsolt-ui/input/fold_map.hpp"
 #include "orsolt-ui/input/input_mask.hpp"
+#include "orsolt-ui/input/text_wrapper.hpp"
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/focus.hpp"
@@ -106,9 +107,9 @@ using TextValidator = std::function<bool(std::string_view)>;
 using InputContextMenuBuilder =
     std::function<NativeContextMenu(NativeContextMenu, kui::Window&, kui::App&)>;
 
-// One visible line as the element laid it out last frame.
+// One visible row as the element laid it out last frame: a whole line, or one soft-wrapped row.
 struct LaidOutLine {
-    std::size_t start = 0;  // byte offset of the line in the text
+    std::size_t start = 0;  // byte offset of the row in the text
     std::size_t index = 0;  // line number counted from 0
     kui::ShapedLine shape;
 };
@@ -119,6 +120,7 @@ struct InputLayoutSummary {
     kui::Point text_origin;  // top-left of the first line (scroll applied)
     kui::Pixels line_height = 0;
     std::size_t first_line = 0;
+    std::size_t first_row = 0;  // the display row of the first laid-out row
     std::vector<LaidOutLine> lines;
 };
 
@@ -174,6 +176,10 @@ class InputState {
     EditHistory history;
     // A code editor's folds; empty elsewhere.
     FoldMap folds;
+    // The soft-wrapped rows of every line (one per line while nothing wraps), and how the element
+    // finds the breaks of a line at the wrap width.
+    TextWrapper wrapper;
+    LineBreaker line_breaker;
     std::optional<InputLayoutSummary> last_layout;
     // The context menu the input draws itself where the desktop shows none, and where.
     std::shared_ptr<const NativeContextMenu> drawn_menu;
@@ -186,6 +192,12 @@ class InputState {
     std::size_t line_start(std::size_t line) const { return line_starts_.at(line); }
     std::size_t line_end(std::size_t line) const;
     std::size_t line_of(std::size_t offset) const;
+    LinedText lined_text() const { return {text, line_starts_}; }
+    // Rows as shown: wrapped rows, less those inside folds.
+    std::size_t display_row_count() const;
+    std::size_t wrapped_row_of_display(std::size_t display_row) const;
+    // The display row showing `offset` (a hidden offset shows on the row of its fold's start).
+    std::size_t display_row_of_offset(std::size_t offset) const;
     ByteRange line_range_at(std::size_t offset) const;
     std::optional<ByteRange> word_range_at(std::size_t offset) const;
     std::size_t next_boundary(std::size_t offset) const;
@@ -264,6 +276,11 @@ class InputState {
     void on_drag_move(kui::Point position, kui::Context<InputState>& cx);
     void on_mouse_up(kui::Context<InputState>& cx);
 
+    // Folds the foldable range starting on `line`, or unfolds the fold there.
+    void toggle_fold(std::size_t line, kui::Context<InputState>& cx);
+    // Re-wraps the text when the font, its size or the wrap width changed; says whether it did.
+    bool set_wrap(const kui::Font& font, float font_size, std::optional<float> wrap_width,
+                  LineBreaker breaker);
     // Takes the foldable ranges of a code editor's syntax tree once it describes the whole text.
     void refresh_foldable();
     // Keeps the line index in step with the text; the editing steps call it themselves.
@@ -280,6 +297,8 @@ class InputState {
     void show_context_menu(const kui::MouseDownEvent& event, std::size_t offset,
                            kui::Window& window, kui::Context<InputState>& cx);
     void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);
+    void reindex_line_starts();
+    void shift_line_starts(ByteRange replaced, std::size_t inserted_bytes);
     std::vector<std::size_t> line_starts_{0};
     bool taking_value_ = false;
     // Keep the focus-in and focus-out subscriptions alive as long as the state.

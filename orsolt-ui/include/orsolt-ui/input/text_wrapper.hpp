@@ -77,7 +77,9 @@ class TextWrapper {
     LongestLine longest_line() const { return longest_; }
 
   private:
-    std::vector<ByteRange> line_rows(std::string_view line, const LineBreaker& breaker) const;
+    // Appends the rows of one line; returns how many.
+    std::size_t append_line_rows(std::string_view line, const LineBreaker& breaker,
+                                 std::vector<ByteRange>& rows) const;
 
     std::vector<ByteRange> rows_;
     std::vector<std::size_t> row_starts_;  // one per line, and the row count after the last

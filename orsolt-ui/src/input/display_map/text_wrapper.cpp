@@ -20,9 +20,9 @@ std::string_view LinedText::line(std::size_t index) const {
     return text.substr(start, end - start);
 }
 
-std::vector<ByteRange> TextWrapper::line_rows(std::string_view line,
-                                              const LineBreaker& breaker) const {
-    std::vector<ByteRange> rows;
+std::size_t TextWrapper::append_line_rows(std::string_view line, const LineBreaker& breaker,
+                                         std::vector<ByteRange>& rows) const {
+    const std::size_t before = rows.size();
     std::size_t previous = 0;
     if (wrap_width_ && breaker && !line.empty()) {
         for (std::size_t at : breaker(line, *wrap_width_)) {
@@ -32,9 +32,9 @@ std::vector<ByteRange> TextWrapper::line_rows(std::string_view line,
             previous = at;
         }
     }
-    if (rows.empty() || previous < line.size())
+    if (rows.size() == before || previous < line.size())
         rows.push_back({previous, line.size()});
-    return rows;
+    return rows.size() - before;
 }
 
 bool TextWrapper::set_font(LinedText text, const kui::Font& font, float font_size,
@@ -79,14 +79,13 @@ void TextWrapper::update(LinedText text, std::size_t first_old, std::size_t last
     if (longest_.line >= first_old && longest_.line <= last_old)
         longest_ = {};
     std::vector<ByteRange> fresh;
+    fresh.reserve(last_new - first_new + 1);
     std::vector<std::size_t> counts;
     for (std::size_t u = first_new; u <= last_new; ++u) {
         const std::string_view line = text.line(u);
         if (line.size() > longest_.length)
             longest_ = {u, line.size()};
-        std::vector<ByteRange> rows = line_rows(line, breaker);
-        counts.push_back(rows.size());
-        fresh.insert(fresh.end(), rows.begin(), rows.end());
+        counts.push_back(append_line_rows(line, breaker, fresh));
     }
     const std::size_t from_row = old_lines == 0 ? 0 : row_starts_[first_old];
     const std::size_t to_row = old_lines == 0 ? 0 : row_starts_[last_old + 1];
