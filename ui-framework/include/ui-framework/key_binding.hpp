@@ -54,6 +54,8 @@ class Keymap {
     std::vector<Match> matches(const Keystroke& keystroke,
                                const std::vector<const SharedString*>& context_path) const;
     std::size_t size() const { return bindings_.size(); }
+    // Every binding, in registration order.
+    const std::vector<KeyBinding>& bindings() const { return bindings_; }
 
   private:
     std::vector<KeyBinding> bindings_;
