@@ -1,6 +1,7 @@
 #include "kelvanor-mcp/server/tool_calls.hpp"
 
 #include "kelvanor-mcp/server/server_identity.hpp"
+#include "kelvanor-mcp/server/spliced_tool_result.hpp"
 #include "kelvanor-mcp/server/tool_list.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
@@ -155,8 +156,8 @@ Json render_tool_result(Outcome answer) {
     return result;
 }
 
-std::optional<HandlerAnswer> call_published_read_at_once(McpServer& server, const Json& params,
-                                                         const RequestContext& context) {
+std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const Json& params,
+                                                        const RequestContext& context) {
     const auto name = params.find("name");
     if (name == params.end() || !name->is_string() ||
         !server.published_reads.contains(name->get_ref<const std::string&>())) {
@@ -172,17 +173,24 @@ std::optional<HandlerAnswer> call_published_read_at_once(McpServer& server, cons
     if (!fd) {
         return std::nullopt;
     }
-    auto answer = call_on_kept_connection(server, *fd, "feature.execute", std::move(*request),
-                                          context.cancel);
-    if (!answer) {
+    auto reply = call_on_kept_connection(server, *fd, "feature.execute", std::move(*request),
+                                         context.cancel);
+    if (!reply) {
         return std::nullopt;
     }
     if (context.cancel->fired()) {
         return HandlerAnswer();
     }
+    // An object the program wrote goes into the result as its bytes stand.
+    if (*reply) {
+        if (auto spliced = splice_tool_result((*reply)->success_document())) {
+            return EncodedResult{std::move(*spliced)};
+        }
+    }
     // Nothing published asks for consent; an answer that does is shown as it
     // is rather than waiting here on the client, whose reply this thread reads.
-    return HandlerAnswer(render_tool_result(std::move(*answer)));
+    Outcome answer = *reply ? (*reply)->decode() : Outcome(std::unexpected((*reply).error()));
+    return HandlerAnswer(render_tool_result(std::move(answer)));
 }
 
 HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context) {
