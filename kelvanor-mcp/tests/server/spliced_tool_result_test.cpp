@@ -24,12 +24,20 @@ TEST(SplicedToolResultTest, GivesTheBytesThatDecodingAndRenderingGive) {
         R"({"quote":"say \"hi\"","slash":"a\\b","escapes":"\n\t\u0001","path":"C:\\x\\"})",
         R"({"utf8":"Nürburgring – 東京","emoji":"🏁","key with space":"a b"})",
         R"({"nested":{"deeper":{"text":"}\"{","list":["[",",","]"]}},"after":0})",
+        R"({"numbers":[0,-0.0,12,-3,0.25,1e+300,18446744073709551615]})",
     };
     for (const auto& document : documents) {
         const auto spliced = splice_tool_result(document);
         ASSERT_TRUE(spliced.has_value()) << document;
         EXPECT_EQ(*spliced, rendered(document)) << document;
     }
+}
+
+TEST(SplicedToolResultTest, KeepsEveryEscapeOfTheDocument) {
+    const auto spliced = splice_tool_result(R"({"a":"\/\u00e9\b"})");
+    ASSERT_TRUE(spliced.has_value());
+    EXPECT_EQ(*spliced, R"({"content":[{"type":"text","text":"{\"a\":\"\\/\\u00e9\\b\"}"}],)"
+                        R"("structuredContent":{"a":"\/\u00e9\b"},"isError":false})");
 }
 
 TEST(SplicedToolResultTest, LeavesWhatIsNotACompactObjectToTheDecodingRoad) {
@@ -46,6 +54,20 @@ TEST(SplicedToolResultTest, LeavesWhatIsNotACompactObjectToTheDecodingRoad) {
         "{\"a\":\"line\nbreak\"}",
         R"({"a":tru})",
         "{\"bad\":\"\xff\xfe\"}",
+        R"({"a":01})",
+        R"({"a":-})",
+        R"({"a":1.})",
+        R"({"a":1e})",
+        R"({"a":"\x"})",
+        R"({"a":"\u12"})",
+        R"({"a":"open)",
+        R"({"a":1,})",
+        R"({,})",
+        R"({"a"})",
+        R"({1:2})",
+        R"({"a":[1,]})",
+        std::string(300, '[') + std::string(300, ']'),
+        "{\"a\":" + std::string(300, '[') + std::string(300, ']') + "}",
     };
     for (const auto& document : documents) {
         EXPECT_FALSE(splice_tool_result(document).has_value()) << document;
