@@ -13,6 +13,7 @@
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
 #include "kelvanor-platform/user_identity.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
@@ -283,6 +284,33 @@ std::expected<EncodedIpcRequest, ApplicationError> encode_ipc_request(const Uuid
         .reply_limit =
             method == "confirmation.native" ? confirmation_reply_deadline : reply_deadline,
     };
+}
+
+std::expected<EncodedIpcRequest, ApplicationError> encode_feature_request(
+    const Uuid& client, std::string_view feature, std::string_view operation,
+    const Json& arguments) {
+    EncodedIpcRequest request{.id = Uuid::random_v4(), .body = {}};
+    std::string& body = request.body;
+    body.reserve(feature.size() + operation.size() + 192);
+    body += R"({"version":)";
+    body += std::to_string(contract_version);
+    body += R"(,"client":")";
+    body += client.to_string();
+    body += R"(","id":")";
+    body += request.id.to_string();
+    body += R"(","method":"feature.execute","arguments":{"feature":)";
+    telemetry::json::append_json_string(body, feature);
+    body += R"(,"operation":)";
+    telemetry::json::append_json_string(body, operation);
+    body += R"(,"arguments":)";
+    telemetry::json::append_json(body, arguments);
+    body += "}}";
+    auto within = keep_within_limit(std::move(body), request_frame_limit);
+    if (!within) {
+        return std::unexpected(std::move(within.error()));
+    }
+    request.body = std::move(*within);
+    return request;
 }
 
 IpcCallOnConnection ipc_call_on_connection(int fd, const EncodedIpcRequest& request) {

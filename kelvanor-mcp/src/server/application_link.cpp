@@ -184,14 +184,9 @@ std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach
 }
 
 std::optional<std::expected<application::IpcReplyText, ApplicationError>> call_on_kept_connection(
-    McpServer& server, int fd, std::string_view method, application::Json arguments,
+    McpServer& server, int fd, const application::EncodedIpcRequest& request,
     const std::shared_ptr<CancelSignal>& cancel) {
-    auto request = application::encode_ipc_request(server.client, method, std::move(arguments));
-    if (!request) {
-        server.connections.give_back(fd);
-        return ReplyText(std::unexpected(std::move(request.error())));
-    }
-    auto call = call_on(server, fd, *request, cancel);
+    auto call = call_on(server, fd, request, cancel);
     if (!call.request_delivered && !(cancel && cancel->fired())) {
         return std::nullopt;
     }
