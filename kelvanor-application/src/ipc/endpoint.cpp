@@ -99,8 +99,10 @@ using Clock = std::chrono::steady_clock;
 // Enough for the whole of a typical small reply in one read.
 constexpr std::size_t first_read_size = 16'384;
 
-// How long a blocking call looks for its reply before it sleeps.
-constexpr std::chrono::microseconds reply_spin{60};
+// How long a blocking call looks for its reply before it sleeps: long enough
+// for a published read answered by a program whose caches went cold between
+// calls (150 to 250 us here), short enough to cost nothing a caller notices.
+constexpr std::chrono::microseconds reply_spin{250};
 
 // Waits until the descriptor is ready or the deadline passes; false at the deadline.
 std::expected<bool, ApplicationError> wait_ready(int fd, short events, Clock::time_point deadline) {
@@ -198,8 +200,8 @@ std::expected<void, ApplicationError> read_exact_blocking(int fd, char* buffer, 
     return {};
 }
 
-// A small request is answered within tens of microseconds, less than it
-// takes to put this thread to sleep and wake it again. So the reply is looked
+// A small request is answered within a few hundred microseconds, about what
+// it takes to put this thread to sleep and wake it again. So the reply is looked
 // for without sleeping for a short while first; the count of bytes received
 // then, or 0 (nothing yet, or an error that the waiting read reports).
 std::size_t receive_soon(int fd, char* buffer, std::size_t size) {
