@@ -7,6 +7,7 @@
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
@@ -104,6 +105,11 @@ Outcome telemetry_reference(const AnalysisRequest& request, WorkerSession& sessi
     return handle_telemetry_reference(session.telemetry, request.context);
 }
 
+Outcome prepare_live_context(const AnalysisRequest& request, WorkerSession& session,
+                             ExecutionTime) {
+    return prepare_worker_live_context(session.telemetry, request.context);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -134,7 +140,7 @@ constexpr std::array<Route, 22> routes = {{
     {"__recorded_evaluate", not_in_this_build},
     {"__store_recorded_raw", not_in_this_build},
     {"__prepare_track_change", not_in_this_build},
-    {"__prepare_live_context", not_in_this_build},
+    {"__prepare_live_context", prepare_live_context},
     {"__prepare_native_import", not_in_this_build},
     {"telemetry_script_export", not_in_this_build},
     {"__plan_recorded_previews", not_in_this_build},
