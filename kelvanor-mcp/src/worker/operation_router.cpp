@@ -9,6 +9,7 @@
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/recorded_inspection.hpp"
 #include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -110,6 +111,24 @@ Outcome prepare_live_context(const AnalysisRequest& request, WorkerSession& sess
     return prepare_worker_live_context(session.telemetry, request.context);
 }
 
+Outcome recorded_inspect(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return inspect_recorded_metadata(request.context);
+}
+
+// The kinds answered from the header go through the inspection, then the
+// request's script; the raw projection of the other kinds is not built here.
+Outcome recorded_evaluate(const AnalysisRequest& request, WorkerSession& session,
+                          ExecutionTime routing_start) {
+    if (!asks_recorded_metadata(request.context)) {
+        return not_in_this_build(request, session, routing_start);
+    }
+    auto result = inspect_recorded_metadata(request.context);
+    if (!result) {
+        return result;
+    }
+    return evaluate_recorded_operation(request.source, routing_start, *result);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -133,11 +152,11 @@ constexpr std::array<Route, 22> routes = {{
     {"__encode_capture", encode_capture},
     {"__recorded_export", not_in_this_build},
     {"telemetry_optimal", telemetry_optimal},
-    {"__recorded_inspect", not_in_this_build},
+    {"__recorded_inspect", recorded_inspect},
     {"telemetry_detector", not_in_this_build},
     {"telemetry_evaluate", telemetry_evaluate},
     {"telemetry_reference", telemetry_reference},
-    {"__recorded_evaluate", not_in_this_build},
+    {"__recorded_evaluate", recorded_evaluate},
     {"__store_recorded_raw", not_in_this_build},
     {"__prepare_track_change", not_in_this_build},
     {"__prepare_live_context", prepare_live_context},
