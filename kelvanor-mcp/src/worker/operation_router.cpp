@@ -10,6 +10,7 @@
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_inspection.hpp"
+#include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 #include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -111,6 +112,22 @@ Outcome prepare_live_context(const AnalysisRequest& request, WorkerSession& sess
     return prepare_worker_live_context(session.telemetry, request.context);
 }
 
+constexpr ExecutionDuration recorded_query_slice = std::chrono::milliseconds(7500);
+
+Outcome recorded_raw(const AnalysisRequest& request, WorkerSession& session,
+                     ExecutionTime routing_start) {
+    return project_recorded_raw(session.telemetry, request.context,
+                                execution_deadline_after(routing_start, recorded_query_slice),
+                                false);
+}
+
+Outcome recorded_export(const AnalysisRequest& request, WorkerSession& session,
+                        ExecutionTime routing_start) {
+    return project_recorded_raw(session.telemetry, request.context,
+                                execution_deadline_after(routing_start, recorded_query_slice),
+                                true);
+}
+
 Outcome recorded_inspect(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return inspect_recorded_metadata(request.context);
 }
@@ -147,10 +164,10 @@ constexpr std::array<Route, 22> routes = {{
     {"telemetry", telemetry_query},
     {"inspect_file", not_in_this_build},
     {"track_library", not_in_this_build},
-    {"__recorded_raw", not_in_this_build},
+    {"__recorded_raw", recorded_raw},
     {"telemetry_batch", telemetry_batch},
     {"__encode_capture", encode_capture},
-    {"__recorded_export", not_in_this_build},
+    {"__recorded_export", recorded_export},
     {"telemetry_optimal", telemetry_optimal},
     {"__recorded_inspect", recorded_inspect},
     {"telemetry_detector", not_in_this_build},

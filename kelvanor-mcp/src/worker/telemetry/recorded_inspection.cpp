@@ -1,12 +1,8 @@
 #include "kelvanor-mcp/worker/telemetry/recorded_inspection.hpp"
 
-#include <limits>
-
 #include "kelvanor-analysis-core/metadata/outing_metadata.hpp"
-#include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
-#include "telemetry-lib/recorded/recorded_header_json.hpp"
+#include "recorded_request.hpp"
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
@@ -18,58 +14,11 @@ using application::ErrorCode;
 using application::Outcome;
 namespace records = application::records::worker;
 
-constexpr std::size_t max_recorded_channels = 512;
-constexpr std::uint64_t rows_per_chunk_cap = 128;
-constexpr std::uint64_t values_per_chunk = 4096;
-constexpr std::uint64_t events_per_chunk = 8;
 constexpr std::size_t max_catalog_laps = 1024;
 constexpr std::uint64_t max_laps_per_page = 128;
 
-struct RecordedRequest {
-    Json header{};
-    Json query{};
-    static const application::RecordSpec<RecordedRequest>& spec();
-};
-
-const application::RecordSpec<RecordedRequest>& RecordedRequest::spec() {
-    using application::field;
-    namespace kinds = application::kinds;
-    static const auto spec = application::declare_record<RecordedRequest>(
-        {.name = "Request", .identity = "kelvanor_analysis::recorded::Request"},
-        {field<&RecordedRequest::header, kinds::AnyValue>(
-             "header", {.description = "the recorded header of the package"}),
-         field<&RecordedRequest::query, kinds::AnyValue>(
-             "query", {.description = "the query over the package"})});
-    return spec;
-}
-
 ApplicationError failure(ErrorCode code, std::string_view message) {
     return ApplicationError::make(code, message);
-}
-
-struct ParsedRequest {
-    Json header_object;
-    telemetry::RecordedHeader header;
-    records::TelemetryQuery query;
-};
-
-std::expected<ParsedRequest, ApplicationError> parse_recorded_request(const Json& arguments) {
-    auto request =
-        application::decode_operation_arguments<application::Record<RecordedRequest>>(arguments);
-    if (!request) {
-        return std::unexpected(std::move(request.error()));
-    }
-    auto header = telemetry::recorded_header_from_json(request->header);
-    if (!header) {
-        return std::unexpected(failure(ErrorCode::invalid_arguments, header.error().message));
-    }
-    auto query = records::read_telemetry_query(request->query);
-    if (!query) {
-        return std::unexpected(failure(ErrorCode::invalid_arguments, query.error()));
-    }
-    return ParsedRequest{.header_object = std::move(request->header),
-                         .header = std::move(*header),
-                         .query = std::move(*query)};
 }
 
 bool is_laps(const records::TelemetryQuery& query) {
@@ -80,25 +29,7 @@ bool is_inspect(const records::TelemetryQuery& query) {
     return query.kind.value.index() == records::query_kind_inspect;
 }
 
-std::optional<std::uint64_t> checked_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::nullopt : std::optional(a + b);
-}
-
-std::uint64_t chunks_of(std::uint64_t count, std::uint64_t per_chunk) {
-    return count / per_chunk + (count % per_chunk != 0 ? 1 : 0);
-}
-
-// One record for the header, one per Rows and Events chunk.
-std::optional<std::uint64_t> package_boundary(const telemetry::RecordedHeader& header) {
-    const std::uint64_t channels = header.stream.channels.size();
-    const std::uint64_t rows_per_chunk =
-        std::min(values_per_chunk / std::max<std::uint64_t>(channels, 1), rows_per_chunk_cap);
-    const auto frames = checked_add(chunks_of(header.rows, rows_per_chunk),
-                                    chunks_of(header.events, events_per_chunk));
-    return frames ? checked_add(*frames, 1) : std::nullopt;
-}
-
-std::expected<void, ApplicationError> check_boundary(const ParsedRequest& request,
+std::expected<void, ApplicationError> check_boundary(const RecordedPackageRequest& request,
                                                      std::uint64_t boundary) {
     const auto& query = request.query;
     const Uuid session{.bytes = request.header.stream.logical_session_id};
@@ -115,7 +46,7 @@ std::expected<void, ApplicationError> check_boundary(const ParsedRequest& reques
     return {};
 }
 
-Outcome inspection(const ParsedRequest& request, bool tracked) {
+Outcome inspection(const RecordedPackageRequest& request, bool tracked) {
     auto storage = telemetry::open_recorded_file(request.header);
     if (!storage) {
         return std::unexpected(failure(ErrorCode::invalid_arguments, storage.error()));
@@ -175,7 +106,7 @@ const Json* published_catalog(const records::TelemetryQuery& query) {
                                                                                       : nullptr;
 }
 
-Outcome lap_catalog_page(const ParsedRequest& request, const ContextTrack& track) {
+Outcome lap_catalog_page(const RecordedPackageRequest& request, const ContextTrack& track) {
     const Json* catalog = published_catalog(request.query);
     if (catalog == nullptr) {
         return std::unexpected(
@@ -257,18 +188,9 @@ Outcome inspect_recorded_metadata(const Json& arguments) {
     if (!answer) {
         return answer;
     }
-    const auto context = request->query.analysis_context;
-    const QueryMetadata metadata{
-        .source = request->query.source,
-        .snapshot = request->query.snapshot,
-        .download = request->header_object.value("download", Json()),
-        .input_boundary = *boundary,
-        .native_revision = request->header.revision,
-        .context_revision = context ? std::optional(context->revision) : std::nullopt,
-        .track = track.track_id,
-        .track_definition = track.definition_id,
-        .absolute_start_microseconds = request->header.stream.start_time_microseconds};
-    return build_recorded_metadata(metadata, std::move(*answer));
+    Json reply = recorded_projection_metadata(*request, track);
+    reply["result"] = std::move(*answer);
+    return reply;
 }
 
 }  // namespace kelvanor::mcp::worker

@@ -342,10 +342,4 @@ std::expected<void, ApplicationError> apply_completed_record(AdmittedSource& sou
     return {};
 }
 
-application::Outcome admit_raw_page_fragment(
-    WorkerTelemetryState&, const application::records::worker::RawFragmentInput&) {
-    return std::unexpected(ApplicationError::make(
-        ErrorCode::unavailable, "Raw projection pages are not held by this worker build."));
-}
-
 }  // namespace kelvanor::mcp::worker

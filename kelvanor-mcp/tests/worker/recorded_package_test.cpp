@@ -1,8 +1,10 @@
 // Recorded packages described by their header alone, over the worker's pipes:
-// the inspection as the library opens the header, and the lap catalog the
-// desktop program publishes, page by page.
+// the inspection as the library opens the header, the lap catalog the
+// desktop program publishes, page by page, and raw rows from the one page the
+// desktop program streams for a projection.
 #include <gtest/gtest.h>
 
+#include "telemetry-lib/recorded/raw_page_transfer.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "worker_process.hpp"
@@ -144,6 +146,85 @@ TEST(RecordedInspection, RefusalsNameTheirRule) {
         EXPECT_EQ(reply["error"]["code"], c.code) << c.name << ": " << reply.dump();
         EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
     }
+}
+
+// Streams a raw page of the package into the worker as raw fragments, each
+// record in pieces of at most 64 KiB.
+void stream_raw_page(WorkerProcess& worker, const Package& package, std::uint64_t offset,
+                     std::uint64_t limit, const std::vector<telemetry::ChannelName>& channels) {
+    auto transfer =
+        telemetry::RawPageTransfer::open_raw_page(package.storage, offset, limit, channels);
+    ASSERT_TRUE(transfer) << transfer.error();
+    std::uint64_t ordinal = 0;
+    while (auto bytes = *transfer->next_chunk()) {
+        ++ordinal;
+        for (std::size_t at = 0; at == 0 || at < bytes->size(); at += 65'536) {
+            const std::size_t length = std::min<std::size_t>(65'536, bytes->size() - at);
+            Json fragment = {{"kind", "raw_fragment"},
+                             {"source", package.source.to_string()},
+                             {"ordinal", ordinal},
+                             {"offset", at},
+                             {"total", bytes->size()}};
+            fragment["bytes"] =
+                std::vector<std::uint8_t>(bytes->begin() + at, bytes->begin() + at + length);
+            const Json ack = worker.value_of("__input", fragment);
+            EXPECT_EQ(ack["through"], at + length == bytes->size() ? ordinal : ordinal - 1);
+        }
+    }
+}
+
+TEST(RecordedProjection, RawRowsComeFromTheStreamedPageOnceAndMatchTheFile) {
+    WorkerProcess worker;
+    const Package package;
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    const std::vector<telemetry::ChannelName> channels = {file.channels()[0], file.channels()[1]};
+    Json names = Json::array();
+    for (const auto& channel : channels) {
+        names.push_back({{"system", channel.system}, {"name", channel.name}});
+    }
+    const Json raw =
+        package.query({{"query", "raw"}, {"offset", 40}, {"limit", 300}, {"channels", names}});
+    const Json request = {{"header", package.header}, {"query", raw}};
+
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json page = worker.value_of("__recorded_raw", request);
+    EXPECT_EQ(page["input_boundary"], package.snapshot.record_count());
+    const Json& result = page["result"];
+    EXPECT_EQ(result["mode"], "raw");
+    EXPECT_EQ(result["returned_count"], 300);
+    EXPECT_EQ(result["next_offset"], 340);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        for (std::uint64_t row = 0; row < 300; row += 37) {
+            const auto want = file.channel_sample(channels[c], 40 + row)->as_float();
+            const Json& got = result["columns"][c]["values"][row];
+            ASSERT_EQ(got.is_null(), !want.has_value()) << c << " " << row;
+            if (want) {
+                EXPECT_DOUBLE_EQ(got.get<double>(), *want) << c << " " << row;
+            }
+        }
+    }
+    // The page served one projection; the next needs it streamed again.
+    EXPECT_EQ(worker.request("__recorded_raw", request)["error"]["message"],
+              "No complete raw page for this source.");
+
+    // A refusal before the page is taken leaves it for the right request.
+    stream_raw_page(worker, package, 40, 300, channels);
+    EXPECT_EQ(worker.request("__recorded_export", request)["error"]["message"],
+              "Use the explicit export operation for a recorded package.");
+    Json behind = request;
+    behind["query"]["through"] = package.snapshot.record_count() - 1;
+    EXPECT_EQ(worker.request("__recorded_raw", behind)["error"]["message"],
+              "Raw projection source boundary does not match its header.");
+    EXPECT_EQ(worker.value_of("__recorded_raw", request)["result"]["returned_count"], 300);
+
+    // Fragments out of their order drop the page.
+    Json late = {{"kind", "raw_fragment"},
+                 {"source", package.source.to_string()},
+                 {"ordinal", 2},
+                 {"offset", 0},
+                 {"total", 4}};
+    late["bytes"] = std::vector<std::uint8_t>{1, 2};
+    EXPECT_EQ(worker.request("__input", late)["error"]["message"], "Begin the raw page first.");
 }
 
 }  // namespace
