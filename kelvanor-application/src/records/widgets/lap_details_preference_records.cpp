@@ -1,5 +1,8 @@
 #include "kelvanor-application/records/widgets/lap_details_preference_records.hpp"
 
+#include "kelvanor-application/records/channels/channel_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+
 namespace kelvanor::application::records::widgets {
 
 using application::field;
@@ -26,8 +29,13 @@ const RecordSpec<PersistedLapDetailsMetric>& PersistedLapDetailsMetric::spec() {
 }
 
 std::vector<PersistedLapDetailsMetric> default_lap_details_metrics() {
+    static const auto speed = read_value<channels::Channel>(Json{{"Base", "Speed"}});
     PersistedLapDetailsMetric metric;
+    if (speed)
+        metric.channel.channel = *speed;
+    metric.channel.show_value = true;
     metric.name = "Tmax";
+    metric.better = PerformanceDirection::higher;
     return {std::move(metric)};
 }
 

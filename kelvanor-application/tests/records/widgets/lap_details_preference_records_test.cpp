@@ -58,13 +58,18 @@ TEST(LapDetailsPreferenceRecords, PreferencesReadTheirMetricsAndSortSkippingOthe
     expect_record_cases<Record<LapDetailsPreferenceData>>(preference_cases());
 }
 
-TEST(LapDetailsPreferenceRecords, AbsentMetricsGiveOneTmaxMetricWithAFreshTrace) {
+TEST(LapDetailsPreferenceRecords, AbsentMetricsGiveTheTopSpeedMetricWithAFreshTrace) {
     const auto first = read_value<Record<LapDetailsPreferenceData>>(parse_input("{}"));
     const auto second = read_value<Record<LapDetailsPreferenceData>>(parse_input("[]"));
     ASSERT_TRUE(first && second);
     ASSERT_EQ(first->metrics.size(), 1U);
-    EXPECT_EQ(first->metrics[0].name, "Tmax");
-    EXPECT_FALSE(first->metrics[0].channel.channel.has_value());
+    const auto written = write_value<Record<PersistedLapDetailsMetric>>(first->metrics[0]);
+    EXPECT_EQ(written["name"], "Tmax");
+    EXPECT_EQ(written["aggregation"], "max");
+    EXPECT_EQ(written["better"], "higher");
+    EXPECT_EQ(written["channel"]["channel"], Json::parse(R"({"Base":"Speed"})"));
+    EXPECT_EQ(written["channel"]["show_value"], true);
+    EXPECT_EQ(written["channel"]["line_style"], "Solid");
     EXPECT_FALSE(first->sort.has_value());
     ASSERT_EQ(second->metrics.size(), 1U);
     EXPECT_NE(first->metrics[0].channel.id, second->metrics[0].channel.id);

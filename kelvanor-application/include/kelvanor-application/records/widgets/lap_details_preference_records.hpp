@@ -20,8 +20,9 @@ struct PersistedLapDetailsMetric {
     static const RecordSpec<PersistedLapDetailsMetric>& spec();
 };
 
-// The preferences a panel starts from: one metric named "Tmax" over a trace
-// of its own (a fresh identity, default settings).
+// The preferences a panel starts from: one metric "Tmax", the largest Speed
+// of a lap, higher is better, over a trace of its own (a fresh identity each
+// call, default settings, its value shown).
 std::vector<PersistedLapDetailsMetric> default_lap_details_metrics();
 
 struct LapDetailsPreferenceData {
