@@ -8,6 +8,8 @@
 //               feature that does not exist (frames, admission, the refusal)
 //   feature     the feature's answer: a direct list_outings call minus that refusal
 //   connect     what a fresh connection per call would add (connect, peer checks, accept)
+//   ipc_warm    the direct list_outings call on a kept connection made back to back (warm
+//               caches), where the others are paced 70 ms apart as an assistant's calls come
 //   sdk_floor   the same SDK call answered at once by a bare Node server (echo_mcp_server.mjs):
 //               what the client and Node's pipes cost however fast the server is
 // The desktop program runs offscreen in a scratch home with two outings loaded; the SDK side is
@@ -183,6 +185,31 @@ Quantiles paced_microseconds(Call call) {
     return {times[times.size() / 2], times[times.size() * 9 / 10]};
 }
 
+// Calls one right after the other, in bursts that the program's request budget
+// admits whole (32 for one client, refilled during a rest), so that caches and
+// processors stay warm: what a call costs when nothing else ran in between.
+// The first call of each burst is not counted.
+constexpr int bursts = 6;
+constexpr int calls_per_burst = 24;
+constexpr auto rest_between_bursts = std::chrono::milliseconds(2500);
+
+template <typename Call>
+Quantiles warm_microseconds(Call call) {
+    std::vector<double> times;
+    for (int burst = 0; burst < bursts; ++burst) {
+        std::this_thread::sleep_for(rest_between_bursts);
+        call();
+        for (int i = 0; i < calls_per_burst; ++i) {
+            const auto started = Clock::now();
+            call();
+            times.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+        }
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times[times.size() * 9 / 10]};
+}
+
 // The node script's lines, "sdk p50 p90", "line p50 p90" and "echo p50 p90".
 std::map<std::string, Quantiles> client_side(const DeskSession& session) {
     const std::string command =
@@ -222,6 +249,7 @@ void BM_ListOutingsAnsweredByTheDesktopProgram(benchmark::State& state) {
             paced_microseconds([&] { (void)session->execute_kept("telemetry"); });
         const Quantiles refused =
             paced_microseconds([&] { (void)session->execute_kept("no_such_feature"); });
+        const Quantiles warm = warm_microseconds([&] { (void)session->execute_kept("telemetry"); });
         auto parts = client_side(*session);
         if (!parts.contains("sdk") || !parts.contains("line")) {
             state.SkipWithError("the SDK client did not report its timings");
@@ -234,6 +262,7 @@ void BM_ListOutingsAnsweredByTheDesktopProgram(benchmark::State& state) {
         state.counters["ipc_us"] = refused.p50;
         state.counters["feature_us"] = direct.p50 - refused.p50;
         state.counters["connect_us"] = fresh.p50 - direct.p50;
+        state.counters["ipc_warm_us"] = warm.p50;
         if (parts.contains("echo")) {
             state.counters["sdk_floor_us"] = parts["echo"].p50;
         }
