@@ -76,6 +76,10 @@ bool is_context_name(std::string_view name) {
 
 // How deep the binding's context lies on `path` (0 for a binding of no context), or -1.
 int context_depth(const kui::KeyBinding& binding, const std::vector<kui::SharedString>& path) {
+    if (binding.predicate) {
+        const std::optional<std::size_t> deepest = binding.predicate->deepest_match(path);
+        return deepest ? static_cast<int>(*deepest) : -1;
+    }
     if (!binding.context)
         return 0;
     for (int d = static_cast<int>(path.size()) - 1; d >= 0; --d)
