@@ -74,6 +74,33 @@ void record_focused_input(const kui::Entity<InputState>& state, kui::Window& win
 
 }  // namespace
 
+void TextInputElement::listen_for_fold_clicks(const TextInputLayout& layout, kui::Pixels h,
+                                              kui::Window& window) {
+    if (layout.fold_markers.empty())
+        return;
+    // A marker takes presses on a square of the line's height at its place in the gutter.
+    std::vector<std::pair<std::size_t, kui::Bounds>> targets;
+    for (const FoldMarker& marker : layout.fold_markers) {
+        const kui::Pixels top = marker.bounds.origin.y + marker.bounds.size.height / 2 - h / 2;
+        targets.push_back({marker.row, {{marker.bounds.origin.x - 2, top}, {h, h}}});
+    }
+    window.on_mouse_down(
+        [weak = state_.downgrade(), targets = std::move(targets)](
+            const kui::MouseDownEvent& e, kui::DispatchPhase phase, kui::Window& w, kui::App& app) {
+            if (phase != kui::DispatchPhase::bubble || e.button != kui::MouseButton::left)
+                return;
+            for (const auto& [line, bounds] : targets) {
+                if (!bounds.contains(e.position))
+                    continue;
+                (void)app.update(weak, [line = line](InputState& s, kui::Context<InputState>& cx) {
+                    s.toggle_fold(line, cx);
+                });
+                w.stop_propagation();
+                return;
+            }
+        });
+}
+
 void TextInputElement::paint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
     if (layout_)
         paint_layout(bounds, *layout_, window, app);
@@ -164,6 +191,7 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
         if (gutter_hovered || on_cursor_row || marker.always_visible)
             window.fill(marker.bounds, theme.colors.values[theme_entry::muted_text]);
     }
+    listen_for_fold_clicks(layout, h, window);
 
     InputLayoutSummary summary{.bounds = bounds,
                                .text_origin = {layout.text_origin.x + layout.gutter_width + a,

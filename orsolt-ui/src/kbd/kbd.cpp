@@ -3,6 +3,7 @@
 #include "orsolt-ui/kbd/kbd.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 #include "window_chrome/chrome_metrics.hpp"
 
@@ -43,29 +44,15 @@ constexpr std::array<KeyName, 16> key_names{{
     {"down", "", "\u2193"},
 }};
 
-// The upper case of one character: ASCII and Latin-1 letters, with the sharp s becoming "SS".
-std::string upper_char(char32_t c) {
-    std::string out;
-    if (c == U'\u00DF')
-        return "SS";
-    if (c >= U'a' && c <= U'z')
-        c -= 0x20;
-    else if ((c >= U'\u00E0' && c <= U'\u00FE' && c != U'\u00F7'))
-        c -= 0x20;
-    else if (c == U'\u00FF')
-        c = U'\u0178';
-    append_utf8(out, c);
-    return out;
-}
-
 // A one-character key is upper-cased whole; a longer one only at its first character.
 std::string general_key_name(std::string_view key) {
     std::vector<char32_t> chars = decode_utf8(key);
     if (chars.empty())
         return "";
-    std::string out = upper_char(chars.front());
-    for (std::size_t i = 1; i < chars.size(); ++i)
-        append_utf8(out, chars[i]);
+    std::string first;
+    append_utf8(first, chars.front());
+    std::string out = upper_text(first);
+    out += key.substr(first.size());
     return out;
 }
 
@@ -89,6 +76,10 @@ bool is_context_name(std::string_view name) {
 
 // How deep the binding's context lies on `path` (0 for a binding of no context), or -1.
 int context_depth(const kui::KeyBinding& binding, const std::vector<kui::SharedString>& path) {
+    if (binding.predicate) {
+        const std::optional<std::size_t> deepest = binding.predicate->deepest_match(path);
+        return deepest ? static_cast<int>(*deepest) : -1;
+    }
     if (!binding.context)
         return 0;
     for (int d = static_cast<int>(path.size()) - 1; d >= 0; --d)

@@ -103,5 +103,39 @@ TEST(DisplayRows, FoldedLinesAreLeftOutAndSteppedOver) {
     EXPECT_EQ(w.s().last_layout->lines.size(), 5u);
 }
 
+TEST(DisplayRows, APressOnAFoldMarkerFoldsItsLineAndLeavesTheCaret) {
+    InputWindow w;
+    w.open(
+        [](InputState s) {
+            return std::move(s).code_editor("lua").default_value(
+                "local function f()\n  return 1\nend\nprint(f())");
+        },
+        [](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .p(kui::px(10))
+                    .child(Input(std::move(s))
+                               .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(120)))));
+        });
+    w.focus();
+    ASSERT_FALSE(w.s().folds.foldable().empty()) << "the function can fold";
+    w.update([](InputState& s, kui::Window& win, kui::Context<InputState>& c) {
+        s.collapse_to(s.text.size(), ScrollStep::forward, win, c);
+    });
+    const std::size_t caret = w.s().cursor();
+    const InputLayoutSummary& l = *w.s().last_layout;
+    // The marker sits at the gutter's left edge, on the function's line.
+    kui::Point marker{l.bounds.origin.x + 4, l.text_origin.y + l.line_height / 2};
+    w.t.simulate_mouse_move(w.handle, marker);
+    w.draw();
+    w.press(kui::MouseDownEvent{
+        .button = kui::MouseButton::left, .position = marker, .modifiers = {}, .click_count = 1});
+    EXPECT_EQ(w.s().display_row_count(), 3u) << "the body line is hidden";
+    EXPECT_EQ(w.s().cursor(), caret);
+    w.press(kui::MouseDownEvent{
+        .button = kui::MouseButton::left, .position = marker, .modifiers = {}, .click_count = 1});
+    EXPECT_EQ(w.s().display_row_count(), 4u) << "a second press unfolds";
+}
+
 }  // namespace
 }  // namespace orsolt::ui

@@ -112,5 +112,11 @@ TEST(InputIndent, ASingleLineInputLeavesTabToTheWindowAndAnIndentUndoesAsOneStep
     EXPECT_EQ(w.s().text, "a\nb");
 }
 
+TEST(IndentText, OneLevelIsATabOrARunOfSpaces) {
+    EXPECT_EQ(indent_text(4, false).view(), "    ");
+    EXPECT_EQ(indent_text(4, true).view(), "\t");
+    EXPECT_EQ(indent_text(0, false).view(), "");
+}
+
 }  // namespace
 }  // namespace orsolt::ui

@@ -58,6 +58,9 @@ struct TabSize {
     }
 };
 
+// The text of one indent level: a TAB with hard tabs, else `tab_size` spaces.
+kui::SharedString indent_text(std::size_t tab_size, bool hard_tabs);
+
 struct InputMode {
     InputModeKind kind = InputModeKind::single_line;
     std::size_t rows = 1;

@@ -84,6 +84,9 @@ class TextInputElement final : public kui::Element {
                       kui::App& app);
 
   private:
+    // A left press on a fold marker folds or unfolds its line.
+    void listen_for_fold_clicks(const TextInputLayout& layout, kui::Pixels h, kui::Window& window);
+
     kui::Entity<InputState> state_;
     std::size_t rows_ = 1;
     std::optional<TextInputLayout> layout_;

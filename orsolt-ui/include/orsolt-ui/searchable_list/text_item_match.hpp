@@ -6,10 +6,6 @@
 
 namespace orsolt::ui {
 
-// The text in lower case, letter by letter: Latin (with Latin-1 and Latin Extended-A), Greek and
-// Cyrillic capitals are lowered, everything else is kept.
-std::string lower_text(std::string_view text);
-
 // True when the lower-cased item holds the lower-cased query; an empty query matches every item.
 bool text_item_matches(std::string_view item, std::string_view query);
 

@@ -8,6 +8,7 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/label/label.hpp"
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "window_chrome/chrome_metrics.hpp"
@@ -120,12 +121,11 @@ kui::Div query_row(const SearchPanel& panel, Weak weak, bool replaceable, kui::W
                   .on_click(on_panel(weak, [](SearchPanel& p, kui::Window& w,
                                               Cx& cx) { p.select_adjacent_match(false, w, cx); }))
                   .render(window, app));
-    auto counter = kui::div();
-    counter.id("match-counter").min_w(kui::rems(counter_min_width_rems));
+    kui::StyleRefinement counter_style;
+    counter_style.min_w(kui::rems(counter_min_width_rems));
     if (none)
-        counter.text_color(design::design_color("muted"));
-    counter.child(kui::text(kui::SharedString(counter_text(panel.matcher))));
-    row.child(std::move(counter));
+        counter_style.text_color(design::design_color("muted"));
+    row.child(Label(counter_text(panel.matcher)).style(counter_style).render(window, app));
     row.child(kui::div().w(kui::rems(spacer_width_rems)));
     row.child(tool_button("close", "icons/figma-close.svg")
                   .on_click(on_panel(

@@ -1,0 +1,91 @@
+// The avatar's circle: its diameter per size, the placeholder icon or the initials.
+
+#include "orsolt-ui/avatar/avatar.hpp"
+
+#include "orsolt-ui/avatar/avatar_initials.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+#include <string>
+
+namespace orsolt::ui {
+
+namespace {
+
+constexpr float placeholder_share = 0.6f;
+constexpr float full_round_px = 9999;
+
+// The initials' font size in rems for each size; none keeps the T1 role's own.
+std::optional<float> initials_rems(SizeStep s) {
+    switch (s.kind) {
+        case SizeStep::Kind::xsmall:
+            return 8.f / 14;
+        case SizeStep::Kind::small:
+            return std::nullopt;
+        case SizeStep::Kind::medium:
+            return 20.f / 14;
+        case SizeStep::Kind::large:
+            return 32.f / 14;
+        case SizeStep::Kind::pixels:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Avatar Avatar::name(std::string_view text) && {
+    name_ = kui::SharedString(std::string(text));
+    initials_ = kui::SharedString(avatar_initials(text));
+    return std::move(*this);
+}
+
+float Avatar::diameter_px(float rem_size) const {
+    switch (size_.kind) {
+        case SizeStep::Kind::pixels:
+            return size_.pixels;
+        case SizeStep::Kind::xsmall:
+            return rem_size * 16.f / 14;
+        case SizeStep::Kind::small:
+            return rem_size * 24.f / 14;
+        case SizeStep::Kind::medium:
+            return rem_size * 48.f / 14;
+        case SizeStep::Kind::large:
+            return rem_size * 80.f / 14;
+    }
+    return rem_size * 48.f / 14;
+}
+
+kui::Div Avatar::render(kui::Window& window, kui::App&) && {
+    const float d = diameter_px(window.rem_size());
+    auto circle = kui::div();
+    circle.w(kui::px(d))
+        .h(kui::px(d))
+        .flex()
+        .items_center()
+        .justify_center()
+        .overflow_hidden()
+        .flex_shrink(0)
+        .rounded(kui::px(full_round_px))
+        .bg(design::design_color("secondary"))
+        .text_color(design::design_color("foreground"))
+        .border(kui::rems(1.f / 14))
+        .border_color(design::design_color("border"));
+    if (!name_) {
+        circle.text_size(kui::px(placeholder_share * d)).child(Icon("icons/user.svg"));
+    } else {
+        kui::Div text = design::apply_type_spec(kui::div(), design::TypeRole::T1);
+        if (auto rems = initials_rems(size_))
+            text.text_size(kui::rems(*rems));
+        else if (size_.kind == SizeStep::Kind::pixels)
+            text.text_size(kui::px(size_.pixels / 2));
+        circle.child(std::move(text).child(kui::text(initials_)));
+    }
+    circle.refine_style(style_);
+    return circle;
+}
+
+}  // namespace orsolt::ui

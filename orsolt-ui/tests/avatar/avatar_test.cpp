@@ -1,0 +1,72 @@
+// The avatar's size per step and its circle on a real window.
+
+#include "orsolt-ui/avatar/avatar.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "support/kit_screen.hpp"
+
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace orsolt::ui {
+namespace {
+
+TEST(Avatar, TheDiameterFollowsTheRemSize) {
+    struct Case {
+        SizeStep size;
+        float at_14;
+        float at_28;
+    };
+    const Case cases[] = {{SizeStep::xsmall(), 16, 32},
+                          {SizeStep::small(), 24, 48},
+                          {SizeStep::medium(), 48, 96},
+                          {SizeStep::large(), 80, 160},
+                          {SizeStep::px(30), 30, 30}};
+    for (const Case& c : cases) {
+        Avatar a = Avatar().size(c.size);
+        EXPECT_FLOAT_EQ(a.diameter_px(14), c.at_14);
+        EXPECT_FLOAT_EQ(a.diameter_px(28), c.at_28);
+    }
+    Avatar named = Avatar().name("Orsolt Telemetry").name("pitlane");
+    EXPECT_EQ(named.initials().view(), "PI") << "a second name replaces the first";
+}
+
+struct Host {
+    std::function<kui::AnyElement(kui::Window&, kui::App&)> build;
+    kui::AnyElement render(kui::Window& w, kui::Context<Host>& cx) { return build(w, cx); }
+};
+
+TEST(Avatar, ACircleWithInitialsOrTheUserIcon) {
+    kui::TestApp t;
+    init(t.app());
+    t.app().set_asset_source(std::make_shared<KitAssetSource>());
+    kui::WindowHandle h = t.open_window<Host>({200, 60}, [](kui::Window&, kui::Context<Host>&) {
+        return Host{[](kui::Window& w, kui::App& a) {
+            return kui::into_any(kui::div()
+                                     .flex()
+                                     .flex_row()
+                                     .gap(kui::px(10))
+                                     .child(Avatar().name("ada lovelace").render(w, a))
+                                     .child(Avatar().render(w, a)));
+        }};
+    });
+    kui::FrameImage f = testing::shoot(t, h, "avatars.png");
+    const kui::Rgba fill = kui::to_rgba(design::design_color("secondary"));
+    auto is_fill = [&](int x, int y) {
+        kui::Rgba p = f.pixel(x, y);
+        return std::abs(p.r - fill.r) < 0.02 && std::abs(p.g - fill.g) < 0.02 &&
+               std::abs(p.b - fill.b) < 0.02;
+    };
+    EXPECT_TRUE(is_fill(24, 6)) << "inside the first circle, above its initials";
+    EXPECT_FALSE(is_fill(2, 2)) << "the corner lies outside the circle";
+    EXPECT_TRUE(is_fill(82, 6)) << "the second circle";
+}
+
+}  // namespace
+}  // namespace orsolt::ui

@@ -1,0 +1,87 @@
+// The radio button on a real window: its clicks ask for the negated value, a disabled one takes
+// none, its dot shows while checked, and its tooltip goes through the window's overlay.
+
+#include "orsolt-ui/radio/radio.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "support/chrome_window.hpp"
+#include "support/kit_screen.hpp"
+
+#include "ui-framework/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace orsolt::ui {
+namespace {
+
+// Two radio buttons at the window's top-left, the first checked, the second as the test says.
+struct RadioWindow {
+    std::vector<bool> asked;
+    bool second_disabled = false;
+    std::unique_ptr<testing::ChromeWindow> w;
+
+    explicit RadioWindow(bool disabled) : second_disabled(disabled) {
+        w = std::make_unique<testing::ChromeWindow>(kui::Size{300, 200}, [this](kui::Div& view,
+                                                                                kui::Window& win,
+                                                                                kui::App& app) {
+            auto ask = [this](bool v, kui::Window&, kui::App&) { asked.push_back(v); };
+            auto column = kui::div();
+            column.absolute().left(kui::px(10)).top(kui::px(10)).flex().flex_col();
+            column.child(
+                Radio("choice", 0).label("Best lap").checked(true).on_click(ask).render(win, app));
+            column.child(Radio("choice", 1)
+                             .label("Last lap")
+                             .disabled(second_disabled)
+                             .tooltip(TooltipSpec{.text = kui::SharedString("Pick the last"),
+                                                  .action = std::nullopt,
+                                                  .key_context = std::nullopt,
+                                                  .builder = nullptr})
+                             .on_click(ask)
+                             .render(win, app));
+            view.child(std::move(column));
+        });
+    }
+};
+
+// Rows are at least 32 px high with a label: the first row's circle is near (16, 26).
+constexpr kui::Point first{40, 26};
+constexpr kui::Point second{40, 58};
+
+TEST(Radio, AClickAsksForTheNegatedValueAndADisabledOneAsksNothing) {
+    RadioWindow r(false);
+    r.w->click(first);
+    r.w->click(second);
+    EXPECT_EQ(r.asked, (std::vector<bool>{false, true}));
+
+    RadioWindow off(true);
+    off.w->click(second);
+    EXPECT_TRUE(off.asked.empty());
+}
+
+TEST(Radio, TheCheckedOneShowsItsDotAndTheTooltipComesAfterItsDelay) {
+    RadioWindow r(false);
+    kui::FrameImage f = r.w->shoot("radio.png");
+    const kui::Rgba dot = kui::to_rgba(design::design_color("foreground"));
+    auto is_dot = [&](kui::Point p) {
+        kui::Rgba c = f.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        return std::abs(c.r - dot.r) < 0.05 && std::abs(c.g - dot.g) < 0.05 &&
+               std::abs(c.b - dot.b) < 0.05;
+    };
+    EXPECT_TRUE(is_dot({16, 26})) << "checked: a dot in the middle of the circle";
+    EXPECT_FALSE(is_dot({16, 58})) << "unchecked: an empty ring";
+
+    r.w->test_app.simulate_mouse_move(r.w->handle, second);
+    r.w->settle();
+    r.w->test_app.advance_clock(TooltipOverlay::show_delay);
+    r.w->settle();
+    auto overlay = Root::tooltip_overlay(r.w->window(), r.w->app);
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(r.w->app.read(*overlay).current());
+}
+
+}  // namespace
+}  // namespace orsolt::ui
