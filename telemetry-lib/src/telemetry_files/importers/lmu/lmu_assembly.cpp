@@ -587,12 +587,11 @@ std::expected<TelemetryFile, LmuError> read_lmu_database(const std::string& path
     if (!read) {
         return std::unexpected(read.error());
     }
-    // The database is closed while the file is assembled, and closed before
-    // the read returns, so that the file can be written again at once.
-    std::thread closing([&read] { read->database.reset(); });
-    auto file = assemble_tick_recording(path, std::move(read->recording));
-    closing.join();
-    return file;
+    // The database is closed while the file is assembled; the closing thread
+    // is joined before the read returns, so that the file can be written
+    // again at once.
+    std::jthread closing([&read] { read->database.reset(); });
+    return assemble_tick_recording(path, std::move(read->recording));
 }
 
 }  // namespace kelvanor::telemetry

@@ -146,14 +146,6 @@ std::expected<std::vector<LmuTickTable>, LmuError> place_tables(
 
 }  // namespace
 
-std::expected<LmuTickRecording, LmuError> read_lmu_tick_recording(const std::string& path) {
-    auto read = read_lmu_ticks_leaving_open(path);
-    if (!read) {
-        return std::unexpected(read.error());
-    }
-    return std::move(read->recording);
-}
-
 std::expected<LmuOpenTickRead, LmuError> read_lmu_ticks_leaving_open(const std::string& path) {
     auto session = open_lmu_database(path);
     if (!session) {

@@ -12,10 +12,8 @@ namespace kelvanor::telemetry {
 
 // Opens the database read-only and reads every listed table, the sampled
 // tables straight onto the tick base as their rows come from the database.
-std::expected<LmuTickRecording, LmuError> read_lmu_tick_recording(const std::string& path);
-
-// The same, the database still open: closing it takes milliseconds that the
-// caller can spend on the recording meanwhile.
+// The database is handed back still open: closing it takes milliseconds that
+// the caller can spend on the recording meanwhile.
 struct LmuOpenTickRead {
     LmuTickRecording recording;
     std::optional<DuckDbSession> database;
