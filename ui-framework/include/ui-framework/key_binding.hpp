@@ -1,8 +1,9 @@
 #pragma once
 // Key bindings: a keystroke that produces an action while an element declaring the binding's key
-// context lies on the focus path (no context: anywhere in the window). They are registered in
-// batches; when several bindings match, the one whose context is deepest on the focus path wins,
-// and among equals the one registered last.
+// context lies on the focus path (no context: anywhere in the window), or while the binding's
+// context predicate holds on the focus path's contexts. They are registered in batches; when
+// several bindings match, the one whose context is deepest on the focus path wins, and among
+// equals the one registered last.
 
 #include <expected>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "ui-framework/action.hpp"
 #include "ui-framework/app.hpp"
+#include "ui-framework/key_context_predicate.hpp"
 #include "ui-framework/keystroke.hpp"
 #include "ui-framework/shared_string.hpp"
 
@@ -22,10 +24,12 @@ namespace kui {
 struct KeyBinding {
     Keystroke keystroke;
     std::shared_ptr<const Action> action;
+    // A plain context name; a context written as a predicate sits in `predicate` instead.
     std::optional<SharedString> context;
+    std::shared_ptr<const KeyContextPredicate> predicate;
 
-    // Refuses a keystroke text the grammar does not allow and a context that is not a name
-    // (letters, digits, "_" and "-", as in "kelvanor-root").
+    // Refuses a keystroke text the grammar does not allow and a context that is neither a name
+    // (letters, digits, "_" and "-", as in "kelvanor-root") nor a predicate over names.
     static std::expected<KeyBinding, UiError> create(std::string_view keystroke,
                                                      const Action& action,
                                                      std::optional<std::string_view> context);
@@ -54,6 +58,10 @@ class Keymap {
     std::vector<Match> matches(const Keystroke& keystroke,
                                const std::vector<const SharedString*>& context_path) const;
     std::size_t size() const { return bindings_.size(); }
+    // Every binding, in registration order.
+    const std::vector<KeyBinding>& bindings() const { return bindings_; }
+    // Forgets every binding.
+    void clear();
 
   private:
     std::vector<KeyBinding> bindings_;

@@ -2,8 +2,8 @@
 // A key press with its modifiers, and the text form key bindings are written in:
 //   "escape", "shift-tab", "secondary-c", "ctrl-alt-delete", "[", "secondary-]"
 // Modifiers come first, each followed by "-": "secondary" (control on Linux), "ctrl", "alt",
-// "shift", "super" and "fn". The key is a named key ("enter", "tab", "up", "pageup", "f5", ...)
-// or one printable character; letters are written in lower case.
+// "shift", "super" (also written "cmd" or "win") and "fn". The key is a named key ("enter", "tab",
+// "up", "pageup", "f5", ...) or one printable character; letters are written in lower case.
 
 #include <expected>
 #include <optional>

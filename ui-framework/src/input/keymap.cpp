@@ -16,6 +16,32 @@ bool is_context_name(std::string_view name) {
     });
 }
 
+// The named contexts of a focus path, with the path depth of each.
+struct ContextStack {
+    std::vector<SharedString> names;
+    std::vector<int> depths;
+};
+
+ContextStack context_stack(const std::vector<const SharedString*>& context_path) {
+    ContextStack stack;
+    for (std::size_t d = 0; d < context_path.size(); ++d) {
+        if (context_path[d]) {
+            stack.names.push_back(*context_path[d]);
+            stack.depths.push_back(static_cast<int>(d) + 1);
+        }
+    }
+    return stack;
+}
+
+// The path depth of the deepest context through which the predicate holds (0 for the empty
+// part), or -1 when it holds nowhere on the path.
+int predicate_depth(const KeyContextPredicate& predicate, const ContextStack& stack) {
+    const auto length = predicate.deepest_match(stack.names);
+    if (!length)
+        return -1;
+    return *length == 0 ? 0 : stack.depths[*length - 1];
+}
+
 }  // namespace
 
 std::expected<KeyBinding, UiError> KeyBinding::create(std::string_view keystroke,
@@ -24,12 +50,18 @@ std::expected<KeyBinding, UiError> KeyBinding::create(std::string_view keystroke
     auto parsed = Keystroke::parse(keystroke);
     if (!parsed)
         return std::unexpected(parsed.error());
-    if (context && !is_context_name(*context))
-        return std::unexpected(UiError{"invalid key context \"" + std::string(*context) + "\""});
     KeyBinding out{std::move(*parsed), std::shared_ptr<const Action>(action.boxed_clone()),
-                   std::nullopt};
-    if (context)
+                   std::nullopt, nullptr};
+    if (!context)
+        return out;
+    if (is_context_name(*context)) {
         out.context = SharedString(std::string(*context));
+        return out;
+    }
+    auto predicate = KeyContextPredicate::parse(*context);
+    if (!predicate)
+        return std::unexpected(predicate.error());
+    out.predicate = std::make_shared<const KeyContextPredicate>(std::move(*predicate));
     return out;
 }
 
@@ -48,16 +80,24 @@ void Keymap::add(std::vector<KeyBinding> batch) {
     }
 }
 
+void Keymap::clear() {
+    bindings_.clear();
+    by_keystroke_.clear();
+}
+
 std::vector<Keymap::Match> Keymap::matches(
     const Keystroke& keystroke, const std::vector<const SharedString*>& context_path) const {
     std::vector<Match> out;
     auto it = by_keystroke_.find(keystroke.unparse());
     if (it == by_keystroke_.end())
         return out;
+    ContextStack stack = context_stack(context_path);
     for (std::size_t index : it->second) {
         const KeyBinding& b = bindings_[index];
         int depth = -1;
-        if (!b.context) {
+        if (b.predicate) {
+            depth = predicate_depth(*b.predicate, stack);
+        } else if (!b.context) {
             depth = 0;
         } else {
             for (int d = static_cast<int>(context_path.size()) - 1; d >= 0; --d) {

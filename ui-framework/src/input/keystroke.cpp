@@ -40,7 +40,7 @@ bool apply_modifier(std::string_view name, Modifiers& m) {
         m.alt = true;
     } else if (name == "shift") {
         m.shift = true;
-    } else if (name == "super") {
+    } else if (name == "super" || name == "cmd" || name == "win") {
         m.platform = true;
     } else if (name == "fn") {
         m.function = true;
