@@ -26,8 +26,15 @@ enum class TextAlign { left, center, right };
 enum class WhiteSpace { normal, nowrap };
 enum class TextOverflow { clip, ellipsis };
 
+// One string for every default font: a text style is made for every text of every frame, and
+// copying this costs no allocation.
+inline const SharedString& default_font_family() {
+    static const SharedString family("Noto Sans");
+    return family;
+}
+
 struct Font {
-    SharedString family = "Noto Sans";
+    SharedString family = default_font_family();
     FontWeight weight;
     FontStyle style = FontStyle::normal;
     friend bool operator==(const Font&, const Font&) = default;

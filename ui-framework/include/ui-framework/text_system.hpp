@@ -48,16 +48,18 @@ class ShapedLine {
     Pixels x_for_index(std::size_t index) const;
     // The byte index of the caret nearest to `x`.
     std::size_t index_for_x(Pixels x) const;
-    const std::vector<TextRun>& runs() const { return runs_; }
+    const std::vector<TextRun>& runs() const;
 
     // Framework use.
     ShapedLine(std::shared_ptr<const detail::ShapedLineData> data, std::vector<TextRun> runs)
-        : data_(std::move(data)), runs_(std::move(runs)) {}
+        : data_(std::move(data)),
+          runs_(std::make_shared<const std::vector<TextRun>>(std::move(runs))) {}
     const detail::ShapedLineData* data() const { return data_.get(); }
 
   private:
     std::shared_ptr<const detail::ShapedLineData> data_;
-    std::vector<TextRun> runs_;
+    // Shared, as the shapes are: every frame's scene holds a copy of each line it paints.
+    std::shared_ptr<const std::vector<TextRun>> runs_;
 };
 
 // One line of wrapped text: its byte range in the source text and its shape.

@@ -56,9 +56,14 @@ PooledStyle make_pooled_style() {
 
 }  // namespace detail
 
+namespace {
+// What a div without listeners or without a style of its own reads (no guard on every read).
+const Interactivity no_listeners;
+const StyleRefinement no_style;
+}  // namespace
+
 const StyleRefinement& Div::style() const {
-    static const StyleRefinement unstyled;
-    return style_ ? *style_ : unstyled;
+    return style_ ? *style_ : no_style;
 }
 
 void* Div::operator new(std::size_t size) {
@@ -70,8 +75,7 @@ void Div::operator delete(void* p, std::size_t size) noexcept {
 }
 
 const Interactivity& Div::io() const {
-    static const Interactivity none;
-    return io_ ? *io_ : none;
+    return io_ ? *io_ : no_listeners;
 }
 
 bool Div::needs_hitbox() const {

@@ -20,14 +20,17 @@ float space_key(const AvailableSpace& a) {
     return a.is_definite() ? a.value : a.kind == AvailableSpace::Kind::min_content ? -1.f : -2.f;
 }
 
+// Where a key's inputs start: the known sizes, the space available, then the containing size
+// and the axis whose size is ignored.
 constexpr std::size_t known_at = 0;
 constexpr std::size_t space_at = 2;
+constexpr std::size_t parent_at = 4;
 
 // Whether a leaf's earlier computation answers this one: the same inputs, or a size imposed in
 // an axis where the earlier one found that very size by itself (a text measured at max-content
 // and then given its own width, as a flex item is).
 bool leaf_entry_answers(const CacheEntry& e, const CacheEntry& key) {
-    for (std::size_t i = 4; i < key.inputs.size(); ++i)
+    for (std::size_t i = parent_at; i < key.inputs.size(); ++i)
         if (e.inputs[i] != key.inputs[i])
             return false;
     for (int axis = 0; axis < 2; ++axis) {
@@ -80,8 +83,8 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
         if (!node.measure_reads_height)
             key.inputs[space_at + 1] = 0;
     }
-    // Compared by their bits: a few word compares, and no two inputs that compare equal as
-    // floats but differ in bits (zeros of two signs) give different results.
+    // Compared by their bits, in a few word compares: inputs equal as floats but not in bits
+    // (zeros of two signs) only miss the cache.
     auto matches = [&](const CacheEntry& e) {
         return std::memcmp(e.inputs.data(), key.inputs.data(), sizeof key.inputs) == 0;
     };

@@ -14,11 +14,11 @@ struct LayoutEngine::Impl {
     // Kept from frame to frame with its scratch lists.
     layout::FlexLayout flex{nodes};
 
-    layout::Node& next_node(const layout::NodeStyle& style) {
+    // The next node, cleared but for its style, which the caller sets.
+    layout::Node& next_node() {
         if (count == nodes.size())
             nodes.emplace_back();
         layout::Node& node = nodes[count++];
-        node.style = style;
         node.children.clear();
         node.measure = nullptr;
         node.measure_reads_height = true;
@@ -32,13 +32,24 @@ struct LayoutEngine::Impl {
     }
 
     LayoutId add_container(const layout::NodeStyle& style, std::span<const LayoutId> children) {
-        layout::Node& node = next_node(style);
+        layout::Node& node = next_node();
+        node.style = style;
+        node.children.assign(children.begin(), children.end());
+        return static_cast<LayoutId>(count - 1);
+    }
+
+    // Resolved straight into the node: a node's style is as large as the rest of it.
+    LayoutId add_container(const StyleRefinement& style, Pixels rem_size,
+                           std::span<const LayoutId> children) {
+        layout::Node& node = next_node();
+        layout::set_node_style(node.style, style, rem_size);
         node.children.assign(children.begin(), children.end());
         return static_cast<LayoutId>(count - 1);
     }
 
     LayoutId add_measured(const layout::NodeStyle& style, MeasureFn measure, bool reads_height) {
-        layout::Node& node = next_node(style);
+        layout::Node& node = next_node();
+        node.style = style;
         node.measure = std::move(measure);
         node.measure_reads_height = reads_height;
         return static_cast<LayoutId>(count - 1);
@@ -66,7 +77,7 @@ LayoutId LayoutEngine::request_layout(const Style& style, std::span<const Layout
 
 LayoutId LayoutEngine::request_layout(const StyleRefinement& style,
                                       std::span<const LayoutId> children, Pixels rem_size) {
-    return impl_->add_container(layout::node_style_from(style, rem_size), children);
+    return impl_->add_container(style, rem_size, children);
 }
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, MeasureFn measure,

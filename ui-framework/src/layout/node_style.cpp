@@ -98,8 +98,14 @@ NodeStyle node_style_from(const Style& s, float rem) {
 // The properties the refinement sets, over those of the default style: the same as resolving
 // the refinement into a style first, without building one.
 NodeStyle node_style_from(const StyleRefinement& r, float rem) {
+    NodeStyle n;
+    set_node_style(n, r, rem);
+    return n;
+}
+
+void set_node_style(NodeStyle& n, const StyleRefinement& r, float rem) {
     static const NodeStyle unstyled = node_style_from(Style{}, 0);  // no rems in it
-    NodeStyle n = unstyled;
+    n = unstyled;
     if (r.display)
         n.display_none = *r.display == Display::none;
     if (r.position)
@@ -138,7 +144,6 @@ NodeStyle node_style_from(const StyleRefinement& r, float rem) {
     if (r.overflow_y)
         n.clips_y = *r.overflow_y != Overflow::visible;
     derive(n);
-    return n;
 }
 
 }  // namespace kui::layout

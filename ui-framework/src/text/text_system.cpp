@@ -428,6 +428,11 @@ std::size_t TextSystem::cached_line_count() const {
 
 // ---- ShapedLine ----
 
+const std::vector<TextRun>& ShapedLine::runs() const {
+    static const std::vector<TextRun> none;
+    return runs_ ? *runs_ : none;
+}
+
 Pixels ShapedLine::width() const {
     return data_ ? data_->width : 0;
 }
