@@ -4,6 +4,7 @@
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
@@ -29,6 +30,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     load_shortcut_overrides(app);
     apply_appearance_settings(app);
     install_application_menu(app);
+    install_settings_window(app);
     install_qt_file_dialogs(app);
     app.set_global(maps);
     register_files_panel_actions(app);
