@@ -24,8 +24,21 @@ constexpr std::array shortcut_groups = {ShortcutGroup::General,       ShortcutGr
 
 struct SettingsDialogState {
     SettingsTab tab = SettingsTab::general;
+    std::uint64_t kit_dialog = 0;
 };
 using SharedState = std::shared_ptr<SettingsDialogState>;
+
+// The dialog last opened, per app: it is open while the window's dialog stack holds it.
+struct SettingsDialogSlot {
+    SharedState state;
+};
+
+bool holds_dialog(const orsolt::ui::Root& root, std::uint64_t id) {
+    for (const auto& dialog : root.dialogs())
+        if (dialog.id == id)
+            return true;
+    return false;
+}
 
 kui::AnyElement line(std::string text, design::TypeRole role) {
     auto element = kui::div().child(kui::text(kui::SharedString(std::move(text))));
@@ -114,9 +127,42 @@ std::string_view settings_tab_label(SettingsTab tab) {
 }
 
 void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app) {
+    if (show_settings_tab(tab, window, app))
+        return;  // one Settings dialog at a time
     auto state = std::make_shared<SettingsDialogState>(SettingsDialogState{.tab = tab});
     open_form_dialog([state](kui::Window&, kui::App& a) { return settings_form(state, a); }, window,
                      app);
+    state->kit_dialog = orsolt::ui::Root::read(window, app).top_dialog_id().value_or(0);
+    app.set_global(SettingsDialogSlot{.state = state});
+}
+
+std::optional<OpenSettingsWindow> open_settings_of(kui::Window& window, kui::App& app) {
+    const auto* slot = app.try_global<SettingsDialogSlot>();
+    if (slot == nullptr || !slot->state ||
+        !holds_dialog(orsolt::ui::Root::read(window, app), slot->state->kit_dialog))
+        return std::nullopt;
+    return OpenSettingsWindow{.tab = slot->state->tab, .kit_dialog = slot->state->kit_dialog};
+}
+
+bool show_settings_tab(SettingsTab tab, kui::Window& window, kui::App& app) {
+    if (!open_settings_of(window, app))
+        return false;
+    app.global<SettingsDialogSlot>().state->tab = tab;
+    window.refresh();
+    return true;
+}
+
+bool close_settings_window(kui::Window& window, kui::App& app) {
+    const auto open = open_settings_of(window, app);
+    if (!open)
+        return false;
+    orsolt::ui::Root::update(
+        window, app,
+        [&](orsolt::ui::Root& root, kui::Window& w, kui::Context<orsolt::ui::Root>& cx) {
+            while (holds_dialog(root, open->kit_dialog))
+                root.close_dialog(w, cx);
+        });
+    return true;
 }
 
 void install_settings_window(kui::App& app) {

@@ -98,17 +98,23 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     for (const auto& feature : *capabilities) {
         features.push_back(feature.at("id").get<std::string>());
     }
-    EXPECT_EQ(features,
-              (std::vector<std::string>{
-                  "analysis",      "app_settings",   "commands",         "context_links",
-                  "cursor",        "history",        "imports",          "lap_presentation",
-                  "lap_selection", "layout",         "navigation",       "pages",
-                  "playback",      "plot_axis",      "plot_trace",       "plots",
-                  "reference",     "responsiveness", "script_settings",  "scripts",
-                  "selection",     "state",          "telemetry",        "track_library",
-                  "unit_system",   "widget_events",  "widget_histogram", "widget_scatter",
-                  "widget_stint",  "widget_table",   "widget_track_map", "widget_value",
-                  "workspace"}));
+    EXPECT_EQ(features, (std::vector<std::string>{"analysis",        "app_settings",
+                                                  "commands",        "context_links",
+                                                  "cursor",          "history",
+                                                  "imports",         "lap_presentation",
+                                                  "lap_selection",   "layout",
+                                                  "navigation",      "pages",
+                                                  "playback",        "plot_axis",
+                                                  "plot_trace",      "plots",
+                                                  "reference",       "responsiveness",
+                                                  "script_settings", "scripts",
+                                                  "selection",       "settings_navigation",
+                                                  "state",           "telemetry",
+                                                  "track_library",   "unit_system",
+                                                  "widget_events",   "widget_histogram",
+                                                  "widget_scatter",  "widget_stint",
+                                                  "widget_table",    "widget_track_map",
+                                                  "widget_value",    "workspace"}));
 
     // The state areas are published once the program runs.
     application::Outcome settings;
