@@ -123,5 +123,21 @@ TEST(RootActions, OpeningTheSettingsShowsTheUpdatesAndTheShortcutsWithTheirChord
     EXPECT_FALSE(shown_after(f, "Check for updates"));
 }
 
+TEST(RootActions, KeysStillReachTheRootAfterTheSettingsDialogCloses) {
+    RootFixture f;
+    install_application_menu(f.app);
+    install_settings_window(f.app);
+    const std::size_t pages = f.root().read(f.app).pages().size();
+    (void)f.app.update_window(f.handle, [](kui::Window& w, kui::App&) {
+        EXPECT_TRUE(w.dispatch_action(actions::OpenSettings{}));
+    });
+    f.settle();
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "escape"));
+    f.settle();
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-t"));
+    f.settle();
+    EXPECT_EQ(f.root().read(f.app).pages().size(), pages + 1);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
