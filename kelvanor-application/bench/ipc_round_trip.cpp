@@ -1,5 +1,6 @@
-// Round trips over the local endpoint: one small feature.execute, eight
-// concurrent clients, and a capabilities listing of a 4 MiB document.
+// Round trips over the local endpoint: one small feature.execute on a fresh
+// and on a kept connection, eight concurrent clients on fresh connections, and
+// a capabilities listing of a 4 MiB document.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -131,6 +132,34 @@ void BM_FeatureExecuteRoundTrip(benchmark::State& state) {
     add_percentiles(state, micros);
 }
 BENCHMARK(BM_FeatureExecuteRoundTrip)->UseRealTime();
+
+// The same call on one connection kept for every call, as kelvanor_mcp makes
+// it: frames, admission and the feature, without a connection per call.
+void BM_FeatureExecuteOnKeptConnection(benchmark::State& state) {
+    auto& bench = service();
+    const Uuid client = Uuid::random_v4();
+    auto fd = kelvanor::platform::connect_local_socket(bench.endpoint, std::chrono::seconds(2));
+    if (!fd) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    std::vector<double> micros;
+    for (auto _ : state) {
+        auto request = encode_ipc_request(client, "feature.execute", small_execute);
+        const auto start = std::chrono::steady_clock::now();
+        auto call = ipc_call_on_connection(*fd, *request);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!call.reply || !call.reusable) {
+            state.SkipWithError("the kept connection did not carry the call");
+            break;
+        }
+    }
+    ::close(*fd);
+    add_percentiles(state, micros);
+}
+BENCHMARK(BM_FeatureExecuteOnKeptConnection)->UseRealTime();
 
 void BM_ConcurrentClients(benchmark::State& state) {
     auto& bench = service();

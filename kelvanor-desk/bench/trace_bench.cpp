@@ -97,6 +97,7 @@ void BM_DecimateOneLap(benchmark::State& state) {
     DecimationScratch scratch;
     double total = 0;
     for (auto _ : state) {
+        scratch.chosen_for.reset();  // choose the points again, as after a zoom
         const auto start = std::chrono::steady_clock::now();
         auto segments = series.decimate_into(x_scale(), y_scale(), kWidth, false, scratch);
         benchmark::DoNotOptimize(segments.data());
@@ -106,10 +107,7 @@ void BM_DecimateOneLap(benchmark::State& state) {
 }
 BENCHMARK(BM_DecimateOneLap)->Unit(benchmark::kMillisecond);
 
-// What a row costs when anything that shapes it changed: decimate and rasterise four laps and
-// composite them into the row image.
-void BM_RasteriseRowOurs(benchmark::State& state) {
-    const RowGeometry geometry{.width_px = kWidth, .height_px = kHeight, .scale_factor = 1.0f};
+std::vector<TraceLayerInput> row_layers() {
     std::vector<TraceLayerInput> layers;
     for (int lap = 0; lap < kLaps; ++lap)
         layers.push_back({.series = &laps().series[lap],
@@ -117,15 +115,23 @@ void BM_RasteriseRowOurs(benchmark::State& state) {
                           .x = x_scale(),
                           .y = y_scale(),
                           .colour = kui::hsla(lap / 4.0f, 0.8f, 0.5f, 1.0f)});
+    return layers;
+}
+
+// Renders the row once per iteration after `change` altered the layers, and records its times
+// under `name`.
+template <typename Change>
+void rasterise_row(benchmark::State& state, const std::string& name, Change change) {
+    const RowGeometry geometry{.width_px = kWidth, .height_px = kHeight, .scale_factor = 1.0f};
+    std::vector<TraceLayerInput> layers = row_layers();
     TraceRowRaster raster;
     double total = 0;
     double masks = 0;
     double composite = 0;
     const double cpu_start = process_cpu_ms();
     for (auto _ : state) {
-        // A new y range each frame: every layer must be drawn again.
         for (auto& layer : layers)
-            layer.y.domain_end = layer.y.domain_end == 300 ? 301 : 300;
+            change(layer);
         const auto start = std::chrono::steady_clock::now();
         auto image = raster.render(layers, geometry);
         benchmark::DoNotOptimize(image.get());
@@ -133,14 +139,31 @@ void BM_RasteriseRowOurs(benchmark::State& state) {
         masks += raster.last_timings().masks_ms;
         composite += raster.last_timings().composite_ms;
     }
-    record(state, "row cpu", process_cpu_ms() - cpu_start);
-    record(state, "row masks", masks);
-    record(state, "row composite", composite);
+    record(state, name + " cpu", process_cpu_ms() - cpu_start);
+    record(state, name + " masks", masks);
+    record(state, name + " composite", composite);
     if (raster.rasterised_layers() != std::uint64_t(kLaps) * state.iterations())
         state.SkipWithError("layers were served from the cache");
-    record(state, "row ours", total);
+    record(state, name, total);
+}
+
+// A new y range each frame: every layer is drawn and composited again, its decimated points
+// mapped to the new range (the points a decimation keeps do not depend on the y range).
+void BM_RasteriseRowOurs(benchmark::State& state) {
+    rasterise_row(state, "row ours", [](TraceLayerInput& layer) {
+        layer.y.domain_end = layer.y.domain_end == 300 ? 301 : 300;
+    });
 }
 BENCHMARK(BM_RasteriseRowOurs)->Unit(benchmark::kMillisecond);
+
+// A new x range each frame, as while zooming: every layer is decimated, drawn and composited.
+void BM_RasteriseRowZoomed(benchmark::State& state) {
+    rasterise_row(state, "row zoomed", [](TraceLayerInput& layer) {
+        const double full = kSamples / 60.0;
+        layer.x.domain_end = layer.x.domain_end == full ? full - 1.0 / 60.0 : full;
+    });
+}
+BENCHMARK(BM_RasteriseRowZoomed)->Unit(benchmark::kMillisecond);
 
 // One layer's masks on one thread: its decimation and its stroke.
 void BM_RasteriseOneLayer(benchmark::State& state) {
@@ -152,6 +175,7 @@ void BM_RasteriseOneLayer(benchmark::State& state) {
     LayerMasks masks;
     double total = 0;
     for (auto _ : state) {
+        masks.decimation.chosen_for.reset();  // choose the points again, as after a zoom
         const auto start = std::chrono::steady_clock::now();
         masks = rasterise_layer(layer, geometry, layer.x.domain_start, layer.x.domain_end,
                                 std::move(masks));
@@ -234,18 +258,26 @@ void print_figures() {
     };
     std::printf("\ndecimate one lap of %llu samples to %d px: %.3f ms (target at most 1 ms)\n",
                 static_cast<unsigned long long>(kSamples), kWidth, get("decimate one lap"));
-    std::printf("rasterise a row of %d laps: ours %.3f ms (target at most 2 ms)\n", kLaps,
-                get("row ours"));
     std::printf(
-        "  parts: layers decimated and drawn in parallel %.3f ms, composite %.3f ms; one "
-        "layer alone (decimate + stroke) %.3f ms; CPU of all threads %.3f ms\n",
-        get("row masks"), get("row composite"), get("one layer"), get("row cpu"));
+        "rasterise a row of %d laps after a new y range: ours %.3f ms (target at most 2 ms)\n",
+        kLaps, get("row ours"));
+    std::printf(
+        "  parts: layers drawn in parallel %.3f ms, composite %.3f ms; CPU of all threads %.3f "
+        "ms\n",
+        get("row ours masks"), get("row ours composite"), get("row ours cpu"));
+    std::printf("rasterise a row of %d laps after a new x range (decimated again): %.3f ms\n",
+                kLaps, get("row zoomed"));
+    std::printf(
+        "  parts: layers decimated and drawn in parallel %.3f ms, composite %.3f ms; one layer "
+        "alone (decimate + stroke) %.3f ms; CPU of all threads %.3f ms\n",
+        get("row zoomed masks"), get("row zoomed composite"), get("one layer"),
+        get("row zoomed cpu"));
 #ifdef KELVANOR_WITH_QCUSTOMPLOT
     const double theirs = get("row qcustomplot");
     std::printf(
-        "rasterise the same row with QCustomPlot: %.3f ms; ratio ours/QCustomPlot %.3fx (target at "
-        "most 0.5x)\n",
-        theirs, get("row ours") / theirs);
+        "rasterise the same row with QCustomPlot after a new y range: %.3f ms; ratio "
+        "ours/QCustomPlot %.3fx (target at most 0.5x), decimated again %.3fx\n",
+        theirs, get("row ours") / theirs, get("row zoomed") / theirs);
 #else
     std::printf("QCustomPlot not found: no comparison\n");
 #endif

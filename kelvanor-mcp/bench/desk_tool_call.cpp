@@ -8,6 +8,8 @@
 //               feature that does not exist (frames, admission, the refusal)
 //   feature     the feature's answer: a direct list_outings call minus that refusal
 //   connect     what a fresh connection per call would add (connect, peer checks, accept)
+//   sdk_floor   the same SDK call answered at once by a bare Node server (echo_mcp_server.mjs):
+//               what the client and Node's pipes cost however fast the server is
 // The desktop program runs offscreen in a scratch home with two outings loaded; the SDK side is
 // the node script desk_tool_call.mjs beside this file.
 #include <benchmark/benchmark.h>
@@ -181,7 +183,7 @@ Quantiles paced_microseconds(Call call) {
     return {times[times.size() / 2], times[times.size() * 9 / 10]};
 }
 
-// The node script's two lines, "sdk p50 p90" and "line p50 p90".
+// The node script's lines, "sdk p50 p90", "line p50 p90" and "echo p50 p90".
 std::map<std::string, Quantiles> client_side(const DeskSession& session) {
     const std::string command =
         "MCP_SDK_DIR='" KELVANOR_MCP_SDK_DIR "' KELVANOR_MCP='" KELVANOR_MCP_PROGRAM
@@ -232,6 +234,9 @@ void BM_ListOutingsAnsweredByTheDesktopProgram(benchmark::State& state) {
         state.counters["ipc_us"] = refused.p50;
         state.counters["feature_us"] = direct.p50 - refused.p50;
         state.counters["connect_us"] = fresh.p50 - direct.p50;
+        if (parts.contains("echo")) {
+            state.counters["sdk_floor_us"] = parts["echo"].p50;
+        }
     }
 }
 BENCHMARK(BM_ListOutingsAnsweredByTheDesktopProgram)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,10 @@
 // already runs with its outings loaded in the home that KELVANOR_BENCH_HOME names (the benchmark
 // desk_tool_call starts it and times the calls further in itself). Calls are paced below the
 // program's 16 requests a second for one client; only the round trips are timed.
-// Output: "sdk p50_us p90_us" and "line p50_us p90_us".
+// The same SDK calls are then timed against echo_mcp_server.mjs, a bare Node server that answers
+// each call at once with the same result: the part of the time that the client and Node's pipes
+// cost whatever the server does.
+// Output: "sdk p50_us p90_us", "line p50_us p90_us" and "echo p50_us p90_us".
 import { spawn } from 'node:child_process';
 import path from 'node:path';
 
@@ -80,6 +83,7 @@ try {
   }
 
   const sdk = await timed(() => client.callTool({ name: 'telemetry__list_outings', arguments: {} }));
+  const answered = await client.callTool({ name: 'telemetry__list_outings', arguments: {} });
 
   const raw = rawServer(env);
   await raw.request('initialize', { protocolVersion: '2025-06-18', capabilities: {}, clientInfo: { name: 'raw', version: '1' } });
@@ -88,7 +92,14 @@ try {
   const line = await timed(() => raw.request('tools/call', { name: 'telemetry__list_outings', arguments: {} }));
   raw.child.stdin.end();
 
-  for (const [name, times] of [['sdk', sdk], ['line', line]]) {
+  const echoClient = new Client({ name: 'kelvanor-bench', version: '1.0.0' }, { capabilities: {} });
+  await echoClient.connect(new StdioClientTransport({
+    command: process.execPath, args: [path.join(path.dirname(new URL(import.meta.url).pathname), 'echo_mcp_server.mjs')],
+    env: { ...env, KELVANOR_ECHO_RESULT: JSON.stringify(answered) }, stderr: 'ignore' }));
+  const echo = await timed(() => echoClient.callTool({ name: 'telemetry__list_outings', arguments: {} }));
+  await echoClient.close().catch(() => {});
+
+  for (const [name, times] of [['sdk', sdk], ['line', line], ['echo', echo]]) {
     console.log(`${name} ${quantile(times, 0.5).toFixed(1)} ${quantile(times, 0.9).toFixed(1)}`);
   }
 } finally {

@@ -281,14 +281,48 @@ bool write_transfer(int fd, const HourTransfer& transfer) {
     return true;
 }
 
+// The begin, then every block and frame of the transfer, answered one by one.
+bool admit_over_pipes(kelvanor::platform::ChildProcess& child, const HourTransfer& transfer,
+                      benchmark::State& state, bool time_begin) {
+    if (!time_begin) {
+        state.PauseTiming();
+    }
+    if (!write_all(child.stdin_fd(), transfer.begin_frame) || !read_reply(child.stdout_fd())) {
+        return false;
+    }
+    if (!time_begin) {
+        state.ResumeTiming();
+    }
+    // The frames are written while the worker takes the earlier ones; the
+    // replies still come one per frame, in order.
+    std::thread writer([&, fd = child.stdin_fd()] { write_transfer(fd, transfer); });
+    bool answered = true;
+    for (std::size_t i = 0; i < reply_count(transfer) && answered; ++i) {
+        answered = read_reply(child.stdout_fd());
+    }
+    writer.join();
+    return answered;
+}
+
+// Drops every admitted source, as the desktop program does when it lets go of them.
+bool retain_nothing(kelvanor::platform::ChildProcess& child) {
+    const Json retain = {{"operation", "__input"},
+                         {"source", ""},
+                         {"context", {{"kind", "retain"}, {"sources", Json::array()}}}};
+    return write_all(child.stdin_fd(), framed(retain.dump())) && read_reply(child.stdout_fd());
+}
+
 // Admitting the hour outing into a started worker over its pipes: its
-// columns in blocks of up to 4 MiB, answered one by one; with Arg(1) the
-// begin (which backs the announced rows with memory) is timed too.
+// columns in blocks of up to 4 MiB, answered one by one. Arg(0): the
+// transfer after the begin; Arg(1): the begin (which sizes the columns) too;
+// Arg(2): both, in a worker that admitted and dropped the outing before, as
+// a session's worker does when its sources change.
 void BM_NativeImportTransferOverPipes(benchmark::State& state) {
     Uuid id;
     id.bytes[0] = 2;
     const HourTransfer transfer = hour_transfer(id);
-    const bool time_begin = state.range(0) == 1;
+    const bool time_begin = state.range(0) >= 1;
+    const bool admitted_before = state.range(0) == 2;
     for (auto _ : state) {
         state.PauseTiming();
         auto child = kelvanor::platform::spawn_contained_process(
@@ -298,26 +332,13 @@ void BM_NativeImportTransferOverPipes(benchmark::State& state) {
             state.SkipWithError("the worker did not start");
             return;
         }
-        if (time_begin) {
-            state.ResumeTiming();
-        }
-        if (!write_all(child->stdin_fd(), transfer.begin_frame) ||
-            !read_reply(child->stdout_fd())) {
-            state.SkipWithError("the worker did not begin the source");
+        if (admitted_before &&
+            (!admit_over_pipes(*child, transfer, state, true) || !retain_nothing(*child))) {
+            state.SkipWithError("the worker did not take the outing");
             return;
         }
-        if (!time_begin) {
-            state.ResumeTiming();
-        }
-        // The frames are written while the worker takes the earlier ones; the
-        // replies still come one per frame, in order.
-        std::thread writer([&, fd = child->stdin_fd()] { write_transfer(fd, transfer); });
-        bool answered = true;
-        for (std::size_t i = 0; i < reply_count(transfer) && answered; ++i) {
-            answered = read_reply(child->stdout_fd());
-        }
-        writer.join();
-        if (!answered) {
+        state.ResumeTiming();
+        if (!admit_over_pipes(*child, transfer, state, time_begin)) {
             state.SkipWithError("the worker did not take the outing");
             return;
         }
@@ -334,6 +355,7 @@ void BM_NativeImportTransferOverPipes(benchmark::State& state) {
 BENCHMARK(BM_NativeImportTransferOverPipes)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -375,6 +397,29 @@ void BM_NativeImportTransferInProcess(benchmark::State& state) {
         static_cast<std::int64_t>(state.iterations() * transfer.decoded_column_bytes));
 }
 BENCHMARK(BM_NativeImportTransferInProcess)->Unit(benchmark::kMillisecond);
+
+// The begin alone in this process: reading the header and sizing the columns
+// that the blocks are read into.
+void BM_NativeImportBeginInProcess(benchmark::State& state) {
+    Uuid id;
+    id.bytes[0] = 2;
+    const HourTransfer transfer = hour_transfer(id);
+    const Json begin = Json::parse(transfer.begin_frame.substr(4))["context"];
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<worker::WorkerSession>();
+        state.ResumeTiming();
+        auto begun = worker::handle_telemetry_input(session->telemetry, begin);
+        if (!begun) {
+            state.SkipWithError(begun.error().message.c_str());
+            return;
+        }
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NativeImportBeginInProcess)->Unit(benchmark::kMillisecond);
 
 // The same frame bytes plainly written through a pipe of the default size to
 // a thread that reads them into one buffer.

@@ -162,12 +162,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // Reads beside DuckDB scans of the same tables on parallel connections,
 // interleaved so that both meet the same load; the ratio of their medians.
 // The parts of a read: the tables streamed onto the tick base (opening the
-// database, counting, scanning and placing), and the assembly of the file
-// from them, the rest of the read.
+// database, counting, scanning and placing), the rest of the read, which
+// assembles the file, and the closing of the database, done beside the
+// assembly.
 void BM_ReadOverParallelDuckDbScan(benchmark::State& state) {
     const std::string path = one_hour_database();
     std::vector<double> reads;
     std::vector<double> onto_ticks;
+    std::vector<double> closes;
     std::vector<double> scans;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -179,10 +181,16 @@ void BM_ReadOverParallelDuckDbScan(benchmark::State& state) {
         }
         file = std::unexpected(LmuError::no_data_samples());  // freed outside the timings
         start = std::chrono::steady_clock::now();
-        auto recording = read_lmu_tick_recording(path);
+        auto read = read_lmu_ticks_leaving_open(path);
         onto_ticks.push_back(seconds_since(start));
-        benchmark::DoNotOptimize(recording);
-        recording = std::unexpected(LmuError::no_data_samples());  // freed outside the timings
+        if (!read) {
+            state.SkipWithError(read.error().text().c_str());
+            return;
+        }
+        start = std::chrono::steady_clock::now();
+        read->database.reset();
+        closes.push_back(seconds_since(start));
+        read = std::unexpected(LmuError::no_data_samples());  // freed outside the timings
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(duckdb_scan(path, true));
         scans.push_back(seconds_since(start));
@@ -190,10 +198,12 @@ void BM_ReadOverParallelDuckDbScan(benchmark::State& state) {
     }
     const auto read = kelvanor::telemetry::bench::spread_of(reads);
     const auto ticks = kelvanor::telemetry::bench::spread_of(onto_ticks);
+    const auto close = kelvanor::telemetry::bench::spread_of(closes);
     const auto scan = kelvanor::telemetry::bench::spread_of(scans);
     state.counters["median_read_ms"] = read.median * 1e3;
     state.counters["median_onto_ticks_ms"] = ticks.median * 1e3;
     state.counters["median_assembly_ms"] = (read.median - ticks.median) * 1e3;
+    state.counters["median_close_ms"] = close.median * 1e3;
     state.counters["median_parallel_scan_ms"] = scan.median * 1e3;
     state.counters["read_over_parallel_scan"] = read.median / scan.median;
 }

@@ -32,7 +32,9 @@ std::string number_cell(const Json& value) {
     return value.is_number() ? json_number_text(value.get<double>()) : std::string();
 }
 
-std::string lap_column_header(std::size_t index, const Json& column) {
+}  // namespace
+
+std::string export_column_header(std::size_t index, const Json& column) {
     std::string symbol = "unavailable";
     if (auto unit = telemetry::unit_from_json(member(column, "unit"))) {
         symbol = std::string(unit->symbol());
@@ -42,6 +44,8 @@ std::string lap_column_header(std::size_t index, const Json& column) {
                            (label.is_string() ? label.get<std::string>() : std::string()) + " [" +
                            symbol + "]");
 }
+
+namespace {
 
 bool same_columns(const Json& laps) {
     const Json& first = member(element(laps, 0), "columns");
@@ -118,13 +122,77 @@ std::expected<void, std::string> write_lap_csv(ContentSink& sink, const Json& re
                          ",file_index,discontinuity";
     const Json& columns = member(laps[0], "columns");
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        header += "," + lap_column_header(c, columns[c]);
+        header += "," + export_column_header(c, columns[c]);
     }
     if (auto written = sink.write(header + "\r\n"); !written) {
         return written;
     }
     for (const Json& lap : laps) {
         if (auto written = write_lap_rows(sink, lap, deadline); !written) {
+            return written;
+        }
+    }
+    return {};
+}
+
+constexpr std::uint64_t optimal_rows_per_clock_read = 128;
+
+std::set<std::uint64_t> index_set(const Json& list) {
+    std::set<std::uint64_t> rows;
+    for (const Json& entry : list) {
+        if (entry.is_number_unsigned()) {
+            rows.insert(entry.get<std::uint64_t>());
+        }
+    }
+    return rows;
+}
+
+std::string text_cell(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::string optimal_row_text(const Json& page, std::uint64_t row,
+                             const std::set<std::uint64_t>& seams,
+                             const std::set<std::uint64_t>& breaks) {
+    const Json& source = element(member(page, "sources"), row);
+    std::string line = number_cell(element(member(page, "timestamps"), row));
+    line += "," + number_cell(element(member(page, "coordinates"), row));
+    line += "," + text_cell(member(source, "outing"));
+    line += "," + text_cell(member(source, "lap"));
+    line += "," + text_cell(member(source, "track"));
+    line += "," + number_cell(member(source, "sector"));
+    line += "," + number_cell(member(source, "file_index"));
+    line += "," + number_cell(member(source, "outing_timestamp"));
+    line += seams.contains(row) ? ",true" : ",false";
+    line += breaks.contains(row) ? ",true" : ",false";
+    for (const Json& column : member(page, "columns")) {
+        line += "," + number_cell(element(member(column, "values"), row));
+    }
+    return line + "\r\n";
+}
+
+std::expected<void, std::string> write_optimal_csv(ContentSink& sink, const Json& page,
+                                                   telemetry::ExecutionInstant deadline) {
+    std::string header = "optimal_timestamp_s,coordinate_" +
+                         text_cell(member(page, "coordinate_unit")) +
+                         ",source_outing,source_lap,source_track,source_sector,source_file_index,"
+                         "source_outing_timestamp_s,sector_seam,discontinuity";
+    const Json& columns = member(page, "columns");
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        header += "," + export_column_header(c, columns[c]);
+    }
+    if (auto written = sink.write(header + "\r\n"); !written) {
+        return written;
+    }
+    const auto seams = index_set(member(page, "sector_seams"));
+    const auto breaks = index_set(member(page, "discontinuities"));
+    const std::uint64_t rows = member(page, "sources").size();
+    for (std::uint64_t row = 0; row < rows; ++row) {
+        if (row % optimal_rows_per_clock_read == 0 &&
+            telemetry::execution_clock_tick(std::chrono::steady_clock::now()) >= deadline) {
+            return std::unexpected("Narrow the optimal export range.");
+        }
+        if (auto written = sink.write(optimal_row_text(page, row, seams, breaks)); !written) {
             return written;
         }
     }
@@ -157,6 +225,39 @@ std::expected<void, std::string> write_lap_export(ContentSink& sink, const Json&
         return sink.write(result.dump());
     }
     return write_lap_csv(sink, result, deadline);
+}
+
+std::expected<void, std::string> write_optimal_export(ContentSink& sink, const Json& page,
+                                                      std::string_view format,
+                                                      telemetry::ExecutionInstant deadline) {
+    if (format == "json") {
+        return sink.write(page.dump());
+    }
+    return write_optimal_csv(sink, page, deadline);
+}
+
+Json optimal_export_metadata(Json result, std::string_view format, std::string_view version) {
+    Json& samples = result["samples"];
+    Json described = Json::object();
+    for (const auto& [key, value] : samples.items()) {
+        if (key != "sources" && key != "columns" && key != "timestamps" && key != "coordinates") {
+            described[key] = value;
+        }
+    }
+    Json columns = Json::array();
+    for (const Json& column : member(samples, "columns")) {
+        Json descriptor = column;
+        descriptor.erase("values");
+        columns.push_back(std::move(descriptor));
+    }
+    described["columns"] = std::move(columns);
+    samples = std::move(described);
+    const bool csv = format == "csv";
+    result["application_version"] = version;
+    result["script_hashes"] = Json::array();
+    result["missing_value_encoding"] = csv ? "empty field" : "null";
+    result["csv_header_formula_prefix_escaped"] = csv;
+    return result;
 }
 
 Json lap_export_provenance(const Json& identity, const Json& result, const Json& settings,

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
+#include "laps/channel_columns.hpp"
 #include "laps/finite_number.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
@@ -15,7 +16,6 @@
 #include "telemetry-lib/units/unit_json.hpp"
 
 namespace kelvanor::analysis {
-namespace {
 
 using application::ApplicationError;
 using application::ErrorCode;
@@ -23,13 +23,39 @@ using application::Json;
 namespace lap_queries = application::records::lap_queries;
 using telemetry::scripting::Channel;
 
-constexpr std::string_view slice_message =
-    "Lap analysis exceeded its execution slice. Select fewer laps or channels.";
-constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
-
 // The canonical sub-unit of each unit kind, by the kind's number.
 constexpr std::uint64_t canonical_sub_units[telemetry::canonical_unit_count] = {
     0, 2, 2, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+
+std::expected<Channel, ApplicationError> resolve_channel_selection(
+    const lap_queries::ChannelSelection& selection, const telemetry::TelemetryFile& file) {
+    if (const auto* recorded = std::get_if<lap_queries::RecordedChannel>(&selection.value)) {
+        return Channel(telemetry::ChannelName{recorded->system, recorded->name});
+    }
+    const std::string& name = std::get<lap_queries::PredefinedChannel>(selection.value).predefined;
+    auto channel = Channel::from_predefined_name(name, file.mandatory_channel_names());
+    if (!channel) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::invalid_arguments,
+            "Unknown predefined channel '" + name + "'. Inspect channels for valid names."));
+    }
+    return std::move(*channel);
+}
+
+Json canonical_unit_json(const std::optional<telemetry::CanonicalUnit>& unit) {
+    if (!unit) {
+        return nullptr;
+    }
+    const auto kind = static_cast<std::uint64_t>(*unit);
+    const auto concrete = telemetry::ConcreteUnit::from_indices(kind, canonical_sub_units[kind]);
+    return concrete ? telemetry::unit_to_json(*concrete) : Json(nullptr);
+}
+
+namespace {
+
+constexpr std::string_view slice_message =
+    "Lap analysis exceeded its execution slice. Select fewer laps or channels.";
+constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t add(std::uint64_t a, std::uint64_t b) {
     return a > saturated - b ? saturated : a + b;
@@ -95,20 +121,6 @@ std::expected<void, ApplicationError> check_source_size(std::uint64_t rows, std:
     return {};
 }
 
-std::expected<Channel, ApplicationError> resolve_channel_selection(
-    const lap_queries::ChannelSelection& selection, const telemetry::TelemetryFile& file) {
-    if (const auto* recorded = std::get_if<lap_queries::RecordedChannel>(&selection.value)) {
-        return Channel(telemetry::ChannelName{recorded->system, recorded->name});
-    }
-    const std::string& name = std::get<lap_queries::PredefinedChannel>(selection.value).predefined;
-    auto channel = Channel::from_predefined_name(name, file.mandatory_channel_names());
-    if (!channel) {
-        return std::unexpected(invalid("Unknown predefined channel '" + name +
-                                       "'. Inspect channels for valid names."));
-    }
-    return std::move(*channel);
-}
-
 // Everything a column of one lap needs besides the channel.
 struct ColumnContext {
     const telemetry::Lap& lap;
@@ -138,15 +150,6 @@ std::optional<std::string> unavailable_reason(const Channel& channel,
     return std::nullopt;
 }
 
-Json unit_json(const std::optional<telemetry::CanonicalUnit>& unit) {
-    if (!unit) {
-        return nullptr;
-    }
-    const auto kind = static_cast<std::uint64_t>(*unit);
-    const auto concrete = telemetry::ConcreteUnit::from_indices(kind, canonical_sub_units[kind]);
-    return concrete ? telemetry::unit_to_json(*concrete) : Json(nullptr);
-}
-
 std::expected<Json, ApplicationError> channel_column(const lap_queries::ChannelSelection& selection,
                                                      const Channel& channel,
                                                      const ColumnContext& context) {
@@ -173,7 +176,7 @@ std::expected<Json, ApplicationError> channel_column(const lap_queries::ChannelS
     Json column = Json::object();
     column["selection"] = channel_selection_json(selection);
     column["label"] = channel.label();
-    column["unit"] = unit_json(unit);
+    column["unit"] = canonical_unit_json(unit);
     column["status"] = values ? "available" : "unavailable";
     column["reason"] = reason ? Json(*reason) : Json(nullptr);
     if (!values) {

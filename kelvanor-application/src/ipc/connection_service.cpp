@@ -1,9 +1,12 @@
 #include "kelvanor-application/ipc/connection_service.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -208,17 +211,58 @@ namespace {
 
 constexpr std::chrono::milliseconds accept_retry_pause{10};
 
-// Connections served at once per listener; more are closed unanswered.
-struct ConnectionLimiter {
-    std::size_t open = 0;  // touched on the host's single-threaded executor only
+// Whether the client has closed its end of a connection being served: the
+// connection then carries nothing more and is about to end.
+bool client_closed(int fd) {
+    char byte = 0;
+    while (true) {
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got >= 0 || errno != EINTR) {
+            return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+}
+
+// Connections served at once per listener; more are closed unanswered. A
+// client that closes one connection and opens the next at once may be
+// accepted before the service has seen the close, so a connection whose client
+// has gone holds no place. Touched on the host's single-threaded executor only.
+class ConnectionLimiter {
+  public:
+    bool has_room() const {
+        if (watched_.size() < max_ipc_connections) {
+            return true;
+        }
+        const auto gone = std::count_if(watched_.begin(), watched_.end(), client_closed);
+        return watched_.size() - static_cast<std::size_t>(gone) < max_ipc_connections;
+    }
+    // The limiter looks at a connection through a descriptor of its own, so
+    // that it never looks at one that was closed and may name something else.
+    // The copy it watches, or -1 when none could be made.
+    int watch(int fd) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0) {
+            watched_.push_back(copy);
+        }
+        return copy;
+    }
+    void forget(int copy) {
+        std::erase(watched_, copy);
+        ::close(copy);
+    }
+
+  private:
+    std::vector<int> watched_;
 };
 
+// Serves the connection and gives its place back once it has ended.
 Task<void> serve_with_permit(IpcStream stream, std::shared_ptr<ApplicationServiceContext> service,
-                             std::shared_ptr<ConnectionLimiter> limiter) {
+                             std::shared_ptr<ConnectionLimiter> limiter, int watched) {
     struct Permit {
         std::shared_ptr<ConnectionLimiter> limiter;
-        ~Permit() { --limiter->open; }
-    } permit{std::move(limiter)};
+        int watched;
+        ~Permit() { limiter->forget(watched); }
+    } permit{std::move(limiter), watched};
     auto registry = service->registry;
     co_await serve_ipc_connection(std::move(stream), std::move(service), std::move(registry));
 }
@@ -239,12 +283,17 @@ bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& ex
             }
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
-        if (!platform::verify_peer_is_current_user(fd) || limiter->open >= max_ipc_connections) {
+        if (!platform::verify_peer_is_current_user(fd) || !limiter->has_room()) {
             ::close(fd);  // no frame: the client sees its connection closed
             continue;
         }
-        ++limiter->open;
-        asio::co_spawn(executor, serve_with_permit(IpcStream(executor, fd), service, limiter),
+        const int watched = limiter->watch(fd);
+        if (watched < 0) {
+            ::close(fd);
+            continue;
+        }
+        asio::co_spawn(executor,
+                       serve_with_permit(IpcStream(executor, fd), service, limiter, watched),
                        asio::detached);
     }
 }

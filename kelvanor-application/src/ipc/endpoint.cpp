@@ -13,6 +13,7 @@
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
 #include "kelvanor-platform/user_identity.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
@@ -98,8 +99,10 @@ using Clock = std::chrono::steady_clock;
 // Enough for the whole of a typical small reply in one read.
 constexpr std::size_t first_read_size = 16'384;
 
-// How long a blocking call looks for its reply before it sleeps.
-constexpr std::chrono::microseconds reply_spin{60};
+// How long a blocking call looks for its reply before it sleeps: long enough
+// for a published read answered by a program whose caches went cold between
+// calls (150 to 250 us here), short enough to cost nothing a caller notices.
+constexpr std::chrono::microseconds reply_spin{250};
 
 // Waits until the descriptor is ready or the deadline passes; false at the deadline.
 std::expected<bool, ApplicationError> wait_ready(int fd, short events, Clock::time_point deadline) {
@@ -197,8 +200,8 @@ std::expected<void, ApplicationError> read_exact_blocking(int fd, char* buffer, 
     return {};
 }
 
-// A small request is answered within tens of microseconds, less than it
-// takes to put this thread to sleep and wake it again. So the reply is looked
+// A small request is answered within a few hundred microseconds, about what
+// it takes to put this thread to sleep and wake it again. So the reply is looked
 // for without sleeping for a short while first; the count of bytes received
 // then, or 0 (nothing yet, or an error that the waiting read reports).
 std::size_t receive_soon(int fd, char* buffer, std::size_t size) {
@@ -283,6 +286,33 @@ std::expected<EncodedIpcRequest, ApplicationError> encode_ipc_request(const Uuid
         .reply_limit =
             method == "confirmation.native" ? confirmation_reply_deadline : reply_deadline,
     };
+}
+
+std::expected<EncodedIpcRequest, ApplicationError> encode_feature_request(
+    const Uuid& client, std::string_view feature, std::string_view operation,
+    const Json& arguments) {
+    EncodedIpcRequest request{.id = Uuid::random_v4(), .body = {}};
+    std::string& body = request.body;
+    body.reserve(feature.size() + operation.size() + 192);
+    body += R"({"version":)";
+    body += std::to_string(contract_version);
+    body += R"(,"client":")";
+    body += client.to_string();
+    body += R"(","id":")";
+    body += request.id.to_string();
+    body += R"(","method":"feature.execute","arguments":{"feature":)";
+    telemetry::json::append_json_string(body, feature);
+    body += R"(,"operation":)";
+    telemetry::json::append_json_string(body, operation);
+    body += R"(,"arguments":)";
+    telemetry::json::append_json(body, arguments);
+    body += "}}";
+    auto within = keep_within_limit(std::move(body), request_frame_limit);
+    if (!within) {
+        return std::unexpected(std::move(within.error()));
+    }
+    request.body = std::move(*within);
+    return request;
 }
 
 IpcCallOnConnection ipc_call_on_connection(int fd, const EncodedIpcRequest& request) {

@@ -174,7 +174,8 @@ std::expected<Request, std::string> decode_request(std::string_view body) {
             // itself goes no further.
             request.arguments_error = repeated_key_text(*key);
         } else {
-            request.arguments = *arguments;
+            // The document is this function's own: moved from, not copied.
+            request.arguments = std::move((*value)["arguments"]);
         }
     }
     return request;
@@ -217,9 +218,10 @@ std::expected<Response, std::string> decode_response(std::string_view body) {
     if (!index) {
         return std::unexpected(index.error().message);
     }
-    const Json content = variant->content != nullptr ? *variant->content : Json();
+    // The data of the one member, moved out of this function's own document.
+    Json content = variant->content != nullptr ? std::move((*value)["result"].front()) : Json();
     if (*index == 0) {
-        response.result = content;
+        response.result = std::move(content);
     } else {
         auto error = application_error_from_json(content);
         if (!error) {

@@ -1,5 +1,6 @@
 #include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
 
+#include "kelvanor-application/records/adjacent_enums.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 
 namespace kelvanor::application {
@@ -10,36 +11,68 @@ Json optional_value(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-template <typename R>
-Json arguments_json(const R& arguments) {
-    return write_value<Record<R>>(arguments);
-}
+// The adjacent form of the request, over the variant the callers hold.
+struct RequestForm {
+    using Alternatives = CloudCatalogRequest;
+    Alternatives value;
+    static const AdjacentEnumSpec<Alternatives>& spec();
+};
 
-const char* operation_name(const CloudCatalogRequest& request) {
-    static constexpr const char* names[] = {"organizations", "live_devices",   "list",
-                                            "detail",        "filter_options", "download"};
-    return names[request.index()];
+const AdjacentEnumSpec<CloudCatalogRequest>& RequestForm::spec() {
+    using A = CloudCatalogRequest;
+    static const auto spec = declare_adjacent_enum<A>(
+        {.name = "Request",
+         .identity = "kelvanor_desk::cloud::catalog::Request",
+         .tag = "operation",
+         .content = "arguments",
+         .variants = {adjacent_unit<A, 0>("organizations"),
+                      adjacent_newtype<A, 1, Record<ListLiveDevices>>("live_devices"),
+                      adjacent_newtype<A, 2, Record<ListResources>>("list"),
+                      adjacent_newtype<A, 3, Record<ResourceDetail>>("detail"),
+                      adjacent_newtype<A, 4, Record<ResourceFilterOptions>>("filter_options"),
+                      adjacent_newtype<A, 5, Record<DownloadArtifact>>("download")}});
+    return spec;
 }
 
 }  // namespace
 
-Json to_json(const CloudCatalogRequest& request) {
-    Json value = Json::object();
-    value["operation"] = operation_name(request);
-    if (!std::holds_alternative<ListOrganizations>(request)) {
-        value["arguments"] = std::visit([](const auto& r) { return arguments_json(r); }, request);
+ReadResult CloudCatalogRequestKind::read(const Json& value, Value& out,
+                                         const ReadContext& context) {
+    RequestForm form;
+    auto read = AdjacentEnum<RequestForm>::read(value, form, context);
+    if (read) {
+        out = std::move(form.value);
     }
-    return value;
+    return read;
+}
+
+Json CloudCatalogRequestKind::write(const Value& value) {
+    return AdjacentEnum<RequestForm>::write(RequestForm{value});
+}
+
+SchemaType CloudCatalogRequestKind::schema_type() {
+    return AdjacentEnum<RequestForm>::schema_type();
+}
+
+const RecordSpec<CloudCatalogWorkerRequest>& CloudCatalogWorkerRequest::spec() {
+    using R = CloudCatalogWorkerRequest;
+    static const auto spec = declare_record<R>(
+        {.name = "WorkerRequest", .identity = "kelvanor_desk::cloud::catalog::WorkerRequest"},
+        {field<&R::endpoint, kinds::Text>("endpoint"),
+         field<&R::access_token, kinds::Text>(
+             "access_token", {.description = "the session's access token; a secret"}),
+         field<&R::authorization_generation, kinds::U64>("authorization_generation"),
+         field<&R::request, CloudCatalogRequestKind>("request"),
+         field<&R::staging_path, kinds::Optional<kinds::Text>>("staging_path")});
+    return spec;
+}
+
+Json to_json(const CloudCatalogRequest& request) {
+    return CloudCatalogRequestKind::write(request);
 }
 
 Json to_json(const CloudCatalogWorkerRequest& request) {
-    Json value = Json::object();
-    value["endpoint"] = request.endpoint;
-    value["access_token"] = request.access_token;
-    value["authorization_generation"] = request.authorization_generation;
-    value["request"] = to_json(request.request);
-    value["staging_path"] = optional_value(request.staging_path);
-    return value;
+    return write_value<Record<CloudCatalogWorkerRequest>>(request);
 }
 
 Json to_json(const LiveDevice& device) {

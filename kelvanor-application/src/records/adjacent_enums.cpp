@@ -62,17 +62,33 @@ std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& va
         return std::unexpected(std::move(index.error()));
     }
     if (content == nullptr) {
+        static const Json no_content = nullptr;
+        if (*index < shape.without_data.size() && shape.without_data[*index] != 0) {
+            return AdjacentVariant{*index, &no_content};
+        }
         return std::unexpected(telemetry::json::missing_field(shape.content).message);
     }
     return AdjacentVariant{*index, content};
 }
 
+ReadResult read_no_data(const Json& content) {
+    if (!content.is_null()) {
+        return std::unexpected(invalid_type_text(content, "unit"));
+    }
+    return {};
+}
+
 Json adjacent_alternative(std::string_view tag, std::string_view content, std::string_view name,
-                          Json content_schema) {
+                          std::optional<Json> content_schema) {
     Json schema = Json::object();
     schema["type"] = "object";
     schema["properties"][std::string(tag)] = Json{{"type", "string"}, {"const", std::string(name)}};
-    schema["properties"][std::string(content)] = std::move(content_schema);
+    if (!content_schema) {
+        schema["properties"][std::string(content)] = Json{{"type", "null"}};
+        schema["required"] = Json::array({std::string(tag)});
+        return schema;
+    }
+    schema["properties"][std::string(content)] = std::move(*content_schema);
     schema["required"] = Json::array({std::string(tag), std::string(content)});
     return schema;
 }

@@ -89,8 +89,8 @@ Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Reques
     }
     const std::string feature = feature_id->get<std::string>();
     const std::string operation_text = operation_name->get<std::string>();
-    const Json* given = member(request.arguments, "arguments");
-    Json arguments = given != nullptr ? *given : Json::object();
+    const auto given = request.arguments.find("arguments");
+    const bool has_arguments = given != request.arguments.end();
 
     auto handler = context.registry->feature_handler(feature);
     if (!handler) {
@@ -110,9 +110,13 @@ Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Reques
     const Json& document = snapshot->document(document_name);
 
     if (operation->execution == ExecutionClass::published_read) {
+        // Taken out of the request: nothing keeps the request of a read.
+        Json arguments = has_arguments ? std::move(*given) : Json::object();
         co_return (*handler)->read_published(operation->name, document, snapshot,
                                              std::move(arguments));
     }
+    // A pending confirmation keeps the whole request, arguments included.
+    Json arguments = has_arguments ? *given : Json::object();
     if (operation->requires_confirmation && !confirmed) {
         auto prompt = (*handler)->confirmation_prompt(operation->name, arguments);
         if (!prompt) {

@@ -12,6 +12,7 @@
 #include "support/run_task.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -146,6 +147,27 @@ TEST(IpcCallTest, OversizedRequestIsRefusedBeforeAnythingIsWritten) {
     // The connection was closed without a byte of the request.
     EXPECT_EQ(::recv(fds[1], &byte, 1, MSG_DONTWAIT), 0);
     ::close(fds[1]);
+}
+
+TEST(IpcCallTest, FeatureRequestIsWrittenAsTheGeneralEncodingWritesIt) {
+    const Uuid client = Uuid::random_v4();
+    const Json cases[] = {Json::object(), Json{{"lap", 3}, {"name", "Nürburgring \"GP\""}},
+                          Json{{"list", Json::array({1.5, nullptr, true})}}};
+    for (const Json& arguments : cases) {
+        auto encoded = encode_feature_request(client, "tele\"metry", "list_outings", arguments);
+        ASSERT_TRUE(encoded.has_value());
+        Request request = new_ipc_request(client, "feature.execute",
+                                          Json{{"feature", "tele\"metry"},
+                                               {"operation", "list_outings"},
+                                               {"arguments", arguments}});
+        request.id = encoded->id;
+        EXPECT_EQ(encoded->body, telemetry::json::write_json(to_json(request)));
+        EXPECT_EQ(encoded->reply_limit, reply_deadline);
+    }
+    auto oversized =
+        encode_feature_request(client, "f", "o", Json{{"text", std::string(1'048'576, 'x')}});
+    ASSERT_FALSE(oversized.has_value());
+    EXPECT_EQ(oversized.error().code, ErrorCode::limit_exceeded);
 }
 
 std::string frame_of(const std::string& body) {

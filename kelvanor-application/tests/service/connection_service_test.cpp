@@ -2,7 +2,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "kelvanor-application/ipc/connection_service.hpp"
 #include "kelvanor-application/ipc/endpoint.hpp"
@@ -122,6 +124,32 @@ TEST(ConnectionServiceTest, ASeventeenthConnectionIsClosedUntilOneOfSixteenEnds)
     for (const int fd : silent) {
         ::close(fd);
     }
+}
+
+// A client that closes its connection and at once opens the next one may be
+// accepted before the service has seen the close: the closed one holds no place.
+TEST(ConnectionServiceTest, ManyClientsOnFreshConnectionsAreAllAnswered) {
+    TestService service(false);
+    constexpr int clients = 12;
+    constexpr int calls_each = 60;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&] {
+            const Uuid client = Uuid::random_v4();
+            for (int i = 0; i < calls_each; ++i) {
+                auto answer =
+                    service.call("feature.execute", execute("echo", Json{{"i", i}}), client);
+                if (!answer && failures++ == 0) {
+                    ADD_FAILURE() << answer.error().message;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(ConnectionServiceTest, InvalidOrOversizedRequestsGetNoAnswer) {

@@ -11,7 +11,6 @@
 #include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/features/library_folders.hpp"
 #include "kelvanor-application/features/navigation_feature.hpp"
-#include "kelvanor-application/features/pages_feature.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
@@ -20,6 +19,12 @@
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/page/structural/page_events.hpp"
+#include "kelvanor-desk/page/structural/row_transfer.hpp"
+#include "kelvanor-desk/page/structural/setting_overrides.hpp"
+#include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/root/plots.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 
@@ -62,7 +67,12 @@ std::expected<void, std::string> register_program_features(
             std::make_shared<application::TrackLibraryFeature>(std::move(*tracks), submitter));
     }
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
-    handlers.push_back(std::make_shared<application::PagesFeature>());
+    handlers.push_back(std::make_shared<structural::PageCommandsFeature>());
+    handlers.push_back(std::make_shared<structural::RowTransferFeature>());
+    handlers.push_back(std::make_shared<structural::WidgetTransferFeature>());
+    handlers.push_back(std::make_shared<structural::WidgetCommandsFeature>());
+    handlers.push_back(std::make_shared<structural::SettingOverridesFeature>());
+    handlers.push_back(std::make_shared<structural::PageEventsFeature>());
     handlers.push_back(std::make_shared<root::PlotsFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());

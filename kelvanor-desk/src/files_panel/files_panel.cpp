@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/selection_catalog_check.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -122,6 +124,11 @@ kui::Entity<FilesPanel> create_files_panel(kui::App& app) {
     auto optimal = app.new_entity_with(OptimalLapEntity{});
     auto panel = app.new_entity<FilesPanel>([&](kui::Context<FilesPanel>& cx) {
         app.set_global(FilesPanelEntity{.entity = cx.weak_entity()});
+        app.set_global(SelectionCatalogCheck{.check = [](const kui::App& a) {
+            auto panel = files_panel(a);
+            return panel ? check_selection_catalog(a.read(*panel))
+                         : std::expected<void, application::ApplicationError>();
+        }});
         return FilesPanel{
             .best_lap_time = std::nullopt,
             .outings = {},

@@ -34,6 +34,17 @@ application::Json with_fresh_identities(application::Json record) {
     return record;
 }
 
+application::Json with_fresh_identities(application::Json record,
+                                        std::map<std::string, std::string>& renewed) {
+    renew_ids(record, [&](const std::string& id) {
+        auto [found, added] = renewed.try_emplace(id, std::string());
+        if (added)
+            found->second = application::Uuid::random_v4().to_string();
+        return found->second;
+    });
+    return record;
+}
+
 void make_identities_unique(application::Json& record, std::set<std::string>& seen) {
     const std::string nil = application::Uuid::nil().to_string();
     renew_ids(record, [&](const std::string& id) {

@@ -1,12 +1,14 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/lap_details/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/state/lap_identities.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/state/script_argument_units.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -41,6 +43,8 @@ void init_app_globals(kui::App& app, PersistentStorage storage) {
     install_last_used_folders(app);
     install_labeled_channel_history(app);
     install_script_settings(app, stored_script_settings(app.global<PersistentStorage>()));
+    install_script_argument_units(app);
+    install_lap_details_preferences(app);
     install_lap_data_updates(app);
     install_cursor(app);
     install_playback_controls(app);

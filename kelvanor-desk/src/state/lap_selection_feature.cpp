@@ -7,6 +7,7 @@
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk/state/selection_catalog_check.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 
@@ -312,6 +313,8 @@ UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, 
     const std::uint64_t now = revision ? revision->counter->load() : 0;
     if (now != plan->revision)
         return UiCommitStep::failed(ApplicationError::revision_conflict(plan->revision, now));
+    if (auto ready = selection_catalog_ready(app); !ready)
+        return UiCommitStep::failed(std::move(ready.error()));
     const auto outings = loaded_outings(app);
     std::vector<SelectedLapEntry> entries;
     std::optional<LapHandle> reference, fullscreen;

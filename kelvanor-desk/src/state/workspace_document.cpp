@@ -8,6 +8,7 @@
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_restore.hpp"
+#include "kelvanor-desk/state/workspace_settings.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -42,26 +43,16 @@ std::filesystem::path absolute_path(const std::filesystem::path& path) {
 }
 
 Json settings_of(const kui::App& app) {
-    const Json all = PersistedForm<AppSettings>::encode(read_app_settings(app));
-    Json settings = Json::object();
-    settings["unit_set"] = all["unit_set"];
-    settings["satellite_view"] = all["satellite_view"];
+    const AppSettings& app_settings = read_app_settings(app);
     const auto script_settings = script_settings_snapshot(app);
-    settings["script_settings"] =
-        Json{{"values", script_settings ? script_settings_json(*script_settings) : Json::object()}};
-    return settings;
-}
-
-// The workspace keeps its script settings as {"values": {name: setting}}; workspaces written
-// before that hold the names at the top. An older setting that is itself named "values" is a
-// number or holds a numeric "value", which a store's entries (objects) never are.
-Json script_settings_values(const Json& saved) {
-    if (!saved.is_object() || saved.size() != 1 || !saved.contains("values") ||
-        !saved["values"].is_object())
-        return saved;
-    const Json& values = saved["values"];
-    const bool older_setting = values.contains("value") && values["value"].is_number();
-    return older_setting ? saved : values;
+    const WorkspaceSettings settings{
+        .unit_set = app_settings.unit_set,
+        .satellite_view = app_settings.satellite_view,
+        .script_settings = {script_settings ? script_settings_json(*script_settings)
+                                            : Json::object()},
+        .script_argument_units = script_argument_units(app),
+        .lap_details = lap_details_preferences(app)};
+    return application::write_value<application::Record<WorkspaceSettings>>(settings);
 }
 
 // The current track with its definition, so that a track never saved to a file (one made from
@@ -185,6 +176,8 @@ struct ReadDocument {
     Json layout;
     std::optional<AppSettings> settings;
     std::optional<ScriptSettings> script_settings;
+    ArgumentUnits argument_units;
+    SavedLapDetailsPreferences lap_details;
     CursorAxis axis = CursorAxis::track_distance;
     std::optional<double> cursor_value;
     std::optional<CurrentTrack> track;
@@ -196,20 +189,19 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
         return std::unexpected(std::string("The file is not a Kelvanor workspace."));
     ReadDocument read;
     read.layout = member_or(document, "layout", nullptr);
-    const Json settings = member_or(document, "settings", Json::object());
-    Json merged = PersistedForm<AppSettings>::encode(read_app_settings(app));
-    for (const char* key : {"unit_set", "satellite_view"})
-        if (settings.is_object() && settings.contains(key))
-            merged[key] = settings[key];
-    if (auto decoded = PersistedForm<AppSettings>::decode(merged))
-        read.settings = std::move(*decoded);
-    else
-        return std::unexpected("The workspace's settings are invalid: " + decoded.error());
-    if (auto values = parse_script_settings_document(
-            script_settings_values(member_or(settings, "script_settings", Json::object()))))
+    auto settings = application::read_value<application::Record<WorkspaceSettings>>(
+        with_wrapped_script_settings(member_or(document, "settings", Json::object())));
+    if (!settings)
+        return std::unexpected("The workspace's settings are invalid: " + settings.error());
+    read.settings = read_app_settings(app);
+    read.settings->unit_set = settings->unit_set;
+    read.settings->satellite_view = settings->satellite_view;
+    if (auto values = parse_script_settings_document(settings->script_settings.values))
         read.script_settings = std::move(*values);
     else
         log().warn("The workspace's script settings are invalid: {}", values.error());
+    read.argument_units = std::move(settings->script_argument_units);
+    read.lap_details = std::move(settings->lap_details);
     read.axis = axis_named(member_or(document, "x_axis", "track_distance"))
                     .value_or(CursorAxis::track_distance);
     const Json cursor = member_or(document, "cursor", Json::object());
@@ -283,6 +275,8 @@ std::expected<void, std::string> restore_workspace_document(kui::App& app, const
     apply_settings(app, *read->settings);
     if (read->script_settings)
         apply_script_settings(app, std::move(*read->script_settings));
+    replace_script_argument_units(app, std::move(read->argument_units));
+    replace_lap_details_preferences(app, std::move(read->lap_details));
     app.update(app.global<CursorEntity>().entity,
                [&](CursorState& cursor, CursorContext& cx) { set_axis(cursor, cx, read->axis); });
     if (hooks && hooks->restore_layout && !read->layout.is_null())

@@ -189,6 +189,8 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune) {
         }
         if (extends_in_place(lap, version))
             continue;
+        if (staged_ && pending_cache_)
+            continue;  // a staged trace hands over one lap's cache at a time
         cache_versions_[lap] = version;
         start_computation(lap, version, std::move(data), *channel, reference);
     }
@@ -237,7 +239,10 @@ void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVers
                 environment->request_redraw();
             }
         });
-    install_lap_cache(lap, std::move(cache));
+    if (staged_)
+        pending_cache_ = LapCacheSlot{lap, std::move(cache)};
+    else
+        install_lap_cache(lap, std::move(cache));
 }
 
 // A new computation replaces the lap's cache: it only starts when the recorded version changed.

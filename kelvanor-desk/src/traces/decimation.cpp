@@ -207,6 +207,28 @@ void LapSeries::visible_runs(double lo, double hi, bool logarithmic,
     }
 }
 
+// Chooses the points of every visible run into scratch.chosen.
+void LapSeries::choose_points(const DecimationKey& key, DecimationScratch& scratch) const {
+    visible_runs(key.lo, key.hi, key.logarithmic, scratch.runs);
+    scratch.lengths.resize(scratch.runs.size());
+    for (std::size_t r = 0; r < scratch.runs.size(); ++r)
+        scratch.lengths[r] = scratch.runs[r].second - scratch.runs[r].first;
+    share_budget_into(scratch.lengths, key.budget, scratch.shares);
+    scratch.chosen.clear();
+    scratch.chosen_ends.clear();
+    for (std::size_t r = 0; r < scratch.runs.size(); ++r) {
+        if (scratch.shares[r] == 0)
+            continue;
+        const std::uint64_t first = scratch.runs[r].first;
+        const std::span<const SeriesPoint> run(points_.data() + first, scratch.lengths[r]);
+        decimation_indices_into(run, scratch.shares[r], key.even_only, scratch.kept);
+        for (std::uint64_t k : scratch.kept)
+            scratch.chosen.push_back(first + k);
+        scratch.chosen_ends.push_back(scratch.chosen.size());
+    }
+    scratch.chosen_for = key;
+}
+
 std::span<const ScreenSegment> LapSeries::decimate_into(const AxisScale& x, const AxisScale& y,
                                                         std::uint64_t budget, bool even_only,
                                                         DecimationScratch& scratch) const {
@@ -214,21 +236,28 @@ std::span<const ScreenSegment> LapSeries::decimate_into(const AxisScale& x, cons
     if (points_.empty())
         return {};
     const double start = std::isnan(x.domain_start) ? x.domain_end : x.domain_start;
-    visible_runs(std::min(start, x.domain_end), std::max(start, x.domain_end), y.logarithmic,
-                 scratch.runs);
-    scratch.lengths.resize(scratch.runs.size());
-    for (std::size_t r = 0; r < scratch.runs.size(); ++r)
-        scratch.lengths[r] = scratch.runs[r].second - scratch.runs[r].first;
-    share_budget_into(scratch.lengths, budget, scratch.shares);
-    for (std::size_t r = 0; r < scratch.runs.size(); ++r) {
-        if (scratch.shares[r] == 0)
-            continue;
+    const DecimationKey key{.series = this,
+                            .series_changes = change_count_,
+                            .lo = std::min(start, x.domain_end),
+                            .hi = std::max(start, x.domain_end),
+                            .logarithmic = y.logarithmic,
+                            .budget = budget,
+                            .even_only = even_only};
+    const bool still_valid = scratch.chosen_for == key &&
+                             (scratch.chosen.empty() || scratch.chosen.back() < points_.size());
+    if (!still_valid)
+        choose_points(key, scratch);
+    std::size_t from = 0;
+    for (const std::size_t end : scratch.chosen_ends) {
         if (scratch.segment_count == scratch.segments.size())
             scratch.segments.emplace_back();
-        const std::span<const SeriesPoint> run(points_.data() + scratch.runs[r].first,
-                                               scratch.lengths[r]);
-        decimate_trace_points_into(run, scratch.shares[r], even_only, x, y, scratch.kept,
-                                   scratch.segments[scratch.segment_count++]);
+        ScreenSegment& out = scratch.segments[scratch.segment_count++];
+        out.resize(end - from);
+        for (std::size_t k = from; k < end; ++k) {
+            const SeriesPoint& p = points_[scratch.chosen[k]];
+            out[k - from] = {x.to_screen(p.first), y.to_screen(p.second)};
+        }
+        from = end;
     }
     return {scratch.segments.data(), scratch.segment_count};
 }

@@ -3,6 +3,7 @@
 #include "kelvanor-desk/traces/lap_series.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -134,8 +135,17 @@ void LapSeries::recompute_aggregates() {
         aggregates_[k] = statistics_.aggregate(static_cast<Aggregation>(k));
 }
 
+// Every change of every series gets a number of its own, so that caches keyed by a series'
+// address and change count never take a new series at the address of an old one for it.
+namespace {
+std::uint64_t next_change_number() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace
+
 void LapSeries::drop_query_caches() {
-    ++change_count_;
+    change_count_ = next_change_number();
     points_snapshot_.reset();
     readouts_snapshot_.reset();
     statistics_snapshot_.reset();

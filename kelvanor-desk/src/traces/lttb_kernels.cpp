@@ -1,5 +1,6 @@
 #include "traces/lttb_kernels.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -169,48 +170,43 @@ std::uint64_t largest_triangle_sse2(const SeriesPoint* p, std::uint64_t start, s
 
 #ifdef KELVANOR_LTTB_AVX2
 
-// Two registers of four lanes, eight points a step, so that the comparisons of one register do
-// not wait on the other's. Each lane keeps the first of its largest areas, as the portable
-// lanes do, so merging them gives the same first largest. Within a register the lanes hold
-// points (i, i+2, i+1, i+3), the order that unpacking two loads gives. No fused multiply-add,
-// so every area rounds as in the portable form.
+// Two passes over the bucket, which is still in the first level of the cache from its sums:
+// the largest area first, four registers of maxima that do not wait on each other, then the
+// first point with exactly that area. Both passes compute every area with the same operations
+// as the portable form (no fused multiply-add), so the areas and the point found are the same;
+// a NaN area is never the largest, as there. Unpacking two loads puts points (i, i+2, i+1, i+3)
+// in the lanes.
 namespace {
 
-struct LanesAvx2 {
-    __m256d best;
-    __m256d at;
-};
-
-__attribute__((target("avx2"))) void offer_four(LanesAvx2& lanes, const double* d, __m256d index,
-                                                __m256d a, __m256d b, __m256d c) {
+__attribute__((target("avx2"))) __m256d areas_of_four(const double* d, __m256d a, __m256d b,
+                                                      __m256d c) {
     const __m256d first_pair = _mm256_loadu_pd(d);
     const __m256d second_pair = _mm256_loadu_pd(d + 4);
     const __m256d xs = _mm256_unpacklo_pd(first_pair, second_pair);
     const __m256d ys = _mm256_unpackhi_pd(first_pair, second_pair);
     const __m256d line =
         _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, ys), _mm256_mul_pd(b, xs)), c);
-    const __m256d area = _mm256_andnot_pd(_mm256_set1_pd(-0.0), line);
-    const __m256d larger = _mm256_cmp_pd(area, lanes.best, _CMP_GT_OQ);
-    lanes.best = _mm256_blendv_pd(lanes.best, area, larger);
-    lanes.at = _mm256_blendv_pd(lanes.at, index, larger);
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), line);
 }
 
-// The better of two registers lane by lane: the larger area, the lower index among equal ones.
-__attribute__((target("avx2"))) LanesAvx2 better_lanes(const LanesAvx2& a, const LanesAvx2& b) {
-    const __m256d larger = _mm256_cmp_pd(b.best, a.best, _CMP_GT_OQ);
-    const __m256d earlier = _mm256_and_pd(_mm256_cmp_pd(b.best, a.best, _CMP_EQ_OQ),
-                                          _mm256_cmp_pd(b.at, a.at, _CMP_LT_OQ));
-    const __m256d take = _mm256_or_pd(larger, earlier);
-    return {_mm256_blendv_pd(a.best, b.best, take), _mm256_blendv_pd(a.at, b.at, take)};
-}
-
-__attribute__((target("avx2"))) void merge_four(Lane& into, const LanesAvx2& lanes) {
-    double area[4];
-    double index[4];
-    _mm256_storeu_pd(area, lanes.best);
-    _mm256_storeu_pd(index, lanes.at);
-    for (int k = 0; k < 4; ++k)
-        into.merge({area[k], static_cast<std::uint64_t>(index[k])});
+// max(area, best) keeps best where the area is NaN.
+__attribute__((target("avx2"))) double largest_area(const double* d, std::uint64_t start,
+                                                    std::uint64_t end, __m256d a, __m256d b,
+                                                    __m256d c, std::uint64_t& tail) {
+    __m256d m0 = _mm256_set1_pd(-1.0), m1 = m0, m2 = m0, m3 = m0;
+    std::uint64_t i = start;
+    for (; i + 16 <= end; i += 16) {
+        m0 = _mm256_max_pd(areas_of_four(d + 2 * i, a, b, c), m0);
+        m1 = _mm256_max_pd(areas_of_four(d + 2 * i + 8, a, b, c), m1);
+        m2 = _mm256_max_pd(areas_of_four(d + 2 * i + 16, a, b, c), m2);
+        m3 = _mm256_max_pd(areas_of_four(d + 2 * i + 24, a, b, c), m3);
+    }
+    for (; i + 4 <= end; i += 4)
+        m0 = _mm256_max_pd(areas_of_four(d + 2 * i, a, b, c), m0);
+    tail = i;
+    double lanes[4];
+    _mm256_storeu_pd(lanes, _mm256_max_pd(_mm256_max_pd(m0, m1), _mm256_max_pd(m2, m3)));
+    return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
 }
 
 }  // namespace
@@ -223,30 +219,34 @@ __attribute__((target("avx2"))) std::uint64_t largest_triangle_avx2(const Series
     const __m256d a = _mm256_set1_pd(base.a);
     const __m256d b = _mm256_set1_pd(base.b);
     const __m256d c = _mm256_set1_pd(base.c);
-    const __m256d eight = _mm256_set1_pd(8.0);
-    const double first = static_cast<double>(start);
-    LanesAvx2 low{_mm256_set1_pd(-1.0), _mm256_set1_pd(first)};
-    LanesAvx2 high = low;
-    __m256d index_low = _mm256_setr_pd(first, first + 2.0, first + 1.0, first + 3.0);
-    __m256d index_high = _mm256_add_pd(index_low, _mm256_set1_pd(4.0));
+    std::uint64_t tail = start;
+    double best = largest_area(d, start, end, a, b, c, tail);
+    for (std::uint64_t i = tail; i < end; ++i) {
+        const double area = twice_area(base, p[i]);
+        if (area > best)
+            best = area;
+    }
+    if (!(best >= 0.0))
+        return start;  // no point with an area: an empty range, or NaN everywhere
+    const __m256d wanted = _mm256_set1_pd(best);
+    // Lane k of a step holds point i + kOrder[k].
+    constexpr int kOrder[4] = {0, 2, 1, 3};
     std::uint64_t i = start;
-    for (; i + 8 <= end; i += 8) {
-        offer_four(low, d + 2 * i, index_low, a, b, c);
-        offer_four(high, d + 2 * i + 8, index_high, a, b, c);
-        index_low = _mm256_add_pd(index_low, eight);
-        index_high = _mm256_add_pd(index_high, eight);
+    for (; i + 4 <= end; i += 4) {
+        const int equal = _mm256_movemask_pd(
+            _mm256_cmp_pd(areas_of_four(d + 2 * i, a, b, c), wanted, _CMP_EQ_OQ));
+        if (equal == 0)
+            continue;
+        int first = 4;
+        for (int k = 0; k < 4; ++k)
+            if ((equal >> k) & 1)
+                first = std::min(first, kOrder[k]);
+        return i + static_cast<std::uint64_t>(first);
     }
-    if (i + 4 <= end) {
-        offer_four(low, d + 2 * i, index_low, a, b, c);
-        i += 4;
-    }
-    Lane tail{.index = start};
     for (; i < end; ++i)
-        tail.offer(twice_area(base, p[i]), i);
-    Lane winner{.index = start};
-    merge_four(winner, better_lanes(low, high));
-    winner.merge(tail);
-    return winner.index;
+        if (twice_area(base, p[i]) == best)
+            return i;
+    return start;
 }
 
 #endif

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define KELVANOR_COMPOSITE_SSE2 1
-#endif
-
 namespace kelvanor::desk::traces {
 namespace {
 
@@ -28,144 +23,97 @@ void blend_pixel(std::uint8_t* px, const Tint& tint, std::uint32_t m) {
         px[c] = static_cast<std::uint8_t>(div255(tint.full[c] * m) + div255(px[c] * remaining));
 }
 
-void blend_span_portable(std::uint8_t* out, const std::uint8_t* coverage, int count,
-                         const Tint& tint) {
-    for (int x = 0; x < count; ++x)
-        if (coverage[x] != 0)
-            blend_pixel(out + static_cast<std::size_t>(x) * kChannels, tint, coverage[x]);
-}
-
-#ifdef KELVANOR_COMPOSITE_SSE2
-
-// div255 on eight 16-bit lanes: every step stays below 2^16 for x up to 255 * 255.
-__m128i div255_epu16(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-
-// Two pixels as 16-bit channels, with their coverage repeated over each pixel's four lanes.
-__m128i blend_pair(__m128i pixels, __m128i coverage, __m128i full) {
-    const __m128i source = div255_epu16(_mm_mullo_epi16(full, coverage));
-    // Each pixel's source alpha over its four lanes.
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
-    const __m128i remaining = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    return _mm_add_epi16(source, div255_epu16(_mm_mullo_epi16(pixels, remaining)));
-}
-
-// Four pixels at `out` under the four coverage bytes at `coverage`.
-void blend_four(std::uint8_t* out, const std::uint8_t* coverage, __m128i full) {
-    const __m128i zero = _mm_setzero_si128();
-    std::int32_t bytes;
-    std::memcpy(&bytes, coverage, sizeof bytes);
-    const __m128i m16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
-    const __m128i m_pairs = _mm_unpacklo_epi16(m16, m16);  // m0 m0 m1 m1 m2 m2 m3 m3
-    const __m128i m01 = _mm_unpacklo_epi32(m_pairs, m_pairs);
-    const __m128i m23 = _mm_unpackhi_epi32(m_pairs, m_pairs);
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-    const __m128i low = blend_pair(_mm_unpacklo_epi8(pixels, zero), m01, full);
-    const __m128i high = blend_pair(_mm_unpackhi_epi8(pixels, zero), m23, full);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
-}
-
-// Sixteen coverage bytes are tested at once: most of a trace's mask is empty.
-void blend_span(std::uint8_t* out, const std::uint8_t* coverage, int count, const Tint& tint) {
-    const auto& f = tint.full;
-    const __m128i full = _mm_setr_epi16(f[0], f[1], f[2], f[3], f[0], f[1], f[2], f[3]);
-    const __m128i zero = _mm_setzero_si128();
-    int x = 0;
-    for (; x + 16 <= count; x += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x));
-        const int covered = ~_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)) & 0xFFFF;
-        for (int group = 0; group < 4; ++group)
-            if ((covered >> (4 * group)) & 0xF)
-                blend_four(out + static_cast<std::size_t>(x + 4 * group) * kChannels,
-                           coverage + x + 4 * group, full);
-    }
-    for (; x + 4 <= count; x += 4) {
-        std::uint32_t bytes;
-        std::memcpy(&bytes, coverage + x, sizeof bytes);
-        if (bytes != 0)
-            blend_four(out + static_cast<std::size_t>(x) * kChannels, coverage + x, full);
-    }
-    blend_span_portable(out + static_cast<std::size_t>(x) * kChannels, coverage + x, count - x,
-                        tint);
-}
-
-#else
-
-void blend_span(std::uint8_t* out, const std::uint8_t* coverage, int count, const Tint& tint) {
-    blend_span_portable(out, coverage, count, tint);
-}
-
-#endif
-
-using BlendSpan = void (*)(std::uint8_t*, const std::uint8_t*, int, const Tint&);
-
-bool covers_row(const PlacedMask& placed, int y, int row_width) {
+// The rows of the mask's column under image column x, within the image's height.
+RowSpan span_under(const PlacedMask& placed, int x, int height) {
     const AlphaMask& mask = *placed.mask;
-    return y >= mask.first_row && y < std::min(mask.end_row, mask.height) &&
-           std::max(0, placed.offset_x) < std::min(row_width, placed.offset_x + mask.width);
+    const int column = x - placed.offset_x;
+    if (column < 0 || column >= mask.width ||
+        static_cast<std::size_t>(column) >= mask.columns.size())
+        return {};
+    const RowSpan span = mask.columns[static_cast<std::size_t>(column)];
+    const int first = std::max(span.first, 0);
+    const int end = std::min({span.end, mask.height, height});
+    return first < end ? RowSpan{first, end} : RowSpan{};
 }
 
-void composite_with(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
-                    ImageRows dirty, BlendSpan blend) {
+const std::uint8_t* column_coverage(const PlacedMask& placed, int x) {
+    return placed.mask->alpha.data() +
+           static_cast<std::size_t>(x - placed.offset_x) * placed.mask->height;
+}
+
+// One image column: each mask's rows in order. Most pixels are still clear when a mask reaches
+// them, and there the pixel is the tint's value at its coverage; elsewhere the tint is blended
+// over what the pixel holds.
+void composite_column(kui::ImageData& row, std::span<const PlacedMask> masks, int x) {
     const std::size_t stride = static_cast<std::size_t>(row.width) * kChannels;
-    for (int y = std::max(0, y_from); y < std::min(y_to, row.height); ++y) {
-        const bool covered = std::any_of(masks.begin(), masks.end(), [&](const PlacedMask& m) {
-            return covers_row(m, y, row.width);
-        });
-        if (!covered && (y < dirty.first || y >= dirty.end))
-            continue;
-        std::uint8_t* out = row.rgba.data() + static_cast<std::size_t>(y) * stride;
-        std::memset(out, 0, stride);
-        for (const PlacedMask& placed : masks) {
-            if (!covers_row(placed, y, row.width))
+    std::uint8_t* column = row.rgba.data() + static_cast<std::size_t>(x) * kChannels;
+    for (const PlacedMask& placed : masks) {
+        const RowSpan rows = span_under(placed, x, row.height);
+        const std::uint8_t* coverage = rows.empty() ? nullptr : column_coverage(placed, x);
+        for (int y = rows.first; y < rows.end; ++y) {
+            const std::uint32_t m = coverage[y];
+            if (m == 0)
                 continue;
-            const AlphaMask& mask = *placed.mask;
-            const int x_from = std::max(0, placed.offset_x);
-            const int x_to = std::min(row.width, placed.offset_x + mask.width);
-            const std::uint8_t* coverage = mask.alpha.data() +
-                                           static_cast<std::size_t>(y) * mask.width +
-                                           (x_from - placed.offset_x);
-            blend(out + static_cast<std::size_t>(x_from) * kChannels, coverage, x_to - x_from,
-                  placed.tint);
+            std::uint8_t* pixel = column + static_cast<std::size_t>(y) * stride;
+            std::uint32_t held;
+            std::memcpy(&held, pixel, kChannels);
+            if (held == 0)
+                std::memcpy(pixel, &placed.tint.over_clear[m], kChannels);
+            else
+                blend_pixel(pixel, placed.tint, m);
         }
     }
 }
 
 }  // namespace
 
-Tint tint_of(kui::Hsla colour) {
+Premultiplied premultiplied(kui::Hsla colour) {
     const kui::Rgba rgba = kui::to_rgba(colour);
     const float alpha = std::clamp(rgba.a, 0.0f, 1.0f);
     auto level = [&](float c) {
         return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * alpha * 255.0f + 0.5f);
     };
-    return {.full = {level(rgba.r), level(rgba.g), level(rgba.b),
-                     static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)}};
+    return {level(rgba.r), level(rgba.g), level(rgba.b),
+            static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)};
 }
 
-ImageRows covered_rows(std::span<const PlacedMask> masks, int height) {
-    ImageRows rows{.first = height, .end = 0};
-    for (const PlacedMask& placed : masks) {
-        const int first = std::clamp(placed.mask->first_row, 0, height);
-        const int end = std::clamp(std::min(placed.mask->end_row, placed.mask->height), 0, height);
-        if (first < end) {
-            rows.first = std::min(rows.first, first);
-            rows.end = std::max(rows.end, end);
-        }
+Tint tint_of(Premultiplied full) {
+    Tint tint{.full = full};
+    for (std::uint32_t m = 0; m < 256; ++m) {
+        std::uint8_t pixel[kChannels] = {0, 0, 0, 0};
+        blend_pixel(pixel, tint, m);
+        std::memcpy(&tint.over_clear[m], pixel, kChannels);
     }
-    return rows.first < rows.end ? rows : ImageRows{.first = 0, .end = 0};
+    return tint;
 }
 
-void composite_rows(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
-                    ImageRows dirty) {
-    composite_with(row, masks, y_from, y_to, dirty, blend_span);
+Tint tint_of(kui::Hsla colour) {
+    return tint_of(premultiplied(colour));
 }
 
-void composite_rows_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from,
-                             int y_to, ImageRows dirty) {
-    composite_with(row, masks, y_from, y_to, dirty, blend_span_portable);
+RowSpan covered_rows(std::span<const PlacedMask> masks, int height) {
+    RowSpan rows;
+    for (const PlacedMask& placed : masks) {
+        const RowSpan covered = covered_rows(*placed.mask);
+        rows.add(RowSpan{std::max(covered.first, 0), std::min(covered.end, height)});
+    }
+    return rows;
+}
+
+void composite_columns(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from, int x_to,
+                       RowSpan dirty) {
+    const int first = std::max(0, x_from);
+    const int last = std::min(x_to, row.width);
+    if (first >= last)
+        return;
+    const std::size_t stride = static_cast<std::size_t>(row.width) * kChannels;
+    const std::size_t bytes = static_cast<std::size_t>(last - first) * kChannels;
+    for (int y = std::max(dirty.first, 0); y < std::min(dirty.end, row.height); ++y)
+        std::memset(row.rgba.data() + static_cast<std::size_t>(y) * stride +
+                        static_cast<std::size_t>(first) * kChannels,
+                    0, bytes);
+    for (int x = first; x < last; ++x)
+        composite_column(row, masks, x);
 }
 
 }  // namespace kelvanor::desk::traces

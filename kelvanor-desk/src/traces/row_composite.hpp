@@ -1,13 +1,11 @@
 #pragma once
 // Tinting a row's coverage masks into its premultiplied RGBA image: each mask, in order, gives
-// its colour at its coverage over what lies beneath (source over). The row's rows are written
-// one at a time, cleared and then covered by every mask that reaches them, so a row image of a
-// few megabytes is passed over once. Where the processor has SSE2 the pixels are blended four
-// at a time with exactly the integer arithmetic of the portable form; the tests compare them.
+// its colour at its coverage over what lies beneath (source over). The rows that may hold
+// pixels of an earlier frame are cleared, and then each column gets only the rows its masks
+// cover: most of those no earlier mask reached, and take the tint's value from a table.
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <span>
 
 #include "traces/alpha_mask.hpp"
@@ -17,10 +15,17 @@
 namespace kelvanor::desk::traces {
 
 // A colour as premultiplied RGBA at full coverage.
+using Premultiplied = std::array<std::uint8_t, 4>;
+Premultiplied premultiplied(kui::Hsla colour);
+
+// A colour to composite: at full coverage, and what it gives at each coverage over a clear
+// pixel (RGBA bytes in memory order), where most of a trace's pixels are blended.
 struct Tint {
-    std::array<std::uint8_t, 4> full{};
+    Premultiplied full{};
+    std::array<std::uint32_t, 256> over_clear{};
 };
 
+Tint tint_of(Premultiplied full);
 Tint tint_of(kui::Hsla colour);
 
 // One mask to composite: where its first column lies on the row, and its colour.
@@ -30,20 +35,12 @@ struct PlacedMask {
     Tint tint;
 };
 
-// The rows [first, end) of an image that may hold pixels; the others are known to be clear.
-struct ImageRows {
-    int first = 0;
-    int end = std::numeric_limits<int>::max();
-};
+// The rows some mask covers, within the image's height.
+RowSpan covered_rows(std::span<const PlacedMask> masks, int height);
 
-// The rows some mask covers.
-ImageRows covered_rows(std::span<const PlacedMask> masks, int height);
-
-// Clears the image rows [y_from, y_to) and composites the masks into them in order. Rows that
-// no mask covers and that lie outside `dirty` are left as they are: clear already.
-void composite_rows(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from, int y_to,
-                    ImageRows dirty = {});
-void composite_rows_portable(kui::ImageData& row, std::span<const PlacedMask> masks, int y_from,
-                             int y_to, ImageRows dirty = {});
+// Clears the rows `dirty` (those that may hold pixels) of the image columns [x_from, x_to) and
+// composites the masks into those columns in order. Columns outside the range are left alone.
+void composite_columns(kui::ImageData& row, std::span<const PlacedMask> masks, int x_from, int x_to,
+                       RowSpan dirty);
 
 }  // namespace kelvanor::desk::traces

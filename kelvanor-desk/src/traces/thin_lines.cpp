@@ -8,18 +8,28 @@ namespace kelvanor::desk::traces {
 namespace {
 
 struct Mask {
-    std::span<std::uint8_t> pixels;
+    std::uint8_t* pixels;
+    RowSpan* columns;
     int width;
     int height;
     std::uint32_t level;  // 255 x intensity
-    TouchedRows* rows;
 };
 
-// Raises the pixel at `index` to the coverage (0..255, scaled by the line's level).
-void cover(std::uint8_t* pixels, std::size_t index, std::uint32_t coverage, std::uint32_t level) {
-    const auto value =
-        static_cast<std::uint8_t>(level == 255 ? coverage : (coverage * level + 127) / 255);
-    pixels[index] = std::max(pixels[index], value);
+// Raises the pixel (x, y) to the coverage (0..255, scaled by the line's level).
+inline void cover(Mask& mask, int x, int y, std::uint32_t coverage) {
+    const auto value = static_cast<std::uint8_t>(
+        mask.level == 255 ? coverage : (coverage * mask.level + 127) / 255);
+    std::uint8_t& pixel = mask.pixels[static_cast<std::size_t>(x) * mask.height + y];
+    pixel = std::max(pixel, value);
+    mask.columns[x].add(y);
+}
+
+// A step of a line: the pixel at `along` on its major axis and `across` on the other.
+inline void cover_step(Mask& mask, bool steep, int along, int across, std::uint32_t coverage) {
+    if (steep)
+        cover(mask, across, along, coverage);
+    else
+        cover(mask, along, across, coverage);
 }
 
 // The stepping runs in 16.16 fixed point: one add per step instead of float arithmetic and a
@@ -31,6 +41,13 @@ constexpr int kFixedOffsetPx = 16;
 // Segments are clipped to the mask (plus a margin) before stepping, so this offset keeps every
 // coordinate positive and truncation rounds down, without a call into the maths library.
 constexpr double kFloorOffset = 4194304.0;
+
+// std::lround (halves away from zero) without the call into the maths library: a float plus
+// one half is exact in double, and truncation of a positive double rounds down.
+std::int32_t round_to_int(float value) {
+    const double v = value;
+    return v >= 0.0 ? static_cast<std::int32_t>(v + 0.5) : -static_cast<std::int32_t>(0.5 - v);
+}
 
 int floor_to_int(float value) {
     return static_cast<int>(static_cast<double>(value) + kFloorOffset) -
@@ -57,44 +74,16 @@ void draw_segment(Mask& mask, float x0, float y0, float x1, float y1) {
     const int to = std::min(floor_to_int(std::min(x1, along + 2.0f) + 0.5f), along - 1);
     if (from > to)
         return;
-    // A step moves one row (steep) or one column; the pixel across moves by one.
-    const std::size_t step_stride = steep ? static_cast<std::size_t>(mask.width) : 1;
-    const std::size_t across_stride = steep ? 1 : static_cast<std::size_t>(mask.width);
-    std::uint8_t* pixels = mask.pixels.data();
     const float y_from = y0 + gradient * (static_cast<float>(from) - x0);
-    std::int32_t y_fixed =
-        static_cast<std::int32_t>(std::lround((y_from + kFixedOffsetPx) * kFixedOne));
-    const auto step = static_cast<std::int32_t>(std::lround(gradient * kFixedOne));
-    const int steps = to - from;
-    const int yi_first = (y_fixed >> 16) - kFixedOffsetPx;
-    const int yi_last = ((y_fixed + step * steps) >> 16) - kFixedOffsetPx;
+    std::int32_t y_fixed = round_to_int((y_from + kFixedOffsetPx) * kFixedOne);
+    const std::int32_t step = round_to_int(gradient * kFixedOne);
     for (int x = from; x <= to; ++x, y_fixed += step) {
         const int yi = (y_fixed >> 16) - kFixedOffsetPx;
         const std::uint32_t fraction = (static_cast<std::uint32_t>(y_fixed) >> 8) & 0xFF;
-        const std::size_t base = static_cast<std::size_t>(x) * step_stride;
-        // Both pixels across inside the mask: the common case, one comparison.
-        if (static_cast<unsigned>(yi) < static_cast<unsigned>(across - 1)) {
-            const std::size_t at = base + static_cast<std::size_t>(yi) * across_stride;
-            cover(pixels, at, 255 - fraction, mask.level);
-            cover(pixels, at + across_stride, fraction, mask.level);
-            continue;
-        }
         if (yi >= 0 && yi < across)
-            cover(pixels, base + static_cast<std::size_t>(yi) * across_stride, 255 - fraction,
-                  mask.level);
+            cover_step(mask, steep, x, yi, 255 - fraction);
         if (yi + 1 >= 0 && yi + 1 < across)
-            cover(pixels, base + static_cast<std::size_t>(yi + 1) * across_stride, fraction,
-                  mask.level);
-    }
-    // The pixel across moves monotonically, so its ends bound the rows a flat segment touched.
-    const int lowest = std::min(yi_first, yi_last);
-    const int highest = std::max(yi_first, yi_last) + 1;
-    if (steep) {
-        mask.rows->add(from);
-        mask.rows->add(to);
-    } else if (highest >= 0 && lowest < across) {
-        mask.rows->add(std::clamp(lowest, 0, across - 1));
-        mask.rows->add(std::clamp(highest, 0, across - 1));
+            cover_step(mask, steep, x, yi + 1, fraction);
     }
 }
 
@@ -137,20 +126,30 @@ bool clip_segment(double& x0, double& y0, double& x1, double& y1, double lo_x, d
 
 constexpr double kMargin = 2.0;
 
+// Whether the point lies in the box segments are clipped to: a segment between two such points
+// needs no clipping, which is most of them.
+bool inside_box(const ScreenPoint& p, int width, int height) {
+    return p.x >= -kMargin && p.x <= width + kMargin && p.y >= -kMargin && p.y <= height + kMargin;
+}
+
 }  // namespace
 
-void draw_thin_polyline(std::span<std::uint8_t> pixels, int width, int height,
-                        std::span<const ScreenPoint> points, float intensity, TouchedRows& rows) {
+void draw_thin_polyline(AlphaMask& target, std::span<const ScreenPoint> points, float intensity) {
     const auto level =
         static_cast<std::uint32_t>(std::lround(255.0f * std::clamp(intensity, 0.0f, 1.0f)));
-    Mask mask{pixels, width, height, level, &rows};
+    const int width = target.width;
+    const int height = target.height;
+    target.columns.resize(static_cast<std::size_t>(width));
+    Mask mask{target.alpha.data(), target.columns.data(), width, height, level};
     for (std::size_t i = 1; i < points.size(); ++i) {
         const ScreenPoint& a = points[i - 1];
         const ScreenPoint& b = points[i];
         if (!finite(a) || !finite(b))
             continue;
         double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
-        if (!clip_segment(x0, y0, x1, y1, -kMargin, width + kMargin, -kMargin, height + kMargin))
+        const bool inside = inside_box(a, width, height) && inside_box(b, width, height);
+        if (!inside &&
+            !clip_segment(x0, y0, x1, y1, -kMargin, width + kMargin, -kMargin, height + kMargin))
             continue;
         draw_segment(mask, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
                      static_cast<float>(y1));
@@ -164,8 +163,7 @@ void draw_thin_polyline(std::span<std::uint8_t> pixels, int width, int height,
     const int y = floor_to_int(points[0].y + 0.5f);
     if (x < 0 || y < 0 || x >= width || y >= height)
         return;
-    rows.add(y);
-    cover(mask.pixels.data(), static_cast<std::size_t>(y) * width + x, 255, mask.level);
+    cover(mask, x, y, 255);
 }
 
 }  // namespace kelvanor::desk::traces

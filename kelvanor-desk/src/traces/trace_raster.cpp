@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -49,24 +50,19 @@ AxisScale window_scale(const AxisScale& row_x, double start, double end, int mas
     return scale;
 }
 
-// The mask's buffer is cleared in place: fresh memory costs far more than clearing it, and of a
-// mask of the same size only the rows the last drawing touched hold coverage.
-QImage mask_image(AlphaMask& mask, int width, int height) {
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (mask.alpha.size() == size && mask.width == width && mask.height == height) {
-        const auto stride = static_cast<std::ptrdiff_t>(width);
-        const int first = std::clamp(mask.first_row, 0, height);
-        const int end = std::clamp(mask.end_row, first, height);
-        std::fill(mask.alpha.begin() + first * stride, mask.alpha.begin() + end * stride,
-                  std::uint8_t{0});
-    } else {
-        mask.alpha.assign(size, 0);
+// Draws with an antialiasing painter into the cleared mask. The painter draws row by row into a
+// scratch image that is then copied into the mask's columns: drawn transposed, its
+// antialiasing would not give the same pixels.
+void paint_into(AlphaMask& mask, const std::function<void(QPainter&)>& draw) {
+    thread_local std::vector<std::uint8_t> scratch;
+    scratch.assign(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height), 0);
+    {
+        QImage image(scratch.data(), mask.width, mask.height, mask.width, QImage::Format_Alpha8);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        draw(painter);
     }
-    mask.width = width;
-    mask.height = height;
-    mask.first_row = 0;
-    mask.end_row = height;
-    return QImage(mask.alpha.data(), width, height, width, QImage::Format_Alpha8);
+    copy_rows_into(mask, scratch);
 }
 
 void stroke_segments(QPainter& painter, std::span<const ScreenSegment> segments, bool wide) {
@@ -128,43 +124,41 @@ void fill_segments(QPainter& painter, std::span<const ScreenSegment> segments, f
     painter.fillPath(path, QColor(0, 0, 0, 255));
 }
 
-void draw_stroke(AlphaMask& mask, int mask_width, const TraceLayerInput& layer,
-                 const RowGeometry& geometry, std::span<const ScreenSegment> segments) {
-    QImage image = mask_image(mask, mask_width, geometry.height_px);
+void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometry& geometry,
+                 std::span<const ScreenSegment> segments) {
     const float rem_px = geometry.rem * geometry.scale_factor;
     const float factor = width_factor(layer.compact);
     const float width = geometry.trace_width / kRootRem * rem_px * factor;
     if (layer.style == LineStyle::Solid && width <= kThinLineWidth) {
-        TouchedRows rows;
         for (const ScreenSegment& segment : segments)
-            draw_thin_polyline(mask.alpha, mask.width, mask.height, segment, std::min(width, 1.0f),
-                               rows);
-        mask.first_row = rows.first;
-        mask.end_row = rows.end;
+            draw_thin_polyline(mask, segment, std::min(width, 1.0f));
         return;
     }
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    if (layer.style == LineStyle::Points) {
-        mark_points(painter, segments, layer.point_radius * factor / kRootRem * rem_px);
-        return;
-    }
-    QPen pen(QColor(0, 0, 0, 255), width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    if (layer.style == LineStyle::Dashed && width > 0.0f)
-        pen.setDashPattern({rem_px * 3.0f / 7.0f / width, rem_px * 2.0f / 7.0f / width});
-    painter.setPen(pen);
-    stroke_segments(painter, segments, width > 1.0f);
+    paint_into(mask, [&](QPainter& painter) {
+        if (layer.style == LineStyle::Points) {
+            mark_points(painter, segments, layer.point_radius * factor / kRootRem * rem_px);
+            return;
+        }
+        QPen pen(QColor(0, 0, 0, 255), width);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        if (layer.style == LineStyle::Dashed && width > 0.0f)
+            pen.setDashPattern({rem_px * 3.0f / 7.0f / width, rem_px * 2.0f / 7.0f / width});
+        painter.setPen(pen);
+        stroke_segments(painter, segments, width > 1.0f);
+    });
 }
 
-// Composites the layers in order, the row split into bands composited on worker threads.
-void composite_all(kui::ImageData& row, const std::vector<PlacedMask>& layers, ImageRows dirty) {
+// Composites the layers in order, the row split into bands of columns composited on worker
+// threads. Bands start on whole cache lines of the image, so no two threads write one line.
+void composite_all(kui::ImageData& row, const std::vector<PlacedMask>& layers, RowSpan dirty) {
+    constexpr int kLinePixels = 16;
     const int bands = static_cast<int>(std::min(RasterPool::shared().threads() + 1, kMostBands));
-    const int band = (row.height + bands - 1) / bands;
+    const int band =
+        ((row.width + bands - 1) / bands + kLinePixels - 1) / kLinePixels * kLinePixels;
     RasterPool::shared().run(static_cast<std::size_t>(bands), [&](std::size_t k) {
         const int first = static_cast<int>(k) * band;
-        composite_rows(row, layers, first, first + band, dirty);
+        composite_columns(row, layers, first, first + band, dirty);
     });
 }
 
@@ -204,6 +198,7 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
     LayerMasks masks;
     masks.stroke = std::move(recycled.stroke);
     masks.fill = std::move(recycled.fill);
+    masks.decimation = std::move(recycled.decimation);
     masks.x = layer.x;
     masks.y = layer.y;
     masks.series = layer.series;
@@ -226,21 +221,21 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
     const AxisScale y = device_scale(layer.y, geometry.scale_factor);
     const std::uint64_t budget = point_budget(static_cast<float>(width) / geometry.scale_factor,
                                               geometry.scale_factor, layer.compact);
-    // Each drawing thread keeps its decimation buffers from one frame to the next.
-    thread_local DecimationScratch scratch;
-    const auto segments = layer.series->decimate_into(x, y, budget, layer.compact, scratch);
+    const auto segments =
+        layer.series->decimate_into(x, y, budget, layer.compact, masks.decimation);
     if (layer.style != LineStyle::Invisible) {
-        draw_stroke(masks.stroke, width, layer, geometry, segments);
+        clear_mask(masks.stroke, width, geometry.height_px);
+        draw_stroke(masks.stroke, layer, geometry, segments);
     } else {
         masks.stroke = AlphaMask{};
         masks.stroke.width = width;
         masks.stroke.height = geometry.height_px;
     }
     if (masks.with_fill) {
-        QImage image = mask_image(masks.fill, width, geometry.height_px);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        fill_segments(painter, segments, y.to_screen(y.logarithmic ? y.domain_start : 0.0));
+        clear_mask(masks.fill, width, geometry.height_px);
+        const float baseline = y.to_screen(y.logarithmic ? y.domain_start : 0.0);
+        paint_into(masks.fill,
+                   [&](QPainter& painter) { fill_segments(painter, segments, baseline); });
     }
     return masks;
 }
@@ -303,10 +298,10 @@ std::size_t TraceRowRaster::free_image(const RowGeometry& geometry) {
     auto& image = images_[slot];
     if (!image || image.use_count() > 1) {
         image = std::make_shared<kui::ImageData>();
-        image_rows_[slot] = {.first = 0, .end = 0};
     }
     if (image->width != geometry.width_px || image->height != geometry.height_px)
-        image_rows_[slot] = {};  // another size: its old pixels lie anywhere
+        // Another size: its old pixels lie anywhere, and fresh memory is clear.
+        painted_[slot] = image->rgba.empty() ? RowSpan{} : RowSpan{0, geometry.height_px};
     image->width = geometry.width_px;
     image->height = geometry.height_px;
     image->rgba.resize(static_cast<std::size_t>(image->width) * image->height * 4);
@@ -329,11 +324,12 @@ std::vector<PlacedMask> TraceRowRaster::place_masks(std::span<const TraceLayerIn
         const int offset = static_cast<int>(std::lround(origin));
         if (masks.with_fill) {
             const float fill_alpha = static_cast<float>(std::clamp(layer.fill_opacity, 0.0, 1.0));
-            placed.push_back({&masks.fill, offset, tint_of(layer.colour.with_alpha(fill_alpha))});
+            placed.push_back(
+                {&masks.fill, offset, {premultiplied(layer.colour.with_alpha(fill_alpha))}});
             key.push_back({masks.serial, true, offset, placed.back().tint.full});
         }
         if (layer.style != LineStyle::Invisible) {
-            placed.push_back({&masks.stroke, offset, tint_of(layer.colour)});
+            placed.push_back({&masks.stroke, offset, {premultiplied(layer.colour)}});
             key.push_back({masks.serial, false, offset, placed.back().tint.full});
         }
     }
@@ -356,14 +352,16 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
     update_masks(drawn, geometry);
     const auto masks_done = std::chrono::steady_clock::now();
     std::vector<CompositeEntry> key;
-    const std::vector<PlacedMask> placed = place_masks(drawn, geometry, key);
+    std::vector<PlacedMask> placed = place_masks(drawn, geometry, key);
     // The same masks at the same places in the same colours: the last image stands as it is.
     const bool unchanged = row_ && row_->width == geometry.width_px &&
                            row_->height == geometry.height_px && key == composited_;
     if (!unchanged) {
         const std::size_t slot = free_image(geometry);
-        composite_all(*row_, placed, image_rows_[slot]);
-        image_rows_[slot] = covered_rows(placed, row_->height);
+        for (PlacedMask& mask : placed)
+            mask.tint = tint_of(mask.tint.full);  // the table, only for a composite
+        composite_all(*row_, placed, painted_[slot]);
+        painted_[slot] = covered_rows(placed, row_->height);
         composited_ = std::move(key);
     }
     timings_.masks_ms = milliseconds(masks_done - start);

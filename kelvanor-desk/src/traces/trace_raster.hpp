@@ -64,6 +64,8 @@ struct LayerMasks {
     float window_origin_px = 0.0f;  // where the window's left edge lay on the row when drawn
     AlphaMask stroke;
     AlphaMask fill;
+    // The layer's decimation buffers and the points it chose, kept from one drawing to the next.
+    DecimationScratch decimation;
     std::uint64_t serial = 0;  // new each time the masks are drawn, so a composite knows them
 };
 
@@ -102,7 +104,7 @@ class TraceRowRaster {
     std::unordered_map<std::uint64_t, LayerMasks> layers_;
     std::shared_ptr<kui::ImageData> row_;  // the last image returned
     std::array<std::shared_ptr<kui::ImageData>, 2> images_;
-    std::array<ImageRows, 2> image_rows_;  // the rows of each image that may hold pixels
+    std::array<RowSpan, 2> painted_;  // the rows of each image that may hold pixels
     std::vector<CompositeEntry> composited_;
     std::uint64_t serial_ = 0;
     std::vector<std::uint64_t> used_;

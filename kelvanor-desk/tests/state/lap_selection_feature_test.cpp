@@ -133,6 +133,7 @@ TEST(ReferencePlan, OnlyASelectedEligibleLapBecomesTheReference) {
 
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk/state/selection_catalog_check.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "support/lap_fixture.hpp"
@@ -224,6 +225,29 @@ TEST(LapSelectionCommit, PublishedIdentitiesSelectTheirLapsAndAMovedSelectionIsR
                                                     {"lap", f.lap_choice(0)["id"]}});
     ASSERT_EQ(f.commit(reference).kind, UiCommitStep::Kind::committed);
     EXPECT_EQ(f.app.global<SelectedLapsEntity>().entity.read(f.app).reference->id(), f.lap_id(0));
+}
+
+TEST(LapSelectionCommit, ASelectionWaitsWhileTheOutingsCatalogSettles) {
+    CommitFixture f;
+    bool settling = true;
+    f.app.set_global(SelectionCatalogCheck{
+        .check = [&](const kui::App&) -> std::expected<void, application::ApplicationError> {
+            if (settling)
+                return std::unexpected(
+                    application::ApplicationError::retry_later(ErrorCode::busy, "wait", 250));
+            return {};
+        }});
+    Json published = f.published_now();
+    auto plan = plan_lap_selection(
+        published, Json{{"expected_revision", published["revision"]}, {"laps", {f.lap_choice(0)}}},
+        9);
+    auto waiting = f.commit(plan);
+    ASSERT_EQ(waiting.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(waiting.error->code, ErrorCode::busy);
+    EXPECT_EQ(waiting.error->retry_after_ms, std::optional<std::uint64_t>(250));
+    EXPECT_TRUE(f.app.global<SelectedLapsEntity>().entity.read(f.app).entries.empty());
+    settling = false;
+    EXPECT_EQ(f.commit(plan).kind, UiCommitStep::Kind::committed);
 }
 
 }  // namespace

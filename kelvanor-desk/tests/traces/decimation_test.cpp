@@ -167,6 +167,47 @@ TEST(Decimation, ManyTinyRunsStayWithinTheBudget) {
     EXPECT_GT(segments.back().front().x, 90.0f) << "the kept runs spread over the whole view";
 }
 
+std::vector<ScreenSegment> copied(std::span<const ScreenSegment> segments) {
+    return {segments.begin(), segments.end()};
+}
+
+// A scratch remembers the points it chose: a new y range or a log axis, a new x range, a new
+// budget and a changed series give exactly what a fresh decimation gives.
+TEST(Decimation, RememberedChoicesServeOnlyWhatTheyWereChosenFor) {
+    std::vector<test::Sample> samples;
+    for (int i = 0; i < 5000; ++i)
+        samples.push_back({double(i), i % 900 == 5 ? -1.0 : 5.0 + 4.0 * std::sin(i / 37.0)});
+    LapSeries series = series_of(samples);
+    DecimationScratch kept;
+    AxisScale log_y = y_unit;
+    log_y.domain_start = 0.1;
+    log_y.logarithmic = true;
+    AxisScale tall_y = y_unit;
+    tall_y.domain_end = 40;
+    tall_y.range_start = 300;
+    struct Step {
+        AxisScale x;
+        AxisScale y;
+        std::uint64_t budget;
+    };
+    const Step steps[] = {{x_scale(0, 5000), y_unit, 200},  {x_scale(0, 5000), tall_y, 200},
+                          {x_scale(0, 5000), log_y, 200},   {x_scale(100, 4000), tall_y, 200},
+                          {x_scale(100, 4000), tall_y, 90}, {x_scale(100, 4000), y_unit, 90}};
+    for (const Step& step : steps) {
+        DecimationScratch fresh;
+        EXPECT_EQ(copied(series.decimate_into(step.x, step.y, step.budget, false, kept)),
+                  copied(series.decimate_into(step.x, step.y, step.budget, false, fresh)))
+            << step.x.domain_start << " " << step.budget;
+    }
+    ASSERT_TRUE(series.append_chunk(test::chunk_of({{5000.0, 9.0}}, series.appended())));
+    DecimationScratch fresh;
+    EXPECT_EQ(copied(series.decimate_into(x_scale(0, 5001), y_unit, 90, false, kept)),
+              copied(series.decimate_into(x_scale(0, 5001), y_unit, 90, false, fresh)));
+    const LapSeries other = series_of({{0.0, 1.0}, {2.0, 3.0}});
+    EXPECT_EQ(other.decimate_into(x_scale(0, 5001), y_unit, 90, false, kept).front().size(), 2u)
+        << "another series is decimated afresh";
+}
+
 TEST(Decimation, AxisScaleMapping) {
     AxisScale inverted = x_scale(0, 10);
     inverted.inverted = true;

@@ -19,20 +19,27 @@ std::vector<SeriesPoint> noisy_points(std::uint64_t n, unsigned seed) {
     return points;
 }
 
-// Rounded values give many equal areas, where the lowest index must win in both forms.
+// Rounded values give many equal areas, where the lowest index must win in both forms; a NaN
+// area is never the largest.
 TEST(LttbKernels, VectorAndPortableFormsAgree) {
     const auto points = noisy_points(300, 7);
+    auto with_nan = points;
+    for (std::uint64_t i : {5u, 18u, 19u, 40u, 41u, 42u, 43u, 299u})
+        with_nan[i].second = std::nan("");
+    const std::vector<SeriesPoint>* runs[] = {&points, &with_nan};
     const TriangleBase bases[] = {
         {1.0, -0.5, 2.0}, {0.0, 1.0, -30.0}, {-2.0, 0.0, 1.0}, {0.0, 0.0, 0.0}};
     for (std::uint64_t start : {0u, 1u, 3u, 17u}) {
         for (std::uint64_t end : {start, start + 1, start + 4, start + 7, std::uint64_t{300}}) {
             for (const TriangleBase& base : bases) {
-                const std::uint64_t plain =
-                    largest_triangle_portable(points.data(), start, end, base);
-                EXPECT_EQ(largest_triangle(points.data(), start, end, base), plain)
-                    << start << ".." << end;
-                EXPECT_EQ(largest_triangle_sse2(points.data(), start, end, base), plain)
-                    << start << ".." << end;
+                for (const std::vector<SeriesPoint>* run : runs) {
+                    const std::uint64_t plain =
+                        largest_triangle_portable(run->data(), start, end, base);
+                    EXPECT_EQ(largest_triangle(run->data(), start, end, base), plain)
+                        << start << ".." << end;
+                    EXPECT_EQ(largest_triangle_sse2(run->data(), start, end, base), plain)
+                        << start << ".." << end;
+                }
             }
             const PointSums fast = sum_points(points.data(), start, end);
             const PointSums plain = sum_points_portable(points.data(), start, end);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "traces/series_fixture.hpp"
@@ -118,18 +119,42 @@ TEST(TraceRaster, FillAndStyleRules) {
 }
 
 TEST(TraceRaster, ThinLinesDrawTheVisiblePartOfFarReachingSegments) {
-    std::vector<std::uint8_t> mask(200 * 100, 0);
-    TouchedRows rows;
+    AlphaMask mask;
+    clear_mask(mask, 200, 100);
     const std::vector<ScreenPoint> deep_zoom{{-1.0e9f, 50.25f}, {1.0e9f, 50.25f}};
-    draw_thin_polyline(mask, 200, 100, deep_zoom, 1.0f, rows);
-    for (int x = 0; x < 200; ++x)
-        ASSERT_GT(mask[50 * 200 + x], 150) << x;
-    EXPECT_EQ(rows.first, 50);
-    EXPECT_EQ(rows.end, 52);
+    draw_thin_polyline(mask, deep_zoom, 1.0f);
+    for (int x = 0; x < 200; ++x) {
+        ASSERT_GT(mask.at(x, 50), 150) << x;
+        ASSERT_EQ(mask.columns[x].first, 50) << x;
+        ASSERT_EQ(mask.columns[x].end, 52) << x;
+    }
+    AlphaMask untouched;
+    clear_mask(untouched, 200, 100);
     const std::vector<ScreenPoint> outside{{-50.0f, -50.0f}, {-10.0f, -80.0f}};
-    TouchedRows none;
-    draw_thin_polyline(mask, 200, 100, outside, 1.0f, none);
-    EXPECT_GE(none.first, none.end) << "a segment off the mask touches nothing";
+    draw_thin_polyline(untouched, outside, 1.0f);
+    EXPECT_TRUE(covered_rows(untouched).empty()) << "a segment off the mask touches nothing";
+}
+
+// A steep line covers a run of each column it crosses; clearing the mask for the next drawing
+// empties exactly those runs.
+TEST(TraceRaster, ThinLineSpansHoldAllTheirCoverageAndClearAway) {
+    AlphaMask mask;
+    clear_mask(mask, 20, 60);
+    const std::vector<ScreenPoint> steep{{3.0f, 2.0f}, {7.5f, 55.0f}, {12.0f, 10.0f}};
+    draw_thin_polyline(mask, steep, 1.0f);
+    std::uint64_t covered = 0;
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 60; ++y) {
+            const RowSpan span = mask.columns[x];
+            if (mask.at(x, y) != 0) {
+                ++covered;
+                ASSERT_TRUE(y >= span.first && y < span.end) << x << "," << y;
+            }
+        }
+    EXPECT_GT(covered, 100u);
+    clear_mask(mask, 20, 60);
+    EXPECT_TRUE(std::all_of(mask.alpha.begin(), mask.alpha.end(), [](auto a) { return a == 0; }));
+    EXPECT_TRUE(covered_rows(mask).empty());
 }
 
 TEST(TraceRaster, PointBudgetFollowsDevicePixels) {

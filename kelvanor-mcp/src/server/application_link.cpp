@@ -183,19 +183,14 @@ std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach
     return call_attached(server, *request, cancel);
 }
 
-std::optional<Outcome> call_on_kept_connection(McpServer& server, int fd, std::string_view method,
-                                               application::Json arguments,
-                                               const std::shared_ptr<CancelSignal>& cancel) {
-    auto request = application::encode_ipc_request(server.client, method, std::move(arguments));
-    if (!request) {
-        server.connections.give_back(fd);
-        return std::unexpected(std::move(request.error()));
-    }
-    auto call = call_on(server, fd, *request, cancel);
+std::optional<std::expected<application::IpcReplyText, ApplicationError>> call_on_kept_connection(
+    McpServer& server, int fd, const application::EncodedIpcRequest& request,
+    const std::shared_ptr<CancelSignal>& cancel) {
+    auto call = call_on(server, fd, request, cancel);
     if (!call.request_delivered && !(cancel && cancel->fired())) {
         return std::nullopt;
     }
-    return decoded(call.reply);
+    return std::move(call.reply);
 }
 
 Outcome start_or_attach_application(McpServer& server, std::string_view method,

@@ -119,8 +119,8 @@ HandlerAnswer RequestRouter::handle_request(const McpMessage& request,
     return std::unexpected(method_not_found(method));
 }
 
-std::optional<HandlerAnswer> RequestRouter::answer_at_once(const McpMessage& request,
-                                                           const RequestContext& context) {
+std::optional<AtOnceAnswer> RequestRouter::answer_at_once(const McpMessage& request,
+                                                          const RequestContext& context) {
     if (request.method() != "tools/call" || check_request_meta(context.meta)) {
         return std::nullopt;
     }

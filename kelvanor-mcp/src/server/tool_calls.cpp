@@ -1,6 +1,7 @@
 #include "kelvanor-mcp/server/tool_calls.hpp"
 
 #include "kelvanor-mcp/server/server_identity.hpp"
+#include "kelvanor-mcp/server/spliced_tool_result.hpp"
 #include "kelvanor-mcp/server/tool_list.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
@@ -102,17 +103,34 @@ Outcome connect_call(McpServer& server, const Json& arguments, const RequestCont
     return result;
 }
 
-// The feature.execute arguments of a tool named "<feature>__<operation>".
-std::optional<Json> feature_request(std::string_view name, const Json& arguments) {
+// The feature and operation of a tool named "<feature>__<operation>".
+std::optional<std::pair<std::string_view, std::string_view>> split_tool_name(
+    std::string_view name) {
     const auto split = name.find("__");
     if (split == std::string_view::npos) {
         return std::nullopt;
     }
+    return std::pair(name.substr(0, split), name.substr(split + 2));
+}
+
+// The feature.execute arguments of a tool named "<feature>__<operation>".
+std::optional<Json> feature_request(std::string_view name, const Json& arguments) {
+    const auto parts = split_tool_name(name);
+    if (!parts) {
+        return std::nullopt;
+    }
     Json request = Json::object();
-    request["feature"] = std::string(name.substr(0, split));
-    request["operation"] = std::string(name.substr(split + 2));
+    request["feature"] = std::string(parts->first);
+    request["operation"] = std::string(parts->second);
     request["arguments"] = arguments.is_object() ? arguments : Json::object();
     return request;
+}
+
+// The arguments object of a call: the one given, or {} when there is none.
+const Json& call_arguments(const Json& params) {
+    static const Json none = Json::object();
+    const auto found = params.find("arguments");
+    return found != params.end() && found->is_object() ? *found : none;
 }
 
 Outcome forward_call(McpServer& server, std::string_view name, const Json& arguments,
@@ -155,34 +173,44 @@ Json render_tool_result(Outcome answer) {
     return result;
 }
 
-std::optional<HandlerAnswer> call_published_read_at_once(McpServer& server, const Json& params,
-                                                         const RequestContext& context) {
+std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const Json& params,
+                                                        const RequestContext& context) {
     const auto name = params.find("name");
     if (name == params.end() || !name->is_string() ||
         !server.published_reads.contains(name->get_ref<const std::string&>())) {
         return std::nullopt;
     }
-    auto request = feature_request(name->get_ref<const std::string&>(),
-                                   params.value("arguments", Json::object()));
+    const auto parts = split_tool_name(name->get_ref<const std::string&>());
     CallPermit permit(server);
-    if (!request || !permit.held()) {
+    if (!parts || !permit.held()) {
         return std::nullopt;  // the usual road answers these
+    }
+    auto request = application::encode_feature_request(server.client, parts->first, parts->second,
+                                                       call_arguments(params));
+    if (!request) {
+        return std::nullopt;
     }
     auto fd = server.connections.take();
     if (!fd) {
         return std::nullopt;
     }
-    auto answer = call_on_kept_connection(server, *fd, "feature.execute", std::move(*request),
-                                          context.cancel);
-    if (!answer) {
+    auto reply = call_on_kept_connection(server, *fd, *request, context.cancel);
+    if (!reply) {
         return std::nullopt;
     }
     if (context.cancel->fired()) {
         return HandlerAnswer();
     }
+    // An object the program wrote goes into the result as its bytes stand.
+    if (*reply) {
+        if (auto spliced = splice_tool_result((*reply)->success_document())) {
+            return EncodedResult{std::move(*spliced)};
+        }
+    }
     // Nothing published asks for consent; an answer that does is shown as it
     // is rather than waiting here on the client, whose reply this thread reads.
-    return HandlerAnswer(render_tool_result(std::move(*answer)));
+    Outcome answer = *reply ? (*reply)->decode() : Outcome(std::unexpected((*reply).error()));
+    return HandlerAnswer(render_tool_result(std::move(answer)));
 }
 
 HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context) {

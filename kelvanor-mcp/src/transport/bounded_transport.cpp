@@ -67,10 +67,22 @@ BoundedTransport::BoundedTransport(std::unique_ptr<DeadlineWriter> writer)
 
 namespace {
 
-std::string line_of(const McpMessage& message) {
-    std::string line = telemetry::json::write_json(message.body);
+// A line buffer grown past this by one large answer is let go after its write.
+constexpr std::size_t kept_line_capacity = 1 << 20;
+
+// The message as one line, written into a buffer kept between messages.
+void write_line(std::string& line, const McpMessage& message) {
+    line.clear();
+    if (!message.encoded_result.empty() && message.id) {
+        line += R"({"jsonrpc":"2.0","id":)";
+        telemetry::json::append_json(line, message.id->to_json());
+        line += R"(,"result":)";
+        line += message.encoded_result;
+        line += '}';
+    } else {
+        telemetry::json::append_json(line, message.body);
+    }
     line.push_back('\n');
-    return line;
 }
 
 }  // namespace
@@ -81,7 +93,6 @@ std::expected<void, TransportError> BoundedTransport::send_message(const McpMess
             TransportError{TransportErrorKind::invalid_data, "MCP connection closed"});
     }
     const auto give_up = std::chrono::steady_clock::now() + send_limit;
-    const std::string line = line_of(message);
     std::expected<void, TransportError> result;
     std::unique_lock lock(writer_mutex_, std::defer_lock);
     if (!lock.try_lock_until(give_up)) {
@@ -90,16 +101,9 @@ std::expected<void, TransportError> BoundedTransport::send_message(const McpMess
     } else if (!writer_) {
         result = std::unexpected(
             TransportError{TransportErrorKind::invalid_data, "MCP connection closed"});
-    } else if (auto written = writer_->write_all(line, give_up); !written) {
-        if (written.error().kind == WriteFailure::gave_up) {
-            result = std::unexpected(
-                TransportError{TransportErrorKind::timed_out, "MCP client stopped reading"});
-        } else {
-            const auto kind = written.error().kind == WriteFailure::stalled
-                                  ? TransportErrorKind::timed_out
-                                  : TransportErrorKind::io_error;
-            result = std::unexpected(TransportError{kind, written.error().text});
-        }
+    } else {
+        write_line(line_, message);
+        result = write_line_locked(give_up);
     }
     if (lock.owns_lock()) {
         lock.unlock();
@@ -111,6 +115,25 @@ std::expected<void, TransportError> BoundedTransport::send_message(const McpMess
         shared_->finish_request(*id);
     }
     return result;
+}
+
+// Called with writer_mutex_ held and the writer present.
+std::expected<void, TransportError> BoundedTransport::write_line_locked(
+    std::chrono::steady_clock::time_point give_up) {
+    auto written = writer_->write_all(line_, give_up);
+    if (line_.capacity() > kept_line_capacity) {
+        std::string().swap(line_);
+    }
+    if (written) {
+        return {};
+    }
+    if (written.error().kind == WriteFailure::gave_up) {
+        return std::unexpected(
+            TransportError{TransportErrorKind::timed_out, "MCP client stopped reading"});
+    }
+    const auto kind = written.error().kind == WriteFailure::stalled ? TransportErrorKind::timed_out
+                                                                    : TransportErrorKind::io_error;
+    return std::unexpected(TransportError{kind, written.error().text});
 }
 
 bool BoundedTransport::write_invalid_request() {

@@ -252,7 +252,11 @@ void ServiceLoop::handle_request(McpMessage request, bool over_capacity, bool on
     }
     if (on_reading_thread) {
         if (auto answer = handler_->answer_at_once(request, context)) {
-            finish_request_task(context, std::move(*answer));
+            if (auto* encoded = std::get_if<EncodedResult>(&*answer)) {
+                finish_request_task(make_encoded_result(id, std::move(encoded->json)));
+            } else {
+                finish_request_task(context, std::move(std::get<HandlerAnswer>(*answer)));
+            }
             return;
         }
     }
@@ -263,8 +267,13 @@ void ServiceLoop::handle_request(McpMessage request, bool over_capacity, bool on
 }
 
 void ServiceLoop::finish_request_task(const RequestContext& context, HandlerAnswer answer) {
+    finish_request_task(answer ? std::optional(answer_of(context.id, std::move(*answer)))
+                               : std::nullopt);
+}
+
+void ServiceLoop::finish_request_task(std::optional<McpMessage> answer) {
     if (answer) {
-        answer_request(answer_of(context.id, std::move(*answer)));
+        answer_request(std::move(*answer));
     }
     std::lock_guard lock(mutex_);
     --request_tasks_;

@@ -7,7 +7,10 @@
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/recorded_inspection.hpp"
+#include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 #include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -104,6 +107,45 @@ Outcome telemetry_reference(const AnalysisRequest& request, WorkerSession& sessi
     return handle_telemetry_reference(session.telemetry, request.context);
 }
 
+Outcome prepare_live_context(const AnalysisRequest& request, WorkerSession& session,
+                             ExecutionTime) {
+    return prepare_worker_live_context(session.telemetry, request.context);
+}
+
+constexpr ExecutionDuration recorded_query_slice = std::chrono::milliseconds(7500);
+
+Outcome recorded_raw(const AnalysisRequest& request, WorkerSession& session,
+                     ExecutionTime routing_start) {
+    return project_recorded_raw(session.telemetry, request.context,
+                                execution_deadline_after(routing_start, recorded_query_slice),
+                                false);
+}
+
+Outcome recorded_export(const AnalysisRequest& request, WorkerSession& session,
+                        ExecutionTime routing_start) {
+    return project_recorded_raw(session.telemetry, request.context,
+                                execution_deadline_after(routing_start, recorded_query_slice),
+                                true);
+}
+
+Outcome recorded_inspect(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return inspect_recorded_metadata(request.context);
+}
+
+// The kinds answered from the header go through the inspection, then the
+// request's script; the raw projection of the other kinds is not built here.
+Outcome recorded_evaluate(const AnalysisRequest& request, WorkerSession& session,
+                          ExecutionTime routing_start) {
+    if (!asks_recorded_metadata(request.context)) {
+        return not_in_this_build(request, session, routing_start);
+    }
+    auto result = inspect_recorded_metadata(request.context);
+    if (!result) {
+        return result;
+    }
+    return evaluate_recorded_operation(request.source, routing_start, *result);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -122,19 +164,19 @@ constexpr std::array<Route, 22> routes = {{
     {"telemetry", telemetry_query},
     {"inspect_file", not_in_this_build},
     {"track_library", not_in_this_build},
-    {"__recorded_raw", not_in_this_build},
+    {"__recorded_raw", recorded_raw},
     {"telemetry_batch", telemetry_batch},
     {"__encode_capture", encode_capture},
-    {"__recorded_export", not_in_this_build},
+    {"__recorded_export", recorded_export},
     {"telemetry_optimal", telemetry_optimal},
-    {"__recorded_inspect", not_in_this_build},
+    {"__recorded_inspect", recorded_inspect},
     {"telemetry_detector", not_in_this_build},
     {"telemetry_evaluate", telemetry_evaluate},
     {"telemetry_reference", telemetry_reference},
-    {"__recorded_evaluate", not_in_this_build},
+    {"__recorded_evaluate", recorded_evaluate},
     {"__store_recorded_raw", not_in_this_build},
     {"__prepare_track_change", not_in_this_build},
-    {"__prepare_live_context", not_in_this_build},
+    {"__prepare_live_context", prepare_live_context},
     {"__prepare_native_import", not_in_this_build},
     {"telemetry_script_export", not_in_this_build},
     {"__plan_recorded_previews", not_in_this_build},

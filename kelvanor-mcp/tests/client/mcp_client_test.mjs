@@ -90,6 +90,12 @@ test('connecting starts the desktop program, then calls are forwarded, cancelled
   assert.deepEqual(tools.map((t) => t.name), ['probe__echo', 'probe__wait', 'probe__delete']);
   const echoed = await client.callTool({ name: 'probe__echo', arguments: { x: 1 } });
   assert.deepEqual(echoed.structuredContent, { x: 1 });
+  // Answered on a kept connection, its bytes copied into the result: the same result.
+  const text = { quote: 'say "hi"', path: 'C:\\x', utf8: 'Nürburgring', line: 'a\nb' };
+  const again = await client.callTool({ name: 'probe__echo', arguments: text });
+  assert.deepEqual(again.structuredContent, text);
+  assert.equal(again.content[0].text, JSON.stringify(text));
+  assert.equal(again.isError, false);
 
   // A slow call cancelled by the client: the server goes on serving.
   const controller = new AbortController();

@@ -88,6 +88,26 @@ TEST(ToolCallsTest, ConnectStartsTheProgramAndCallsAreForwarded) {
     EXPECT_EQ(deleted["structuredContent"], (Json{{"deleted", true}})) << deleted.dump();
 }
 
+// A published read answered on a kept connection carries the program's bytes
+// into the result: the same result that the usual road renders.
+TEST(ToolCallsTest, APublishedReadOnAKeptConnectionGivesTheRenderedResult) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    ASSERT_EQ(call(*server, "kelvanor__connect")["isError"], false);
+    const Json arguments{{"quote", "say \"hi\""}, {"path", "C:\\x"}, {"n", 1.5}};
+    const Json params{{"name", "probe__echo"}, {"arguments", arguments}};
+    const Json rendered = call(*server, "probe__echo", arguments);
+    auto at_once = call_published_read_at_once(*server, params, context_for(*server));
+    ASSERT_TRUE(at_once.has_value());
+    const auto* encoded = std::get_if<EncodedResult>(&*at_once);
+    ASSERT_NE(encoded, nullptr);
+    EXPECT_EQ(encoded->json, telemetry::json::write_json(rendered));
+    // A tool the program did not list as a published read takes the usual road.
+    EXPECT_FALSE(
+        call_published_read_at_once(*server, Json{{"name", "probe__wait"}}, context_for(*server))
+            .has_value());
+}
+
 TEST(ToolCallsTest, StartFailuresAndTheCoolDown) {
     testing::TempRuntime runtime;
     auto missing = testing::make_server(runtime.path() / "no-such-program", true);

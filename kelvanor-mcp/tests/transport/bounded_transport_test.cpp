@@ -40,10 +40,15 @@ TEST(BoundedTransportTest, SendsWholeLinesAndFinishesTheAnsweredRequest) {
     EXPECT_EQ(transport.shared()->requests_in_flight(), 1u);
     ASSERT_TRUE(transport.send_message(make_result(id(1), Json::object())));
     EXPECT_EQ(transport.shared()->requests_in_flight(), 0u);
+    const RequestId text_id{std::string("r\"2")};
+    ASSERT_EQ(transport.shared()->admit_request(text_id), TransportShared::Admission::admitted);
+    ASSERT_TRUE(transport.send_message(make_encoded_result(text_id, R"({"k":[1,"}"]})")));
+    EXPECT_EQ(transport.shared()->requests_in_flight(), 0u);
     LineReader lines(output.read_fd);
     EXPECT_EQ(lines.next(), R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})");
     EXPECT_EQ(lines.next(), R"({"jsonrpc":"2.0","error":{"code":-1,"message":"x"}})");
     EXPECT_EQ(lines.next(), R"({"jsonrpc":"2.0","id":1,"result":{}})");
+    EXPECT_EQ(lines.next(), R"({"jsonrpc":"2.0","id":"r\"2","result":{"k":[1,"}"]}})");
 }
 
 TEST(BoundedTransportTest, ASendOnAClosedTransportWritesNothingAndKeepsTheId) {

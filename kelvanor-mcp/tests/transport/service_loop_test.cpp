@@ -36,8 +36,8 @@ class FakeHandler : public RequestHandler {
         return params;
     }
     // "instant" is answered on the reading thread; everything else takes the usual road.
-    std::optional<HandlerAnswer> answer_at_once(const McpMessage& request,
-                                                const RequestContext&) override {
+    std::optional<AtOnceAnswer> answer_at_once(const McpMessage& request,
+                                               const RequestContext&) override {
         if (request.params().value("name", "") != "instant") {
             return std::nullopt;
         }

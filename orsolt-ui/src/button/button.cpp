@@ -247,8 +247,12 @@ void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
     if (tooltip_builder_) {
         base.tooltip(tooltip_builder_);
     } else if (tooltip_) {
-        base.tooltip([text = tooltip_->text](kui::Window&, kui::App& app) {
-            return tooltip_view(text, app);
+        // The tooltip shows the key binding of the button's action, when it names one.
+        base.tooltip([tip = *tooltip_](kui::Window& w, kui::App& app) {
+            Tooltip tooltip(tip.text);
+            if (tip.action)
+                tooltip = std::move(tooltip).action(*tip.action, tip.context);
+            return std::move(tooltip).build(w, app);
         });
     }
 }

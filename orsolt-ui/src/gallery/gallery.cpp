@@ -81,7 +81,7 @@ GalleryInputs make_gallery_inputs(kui::Window& window, kui::App& app) {
         return InputState::make(window, c).default_value("123.4").min_value(0).max_value(9999);
     });
     auto lua = app.new_entity<InputState>([&](kui::Context<InputState>& c) {
-        return InputState::make(window, c).code_editor("lua").default_value(
+        return InputState::make(window, c).code_editor("lua").searchable(true).default_value(
             std::string(gallery_lua_sample));
     });
     auto calendar =

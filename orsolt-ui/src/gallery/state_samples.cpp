@@ -5,6 +5,7 @@
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/number_input.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/time/calendar.hpp"
@@ -45,57 +46,14 @@ kui::ClickHandler notify_handler(const char* message) {
     };
 }
 
-// Whether the dropdown's menu is open and the keyboard's hold on it, kept under the button's id.
-struct DropdownOpen {
-    std::shared_ptr<PopupMenuNavigation> navigation;
-    // Whether the menu was open when the button's press began: that press closes it (as any
-    // press outside the menu does), and its click must not open it again.
-    bool open_at_press = false;
-};
-struct DropdownSlot {
-    std::shared_ptr<DropdownOpen> open = std::make_shared<DropdownOpen>();
-};
-
-// The menu takes the keyboard focus while open and gives it back when it closes.
-void open_dropdown(const std::shared_ptr<DropdownOpen>& open, kui::Window& window) {
-    std::weak_ptr<DropdownOpen> weak = open;
-    open->navigation = take_menu_focus(window, [weak] {
-        if (auto o = weak.lock())
-            o->navigation.reset();
-    });
-}
-
 kui::Div dropdown_sample(kui::Window& window, kui::App& app) {
-    kui::ElementId id("gallery-menu");
-    auto open = window.element_state<DropdownSlot>(id, [] { return DropdownSlot{}; }).open;
-    auto toggle = [open](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
-        bool was_open = e.is_keyboard() ? open->navigation != nullptr : open->open_at_press;
-        // Held while it closes: closing drops the open menu's own reference.
-        if (auto nav = open->navigation)
-            nav->close(w, a);
-        if (!was_open)
-            open_dropdown(open, w);
-    };
-    auto column = kui::div();
-    column.flex().flex_col().child(
-        gallery_trigger(id, "Menu and submenus", toggle)
-            .capture_any_mouse_down([open](const kui::MouseDownEvent&, kui::Window&, kui::App&) {
-                open->open_at_press = open->navigation != nullptr;
-            }));
-    std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
-    if (!nav)
-        return column;
-    auto surface = closing_menu_surface(gallery_sample_menu(PopupMenu(id.hash()), window, app), nav,
-                                        window, app);
-    // The menu hangs from the button's bottom edge, clear of the button, above what follows.
-    if (surface)
-        column.relative_position().child(
-            kui::div()
-                .absolute()
-                .left(kui::px(0))
-                .top(kui::relative(1))
-                .child(kui::deferred(kui::anchored().child(std::move(*surface))).priority(1)));
-    return column;
+    return Button("gallery-menu")
+        .label("Menu and submenus")
+        .variant({design::ButtonKind::secondary, {}})
+        // Tab goes from the section's popover trigger to its sheet trigger, as it always has.
+        .tab_stop(false)
+        .dropdown_menu(kui::Corner::top_left, gallery_sample_menu)
+        .render(window, app);
 }
 
 kui::Div context_menu_sample(kui::Window& window, kui::App& app) {

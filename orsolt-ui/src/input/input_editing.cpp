@@ -4,6 +4,7 @@
 #include "orsolt-ui/input/input_state.hpp"
 
 #include "orsolt-ui/input/number_format.hpp"
+#include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 
 #include <algorithm>
@@ -17,6 +18,15 @@ kui::Utf16Range utf16_range_of(std::string_view text, ByteRange r) {
 }
 
 }  // namespace
+
+void InputState::follow_search(kui::Context<InputState>& cx) {
+    if (!search_panel)
+        return;
+    cx.app().update(*search_panel, [&](SearchPanel& panel, kui::Context<SearchPanel>& pcx) {
+        panel.matcher.update(text);
+        pcx.notify();
+    });
+}
 
 void InputState::push_history(std::string_view current, ByteRange range,
                               std::string_view replacement, kui::App& app) {
@@ -93,6 +103,7 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
     history.group_with_previous = false;
     blink_cursor.pause(cx);
     scroll_to(cursor(), ScrollStep::wrapped, cx);
+    follow_search(cx);
     (void)window;
     cx.emit(InputEvent{.kind = InputEvent::Kind::change});
     cx.notify();

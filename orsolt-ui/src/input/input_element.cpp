@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/input/text_input_element.hpp"
 #include "orsolt-ui/menu/native_context_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -150,7 +151,8 @@ void with_clipboard_listeners(kui::Div& r, Weak weak) {
     listen<input::Paste>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_paste(w, c); });
     listen<input::Undo>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.undo(w, c); });
     listen<input::Redo>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.redo(w, c); });
-    swallow<input::Search>(r);
+    // An input that is not searchable takes the key all the same: it does not propagate.
+    listen<input::Search>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.open_search(w, c); });
     swallow<input::ShowCharacterPalette>(r);
 }
 
@@ -232,7 +234,26 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     if (prefix_)
         row.child((*prefix_)(window, app));
     std::size_t rows = state.mode.kind == InputModeKind::multi_line ? state.mode.rows : 1;
-    row.child(TextInputElement(state_, rows));
+    if (state.search_panel && state.is_multi_line()) {
+        // The find-and-replace bar sits above the text, which takes the rest of the height.
+        auto text_box = kui::div();
+        text_box.relative_position()
+            .flex()
+            .flex_grow(1)
+            .flex_shrink(1)
+            .flex_basis(kui::relative(0))
+            .w_full()
+            .child(TextInputElement(state_, rows));
+        row.child(kui::div()
+                      .flex()
+                      .flex_col()
+                      .w_full()
+                      .h_full()
+                      .child(*state.search_panel)
+                      .child(std::move(text_box)));
+    } else {
+        row.child(TextInputElement(state_, rows));
+    }
     if (auto suffix = suffix_row(state, window, app)) {
         row.child(std::move(*suffix));
         // A field action sits closer to the edge than text would; the owner's style still wins.

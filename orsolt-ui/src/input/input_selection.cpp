@@ -62,19 +62,21 @@ void InputState::scroll_to(std::size_t offset, ScrollStep, kui::Context<InputSta
         return;
     const InputLayoutSummary& l = *last_layout;
     kui::Pixels h = l.line_height;
-    std::size_t line = line_of(std::min(offset, text.size()));
+    offset = std::min(offset, text.size());
+    const std::size_t row = display_row_of_offset(offset);
     kui::Point target = scroll_offset;
-    kui::Pixels top = static_cast<float>(line) * h;
+    kui::Pixels top = static_cast<float>(row) * h;
     kui::Pixels view_h = l.bounds.size.height;
     if (top + target.y < 0)
         target.y = -top;
     else if (top + h + target.y > view_h)
         target.y = view_h - top - h;
-    // The caret's x: measured on the laid-out line when it is visible, else left alone.
-    for (const LaidOutLine& laid : l.lines) {
-        if (laid.index != line)
-            continue;
-        kui::Pixels x = laid.shape.x_for_index(offset - laid.start);
+    // The caret's x: measured on the laid-out row when it is visible, else left alone.
+    if (row >= l.first_row && row - l.first_row < l.lines.size()) {
+        const LaidOutLine& laid = l.lines[row - l.first_row];
+        const std::size_t column =
+            std::min(offset - std::min(offset, laid.start), laid.shape.len());
+        kui::Pixels x = laid.shape.x_for_index(column);
         kui::Pixels view_w = l.bounds.size.width;
         if (x + target.x < 0)
             target.x = -x;
@@ -135,19 +137,22 @@ void InputState::on_move_right(kui::Window& window, kui::Context<InputState>& cx
 
 void InputState::move_vertically(int lines, bool, kui::Window& window,
                                  kui::Context<InputState>& cx) {
-    std::size_t at = cursor();
-    std::size_t line = line_of(at);
-    std::size_t column = at - line_start(line);
-    if (lines < 0 && line == 0) {
+    // By display rows: a wrapped line is walked row by row, a fold is stepped over whole.
+    const std::size_t at = cursor();
+    const DisplayPoint point = wrapper.offset_to_display_point(lined_text(), at);
+    const std::size_t row = display_row_of_offset(at);
+    if (lines < 0 && row == 0) {
         collapse_to(0, ScrollStep::backward, window, cx);
         return;
     }
-    if (lines > 0 && line + 1 >= line_count()) {
+    if (lines > 0 && row + 1 >= display_row_count()) {
         collapse_to(text.size(), ScrollStep::forward, window, cx);
         return;
     }
-    std::size_t target = lines < 0 ? line - 1 : line + 1;
-    std::size_t offset = std::min(line_start(target) + column, line_end(target));
+    const std::size_t target = wrapped_row_of_display(lines < 0 ? row - 1 : row + 1);
+    const std::size_t line = wrapper.line_of_row(target);
+    const std::size_t offset = std::min(
+        wrapper.display_point_to_offset(lined_text(), target, point.column), line_end(line));
     collapse_to(floor_char_boundary(text, offset),
                 lines < 0 ? ScrollStep::backward : ScrollStep::forward, window, cx);
 }

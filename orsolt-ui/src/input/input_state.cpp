@@ -65,6 +65,8 @@ InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::s
     mode.rows = rows;
     mode.min_rows = min_rows;
     mode.max_rows = max_rows;
+    // Text areas wrap their long lines at their width; code editors scroll sideways.
+    mode.soft_wrap = true;
     return std::move(*this);
 }
 
@@ -94,12 +96,23 @@ InputState InputState::mask(InputMask m) && {
     return std::move(*this);
 }
 
+InputState InputState::searchable(bool on) && {
+    is_searchable = on;
+    return std::move(*this);
+}
+
 void InputState::refresh_foldable() {
     if (highlighting && highlighting->highlighter().parse_complete())
         folds.set_foldable(syntax_fold_ranges(highlighting->highlighter().tree()));
 }
 
 void InputState::reindex_lines() {
+    reindex_line_starts();
+    wrapper.wrap_all(lined_text(), line_breaker);
+    folds.rebuild(wrapper.row_count(), wrapper.row_starts());
+}
+
+void InputState::reindex_line_starts() {
     line_starts_.assign(1, 0);
     const char* base = text.data();
     const char* end = base + text.size();
@@ -113,6 +126,20 @@ void InputState::reindex_lines() {
 }
 
 void InputState::reindex_lines_after(ByteRange replaced, std::size_t inserted_bytes) {
+    const std::size_t first_old = line_of(replaced.start);
+    const std::size_t last_old = line_of(replaced.end);
+    // A wrapper not yet in step with the lines (a state never laid out) wraps everything.
+    const bool in_step = wrapper.line_count() == line_starts_.size();
+    shift_line_starts(replaced, inserted_bytes);
+    if (in_step)
+        wrapper.update(lined_text(), first_old, last_old, line_of(replaced.start),
+                       line_of(replaced.start + inserted_bytes), line_breaker);
+    else
+        wrapper.wrap_all(lined_text(), line_breaker);
+    folds.rebuild(wrapper.row_count(), wrapper.row_starts());
+}
+
+void InputState::shift_line_starts(ByteRange replaced, std::size_t inserted_bytes) {
     // Line starts inside the replaced bytes go; the ones after them move by the size change.
     const auto first = std::upper_bound(line_starts_.begin(), line_starts_.end(), replaced.start);
     const auto last = std::upper_bound(first, line_starts_.end(), replaced.end);
@@ -127,6 +154,45 @@ void InputState::reindex_lines_after(ByteRange replaced, std::size_t inserted_by
     }
     const auto at = line_starts_.erase(first, last);
     line_starts_.insert(at, inserted.begin(), inserted.end());
+}
+
+bool InputState::set_wrap(const kui::Font& font, float font_size, std::optional<float> wrap_width,
+                          LineBreaker breaker) {
+    if (!wrapper.set_font(lined_text(), font, font_size, wrap_width, breaker)) {
+        if (wrapper.line_count() == line_starts_.size())
+            return false;
+        wrapper.wrap_all(lined_text(), breaker);
+    }
+    line_breaker = std::move(breaker);
+    folds.rebuild(wrapper.row_count(), wrapper.row_starts());
+    return true;
+}
+
+void InputState::toggle_fold(std::size_t line, kui::Context<InputState>& cx) {
+    folds.toggle_fold(line, wrapper.row_count(), wrapper.row_starts());
+    cx.notify();
+}
+
+std::size_t InputState::display_row_count() const {
+    if (folds.folded().empty())
+        return wrapper.row_count();
+    return folds.visible_rows().size();
+}
+
+std::size_t InputState::wrapped_row_of_display(std::size_t display_row) const {
+    if (folds.folded().empty())
+        return display_row;
+    const auto& visible = folds.visible_rows();
+    return visible.empty() ? 0 : visible[std::min(display_row, visible.size() - 1)];
+}
+
+std::size_t InputState::display_row_of_offset(std::size_t offset) const {
+    const std::size_t row = wrapper.offset_to_display_point(lined_text(), offset).row;
+    if (folds.folded().empty())
+        return row;
+    const auto& visible = folds.visible_rows();
+    auto it = std::upper_bound(visible.begin(), visible.end(), row);
+    return it == visible.begin() ? 0 : static_cast<std::size_t>(it - visible.begin()) - 1;
 }
 
 std::size_t InputState::cursor() const {

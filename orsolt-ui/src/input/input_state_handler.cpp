@@ -66,15 +66,15 @@ class InputStateHandler final : public kui::InputHandler {
         if (!st.last_layout)
             return std::nullopt;
         std::size_t at = byte_offset_of(st.text, r.start);
-        std::size_t line = st.line_of(at);
-        for (const LaidOutLine& l : st.last_layout->lines) {
-            if (l.index != line)
-                continue;
-            kui::Pixels h = st.last_layout->line_height;
-            kui::Point origin = st.last_layout->text_origin;
-            float y = origin.y + static_cast<float>(line - st.last_layout->first_line) * h;
-            return kui::Bounds{{origin.x + l.shape.x_for_index(at - l.start), y}, {1, h}};
-        }
+        const InputLayoutSummary& l = *st.last_layout;
+        const std::size_t row = st.display_row_of_offset(at);
+        if (row < l.first_row || row - l.first_row >= l.lines.size())
+            return std::nullopt;
+        const LaidOutLine& laid = l.lines[row - l.first_row];
+        const std::size_t column = std::min(at - std::min(at, laid.start), laid.shape.len());
+        float y = l.text_origin.y + static_cast<float>(row - l.first_row) * l.line_height;
+        return kui::Bounds{{l.text_origin.x + laid.shape.x_for_index(column), y},
+                           {1, l.line_height}};
         return std::nullopt;
     }
     std::optional<std::size_t> character_index_for_point(kui::Point point, kui::Window&,

@@ -4,6 +4,7 @@
 #include "orsolt-ui/input/text_input_element.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
@@ -90,7 +91,7 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
             kui::Pixels x0 = line.shape.x_for_index(a);
             kui::Pixels x1 = line.shape.x_for_index(b);
             // A selection running on past the line shows its line break as a little room.
-            if (range.end > end_of_line && line.row + 1 < state.line_count())
+            if (range.end > end_of_line && line.last_row && line.row + 1 < state.line_count())
                 x1 += h / 3;
             if (x1 > x0)
                 shape.rects.push_back(
@@ -114,7 +115,7 @@ void add_fold_markers(TextInputLayout& layout, const InputState& state, kui::Bou
     kui::Pixels y = layout.text_origin.y + layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
         const auto starts_here = [&](const FoldRange& r) { return r.start_line == line.row; };
-        if (std::ranges::any_of(foldable, starts_here)) {
+        if (line.line_row == 0 && std::ranges::any_of(foldable, starts_here)) {
             const bool folded = std::ranges::any_of(state.folds.folded(), starts_here);
             layout.fold_markers.push_back(
                 {.row = line.row,
@@ -123,6 +124,81 @@ void add_fold_markers(TextInputLayout& layout, const InputState& state, kui::Bou
         }
         y += line_height;
     }
+}
+
+// The outlines of the search panel's matches on the visible lines, while the panel is open.
+void add_search_matches(TextInputLayout& layout, const InputState& state, kui::Pixels h,
+                        kui::Pixels align_shift, const kui::App& app) {
+    if (!state.search_panel || layout.lines.empty())
+        return;
+    const SearchPanel& panel = state.search_panel->read(app);
+    if (!panel.open)
+        return;
+    const SearchMatches& matches = *panel.matcher.matches();
+    const std::size_t top = layout.lines.front().start;
+    const std::size_t bottom = layout.lines.back().start + layout.lines.back().shape.len();
+    auto it = std::ranges::lower_bound(matches, top, {}, &ByteRange::end);
+    for (; it != matches.end() && it->start <= bottom; ++it) {
+        TextInputShape shape = range_shape(layout, *it, h, align_shift, state);
+        if (shape.rects.empty())
+            continue;
+        const auto ix = static_cast<std::size_t>(it - matches.begin());
+        layout.search_matches.push_back(
+            {.shape = std::move(shape), .current = ix == panel.matcher.current_match_ix});
+    }
+}
+
+// One display row: the line it belongs to and its bytes in the text.
+struct VisibleRow {
+    std::size_t line = 0;
+    std::size_t line_row = 0;
+    bool last_row = true;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+VisibleRow visible_row(const InputState& state, std::size_t display_row) {
+    const std::size_t wrapped = state.wrapped_row_of_display(display_row);
+    const std::size_t line = state.wrapper.line_of_row(wrapped);
+    const std::size_t first_of_line = state.wrapper.row_starts()[line];
+    const ByteRange segment = state.wrapper.row(wrapped);
+    const std::size_t line_start = state.line_start(line);
+    const std::size_t line_end = state.line_end(line);  // a CR before the LF is not drawn
+    const std::size_t start = std::min(line_start + segment.start, line_end);
+    return {.line = line,
+            .line_row = wrapped - first_of_line,
+            .last_row = wrapped + 1 == first_of_line + state.wrapper.rows_of(line).size(),
+            .start = start,
+            .end = std::max(start, std::min(line_start + segment.end, line_end))};
+}
+
+// The soft breaks of one line at a width, as the text system wraps it in `font`.
+LineBreaker text_system_breaker(kui::TextSystem& text_system, kui::Font font, float font_size) {
+    return [&text_system, font = std::move(font), font_size](std::string_view line, float width) {
+        kui::TextRun run;
+        run.len = line.size();
+        run.font = font;
+        const auto rows =
+            text_system.shape_text(line, font_size, std::span<const kui::TextRun>(&run, 1), width);
+        std::vector<std::size_t> breaks;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            breaks.push_back(rows[i].start);
+        return breaks;
+    };
+}
+
+// Multi-line inputs that wrap break their lines at the text's width, in the text style's font;
+// the others keep one row per line.
+void keep_wrapped(const kui::Entity<InputState>& entity, const kui::TextStyle& style,
+                  kui::Pixels text_width, kui::Window& window, kui::App& app) {
+    const InputState& state = app.read(entity);
+    const bool wraps = state.mode.soft_wrap && state.is_multi_line() && text_width > 0;
+    const std::optional<float> width = wraps ? std::optional<float>(text_width) : std::nullopt;
+    const float size = style.font_size_px(window.rem_size());
+    (void)app.update(entity, [&](InputState& s, kui::Context<InputState>&) {
+        (void)s.set_wrap(style.font, size, width,
+                         text_system_breaker(app.text_system(), style.font, size));
+    });
 }
 
 }  // namespace
@@ -160,17 +236,23 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     layout.text_width = bounds.size.width - layout.gutter_width;
     layout.line_box_width = layout.text_width;
 
-    // Only the lines inside the element are shaped: a long script costs its visible lines.
+    keep_wrapped(state_, text_style_, layout.text_width, window, app);
+    const std::size_t total_rows = std::max<std::size_t>(state.display_row_count(), 1);
+    // Only the rows inside the element are shaped: a long script costs its visible rows.
     std::size_t first =
         h > 0 ? static_cast<std::size_t>(std::max(0.f, -state.scroll_offset.y / h)) : 0;
-    first = std::min(first, state.line_count() - 1);
+    first = std::min(first, total_rows - 1);
     std::size_t visible =
         h > 0 ? static_cast<std::size_t>(std::ceil(bounds.size.height / h)) + 1 : 1;
-    std::size_t last = std::min(state.line_count(), first + visible);
+    std::size_t last = std::min(total_rows, first + visible);
     layout.first_line_top = static_cast<float>(first) * h + state.scroll_offset.y;
+    layout.first_row = first;
 
     bool show_placeholder = state.text.empty() && !state.placeholder_text.empty();
     const bool highlighted = state.highlighting && theme.highlight_theme && !show_placeholder;
+    std::vector<VisibleRow> rows;
+    for (std::size_t d = first; d < last; ++d)
+        rows.push_back(visible_row(state, d));
     std::vector<StyledRun> visible_runs;
     if (highlighted && !state.highlighting->highlighter().parse_complete()) {
         // A long script opened with its first lines parsed: the rest is parsed meanwhile.
@@ -178,30 +260,30 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
             (void)app.update(weak, [](InputState&, kui::Context<InputState>& c) { c.notify(); });
         });
     }
-    if (highlighted && first < last) {
-        visible_runs = state.highlighting->styles(
-            static_cast<std::uint32_t>(state.line_start(first)),
-            static_cast<std::uint32_t>(state.line_end(last - 1)), *theme.highlight_theme);
+    if (highlighted && !rows.empty()) {
+        visible_runs = state.highlighting->styles(static_cast<std::uint32_t>(rows.front().start),
+                                                  static_cast<std::uint32_t>(rows.back().end),
+                                                  *theme.highlight_theme);
     }
     kui::Pixels widest = 0;
-    for (std::size_t line = first; line < last; ++line) {
-        std::size_t start = state.line_start(line);
-        std::size_t end = state.line_end(line);
-        std::string_view text(state.text.data() + start, end - start);
+    for (const VisibleRow& row : rows) {
+        std::string_view text(state.text.data() + row.start, row.end - row.start);
         kui::Hsla color = text_style_.color;
         if (show_placeholder) {
             text = state.placeholder_text;
             color = theme.colors.values[theme_entry::muted_text];
         }
-        ShapedInputLine shaped{.row = line,
-                               .start = show_placeholder ? 0 : start,
+        ShapedInputLine shaped{.row = row.line,
+                               .start = show_placeholder ? 0 : row.start,
                                .shape = highlighted
-                                            ? shape_code_line(text, start, visible_runs, color,
+                                            ? shape_code_line(text, row.start, visible_runs, color,
                                                               text_style_, window, app)
                                             : shape_text(text, color, text_style_, window, app),
-                               .wrapped_rows = 1};
+                               .wrapped_rows = 1,
+                               .line_row = row.line_row,
+                               .last_row = row.last_row};
         widest = std::max(widest, shaped.shape.width());
-        layout.rows.push_back(line);
+        layout.rows.push_back(row.line);
         layout.lines.push_back(std::move(shaped));
     }
     // Aligned lines are placed within the box by the width of their text.
@@ -218,17 +300,20 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
         layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state);
     if (state.marked_range && !state.marked_range->empty())
         layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state);
-    kui::Pixels y = layout.first_line_top;
-    for (const ShapedInputLine& line : layout.lines) {
-        if (line.row == *layout.cursor_row) {
-            kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(cursor - line.start);
-            layout.caret =
-                CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
-                                       layout.text_origin.y + y},
-                                      {caret_width_px, h}},
-                           .y_offset = 0};
-        }
-        y += h;
+    add_search_matches(layout, state, h, align_shift, app);
+    // The caret's row: at a soft break it starts the next row, at a line's end it ends the last.
+    const std::size_t caret_row = state.display_row_of_offset(cursor);
+    if (caret_row >= first && caret_row - first < layout.lines.size()) {
+        const ShapedInputLine& line = layout.lines[caret_row - first];
+        const std::size_t column =
+            std::min(cursor - std::min(cursor, line.start), line.shape.len());
+        kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(column);
+        layout.caret =
+            CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
+                                   layout.text_origin.y + layout.first_line_top +
+                                       h * static_cast<float>(caret_row - first)},
+                                  {caret_width_px, h}},
+                       .y_offset = 0};
     }
 
     if (numbered) {
@@ -238,10 +323,16 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
                                  : decltype(theme.highlight_theme->style.editor){};
         kui::Hsla plain = editor[3].value_or(theme.colors.values[theme_entry::muted_text]);
         kui::Hsla active = editor[4].value_or(theme.colors.values[theme_entry::foreground]);
-        for (const ShapedInputLine& line : layout.lines)
+        for (const ShapedInputLine& line : layout.lines) {
+            // A wrapped line is numbered on its first row only.
+            if (line.line_row > 0) {
+                numbers.emplace_back();
+                continue;
+            }
             numbers.push_back({shape_text(std::to_string(line.row + 1),
                                           line.row == *layout.cursor_row ? active : plain,
                                           text_style_, window, app)});
+        }
         layout.line_numbers = std::move(numbers);
         add_fold_markers(layout, state, bounds, h);
         layout.gutter_hitbox = window.insert_hitbox(
@@ -252,7 +343,7 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
         s.last_viewport_size = bounds.size;
         s.last_content_size = {widest + layout.gutter_width,
-                               h * static_cast<float>(s.line_count())};
+                               h * static_cast<float>(s.display_row_count())};
     });
     layout_ = std::move(layout);
 }

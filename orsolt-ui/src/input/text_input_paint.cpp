@@ -170,6 +170,7 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
                                                layout.text_origin.y + layout.first_line_top},
                                .line_height = h,
                                .first_line = layout.lines.empty() ? 0 : layout.lines.front().row,
+                               .first_row = layout.first_row,
                                .lines = {}};
     summary.lines.reserve(layout.lines.size());
     for (const ShapedInputLine& line : layout.lines)

@@ -1,4 +1,5 @@
 #include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/menu/element_id_text.hpp"
 
 #include "ui-framework/overlay.hpp"
 #include "ui-framework/window.hpp"
@@ -47,7 +48,7 @@ std::string context_menu_id_text(const kui::AnyElement& element) {
     auto* inner = const_cast<kui::AnyElement&>(element).get();
     if (inner) {
         if (auto id = inner->element_id())
-            return "context-menu-" + id->to_string();
+            return "context-menu-" + element_id_debug_text(*id);
     }
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(inner));

@@ -70,13 +70,19 @@ TEST(TooltipPlacement, TheWindowsTooltipLayerDrawsItAboveItsElement) {
     testing::ChromeWindow w{{800, 600}};
     auto overlay = Root::tooltip_overlay(w.window(), w.app);
     ASSERT_TRUE(overlay);
+    auto builder = std::make_shared<const TooltipViewBuilder>(
+        [](kui::Window&, kui::App& a) { return tooltip_view("Kelvanor - Scripts", a); });
     w.app.update(*overlay, [&](TooltipOverlay& o, kui::Context<TooltipOverlay>& cx) {
-        o.show(tooltip_view("Kelvanor - Scripts", w.app), {{350, 200}, {100, 20}}, cx);
+        o.show(TooltipRequest{.builder = builder, .anchor = {{350, 200}, {100, 20}}}, cx);
     });
+    w.test_app.advance_clock(TooltipOverlay::show_delay);
+    w.settle();
+    // Past the entrance animation.
+    w.test_app.advance_clock(std::chrono::milliseconds(200));
     kui::FrameImage frame = w.shoot("tooltip.png");
-    // The card's bottom border line ends right above the element.
-    EXPECT_TRUE(testing::pixel_is(frame, 400, 199, testing::token_rgba("border")));
-    EXPECT_FALSE(testing::pixel_is(frame, 400, 201, testing::token_rgba("border")));
+    // The card's bottom border line ends its own margin (8 px) above the element.
+    EXPECT_TRUE(testing::pixel_is(frame, 400, 191, testing::token_rgba("border")));
+    EXPECT_FALSE(testing::pixel_is(frame, 400, 195, testing::token_rgba("border")));
 }
 
 }  // namespace

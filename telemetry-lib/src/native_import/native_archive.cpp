@@ -170,8 +170,16 @@ std::expected<void, std::string> NativeArchiveWriter::put(std::span<const std::u
     return {};
 }
 
+void NativeArchiveWriter::set_deadline(ExecutionInstant deadline, std::string timeout_text) {
+    deadline_ = deadline;
+    timeout_text_ = std::move(timeout_text);
+}
+
 std::expected<void, std::string> NativeArchiveWriter::write_frame(
     NativeArchiveFrameKind kind, std::span<const std::uint8_t> payload) {
+    if (deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_) {
+        return std::unexpected(timeout_text_);
+    }
     if ((previous_ && kind < *previous_) || previous_ == NativeArchiveFrameKind::End ||
         !native_frame_length_allowed(kind, payload.size())) {
         return std::unexpected(order_or_size_text);

@@ -23,10 +23,24 @@ NativeImportHeader native_import_header_of(const RecordedHeader& recorded,
     return header;
 }
 
+namespace {
+
+// One Samples frame, and the whole stream with its metadata, at most.
+constexpr std::uint64_t native_import_frame_limit = 1'048'576;
+constexpr std::uint64_t native_import_transfer_limit = 67'108'864;
+
+}  // namespace
+
 std::expected<void, std::string> write_native_samples(NativeArchiveWriter& writer,
                                                       RecordedSnapshot& snapshot,
                                                       const TelemetryFileState& state) {
     const bool with_video = snapshot.header().stream.has_video && state.video_positions != nullptr;
+    auto metadata = native_import_header_of(snapshot.header(), state).write();
+    if (!metadata) {
+        return std::unexpected(metadata.error());
+    }
+    // Raised before the check, so that a stream past its limit stays failed.
+    std::uint64_t total = metadata->size();
     // One buffer for every frame. The chunk goes in after room for the widest
     // length prefix, and its prefix is put right in front of it once its size
     // is known, so the chunk is never moved.
@@ -55,6 +69,10 @@ std::expected<void, std::string> write_native_samples(NativeArchiveWriter& write
         }
         append_native_samples_video(bytes, video);
         const std::span<const std::uint8_t> payload = std::span(bytes).subspan(start);
+        total += payload.size();
+        if (payload.size() > native_import_frame_limit || total > native_import_transfer_limit) {
+            return std::unexpected("Native import transfer exceeds its byte limit.");
+        }
         if (auto written = writer.write_frame(NativeArchiveFrameKind::Samples, payload); !written) {
             return written;
         }

@@ -114,7 +114,7 @@ std::expected<RawChunk, std::string> read_raw_chunk(std::span<const std::uint8_t
         chunk = read_rows(in);
     }
     if (chunk && in.remaining() != 0) {
-        return std::unexpected("Trailing raw chunk bytes.");
+        return std::unexpected("Trailing raw transfer bytes.");
     }
     return chunk;
 }

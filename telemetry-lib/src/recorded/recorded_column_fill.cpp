@@ -2,12 +2,14 @@
 // written in place, then checked once as the Rows chunks are checked.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 #include "telemetry-lib/telemetry_files/shared_value.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file_state.hpp"
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -71,6 +73,30 @@ bool bit_set(const std::vector<std::uint64_t>& words, std::uint64_t index) {
     return (words[index / 64] >> (index % 64) & 1) != 0;
 }
 
+// Below this many bytes of columns, threads cost more than they save.
+constexpr std::uint64_t parallel_sizing_bytes = std::uint64_t(1) << 20;
+
+template <typename F>
+void for_each_part(std::size_t count, bool in_parallel, F work) {
+    if (in_parallel) {
+        run_parallel(count, work);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        work(i);
+    }
+}
+
+// Back to no rows; the room the columns had stays theirs.
+void empty_columns(TelemetryFileState& state) {
+    make_unique_value(state.timestamps).clear();
+    make_unique_value(state.sample_ids).clear();
+    make_unique_value(state.sample_revisions).clear();
+    for (TelemetryChannel& channel : state.channels_for_append()) {
+        (void)channel.values.dense_bytes_for_fill(0);  // only empties: nothing is written
+    }
+}
+
 }  // namespace
 
 // The rows' video, as the Rows chunks carry it: a time, without a file index.
@@ -93,27 +119,74 @@ std::expected<void, std::string> RecordedReceiver::start_columns() {
     const std::uint64_t rows = header_.rows;
     ColumnFill fill;
     fill.has_video = state.video_positions != nullptr;
-    if (fill.has_video) {
-        fill.video_times.assign(rows, 0.0);
-    }
+    std::vector<TelemetryChannel>& channels = state.channels_for_append();
+    fill.value_bytes.resize(channels.size());
     auto& timestamps = make_unique_value(state.timestamps);
-    timestamps.assign(rows, 0.0);
-    fill.time_bytes = bytes_of(timestamps);
     auto& ids = make_unique_value(state.sample_ids);
-    ids.assign(rows, 0);
-    fill.id_bytes = bytes_of(ids);
     auto& revisions = make_unique_value(state.sample_revisions);
-    revisions.assign(rows, 0);
-    fill.revision_bytes = bytes_of(revisions);
-    for (TelemetryChannel& channel : state.channels_for_append()) {
-        fill.value_bytes.push_back(channel.values.dense_bytes_for_fill(rows));
+    // The first write of fresh columns is their page faults: each column of
+    // a large file is sized on a thread of its own, so that the faults are
+    // served side by side.
+    const std::size_t fixed_parts = 4;
+    std::atomic<bool> short_of_memory{false};
+    const bool large = rows * (8 * channels.size() + 20) >= parallel_sizing_bytes;
+    for_each_part(fixed_parts + channels.size(), large, [&](std::size_t part) {
+        try {
+            switch (part) {
+                case 0:
+                    timestamps.assign(rows, 0.0);
+                    fill.time_bytes = bytes_of(timestamps);
+                    break;
+                case 1:
+                    ids.assign(rows, 0);
+                    fill.id_bytes = bytes_of(ids);
+                    break;
+                case 2:
+                    revisions.assign(rows, 0);
+                    fill.revision_bytes = bytes_of(revisions);
+                    break;
+                case 3:
+                    if (fill.has_video) {
+                        fill.video_times.assign(rows, 0.0);
+                    }
+                    break;
+                default:
+                    fill.value_bytes[part - fixed_parts] =
+                        channels[part - fixed_parts].values.dense_bytes_for_fill(rows);
+            }
+        } catch (const std::bad_alloc&) {
+            short_of_memory = true;
+        }
+    });
+    if (short_of_memory) {
+        empty_columns(state);
+        return std::unexpected("Recorded columns do not fit in memory.");
     }
-    const std::size_t channels = fill.value_bytes.size();
-    fill.values.assign(channels, 0);
-    fill.presence.resize(channels);
-    fill.presence_sent.assign(channels, false);
+    const std::size_t count = channels.size();
+    fill.values.assign(count, 0);
+    fill.presence.resize(count);
+    fill.presence_sent.assign(count, false);
     fill_ = std::move(fill);
     return {};
+}
+
+bool RecordedReceiver::columns_untouched() const {
+    if (!fill_ || fill_->finished) {
+        return false;
+    }
+    const ColumnFill& fill = *fill_;
+    const auto none = [](std::uint64_t n) { return n == 0; };
+    return fill.timestamps == 0 && fill.sample_ids == 0 && fill.sample_revisions == 0 &&
+           fill.video_written == 0 && std::all_of(fill.values.begin(), fill.values.end(), none) &&
+           std::none_of(fill.presence_sent.begin(), fill.presence_sent.end(),
+                        [](bool sent) { return sent; }) &&
+           !fill.gaps_sent && !fill.video_presence_sent;
+}
+
+void RecordedReceiver::give_up_columns() {
+    StorageWriteGuard guard = storage_.write();
+    empty_columns(guard.state());
+    fill_.reset();
 }
 
 std::expected<std::span<std::uint8_t>, std::string> RecordedReceiver::column_target(

@@ -289,17 +289,28 @@ std::expected<StorageHandle, std::string> open_recorded_file(const RecordedHeade
 RecordedReceiver::RecordedReceiver(RecordedHeader header, StorageHandle storage)
     : header_(std::move(header)), storage_(std::move(storage)) {}
 
-std::expected<RecordedReceiver, std::string> RecordedReceiver::begin(RecordedHeader header) {
+std::expected<RecordedReceiver, std::string> RecordedReceiver::begin(RecordedHeader header,
+                                                                     bool columns_follow) {
     auto storage = open_recorded_file(header);
     if (!storage) {
         return std::unexpected(storage.error());
     }
+    const bool size_now = columns_follow && header.rows != 0 &&
+                          header.rows <= reservation_limit_bytes /
+                                             (per_row_bytes + 8 * header.stream.channels.size());
     {
         StorageWriteGuard guard = storage->write();
         guard->input_boundary = 0;
-        reserve_rows(guard.state(), header.rows);
+        if (!size_now) {
+            reserve_rows(guard.state(), header.rows);
+        }
     }
-    return RecordedReceiver(std::move(header), std::move(*storage));
+    RecordedReceiver receiver(std::move(header), std::move(*storage));
+    if (size_now) {
+        // Only a head start: columns that do not fit are sized at the first block.
+        (void)receiver.start_columns();
+    }
+    return receiver;
 }
 
 std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply_chunk(
@@ -334,6 +345,9 @@ std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply
 }
 
 std::expected<void, std::string> RecordedReceiver::apply_rows(RecordedRows& rows) {
+    if (columns_untouched()) {
+        give_up_columns();
+    }
     StorageWriteGuard guard = storage_.write();
     const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();

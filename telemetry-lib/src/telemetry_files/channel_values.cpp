@@ -68,6 +68,28 @@ ChannelValues ChannelValues::ints(std::vector<std::int64_t> values, PresentSampl
     return ChannelValues(std::move(data));
 }
 
+ChannelValues ChannelValues::float_column(FloatColumn values, PresentSamples present) {
+    if (values.size() != present.length()) {
+        fail_invariant("a column and its present samples differ in length");
+    }
+    auto data = std::make_shared<Data>();
+    data->kind = ChannelType::Float;
+    data->float_column = std::move(values);
+    data->present = std::move(present);
+    return ChannelValues(std::move(data));
+}
+
+ChannelValues ChannelValues::int_column(IntColumn values, PresentSamples present) {
+    if (values.size() != present.length()) {
+        fail_invariant("a column and its present samples differ in length");
+    }
+    auto data = std::make_shared<Data>();
+    data->kind = ChannelType::Int;
+    data->int_column = std::move(values);
+    data->present = std::move(present);
+    return ChannelValues(std::move(data));
+}
+
 ChannelValues ChannelValues::floats(std::vector<double> values) {
     const auto length = values.size();
     return floats(std::move(values), PresentSamples::all(length));
@@ -122,21 +144,21 @@ std::optional<double> ChannelValues::optional_float(std::uint64_t index) const {
     if (!is_float() || !is_present(index)) {
         return std::nullopt;
     }
-    return data_->floats[index];
+    return float_at(index);
 }
 
 std::optional<std::int64_t> ChannelValues::optional_int(std::uint64_t index) const {
     if (!is_int() || !is_present(index)) {
         return std::nullopt;
     }
-    return data_->ints[index];
+    return int_at(index);
 }
 
 std::optional<double> ChannelValues::any_value_as_float(std::uint64_t index) const {
     if (!is_present(index)) {
         return std::nullopt;
     }
-    return is_int() ? static_cast<double>(data_->ints[index]) : data_->floats[index];
+    return is_int() ? static_cast<double>(int_at(index)) : float_at(index);
 }
 
 ChannelValues ChannelValues::copy_range(std::uint64_t start, std::uint64_t end) const {
@@ -150,11 +172,11 @@ ChannelValues ChannelValues::copy_range(std::uint64_t start, std::uint64_t end) 
     auto data = std::make_shared<Data>();
     data->kind = kind();
     if (is_int()) {
-        data->ints.assign(data_->ints.begin() + static_cast<std::ptrdiff_t>(start),
-                          data_->ints.begin() + static_cast<std::ptrdiff_t>(end));
+        const auto values = dense_ints().subspan(start, end - start);
+        data->ints.assign(values.begin(), values.end());
     } else {
-        data->floats.assign(data_->floats.begin() + static_cast<std::ptrdiff_t>(start),
-                            data_->floats.begin() + static_cast<std::ptrdiff_t>(end));
+        const auto values = dense_floats().subspan(start, end - start);
+        data->floats.assign(values.begin(), values.end());
     }
     data->present = data_->present.slice(start, end);
     return ChannelValues(std::move(data));
@@ -174,8 +196,21 @@ ChannelValues::Data& ChannelValues::unique_data() {
     return const_cast<Data&>(*data_);
 }
 
-void ChannelValues::reserve(std::uint64_t capacity) {
+ChannelValues::Data& ChannelValues::changeable_data() {
     Data& data = unique_data();
+    if (!data.float_column.empty()) {
+        data.floats.assign(data.float_column.begin(), data.float_column.end());
+        FloatColumn().swap(data.float_column);
+    }
+    if (!data.int_column.empty()) {
+        data.ints.assign(data.int_column.begin(), data.int_column.end());
+        IntColumn().swap(data.int_column);
+    }
+    return data;
+}
+
+void ChannelValues::reserve(std::uint64_t capacity) {
+    Data& data = changeable_data();
     if (data.kind == ChannelType::Int) {
         reserve_backed(data.ints, capacity);
     } else {
@@ -184,11 +219,15 @@ void ChannelValues::reserve(std::uint64_t capacity) {
 }
 
 std::uint64_t ChannelValues::capacity() const {
-    return data_->kind == ChannelType::Int ? data_->ints.capacity() : data_->floats.capacity();
+    const Data& data = *data_;
+    if (data.kind == ChannelType::Int) {
+        return data.int_column.empty() ? data.ints.capacity() : data.int_column.capacity();
+    }
+    return data.float_column.empty() ? data.floats.capacity() : data.float_column.capacity();
 }
 
 std::span<std::uint8_t> ChannelValues::dense_bytes_for_fill(std::uint64_t length) {
-    Data& data = unique_data();
+    Data& data = changeable_data();
     data.present = PresentSamples::all(length);
     if (data.kind == ChannelType::Int) {
         data.ints.assign(length, 0);
@@ -211,10 +250,10 @@ ChannelValues ChannelValues::copy_with_capacity(std::uint64_t capacity) const {
     data->present = data_->present;
     if (data->kind == ChannelType::Int) {
         reserve_backed(data->ints, capacity);
-        data->ints.assign(data_->ints.begin(), data_->ints.end());
+        data->ints.assign(dense_ints().begin(), dense_ints().end());
     } else {
         reserve_backed(data->floats, capacity);
-        data->floats.assign(data_->floats.begin(), data_->floats.end());
+        data->floats.assign(dense_floats().begin(), dense_floats().end());
     }
     return ChannelValues(std::move(data));
 }
@@ -225,23 +264,25 @@ bool ChannelValues::append(const ChannelValues& other) {
     }
     // Keep a reference: `other` may share this column's data.
     const std::shared_ptr<const Data> source = other.data_;
-    Data& data = unique_data();
+    Data& data = changeable_data();
+    const std::span<const std::int64_t> source_ints = source->int_values();
+    const std::span<const double> source_floats = source->float_values();
     if (data.kind == ChannelType::Int) {
-        data.ints.insert(data.ints.end(), source->ints.begin(), source->ints.end());
+        data.ints.insert(data.ints.end(), source_ints.begin(), source_ints.end());
     } else if (source->kind == ChannelType::Int) {
-        data.floats.reserve(data.floats.size() + source->ints.size());
-        for (std::int64_t value : source->ints) {
+        data.floats.reserve(data.floats.size() + source_ints.size());
+        for (std::int64_t value : source_ints) {
             data.floats.push_back(static_cast<double>(value));
         }
     } else {
-        data.floats.insert(data.floats.end(), source->floats.begin(), source->floats.end());
+        data.floats.insert(data.floats.end(), source_floats.begin(), source_floats.end());
     }
     data.present.append(source->present);
     return true;
 }
 
 void ChannelValues::push_float(std::optional<double> value) {
-    Data& data = unique_data();
+    Data& data = changeable_data();
     if (data.kind != ChannelType::Float) {
         fail_invariant("a float pushed onto an integer column");
     }
@@ -250,7 +291,7 @@ void ChannelValues::push_float(std::optional<double> value) {
 }
 
 void ChannelValues::push_int(std::optional<std::int64_t> value) {
-    Data& data = unique_data();
+    Data& data = changeable_data();
     if (data.kind != ChannelType::Int) {
         fail_invariant("an integer pushed onto a float column");
     }

@@ -92,5 +92,43 @@ TEST(LmuTickRead, StreamedTablesGiveTheFileOfTablesReadWhole) {
     EXPECT_FALSE(values_of(*streamed, "Wheels FR")->is_present(0));
 }
 
+// A table whose later rows fill every tick lands there in runs that start
+// within a word of the presence bitmap; NULL and NaN rows of such a run are
+// absent, the others hold their values.
+TEST(LmuTickRead, RunsOfConsecutiveTicksKeepEachRowsPresence) {
+    std::vector<std::string> statements = testing::lmu_lists();
+    statements.insert(
+        statements.end(),
+        {
+            "INSERT INTO channelsList VALUES ('GPS Latitude', 10, 'deg'), ('GPS Longitude', 10, "
+            "'deg'), ('Ground Speed', 100, 'm/s'), ('Brake Pos', 50, '')",
+            "CREATE TABLE \"GPS Latitude\" AS SELECT 48 + i * 1e-5 AS value FROM range(500) t(i)",
+            "CREATE TABLE \"GPS Longitude\" AS SELECT 11.0 AS value FROM range(500) t(i)",
+            "CREATE TABLE \"Ground Speed\" AS SELECT 30.0 AS value FROM range(1000) t(i)",
+            "CREATE TABLE \"Brake Pos\" AS SELECT CASE WHEN i % 97 = 5 THEN NULL WHEN i % 89 = 3 "
+            "THEN 'nan'::DOUBLE ELSE i * 0.25 END AS value FROM range(5000) t(i)",
+        });
+    const std::string path = testing::temporary_path("runs.duckdb");
+    testing::write_database(path, statements);
+    auto file = read_lmu_database(path);
+    ASSERT_TRUE(file) << file.error().text();
+    auto brake = values_of(*file, "Brake Pos");
+    ASSERT_TRUE(brake);
+    // Ticks every 4 up to the last 100 Hz row, every 8 after it: row i lies
+    // at sample 2 i before row 500, and at sample 500 + i from row 500 on.
+    std::uint64_t expected_count = 0;
+    for (std::uint64_t i = 0; i < 5000; ++i) {
+        const bool absent = i % 97 == 5 || i % 89 == 3;
+        expected_count += absent ? 0 : 1;
+        const std::uint64_t sample = i < 500 ? 2 * i : 500 + i;
+        ASSERT_EQ(brake->is_present(sample), !absent) << "row " << i;
+        if (!absent) {
+            ASSERT_EQ(brake->float_at(sample), static_cast<double>(i) * 0.25) << "row " << i;
+        }
+    }
+    EXPECT_EQ(brake->present().count(), expected_count);
+    EXPECT_EQ(file->sample_count(), 5500u);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

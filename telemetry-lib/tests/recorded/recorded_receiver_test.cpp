@@ -74,8 +74,11 @@ void expect_same_content(const TelemetryFileState& got, const TelemetryFileState
     }
 }
 
-std::optional<StorageHandle> receive_all(const Publication& publication) {
-    auto receiver = RecordedReceiver::begin(publication.header);
+// With `columns_follow` the receiver sizes its columns for a column transfer
+// that does not come: the Rows chunks must still rebuild the file.
+std::optional<StorageHandle> receive_all(const Publication& publication,
+                                         bool columns_follow = false) {
+    auto receiver = RecordedReceiver::begin(publication.header, columns_follow);
     EXPECT_TRUE(receiver.has_value()) << receiver.error();
     std::optional<StorageHandle> completed;
     for (const auto& chunk : publication.chunks) {
@@ -89,13 +92,16 @@ std::optional<StorageHandle> receive_all(const Publication& publication) {
 }
 
 TEST(RecordedReceiver, RebuildsTheSourceValueForValue) {
-    for (std::size_t rows : {0, 1, 127, 128, 129, 300}) {
-        for (int events : {0, 1, 8, 17}) {
-            TelemetryFile file = rich_file(rows, events);
-            Publication publication = publish(file);
-            std::optional<StorageHandle> completed = receive_all(publication);
-            ASSERT_TRUE(completed.has_value()) << rows << " rows, " << events << " events";
-            expect_same_content(completed->read().state(), file.state_copy());
+    for (bool columns_follow : {false, true}) {
+        for (std::size_t rows : {0, 1, 127, 128, 129, 300}) {
+            for (int events : {0, 1, 8, 17}) {
+                TelemetryFile file = rich_file(rows, events);
+                Publication publication = publish(file);
+                std::optional<StorageHandle> completed = receive_all(publication, columns_follow);
+                ASSERT_TRUE(completed.has_value())
+                    << rows << " rows, " << events << " events, sized " << columns_follow;
+                expect_same_content(completed->read().state(), file.state_copy());
+            }
         }
     }
 }

@@ -20,6 +20,14 @@
 
 namespace kui {
 
+namespace detail {
+struct PooledStyleDelete {
+    void operator()(StyleRefinement* style) const noexcept;
+};
+using PooledStyle = std::unique_ptr<StyleRefinement, PooledStyleDelete>;
+PooledStyle make_pooled_style();
+}  // namespace detail
+
 using StyleModifier = std::function<StyleRefinement(StyleRefinement)>;
 
 class Div : public Element, public Styled<Div> {
@@ -31,8 +39,12 @@ class Div : public Element, public Styled<Div> {
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
-    StyleRefinement& style() { return style_; }
-    const StyleRefinement& style() const { return style_; }
+    StyleRefinement& style() {
+        if (!style_)
+            style_ = detail::make_pooled_style();
+        return *style_;
+    }
+    const StyleRefinement& style() const;
 
     Div&& id(ElementId id) {
         id_ = std::move(id);
@@ -300,7 +312,9 @@ class Div : public Element, public Styled<Div> {
     void register_drag_and_drop(Bounds bounds, Window& window);
 
     std::optional<ElementId> id_;
-    StyleRefinement style_;
+    // Most of a div's size, so held apart: a div is moved at least twice on its way into its
+    // parent's children, and each move then moves a pointer.
+    detail::PooledStyle style_;
     std::vector<AnyElement, PooledAllocator<AnyElement>> children_;
     // State looks and listeners are rare: held apart and made when first set, they keep a Div
     // small to build and to move, as every element of every frame is.

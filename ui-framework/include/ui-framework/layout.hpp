@@ -47,7 +47,7 @@ class LayoutEngine {
     LayoutId request_layout(const StyleRefinement& style, std::span<const LayoutId> children,
                             Pixels rem_size);
     LayoutId request_measured_layout(const Style& style, MeasureFn measure, Pixels rem_size);
-    // A leaf in the default style (as text is) that measures itself.
+    // A leaf in the default style that measures itself as text does, by width alone.
     LayoutId request_measured_layout(MeasureFn measure);
 
     // Sizes and places the tree under `root` within `available`; the root's origin is (0, 0).

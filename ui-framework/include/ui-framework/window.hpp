@@ -175,7 +175,7 @@ class Window {
     // The default style with the refinement applied.
     LayoutId request_layout(const StyleRefinement& style, std::span<const LayoutId> children);
     LayoutId request_measured_layout(const Style& style, MeasureFn measure);
-    // A leaf in the default style that measures itself.
+    // A leaf in the default style that measures itself as text does, by width alone.
     LayoutId request_measured_layout(MeasureFn measure);
     void compute_layout(LayoutId root, SizeOf<AvailableSpace> available);
     // Bounds in window coordinates: the layout position plus the current element offset.

@@ -43,6 +43,24 @@ struct LastLook {
 
 }  // namespace
 
+namespace detail {
+
+void PooledStyleDelete::operator()(StyleRefinement* style) const noexcept {
+    style->~StyleRefinement();
+    pooled_release(style, sizeof(StyleRefinement));
+}
+
+PooledStyle make_pooled_style() {
+    return PooledStyle(new (pooled_allocate(sizeof(StyleRefinement))) StyleRefinement());
+}
+
+}  // namespace detail
+
+const StyleRefinement& Div::style() const {
+    static const StyleRefinement unstyled;
+    return style_ ? *style_ : unstyled;
+}
+
 void* Div::operator new(std::size_t size) {
     return detail::pooled_allocate(size);
 }
@@ -57,16 +75,16 @@ const Interactivity& Div::io() const {
 }
 
 bool Div::needs_hitbox() const {
-    return hover_ || active_ || group_ || block_mouse_ || style_.mouse_cursor || scrolls() ||
+    return hover_ || active_ || group_ || block_mouse_ || style().mouse_cursor || scrolls() ||
            io().listens_to_mouse();
 }
 
 bool Div::scrolls() const {
-    return style_.overflow_x == Overflow::scroll || style_.overflow_y == Overflow::scroll;
+    return style().overflow_x == Overflow::scroll || style().overflow_y == Overflow::scroll;
 }
 
 StyleRefinement Div::look_for(LookFlags flags) const {
-    StyleRefinement look = style_;
+    StyleRefinement look = style();
     int bit = first_group_bit;
     for (const GroupLook& g : group_hover_)
         if (flags & (LookFlags{1} << bit++))
@@ -155,7 +173,7 @@ std::optional<StyleRefinement> Div::laid_out_look() const {
 LayoutId Div::request_layout(Window& window, App& app) {
     layout_flags_ = flags_from_last_frame(window);
     const std::optional<StyleRefinement> state_look = laid_out_look();
-    const StyleRefinement& look = state_look ? *state_look : style_;
+    const StyleRefinement& look = state_look ? *state_look : style();
     hidden_ = look.display == Display::none;
     window.push_text_style(look.text);
     std::vector<LayoutId>& ids = child_layout_ids;
@@ -180,7 +198,7 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     if (io().control_area && hitbox_)
         window.insert_window_control_area(*io().control_area, *hitbox_);
     const std::optional<StyleRefinement> state_look = laid_out_look();
-    const StyleRefinement& look = state_look ? *state_look : style_;
+    const StyleRefinement& look = state_look ? *state_look : style();
     bool clips = clips_content(look);
     if (clips)
         window.push_content_mask(bounds);
@@ -222,8 +240,8 @@ void Div::prepaint_scrolled(Bounds bounds, Window& window, App& app) {
         right = std::max(right, b.right());
         bottom = std::max(bottom, b.bottom());
     }
-    state.max_offset = {style_.overflow_x == Overflow::scroll ? right - bounds.right() : 0,
-                        style_.overflow_y == Overflow::scroll ? bottom - bounds.bottom() : 0};
+    state.max_offset = {style().overflow_x == Overflow::scroll ? right - bounds.right() : 0,
+                        style().overflow_y == Overflow::scroll ? bottom - bounds.bottom() : 0};
     state.offset = clamp_scroll_offset(state.offset, state.max_offset);
     state.bounds = bounds;
     window.push_element_offset(state.offset);
@@ -258,22 +276,22 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     std::optional<StyleRefinement> state_look;
     if (flags)
         state_look = look_for(flags);
-    const StyleRefinement& style = state_look ? *state_look : style_;
-    if (style.mouse_cursor && hitbox_)
-        window.set_cursor_style(*style.mouse_cursor, *hitbox_);
-    bool faded = style.opacity_value && *style.opacity_value < 1;
+    const StyleRefinement& look = state_look ? *state_look : style();
+    if (look.mouse_cursor && hitbox_)
+        window.set_cursor_style(*look.mouse_cursor, *hitbox_);
+    bool faded = look.opacity_value && *look.opacity_value < 1;
     if (faded) {
         // The layer covers the box and what its shadows add around it.
         Pixels reach = 0;
-        if (style.box_shadows)
-            for (const BoxShadow& sh : *style.box_shadows)
+        if (look.box_shadows)
+            for (const BoxShadow& sh : *look.box_shadows)
                 reach = std::max(reach, sh.blur_radius * 1.5f + sh.spread_radius +
                                             std::max(std::abs(sh.offset.x), std::abs(sh.offset.y)));
-        window.push_opacity(*style.opacity_value,
+        window.push_opacity(*look.opacity_value,
                             {bounds.origin - Point{reach, reach},
                              {bounds.size.width + 2 * reach, bounds.size.height + 2 * reach}});
     }
-    paint_box(style, bounds, window);
+    paint_box(look, bounds, window);
     bool node = io().needs_dispatch_node();
     if (node)
         register_dispatch_node(window);
@@ -293,10 +311,10 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         if (io().tooltip && window.is_hovered(*hitbox_))
             window.request_tooltip(window.current_global_id(), io().tooltip);
     }
-    bool clips = clips_content(style);
+    bool clips = clips_content(look);
     if (clips)
-        window.push_content_mask(bounds, radii_px(style.corner_radii, window.rem_size()));
-    window.push_text_style(style.text);
+        window.push_content_mask(bounds, radii_px(look.corner_radii, window.rem_size()));
+    window.push_text_style(look.text);
     if (group_ && hitbox_)
         window.push_group_hitbox(*group_, *hitbox_);
     for (AnyElement& child : children_)

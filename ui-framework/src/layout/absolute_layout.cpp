@@ -103,8 +103,7 @@ Size FlexLayout::layout_absolute_size(LayoutId child_id, std::array<float, 2> bo
     auto child_pb = padding_border(cs, box[0]);
     Known size{};
     for (int axis = 0; axis < 2; ++axis) {
-        auto lo = min_dim(cs, axis).resolve(box[axis]);
-        auto hi = max_dim(cs, axis).resolve(box[axis]);
+        auto [lo, hi] = limits(cs, axis, box[axis]);
         auto a = cs.inset[lead(axis)].resolve(box[axis]);
         auto b = cs.inset[trail(axis)].resolve(box[axis]);
         if (auto sz = size_dim(cs, axis).resolve(box[axis]))

@@ -50,6 +50,19 @@ inline std::optional<float> clamp_opt(std::optional<float> v, std::optional<floa
     return clamp_size(*v, lo, hi);
 }
 
+// A box's minimum and maximum size in an axis, resolved against the containing size.
+struct Limits {
+    std::optional<float> lo;
+    std::optional<float> hi;
+    float clamp(float v) const { return clamp_size(v, lo, hi); }
+};
+
+inline Limits limits(const NodeStyle& s, int axis, std::optional<float> containing) {
+    if (!s.has_limits[axis])
+        return {};
+    return {min_dim(s, axis).resolve(containing), max_dim(s, axis).resolve(containing)};
+}
+
 inline AvailableSpace shrink_available(AvailableSpace a, float by) {
     if (a.is_definite())
         return AvailableSpace::definite(std::max(0.f, a.value - by));

@@ -66,8 +66,7 @@ void FlexLayout::hypothetical_cross_sizes(Container& c) {
     const int cross = c.cross;
     for (Item& it : c.items) {
         const NodeStyle& cs = it.node->style;
-        auto lo = min_dim(cs, cross).resolve(c.inner[cross]);
-        auto hi = max_dim(cs, cross).resolve(c.inner[cross]);
+        auto [lo, hi] = limits(cs, cross, c.inner[cross]);
         if (auto styled = size_dim(cs, cross).resolve(c.inner[cross])) {
             it.cross = it.floor_cross(clamp_size(*styled, lo, hi));
         } else if (cs.aspect_ratio && *cs.aspect_ratio > 0) {
@@ -105,10 +104,8 @@ bool FlexLayout::resolve_line_cross_sizes(Container& c) {
         c.inner_cross = *c.inner[cross];
         return true;
     }
-    auto lo = min_dim(c.style, cross).resolve(c.parent[cross]);
-    auto hi = max_dim(c.style, cross).resolve(c.parent[cross]);
-    c.inner_cross =
-        std::max(0.f, clamp_size(lines_total + c.pb_axis[cross], lo, hi) - c.pb_axis[cross]);
+    Limits own = limits(c.style, cross, c.parent[cross]);
+    c.inner_cross = std::max(0.f, own.clamp(lines_total + c.pb_axis[cross]) - c.pb_axis[cross]);
     if (c.single_line && std::abs(c.inner_cross - lines_total) > same_size_px)
         return false;
     if (c.single_line)
@@ -151,9 +148,8 @@ void FlexLayout::stretch_items(Container& c) {
             if (it.align == AlignItems::stretch && size_dim(cs, cross).is_auto() &&
                 !it.has_auto_cross_margin(cross)) {
                 it.cross =
-                    it.floor_cross(clamp_size(std::max(0.f, line.cross - it.cross_margins(cross)),
-                                              min_dim(cs, cross).resolve(c.inner[cross]),
-                                              max_dim(cs, cross).resolve(c.inner[cross])));
+                    it.floor_cross(limits(cs, cross, c.inner[cross])
+                                       .clamp(std::max(0.f, line.cross - it.cross_margins(cross))));
             }
         }
     }

@@ -7,11 +7,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kui::layout {
 
 FlexLayout::FlexLayout(std::vector<Node>& nodes) : nodes_(nodes) {}
 FlexLayout::~FlexLayout() = default;
+
+namespace {
+
+float space_key(const AvailableSpace& a) {
+    return a.is_definite() ? a.value : a.kind == AvailableSpace::Kind::min_content ? -1.f : -2.f;
+}
+
+constexpr std::size_t known_at = 0;
+constexpr std::size_t space_at = 2;
+
+// Whether a leaf's earlier computation answers this one: the same inputs, or a size imposed in
+// an axis where the earlier one found that very size by itself (a text measured at max-content
+// and then given its own width, as a flex item is).
+bool leaf_entry_answers(const CacheEntry& e, const CacheEntry& key) {
+    for (std::size_t i = 4; i < key.inputs.size(); ++i)
+        if (e.inputs[i] != key.inputs[i])
+            return false;
+    for (int axis = 0; axis < 2; ++axis) {
+        float want = key.inputs[known_at + axis];
+        float had = e.inputs[known_at + axis];
+        if (want == had) {
+            if (e.inputs[space_at + axis] != key.inputs[space_at + axis])
+                return false;
+            continue;
+        }
+        float result = axis == 0 ? e.result.width : e.result.height;
+        bool natural = (e.natural >> axis) & 1;
+        if (want == CacheEntry::none || had != CacheEntry::none || !natural || result != want)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent, bool full,
                          int ignore_size_axis) {
@@ -23,23 +58,33 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
     // The containing size matters only to a node with fractions of its own.
     if (!node.style.uses_parent_size)
         parent = {};
+    const bool leaf = node.children.empty();
     // A leaf given both sizes takes them as they are: nothing to measure, nothing to cache.
-    if (known[0] && known[1] && node.children.empty() && !node.style.display_none) {
-        Size result = compute_leaf(node, known, available, parent);
+    if (known[0] && known[1] && leaf && !node.style.display_none) {
+        Size result = compute_leaf(node, known, available, parent).size;
         if (full)
             node.size = result;
         return result;
     }
-    auto space = [](const AvailableSpace& a) {
-        return a.is_definite()                               ? a.value
-               : a.kind == AvailableSpace::Kind::min_content ? -1.f
-                                                             : -2.f;
+    CacheEntry key{
+        {known[0].value_or(CacheEntry::none), known[1].value_or(CacheEntry::none),
+         space_key(available[0]), space_key(available[1]), parent[0].value_or(CacheEntry::none),
+         parent[1].value_or(CacheEntry::none), static_cast<float>(ignore_size_axis)},
+        {}};
+    // A leaf never reads the space available in an axis whose size it is given, nor text the
+    // height available.
+    if (leaf) {
+        for (int axis = 0; axis < 2; ++axis)
+            if (known[axis])
+                key.inputs[space_at + axis] = 0;
+        if (!node.measure_reads_height)
+            key.inputs[space_at + 1] = 0;
+    }
+    // Compared by their bits: a few word compares, and no two inputs that compare equal as
+    // floats but differ in bits (zeros of two signs) give different results.
+    auto matches = [&](const CacheEntry& e) {
+        return std::memcmp(e.inputs.data(), key.inputs.data(), sizeof key.inputs) == 0;
     };
-    CacheEntry key{{known[0].value_or(CacheEntry::none), known[1].value_or(CacheEntry::none),
-                    space(available[0]), space(available[1]), parent[0].value_or(CacheEntry::none),
-                    parent[1].value_or(CacheEntry::none), static_cast<float>(ignore_size_axis)},
-                   {}};
-    auto matches = [&](const CacheEntry& e) { return e.inputs == key.inputs; };
     if (full) {
         if (node.has_laid_out && matches(node.laid_out))
             return node.laid_out.result;
@@ -47,26 +92,32 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
         for (std::size_t i = 0; i < node.cache_size; ++i)
             if (const CacheEntry& e = node.cache[i]; matches(e))
                 return e.result;
+        if (leaf)
+            for (std::size_t i = 0; i < node.cache_size; ++i)
+                if (const CacheEntry& e = node.cache[i]; leaf_entry_answers(e, key))
+                    return e.result;
     }
-    Size result = compute_uncached(node, known, available, parent, full, ignore_size_axis);
+    key.result =
+        compute_uncached(node, known, available, parent, full, ignore_size_axis, key.natural);
     // `node` may have moved only if nodes_ grew, which never happens during a computation.
-    key.result = result;
     if (full) {
         node.laid_out = key;
         node.has_laid_out = true;
-        node.size = result;
+        node.size = key.result;
     } else {
         // A small ring: the newest inputs replace the oldest.
         node.cache[node.cache_next] = key;
-        node.cache_next = static_cast<std::uint8_t>((node.cache_next + 1) % node.cache.size());
+        node.cache_next = node.cache_next + 1u == node.cache.size()
+                              ? 0
+                              : static_cast<std::uint8_t>(node.cache_next + 1);
         if (node.cache_size < node.cache.size())
             ++node.cache_size;
     }
-    return result;
+    return key.result;
 }
 
 Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Known parent, bool full,
-                                  int ignore_size_axis) {
+                                  int ignore_size_axis, std::uint8_t& natural) {
     const NodeStyle& s = node.style;
     if (s.display_none) {
         for (LayoutId child : node.children) {
@@ -82,9 +133,8 @@ Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Know
             size[axis] = known[axis];  // imposed, or the content is measured alone
             continue;
         }
-        size[axis] = clamp_opt(size_dim(s, axis).resolve(parent[axis]),
-                               min_dim(s, axis).resolve(parent[axis]),
-                               max_dim(s, axis).resolve(parent[axis]));
+        auto [lo, hi] = limits(s, axis, parent[axis]);
+        size[axis] = clamp_opt(size_dim(s, axis).resolve(parent[axis]), lo, hi);
     }
     if (s.aspect_ratio && *s.aspect_ratio > 0) {
         if (size[0] && !size[1])
@@ -92,12 +142,16 @@ Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Know
         if (size[1] && !size[0])
             size[0] = *size[1] * *s.aspect_ratio;
     }
-    if (node.children.empty())
-        return compute_leaf(node, size, available, parent);
+    if (node.children.empty()) {
+        LeafSize leaf = compute_leaf(node, size, available, parent);
+        natural = leaf.natural;
+        return leaf.size;
+    }
     return compute_flex(node, size, available, parent, full);
 }
 
-Size FlexLayout::compute_leaf(Node& node, Known size, Avail available, Known parent) {
+FlexLayout::LeafSize FlexLayout::compute_leaf(Node& node, Known size, Avail available,
+                                              Known parent) {
     const NodeStyle& s = node.style;
     auto pb = padding_border(s, parent[0]);
     float pb_axis[2] = {axis_sum(pb, 0), axis_sum(pb, 1)};
@@ -117,17 +171,22 @@ Size FlexLayout::compute_leaf(Node& node, Known size, Avail available, Known par
     }
     float out[2];
     float measured[2] = {content.width, content.height};
+    std::uint8_t natural = 0;
     for (int axis = 0; axis < 2; ++axis) {
         if (size[axis]) {
             out[axis] = *size[axis];
         } else {
-            out[axis] =
-                clamp_size(measured[axis] + pb_axis[axis], min_dim(s, axis).resolve(parent[axis]),
-                           max_dim(s, axis).resolve(parent[axis]));
+            out[axis] = limits(s, axis, parent[axis]).clamp(measured[axis] + pb_axis[axis]);
         }
         out[axis] = std::max(out[axis], pb_axis[axis]);
+        // Content measured at max-content and left as it was is what it measures when given
+        // that size; measured in less space (wrapped), it may not be.
+        bool own_size = size[axis] || (available[axis].kind == AvailableSpace::Kind::max_content &&
+                                       out[axis] == measured[axis] + pb_axis[axis]);
+        if (own_size && !s.aspect_ratio)  // an imposed size would set the other by the ratio
+            natural |= static_cast<std::uint8_t>(1 << axis);
     }
-    return {out[0], out[1]};
+    return {{out[0], out[1]}, natural};
 }
 
 FlexLayout::Container FlexLayout::make_container(Node& node, Known size, Avail available,
@@ -153,7 +212,7 @@ FlexLayout::Container FlexLayout::make_container(Node& node, Known size, Avail a
             continue;
         }
         c.inner_avail[axis] = shrink_available(available[axis], c.pb_axis[axis]);
-        if (auto hi = max_dim(s, axis).resolve(parent[axis])) {
+        if (auto hi = limits(s, axis, parent[axis]).hi) {
             float limit = std::max(0.f, *hi - c.pb_axis[axis]);
             if (!c.inner_avail[axis].is_definite() || c.inner_avail[axis].value > limit)
                 c.inner_avail[axis] = AvailableSpace::definite(limit);

@@ -103,9 +103,15 @@ class FlexLayout {
         std::vector<Line>& lines;
     };
 
+    // A leaf's size, and in which axes it is the leaf's own (see CacheEntry::natural).
+    struct LeafSize {
+        Size size;
+        std::uint8_t natural = 0;
+    };
+
     Size compute_uncached(Node& node, Known known, Avail available, Known parent, bool full,
-                          int ignore_size_axis);
-    Size compute_leaf(Node& node, Known size, Avail available, Known parent);
+                          int ignore_size_axis, std::uint8_t& natural);
+    LeafSize compute_leaf(Node& node, Known size, Avail available, Known parent);
     Size compute_flex(Node& node, Known size, Avail available, Known parent, bool full);
     Container make_container(Node& node, Known size, Avail available, Known parent);
 

@@ -35,13 +35,16 @@ void FlexLayout::init_item(Container& c, Item& item, LayoutId child_id) {
     const NodeStyle& cs = child.style;
     item.id = child_id;
     item.node = &child;
-    for (int i = 0; i < 4; ++i) {
-        item.margin_auto[i] = cs.margin[i].is_auto();
-        item.margin[i] = cs.margin[i].resolve_or_zero(c.inner[0]);
+    if (!cs.no_margins) {
+        for (int i = 0; i < 4; ++i) {
+            item.margin_auto[i] = cs.margin[i].is_auto();
+            item.margin[i] = cs.margin[i].resolve_or_zero(c.inner[0]);
+        }
     }
     item.align = cs.align_self.value_or(c.style.align_items);
-    item.min_main = min_dim(cs, main).resolve(c.inner[main]);
-    item.max_main = max_dim(cs, main).resolve(c.inner[main]);
+    Limits main_limits = limits(cs, main, c.inner[main]);
+    item.min_main = main_limits.lo;
+    item.max_main = main_limits.hi;
     item.min_is_auto = min_dim(cs, main).is_auto() && !(main == 0 ? cs.clips_x : cs.clips_y);
     auto pb = padding_border(cs, c.inner[0]);
     item.pb_main = axis_sum(pb, main);
@@ -56,10 +59,9 @@ void FlexLayout::init_item(Container& c, Item& item, LayoutId child_id) {
     if (styled_cross) {
         child_known[cross] = item.floor_cross(*styled_cross);
     } else if (stretches && c.inner[cross] && c.single_line) {
-        child_known[cross] =
-            item.floor_cross(clamp_size(std::max(0.f, *c.inner[cross] - item.cross_margins(cross)),
-                                        min_dim(cs, cross).resolve(c.inner[cross]),
-                                        max_dim(cs, cross).resolve(c.inner[cross])));
+        child_known[cross] = item.floor_cross(
+            limits(cs, cross, c.inner[cross])
+                .clamp(std::max(0.f, *c.inner[cross] - item.cross_margins(cross))));
     }
     item.measured_cross = child_known[cross];
     // A basis below the padding leaves an empty content box: the box keeps its padding.
@@ -118,7 +120,7 @@ void FlexLayout::break_lines(Container& c) {
     float line_limit = c.inner[main] ? *c.inner[main]
                        : c.inner_avail[main].is_definite()
                            ? clamp_size(c.inner_avail[main].value, std::nullopt,
-                                        max_dim(c.style, main).resolve(c.parent[main]))
+                                        limits(c.style, main, c.parent[main]).hi)
                            : std::numeric_limits<float>::infinity();
     if (c.inner_avail[main].kind == AvailableSpace::Kind::min_content && !c.inner[main])
         line_limit = 0;  // every item on its own line
@@ -155,9 +157,8 @@ void FlexLayout::resolve_inner_main(Container& c) {
     // Content that would overflow a definite available space is shrunk to it.
     if (c.inner_avail[main].is_definite())
         longest = std::min(longest, c.inner_avail[main].value);
-    auto lo = min_dim(c.style, main).resolve(c.parent[main]);
-    auto hi = max_dim(c.style, main).resolve(c.parent[main]);
-    c.inner_main = std::max(0.f, clamp_size(longest + c.pb_axis[main], lo, hi) - c.pb_axis[main]);
+    Limits own = limits(c.style, main, c.parent[main]);
+    c.inner_main = std::max(0.f, own.clamp(longest + c.pb_axis[main]) - c.pb_axis[main]);
 }
 
 void FlexLayout::resolve_flexible_lengths(Container& c, const Line& line) {

@@ -21,6 +21,7 @@ struct LayoutEngine::Impl {
         node.style = style;
         node.children.clear();
         node.measure = nullptr;
+        node.measure_reads_height = true;
         node.location = {};
         node.size = {};
         node.cache_size = 0;
@@ -36,9 +37,10 @@ struct LayoutEngine::Impl {
         return static_cast<LayoutId>(count - 1);
     }
 
-    LayoutId add_measured(const layout::NodeStyle& style, MeasureFn measure) {
+    LayoutId add_measured(const layout::NodeStyle& style, MeasureFn measure, bool reads_height) {
         layout::Node& node = next_node(style);
         node.measure = std::move(measure);
+        node.measure_reads_height = reads_height;
         return static_cast<LayoutId>(count - 1);
     }
 
@@ -69,13 +71,13 @@ LayoutId LayoutEngine::request_layout(const StyleRefinement& style,
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, MeasureFn measure,
                                                Pixels rem_size) {
-    return impl_->add_measured(layout::node_style_from(style, rem_size), std::move(measure));
+    return impl_->add_measured(layout::node_style_from(style, rem_size), std::move(measure), true);
 }
 
 LayoutId LayoutEngine::request_measured_layout(MeasureFn measure) {
     // The default style has no lengths in rems: any rem size resolves it alike.
     static const layout::NodeStyle unstyled = layout::node_style_from(Style{}, 0);
-    return impl_->add_measured(unstyled, std::move(measure));
+    return impl_->add_measured(unstyled, std::move(measure), false);
 }
 
 void LayoutEngine::compute_layout(LayoutId root, SizeOf<AvailableSpace> available) {

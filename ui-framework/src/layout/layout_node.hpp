@@ -57,6 +57,10 @@ struct NodeStyle {
     bool clips_y = false;
     // Whether any of the node's own lengths is a fraction of its containing block.
     bool uses_parent_size = false;
+    // Per axis, whether a minimum or a maximum size is set; and whether every margin is zero.
+    // Most nodes have neither limits nor margins, and the steps ask for them for every item.
+    std::array<bool, 2> has_limits{};
+    bool no_margins = true;
     // Padding plus border per side, when no padding is a fraction (most nodes): the steps ask
     // for it many times per node.
     bool padding_is_fixed = true;
@@ -70,12 +74,18 @@ struct CacheEntry {
     static constexpr float none = -1e30f;
     std::array<float, 7> inputs{};
     Size result;
+    // Per axis (bit 0 horizontal, bit 1 vertical), for a leaf: its size in that axis came from
+    // its style or from measuring at max-content unclamped, so imposing that very size on it
+    // gives the same result.
+    std::uint8_t natural = 0;
 };
 
 struct Node {
     NodeStyle style;
     std::vector<LayoutId> children;
     MeasureFn measure;
+    // Whether the measure reads the height available; text measures by width alone.
+    bool measure_reads_height = true;
     // Results: relative to the parent's border box.
     Point location;
     Size size;

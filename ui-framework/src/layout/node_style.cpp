@@ -50,6 +50,11 @@ void derive(NodeStyle& n) {
         n.padding_is_fixed &= !fraction(n.padding[side]);
         n.fixed_padding_border[side] = n.padding[side].resolve_or_zero(0.f) + n.border[side];
     }
+    n.has_limits = {!n.min_width.is_auto() || !n.max_width.is_auto(),
+                    !n.min_height.is_auto() || !n.max_height.is_auto()};
+    n.no_margins = true;
+    for (const Dim& m : n.margin)
+        n.no_margins &= m.kind == Dim::Kind::points && m.value == 0;
     n.uses_parent_size = fraction(n.width) || fraction(n.height) || fraction(n.min_width) ||
                          fraction(n.min_height) || fraction(n.max_width) ||
                          fraction(n.max_height) || !n.padding_is_fixed;

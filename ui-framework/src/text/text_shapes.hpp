@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui-framework/text_system.hpp"
@@ -29,5 +31,11 @@ struct TextShapes {
     std::uint8_t next_slot = 0;
     std::uint64_t frame = 0;
 };
+
+// Shapes are kept by this hash of the text and its font size, and told apart by their runs
+// (which cover the text exactly) in shapes_are_for.
+std::uint64_t text_shapes_hash(std::string_view text, float font_size);
+bool shapes_are_for(const TextShapes& shapes, std::string_view text, float font_size,
+                    std::span<const TextRun> runs);
 
 }  // namespace kui::detail

@@ -140,26 +140,6 @@ std::string cache_key(std::string_view text, float size, std::span<const TextRun
     return key;
 }
 
-void append_color(std::string& key, const Hsla& c) {
-    for (float v : {c.h, c.s, c.l, c.a})
-        key.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-// A shaped line's key plus what its runs paint with: wrapped lines carry their runs, colours
-// and underlines included, so texts that differ only in those keep apart. Written into `key`,
-// whose storage is reused from call to call.
-void write_text_key(std::string& key, std::string_view text, float size,
-                    std::span<const TextRun> runs) {
-    write_line_key(key, text, size, runs);
-    for (const TextRun& r : runs) {
-        append_color(key, r.color);
-        key.push_back(r.underline ? 'u' : '-');
-        key.push_back(r.underline_color ? 'c' : '-');
-        if (r.underline_color)
-            append_color(key, *r.underline_color);
-    }
-}
-
 bool covers_exactly(std::span<const TextRun> runs, std::size_t len) {
     std::size_t total = 0;
     for (const TextRun& r : runs) {
@@ -223,8 +203,8 @@ struct TextSystem::Impl {
     };
     std::unordered_map<std::string, Entry> cache;
     std::unordered_map<std::string, Wrapped> wrapped;
-    std::unordered_map<std::string, std::shared_ptr<detail::TextShapes>> texts;
-    std::string text_key_scratch;
+    // By detail::text_shapes_hash; texts whose hashes meet are told apart by their parts.
+    std::unordered_multimap<std::uint64_t, std::shared_ptr<detail::TextShapes>> texts;
     std::uint64_t frame = 0;
     std::size_t shape_text_count = 0;
 };
@@ -360,22 +340,23 @@ std::vector<WrappedLine> TextSystem::shape_text(std::string_view text, Pixels fo
 
 std::shared_ptr<detail::TextShapes> TextSystem::text_shapes(std::string_view text, Pixels font_size,
                                                             std::span<const TextRun> runs) {
-    // Every element asks once a frame: runs that already cover the text are keyed as they are,
-    // into a reused buffer.
+    // Every element asks once a frame: runs that already cover the text are looked up as they
+    // are.
     std::vector<TextRun> covered;
     if (!covers_exactly(runs, text.size())) {
         covered = cover(runs, text.size());
         runs = covered;
     }
-    std::string& key = impl_->text_key_scratch;
-    write_text_key(key, text, font_size, runs);
-    auto it = impl_->texts.find(key);
-    if (it == impl_->texts.end()) {
+    std::uint64_t hash = detail::text_shapes_hash(text, font_size);
+    auto [it, end] = impl_->texts.equal_range(hash);
+    while (it != end && !detail::shapes_are_for(*it->second, text, font_size, runs))
+        ++it;
+    if (it == end) {
         auto shapes = std::make_shared<detail::TextShapes>();
         shapes->text = std::string(text);
         shapes->font_size = font_size;
         shapes->runs.assign(runs.begin(), runs.end());
-        it = impl_->texts.emplace(key, std::move(shapes)).first;
+        it = impl_->texts.emplace(hash, std::move(shapes));
     }
     it->second->frame = impl_->frame;
     return it->second;

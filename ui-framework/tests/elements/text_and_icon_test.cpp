@@ -196,3 +196,39 @@ TEST(TextElement, LaterFramesMeasureWithoutWrappingAgain) {
     t.draw(h);
     EXPECT_GT(t.app().text_system().shape_text_count(), first);
 }
+
+TEST(TextElement, ATextIsMeasuredAnewWhenItsContentOrItsBoxChanges) {
+    TestApp t;
+    std::string label = "Gear";
+    Pixels width = 300;
+    // A text sized by its content beside a growing sibling, in a box whose width changes.
+    auto h = open(t, {400, 200}, [&](Window&, App&) {
+        return into_any(div().flex_col().w(px(width)).child(
+            div().flex_row().child(div().child(SharedString(label))).child(div().flex_1())));
+    });
+    auto widest_line = [&] {
+        Pixels widest = 0;
+        for (const TextPrimitive* line : texts(t.window(h)))
+            widest = std::max(widest, line->line.width());
+        return widest;
+    };
+    t.draw(h);
+    Pixels short_width = widest_line();
+    ASSERT_EQ(texts(t.window(h)).size(), 1u);
+    label = "Brake pressure front left";
+    t.window(h).refresh();
+    t.draw(h);
+    EXPECT_GT(widest_line(), short_width);
+    ASSERT_EQ(texts(t.window(h)).size(), 1u);
+    // Narrower than the text: it wraps to the box.
+    width = 80;
+    t.window(h).refresh();
+    t.draw(h);
+    EXPECT_GT(texts(t.window(h)).size(), 1u);
+    EXPECT_LE(widest_line(), 80.5f);
+    label = "Gear";
+    t.window(h).refresh();
+    t.draw(h);
+    ASSERT_EQ(texts(t.window(h)).size(), 1u);
+    EXPECT_EQ(widest_line(), short_width);
+}

@@ -305,6 +305,23 @@ TEST(FlexLayout, MeasuredLeavesAndMinContent) {
         check(c);
 }
 
+TEST(FlexLayout, ALeafSizedOnceIsSizedAgainWhereItsSizeWasNotItsOwn) {
+    const Case cases[] = {
+        {"text cut by its maximum width wraps when given that width",
+         node(S().w(px(200)).items_start(), {leaf(S().max_w(px(30)), words(2, 20, 5, 10))}),
+         {B(0, 0, 200, 20), B(0, 0, 30, 20)}},
+        {"text given its own width keeps one line",
+         node(S().w(px(200)).items_start(), {leaf(S(), words(2, 20, 5, 10))}),
+         {B(0, 0, 200, 10), B(0, 0, 45, 10)}},
+        {"text measured alone and then given its own height takes the width of its ratio",
+         node(S().min_h(px(54)), {leaf(S().flex_basis(px(16)).aspect_ratio(2), words(6, 8, 1, 9))}),
+         {B(0, 0, 108, 54), B(0, 0, 108, 54)},
+         {AvailableSpace::min_content(), AvailableSpace::max_content()}},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 TEST(FlexLayout, LayingOutAloneInMinContentSpace) {
     // A row of two wrapping leaves, laid out alone with min-content width: each takes its
     // longest word and the row is as tall as the taller.

@@ -201,9 +201,17 @@ TEST(TextSystem, TextShapesKeepApartWhatPaintsDifferently) {
     auto b = ts.text_shapes("Speed", 14, std::span(&red_run, 1));
     auto c = ts.text_shapes("Speed", 14, std::span(&underlined, 1));
     auto d = ts.text_shapes("Speed", 15, std::span(&black_run, 1));
+    TextRun bold = black_run;
+    bold.font.weight.value = FontWeight::bold;
+    auto e = ts.text_shapes("Speed", 14, std::span(&bold, 1));
+    auto same = ts.text_shapes("Speed", 14, std::span(&black_run, 1));
+    auto longer = ts.text_shapes("Speeds", 14, std::span(&black_run, 1));
     EXPECT_NE(a.get(), b.get());
     EXPECT_NE(a.get(), c.get());
     EXPECT_NE(a.get(), d.get());
+    EXPECT_NE(a.get(), e.get());
+    EXPECT_EQ(a.get(), same.get());
+    EXPECT_EQ(ts.wrapped(*longer, std::nullopt)->lines[0].line.text(), "Speeds");
     EXPECT_EQ(ts.wrapped(*b, std::nullopt)->lines[0].line.runs()[0].color, rgb(0xcc0000));
     // Unused for more than two frames, the shapes are dropped.
     for (int i = 0; i < 3; ++i)

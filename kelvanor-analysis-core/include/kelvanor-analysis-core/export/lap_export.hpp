@@ -27,4 +27,24 @@ application::Json lap_export_provenance(const application::Json& identity,
                                         const std::optional<application::Json>& reference_context,
                                         std::string_view format, std::string_view version);
 
+// The CSV header cell of a column at `index` (from 0): "{n}: {label} [{unit
+// symbol}]", quoted, "unavailable" for a column without a unit.
+std::string export_column_header(std::size_t index, const application::Json& column);
+
+// An optimal sample page as an export's content. JSON: the page whole. CSV:
+// one line per composed sample (optimal time, coordinate, source outing, lap,
+// track, sector, file index and outing time, seam and discontinuity flags,
+// then the columns); the execution clock is read every 128 rows ("Narrow the
+// optimal export range.").
+std::expected<void, std::string> write_optimal_export(ContentSink& sink,
+                                                      const application::Json& page,
+                                                      std::string_view format,
+                                                      telemetry::ExecutionInstant deadline);
+
+// The manifest of an optimal export: the optimal result with its `samples`
+// cut to their description (no sources, timestamps, coordinates nor column
+// values), then the version, script hashes and the CSV conventions.
+application::Json optimal_export_metadata(application::Json result, std::string_view format,
+                                          std::string_view version);
+
 }  // namespace kelvanor::analysis

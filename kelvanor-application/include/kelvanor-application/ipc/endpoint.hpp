@@ -78,6 +78,13 @@ std::expected<EncodedIpcRequest, ApplicationError> encode_ipc_request(const Uuid
                                                                       std::string_view method,
                                                                       Json arguments);
 
+// The feature.execute request of one operation, the same bytes that
+// encode_ipc_request gives for {feature, operation, arguments}, written without
+// building that document first.
+std::expected<EncodedIpcRequest, ApplicationError> encode_feature_request(
+    const Uuid& client, std::string_view feature, std::string_view operation,
+    const Json& arguments);
+
 // One call on a connection that the caller keeps. The service serves further
 // calls on it, one after another, while they come from the same client and
 // the connection is not left idle for kept_connection_idle_limit.

@@ -28,12 +28,22 @@ using DownloadArtifact = records::cloud_catalog::Download;
 using CloudCatalogRequest = std::variant<ListOrganizations, ListLiveDevices, ListResources,
                                          ResourceDetail, ResourceFilterOptions, DownloadArtifact>;
 
+// The request as written: {"operation": name, "arguments": record}, the arguments left out for
+// `organizations`.
+struct CloudCatalogRequestKind {
+    using Value = CloudCatalogRequest;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static Json write(const Value& value);
+    static SchemaType schema_type();
+};
+
 struct CloudCatalogWorkerRequest {
     std::string endpoint;
     std::string access_token;
     std::uint64_t authorization_generation = 0;
     CloudCatalogRequest request;
     std::optional<std::string> staging_path;
+    static const RecordSpec<CloudCatalogWorkerRequest>& spec();
 };
 
 // A live device session as the cloud reports it (camel-case keys).

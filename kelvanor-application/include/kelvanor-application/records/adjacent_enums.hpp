@@ -3,8 +3,11 @@
 // Enums in the adjacent form, declared as data: an object holding the
 // variant's name under a tag key and its data under a content key, in either
 // order ({"type":"plot","row":{...}}), or a two-element array [name, data].
-// Written tag first. The data is read from held content (`buffered`).
+// Written tag first. The data is read from held content (`buffered`). A
+// variant without data is written as the tag alone; read, its content may be
+// absent or null.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,7 +23,7 @@ struct AdjacentVariantSpec {
     std::string_view name;
     ReadResult (*read)(const Json& content, std::optional<A>& out,
                        const ReadContext& context) = nullptr;
-    Json (*write)(const A& value) = nullptr;
+    Json (*write)(const A& value) = nullptr;  // none for a variant without data
     Json (*schema)(SchemaGenerator& generator) = nullptr;
 };
 
@@ -32,14 +35,29 @@ struct AdjacentEnumSpec {
     std::string_view content = {};
     std::vector<AdjacentVariantSpec<A>> variants = {};
     std::string_view description = {};
-    std::vector<std::string_view> names = {};  // filled by declare_adjacent_enum
+    std::vector<std::string_view> names = {};     // filled by declare_adjacent_enum
+    std::vector<std::uint8_t> without_data = {};  // likewise, 1 for a variant without data
 };
 
 template <typename A>
 AdjacentEnumSpec<A> declare_adjacent_enum(AdjacentEnumSpec<A> spec) {
     for (const auto& variant : spec.variants) {
         spec.names.push_back(variant.name);
+        spec.without_data.push_back(variant.write == nullptr ? 1 : 0);
     }
+    return spec;
+}
+
+ReadResult read_no_data(const Json& content);
+
+// A variant without data: {"operation":"organizations"}.
+template <typename A, std::size_t Index>
+AdjacentVariantSpec<A> adjacent_unit(std::string_view name) {
+    AdjacentVariantSpec<A> spec{.name = name};
+    spec.read = [](const Json& content, std::optional<A>& out, const ReadContext&) {
+        out.emplace(std::in_place_index<Index>);
+        return read_no_data(content);
+    };
     return spec;
 }
 
@@ -55,15 +73,17 @@ struct AdjacentShape {
     std::string_view tag;
     std::string_view content;
     std::span<const std::string_view> names;
+    std::span<const std::uint8_t> without_data;
 };
 struct AdjacentVariant {
     std::size_t index = 0;
-    const Json* content = nullptr;
+    const Json* content = nullptr;  // null JSON for a variant without data that has none
 };
 std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& value,
                                                                   const AdjacentShape& shape);
+// The schema of one variant; a variant without data has no content schema.
 Json adjacent_alternative(std::string_view tag, std::string_view content, std::string_view name,
-                          Json content_schema);
+                          std::optional<Json> content_schema);
 
 template <typename V>
 struct AdjacentEnum {
@@ -72,8 +92,8 @@ struct AdjacentEnum {
 
     static ReadResult read(const Json& value, Value& out, const ReadContext&) {
         const auto& spec = V::spec();
-        auto variant =
-            read_adjacent_variant(value, {spec.name, spec.tag, spec.content, spec.names});
+        auto variant = read_adjacent_variant(
+            value, {spec.name, spec.tag, spec.content, spec.names, spec.without_data});
         if (!variant) {
             return std::unexpected(std::move(variant.error()));
         }
@@ -93,7 +113,9 @@ struct AdjacentEnum {
         const auto& variant = spec.variants[value.value.index()];
         Json out = Json::object();
         out[std::string(spec.tag)] = std::string(variant.name);
-        out[std::string(spec.content)] = variant.write(value.value);
+        if (variant.write != nullptr) {
+            out[std::string(spec.content)] = variant.write(value.value);
+        }
         return out;
     }
 
@@ -105,7 +127,9 @@ struct AdjacentEnum {
                     Json alternatives = Json::array();
                     for (const auto& variant : spec.variants) {
                         alternatives.push_back(adjacent_alternative(
-                            spec.tag, spec.content, variant.name, variant.schema(generator)));
+                            spec.tag, spec.content, variant.name,
+                            variant.schema != nullptr ? std::optional(variant.schema(generator))
+                                                      : std::nullopt));
                     }
                     Json schema = Json::object();
                     schema["oneOf"] = std::move(alternatives);

@@ -9,6 +9,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
 #include "telemetry-lib/telemetry_files/channel_name.hpp"
 
 // The paged queries that the telemetry source registry forwards to a published
@@ -17,24 +18,28 @@
 // checks the arguments; the recording's own projections produce the pages.
 namespace kelvanor::application {
 
-// The arguments of an events query; every member is required, others are
-// ignored.
+// The arguments of an events query (the record `Range`); every member is
+// required, others are skipped.
 struct RecordedEventRange {
     double start = 0.0;
     double end = 0.0;
     std::uint64_t limit = 0;  // events per page
 
+    static const RecordSpec<RecordedEventRange>& spec();
+
     friend bool operator==(const RecordedEventRange&, const RecordedEventRange&) = default;
 };
 
-// The arguments of a recorded-values query, also accepted as an array of the
-// five values in this order.
+// The arguments of a recorded-values query (the record `Page`), also accepted
+// as an array of the five values in this order; other members are skipped.
 struct RecordedPage {
     std::string query;
     std::uint64_t offset = 0;
     std::optional<std::uint64_t> limit;  // rows per page for "raw"
     std::optional<std::uint64_t> count;  // rows for "plot", "export", "aggregate"
     std::vector<telemetry::ChannelName> channels;
+
+    static const RecordSpec<RecordedPage>& spec();
 
     friend bool operator==(const RecordedPage&, const RecordedPage&) = default;
 };

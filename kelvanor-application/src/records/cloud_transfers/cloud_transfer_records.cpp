@@ -94,7 +94,7 @@ const RecordSpec<ImportSummary>& ImportSummary::spec() {
          field<&R::job_id, kinds::Optional<kinds::Text>>("jobId"),
          field<&R::created_resource_ids, kinds::List<kinds::Text>>("createdResourceIds",
                                                                    {.defaulted = true}),
-         field<&R::error, kinds::Optional<kinds::AnyValue>>("error"),
+         field<&R::error, kinds::Optional<Record<Problem>>>("error"),
          field<&R::created_at, kinds::Text>("createdAt"),
          field<&R::updated_at, kinds::Text>("updatedAt"),
          field<&R::expires_at, kinds::Text>("expiresAt")});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
+#include "kelvanor-application/records/cloud_transfers/problem_records.hpp"
 #include "records/record_table.hpp"
 
 namespace kelvanor::application::records::cloud_catalog {
@@ -27,6 +28,12 @@ TEST(CloudRecordKeys, KeysSelectTheirFieldsExactlyAndNothingElse) {
     for (auto field : {track_ref_field("id"), job_summary_field("id"), lap_summary_field("id")}) {
         EXPECT_EQ(field, 0u);
     }
+}
+
+TEST(CloudRecordKeys, TheProblemKeysAreTheDeclaredProblemsFieldsInOrder) {
+    const auto& keys = cloud_transfers::Problem::spec().keys;
+    for (std::size_t index = 0; index < keys.size(); ++index)
+        EXPECT_EQ(problem_field(keys[index]), index) << keys[index];
 }
 
 TEST(CloudRecordKeys, AMisspelledKeyIsSkippedAndOrderDoesNotMatter) {

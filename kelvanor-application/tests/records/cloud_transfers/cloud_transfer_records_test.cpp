@@ -86,14 +86,73 @@ const std::vector<RecordCase>& ticket_cases() {
     return cases;
 }
 
+const std::string problem_body =
+    R"({"type":"about:blank","title":"Unprocessable","status":422,"code":"invalid_file","detail":"The file is not a lap.","requestId":"r-1"})";
+const std::string problem_written =
+    R"({"type":"about:blank","title":"Unprocessable","status":422,"code":"invalid_file","detail":"The file is not a lap.","requestId":"r-1","fieldErrors":[],"retryAfterSeconds":null})";
+
+const std::string problem_with(const std::string& members) {
+    return R"({"type":"t","title":"T","status":0,"code":"c","detail":"d","requestId":"r")" +
+           members + "}";
+}
+
+const std::vector<RecordCase>& problem_cases() {
+    const std::string empty_tail = R"(,"fieldErrors":[],"retryAfterSeconds":null})";
+    const std::string head =
+        R"({"type":"t","title":"T","status":0,"code":"c","detail":"d","requestId":"r")";
+    static const std::vector<RecordCase> cases = {
+        reads(problem_body, problem_written),
+        reads(problem_with(R"(,"instance":"/x","Title":"other")"), head + empty_tail),
+        reads(
+            problem_with(
+                R"(,"fieldErrors":[{"field":"name","code":"short","message":"Too short."},["lap","bad","No."]],"retryAfterSeconds":30)"),
+            head +
+                R"(,"fieldErrors":[{"field":"name","code":"short","message":"Too short."},{"field":"lap","code":"bad","message":"No."}],"retryAfterSeconds":30})",
+            positional_form),
+        reads(R"(["t","T",0,"c","d","r",[],null])", head + empty_tail, positional_form),
+        fails(R"(["t","T",0,"c","d","r"])",
+              "invalid length 7, expected struct Problem with 8 elements"),
+        fails(R"(["t","T",0,"c","d","r",[]])",
+              "invalid length 7, expected struct Problem with 8 elements"),
+        fails(R"({"type":"t","title":"T","status":0,"code":"c","detail":"d"})",
+              "missing field `requestId`"),
+        fails(R"({"type":"t","title":"T","status":0,"code":"c","detail":null,"requestId":"r"})",
+              "invalid type: null, expected a string"),
+        fails(problem_with(R"(,"fieldErrors":null)"), "invalid type: null, expected a sequence"),
+        fails(problem_with(R"(,"retryAfterSeconds":1.5)"),
+              "invalid type: floating point `1.5`, expected u64"),
+        fails(problem_with(R"(,"retryAfterSeconds":-1)"),
+              "invalid value: integer `-1`, expected u64"),
+        fails(R"({"type":"t","title":"T","status":70000,"code":"c","detail":"d","requestId":"r"})",
+              "invalid value: integer `70000`, expected u16", integer_width),
+        fails(problem_with(R"(,"fieldErrors":[{"field":"name","message":"m"}])"),
+              "missing field `code`"),
+    };
+    return cases;
+}
+
+TEST(CloudTransferRecords, ProblemDocumentsNeedTheirSixTextsAndStatus) {
+    expect_record_cases<Record<Problem>>(problem_cases());
+    const auto repeated =
+        read_text_value<Record<Problem>>(R"({"type":"t","title":"T","title":"U"})");
+    ASSERT_FALSE(repeated.has_value());
+    EXPECT_EQ(repeated.error(), "duplicate field `title`");
+}
+
 const std::vector<RecordCase>& import_cases() {
     static const std::vector<RecordCase> cases = {
         reads(
             R"({"id":"i","kind":"lap","state":"done","error":null,"createdAt":"a","updatedAt":"b","expiresAt":"c"})",
             R"({"id":"i","kind":"lap","state":"done","files":[],"jobId":null,"createdResourceIds":[],"error":null,"createdAt":"a","updatedAt":"b","expiresAt":"c"})"),
         reads(
-            R"({"id":"i","kind":"lap","state":"failed","files":[{"clientFileId":"f","state":"failed","error":"bad"}],"error":{"type":"about:blank","status":422},"createdAt":"a","updatedAt":"b","expiresAt":"c"})",
-            R"({"id":"i","kind":"lap","state":"failed","files":[{"clientFileId":"f","state":"failed","artifactId":null,"error":"bad"}],"jobId":null,"createdResourceIds":[],"error":{"type":"about:blank","status":422},"createdAt":"a","updatedAt":"b","expiresAt":"c"})"),
+            R"({"id":"i","kind":"lap","state":"failed","files":[{"clientFileId":"f","state":"failed","error":"bad"}],"error":)" +
+                problem_body + R"(,"createdAt":"a","updatedAt":"b","expiresAt":"c"})",
+            R"({"id":"i","kind":"lap","state":"failed","files":[{"clientFileId":"f","state":"failed","artifactId":null,"error":"bad"}],"jobId":null,"createdResourceIds":[],"error":)" +
+                problem_written + R"(,"createdAt":"a","updatedAt":"b","expiresAt":"c"})"),
+        // Any error other than null is a problem document.
+        fails(
+            R"({"id":"i","kind":"lap","state":"failed","error":{"type":"about:blank","status":422},"createdAt":"a","updatedAt":"b","expiresAt":"c"})",
+            "missing field `title`"),
     };
     return cases;
 }
@@ -112,6 +171,7 @@ TEST(CloudTransferRecords, SchemasAgreeWithTheReaders) {
         probe<Record<UploadSession>>(upload_cases()),
         probe<Record<DownloadTicket>>(ticket_cases()),
         probe<Record<ImportSummary>>(import_cases()),
+        probe<Record<Problem>>(problem_cases()),
     });
 }
 

@@ -72,9 +72,12 @@ telemetry::StorageHandle through_chunks(telemetry::RecordedSnapshot snapshot) {
     }
 }
 
+// `sized_at_begin`: the columns are sized when the publication begins, as
+// the worker does when it expects the blocks; else at the first block.
 telemetry::StorageHandle through_columns(telemetry::RecordedSnapshot snapshot,
-                                         const telemetry::TelemetryFileState& state) {
-    auto receiver = *telemetry::RecordedReceiver::begin(snapshot.header());
+                                         const telemetry::TelemetryFileState& state,
+                                         bool sized_at_begin) {
+    auto receiver = *telemetry::RecordedReceiver::begin(snapshot.header(), sized_at_begin);
     for (const ColumnBlock& block : column_blocks_of(state, Uuid{}, 0)) {
         if (block.head.part == column_block_end) {
             auto finished = receiver.finish_columns();
@@ -105,15 +108,18 @@ TEST(ColumnBlocks, RebuildTheFileItsChunksRebuild) {
     ASSERT_FALSE(state.discontinuities->empty());
     auto snapshot = *telemetry::RecordedSnapshot::capture(file.storage(), Uuid{}.bytes);
     const auto chunked = through_chunks(snapshot).read().state();
-    const auto columns = through_columns(snapshot, state).read().state();
-    EXPECT_EQ(*columns.timestamps, *chunked.timestamps);
-    EXPECT_EQ(*columns.sample_ids, *chunked.sample_ids);
-    EXPECT_EQ(*columns.sample_revisions, *chunked.sample_revisions);
-    EXPECT_EQ(*columns.discontinuities, *chunked.discontinuities);
-    EXPECT_EQ(*columns.channels, *chunked.channels);
-    ASSERT_TRUE(columns.video_positions && chunked.video_positions);
-    EXPECT_EQ(*columns.video_positions, *chunked.video_positions);
-    EXPECT_EQ(columns.revision, chunked.revision);
+    for (bool sized_at_begin : {false, true}) {
+        SCOPED_TRACE(sized_at_begin ? "sized at the begin" : "sized at the first block");
+        const auto columns = through_columns(snapshot, state, sized_at_begin).read().state();
+        EXPECT_EQ(*columns.timestamps, *chunked.timestamps);
+        EXPECT_EQ(*columns.sample_ids, *chunked.sample_ids);
+        EXPECT_EQ(*columns.sample_revisions, *chunked.sample_revisions);
+        EXPECT_EQ(*columns.discontinuities, *chunked.discontinuities);
+        EXPECT_EQ(*columns.channels, *chunked.channels);
+        ASSERT_TRUE(columns.video_positions && chunked.video_positions);
+        EXPECT_EQ(*columns.video_positions, *chunked.video_positions);
+        EXPECT_EQ(columns.revision, chunked.revision);
+    }
 }
 
 TEST(ColumnBlocks, HeadsReadBackAndDamagedOnesAreRefused) {

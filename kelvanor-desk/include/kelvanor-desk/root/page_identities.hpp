@@ -3,7 +3,9 @@
 // (rows, plots, widgets and their parts) become new random UUIDs, so no two pages of a
 // workspace share one; ids within one layout are made unique the same way.
 
+#include <map>
 #include <set>
+#include <string>
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
@@ -12,6 +14,9 @@ namespace kelvanor::desk::root {
 
 // Every member named "id" that holds a UUID text, at any depth, gets a new random UUID.
 application::Json with_fresh_identities(application::Json record);
+// The same, noting each old identity text with the new one that replaced it.
+application::Json with_fresh_identities(application::Json record,
+                                        std::map<std::string, std::string>& renewed);
 
 // Every "id" that is nil or already in `seen` is replaced by a new one; every id is added.
 void make_identities_unique(application::Json& record, std::set<std::string>& seen);

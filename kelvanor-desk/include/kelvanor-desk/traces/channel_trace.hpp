@@ -60,6 +60,24 @@ struct TraceSharedCells {
     bool is_in_flight(std::uint64_t identity);
 };
 
+// A lap's cache handed from a staged trace's refresh to the step that installs it.
+struct LapCacheSlot {
+    TraceLap lap;
+    LapCacheHandle cache;
+};
+
+// The mark a page refresh shares with the staged work of its frame: once the deadline (on the
+// clock of the trace environment's now_ms) has passed while the mark is not released, the
+// frame's time for staged work is up.
+struct RefreshDeadline {
+    std::atomic<std::uint64_t> deadline_ms{0};
+    std::atomic<bool> released{false};
+
+    bool lapsed(std::uint64_t now_ms) const {
+        return !released.load() && deadline_ms.load() <= now_ms;
+    }
+};
+
 class ChannelTrace {
   public:
     ChannelTrace(const PersistedTelemetryPlotChannel& record, bool load_now, kui::App& app,
@@ -72,7 +90,17 @@ class ChannelTrace {
     std::vector<TraceLap> drawn_laps() const;
 
     // Brings the lap caches up to date for these laps; with `prune`, caches of other laps go.
+    // A staged trace starts at most one computation and parks its cache in the slot instead.
     void refresh_series(std::vector<TraceLap> laps, bool prune);
+    // Makes the trace a staged one: built before it is shown, its lap caches are produced one
+    // lap at a time by advance_staged_refresh, within the frames the deadline leaves.
+    void stage(std::shared_ptr<RefreshDeadline> deadline);
+    bool staged() const { return staged_; }
+    // One step of loading a staged trace's lap: true when the lap needs nothing more from this
+    // call (its cache was installed, it needed no new computation, or the frame's time is up);
+    // false when its computation was queued and the caller must call again on a later frame.
+    bool advance_staged_refresh(TraceLap lap);
+    bool has_pending_cache() const { return pending_cache_.has_value(); }
     // Re-reads the x-axis, unit system and reference lap and starts every cache over.
     void resync_selection();
     // Extends a live lap's cached series in place by the change; false (nothing changed) when
@@ -213,6 +241,9 @@ class ChannelTrace {
     bool collect_readouts_ = false;
     bool collect_statistics_ = false;
     bool suspended_ = false;
+    bool staged_ = false;
+    std::optional<LapCacheSlot> pending_cache_;
+    std::shared_ptr<RefreshDeadline> page_gate_;
 };
 
 }  // namespace kelvanor::desk::traces

@@ -4,6 +4,7 @@
 // Largest-Triangle-Three-Buckets with buckets of equal point count.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -13,13 +14,33 @@
 
 namespace kelvanor::desk::traces {
 
+// What a decimation chose its points for. The choice depends on the visible x domain and the
+// budget, never on the pixels the scales map to: a new y range (or height) maps the chosen
+// points again without choosing them again.
+struct DecimationKey {
+    const void* series = nullptr;
+    std::uint64_t series_changes = 0;
+    double lo = 0.0;
+    double hi = 0.0;
+    bool logarithmic = false;
+    std::uint64_t budget = 0;
+    bool even_only = false;
+    bool operator==(const DecimationKey&) const = default;
+};
+
 // Buffers one decimation reuses from the last: a plot decimates every layer of every frame, and
-// fresh memory for each would cost more than the decimation itself.
+// fresh memory for each would cost more than the decimation itself. Kept per layer, they also
+// remember the points chosen last.
 struct DecimationScratch {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
     std::vector<std::uint64_t> lengths;
     std::vector<std::uint64_t> shares;
     std::vector<std::uint64_t> kept;
+    // The points the last decimation chose, all polylines after each other, and where each
+    // polyline ends among them.
+    std::optional<DecimationKey> chosen_for;
+    std::vector<std::uint64_t> chosen;
+    std::vector<std::size_t> chosen_ends;
     // The polylines of the last decimation are the first `segment_count`; the rest keep their
     // capacity for the next.
     std::vector<ScreenSegment> segments;

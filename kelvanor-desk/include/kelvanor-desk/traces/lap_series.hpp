@@ -88,7 +88,7 @@ class LapSeries {
     std::uint64_t appended() const { return appended_; }
     bool leading_gap() const { return leading_gap_; }
     bool trailing_break() const { return trailing_break_; }
-    // Bumped by every change; drawing caches compare it.
+    // New with every change, and never the same for two series: drawing caches compare it.
     std::uint64_t change_count() const { return change_count_; }
 
   private:
@@ -103,6 +103,7 @@ class LapSeries {
     void truncate_to(std::uint64_t sample_number);
     std::uint64_t first_point_at_or_after(double x) const;
     bool block_drawable(std::uint64_t i, std::uint64_t end, bool logarithmic) const;
+    void choose_points(const DecimationKey& key, DecimationScratch& scratch) const;
     void visible_runs(double lo, double hi, bool logarithmic,
                       std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs) const;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> points_between(double a, double b) const;

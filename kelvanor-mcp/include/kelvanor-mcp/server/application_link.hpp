@@ -22,12 +22,13 @@ Outcome start_or_attach_application(McpServer& server, std::string_view method,
                                     application::Json arguments,
                                     const std::shared_ptr<CancelSignal>& cancel);
 
-// The request on a kept connection (taken from server.connections), never
+// The encoded request on a kept connection (taken from server.connections), never
 // connecting or starting anything; empty when the program had let the
-// connection go before the request reached it, so that nothing was done.
-std::optional<Outcome> call_on_kept_connection(McpServer& server, int fd, std::string_view method,
-                                               application::Json arguments,
-                                               const std::shared_ptr<CancelSignal>& cancel);
+// connection go before the request reached it, so that nothing was done. The
+// reply is left undecoded, as attach_only leaves it.
+std::optional<std::expected<application::IpcReplyText, ApplicationError>> call_on_kept_connection(
+    McpServer& server, int fd, const application::EncodedIpcRequest& request,
+    const std::shared_ptr<CancelSignal>& cancel);
 
 // One 2 s connection attempt and the request, never starting anything; empty
 // when the program cannot be reached. The reply is left undecoded, so that a

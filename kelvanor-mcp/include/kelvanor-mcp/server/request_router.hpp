@@ -16,8 +16,8 @@ class RequestRouter : public RequestHandler {
     explicit RequestRouter(std::shared_ptr<McpServer> server) : server_(std::move(server)) {}
 
     HandlerAnswer handle_request(const McpMessage& request, const RequestContext& context) override;
-    std::optional<HandlerAnswer> answer_at_once(const McpMessage& request,
-                                                const RequestContext& context) override;
+    std::optional<AtOnceAnswer> answer_at_once(const McpMessage& request,
+                                               const RequestContext& context) override;
     void handle_notification(const McpMessage& notification,
                              const NotificationContext& context) override;
     std::expected<Json, McpError> over_capacity_answer(const McpMessage& request) override;

@@ -26,8 +26,10 @@ HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const Request
 // The same answer for a tool that the program answers from what it has
 // published, when a kept connection is at hand: nothing here waits on the
 // client or on a start of the program, so it may run on the thread that reads
-// the client's messages. Empty, with nothing sent, for any other call.
-std::optional<HandlerAnswer> call_published_read_at_once(McpServer& server, const Json& params,
-                                                         const RequestContext& context);
+// the client's messages. A success whose value is an object comes back as the
+// encoded result, its bytes copied rather than decoded. Empty, with nothing
+// sent, for any other call.
+std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const Json& params,
+                                                        const RequestContext& context);
 
 }  // namespace kelvanor::mcp

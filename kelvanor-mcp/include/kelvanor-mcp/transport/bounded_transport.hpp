@@ -81,9 +81,13 @@ class BoundedTransport {
     const std::shared_ptr<TransportShared>& shared() const { return shared_; }
 
   private:
+    std::expected<void, TransportError> write_line_locked(
+        std::chrono::steady_clock::time_point give_up);
+
     std::shared_ptr<TransportShared> shared_;
     std::timed_mutex writer_mutex_;
     std::unique_ptr<DeadlineWriter> writer_;
+    std::string line_;  // the message being written, under writer_mutex_
 };
 
 // The id that an outgoing message answers: responses and errors with an id.

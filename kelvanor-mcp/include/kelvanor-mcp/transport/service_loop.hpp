@@ -68,6 +68,7 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     void handle_incoming(Incoming incoming);
     void handle_request(McpMessage request, bool over_capacity, bool on_reading_thread);
     void finish_request_task(const RequestContext& context, HandlerAnswer answer);
+    void finish_request_task(std::optional<McpMessage> answer);
     void handle_notification(McpMessage notification);
     void deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
                                  McpMessage notification);

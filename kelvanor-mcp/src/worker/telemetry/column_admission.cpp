@@ -34,8 +34,7 @@ std::uint64_t fill_reserve(const AdmittedSource& source) {
     if (telemetry::TelemetryFile::from_storage(publication.storage()).sample_count() != 0) {
         return 0;
     }
-    const std::uint64_t channels = source.stream_header.channels.size();
-    return saturating_mul(source.recorded->header.rows, saturating_mul(channels, 16) + 24);
+    return recorded_rows_reserve(source.recorded->header);
 }
 
 std::expected<AdmittedSource*, ApplicationError> source_for_block(WorkerTelemetryState& state,

@@ -3,8 +3,11 @@
 #include <set>
 
 #include "kelvanor-analysis-core/laps/optimal_composition.hpp"
+#include "kelvanor-analysis-core/laps/optimal_sample_page.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
 #include "query_support.hpp"
+#include "sample_exports.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -28,11 +31,47 @@ struct PreparedOuting {
     std::vector<Uuid> laps;
 };
 
+struct OptimalExport {
+    std::string destination{};
+    std::string temporary{};
+    std::string format{};
+    static const application::RecordSpec<OptimalExport>& spec();
+};
+
+const application::RecordSpec<OptimalExport>& OptimalExport::spec() {
+    using application::field;
+    namespace kinds = application::kinds;
+    static const auto spec = application::declare_record<OptimalExport>(
+        {.name = "Export", .identity = "kelvanor_analysis::optimal::Export"},
+        {field<&OptimalExport::destination, kinds::Text>("destination",
+                                                         {.description = "the package's path"}),
+         field<&OptimalExport::temporary, kinds::Text>(
+             "temporary", {.description = "the staging path beside it"}),
+         field<&OptimalExport::format, kinds::Text>("format",
+                                                    {.description = "the content format"})});
+    return spec;
+}
+
 struct OptimalRequest {
     std::vector<PreparedOuting> outings;
-    bool with_samples = false;
-    bool with_export = false;
+    std::optional<application::records::lap_queries::OptimalSamples> selection;
+    std::optional<OptimalExport> export_target;
 };
+
+// A member that is absent or null is not asked for.
+template <typename Record>
+std::expected<std::optional<Record>, ApplicationError> optional_record(const Json& arguments,
+                                                                       const char* key) {
+    const Json value = arguments.value(key, Json());
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    auto read = application::decode_operation_arguments<application::Record<Record>>(value);
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    return std::move(*read);
+}
 
 std::expected<Uuid, ApplicationError> read_uuid(const Json& value) {
     if (!value.is_string()) {
@@ -90,8 +129,17 @@ std::expected<OptimalRequest, ApplicationError> read_request(const Json& argumen
         }
         request.outings.push_back(std::move(*outing));
     }
-    request.with_samples = !arguments.value("selection", Json()).is_null();
-    request.with_export = !arguments.value("export", Json()).is_null();
+    auto selection =
+        optional_record<application::records::lap_queries::OptimalSamples>(arguments, "selection");
+    if (!selection) {
+        return std::unexpected(std::move(selection.error()));
+    }
+    auto target = optional_record<OptimalExport>(arguments, "export");
+    if (!target) {
+        return std::unexpected(std::move(target.error()));
+    }
+    request.selection = std::move(*selection);
+    request.export_target = std::move(*target);
     return request;
 }
 
@@ -152,12 +200,16 @@ Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& argume
             invalid("Select 1–32 distinct laps in total from 1–4 distinct "
                     "outings, with one snapshot per outing."));
     }
-    if (request->with_export && !request->with_samples) {
+    const bool with_export = request->export_target.has_value();
+    if (with_export && !request->selection) {
         return std::unexpected(invalid("Optimal exports require a sample selection."));
     }
-    if (request->with_samples) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::unavailable, "Samples along an optimal lap are not built in this worker."));
+    if (request->selection) {
+        if (auto window = analysis::check_optimal_sample_window(*request->selection, with_export,
+                                                                analysis::standard_analysis_limits);
+            !window) {
+            return std::unexpected(std::move(window.error()));
+        }
     }
     const ExecutionTime deadline = execution_deadline_after(execution_now(), optimal_slice);
     Json outings = Json::array();
@@ -183,6 +235,9 @@ Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& argume
         return std::unexpected(std::move(composition.error()));
     }
     Json result = Json::object();
+    if (!*composition && with_export) {
+        return std::unexpected(invalid("No coherent complete sector set exists to export."));
+    }
     if (!*composition) {
         result["status"] = "unavailable";
         result["reason"] =
@@ -204,7 +259,21 @@ Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& argume
     result["algorithm"] = "native_fastest_complete_sector";
     result["snapshot_semantics"] = "one_coherent_revision_per_outing";
     result["track_compatibility"] = "matching_geometry_and_sector_boundaries";
-    return result;
+    if (!request->selection) {
+        return result;
+    }
+    auto samples = analysis::optimal_samples_page(composed, *request->selection, with_export,
+                                                  analysis::standard_analysis_limits, deadline);
+    if (!samples) {
+        return samples;
+    }
+    result["samples"] = std::move(*samples);
+    if (!with_export) {
+        return result;
+    }
+    const OptimalExport& target = *request->export_target;
+    return export_optimal_samples(std::move(result),
+                                  {target.destination, target.temporary, target.format}, deadline);
 }
 
 }  // namespace kelvanor::mcp::worker

@@ -156,4 +156,20 @@ Outcome export_lap_channels(const AdmittedSource& source, const Uuid& id,
                                       query, *result, std::nullopt, deadline);
 }
 
+Outcome export_optimal_samples(Json result, const ExportTarget& target, ExecutionTime deadline) {
+    if (!result.contains("samples")) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, "No optimal samples to export."));
+    }
+    // The rows come from the full page, which outlives the writing.
+    const Json page = result["samples"];
+    Json document =
+        analysis::optimal_export_metadata(std::move(result), target.format, application_version);
+    return analysis::write_export_archive(
+        target.destination, std::filesystem::path(target.temporary), target.format, "channels",
+        std::move(document), wall_deadline(deadline), [&](analysis::ContentSink& sink) {
+            return analysis::write_optimal_export(sink, page, target.format, deadline);
+        });
+}
+
 }  // namespace kelvanor::mcp::worker

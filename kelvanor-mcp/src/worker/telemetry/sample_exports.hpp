@@ -33,4 +33,9 @@ application::Outcome export_lap_channels(
     const AdmittedSource& source, const Uuid& id, const std::optional<Uuid>& snapshot,
     const application::records::worker::ExportLapChannelsKind& request, ExecutionTime deadline);
 
+// An optimal result whose `samples` page was made with the export flag, saved
+// with the result (its samples cut to their description) as the manifest.
+application::Outcome export_optimal_samples(Json result, const ExportTarget& target,
+                                            ExecutionTime deadline);
+
 }  // namespace kelvanor::mcp::worker

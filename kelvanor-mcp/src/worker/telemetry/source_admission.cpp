@@ -198,14 +198,15 @@ bool begin_resumes(const BeginAdmission& admission, const BeginInput& begin,
     return true;
 }
 
-std::expected<AdmittedSource, ApplicationError> admit_source(BeginAdmission admission) {
+std::expected<AdmittedSource, ApplicationError> admit_source(BeginAdmission admission,
+                                                             bool columns_follow) {
     auto outing = telemetry::LiveOuting::create(admission.stream);
     if (!outing) {
         return std::unexpected(invalid(outing.error().text()));
     }
     std::optional<RecordedAdmission> recorded;
     if (admission.recorded) {
-        auto publication = telemetry::RecordedReceiver::begin(*admission.recorded);
+        auto publication = telemetry::RecordedReceiver::begin(*admission.recorded, columns_follow);
         if (!publication) {
             return std::unexpected(invalid(publication.error()));
         }
@@ -339,12 +340,6 @@ std::expected<void, ApplicationError> apply_completed_record(AdmittedSource& sou
             return {};
     }
     return {};
-}
-
-application::Outcome admit_raw_page_fragment(
-    WorkerTelemetryState&, const application::records::worker::RawFragmentInput&) {
-    return std::unexpected(ApplicationError::make(
-        ErrorCode::unavailable, "Raw projection pages are not held by this worker build."));
 }
 
 }  // namespace kelvanor::mcp::worker

@@ -142,26 +142,19 @@ std::expected<void, ApplicationError> redetect_laps(AdmittedSource& source,
 std::expected<void, ApplicationError> apply_context(AdmittedSource& source, const Uuid& id,
                                                     const records::SourceContext& context,
                                                     ExecutionTime deadline) {
-    auto track = read_context_track(context.value);
+    auto track = resolve_context_track(id, context);
     if (!track) {
         return std::unexpected(std::move(track.error()));
     }
-    std::optional<Uuid> track_id;
-    std::optional<Uuid> definition_id;
-    if (*track) {
-        const std::string text = telemetry::track_to_json(**track);
-        track_id = analysis::identity_digest(id, "track", text);
-        definition_id = analysis::identity_digest(Uuid::nil(), "track", text);
-    }
     if (auto detected =
-            redetect_laps(source, *track, context_flag(context.value, "finished"), deadline);
+            redetect_laps(source, track->track, context_flag(context.value, "finished"), deadline);
         !detected) {
         return std::unexpected(std::move(detected.error()));
     }
     source.context_revision = context.revision;
     source.disconnected = context_flag(context.value, "disconnected");
-    source.track = track_id;
-    source.track_definition = definition_id;
+    source.track = track->track_id;
+    source.track_definition = track->definition_id;
     return {};
 }
 
@@ -209,6 +202,21 @@ Json optional_value(const std::optional<T>& value) {
 }
 
 }  // namespace
+
+std::expected<ContextTrack, ApplicationError> resolve_context_track(
+    const Uuid& source, const records::SourceContext& context) {
+    auto track = read_context_track(context.value);
+    if (!track) {
+        return std::unexpected(std::move(track.error()));
+    }
+    ContextTrack resolved{.track = *track, .track_id = {}, .definition_id = {}};
+    if (*track) {
+        const std::string text = telemetry::track_to_json(**track);
+        resolved.track_id = analysis::identity_digest(source, "track", text);
+        resolved.definition_id = analysis::identity_digest(Uuid::nil(), "track", text);
+    }
+    return resolved;
+}
 
 Json build_recorded_metadata(const QueryMetadata& metadata, Json result) {
     Json reply = Json::object();

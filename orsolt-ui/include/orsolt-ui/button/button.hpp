@@ -18,10 +18,12 @@
 #include "ui-framework/element_id.hpp"
 #include "ui-framework/entity.hpp"
 #include "ui-framework/interactivity.hpp"
+#include "ui-framework/overlay.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/style.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,9 @@
 #include <vector>
 
 namespace orsolt::ui {
+
+class DropdownMenuPopover;
+class PopupMenu;
 
 // The corner radius: none, half, once or twice the theme radius, or a number of pixels.
 struct ButtonRounding {
@@ -117,10 +122,17 @@ class Button {
     const std::shared_ptr<const kui::ClickHandler>& click_handler() const { return on_click_; }
     const std::shared_ptr<const kui::HoverHandler>& hover_handler() const { return on_hover_; }
     bool is_disabled() const { return disabled_; }
+    const kui::StyleRefinement& style_refinement() const { return style_; }
     // The name assistive technology is given.
     std::optional<kui::SharedString> accessible_name() const;
 
     kui::Div render(kui::Window& window, kui::App& app) &&;
+
+    // The button as the trigger of a dropdown menu that `builder` fills, hanging from its
+    // `anchor` corner (menu/dropdown_menu.hpp); the wrapper carries a copy of the button's style.
+    DropdownMenuPopover dropdown_menu(
+        kui::Corner anchor,
+        std::function<PopupMenu(PopupMenu, kui::Window&, kui::App&)> builder) &&;
 
   private:
     kui::ElementId id_;

@@ -7,6 +7,7 @@
 #include "orsolt-ui/history/edit_history.hpp"
 #include "orsolt-ui/input/fold_map.hpp"
 #include "orsolt-ui/input/input_mask.hpp"
+#include "orsolt-ui/input/text_wrapper.hpp"
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/focus.hpp"
@@ -31,6 +32,7 @@ namespace orsolt::ui {
 
 class NativeContextMenu;
 class InputState;
+class SearchPanel;
 
 struct InputEvent {
     enum class Kind { change, press_enter, focus, blur };
@@ -105,9 +107,9 @@ using TextValidator = std::function<bool(std::string_view)>;
 using InputContextMenuBuilder =
     std::function<NativeContextMenu(NativeContextMenu, kui::Window&, kui::App&)>;
 
-// One visible line as the element laid it out last frame.
+// One visible row as the element laid it out last frame: a whole line, or one soft-wrapped row.
 struct LaidOutLine {
-    std::size_t start = 0;  // byte offset of the line in the text
+    std::size_t start = 0;  // byte offset of the row in the text
     std::size_t index = 0;  // line number counted from 0
     kui::ShapedLine shape;
 };
@@ -118,6 +120,7 @@ struct InputLayoutSummary {
     kui::Point text_origin;  // top-left of the first line (scroll applied)
     kui::Pixels line_height = 0;
     std::size_t first_line = 0;
+    std::size_t first_row = 0;  // the display row of the first laid-out row
     std::vector<LaidOutLine> lines;
 };
 
@@ -134,6 +137,7 @@ class InputState {
     InputState min_value(double v) &&;
     InputState max_value(double v) &&;
     InputState mask(InputMask mask) &&;
+    InputState searchable(bool on) &&;
 
     // ---- fields ----
     std::string text;
@@ -150,6 +154,12 @@ class InputState {
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
     bool at_line_end = false;
     bool context_menu_enabled = true;
+    // "input::Search" opens the find-and-replace bar, which may show its replace row.
+    bool is_searchable = false;
+    bool replace_permitted = true;
+    // The find-and-replace bar, made the first time "input::Search" runs; kept up to date with
+    // every change of the text.
+    std::optional<kui::Entity<SearchPanel>> search_panel;
     std::shared_ptr<const InputContextMenuBuilder> context_menu_builder;
     std::optional<double> min_value_;
     std::optional<double> max_value_;
@@ -166,6 +176,10 @@ class InputState {
     EditHistory history;
     // A code editor's folds; empty elsewhere.
     FoldMap folds;
+    // The soft-wrapped rows of every line (one per line while nothing wraps), and how the element
+    // finds the breaks of a line at the wrap width.
+    TextWrapper wrapper;
+    LineBreaker line_breaker;
     std::optional<InputLayoutSummary> last_layout;
     // The context menu the input draws itself where the desktop shows none, and where.
     std::shared_ptr<const NativeContextMenu> drawn_menu;
@@ -178,6 +192,12 @@ class InputState {
     std::size_t line_start(std::size_t line) const { return line_starts_.at(line); }
     std::size_t line_end(std::size_t line) const;
     std::size_t line_of(std::size_t offset) const;
+    LinedText lined_text() const { return {text, line_starts_}; }
+    // Rows as shown: wrapped rows, less those inside folds.
+    std::size_t display_row_count() const;
+    std::size_t wrapped_row_of_display(std::size_t display_row) const;
+    // The display row showing `offset` (a hidden offset shows on the row of its fold's start).
+    std::size_t display_row_of_offset(std::size_t offset) const;
     ByteRange line_range_at(std::size_t offset) const;
     std::optional<ByteRange> word_range_at(std::size_t offset) const;
     std::size_t next_boundary(std::size_t offset) const;
@@ -217,6 +237,9 @@ class InputState {
     // Empties the field as one recorded edit (the clear button), also while it is disabled.
     void clean(kui::Window& window, kui::Context<InputState>& cx);
     void set_loading(bool on, kui::Context<InputState>& cx);
+    // Shows the search panel of a searchable input (making it the first time), its query the
+    // selected text when there is one; an input that is not searchable does nothing.
+    void open_search(kui::Window& window, kui::Context<InputState>& cx);
 
     // ---- selection and cursor ----
     void select_to(std::size_t offset, kui::Context<InputState>& cx);
@@ -253,6 +276,11 @@ class InputState {
     void on_drag_move(kui::Point position, kui::Context<InputState>& cx);
     void on_mouse_up(kui::Context<InputState>& cx);
 
+    // Folds the foldable range starting on `line`, or unfolds the fold there.
+    void toggle_fold(std::size_t line, kui::Context<InputState>& cx);
+    // Re-wraps the text when the font, its size or the wrap width changed; says whether it did.
+    bool set_wrap(const kui::Font& font, float font_size, std::optional<float> wrap_width,
+                  LineBreaker breaker);
     // Takes the foldable ranges of a code editor's syntax tree once it describes the whole text.
     void refresh_foldable();
     // Keeps the line index in step with the text; the editing steps call it themselves.
@@ -264,9 +292,13 @@ class InputState {
   private:
     // Returns the edit in the byte and row/column terms the syntax tree takes.
     SyntaxEdit replace_bytes(ByteRange range, std::string_view new_text, kui::App& app);
+    // Hands the new text to the search panel, so its matches refer to it.
+    void follow_search(kui::Context<InputState>& cx);
     void show_context_menu(const kui::MouseDownEvent& event, std::size_t offset,
                            kui::Window& window, kui::Context<InputState>& cx);
     void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);
+    void reindex_line_starts();
+    void shift_line_starts(ByteRange replaced, std::size_t inserted_bytes);
     std::vector<std::size_t> line_starts_{0};
     bool taking_value_ = false;
     // Keep the focus-in and focus-out subscriptions alive as long as the state.

@@ -39,11 +39,14 @@ struct CaretShape {
     kui::Pixels y_offset = 0;
 };
 
+// One row on screen: a whole line, or one soft-wrapped row of it.
 struct ShapedInputLine {
-    std::size_t row = 0;  // display-row id: the line number
+    std::size_t row = 0;  // the buffer line it shows
     std::size_t start = 0;
     kui::ShapedLine shape;
     std::size_t wrapped_rows = 1;
+    std::size_t line_row = 0;  // which wrapped row of its line
+    bool last_row = true;      // the line's last wrapped row
 };
 
 struct TextInputLayout {
@@ -51,6 +54,7 @@ struct TextInputLayout {
     std::vector<std::size_t> rows;
     std::vector<ShapedInputLine> lines;
     kui::Pixels first_line_top = 0;
+    std::size_t first_row = 0;  // the display row of the first of `lines`
     kui::Point text_origin;
     kui::Pixels text_width = 0;
     kui::Pixels gutter_width = 0;

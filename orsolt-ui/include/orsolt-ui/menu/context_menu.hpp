@@ -46,8 +46,8 @@ class ContextMenu {
     std::shared_ptr<const PopupMenuBuilder> builder_;
 };
 
-// The id text of an element's context menu: "context-menu-" and the element's own id, or its
-// address when it has none.
+// The id text of an element's context menu: "context-menu-" and the element's own id with its
+// kind, or its address when it has none.
 std::string context_menu_id_text(const kui::AnyElement& element);
 
 // Wraps `element` in a ContextMenu whose menu `builder` fills.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/native_import/native_archive_reader.hpp"
 #include "telemetry-lib/native_import/native_import_header.hpp"
 #include "telemetry-lib/util/sha256.hpp"
@@ -60,9 +61,15 @@ class NativeArchiveWriter {
     NativeArchiveWriter& operator=(NativeArchiveWriter&&) = delete;
     ~NativeArchiveWriter();
 
-    // Refuses a kind below the previous one or a length its kind does not
-    // allow ("Invalid native archive frame order or size."), then an archive
-    // past 97 MiB ("Native archive exceeds its byte limit.").
+    // From now on a frame started at or after `deadline` on the calling
+    // thread's execution clock is refused with `timeout_text`, and nothing of
+    // it is written: the transfer that writes the archive has used its slice.
+    void set_deadline(ExecutionInstant deadline, std::string timeout_text);
+
+    // Refuses a frame past the deadline, a kind below the previous one or a
+    // length its kind does not allow ("Invalid native archive frame order or
+    // size."), then an archive past 97 MiB ("Native archive exceeds its byte
+    // limit.").
     std::expected<void, std::string> write_frame(NativeArchiveFrameKind kind,
                                                  std::span<const std::uint8_t> payload);
     // "Native archive is incomplete." unless the last frame was End.
@@ -84,6 +91,8 @@ class NativeArchiveWriter {
     std::uint64_t bytes_ = 0;
     std::uint64_t running_size_ = 0;
     std::optional<NativeArchiveFrameKind> previous_;
+    std::optional<ExecutionInstant> deadline_;
+    std::string timeout_text_;
 };
 
 // One frame read from an archive; End carries no payload.

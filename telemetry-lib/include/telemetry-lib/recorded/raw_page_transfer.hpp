@@ -50,7 +50,7 @@ struct RawEnd {
 using RawChunk = std::variant<RawPageHeader, RawRows, RawEnd>;
 
 // Reads one whole raw chunk (the peer's side of the exchange); refuses
-// trailing bytes with "Trailing raw chunk bytes.".
+// trailing bytes with "Trailing raw transfer bytes.".
 std::expected<RawChunk, std::string> read_raw_chunk(std::span<const std::uint8_t> bytes);
 
 // The answer to one page query against a sealed file: a header, Rows chunks

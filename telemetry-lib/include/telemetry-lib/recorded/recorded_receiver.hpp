@@ -47,7 +47,12 @@ inline constexpr std::uint8_t recorded_column_part_count = 8;
 // and the publication may go on with the right chunk.
 class RecordedReceiver {
   public:
-    static std::expected<RecordedReceiver, std::string> begin(RecordedHeader header);
+    // With `columns_follow`, the columns are sized for the announced rows at
+    // once (the column transfer writes them in place); should Rows chunks come
+    // instead, the sizing is given up at the first one. Otherwise the columns
+    // only get room for the announced rows.
+    static std::expected<RecordedReceiver, std::string> begin(RecordedHeader header,
+                                                              bool columns_follow = false);
 
     // Nothing after a Rows or Events chunk; the completed file's handle after
     // the End chunk.
@@ -105,6 +110,9 @@ class RecordedReceiver {
         bool finished = false;
     };
     std::expected<void, std::string> start_columns();
+    // True when the columns are sized but nothing has been written to them.
+    bool columns_untouched() const;
+    void give_up_columns();
     std::expected<std::span<std::uint8_t>, std::string> next_column_bytes(RecordedColumnPart part,
                                                                           std::uint32_t channel,
                                                                           std::uint64_t first,

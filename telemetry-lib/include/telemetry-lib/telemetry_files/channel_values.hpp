@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "telemetry-lib/telemetry_files/column_memory.hpp"
 #include "telemetry-lib/telemetry_files/present_samples.hpp"
 
 namespace kelvanor::telemetry {
@@ -55,6 +56,9 @@ class ChannelValues {
     // Every element present.
     static ChannelValues floats(std::vector<double> values);
     static ChannelValues ints(std::vector<std::int64_t> values);
+    // Columns of column memory, taken over as they are.
+    static ChannelValues float_column(FloatColumn values, PresentSamples present);
+    static ChannelValues int_column(IntColumn values, PresentSamples present);
     static ChannelValues from_optional_floats(const std::vector<std::optional<double>>& values);
     static ChannelValues from_optional_ints(const std::vector<std::optional<std::int64_t>>& values);
 
@@ -66,11 +70,11 @@ class ChannelValues {
     const PresentSamples& present() const { return data_->present; }
 
     // Raw dense storage; only elements in present() are meaningful.
-    std::span<const double> dense_floats() const { return data_->floats; }
-    std::span<const std::int64_t> dense_ints() const { return data_->ints; }
+    std::span<const double> dense_floats() const { return data_->float_values(); }
+    std::span<const std::int64_t> dense_ints() const { return data_->int_values(); }
     // The raw element at a present index of a Float (resp. Int) column.
-    double float_at(std::uint64_t index) const { return data_->floats[index]; }
-    std::int64_t int_at(std::uint64_t index) const { return data_->ints[index]; }
+    double float_at(std::uint64_t index) const { return data_->float_values()[index]; }
+    std::int64_t int_at(std::uint64_t index) const { return data_->int_values()[index]; }
 
     // The element at index with the column's kind; index must be below size().
     SampleValue value_at(std::uint64_t index) const;
@@ -82,9 +86,11 @@ class ChannelValues {
     // meet most.
     std::optional<double> value_as_float(std::uint64_t index) const {
         const Data& data = *data_;
-        if (data.kind == ChannelType::Float && data.present.count() == data.present.length() &&
-            index < data.floats.size())
-            return data.floats[index];
+        if (data.kind == ChannelType::Float && data.present.count() == data.present.length()) {
+            const std::span<const double> values = data.float_values();
+            if (index < values.size())
+                return values[index];
+        }
         return any_value_as_float(index);
     }
 
@@ -121,15 +127,31 @@ class ChannelValues {
     friend bool operator==(const ChannelValues& a, const ChannelValues& b);
 
   private:
+    // The values are in the vectors, or in column memory when taken over
+    // from there; the vectors are then empty. A change of the values brings
+    // them back into the vectors first.
     struct Data {
         ChannelType kind = ChannelType::Float;
         std::vector<double> floats;
         std::vector<std::int64_t> ints;
+        FloatColumn float_column;
+        IntColumn int_column;
         PresentSamples present;
+
+        std::span<const double> float_values() const {
+            return float_column.empty() ? std::span<const double>(floats)
+                                        : std::span<const double>(float_column);
+        }
+        std::span<const std::int64_t> int_values() const {
+            return int_column.empty() ? std::span<const std::int64_t>(ints)
+                                      : std::span<const std::int64_t>(int_column);
+        }
     };
 
     explicit ChannelValues(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
     Data& unique_data();
+    // The sole data, its values in the vectors.
+    Data& changeable_data();
     std::optional<double> any_value_as_float(std::uint64_t index) const;
 
     std::shared_ptr<const Data> data_;

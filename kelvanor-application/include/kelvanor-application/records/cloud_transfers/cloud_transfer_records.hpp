@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
+#include "kelvanor-application/records/cloud_transfers/problem_records.hpp"
 
 namespace kelvanor::application::records::cloud_transfers {
 
@@ -82,7 +83,7 @@ struct ImportSummary {
     std::vector<ImportFileSummary> files{};
     std::optional<std::string> job_id{};
     std::vector<std::string> created_resource_ids{};
-    std::optional<Json> error{};
+    std::optional<Problem> error{};  // why the import failed
     std::string created_at{};
     std::string updated_at{};
     std::string expires_at{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/records/worker/telemetry_query.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
 
@@ -17,6 +18,16 @@ application::Outcome handle_telemetry_query(WorkerTelemetryState& state, const J
 // revisions and track identities it was computed on.
 application::Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& arguments,
                                              ExecutionTime deadline);
+
+// The track of an analysis context (none when it names none) and its two
+// identities: the track on this source, and its definition on any source.
+struct ContextTrack {
+    telemetry::TrackHandle track;
+    std::optional<Uuid> track_id;
+    std::optional<Uuid> definition_id;
+};
+std::expected<ContextTrack, application::ApplicationError> resolve_context_track(
+    const Uuid& source, const application::records::worker::SourceContext& context);
 
 struct QueryMetadata {
     Uuid source;

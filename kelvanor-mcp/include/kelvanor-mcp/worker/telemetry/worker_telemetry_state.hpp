@@ -16,6 +16,7 @@
 #include "kelvanor-application/uuid.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/live/live_outing.hpp"
+#include "telemetry-lib/recorded/raw_page_receiver.hpp"
 #include "telemetry-lib/recorded/recorded_header.hpp"
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_stream_header.hpp"
@@ -86,8 +87,21 @@ struct MathCacheEntry {
     std::shared_ptr<const MathOverlay> overlay;
 };
 
+// A raw page of a recorded package as the desktop program streams it for one
+// projection: its records assembled from fragments and read as they complete.
+struct RawPageState {
+    Uuid source{};
+    std::uint64_t through = 0;  // the last record completed and read
+    std::optional<PendingRecord> pending{};
+    // Set by a first record that carries the event transfer marker, which
+    // this worker does not read.
+    bool events = false;
+    telemetry::RawPageReceiver receiver{};
+};
+
 struct WorkerTelemetryState {
     std::map<Uuid, AdmittedSource> sources{};  // ordered by the ids' bytes
+    std::optional<RawPageState> raw_page{};
     std::map<std::uint64_t, Json> stored_raw_batches{};
     std::uint64_t stored_raw_batch_bytes = 0;
     std::chrono::nanoseconds preparation_duration{0};

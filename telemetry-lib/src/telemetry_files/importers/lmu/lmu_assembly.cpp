@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "lmu_rows.hpp"
 #include "lmu_tick_read.hpp"
@@ -35,8 +37,8 @@ bool is_steering_fraction_candidate(const std::string& table, const LmuUnit& uni
 
 // A steering position in percent written as a fraction of one (no present
 // value beyond 1) is scaled to percent.
-template <typename IsPresent>
-void scale_steering_fraction(std::vector<double>& values, IsPresent is_present) {
+template <typename Column, typename IsPresent>
+void scale_steering_fraction(Column& values, IsPresent is_present) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (is_present(i) && std::abs(values[i]) > 1.0) {
             return;
@@ -83,17 +85,21 @@ struct GpsPoints {
 };
 
 // The ticks with both coordinates, leaving out (0, 0), which is no fix.
+// The ticks with both are found a word of the presence bitmaps at a time:
+// a fix comes every few dozen ticks.
 GpsPoints gps_points(const LmuTickChannel& latitude, const LmuTickChannel& longitude) {
     GpsPoints points;
-    for (std::size_t k = 0; k < latitude.size(); ++k) {
-        if (!latitude.present(k) || !longitude.present(k)) {
-            continue;
-        }
-        const double lat = latitude.unit.to_canonical(latitude.raw_at(k));
-        const double lon = longitude.unit.to_canonical(longitude.raw_at(k));
-        if (!(std::abs(lat) < 1e-9 && std::abs(lon) < 1e-9)) {
-            points.ticks.push_back(k);
-            points.positions.emplace_back(lat, lon);
+    const std::size_t words = std::min(latitude.words.size(), longitude.words.size());
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t both = latitude.words[w] & longitude.words[w]; both != 0;
+             both &= both - 1) {
+            const std::size_t k = w * 64 + static_cast<std::size_t>(std::countr_zero(both));
+            const double lat = latitude.unit.to_canonical(latitude.raw_at(k));
+            const double lon = longitude.unit.to_canonical(longitude.raw_at(k));
+            if (!(std::abs(lat) < 1e-9 && std::abs(lon) < 1e-9)) {
+                points.ticks.push_back(k);
+                points.positions.emplace_back(lat, lon);
+            }
         }
     }
     return points;
@@ -289,21 +295,21 @@ std::optional<Point> finish_point(const std::vector<const LmuTable*>& events,
 
 ChannelValues at_points(const GpsPoints& points, const std::vector<double>& values,
                         std::size_t ticks) {
-    std::vector<double> column(ticks, 0.0);
+    FloatColumn column(ticks, 0.0);
     PresenceBuilder present(ticks);
     for (std::size_t j = 0; j < points.ticks.size(); ++j) {
         column[points.ticks[j]] = values[j];
         present.set(points.ticks[j]);
     }
-    return ChannelValues::floats(std::move(column), std::move(present).build());
+    return ChannelValues::float_column(std::move(column), std::move(present).build());
 }
 
 ChannelValues canonical_values(const LmuTickChannel& channel, double scale = 1.0) {
-    std::vector<double> values = channel.canonical();
+    FloatColumn values = channel.canonical();
     for (double& value : values) {
         value *= scale;
     }
-    return ChannelValues::floats(std::move(values), channel.presence());
+    return ChannelValues::float_column(std::move(values), channel.presence());
 }
 
 // A resampled channel handed over whole: floats converted in place.
@@ -311,10 +317,9 @@ ChannelValues take_values(LmuTickChannel& channel) {
     if (!channel.is_float) {
         if (channel.unit.keeps_integers()) {
             PresentSamples presence = channel.presence();
-            return ChannelValues::ints(std::move(channel.integers), std::move(presence));
+            return ChannelValues::int_column(std::move(channel.integers), std::move(presence));
         }
-        std::vector<double> values = channel.canonical();
-        return ChannelValues::floats(std::move(values), channel.presence());
+        return ChannelValues::float_column(channel.canonical(), channel.presence());
     }
     const bool identity = channel.unit.form == LmuUnit::Form::Canonical;
     if (!identity) {
@@ -326,7 +331,7 @@ ChannelValues take_values(LmuTickChannel& channel) {
         }
     }
     PresentSamples presence = channel.presence();
-    return ChannelValues::floats(std::move(channel.floats), std::move(presence));
+    return ChannelValues::float_column(std::move(channel.floats), std::move(presence));
 }
 
 // One channel of the file and how its column is made.
@@ -578,11 +583,16 @@ std::expected<TelemetryFile, LmuError> assemble_lmu_file(
 }
 
 std::expected<TelemetryFile, LmuError> read_lmu_database(const std::string& path) {
-    auto recording = read_lmu_tick_recording(path);
-    if (!recording) {
-        return std::unexpected(recording.error());
+    auto read = read_lmu_ticks_leaving_open(path);
+    if (!read) {
+        return std::unexpected(read.error());
     }
-    return assemble_tick_recording(path, std::move(*recording));
+    // The database is closed while the file is assembled, and closed before
+    // the read returns, so that the file can be written again at once.
+    std::thread closing([&read] { read->database.reset(); });
+    auto file = assemble_tick_recording(path, std::move(read->recording));
+    closing.join();
+    return file;
 }
 
 }  // namespace kelvanor::telemetry

@@ -1,12 +1,10 @@
 #include "lmu_tick_base.hpp"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 
 #include "duckdb_session.hpp"
@@ -35,47 +33,52 @@ void mark(LmuTickChannel& channel, std::size_t k, bool present) {
     channel.count += present ? 1 : 0;
 }
 
-// Appends a block of rows to one column of a channel. Ticks between rows
-// hold 0; an absent row holds 0 too.
-template <typename T>
-void place_column(LmuTickChannel& channel, std::vector<T>& out, const T* values,
-                  const std::uint64_t* validity, std::span<const std::uint64_t> positions) {
-    const std::size_t count = positions.size();
-    const std::size_t first = positions.front();
-    const std::size_t end = positions.back() + 1;
+// Marks the ticks from `first` on whose bits are set in `mask`, the bits of
+// up to 64 consecutive rows.
+void mark_run(LmuTickChannel& channel, std::size_t first, std::uint64_t mask) {
+    const std::size_t shift = first % 64;
+    channel.words[first / 64] |= mask << shift;
+    if (shift != 0 && (mask >> (64 - shift)) != 0) {
+        channel.words[first / 64 + 1] |= mask >> (64 - shift);
+    }
+    channel.count += static_cast<std::uint64_t>(std::popcount(mask));
+}
+
+// Appends rows [from, from + count) of a table to one column of a channel.
+// Ticks between rows hold 0; an absent row holds 0 too.
+template <typename T, typename Column>
+void place_column(LmuTickChannel& channel, Column& out, const T* values,
+                  const std::uint64_t* validity, const LmuTablePositions& positions,
+                  std::size_t from, std::size_t count) {
+    const std::size_t first = positions.at(from);
+    const std::size_t end = positions.at(from + count - 1) + 1;
     if (end - first == count) {
-        // Rows on consecutive ticks: one copy, then the absent rows cleared.
+        // Rows on consecutive ticks: one copy, then the absent rows cleared,
+        // the rows marked 64 at a time.
         out.resize(first, T{});
         out.insert(out.end(), values, values + count);
         T* placed = out.data() + first;
-        for (std::size_t r = 0; r < count; ++r) {
-            const bool present = row_present(values[r], validity, r);
-            if (!present) {
-                placed[r] = T{};
+        for (std::size_t run = 0; run < count; run += 64) {
+            const std::size_t rows = std::min<std::size_t>(64, count - run);
+            std::uint64_t mask = 0;
+            for (std::size_t r = 0; r < rows; ++r) {
+                mask |= std::uint64_t{row_present(values[run + r], validity, run + r)} << r;
             }
-            mark(channel, first + r, present);
+            const std::uint64_t all =
+                rows == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rows) - 1;
+            for (std::uint64_t absent = ~mask & all; absent != 0; absent &= absent - 1) {
+                placed[run + static_cast<std::size_t>(std::countr_zero(absent))] = T{};
+            }
+            mark_run(channel, first + run, mask);
         }
         return;
     }
     out.resize(end, T{});
     for (std::size_t r = 0; r < count; ++r) {
         const bool present = row_present(values[r], validity, r);
-        out[positions[r]] = present ? values[r] : T{};
-        mark(channel, positions[r], present);
-    }
-}
-
-// Backs the whole pages of a fresh column with memory in one call, which
-// costs less than taking each page's first write as a fault. The contents are
-// left as they are; where the kernel cannot do it, the pages come on first
-// write as usual.
-void prefault(const void* data, std::size_t bytes) {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t end = (begin + bytes) / page * page;
-    if (end > first) {
-        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+        const std::size_t tick = positions.at(from + r);
+        out[tick] = present ? values[r] : T{};
+        mark(channel, tick, present);
     }
 }
 
@@ -92,11 +95,43 @@ std::uint64_t even_step(const std::vector<std::uint64_t>& ticks) {
     return ticks.back() == step * (ticks.size() - 1) ? step : 0;
 }
 
+using RateAndRows = std::pair<std::int64_t, std::uint64_t>;
+
+// The ticks when the rows of one rate and length hold the ticks of all the
+// others, as they do when every rate divides 400, each stride is a multiple
+// of the narrowest and no table runs past the longest of that stride: its
+// ticks, evenly spaced. Nothing otherwise.
+std::optional<std::vector<std::uint64_t>> covering_ticks(const std::set<RateAndRows>& pairs) {
+    std::uint64_t stride = 0;
+    std::uint64_t rows = 0;
+    for (auto [frequency, count] : pairs) {
+        const LmuSampled sampled{lmu_stride(frequency), frequency};
+        if (sampled.stride * static_cast<std::uint64_t>(frequency) != 400) {
+            return std::nullopt;
+        }
+        if (stride == 0 || sampled.stride < stride || (sampled.stride == stride && count > rows)) {
+            stride = sampled.stride;
+            rows = count;
+        }
+    }
+    for (auto [frequency, count] : pairs) {
+        const std::uint64_t other = lmu_stride(frequency);
+        if (other % stride != 0 || other * (count - 1) > stride * (rows - 1)) {
+            return std::nullopt;
+        }
+    }
+    std::vector<std::uint64_t> ticks(rows);
+    for (std::uint64_t k = 0; k < rows; ++k) {
+        ticks[k] = k * stride;
+    }
+    return ticks;
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> build_lmu_ticks(
     const std::vector<std::pair<std::int64_t, std::uint64_t>>& rates_and_rows) {
-    std::set<std::pair<std::int64_t, std::uint64_t>> pairs;
+    std::set<RateAndRows> pairs;
     for (auto [frequency, rows] : rates_and_rows) {
         if (rows > 0) {
             pairs.emplace(frequency, rows);
@@ -105,6 +140,9 @@ std::vector<std::uint64_t> build_lmu_ticks(
     std::vector<std::uint64_t> ticks;
     if (pairs.empty()) {
         return ticks;
+    }
+    if (auto covered = covering_ticks(pairs)) {
+        return std::move(*covered);
     }
     std::uint64_t last = 0;
     for (auto [frequency, rows] : pairs) {
@@ -152,10 +190,10 @@ LmuTickChannel LmuTickChannel::for_ticks(const LmuChannel& source, std::size_t t
     // Reserved, not filled: the values are written once, in tick order.
     if (source.is_float) {
         channel.floats.reserve(ticks);
-        prefault(channel.floats.data(), ticks * sizeof(double));
+        back_column_room(channel.floats.data(), ticks * sizeof(double));
     } else {
         channel.integers.reserve(ticks);
-        prefault(channel.integers.data(), ticks * sizeof(std::int64_t));
+        back_column_room(channel.integers.data(), ticks * sizeof(std::int64_t));
     }
     channel.words.assign((ticks + 63) / 64, 0);
     return channel;
@@ -166,8 +204,8 @@ PresentSamples LmuTickChannel::presence() const {
                            : PresentSamples::from_bitmap(words, size());
 }
 
-std::vector<double> LmuTickChannel::canonical() const {
-    std::vector<double> values(size(), 0.0);
+FloatColumn LmuTickChannel::canonical() const {
+    FloatColumn values(size(), 0.0);
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (present(k)) {
             values[k] = unit.to_canonical(raw_at(k));
@@ -179,22 +217,27 @@ std::vector<double> LmuTickChannel::canonical() const {
 LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
                                  const RatesAndRows& rates_and_rows)
     : tick_count_(ticks.size()) {
-    for (auto [frequency, rows] : rates_and_rows) {
-        positions_.try_emplace({frequency, rows});
-    }
-    std::vector<
-        std::pair<const std::pair<std::int64_t, std::uint64_t>, std::vector<std::uint64_t>>*>
-        entries;
-    for (auto& entry : positions_) {
-        entries.push_back(&entry);
-    }
-    // Ticks evenly spaced from 0 give a row's position by division; others
-    // are walked, each rate once over the whole tick base, the rates side by side.
+    // Ticks evenly spaced from 0 hold the rows of a rate that divides 400 at
+    // even positions too; the positions of other rates are walked, each rate
+    // once over the whole tick base, the rates side by side.
     const std::uint64_t step = even_step(ticks);
-    run_parallel(entries.size(), [&](std::size_t e) {
-        auto [frequency, rows] = entries[e]->first;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> walked;
+    for (auto [frequency, rows] : rates_and_rows) {
         const LmuSampled sampled{lmu_stride(frequency), frequency};
-        std::vector<std::uint64_t>& positions = entries[e]->second;
+        const bool even = step != 0 &&
+                          sampled.stride * static_cast<std::uint64_t>(frequency) == 400 &&
+                          sampled.stride % step == 0;
+        if (even) {
+            of_.try_emplace({frequency, rows},
+                            LmuTablePositions{rows, sampled.stride / step, nullptr});
+        } else if (listed_.try_emplace({frequency, rows}).second) {
+            walked.emplace_back(frequency, rows);
+        }
+    }
+    run_parallel(walked.size(), [&](std::size_t e) {
+        auto [frequency, rows] = walked[e];
+        const LmuSampled sampled{lmu_stride(frequency), frequency};
+        std::vector<std::uint64_t>& positions = listed_.at(walked[e]);
         positions.resize(rows);
         std::size_t cursor = 0;
         for (std::uint64_t i = 0; i < rows; ++i) {
@@ -209,34 +252,35 @@ LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
             positions[i] = cursor;
         }
     });
+    for (auto& [key, positions] : listed_) {
+        of_[key] = LmuTablePositions{key.second, 0, &positions};
+    }
 }
 
-const std::vector<std::uint64_t>& LmuRowPositions::of(std::int64_t frequency,
-                                                      std::uint64_t rows) const {
-    return positions_.at({frequency, rows});
+LmuTablePositions LmuRowPositions::of(std::int64_t frequency, std::uint64_t rows) const {
+    return of_.at({frequency, rows});
 }
 
-LmuRowPlacer::LmuRowPlacer(const std::vector<std::uint64_t>& positions, std::size_t tick_count,
+LmuRowPlacer::LmuRowPlacer(LmuTablePositions positions, std::size_t tick_count,
                            std::vector<LmuTickChannel>& channels)
     : positions_(positions), tick_count_(tick_count), channels_(channels) {}
 
 bool LmuRowPlacer::place(std::size_t count, std::span<const LmuColumnBlock> columns) {
-    if (count > positions_.size() - next_row_) {
+    if (count > positions_.rows - next_row_) {
         return false;
     }
     if (count == 0) {
         return true;
     }
-    const std::span<const std::uint64_t> positions(positions_.data() + next_row_, count);
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         LmuTickChannel& channel = channels_[c];
         if (channel.is_float) {
             place_column(channel, channel.floats, static_cast<const double*>(columns[c].values),
-                         columns[c].validity, positions);
+                         columns[c].validity, positions_, next_row_, count);
         } else {
             place_column(channel, channel.integers,
                          static_cast<const std::int64_t*>(columns[c].values), columns[c].validity,
-                         positions);
+                         positions_, next_row_, count);
         }
     }
     next_row_ += count;
@@ -250,8 +294,7 @@ void LmuRowPlacer::finish() {
     }
 }
 
-std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table,
-                                            const std::vector<std::uint64_t>& positions,
+std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table, LmuTablePositions positions,
                                             std::size_t tick_count) {
     std::vector<LmuTickChannel> channels;
     for (const LmuChannel& source : table.channels) {

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "telemetry-lib/telemetry_files/column_memory.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_tables.hpp"
 #include "telemetry-lib/telemetry_files/present_samples.hpp"
 
@@ -32,8 +33,8 @@ struct LmuTickChannel {
     std::string name;
     LmuUnit unit;
     bool is_float = true;
-    std::vector<double> floats;
-    std::vector<std::int64_t> integers;
+    FloatColumn floats;
+    IntColumn integers;
     std::vector<std::uint64_t> words;
     std::uint64_t count = 0;
 
@@ -51,7 +52,7 @@ struct LmuTickChannel {
     }
     PresentSamples presence() const;
     // The values converted to canonical floats (absent entries hold 0).
-    std::vector<double> canonical() const;
+    FloatColumn canonical() const;
 };
 
 // A sampled table on the tick base.
@@ -78,9 +79,20 @@ struct LmuColumnBlock {
     const std::uint64_t* validity = nullptr;
 };
 
-// Where the rows of the sampled tables lie on the ticks: for each rate and
-// length, the tick position of every row, shared by the tables of that rate
-// and length.
+// Where the rows of one sampled table lie on the ticks: row i on tick
+// position i * spacing, or, where the rows do not lie evenly, as listed.
+struct LmuTablePositions {
+    std::uint64_t rows = 0;
+    std::uint64_t spacing = 0;  // 0 when listed
+    const std::vector<std::uint64_t>* listed = nullptr;
+
+    std::uint64_t at(std::uint64_t row) const {
+        return spacing != 0 ? row * spacing : (*listed)[row];
+    }
+};
+
+// Where the rows of the sampled tables lie on the ticks, for each rate and
+// length, shared by the tables of that rate and length.
 class LmuRowPositions {
   public:
     using RatesAndRows = std::vector<std::pair<std::int64_t, std::uint64_t>>;
@@ -90,11 +102,13 @@ class LmuRowPositions {
 
     std::size_t tick_count() const { return tick_count_; }
     // For a rate and length given at construction.
-    const std::vector<std::uint64_t>& of(std::int64_t frequency, std::uint64_t rows) const;
+    LmuTablePositions of(std::int64_t frequency, std::uint64_t rows) const;
 
   private:
     std::size_t tick_count_ = 0;
-    std::map<std::pair<std::int64_t, std::uint64_t>, std::vector<std::uint64_t>> positions_;
+    std::map<std::pair<std::int64_t, std::uint64_t>, LmuTablePositions> of_;
+    // The positions of the rates and lengths whose rows do not lie evenly.
+    std::map<std::pair<std::int64_t, std::uint64_t>, std::vector<std::uint64_t>> listed_;
 };
 
 // Places the rows of one sampled table onto the tick base in row order, at
@@ -102,7 +116,7 @@ class LmuRowPositions {
 // absent. Runs of rows on consecutive ticks are copied whole.
 class LmuRowPlacer {
   public:
-    LmuRowPlacer(const std::vector<std::uint64_t>& positions, std::size_t tick_count,
+    LmuRowPlacer(LmuTablePositions positions, std::size_t tick_count,
                  std::vector<LmuTickChannel>& channels);
 
     // The next `count` rows; block c holds channel c's column. Refuses rows
@@ -112,15 +126,14 @@ class LmuRowPlacer {
     void finish();
 
   private:
-    const std::vector<std::uint64_t>& positions_;
+    LmuTablePositions positions_;
     std::size_t tick_count_;
     std::vector<LmuTickChannel>& channels_;
     std::size_t next_row_ = 0;
 };
 
 // Puts a sampled table that was read whole onto the tick base.
-std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table,
-                                            const std::vector<std::uint64_t>& positions,
+std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table, LmuTablePositions positions,
                                             std::size_t tick_count);
 
 }  // namespace kelvanor::telemetry

@@ -147,6 +147,14 @@ std::expected<std::vector<LmuTickTable>, LmuError> place_tables(
 }  // namespace
 
 std::expected<LmuTickRecording, LmuError> read_lmu_tick_recording(const std::string& path) {
+    auto read = read_lmu_ticks_leaving_open(path);
+    if (!read) {
+        return std::unexpected(read.error());
+    }
+    return std::move(read->recording);
+}
+
+std::expected<LmuOpenTickRead, LmuError> read_lmu_ticks_leaving_open(const std::string& path) {
     auto session = open_lmu_database(path);
     if (!session) {
         return std::unexpected(session.error());
@@ -172,12 +180,13 @@ std::expected<LmuTickRecording, LmuError> read_lmu_tick_recording(const std::str
         taken.push_back(read.listed->name);
     }
     std::expected<std::vector<LmuTable>, LmuError> events;
+    LmuOpenTickRead read;
     std::thread event_reader([&] {
         auto connection = session->connect_again();
         events = connection ? read_lmu_event_tables(*connection, listing->schema, taken)
                             : std::unexpected(LmuError::database(connection.error()));
     });
-    LmuTickRecording recording;
+    LmuTickRecording& recording = read.recording;
     auto placed = place_tables(*session, reads, std::move(estimated_rows), recording.ticks);
     event_reader.join();
     if (!placed) {
@@ -193,7 +202,8 @@ std::expected<LmuTickRecording, LmuError> read_lmu_tick_recording(const std::str
         recording.tables.emplace_back(std::move(table));
     }
     recording.metadata = std::move(listing->metadata);
-    return recording;
+    read.database.emplace(std::move(*session));
+    return read;
 }
 
 }  // namespace kelvanor::telemetry

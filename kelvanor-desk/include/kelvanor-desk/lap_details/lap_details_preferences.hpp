@@ -1,0 +1,47 @@
+#pragma once
+// The app-wide lap details preferences (metric columns and sort) in their saved form, held by
+// the entity of the LapDetailsPreferencesEntity global. The workspace saves them under
+// `lap_details` of its settings and hands them back on restore; a change marks the workspace
+// changed. Before workspaces kept them they were persisted under "lap-details-settings": that
+// value, when it reads, is where a first run starts.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "kelvanor-application/records/widgets/lap_details_preference_records.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+using SavedLapDetailsPreferences = application::records::widgets::LapDetailsPreferenceData;
+
+inline constexpr std::string_view lap_details_settings_key = "lap-details-settings";
+
+struct LapDetailsPreferencesEntity {
+    kui::Entity<SavedLapDetailsPreferences> entity;
+};
+
+void install_lap_details_preferences(kui::App& app);
+
+// The current preferences; the defaults without the global.
+SavedLapDetailsPreferences lap_details_preferences(const kui::App& app);
+// Replaces the preferences and notifies their observers; without the global they are dropped.
+void replace_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences preferences);
+
+using SharedLapDetailsPreferences = std::shared_ptr<const SavedLapDetailsPreferences>;
+inline constexpr std::size_t lap_details_preferences_limit_bytes = 2'097'152;  // 2 MiB
+
+struct LapDetailsReplacement {
+    SharedLapDetailsPreferences before;
+    SharedLapDetailsPreferences after;
+};
+
+// A copy of the preferences whose first metric with the edited trace's identity draws that
+// trace (its name, aggregation and direction kept), beside the record it replaces, which is
+// never changed. None when no metric has that identity or either record's JSON passes 2 MiB.
+std::optional<LapDetailsReplacement> replace_lap_details_metric_trace(
+    const SharedLapDetailsPreferences& current,
+    application::records::plot::PersistedTelemetryPlotChannel edited);
+
+}  // namespace kelvanor::desk

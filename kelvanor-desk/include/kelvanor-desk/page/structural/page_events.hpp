@@ -1,0 +1,40 @@
+#pragma once
+// The "page_events" feature: a page's event detectors and the event markers drawn over its plots.
+// `inspect` shows the detectors (identity, library reference, embedded copy, arguments, enabled
+// state) and the marker settings; `configure_markers`, `configure_detector`, `remove_detector`
+// and `reorder_detectors` change them, revision-checked and staged as the page before and after
+// (the assistant's undo record), noting whether the page's detectors must restart.
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/page/structural/page_versions.hpp"
+
+namespace kelvanor::desk::structural {
+
+struct PageEventsEdit {
+    Version before{};
+    Version after{};
+    bool invalidate_detectors = false;
+    friend bool operator==(const PageEventsEdit&, const PageEventsEdit&) = default;
+
+    PageEventsEdit inverse() const {
+        return {.before = after, .after = before, .invalidate_detectors = invalidate_detectors};
+    }
+};
+
+Json page_events_edit_to_json(const PageEventsEdit& edit);
+std::expected<PageEventsEdit, ApplicationError> decode_page_events_edit(const Json& value);
+
+class PageEventsFeature : public application::FeatureHandler {
+  public:
+    application::FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override { return "workspace"; }
+    application::Outcome read_published(std::string_view operation, const Json& document,
+                                        const application::SnapshotRef& snapshot,
+                                        Json arguments) const override;
+    application::ChangeOutcome mutate_publication(
+        const Json& document, application::MutationRequest request) const override;
+    application::ChangeOutcome recover_publication(
+        const Json& document, application::RecoveryRecord record) const override;
+};
+
+}  // namespace kelvanor::desk::structural

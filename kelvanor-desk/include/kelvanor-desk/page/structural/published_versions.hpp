@@ -1,0 +1,43 @@
+#pragma once
+// What the structural commands on pages share: their operation descriptors, the summary they
+// stage (the forward and inverse records the assistant's undo replays), the published workspace
+// revision, a page's published version (saved record and view) read from the workspace area,
+// versions written to and read from a recovery record, and the check that pages are still
+// published as a command read them.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/schema_generator.hpp"
+#include "kelvanor-application/registry/operation_descriptor.hpp"
+#include "kelvanor-desk/page/structural/page_versions.hpp"
+
+namespace kelvanor::desk::structural {
+
+std::expected<std::uint64_t, ApplicationError> published_workspace_revision(const Json& workspace);
+
+std::expected<Version, ApplicationError> read_published_version(const Json& workspace,
+                                                                const Uuid& page);
+
+Json versions_to_json(const std::vector<Version>& versions);
+// One or two versions, each {"model", "view"}.
+std::expected<std::vector<Version>, ApplicationError> decode_versions(const Json* value);
+
+// Every page of `before` is still published with that saved record; every `after` page is a
+// readable record within a page's row and layout-object limits.
+std::expected<void, ApplicationError> check_versions(const Json& workspace,
+                                                     const std::vector<Version>& before,
+                                                     const std::vector<Version>& after);
+
+// A revision-checked, undoable operation committed on the UI thread; it answers any JSON value.
+application::OperationDescriptor structural_operation(std::string name, std::string description,
+                                                      const application::SchemaType& arguments);
+
+// {"forward", "inverse", "recovery_bytes", "scope_page"} and "affected_item" when there is one.
+Json staged_summary(Json forward, Json inverse, std::string scope_page,
+                    std::optional<std::string> affected_item = std::nullopt);
+
+}  // namespace kelvanor::desk::structural

@@ -1,0 +1,40 @@
+#pragma once
+// The "setting_overrides" feature: a page's own values for the settings its scripts read.
+// `inspect` shows a page's overrides beside the global values and what the page's scripts read;
+// `set` and `remove` change one override, revision-checked and staged as the page before and
+// after (the assistant's undo record), so the scripts on the page read the new values once the
+// page takes its new configuration.
+
+#include <vector>
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/page/structural/page_versions.hpp"
+
+namespace kelvanor::desk::structural {
+
+struct SettingOverridesEdit {
+    Version before{};
+    Version after{};
+    friend bool operator==(const SettingOverridesEdit&, const SettingOverridesEdit&) = default;
+
+    SettingOverridesEdit inverse() const { return {.before = after, .after = before}; }
+};
+
+Json setting_overrides_edit_to_json(const SettingOverridesEdit& edit);
+std::expected<SettingOverridesEdit, ApplicationError> decode_setting_overrides_edit(
+    const Json& value);
+
+class SettingOverridesFeature : public application::FeatureHandler {
+  public:
+    application::FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override { return "workspace"; }
+    application::Outcome read_published(std::string_view operation, const Json& document,
+                                        const application::SnapshotRef& snapshot,
+                                        Json arguments) const override;
+    application::ChangeOutcome mutate_publication(
+        const Json& document, application::MutationRequest request) const override;
+    application::ChangeOutcome recover_publication(
+        const Json& document, application::RecoveryRecord record) const override;
+};
+
+}  // namespace kelvanor::desk::structural

@@ -1,0 +1,37 @@
+#pragma once
+// The "widgets" feature's changes of existing widgets: `remove` takes a widget off its row (the
+// row too when it was the row's only widget) and `duplicate` places a copy with fresh identities
+// right after it, the row's widths making room. Each is revision-checked against the published
+// workspace and staged as the page before and after, which is also the assistant's recovery
+// entry.
+
+#include <vector>
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/page/structural/page_versions.hpp"
+
+namespace kelvanor::desk::structural {
+
+struct WidgetChange {
+    Uuid widget{};
+    std::vector<Version> before{};  // the page
+    std::vector<Version> after{};
+    friend bool operator==(const WidgetChange&, const WidgetChange&) = default;
+
+    WidgetChange inverse() const { return {.widget = widget, .before = after, .after = before}; }
+};
+
+Json widget_change_to_json(const WidgetChange& change);
+std::expected<WidgetChange, ApplicationError> decode_widget_change(const Json& value);
+
+class WidgetCommandsFeature : public application::FeatureHandler {
+  public:
+    application::FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override { return "workspace"; }
+    application::ChangeOutcome mutate_publication(
+        const Json& document, application::MutationRequest request) const override;
+    application::ChangeOutcome recover_publication(
+        const Json& document, application::RecoveryRecord record) const override;
+};
+
+}  // namespace kelvanor::desk::structural

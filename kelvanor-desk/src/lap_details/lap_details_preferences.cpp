@@ -1,0 +1,71 @@
+#include "kelvanor-desk/lap_details/lap_details_preferences.hpp"
+
+#include <algorithm>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+bool within_limit(const SavedLapDetailsPreferences& preferences) {
+    const auto written =
+        application::write_value<application::Record<SavedLapDetailsPreferences>>(preferences);
+    return written.dump().size() <= lap_details_preferences_limit_bytes;
+}
+
+}  // namespace
+
+void install_lap_details_preferences(kui::App& app) {
+    SavedLapDetailsPreferences initial;
+    if (app.has_global<PersistentStorage>())
+        if (auto stored =
+                app.global_mut<PersistentStorage>().read_value<SavedLapDetailsPreferences>(
+                    lap_details_settings_key))
+            initial = std::move(*stored);
+    auto entity = app.new_entity_with(std::move(initial));
+    app.observe(entity, [](const kui::Entity<SavedLapDetailsPreferences>&,
+                           kui::App& app) { record_workspace_change(app); })
+        .detach();
+    app.set_global(LapDetailsPreferencesEntity{entity});
+}
+
+SavedLapDetailsPreferences lap_details_preferences(const kui::App& app) {
+    const auto* global = app.try_global<LapDetailsPreferencesEntity>();
+    if (global != nullptr)
+        return global->entity.read(app);
+    // One set of defaults per run, so captures without the global do not differ by a fresh
+    // trace identity each time.
+    static const SavedLapDetailsPreferences defaults;
+    return defaults;
+}
+
+void replace_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences preferences) {
+    const auto* global = app.try_global<LapDetailsPreferencesEntity>();
+    if (global == nullptr)
+        return;
+    app.update(global->entity,
+               [&](SavedLapDetailsPreferences& held, kui::Context<SavedLapDetailsPreferences>& cx) {
+                   held = std::move(preferences);
+                   cx.notify();
+               });
+}
+
+std::optional<LapDetailsReplacement> replace_lap_details_metric_trace(
+    const SharedLapDetailsPreferences& current,
+    application::records::plot::PersistedTelemetryPlotChannel edited) {
+    if (!current || !within_limit(*current))
+        return std::nullopt;
+    auto copy = std::make_shared<SavedLapDetailsPreferences>(*current);
+    auto metric = std::ranges::find_if(copy->metrics,
+                                       [&](const auto& m) { return m.channel.id == edited.id; });
+    if (metric == copy->metrics.end())
+        return std::nullopt;
+    metric->channel = std::move(edited);
+    if (!within_limit(*copy))
+        return std::nullopt;
+    return LapDetailsReplacement{.before = current, .after = std::move(copy)};
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,404 @@
+#include "kelvanor-desk/page/structural/page_events.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
+#include "page/structural/json_member.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+
+namespace kelvanor::desk::structural {
+namespace {
+
+using application::ChangeOutcome;
+using application::ErrorCode;
+using application::field;
+using application::MutationRequest;
+namespace kinds = application::kinds;
+namespace widgets = application::records::widgets;
+
+constexpr std::size_t max_filter_alternatives = 32;
+constexpr std::size_t max_filter_types = 64;
+constexpr std::size_t max_filter_text_bytes = 16'384;
+
+struct InspectEvents {
+    Uuid page{};
+    static const application::RecordSpec<InspectEvents>& spec() {
+        static const auto spec = application::declare_record<InspectEvents>(
+            {.name = "Inspect", .identity = "kelvanor_desk::page_events::Inspect"},
+            {field<&InspectEvents::page, kinds::UuidText>("page")});
+        return spec;
+    }
+};
+
+struct Markers {
+    std::uint64_t expected_revision = 0;
+    Uuid page{};
+    std::optional<bool> show_markers{};
+    std::optional<std::vector<widgets::EventFilter>> filters{};
+    static const application::RecordSpec<Markers>& spec() {
+        static const auto spec = application::declare_record<Markers>(
+            {.name = "Markers", .identity = "kelvanor_desk::page_events::Markers"},
+            {field<&Markers::expected_revision, kinds::U64>("expected_revision"),
+             field<&Markers::page, kinds::UuidText>("page"),
+             field<&Markers::show_markers, kinds::Optional<kinds::Bool>>("show_markers",
+                                                                         {.defaulted = true}),
+             field<&Markers::filters, kinds::Optional<widgets::EventFilters>>(
+                 "filters",
+                 {.defaulted = true,
+                  .description = "Alternative event filters; an empty list shows all events."})});
+        return spec;
+    }
+};
+
+struct ConfigureDetector {
+    std::uint64_t expected_revision = 0;
+    Uuid page{};
+    Uuid target{};
+    std::optional<bool> enabled{};
+    static const application::RecordSpec<ConfigureDetector>& spec() {
+        static const auto spec = application::declare_record<ConfigureDetector>(
+            {.name = "Configure", .identity = "kelvanor_desk::page_events::Configure"},
+            {field<&ConfigureDetector::expected_revision, kinds::U64>("expected_revision"),
+             field<&ConfigureDetector::page, kinds::UuidText>("page"),
+             field<&ConfigureDetector::target, kinds::UuidText>("target"),
+             field<&ConfigureDetector::enabled, kinds::Optional<kinds::Bool>>(
+                 "enabled", {.defaulted = true})});
+        return spec;
+    }
+};
+
+struct RemoveDetector {
+    std::uint64_t expected_revision = 0;
+    Uuid page{};
+    Uuid target{};
+    static const application::RecordSpec<RemoveDetector>& spec() {
+        static const auto spec = application::declare_record<RemoveDetector>(
+            {.name = "Remove", .identity = "kelvanor_desk::page_events::Remove"},
+            {field<&RemoveDetector::expected_revision, kinds::U64>("expected_revision"),
+             field<&RemoveDetector::page, kinds::UuidText>("page"),
+             field<&RemoveDetector::target, kinds::UuidText>("target")});
+        return spec;
+    }
+};
+
+struct ReorderDetectors {
+    std::uint64_t expected_revision = 0;
+    Uuid page{};
+    std::vector<Uuid> order{};
+    static const application::RecordSpec<ReorderDetectors>& spec() {
+        static const auto spec = application::declare_record<ReorderDetectors>(
+            {.name = "Reorder", .identity = "kelvanor_desk::page_events::Reorder"},
+            {field<&ReorderDetectors::expected_revision, kinds::U64>("expected_revision"),
+             field<&ReorderDetectors::page, kinds::UuidText>("page"),
+             field<&ReorderDetectors::order, kinds::List<kinds::UuidText>>("order")});
+        return spec;
+    }
+};
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+template <class Arguments>
+std::expected<Arguments, ApplicationError> decode(const Json& arguments) {
+    return application::decode_operation_arguments<application::Record<Arguments>>(arguments);
+}
+
+// The detectors of the page's event settings, and where the detector `target` stands.
+Json& detectors_of(Json& events) {
+    if (!events.is_object())
+        events = Json::object();
+    if (!events.contains("detectors") || !events["detectors"].is_array())
+        events["detectors"] = Json::array();
+    return events["detectors"];
+}
+
+std::optional<std::size_t> detector_index(const Json& detectors, const Uuid& target) {
+    for (std::size_t i = 0; i < detectors.size(); ++i) {
+        if (detectors[i].value("id", Json()) == target.to_string())
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::expected<void, ApplicationError> check_filters(
+    const std::vector<widgets::EventFilter>& filters) {
+    std::size_t text_bytes = 0;
+    if (filters.size() > max_filter_alternatives)
+        return std::unexpected(invalid("Use at most 32 event filter alternatives."));
+    for (const widgets::EventFilter& filter : filters) {
+        if (filter.types.size() > max_filter_types)
+            return std::unexpected(invalid("Use at most 64 event types in one event filter."));
+        for (const std::optional<double>& bound : {filter.min_value, filter.max_value}) {
+            if (bound && !std::isfinite(*bound))
+                return std::unexpected(invalid("Event filter bounds must be finite numbers."));
+        }
+        if (filter.min_value && filter.max_value && *filter.min_value > *filter.max_value)
+            return std::unexpected(
+                invalid("An event filter's minimum cannot be above its maximum."));
+        text_bytes += filter.text.size();
+        for (const std::string& type : filter.types)
+            text_bytes += type.size();
+    }
+    if (text_bytes > max_filter_text_bytes)
+        return std::unexpected(invalid("Event filters hold at most 16384 bytes of text."));
+    return {};
+}
+
+// Applies the operation to the page's event settings.
+std::expected<void, ApplicationError> edit_events(const MutationRequest& request, Json& events) {
+    Json& detectors = detectors_of(events);
+    if (request.operation == "configure_markers") {
+        auto markers = decode<Markers>(request.arguments);
+        if (!markers)
+            return std::unexpected(markers.error());
+        if (!markers->show_markers && !markers->filters)
+            return std::unexpected(invalid("Provide show_markers or filters."));
+        if (markers->show_markers)
+            events["show_markers"] = *markers->show_markers;
+        if (markers->filters) {
+            if (auto valid = check_filters(*markers->filters); !valid)
+                return valid;
+            events["marker_filter"] = widgets::EventFilters::write(*markers->filters);
+        }
+        return {};
+    }
+    if (request.operation == "remove_detector") {
+        auto remove = decode<RemoveDetector>(request.arguments);
+        if (!remove)
+            return std::unexpected(remove.error());
+        auto index = detector_index(detectors, remove->target);
+        if (!index)
+            return std::unexpected(page_configuration_changed_error());
+        detectors.erase(detectors.begin() + static_cast<std::ptrdiff_t>(*index));
+        return {};
+    }
+    if (request.operation == "reorder_detectors") {
+        auto reorder = decode<ReorderDetectors>(request.arguments);
+        if (!reorder)
+            return std::unexpected(reorder.error());
+        const std::set<Uuid> wanted(reorder->order.begin(), reorder->order.end());
+        Json reordered = Json::array();
+        for (const Uuid& id : reorder->order) {
+            if (auto index = detector_index(detectors, id))
+                reordered.push_back(detectors[*index]);
+        }
+        if (reorder->order.size() != detectors.size() || wanted.size() != detectors.size() ||
+            reordered.size() != detectors.size())
+            return std::unexpected(invalid("List every current detector identity exactly once."));
+        detectors = std::move(reordered);
+        return {};
+    }
+    if (request.operation == "configure_detector") {
+        auto configure = decode<ConfigureDetector>(request.arguments);
+        if (!configure)
+            return std::unexpected(configure.error());
+        if (!configure->enabled)
+            return std::unexpected(invalid("Provide enabled or a script and its arguments."));
+        auto index = detector_index(detectors, configure->target);
+        if (!index)
+            return std::unexpected(page_configuration_changed_error());
+        detectors[*index]["enabled"] = *configure->enabled;
+        return {};
+    }
+    return std::unexpected(invalid("Unknown page event operation."));
+}
+
+bool page_is_empty(const PersistedTelemetryPage& page) {
+    return page.rows.empty() && page.column.rows.empty() && page.settings.empty() &&
+           page.events.detectors.empty() && page.events.marker_filter.empty() &&
+           !page.events.show_markers;
+}
+
+Json detectors_json(const Json& model) {
+    const Json* events = member(model, "events");
+    const Json* detectors = events ? member(*events, "detectors") : nullptr;
+    return detectors ? *detectors : Json::array();
+}
+
+ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit) {
+    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
+        return std::unexpected(current.error());
+    Json summary =
+        staged_summary(page_events_edit_to_json(edit), page_events_edit_to_json(edit.inverse()),
+                       edit.before.model.value("id", ""));
+    return application::StagedChange{
+        std::move(summary), application::Payload::of(std::make_shared<const PageEventsEdit>(edit))};
+}
+
+ChangeOutcome change_page_events(const Json& workspace, const MutationRequest& request) {
+    auto revision = published_workspace_revision(workspace);
+    if (!revision)
+        return std::unexpected(revision.error());
+    const Json* expected = member(request.arguments, "expected_revision");
+    auto expected_revision =
+        expected ? application::read_u64(*expected) : std::unexpected(std::string());
+    if (!expected_revision)
+        return std::unexpected(invalid("expected_revision is required."));
+    const std::uint64_t admitted = request.expected_revision.value_or(*expected_revision);
+    if (*expected_revision != *revision || admitted != *revision)
+        return std::unexpected(ApplicationError::revision_conflict(*expected_revision, *revision));
+    const Json* page_text = member(request.arguments, "page");
+    auto page = decode_uuid(page_text ? *page_text : Json());
+    if (!page)
+        return std::unexpected(page.error());
+    auto before = read_published_version(workspace, *page);
+    if (!before)
+        return std::unexpected(before.error());
+    PageEventsEdit edit{.before = *before, .after = *before};
+    Json events = edit.after.model.value("events", Json::object());
+    if (auto edited = edit_events(request, events); !edited)
+        return std::unexpected(edited.error());
+    edit.after.model["events"] = std::move(events);
+    auto record = decode_persisted_telemetry_page(edit.after.model);
+    if (!record)
+        return std::unexpected(record.error());
+    auto written = persisted_page_to_json(*record);
+    if (!written)
+        return std::unexpected(written.error());
+    edit.after.model = std::move(*written);
+    edit.after.view["empty_configuration"] = page_is_empty(*record);
+    edit.invalidate_detectors =
+        detectors_json(edit.before.model) != detectors_json(edit.after.model);
+    return stage(workspace, edit);
+}
+
+std::optional<std::string> source_revision(const Json& script) {
+    const Json* source = member(script, "source");
+    if (source == nullptr || !source->is_string())
+        return std::nullopt;
+    return telemetry::to_hex(telemetry::sha256(source->get<std::string>()));
+}
+
+// How a detector's script stands: its library file, or its embedded copy while the library
+// has none.
+Json script_row(const Json& detector, const Json& library) {
+    const Json* name = member(detector, "script_name");
+    const Json* script = member(detector, "script");
+    const auto embedded = script ? source_revision(*script) : std::nullopt;
+    const Json* entry = nullptr;
+    if (name && name->is_string() && library.is_array()) {
+        for (const Json& candidate : library) {
+            if (candidate.value("path", Json()) == *name)
+                entry = &candidate;
+        }
+    }
+    std::string status = embedded ? "embedded" : "unavailable";
+    if (entry != nullptr) {
+        const bool clean = entry->value("error", Json()).is_null();
+        status = clean && entry->value("kind", "") == "events" ? "available" : "invalid";
+    }
+    return {{"detector", detector.value("id", Json())},
+            {"script", name && name->is_string() ? *name : Json(nullptr)},
+            {"status", status},
+            {"script_revision", entry ? entry->value("revision", Json()) : Json(nullptr)},
+            {"embedded_revision", embedded ? Json(*embedded) : Json(nullptr)}};
+}
+
+}  // namespace
+
+Json page_events_edit_to_json(const PageEventsEdit& edit) {
+    return {{"before", versions_to_json({edit.before})[0]},
+            {"after", versions_to_json({edit.after})[0]},
+            {"invalidate_detectors", edit.invalidate_detectors}};
+}
+
+std::expected<PageEventsEdit, ApplicationError> decode_page_events_edit(const Json& value) {
+    Json pair = Json::array();
+    for (const char* key : {"before", "after"}) {
+        if (const Json* version = member(value, key))
+            pair.push_back(*version);
+    }
+    const Json* invalidate = member(value, "invalidate_detectors");
+    auto read = decode_versions(&pair);
+    if (!read || read->size() != 2 || invalidate == nullptr || !invalidate->is_boolean())
+        return std::unexpected(page_configuration_changed_error());
+    return PageEventsEdit{
+        .before = (*read)[0], .after = (*read)[1], .invalidate_detectors = invalidate->get<bool>()};
+}
+
+application::FeatureDescriptor PageEventsFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = "page_events";
+    feature.description = "Page event detectors and marker filters";
+    feature.version = 1;
+    application::OperationDescriptor inspect = structural_operation(
+        "inspect",
+        "Read page detector identities, library references, embedded script copies, explicit "
+        "arguments, enabled state and marker filters from the immutable configuration. A "
+        "detector runs its library file, or its embedded copy (status embedded) while the "
+        "library has none. Script availability is separate from generated-event availability.",
+        application::Record<InspectEvents>::schema_type());
+    inspect.execution = application::ExecutionClass::published_read;
+    inspect.undoable = false;
+    inspect.read_only = true;
+    feature.operations.push_back(std::move(inspect));
+    feature.operations.push_back(structural_operation(
+        "configure_markers",
+        "Configure page event markers and their type/text/value/unit filters using the same "
+        "filter semantics as Events widgets. Does not restart detectors.",
+        application::Record<Markers>::schema_type()));
+    feature.operations.push_back(structural_operation(
+        "configure_detector",
+        "Enable/disable a detector or replace its revision-bound script and explicit arguments "
+        "while preserving its identity. Configuration is distinct from source editing.",
+        application::Record<ConfigureDetector>::schema_type()));
+    feature.operations.push_back(structural_operation(
+        "remove_detector",
+        "Remove one detector configuration with assistant recovery. Keep its library file and "
+        "recorded events.",
+        application::Record<RemoveDetector>::schema_type()));
+    feature.operations.push_back(structural_operation(
+        "reorder_detectors",
+        "Reorder every detector identity exactly once, preserving each configuration.",
+        application::Record<ReorderDetectors>::schema_type()));
+    return feature;
+}
+
+application::Outcome PageEventsFeature::read_published(std::string_view, const Json& document,
+                                                       const application::SnapshotRef& snapshot,
+                                                       Json arguments) const {
+    auto inspect = decode<InspectEvents>(arguments);
+    if (!inspect)
+        return std::unexpected(inspect.error());
+    auto version = read_published_version(document, inspect->page);
+    if (!version)
+        return std::unexpected(version.error());
+    auto revision = published_workspace_revision(document);
+    if (!revision)
+        return std::unexpected(revision.error());
+    const Json no_library = nullptr;
+    const Json& library = snapshot ? snapshot->document("scripts") : no_library;
+    Json rows = Json::array();
+    for (const Json& detector : detectors_json(version->model))
+        rows.push_back(script_row(detector, library));
+    Json answer = Json::object();
+    answer["page"] = inspect->page.to_string();
+    answer["revision"] = *revision;
+    answer["snapshot_id"] = snapshot ? Json(snapshot->snapshot_id.to_string()) : Json(nullptr);
+    answer["configuration"] = version->model.value("events", Json());
+    answer["scripts"] = std::move(rows);
+    return answer;
+}
+
+ChangeOutcome PageEventsFeature::mutate_publication(const Json& document,
+                                                    MutationRequest request) const {
+    return change_page_events(document, request);
+}
+
+ChangeOutcome PageEventsFeature::recover_publication(const Json& document,
+                                                     application::RecoveryRecord record) const {
+    if (auto revision = published_workspace_revision(document); !revision)
+        return std::unexpected(revision.error());
+    auto edit = decode_page_events_edit(record.recorded);
+    if (!edit)
+        return std::unexpected(edit.error());
+    return stage(document, *edit);
+}
+
+}  // namespace kelvanor::desk::structural

@@ -1,0 +1,113 @@
+#include "kelvanor-desk/page/structural/published_versions.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
+#include "kelvanor-desk/page/structural/page_edit.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "page/structural/json_member.hpp"
+
+namespace kelvanor::desk::structural {
+namespace {
+
+std::unexpected<ApplicationError> changed() {
+    return std::unexpected(page_configuration_changed_error());
+}
+
+std::optional<Uuid> model_id(const Json& model) {
+    const Json* id = member(model, "id");
+    auto decoded = decode_uuid(id ? *id : Json());
+    return decoded ? std::optional(*decoded) : std::nullopt;
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, ApplicationError> published_workspace_revision(const Json& workspace) {
+    const Json* revision = member(workspace, "revision");
+    auto value = revision ? application::read_u64(*revision) : std::unexpected(std::string());
+    if (!value)
+        return std::unexpected(page_configuration_unpublished_error());
+    return *value;
+}
+
+std::expected<Version, ApplicationError> read_published_version(const Json& workspace,
+                                                                const Uuid& page) {
+    auto model = published_page_record(workspace, page);
+    if (!model)
+        return std::unexpected(model.error());
+    auto view = published_page_view(workspace, page);
+    if (!view)
+        return std::unexpected(view.error());
+    return Version{.model = std::move(*model), .view = std::move(*view)};
+}
+
+Json versions_to_json(const std::vector<Version>& versions) {
+    Json list = Json::array();
+    for (const Version& version : versions)
+        list.push_back({{"model", version.model}, {"view", version.view}});
+    return list;
+}
+
+std::expected<std::vector<Version>, ApplicationError> decode_versions(const Json* value) {
+    if (value == nullptr || !value->is_array() || value->empty() ||
+        value->size() > max_staged_pages)
+        return changed();
+    std::vector<Version> versions;
+    for (const Json& element : *value) {
+        const Json* model = member(element, "model");
+        const Json* view = member(element, "view");
+        if (model == nullptr || view == nullptr)
+            return changed();
+        versions.push_back({.model = *model, .view = *view});
+    }
+    return versions;
+}
+
+std::expected<void, ApplicationError> check_versions(const Json& workspace,
+                                                     const std::vector<Version>& before,
+                                                     const std::vector<Version>& after) {
+    if (before.empty() || before.size() != after.size() || before.size() > max_staged_pages)
+        return changed();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        auto page = model_id(before[i].model);
+        if (!page || model_id(after[i].model) != page)
+            return changed();
+        auto current = read_published_version(workspace, *page);
+        if (!current)
+            return std::unexpected(current.error());
+        if (current->model != before[i].model)
+            return changed();
+        auto record = decode_persisted_telemetry_page(after[i].model);
+        if (!record || record->rows.size() > max_page_rows)
+            return changed();
+        if (auto objects = page_layout_objects(after[i].model); !objects)
+            return std::unexpected(objects.error());
+    }
+    return {};
+}
+
+application::OperationDescriptor structural_operation(std::string name, std::string description,
+                                                      const application::SchemaType& arguments) {
+    application::OperationDescriptor operation;
+    operation.name = std::move(name);
+    operation.description = std::move(description);
+    operation.input_schema = application::root_schema_document(arguments);
+    operation.output_schema =
+        application::root_schema_document(application::kinds::AnyValue::schema_type());
+    operation.execution = application::ExecutionClass::bounded_ui_commit;
+    operation.undoable = true;
+    return operation;
+}
+
+Json staged_summary(Json forward, Json inverse, std::string scope_page,
+                    std::optional<std::string> affected_item) {
+    Json summary = Json::object();
+    summary["recovery_bytes"] = forward.dump().size() + inverse.dump().size();
+    summary["forward"] = std::move(forward);
+    summary["inverse"] = std::move(inverse);
+    summary["scope_page"] = std::move(scope_page);
+    if (affected_item)
+        summary["affected_item"] = std::move(*affected_item);
+    return summary;
+}
+
+}  // namespace kelvanor::desk::structural

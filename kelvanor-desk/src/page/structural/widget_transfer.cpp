@@ -1,0 +1,376 @@
+#include "kelvanor-desk/page/structural/widget_transfer.hpp"
+
+#include <cmath>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/root_commands/page_content_commands.hpp"
+#include "kelvanor-application/records/schema_generator.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
+#include "kelvanor-desk/page/relative_sizes.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "page/structural/json_member.hpp"
+
+namespace kelvanor::desk::structural {
+namespace {
+
+using application::ChangeOutcome;
+using application::ErrorCode;
+using application::MutationRequest;
+namespace rc = application::records::root_commands;
+
+constexpr float new_row_height = 0.25F;
+constexpr float min_widget_width = 0.1F;
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+std::unexpected<ApplicationError> changed() {
+    return std::unexpected(page_configuration_changed_error());
+}
+
+// How much of a row each kind of widget takes, before the row's widths are normalised.
+float kind_weight(std::string_view kind) {
+    if (kind == "value" || kind == "events")
+        return 1.0F;
+    if (kind == "table" || kind == "histogram" || kind == "scatter" || kind == "track_map" ||
+        kind == "stint")
+        return 2.0F;
+    return 0.0F;
+}
+
+Json position_json(const WidgetPosition& position) {
+    return {{"page", position.page.to_string()},
+            {"row", position.row.to_string()},
+            {"index", position.index}};
+}
+
+std::expected<WidgetPosition, ApplicationError> decode_position(const Json* value) {
+    if (value == nullptr)
+        return changed();
+    const Json* page = member(*value, "page");
+    const Json* row = member(*value, "row");
+    const Json* index = member(*value, "index");
+    auto page_id = decode_uuid(page ? *page : Json());
+    if (!page_id)
+        return std::unexpected(page_id.error());
+    auto row_id = decode_uuid(row ? *row : Json());
+    if (!row_id)
+        return std::unexpected(row_id.error());
+    auto number = index ? application::read_u64(*index) : std::unexpected(std::string());
+    if (!number)
+        return changed();
+    return WidgetPosition{.page = *page_id, .row = *row_id, .index = *number};
+}
+
+std::string text_of(const Uuid& id) {
+    return id.to_string();
+}
+
+// The index of a widget row among a page's own rows, found by the row's id.
+std::optional<std::size_t> widget_row_index(const Json& model, const Uuid& row) {
+    const Json* rows = member(model, "rows");
+    if (rows == nullptr || !rows->is_array())
+        return std::nullopt;
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const Json& entry = (*rows)[i];
+        const Json* content = member(entry, "row");
+        const Json* id = content ? member(*content, "id") : nullptr;
+        const Json* type = member(entry, "type");
+        const Json* widgets = content ? member(*content, "widgets") : nullptr;
+        if (id && *id == text_of(row) && type && *type == "widgets" && widgets &&
+            widgets->is_array())
+            return i;
+    }
+    return std::nullopt;
+}
+
+Json& row_widgets(Json& model, std::size_t index) {
+    return model["rows"][index]["row"]["widgets"];
+}
+
+// The widget's own row and index on the page, searched in the page's own rows.
+std::optional<WidgetPosition> find_widget(const Json& model, const Uuid& page, const Uuid& target) {
+    const Json* rows = member(model, "rows");
+    if (rows == nullptr || !rows->is_array())
+        return std::nullopt;
+    for (const Json& entry : *rows) {
+        const Json* content = member(entry, "row");
+        const Json* widgets = content ? member(*content, "widgets") : nullptr;
+        if (widgets == nullptr || !widgets->is_array())
+            continue;
+        for (std::size_t i = 0; i < widgets->size(); ++i) {
+            const Json* widget = member((*widgets)[i], "widget");
+            const Json* id = widget ? member(*widget, "id") : nullptr;
+            if (id && *id == text_of(target)) {
+                auto row = decode_uuid((*content)["id"]);
+                if (!row)
+                    return std::nullopt;
+                return WidgetPosition{.page = page, .row = *row, .index = i};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+const Json* widget_at(const std::vector<Version>& versions, const WidgetPosition& position) {
+    for (const Version& version : versions) {
+        const Json* id = member(version.model, "id");
+        if (id == nullptr || *id != text_of(position.page))
+            continue;
+        auto index = widget_row_index(version.model, position.row);
+        if (!index)
+            return nullptr;
+        const Json& widgets = version.model["rows"][*index]["row"]["widgets"];
+        return position.index < widgets.size() ? member(widgets[position.index], "widget")
+                                               : nullptr;
+    }
+    return nullptr;
+}
+
+ChangeOutcome stage(const Json& workspace, const WidgetMove& move) {
+    if (auto current = check_versions(workspace, move.before, move.after); !current)
+        return std::unexpected(current.error());
+    // The widget must stand at its recorded place before, and arrive at its place after.
+    const Json* before = widget_at(move.before, move.from);
+    const Json* after = widget_at(move.after, move.to);
+    const Json* before_id = before ? member(*before, "id") : nullptr;
+    const Json* after_id = after ? member(*after, "id") : nullptr;
+    if (move.from.row == move.to.row || before_id == nullptr || after_id == nullptr ||
+        *before_id != text_of(move.target) || *after_id != text_of(move.target))
+        return changed();
+    Json summary = staged_summary(widget_move_to_json(move), widget_move_to_json(move.inverse()),
+                                  text_of(move.to.page), text_of(move.target));
+    return application::StagedChange{
+        std::move(summary), application::Payload::of(std::make_shared<const WidgetMove>(move))};
+}
+
+// Takes the widget out of its row; a row left empty leaves the page.
+std::expected<Json, ApplicationError> take_widget(Json& model, const WidgetPosition& from) {
+    auto row = widget_row_index(model, from.row);
+    if (!row || from.index >= row_widgets(model, *row).size())
+        return changed();
+    Json& widgets = row_widgets(model, *row);
+    Json taken = widgets[from.index];
+    widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(from.index));
+    if (!widgets.empty()) {
+        if (auto rebalanced = rebalance_widget_widths(widgets); !rebalanced)
+            return std::unexpected(rebalanced.error());
+        return taken;
+    }
+    if (auto removed = remove_page_row(model, *row); !removed)
+        return std::unexpected(removed.error());
+    if (auto rebalanced = rebalance_row_heights(model, RowRemoved{}); !rebalanced)
+        return std::unexpected(rebalanced.error());
+    return taken;
+}
+
+// Puts the widget into an existing row at `index` (appended without one), or into a new row.
+std::expected<WidgetPosition, ApplicationError> put_widget(Json& model, const Uuid& page,
+                                                           const rc::MoveWidget& arguments,
+                                                           Json widget) {
+    if (arguments.row) {
+        auto row = widget_row_index(model, *arguments.row);
+        if (!row)
+            return std::unexpected(invalid("Destination widget row does not exist on this page."));
+        Json& widgets = row_widgets(model, *row);
+        const std::size_t index = arguments.index.value_or(widgets.size());
+        if (widgets.size() >= max_widgets_in_row || index > widgets.size())
+            return std::unexpected(invalid("Widget row exceeds capacity."));
+        widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(index), std::move(widget));
+        if (auto rebalanced = rebalance_widget_widths(widgets); !rebalanced)
+            return std::unexpected(rebalanced.error());
+        return WidgetPosition{.page = page, .row = *arguments.row, .index = index};
+    }
+    auto rows = page_rows_mut(model);
+    if (!rows)
+        return std::unexpected(rows.error());
+    const std::size_t index = arguments.index.value_or((*rows)->size());
+    if ((*rows)->size() >= max_page_rows || index > (*rows)->size())
+        return std::unexpected(invalid("Destination row capacity or insertion index is invalid."));
+    const Uuid row = Uuid::random_v4();
+    Json widgets = Json::array({std::move(widget)});
+    if (auto rebalanced = rebalance_widget_widths(widgets); !rebalanced)
+        return std::unexpected(rebalanced.error());
+    Json entry = {{"type", "widgets"},
+                  {"row",
+                   {{"id", text_of(row)},
+                    {"height", static_cast<double>(new_row_height)},
+                    {"widgets", std::move(widgets)}}}};
+    (*rows)->insert((*rows)->begin() + static_cast<std::ptrdiff_t>(index), std::move(entry));
+    if (auto rebalanced =
+            rebalance_row_heights(model, RowInserted{.index = index, .height = new_row_height});
+        !rebalanced)
+        return std::unexpected(rebalanced.error());
+    return WidgetPosition{.page = page, .row = row, .index = 0};
+}
+
+std::optional<Uuid> page_holding(const Json& workspace, const Uuid& target) {
+    const Json* pages = member(workspace, "pages");
+    if (pages == nullptr || !pages->is_array())
+        return std::nullopt;
+    for (const Json& element : *pages) {
+        const Json* configuration = member(element, "configuration");
+        auto id = decode_uuid(element.value("id", Json()));
+        if (configuration && id && find_widget(*configuration, *id, target))
+            return *id;
+    }
+    return std::nullopt;
+}
+
+// The before views, with an item for a row the move creates, so the after views can list it.
+std::vector<Version> with_new_row_item(const WidgetMove& move) {
+    std::vector<Version> before = move.before;
+    if (widget_row_index(move.before.back().model, move.to.row))
+        return before;
+    Json& items = before.back().view["items"];
+    if (!items.is_array())
+        return before;
+    items.push_back({{"id", text_of(move.to.row)},
+                     {"parent", text_of(move.to.page)},
+                     {"kind", "widget_row"},
+                     {"name", ""},
+                     {"fraction", 0.0}});
+    return before;
+}
+
+ChangeOutcome move_widget(const Json& workspace, const MutationRequest& request) {
+    auto arguments = application::decode_operation_arguments<application::Record<rc::MoveWidget>>(
+        request.arguments);
+    if (!arguments)
+        return std::unexpected(arguments.error());
+    auto revision = published_workspace_revision(workspace);
+    if (!revision)
+        return std::unexpected(revision.error());
+    const std::uint64_t admitted = request.expected_revision.value_or(arguments->expected_revision);
+    if (arguments->expected_revision != *revision || admitted != *revision)
+        return std::unexpected(
+            ApplicationError::revision_conflict(arguments->expected_revision, *revision));
+    if (request.operation != "move")
+        return std::unexpected(invalid("Unknown transfer operation."));
+    auto source_page = page_holding(workspace, arguments->target);
+    if (!source_page)
+        return std::unexpected(invalid("Target is not a channel-bearing widget on this page."));
+    auto source = read_published_version(workspace, *source_page);
+    if (!source)
+        return std::unexpected(source.error());
+    auto from = find_widget(source->model, *source_page, arguments->target);
+    if (!from)
+        return changed();
+    if (arguments->row == from->row)
+        return std::unexpected(invalid("Use layout.reorder_widgets within the same row."));
+    WidgetMove move{.target = arguments->target, .from = *from, .before = {*source}};
+    if (arguments->page != *source_page) {
+        auto destination = read_published_version(workspace, arguments->page);
+        if (!destination)
+            return std::unexpected(destination.error());
+        move.before.push_back(std::move(*destination));
+    }
+    move.after = move.before;
+    auto widget = take_widget(move.after[0].model, move.from);
+    if (!widget)
+        return std::unexpected(widget.error());
+    auto to = put_widget(move.after.back().model, arguments->page, *arguments, std::move(*widget));
+    if (!to)
+        return std::unexpected(to.error());
+    move.to = *to;
+    if (auto refreshed = refresh_published_views(with_new_row_item(move), move.after); !refreshed)
+        return std::unexpected(refreshed.error());
+    return stage(workspace, move);
+}
+
+}  // namespace
+
+WidgetMove WidgetMove::inverse() const {
+    return WidgetMove{.target = target, .from = to, .to = from, .before = after, .after = before};
+}
+
+Json widget_move_to_json(const WidgetMove& move) {
+    Json value = Json::object();
+    value["target"] = text_of(move.target);
+    value["from"] = position_json(move.from);
+    value["to"] = position_json(move.to);
+    value["before"] = versions_to_json(move.before);
+    value["after"] = versions_to_json(move.after);
+    return value;
+}
+
+std::expected<WidgetMove, ApplicationError> decode_widget_move(const Json& value) {
+    const Json* target = member(value, "target");
+    auto id = decode_uuid(target ? *target : Json());
+    if (!id)
+        return std::unexpected(id.error());
+    auto from = decode_position(member(value, "from"));
+    if (!from)
+        return std::unexpected(from.error());
+    auto to = decode_position(member(value, "to"));
+    if (!to)
+        return std::unexpected(to.error());
+    auto before = decode_versions(member(value, "before"));
+    if (!before)
+        return std::unexpected(before.error());
+    auto after = decode_versions(member(value, "after"));
+    if (!after)
+        return std::unexpected(after.error());
+    return WidgetMove{.target = *id,
+                      .from = *from,
+                      .to = *to,
+                      .before = std::move(*before),
+                      .after = std::move(*after)};
+}
+
+std::expected<void, ApplicationError> rebalance_widget_widths(Json& widgets) {
+    std::vector<float> widths;
+    for (const Json& entry : widgets) {
+        const Json* type = member(entry, "type");
+        const float weight = type && type->is_string() ? kind_weight(type->get<std::string>()) : 0;
+        if (weight <= 0.0F)
+            return changed();
+        widths.push_back(weight);
+    }
+    normalize_relative_sizes(widths, true, false);
+    for (float width : widths) {
+        if (!std::isfinite(width) || width < min_widget_width)
+            return std::unexpected(invalid("The move would make a widget too narrow."));
+    }
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        widgets[i]["widget"]["width"] = static_cast<double>(widths[i]);
+    return {};
+}
+
+application::FeatureDescriptor WidgetTransferFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = "widget_transfer";
+    feature.description = "Move existing widgets";
+    feature.version = 1;
+    feature.operations.push_back(structural_operation(
+        "move",
+        "Move a widget into another widget row or a new row, on the same or another page. "
+        "Preserves widget and channel identities, settings and caches. Removes an empty source "
+        "row; assistant undo restores both pages and the original row. Use "
+        "layout.reorder_widgets within the same row.",
+        application::Record<rc::MoveWidget>::schema_type()));
+    return feature;
+}
+
+application::Outcome WidgetTransferFeature::read(const Json&, Json) const {
+    return std::unexpected(invalid("Inspect layout before moving widgets."));
+}
+
+ChangeOutcome WidgetTransferFeature::mutate_publication(const Json& document,
+                                                        MutationRequest request) const {
+    return move_widget(document, request);
+}
+
+ChangeOutcome WidgetTransferFeature::recover_publication(const Json& document,
+                                                         application::RecoveryRecord record) const {
+    if (auto revision = published_workspace_revision(document); !revision)
+        return std::unexpected(revision.error());
+    auto move = decode_widget_move(record.recorded);
+    if (!move)
+        return std::unexpected(move.error());
+    return stage(document, *move);
+}
+
+}  // namespace kelvanor::desk::structural

@@ -1,0 +1,36 @@
+#include "kelvanor-desk/state/script_argument_units.hpp"
+
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+
+namespace kelvanor::desk {
+
+void install_script_argument_units(kui::App& app) {
+    ArgumentUnits initial;
+    if (app.has_global<PersistentStorage>())
+        if (auto stored = app.global_mut<PersistentStorage>().read_value<ArgumentUnits>(
+                script_argument_units_key))
+            initial = std::move(*stored);
+    auto entity = app.new_entity_with(std::move(initial));
+    app.observe(entity, [](const kui::Entity<ArgumentUnits>&,
+                           kui::App& app) { record_workspace_change(app); })
+        .detach();
+    app.set_global(ArgumentUnitsEntity{entity});
+}
+
+ArgumentUnits script_argument_units(const kui::App& app) {
+    const auto* global = app.try_global<ArgumentUnitsEntity>();
+    return global == nullptr ? ArgumentUnits{} : global->entity.read(app);
+}
+
+void replace_script_argument_units(kui::App& app, ArgumentUnits units) {
+    const auto* global = app.try_global<ArgumentUnitsEntity>();
+    if (global == nullptr)
+        return;
+    app.update(global->entity, [&](ArgumentUnits& held, kui::Context<ArgumentUnits>& cx) {
+        held = std::move(units);
+        cx.notify();
+    });
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,59 @@
+#include "kelvanor-desk/state/workspace_settings.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::field;
+namespace kinds = application::kinds;
+
+constexpr application::FieldOptions defaulted = {.defaulted = true};
+
+// An older setting that is itself named "values" is a number or holds a numeric "value",
+// which the store's entries (objects of settings) never are.
+bool is_wrapped(const Json& saved) {
+    if (!saved.is_object() || saved.size() != 1 || !saved.contains("values") ||
+        !saved["values"].is_object())
+        return false;
+    const Json& values = saved["values"];
+    return !(values.contains("value") && values["value"].is_number());
+}
+
+}  // namespace
+
+const application::RecordSpec<SavedScriptSettings>& SavedScriptSettings::spec() {
+    using S = SavedScriptSettings;
+    static const auto spec = application::declare_record<S>(
+        {.name = "ScriptSettingsStore",
+         .identity = "kelvanor_desk::globals::script_settings::ScriptSettingsStore",
+         .unknown_keys = application::UnknownKeys::skip},
+        {field<&S::values, kinds::AnyObject>(
+            "values", {.defaulted = true, .description = "the named numbers scripts read"})});
+    return spec;
+}
+
+const application::RecordSpec<WorkspaceSettings>& WorkspaceSettings::spec() {
+    using S = WorkspaceSettings;
+    using application::Record;
+    static const auto spec = application::declare_record<S>(
+        {.name = "WorkspaceSettings",
+         .identity = "kelvanor_desk::workspaces::WorkspaceSettings",
+         .unknown_keys = application::UnknownKeys::skip},
+        {field<&S::unit_set, application::UnitEnum<UnitSet>>("unit_set", defaulted),
+         field<&S::satellite_view, Record<SatelliteViewSettings>>("satellite_view", defaulted),
+         field<&S::script_settings, Record<SavedScriptSettings>>("script_settings", defaulted),
+         field<&S::script_argument_units, Record<ArgumentUnits>>("script_argument_units",
+                                                                 defaulted),
+         field<&S::lap_details, Record<SavedLapDetailsPreferences>>("lap_details", defaulted)});
+    return spec;
+}
+
+Json with_wrapped_script_settings(Json settings) {
+    if (!settings.is_object() || !settings.contains("script_settings"))
+        return settings;
+    Json& saved = settings["script_settings"];
+    if (saved.is_object() && !is_wrapped(saved))
+        saved = Json{{"values", std::move(saved)}};
+    return settings;
+}
+
+}  // namespace kelvanor::desk

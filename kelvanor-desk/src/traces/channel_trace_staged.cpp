@@ -1,0 +1,35 @@
+// Loading a staged trace one lap per step: each lap's computation is requested in one call and
+// its cache installed in a later one, so that a large staged change spreads over many frames.
+#include "kelvanor-desk/traces/channel_trace.hpp"
+
+#include <utility>
+
+namespace kelvanor::desk::traces {
+
+void ChannelTrace::stage(std::shared_ptr<RefreshDeadline> deadline) {
+    staged_ = true;
+    page_gate_ = std::move(deadline);
+}
+
+bool ChannelTrace::advance_staged_refresh(TraceLap lap) {
+    std::optional<LapCacheSlot> slot;
+    if (staged_)
+        slot = std::exchange(pending_cache_, std::nullopt);
+    if (page_gate_ && page_gate_->lapsed(environment_->now_ms())) {
+        // The frame's time is up: the waiting cache is dropped, and its lap asked for again.
+        if (slot)
+            cache_versions_.erase(slot->lap);
+        return true;
+    }
+    if (slot) {
+        const bool computed = !slot->cache->running;
+        install_lap_cache(slot->lap, std::move(slot->cache));
+        if (computed)
+            shared_->version.fetch_add(1);  // its result arrived while it waited
+        return true;
+    }
+    refresh_series({std::move(lap)}, false);
+    return !staged_ || !pending_cache_;
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/page/structural/page_edit.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+struct PagesWindow : DeskBridgeWindow {
+    PagesWindow() { add_page_change_adapter(app); }
+    structural::PageCommandsFeature feature;
+
+    Json record(std::size_t index) {
+        return application::write_value<application::Record<PersistedTelemetryPage>>(
+            page(index).read(app).to_persisted(app));
+    }
+    std::string id(std::size_t index) { return page(index).read(app).id.to_string(); }
+    std::size_t active() { return root().active_page(); }
+    Json workspace() { return document("workspace"); }
+};
+
+// Duplicating a page puts a copy with fresh identities after it; undo takes it away and redo
+// brings the same copy back.
+TEST(PageCommands, DuplicateCopiesThePageAndUndoAndRedoReplayIt) {
+    PagesWindow w;
+    ASSERT_EQ(w.root().pages().size(), 1U);
+    const Json source = w.record(0);
+    const auto done = w.run(w.feature, "duplicate", {{"target", w.id(0)}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    EXPECT_EQ(w.page_names().at(1), w.page_names().at(0) + " copy");
+    EXPECT_EQ(w.active(), 1U);
+    const Json copy = w.record(1);
+    EXPECT_NE(copy["id"], source["id"]);
+    ASSERT_EQ(copy["rows"].size(), source["rows"].size());
+    EXPECT_NE(copy["rows"][0]["row"]["id"], source["rows"][0]["row"]["id"]);
+    EXPECT_EQ(copy["rows"][0]["row"]["axes"][0]["name"],
+              source["rows"][0]["row"]["axes"][0]["name"]);
+
+    const auto undone = w.replay(w.feature, "duplicate", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    ASSERT_EQ(w.root().pages().size(), 1U);
+    EXPECT_EQ(w.record(0), source);
+    const auto redone = w.replay(w.feature, "duplicate", done.summary["forward"]);
+    ASSERT_TRUE(redone.ok()) << redone.message();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    EXPECT_EQ(w.record(1), copy);
+}
+
+// Removing the active last page makes the new last page active; undo puts the whole page back
+// where it stood, and an undo prepared against an older page list is refused.
+TEST(PageCommands, RemoveKeepsThePageForUndoAndRefusesAStaleUndo) {
+    PagesWindow w;
+    ASSERT_TRUE(w.run(w.feature, "duplicate", {{"target", w.id(0)}, {"name", "Laps"}}).ok());
+    const Json removed = w.record(1);
+    const std::string removed_id = w.id(1);
+    const auto done = w.run(w.feature, "remove", {{"target", removed_id}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    ASSERT_EQ(w.root().pages().size(), 1U);
+    EXPECT_EQ(w.active(), 0U);
+    EXPECT_EQ(done.summary["forward"]["insert"], false);
+    EXPECT_FALSE(done.summary["forward"].contains("replacement"));
+
+    const auto only = w.run(w.feature, "remove", {{"target", w.id(0)}});
+    EXPECT_EQ(only.message(), "Keep at least one analysis page.");
+
+    ASSERT_TRUE(w.run(w.feature, "duplicate", {{"target", w.id(0)}}).ok());
+    const auto stale = w.replay(w.feature, "remove", done.summary["inverse"]);
+    EXPECT_EQ(stale.message(),
+              "The page configuration changed. Inspect it before retrying this structural action.");
+    ASSERT_TRUE(w.run(w.feature, "remove", {{"target", w.id(1)}}).ok());
+
+    const auto undone = w.replay(w.feature, "remove", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    EXPECT_EQ(w.id(1), removed_id);
+    EXPECT_EQ(w.record(1), removed);
+    EXPECT_EQ(w.active(), 1U);
+}
+
+// A saved configuration loads as a new page with fresh identities at the given place; replacing
+// a page's configuration keeps its place and the active page, and undo restores the old one.
+TEST(PageCommands, LoadAddsASavedPageAndReplaceSwapsAConfigurationInPlace) {
+    PagesWindow w;
+    const Json saved = w.record(0);
+    const auto loaded =
+        w.run(w.feature, "load",
+              {{"configuration", saved}, {"name", "Loaded"}, {"index", 0}, {"activate", false}});
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    EXPECT_EQ(w.page_names().at(0), "Loaded");
+    EXPECT_NE(w.record(0)["id"], saved["id"]);
+    EXPECT_EQ(w.active(), 1U);
+
+    Json edited = w.record(1);
+    edited["name"] = "Edited";
+    edited["rows"].erase(edited["rows"].begin());
+    const Json before = w.record(1);
+    const auto replaced =
+        w.run(w.feature, "replace", {{"target", w.id(1)}, {"configuration", edited}});
+    ASSERT_TRUE(replaced.ok()) << replaced.message();
+    EXPECT_EQ(w.page_names(), (std::vector<std::string>{"Loaded", "Edited"}));
+    EXPECT_EQ(w.active(), 1U);
+    EXPECT_EQ(w.record(1)["rows"].size(), before["rows"].size() - 1);
+    const auto undone = w.replay(w.feature, "replace", replaced.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.record(1), before);
+}
+
+TEST(PageCommands, RefusesWhatTheChecksDoNotAdmit) {
+    PagesWindow w;
+    ASSERT_TRUE(w.run(w.feature, "duplicate", {{"target", w.id(0)}}).ok());
+    const Json record = w.record(0);
+    Json foreign = record;  // a row id of the other page
+    foreign["rows"][0]["row"]["id"] = w.record(1)["rows"][0]["row"]["id"];
+    Json moved = record;
+    moved["id"] = application::Uuid::random_v4().to_string();
+    Json retyped = record;  // a plot row's id reused for a widget row
+    for (Json& row : retyped["rows"]) {
+        if (row["type"] == "widgets")
+            row["row"]["id"] = record["rows"][0]["row"]["id"];
+    }
+    retyped["rows"].erase(retyped["rows"].begin());
+    Json eleven = record;
+    while (eleven["rows"].size() < 11)
+        eleven["rows"].push_back(record["rows"][0]);
+    struct Case {
+        const char* name;
+        std::string operation;
+        Json arguments;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"index past the end",
+         "load",
+         {{"configuration", record}, {"index", 3}},
+         "Page insertion index is invalid."},
+        {"eleven rows", "load", {{"configuration", eleven}}, "Use at most ten rows per page."},
+        {"bad name",
+         "duplicate",
+         {{"target", w.id(0)}, {"name", ""}},
+         "Use a nonempty page name of at most 256 bytes without control characters."},
+        {"stale",
+         "duplicate",
+         {{"target", w.id(0)}, {"expected_revision", 0}},
+         "The object changed; inspect it before retrying."},
+        {"another page's id",
+         "replace",
+         {{"target", w.id(0)}, {"configuration", foreign}},
+         "Page object IDs must be unique, non-nil and must not belong to another page."},
+        {"page id changed",
+         "replace",
+         {{"target", w.id(0)}, {"configuration", moved}},
+         "Keep the existing page ID when replacing its configuration."},
+        {"kind changed",
+         "replace",
+         {{"target", w.id(0)}, {"configuration", retyped}},
+         "Changing an object's kind requires a new object ID."},
+    };
+    for (const Case& c : cases) {
+        const auto done = w.run(w.feature, c.operation, c.arguments);
+        ASSERT_FALSE(done.ok()) << c.name;
+        EXPECT_EQ(done.message(), c.refusal) << c.name;
+        EXPECT_EQ(w.root().pages().size(), 2U) << c.name;
+        EXPECT_EQ(w.record(0), record) << c.name;
+    }
+    // A load must name the revision it was prepared against.
+    auto unnamed = w.feature.prepare_commit(
+        w.published(),
+        {.feature = "pages", .operation = "load", .arguments = {{"configuration", record}}});
+    ASSERT_FALSE(unnamed);
+    EXPECT_EQ(unnamed.error().message, "expected_revision is required.");
+}
+
+// The bounded construction of one page, counted over its rows and its side column.
+TEST(PageCommands, ConstructionLimitsCountViewsChannelsAndTraces) {
+    PagesWindow w;
+    const Json record = w.record(0);
+    Json plot_row;
+    for (const Json& row : record["rows"]) {
+        if (row["type"] == "plot")
+            plot_row = row;
+    }
+    ASSERT_FALSE(plot_row.is_null());
+    const Json trace = plot_row["row"]["axes"][0]["channels"][0];
+    auto with_traces = [&](std::size_t count) {
+        Json page = record;
+        Json row = plot_row;
+        row["row"]["axes"] = Json::array({row["row"]["axes"][0]});
+        row["row"]["axes"][0]["channels"] = Json::array();
+        for (std::size_t i = 0; i < count; ++i)
+            row["row"]["axes"][0]["channels"].push_back(trace);
+        page["rows"] = Json::array({row});
+        return page;
+    };
+    EXPECT_TRUE(structural::check_construction_limits(with_traces(8)));
+    const auto nine = structural::check_construction_limits(with_traces(9));
+    ASSERT_FALSE(nine);
+    EXPECT_EQ(nine.error().message,
+              "This plot exceeds the staged recovery limit of 4 axes and 8 traces.");
+    Json many = with_traces(1);
+    for (int i = 0; i < 16; ++i)
+        many["column"]["rows"].push_back(with_traces(1)["rows"][0]);
+    const auto views = structural::check_construction_limits(many);
+    ASSERT_FALSE(views);
+    EXPECT_EQ(views.error().message,
+              "Page recovery supports at most 32 channels and 16 views per operation. Split larger "
+              "layouts across pages.");
+}
+
+TEST(PageCommands, EditInverseExchangesOrdersAndSwapsAReplacement) {
+    const application::Uuid a = application::Uuid::random_v4();
+    const application::Uuid b = application::Uuid::random_v4();
+    structural::Edit added{.page = {{"id", b.to_string()}},
+                           .view = {{"id", b.to_string()}},
+                           .insert = true,
+                           .before_order = {a},
+                           .after_order = {a, b},
+                           .before_active = a,
+                           .after_active = b};
+    const structural::Edit removal = added.inverse();
+    EXPECT_FALSE(removal.insert);
+    EXPECT_EQ(removal.before_order, added.after_order);
+    EXPECT_EQ(removal.after_active, a);
+    EXPECT_EQ(structural::decode_edit(structural::edit_to_json(removal)), removal);
+    EXPECT_EQ(structural::edit_to_json(removal).size(), 7U);
+
+    structural::Edit replaced = added;
+    replaced.insert = false;
+    replaced.replacement = structural::PreviousPage{
+        .page = {{"id", b.to_string()}, {"name", "old"}}, .view = {{"id", b.to_string()}}};
+    const structural::Edit back = replaced.inverse();
+    EXPECT_FALSE(back.insert);
+    EXPECT_EQ(back.page["name"], "old");
+    EXPECT_EQ(back.replacement->page, replaced.page);
+    EXPECT_EQ(back.inverse(), replaced);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/page/structural/row_transfer.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+// Two pages: the Basic Telemetry page and a copy of it.
+struct TwoPages : DeskBridgeWindow {
+    TwoPages() {
+        add_page_change_adapter(app);
+        EXPECT_TRUE(pages.run(*this, "duplicate", {{"target", id(0)}}));
+    }
+    struct Pages {
+        structural::PageCommandsFeature feature;
+        bool run(DeskBridgeWindow& w, std::string operation, Json arguments) {
+            return w.run(feature, std::move(operation), std::move(arguments)).ok();
+        }
+    } pages;
+    structural::RowTransferFeature transfer;
+
+    Json record(std::size_t index) {
+        return application::write_value<application::Record<PersistedTelemetryPage>>(
+            page(index).read(app).to_persisted(app));
+    }
+    std::string id(std::size_t index) { return page(index).read(app).id.to_string(); }
+    std::string row(std::size_t page_index, std::size_t row_index) {
+        return record(page_index)["rows"][row_index]["row"]["id"].get<std::string>();
+    }
+    Json move(std::size_t from_row, std::size_t to_page, std::size_t index) {
+        return {{"target", row(0, from_row)}, {"page", id(to_page)}, {"index", index}};
+    }
+};
+
+double height_sum(const Json& record) {
+    double sum = 0.0;
+    for (const Json& row : record["rows"])
+        sum += row["row"]["height"].get<double>();
+    return sum;
+}
+
+// The row leaves the source page, arrives at the destination's given place with its identity,
+// both pages stay filled, and undo puts both pages back exactly.
+TEST(RowTransfer, MovesARowBetweenPagesAndUndoRestoresBoth) {
+    TwoPages w;
+    const Json source = w.record(0);
+    const Json destination = w.record(1);
+    const std::string moved = w.row(0, 0);
+    const auto done = w.run(w.transfer, "move_row", w.move(0, 1, 1));
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ(w.record(0)["rows"].size(), source["rows"].size() - 1);
+    ASSERT_EQ(w.record(1)["rows"].size(), destination["rows"].size() + 1);
+    EXPECT_EQ(w.row(1, 1), moved);
+    EXPECT_EQ(w.record(1)["rows"][1]["row"]["axes"], source["rows"][0]["row"]["axes"]);
+    EXPECT_NEAR(height_sum(w.record(0)), height_sum(source), 1e-4);
+    EXPECT_NEAR(height_sum(w.record(1)), height_sum(destination), 1e-4);
+    EXPECT_EQ(done.summary["inverse"]["from"], w.id(1));
+
+    const auto undone = w.replay(w.transfer, "move_row", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.record(0), source);
+    EXPECT_EQ(w.record(1), destination);
+    // The forward record once more moves the same row again.
+    const auto redone = w.replay(w.transfer, "move_row", done.summary["forward"]);
+    ASSERT_TRUE(redone.ok()) << redone.message();
+    EXPECT_EQ(w.row(1, 1), moved);
+}
+
+TEST(RowTransfer, RefusesWhatTheChecksDoNotAdmit) {
+    TwoPages w;
+    const Json first = w.record(0);
+    const std::string axis = first["rows"][0]["row"]["axes"][0]["id"].get<std::string>();
+    const std::size_t destination_rows = w.record(1)["rows"].size();
+    struct Case {
+        const char* name;
+        Json arguments;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"same page", w.move(0, 0, 0), "Use layout.reorder_rows to move within the same page."},
+        {"index past the end", w.move(0, 1, destination_rows + 1),
+         "Destination row capacity or insertion index is invalid."},
+        {"not a row",
+         {{"target", axis}, {"page", w.id(1)}, {"index", 0}},
+         "The source row does not exist or has no bounded publication."},
+        {"stale",
+         [&] {
+             Json stale = w.move(0, 1, 0);
+             stale["expected_revision"] = 0;
+             return stale;
+         }(),
+         "The object changed; inspect it before retrying."},
+    };
+    for (const Case& c : cases) {
+        const auto done = w.run(w.transfer, "move_row", c.arguments);
+        ASSERT_FALSE(done.ok()) << c.name;
+        EXPECT_EQ(done.message(), c.refusal) << c.name;
+        EXPECT_EQ(w.record(0), first) << c.name;
+    }
+    // Rows arrive until the destination holds ten.
+    while (w.record(1)["rows"].size() < 10)
+        ASSERT_TRUE(w.run(w.transfer, "move_row", w.move(0, 1, 0)).ok());
+    EXPECT_EQ(w.run(w.transfer, "move_row", w.move(0, 1, 0)).message(),
+              "Destination row capacity or insertion index is invalid.");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

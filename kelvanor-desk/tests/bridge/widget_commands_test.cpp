@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/page/structural/widget_commands.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+struct WidgetWindow : DeskBridgeWindow {
+    WidgetWindow() { add_page_change_adapter(app); }
+    structural::WidgetCommandsFeature widgets;
+
+    Json record() {
+        return application::write_value<application::Record<PersistedTelemetryPage>>(
+            page(0).read(app).to_persisted(app));
+    }
+    // The widgets of the page's first widget row; null when the page has none.
+    Json row_widgets() {
+        const Json page_record = record();
+        for (const Json& row : page_record["rows"]) {
+            if (row["type"] == "widgets")
+                return row["row"]["widgets"];
+        }
+        return nullptr;
+    }
+    Json target(std::size_t index) {
+        return {{"page", page(0).read(app).id.to_string()},
+                {"target", row_widgets()[index]["widget"]["id"]}};
+    }
+};
+
+std::vector<double> widths(const Json& widgets) {
+    std::vector<double> out;
+    for (const Json& entry : widgets)
+        out.push_back(entry["widget"]["width"].get<double>());
+    return out;
+}
+
+// A copy lands right after its original with fresh identities and the row makes room for it;
+// removing widgets narrows the row to what is left and the last one takes the row with it.
+TEST(WidgetCommands, DuplicateAndRemoveChangeTheRowAndUndoRestoresIt) {
+    WidgetWindow w;
+    const Json before = w.record();
+    const Json original = w.row_widgets();
+    ASSERT_GE(original.size(), 2U);
+    const auto copied = w.run(w.widgets, "duplicate", w.target(0));
+    ASSERT_TRUE(copied.ok()) << copied.message();
+    const Json grown = w.row_widgets();
+    ASSERT_EQ(grown.size(), original.size() + 1);
+    EXPECT_NE(grown[1]["widget"]["id"], original[0]["widget"]["id"]);
+    EXPECT_EQ(grown[1]["type"], original[0]["type"]);
+    double sum = 0.0;
+    for (double width : widths(grown))
+        sum += width;
+    EXPECT_NEAR(sum, 1.0, 1e-5);
+    ASSERT_TRUE(w.replay(w.widgets, "duplicate", copied.summary["inverse"]).ok());
+    EXPECT_EQ(w.record(), before);
+
+    const auto removed = w.run(w.widgets, "remove", w.target(0));
+    ASSERT_TRUE(removed.ok()) << removed.message();
+    EXPECT_EQ(w.row_widgets().size(), original.size() - 1);
+    EXPECT_EQ(w.row_widgets()[0]["widget"]["id"], original[1]["widget"]["id"]);
+    while (w.row_widgets().size() > 1)
+        ASSERT_TRUE(w.run(w.widgets, "remove", w.target(0)).ok());
+    const Json last = w.record();
+    ASSERT_TRUE(w.run(w.widgets, "remove", w.target(0)).ok());
+    EXPECT_TRUE(w.row_widgets().is_null());
+    EXPECT_EQ(w.record()["rows"].size(), last["rows"].size() - 1);
+}
+
+TEST(WidgetCommands, RefusesAFullRowAnUnknownWidgetAndAnUnknownOperation) {
+    WidgetWindow w;
+    while (w.row_widgets().size() < 5)
+        ASSERT_TRUE(w.run(w.widgets, "duplicate", w.target(0)).ok());
+    EXPECT_EQ(w.run(w.widgets, "duplicate", w.target(0)).message(),
+              "The widget row is full or the insertion index is outside it.");
+    Json unknown = w.target(0);
+    unknown["target"] = application::Uuid::random_v4().to_string();
+    EXPECT_EQ(w.run(w.widgets, "remove", unknown).message(),
+              "Widget no longer exists on this page.");
+    EXPECT_EQ(w.run(w.widgets, "rename", w.target(0)).message(), "Unknown widget operation.");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/page/structural/widget_transfer.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+// Two pages: the Basic Telemetry page and a copy of it.
+struct TwoPages : DeskBridgeWindow {
+    TwoPages() {
+        add_page_change_adapter(app);
+        EXPECT_TRUE(run(pages, "duplicate", {{"target", id(0)}}).ok());
+    }
+    structural::PageCommandsFeature pages;
+    structural::WidgetTransferFeature transfer;
+
+    Json record(std::size_t index) {
+        return application::write_value<application::Record<PersistedTelemetryPage>>(
+            page(index).read(app).to_persisted(app));
+    }
+    std::string id(std::size_t index) { return page(index).read(app).id.to_string(); }
+    // The page's first widget row.
+    const Json* widget_row(const Json& page_record) {
+        for (const Json& row : page_record["rows"]) {
+            if (row["type"] == "widgets")
+                return &row;
+        }
+        return nullptr;
+    }
+};
+
+// A widget moved into a new row of another page arrives with its identity and settings; undo
+// restores both pages, a row the move emptied included.
+TEST(WidgetTransfer, MovesAWidgetIntoANewRowOnAnotherPageAndUndoRestoresBoth) {
+    TwoPages w;
+    const Json source = w.record(0);
+    const Json destination = w.record(1);
+    const Json* row = w.widget_row(source);
+    ASSERT_NE(row, nullptr);
+    const Json widget = (*row)["row"]["widgets"][0];
+    const auto done = w.run(w.transfer, "move",
+                            {{"target", widget["widget"]["id"]}, {"page", w.id(1)}, {"index", 0}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json arrived = w.record(1);
+    ASSERT_EQ(arrived["rows"].size(), destination["rows"].size() + 1);
+    ASSERT_EQ(arrived["rows"][0]["type"], "widgets");
+    const Json& moved = arrived["rows"][0]["row"]["widgets"][0];
+    EXPECT_EQ(moved["widget"]["id"], widget["widget"]["id"]);
+    EXPECT_EQ(moved["type"], widget["type"]);
+    EXPECT_DOUBLE_EQ(moved["widget"]["width"].get<double>(), 1.0);
+    const std::size_t widgets_before = (*row)["row"]["widgets"].size();
+    ASSERT_GT(widgets_before, 1U);
+    const Json remaining = w.record(0);
+    const Json* left = w.widget_row(remaining);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ((*left)["row"]["widgets"].size(), widgets_before - 1);
+
+    // Moving it on into the old page's row empties the new row, which leaves the page; undo
+    // brings that row back.
+    const Json created = w.record(1);
+    const auto onward = w.run(w.transfer, "move",
+                              {{"target", widget["widget"]["id"]},
+                               {"page", w.id(0)},
+                               {"row", (*left)["row"]["id"]},
+                               {"index", 0}});
+    ASSERT_TRUE(onward.ok()) << onward.message();
+    EXPECT_EQ(w.record(1)["rows"].size(), destination["rows"].size());
+    const auto back = w.replay(w.transfer, "move", onward.summary["inverse"]);
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_EQ(w.record(1), created);
+
+    const auto undone = w.replay(w.transfer, "move", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.record(0), source);
+    EXPECT_EQ(w.record(1), destination);
+}
+
+TEST(WidgetTransfer, RefusesAMoveWithinItsRowOrOfAnUnknownWidget) {
+    TwoPages w;
+    const Json source = w.record(0);
+    const Json* row = w.widget_row(source);
+    ASSERT_NE(row, nullptr);
+    const Json widget_id = (*row)["row"]["widgets"][0]["widget"]["id"];
+    const auto same =
+        w.run(w.transfer, "move",
+              {{"target", widget_id}, {"page", w.id(0)}, {"row", (*row)["row"]["id"]}});
+    EXPECT_EQ(same.message(), "Use layout.reorder_widgets within the same row.");
+    const auto unknown =
+        w.run(w.transfer, "move",
+              {{"target", application::Uuid::random_v4().to_string()}, {"page", w.id(1)}});
+    EXPECT_EQ(unknown.message(), "Target is not a channel-bearing widget on this page.");
+    EXPECT_EQ(w.record(0), source);
+}
+
+TEST(WidgetTransfer, WidthsFollowTheKindsWeights) {
+    auto widths = [](std::vector<std::string> kinds) {
+        Json widgets = Json::array();
+        for (const std::string& kind : kinds)
+            widgets.push_back({{"type", kind}, {"widget", {{"width", 0.5}}}});
+        std::vector<double> out;
+        if (structural::rebalance_widget_widths(widgets)) {
+            for (const Json& entry : widgets)
+                out.push_back(entry["widget"]["width"].get<double>());
+        }
+        return out;
+    };
+    struct Case {
+        std::vector<std::string> kinds;
+        std::vector<double> widths;
+    };
+    const std::vector<Case> cases = {
+        {{"value", "table"}, {1.0 / 3, 2.0 / 3}},
+        {{"table", "table", "table", "table", "table"}, {0.2, 0.2, 0.2, 0.2, 0.2}},
+        {{"value", "scatter", "stint", "track_map", "histogram"},
+         {1.0 / 9, 2.0 / 9, 2.0 / 9, 2.0 / 9, 2.0 / 9}},
+        {{"value", "chart"}, {}},  // a kind without a weight
+    };
+    for (const Case& c : cases) {
+        const auto got = widths(c.kinds);
+        ASSERT_EQ(got.size(), c.widths.size()) << c.kinds.back();
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.widths[i], 1e-6) << c.kinds.back();
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

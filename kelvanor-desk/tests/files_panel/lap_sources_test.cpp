@@ -1,0 +1,127 @@
+// The laps that span every outing: grouped for the views, as one bounded list for the all-lap
+// widgets, and the busy check a lap selection makes against an unsettled or oversized catalog.
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/lap_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+struct Catalog {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    FilesPanel panel{.global_optimal_lap = app.new_entity_with(OptimalLapEntity{})};
+
+    kui::Entity<LoadedOuting> add(std::string name, std::size_t laps, bool with_optimal = false) {
+        auto fixture =
+            testing::make_outing(app, std::move(name), std::vector<std::size_t>(laps, 11));
+        if (with_optimal)
+            app.update(fixture.outing, [&](LoadedOuting& outing, auto&) {
+                outing.optimal = app.new_entity_with(
+                    OptimalLapEntity{.lap = std::make_shared<const telemetry::OptimalLap>()});
+            });
+        panel.outings.push_back(fixture.outing);
+        return fixture.outing;
+    }
+    void disable(const kui::Entity<LoadedOuting>& outing) {
+        app.update(outing, [](LoadedOuting& o, auto&) { o.enabled = false; });
+    }
+    void with_global_optimal() {
+        store_optimal_lap(app, panel.global_optimal_lap,
+                          std::make_shared<const telemetry::OptimalLap>());
+    }
+};
+
+void expect_busy(const application::ApplicationError& error, const char* message) {
+    EXPECT_EQ(error.code, application::ErrorCode::busy);
+    EXPECT_EQ(error.message, message);
+    EXPECT_EQ(error.retry_after_ms, std::optional<std::uint64_t>(250));
+}
+
+TEST(LapSources, GroupsFollowEnabledOutingsThenTheGlobalOptimalLap) {
+    Catalog c;
+    auto first = c.add("Morning", 2, true);
+    auto hidden = c.add("Hidden", 3);
+    c.add("", 1);
+    c.disable(hidden);
+    c.with_global_optimal();
+    const auto groups = lap_source_groups(c.panel, c.app);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].label, "Morning");
+    ASSERT_EQ(groups[0].laps.size(), 3u);
+    EXPECT_EQ(groups[0].laps[2].kind, SelectedLapKind::optimal_lap);
+    EXPECT_EQ(groups[0].laps[2].outing->id(), first.id());
+    EXPECT_EQ(groups[1].label, "No Name");
+    EXPECT_EQ(groups[2].label, "Global");
+    ASSERT_EQ(groups[2].laps.size(), 1u);
+    EXPECT_FALSE(groups[2].laps[0].outing.has_value());
+
+    auto all = all_lap_sources(c.panel, c.app);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->size(), 5u);
+    EXPECT_TRUE(all_lap_sources_current(c.panel, *all, c.app));
+    c.disable(first);
+    EXPECT_FALSE(all_lap_sources_current(c.panel, *all, c.app));
+}
+
+TEST(LapSources, AllLapListsStopAt16OutingsAnd128Entries) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> laps;  // per outing
+        bool disabled = false;
+        bool global_optimal = false;
+        std::optional<std::size_t> entries;  // none: refused
+    };
+    const std::vector<Case> cases = {
+        {"16 outings of 8 laps fill the list", std::vector<std::size_t>(16, 8), false, false, 128},
+        {"a global optimal lap is one too many", std::vector<std::size_t>(16, 8), false, true, {}},
+        {"17 outings are refused even when disabled",
+         std::vector<std::size_t>(17, 1),
+         true,
+         false,
+         {}},
+        {"an outing that does not fit fails the list", {100, 30, 1}, false, false, {}},
+        {"127 laps leave room for the global optimal lap", {127}, false, true, 128},
+    };
+    for (const auto& test : cases) {
+        Catalog c;
+        for (std::size_t laps : test.laps) {
+            auto outing = c.add("O", laps);
+            if (test.disabled)
+                c.disable(outing);
+        }
+        if (test.global_optimal)
+            c.with_global_optimal();
+        const auto all = all_lap_sources(c.panel, c.app);
+        if (test.entries) {
+            ASSERT_TRUE(all.has_value()) << test.name;
+            EXPECT_EQ(all->size(), *test.entries) << test.name;
+        } else {
+            ASSERT_FALSE(all.has_value()) << test.name;
+            expect_busy(all.error(), all_lap_limit_message);
+        }
+    }
+}
+
+TEST(LapSources, SelectionsWaitForASettledCatalogOfAtMost16Outings) {
+    Catalog c;
+    c.add("A", 1);
+    EXPECT_TRUE(check_selection_catalog(c.panel).has_value());
+    c.panel.settling = true;
+    auto settling = check_selection_catalog(c.panel);
+    ASSERT_FALSE(settling.has_value());
+    expect_busy(settling.error(), unsettled_catalog_message);
+    c.panel.settling = false;
+    for (int i = 0; i < 16; ++i)
+        c.disable(c.add("B", 0));
+    auto crowded = check_selection_catalog(c.panel);
+    ASSERT_FALSE(crowded.has_value());
+    expect_busy(crowded.error(), unsettled_catalog_message);
+    EXPECT_FALSE(all_lap_sources_current(c.panel, {}, c.app));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

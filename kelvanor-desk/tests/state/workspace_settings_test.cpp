@@ -1,0 +1,137 @@
+// The settings a workspace carries: all five keys written in order, the script argument units
+// and lap details preferences kept across a restart, and the values older versions persisted
+// on their own read on a first run.
+#include "kelvanor-desk/state/workspace_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct SettingsRun {
+    PreferencesWriter writer;
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+
+    explicit SettingsRun(const fs::path& persistence)
+        : writer([persistence] { return persistence; }) {
+        init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
+        register_state_areas(app);
+        app.set_global(WorkspaceHooks{});
+        open_last_workspace(app);
+        test_app.run_until_parked();
+    }
+    void quit() {
+        save_workspace_now(app);
+        EXPECT_TRUE(writer.flush_with_deadline(10s));
+    }
+};
+
+struct Persistence {
+    testing::TemporaryFolder folder;
+    fs::path path = folder.path() / "persistence";
+    Persistence() { fs::create_directories(path); }
+    void write(const std::string& key, const std::string& text) const {
+        std::ofstream(path / (key + ".json")) << text;
+    }
+};
+
+ArgumentUnits units_of(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    ArgumentUnits units;
+    for (const auto& [key, unit] : entries)
+        units.units.emplace(key, telemetry::ConcreteUnit::parse(unit));
+    return units;
+}
+
+SavedLapDetailsPreferences preferences_with(const char* name) {
+    auto preferences = application::read_value<application::Record<SavedLapDetailsPreferences>>(
+        Json::parse(R"({"metrics":[{"channel":{"channel":{"Base":"Speed"},
+            "display_unit_override":null,"fill_opacity":0,"smoothness":0,"line_style":"Solid",
+            "show_value":false},"aggregation":"mean","better":"higher"}],
+            "sort":{"column":"time","direction":"ascending"}})"));
+    EXPECT_TRUE(preferences.has_value());
+    preferences->metrics[0].name = name;
+    return *preferences;
+}
+
+Json written(const SavedLapDetailsPreferences& preferences) {
+    return application::write_value<application::Record<SavedLapDetailsPreferences>>(preferences);
+}
+
+TEST(WorkspaceSettings, TheCaptureWritesAllFiveKeysInOrder) {
+    Persistence persistence;
+    SettingsRun run(persistence.path);
+    const Json settings = capture_workspace_document(run.app)["settings"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : settings.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"unit_set", "satellite_view", "script_settings",
+                                              "script_argument_units", "lap_details"}));
+    EXPECT_EQ(settings["script_argument_units"], Json::parse(R"({"units":{}})"));
+    EXPECT_EQ(settings["lap_details"]["metrics"][0]["name"], "Tmax");
+}
+
+TEST(WorkspaceSettings, ArgumentUnitsAndLapDetailsComeBackAfterARestart) {
+    Persistence persistence;
+    const auto units = units_of({{"fuel.rate", "l"}, {"brake.limit", "bar"}});
+    const auto preferences = preferences_with("Top speed");
+    {
+        SettingsRun run(persistence.path);
+        replace_script_argument_units(run.app, units);
+        replace_lap_details_preferences(run.app, preferences);
+        run.quit();
+    }
+    SettingsRun again(persistence.path);
+    EXPECT_EQ(script_argument_units(again.app), units);
+    EXPECT_EQ(written(lap_details_preferences(again.app)), written(preferences));
+}
+
+TEST(WorkspaceSettings, AFirstRunStartsFromTheValuesPersistedBeforeWorkspacesKeptThem) {
+    Persistence persistence;
+    persistence.write(
+        "script-argument-units",
+        application::write_value<application::Record<ArgumentUnits>>(units_of({{"fuel.rate", "l"}}))
+            .dump());
+    persistence.write("lap-details-settings", written(preferences_with("Older")).dump());
+    SettingsRun run(persistence.path);
+    EXPECT_EQ(script_argument_units(run.app), units_of({{"fuel.rate", "l"}}));
+    EXPECT_EQ(lap_details_preferences(run.app).metrics[0].name, "Older");
+    // Once a workspace holds them, it is what a restart reads.
+    replace_lap_details_preferences(run.app, preferences_with("Newer"));
+    run.quit();
+    SettingsRun again(persistence.path);
+    EXPECT_EQ(lap_details_preferences(again.app).metrics[0].name, "Newer");
+}
+
+TEST(WorkspaceSettings, OlderDocumentsWithoutTheNewKeysReadWithTheirDefaults) {
+    Persistence persistence;
+    SettingsRun run(persistence.path);
+    replace_script_argument_units(run.app, units_of({{"fuel.rate", "l"}}));
+    Json document = capture_workspace_document(run.app);
+    document["settings"] = Json::parse(R"({"unit_set":"Imperial","script_settings":{"Laps":3}})");
+    ASSERT_TRUE(restore_workspace_document(run.app, document).has_value());
+    EXPECT_TRUE(script_argument_units(run.app).units.empty());
+    EXPECT_EQ(lap_details_preferences(run.app).metrics[0].name, "Tmax");
+    EXPECT_EQ(script_settings_snapshot(run.app)->size(), 1u);
+
+    document["settings"]["lap_details"] = Json::parse(R"({"metrics":{}})");
+    const auto refused = restore_workspace_document(run.app, document);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(),
+              "The workspace's settings are invalid: invalid type: map, expected a sequence");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

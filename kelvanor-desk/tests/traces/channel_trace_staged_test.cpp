@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "traces/trace_environment_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using telemetry::scripting::BaseChannel;
+
+struct StagedFixture : ::testing::Test {
+    kui::TestApp app;
+    test::FakeEnvironment environment;
+    std::shared_ptr<RefreshDeadline> deadline = std::make_shared<RefreshDeadline>();
+
+    StagedFixture() { deadline->deadline_ms = environment.now + 1000; }
+
+    ChannelTrace staged_trace() {
+        PersistedTelemetryPlotChannel record;
+        record.channel = BaseChannel::Speed;
+        ChannelTrace trace(record, false, app.app(), environment);
+        trace.stage(deadline);
+        return trace;
+    }
+};
+
+// A lap that needs a computation costs two calls: one requests it, one installs it. Once its
+// cache is valid, a call returns at once and computes nothing.
+TEST_F(StagedFixture, ALapIsRequestedThenInstalledAndAValidCacheCostsOneCall) {
+    ChannelTrace trace = staged_trace();
+    const TraceLap lap = environment.all[0];
+    EXPECT_FALSE(trace.advance_staged_refresh(lap));
+    EXPECT_TRUE(trace.has_pending_cache());
+    EXPECT_EQ(trace.computations_started(), 1u);
+    EXPECT_EQ(trace.lap_cache(lap), nullptr) << "not installed before the next call";
+    EXPECT_TRUE(trace.advance_staged_refresh(lap));
+    EXPECT_FALSE(trace.has_pending_cache());
+    app.run_until_parked();
+    ASSERT_NE(trace.lap_series(lap), nullptr);
+    EXPECT_TRUE(trace.advance_staged_refresh(lap));
+    EXPECT_EQ(trace.computations_started(), 1u);
+    EXPECT_FALSE(trace.has_pending_cache());
+}
+
+// A staged refresh of many laps starts one computation; the rest wait for later steps.
+TEST_F(StagedFixture, ARefreshStartsOneComputationAtATime) {
+    ChannelTrace trace = staged_trace();
+    trace.refresh_series({environment.all[0], environment.all[1], environment.all[2]}, false);
+    EXPECT_EQ(trace.computations_started(), 1u);
+    EXPECT_TRUE(trace.advance_staged_refresh(environment.all[0]));
+    EXPECT_FALSE(trace.advance_staged_refresh(environment.all[1]));
+    EXPECT_EQ(trace.computations_started(), 2u);
+}
+
+// Once the frame's time is up, the waiting cache is dropped and nothing is installed; the lap is
+// asked for again when the deadline allows.
+TEST_F(StagedFixture, ALapsedDeadlineDropsTheWaitingCache) {
+    ChannelTrace trace = staged_trace();
+    const TraceLap lap = environment.all[0];
+    EXPECT_FALSE(trace.advance_staged_refresh(lap));
+    environment.now = deadline->deadline_ms;
+    EXPECT_TRUE(trace.advance_staged_refresh(lap));
+    EXPECT_FALSE(trace.has_pending_cache());
+    EXPECT_EQ(trace.lap_cache(lap), nullptr);
+    EXPECT_TRUE(trace.advance_staged_refresh(lap)) << "nothing is requested while time is up";
+    EXPECT_EQ(trace.computations_started(), 1u);
+    deadline->released = true;
+    EXPECT_FALSE(trace.advance_staged_refresh(lap));
+    EXPECT_TRUE(trace.advance_staged_refresh(lap));
+    app.run_until_parked();
+    EXPECT_NE(trace.lap_series(lap), nullptr);
+    EXPECT_EQ(trace.computations_started(), 2u);
+}
+
+// A trace that is not staged installs its caches as it refreshes: each call is one step.
+TEST_F(StagedFixture, AnUnstagedTraceNeedsOneCallPerLap) {
+    PersistedTelemetryPlotChannel record;
+    record.channel = BaseChannel::Speed;
+    ChannelTrace trace(record, false, app.app(), environment);
+    EXPECT_TRUE(trace.advance_staged_refresh(environment.all[0]));
+    EXPECT_NE(trace.lap_cache(environment.all[0]), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the recorded package operations share: their request {header, query}
+// read whole, the package's boundary from its header, and the metadata of
+// their replies.
+
+#include <expected>
+#include <optional>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/records/worker/telemetry_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "telemetry-lib/recorded/recorded_header.hpp"
+
+namespace kelvanor::mcp::worker {
+
+inline constexpr std::size_t max_recorded_channels = 512;
+
+struct RecordedPackageRequest {
+    Json header_object;  // verbatim, for its `download`
+    telemetry::RecordedHeader header;
+    application::records::worker::TelemetryQuery query;
+};
+
+// Any reading failure is `invalid_arguments` with the reader's text.
+std::expected<RecordedPackageRequest, application::ApplicationError> parse_recorded_request(
+    const Json& arguments);
+
+// One record for the header and one per Rows and Events chunk of the
+// package's publication; nothing when the count does not fit 64 bits.
+std::optional<std::uint64_t> package_boundary(const telemetry::RecordedHeader& header);
+
+// The reply object of a recorded package query, its `result` still null.
+Json recorded_projection_metadata(const RecordedPackageRequest& request, const ContextTrack& track);
+
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,270 @@
+// `__prepare_live_context` over pipes: a live outing driven around a circuit,
+// its laps chosen by the identities the worker lists, frozen into an archive
+// that the desktop program's reader takes back with the same samples and laps.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/native_import/native_archive_reader.hpp"
+#include "telemetry-lib/native_import/prepared_import_receiver.hpp"
+#include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
+#include "telemetry-lib/telemetry_files/akln/akln_header_json.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+#include "worker_process.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::Json;
+using application::Uuid;
+using testing::TempFolder;
+using testing::WorkerProcess;
+
+constexpr std::size_t rows_per_frame = 64;  // the most a sample frame holds
+
+telemetry::AklnStreamHeader live_header_of(const telemetry::TelemetryFileState& state) {
+    telemetry::AklnStreamHeader header;
+    header.protocol = telemetry::supported_protocol();
+    header.logical_session_id[0] = 3;
+    header.stream_epoch_id[0] = 1;
+    header.mandatory_channel_names = state.mandatory_channel_names;
+    for (const telemetry::TelemetryChannel& channel : *state.channels) {
+        header.channels.push_back({channel.name, channel.unit, telemetry::ChannelType::Float});
+    }
+    header.schema_fingerprint =
+        telemetry::schema_fingerprint(header.mandatory_channel_names, header.channels);
+    return header;
+}
+
+std::vector<std::uint8_t> rows_frame(const telemetry::TelemetryFileState& state,
+                                     const telemetry::AklnStreamHeader& header, std::uint64_t first,
+                                     std::uint64_t sequence) {
+    telemetry::AklnSamples samples;
+    const std::uint64_t end = std::min<std::uint64_t>(first + rows_per_frame, state.sample_count());
+    for (std::uint64_t i = first; i < end; ++i) {
+        telemetry::AklnSampleRow row;
+        row.id = i;
+        row.time = state.time_column()[i];
+        for (const telemetry::TelemetryChannel& channel : *state.channels) {
+            const auto value = channel.values.value_as_float(i);
+            row.values.push_back(value ? telemetry::AklnSampleValue(*value)
+                                       : telemetry::AklnSampleValue());
+        }
+        samples.rows.push_back(std::move(row));
+    }
+    auto encoded = telemetry::encode_frame(samples, sequence, &header.channels);
+    EXPECT_TRUE(encoded) << encoded.error().text();
+    return encoded ? std::move(*encoded) : std::vector<std::uint8_t>();
+}
+
+// A live source in a worker: the outing's samples sent as accepted records,
+// then the laps re-detected against the circuit's track.
+struct LiveOuting {
+    WorkerProcess worker;
+    telemetry::testing::CircuitSpec spec{};
+    telemetry::TrackHandle track = telemetry::testing::make_circuit_track(spec);
+    telemetry::FileHandle file;
+    Uuid id;
+    std::uint64_t records = 0;
+
+    LiveOuting(std::uint8_t tag, bool finished) {
+        telemetry::testing::OutingBuilder builder(spec, 20.0, -30.0);
+        builder.drive(5.0, 60.0).drive(70.0, 70.0).drive(65.0, 65.0).drive(20.0, 60.0);
+        file = builder.build();
+        id.bytes[15] = tag;
+        const telemetry::TelemetryFileState state = file->state_copy();
+        const auto header = live_header_of(state);
+        worker.value_of("__input", {{"kind", "begin"},
+                                    {"source", id.to_string()},
+                                    {"header", telemetry::akln_stream_header_to_json(header)},
+                                    {"through", 0}});
+        for (std::uint64_t first = 0; first < file->sample_count(); first += rows_per_frame) {
+            ++records;
+            const auto bytes = rows_frame(state, header, first, records);
+            Json fragment = {{"kind", "fragment"},         {"source", id.to_string()},
+                             {"ordinal", records},         {"decision", "accepted"},
+                             {"native_revision", records}, {"offset", 0},
+                             {"total", bytes.size()}};
+            fragment["bytes"] = bytes;
+            worker.value_of("__input", fragment);
+        }
+        context_value = {{"track", telemetry::track_to_json_value(*track)}, {"finished", finished}};
+    }
+
+    Json context_value;
+
+    Json query(Json kind) const {
+        Json query = {{"source", id.to_string()},
+                      {"through", records},
+                      {"native_revision", records},
+                      {"analysis_context",
+                       {{"revision", 1}, {"native_revision", records}, {"value", context_value}}}};
+        query.update(kind);
+        return query;
+    }
+
+    Json lap_ids() {
+        const Json page = worker.value_of(
+            "telemetry",
+            query({{"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", false}}));
+        Json ids = Json::array();
+        for (const Json& lap : page["result"]["laps"]) {
+            ids.push_back(lap["id"]);
+        }
+        return ids;
+    }
+
+    Json prepare(const std::string& output, const Json& laps,
+                 std::optional<std::uint64_t> confirmed_prefix = std::nullopt) {
+        Json arguments = {
+            {"boundary", query({{"query", "prepare"}})}, {"output", output}, {"laps", laps}};
+        if (confirmed_prefix) {
+            arguments["confirmed_prefix"] = *confirmed_prefix;
+        }
+        return worker.request("__prepare_live_context", arguments);
+    }
+};
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+telemetry::FrozenLiveImport read_back(const std::filesystem::path& path, const Uuid& id,
+                                      const telemetry::TrackHandle& track, const Json& receipt) {
+    const telemetry::PreparedImportReceipt expected{.bytes = receipt["bytes"].get<std::uint64_t>(),
+                                                    .sha256 = receipt["sha256"].get<std::string>(),
+                                                    .laps = receipt["laps"].get<std::uint64_t>(),
+                                                    .confirmed_prefix = std::nullopt};
+    auto receiver = telemetry::open_frozen_live_import(*telemetry::NativeArchiveReader::open(path),
+                                                       id.bytes, track, expected, false, 0);
+    EXPECT_TRUE(receiver) << receiver.error();
+    while (true) {
+        auto received = receiver->receive_frozen_live_import();
+        EXPECT_TRUE(received) << received.error();
+        if (!received || *received) {
+            return received ? std::move(**received) : telemetry::FrozenLiveImport{};
+        }
+    }
+}
+
+TEST(LiveContext, ChosenLapsAreFrozenWithTheSamplesAndReadBackAsTheDesktopProgramDoes) {
+    LiveOuting outing(1, true);
+    const Json ids = outing.lap_ids();
+    ASSERT_GE(ids.size(), 3u);
+    const TempFolder folder;
+    const auto output = folder.path / "frozen.knimport";
+    const Json chosen = {ids[2], ids[1]};
+    const Json reply = outing.prepare(output.string(), chosen);
+    ASSERT_TRUE(reply["error"].is_null()) << reply.dump();
+    const Json& value = reply["value"];
+    EXPECT_EQ(value["source"], outing.id.to_string());
+    EXPECT_EQ(value["laps"], chosen);
+    EXPECT_EQ(value["input_boundary"], outing.records);
+    const Json& receipt = value["receipt"];
+    EXPECT_EQ(receipt["laps"], 2);
+    EXPECT_TRUE(receipt["confirmed_prefix"].is_null());
+
+    const std::string bytes = file_text(output);
+    EXPECT_EQ(receipt["bytes"], bytes.size());
+    EXPECT_EQ(receipt["sha256"], telemetry::to_hex(telemetry::sha256(bytes)));
+    const telemetry::FrozenLiveImport frozen = read_back(output, outing.id, outing.track, receipt);
+    ASSERT_TRUE(frozen.file);
+    EXPECT_EQ(frozen.file->sample_count(), outing.file->sample_count());
+    const telemetry::TelemetryFileState got = frozen.file->state_copy();
+    const telemetry::TelemetryFileState want = outing.file->state_copy();
+    EXPECT_EQ(*got.timestamps, *want.timestamps);
+    ASSERT_EQ(got.channels->size(), want.channels->size());
+    for (std::size_t c = 0; c < want.channels->size(); ++c) {
+        EXPECT_EQ((*got.channels)[c].values, (*want.channels)[c].values) << c;
+    }
+    const auto library = telemetry::whole_file_laps(outing.file, outing.track);
+    ASSERT_EQ(frozen.laps.size(), 2u);
+    EXPECT_DOUBLE_EQ(frozen.laps[0]->start, library[2].start);
+    EXPECT_DOUBLE_EQ(frozen.laps[1]->end, library[1].end);
+}
+
+TEST(LiveContext, RefusalsNameTheirRuleAndLeaveAnExistingFileAlone) {
+    LiveOuting outing(2, true);
+    const Json ids = outing.lap_ids();
+    ASSERT_GE(ids.size(), 1u);
+    const TempFolder folder;
+    const auto output = (folder.path / "out.knimport").string();
+    const std::string shape =
+        "Live preparation requires an owned archive path, exact input boundary and one to 16 "
+        "distinct lap identities.";
+    Json seventeen = Json::array();
+    for (int i = 0; i < 17; ++i) {
+        Uuid lap;
+        lap.bytes[0] = static_cast<std::uint8_t>(i + 1);
+        seventeen.push_back(lap.to_string());
+    }
+    Json inspect = {{"boundary", outing.query({{"query", "inspect"}})},
+                    {"output", output},
+                    {"laps", Json::array({ids[0]})}};
+    Uuid unknown;
+    unknown.bytes[3] = 9;
+    struct Case {
+        std::string name;
+        Json reply;
+        std::string code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"relative path", outing.prepare("frozen.knimport", Json::array({ids[0]})),
+         "invalid_arguments", shape},
+        {"no lap", outing.prepare(output, Json::array()), "invalid_arguments", shape},
+        {"seventeen laps", outing.prepare(output, seventeen), "invalid_arguments", shape},
+        {"a lap twice", outing.prepare(output, {ids[0], ids[0]}), "invalid_arguments", shape},
+        {"inspect boundary", outing.worker.request("__prepare_live_context", inspect),
+         "invalid_arguments", shape},
+        {"prefix of a finished outing", outing.prepare(output, Json::array({ids[0]}), 10),
+         "conflict", "Live confirmation changed from the captured native boundary."},
+        {"a lap the source lacks", outing.prepare(output, Json::array({unknown.to_string()})),
+         "conflict", "Native and replayed live lap identities differ. Capture a new boundary."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.reply["error"]["code"], c.code) << c.name << ": " << c.reply.dump();
+        EXPECT_EQ(c.reply["error"]["message"], c.message) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    {
+        std::ofstream existing(output);
+        existing << "kept";
+    }
+    const Json refused = outing.prepare(output, Json::array({ids[0]}));
+    EXPECT_EQ(refused["error"]["code"], "unavailable") << refused.dump();
+    EXPECT_EQ(file_text(output), "kept");
+}
+
+TEST(LiveContext, AnUnfinishedOutingNeedsItsConfirmedPrefixAndARecordedSourceIsRefused) {
+    LiveOuting outing(3, false);
+    const Json ids = outing.lap_ids();
+    ASSERT_GE(ids.size(), 1u);
+    const TempFolder folder;
+    const auto output = (folder.path / "out.knimport").string();
+    const Json unconfirmed = outing.prepare(output, Json::array({ids[0]}));
+    EXPECT_EQ(unconfirmed["error"]["code"], "conflict") << unconfirmed.dump();
+
+    const Uuid recorded = [] {
+        Uuid id;
+        id.bytes[15] = 40;
+        return id;
+    }();
+    const auto boundary =
+        testing::admit_recorded_file(outing.worker, recorded, outing.file->storage());
+    Json query = testing::query_of(recorded, boundary, {{"query", "prepare"}});
+    const Json refused = outing.worker.request(
+        "__prepare_live_context",
+        {{"boundary", query}, {"output", output}, {"laps", Json::array({ids[0]})}});
+    EXPECT_EQ(refused["error"]["message"], "Frozen live preparation requires a live source.")
+        << refused.dump();
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,231 @@
+// Recorded packages described by their header alone, over the worker's pipes:
+// the inspection as the library opens the header, the lap catalog the
+// desktop program publishes, page by page, and raw rows from the one page the
+// desktop program streams for a projection.
+#include <gtest/gtest.h>
+
+#include "telemetry-lib/recorded/raw_page_transfer.hpp"
+#include "telemetry-lib/recorded/recorded_snapshot.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "worker_process.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::Json;
+using application::Uuid;
+using testing::WorkerProcess;
+
+struct Package {
+    telemetry::StorageHandle storage = testing::open_testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    telemetry::RecordedSnapshot snapshot =
+        *telemetry::RecordedSnapshot::capture(storage, Uuid::random_v4().bytes);
+    Json header = snapshot.header_json();
+    Uuid source{.bytes = snapshot.header().stream.logical_session_id};
+
+    Json query(Json kind, Json context = nullptr) const {
+        Json query = {{"source", source.to_string()},
+                      {"through", snapshot.record_count()},
+                      {"native_revision", snapshot.header().revision}};
+        query.update(kind);
+        query["analysis_context"] = std::move(context);
+        return query;
+    }
+
+    // Three published laps, the middle one last in its members after `sectors`.
+    Json context(Json catalog_change = Json::object(), bool finished = true) const {
+        Json laps = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            laps.push_back({{"id", "lap-" + std::to_string(i)},
+                            {"sectors", Json::array({1.0, 2.0})},
+                            {"time", 60.0 + i},
+                            {"number", i}});
+        }
+        Json catalog = {{"version", 1},
+                        {"source", source.to_string()},
+                        {"native_revision", snapshot.header().revision},
+                        {"track_definition", nullptr},
+                        {"laps", laps}};
+        catalog.update(catalog_change);
+        return {{"revision", 2},
+                {"native_revision", snapshot.header().revision},
+                {"value", {{"finished", finished}, {"lap_catalog", catalog}}}};
+    }
+};
+
+Json laps_kind(std::uint64_t offset, std::uint64_t limit, bool sectors) {
+    return {{"query", "laps"}, {"offset", offset}, {"limit", limit}, {"sectors", sectors}};
+}
+
+TEST(RecordedInspection, TheHeaderAloneAnswersTheInspectionAndThePublishedLaps) {
+    WorkerProcess worker;
+    const Package package;
+    const Json inspected = worker.value_of(
+        "__recorded_inspect",
+        {{"header", package.header}, {"query", package.query({{"query", "inspect"}})}});
+    EXPECT_EQ(inspected["source"], package.source.to_string());
+    EXPECT_EQ(inspected["input_boundary"], package.snapshot.record_count());
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    EXPECT_EQ(inspected["result"]["channels"].size(), file.channels().size())
+        << inspected["result"].dump().substr(0, 400);
+
+    const Json page =
+        worker.value_of("__recorded_inspect",
+                        {{"header", package.header},
+                         {"query", package.query(laps_kind(1, 1, false), package.context())}});
+    const Json& result = page["result"];
+    EXPECT_EQ(result["total"], 3);
+    EXPECT_EQ(result["next_offset"], 2);
+    ASSERT_EQ(result["laps"].size(), 1u);
+    // Without sectors the lap's last member stands where they stood.
+    const Json expected = {{"id", "lap-1"}, {"number", 1}, {"time", 61.0}};
+    EXPECT_EQ(result["laps"][0].dump(), expected.dump());
+    const Json last = worker.value_of(
+        "__recorded_inspect", {{"header", package.header},
+                               {"query", package.query(laps_kind(2, 5, true), package.context())}});
+    EXPECT_TRUE(last["result"]["next_offset"].is_null());
+    EXPECT_TRUE(last["result"]["laps"][0].contains("sectors"));
+
+    // A recorded evaluation of the laps runs its script over the same answer.
+    const Json evaluated =
+        worker.request("__recorded_evaluate",
+                       {{"header", package.header},
+                        {"query", package.query(laps_kind(0, 3, false), package.context())}},
+                       "return data.result.total");
+    EXPECT_EQ(evaluated["value"]["value"], 3) << evaluated.dump();
+}
+
+TEST(RecordedInspection, RefusalsNameTheirRule) {
+    WorkerProcess worker;
+    const Package package;
+    Json projection = package.header;
+    projection["projection_source_records"] = 10;
+    Json behind = package.query({{"query", "inspect"}});
+    behind["through"] = package.snapshot.record_count() - 1;
+    const std::string page_rule = "Use 1–128 laps per page and an offset within this snapshot.";
+    const std::string mismatch = "Published laps do not match this source and track boundary.";
+    const std::string no_catalog = "This snapshot has no published lap catalog.";
+    const struct {
+        const char* name;
+        Json header;
+        Json query;
+        std::string code;
+        std::string message;
+    } cases[] = {
+        {"a projection's header", projection, package.query({{"query", "inspect"}}),
+         "invalid_arguments",
+         "Metadata inspection requires the original recorded header and an inspect or "
+         "published-lap query."},
+        {"another boundary", package.header, behind, "invalid_arguments",
+         "Recorded metadata does not match the requested source boundary."},
+        {"no context", package.header, package.query(laps_kind(0, 1, false)), "invalid_arguments",
+         no_catalog},
+        {"catalog version 2", package.header,
+         package.query(laps_kind(0, 1, false), package.context({{"version", 2}})),
+         "invalid_arguments", no_catalog},
+        {"catalog version as text", package.header,
+         package.query(laps_kind(0, 1, false), package.context({{"version", "1"}})),
+         "invalid_arguments", no_catalog},
+        {"an unfinished outing", package.header,
+         package.query(laps_kind(0, 1, false), package.context(Json::object(), false)), "conflict",
+         mismatch},
+        {"another revision", package.header,
+         package.query(laps_kind(0, 1, false), package.context({{"native_revision", 999}})),
+         "conflict", mismatch},
+        {"129 laps a page", package.header,
+         package.query(laps_kind(0, 129, false), package.context()), "invalid_arguments",
+         page_rule},
+        {"no lap a page", package.header, package.query(laps_kind(0, 0, false), package.context()),
+         "invalid_arguments", page_rule},
+        {"an offset past the laps", package.header,
+         package.query(laps_kind(4, 1, false), package.context()), "invalid_arguments", page_rule},
+    };
+    for (const auto& c : cases) {
+        const Json reply =
+            worker.request("__recorded_inspect", {{"header", c.header}, {"query", c.query}});
+        EXPECT_EQ(reply["error"]["code"], c.code) << c.name << ": " << reply.dump();
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
+    }
+}
+
+// Streams a raw page of the package into the worker as raw fragments, each
+// record in pieces of at most 64 KiB.
+void stream_raw_page(WorkerProcess& worker, const Package& package, std::uint64_t offset,
+                     std::uint64_t limit, const std::vector<telemetry::ChannelName>& channels) {
+    auto transfer =
+        telemetry::RawPageTransfer::open_raw_page(package.storage, offset, limit, channels);
+    ASSERT_TRUE(transfer) << transfer.error();
+    std::uint64_t ordinal = 0;
+    while (auto bytes = *transfer->next_chunk()) {
+        ++ordinal;
+        for (std::size_t at = 0; at == 0 || at < bytes->size(); at += 65'536) {
+            const std::size_t length = std::min<std::size_t>(65'536, bytes->size() - at);
+            Json fragment = {{"kind", "raw_fragment"},
+                             {"source", package.source.to_string()},
+                             {"ordinal", ordinal},
+                             {"offset", at},
+                             {"total", bytes->size()}};
+            fragment["bytes"] =
+                std::vector<std::uint8_t>(bytes->begin() + at, bytes->begin() + at + length);
+            const Json ack = worker.value_of("__input", fragment);
+            EXPECT_EQ(ack["through"], at + length == bytes->size() ? ordinal : ordinal - 1);
+        }
+    }
+}
+
+TEST(RecordedProjection, RawRowsComeFromTheStreamedPageOnceAndMatchTheFile) {
+    WorkerProcess worker;
+    const Package package;
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    const std::vector<telemetry::ChannelName> channels = {file.channels()[0], file.channels()[1]};
+    Json names = Json::array();
+    for (const auto& channel : channels) {
+        names.push_back({{"system", channel.system}, {"name", channel.name}});
+    }
+    const Json raw =
+        package.query({{"query", "raw"}, {"offset", 40}, {"limit", 300}, {"channels", names}});
+    const Json request = {{"header", package.header}, {"query", raw}};
+
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json page = worker.value_of("__recorded_raw", request);
+    EXPECT_EQ(page["input_boundary"], package.snapshot.record_count());
+    const Json& result = page["result"];
+    EXPECT_EQ(result["mode"], "raw");
+    EXPECT_EQ(result["returned_count"], 300);
+    EXPECT_EQ(result["next_offset"], 340);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        for (std::uint64_t row = 0; row < 300; row += 37) {
+            const auto want = file.channel_sample(channels[c], 40 + row)->as_float();
+            const Json& got = result["columns"][c]["values"][row];
+            ASSERT_EQ(got.is_null(), !want.has_value()) << c << " " << row;
+            if (want) {
+                EXPECT_DOUBLE_EQ(got.get<double>(), *want) << c << " " << row;
+            }
+        }
+    }
+    // The page served one projection; the next needs it streamed again.
+    EXPECT_EQ(worker.request("__recorded_raw", request)["error"]["message"],
+              "No complete raw page for this source.");
+
+    // A refusal before the page is taken leaves it for the right request.
+    stream_raw_page(worker, package, 40, 300, channels);
+    EXPECT_EQ(worker.request("__recorded_export", request)["error"]["message"],
+              "Use the explicit export operation for a recorded package.");
+    Json behind = request;
+    behind["query"]["through"] = package.snapshot.record_count() - 1;
+    EXPECT_EQ(worker.request("__recorded_raw", behind)["error"]["message"],
+              "Raw projection source boundary does not match its header.");
+    EXPECT_EQ(worker.value_of("__recorded_raw", request)["result"]["returned_count"], 300);
+
+    // Fragments out of their order drop the page.
+    Json late = {{"kind", "raw_fragment"},
+                 {"source", package.source.to_string()},
+                 {"ordinal", 2},
+                 {"offset", 0},
+                 {"total", 4}};
+    late["bytes"] = std::vector<std::uint8_t>{1, 2};
+    EXPECT_EQ(worker.request("__input", late)["error"]["message"], "Begin the raw page first.");
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,55 @@
+#pragma once
+// The matches of a search panel's query in an editor's text: every non-overlapping occurrence of
+// the query, leftmost first, matched byte for byte (optionally ignoring the case of ASCII
+// letters). The list is shared and never changed after it is made, only replaced, so the text
+// element and a pending replace-all can hold it while the panel moves on.
+
+#include "orsolt-ui/history/edit_history.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orsolt::ui {
+
+using SearchMatches = std::vector<ByteRange>;
+
+// One literal pattern; an empty query has none.
+struct SearchQuery {
+    std::string pattern;  // never empty
+    bool case_insensitive = true;
+};
+
+// Every non-overlapping occurrence of `query` in `text`, in ascending order.
+SearchMatches find_matches(std::string_view text, const SearchQuery& query);
+
+class SearchMatcher {
+  public:
+    // Snapshot of the text the matches refer to.
+    const std::string& text() const { return text_; }
+    const std::optional<SearchQuery>& query() const { return query_; }
+    const std::shared_ptr<const SearchMatches>& matches() const { return matches_; }
+    std::size_t count() const { return matches_->size(); }
+
+    std::size_t current_match_ix = 0;
+    // When set, the next recomputation keeps the current index (clamped) instead of resetting
+    // it; every recomputation clears it.
+    bool keep_current = false;
+
+    // Stores `text` and recomputes, unless it equals the stored text.
+    void update(std::string_view text);
+    // Replaces the query (none for an empty one) and recomputes.
+    void set_query(std::optional<SearchQuery> query);
+
+  private:
+    void recompute();
+
+    std::string text_;
+    std::optional<SearchQuery> query_;
+    std::shared_ptr<const SearchMatches> matches_ = std::make_shared<const SearchMatches>();
+};
+
+}  // namespace orsolt::ui

@@ -1,0 +1,173 @@
+// The dropdown menu wrapper: its ids and style, and a button that opens its menu on a real
+// window, driven by pointer presses and keys.
+
+#include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/menu/element_id_text.hpp"
+#include "orsolt-ui/state/global_state.hpp"
+
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orsolt::ui {
+namespace {
+
+PopupMenu no_entries(PopupMenu m, kui::Window&, kui::App&) {
+    return m;
+}
+
+TEST(DropdownMenu, TheWrapperIsNamedAfterTheTriggersIdWithItsKind) {
+    struct Case {
+        kui::ElementId id;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kui::ElementId("preview-lap"), "dropdown-menu:Name(\"preview-lap\")"},
+        {kui::ElementId(std::uint64_t{0}), "dropdown-menu:Integer(0)"},
+        {kui::ElementId("row", 3), "dropdown-menu:NamedInteger(\"row\", 3)"},
+    };
+    for (const Case& c : cases) {
+        auto wrapper =
+            DropdownMenuPopover::make(c.id, kui::Corner::top_left, Button("b"), no_entries);
+        EXPECT_EQ(wrapper.id().to_string(), c.expected);
+    }
+    auto a = Button("preview-lap").dropdown_menu(kui::Corner::top_left, no_entries);
+    auto b = Button("preview-lap")
+                 .dropdown_menu(kui::Corner::top_left, [](PopupMenu m, kui::Window&, kui::App&) {
+                     return std::move(m).label("Other");
+                 });
+    EXPECT_EQ(a.id(), b.id()) << "the builder does not change the id";
+    EXPECT_EQ(a.popover_id().view(), "popover:dropdown-menu:Name(\"preview-lap\")");
+}
+
+TEST(DropdownMenu, TheWrapperCarriesACopyOfTheButtonsStyle) {
+    auto wrapper = Button("sized")
+                       .style(kui::StyleRefinement().w(kui::px(120)))
+                       .dropdown_menu(kui::Corner::top_left, no_entries);
+    EXPECT_EQ(wrapper.style().size_value.width,
+              kui::StyleRefinement().w(kui::px(120)).size_value.width);
+    EXPECT_EQ(wrapper.trigger().style_refinement().size_value.width,
+              wrapper.style().size_value.width)
+        << "the button keeps its own";
+    wrapper = std::move(wrapper).set_style(kui::StyleRefinement());
+    EXPECT_FALSE(wrapper.style().size_value.width.has_value())
+        << "nothing of the old style is left";
+}
+
+TEST(ContextMenu, IdsOfDifferentKindsNeverMeet) {
+    auto named = kui::into_any(kui::div().id(kui::ElementId("x-0")));
+    auto numbered = kui::into_any(kui::div().id(kui::ElementId("x", 0)));
+    EXPECT_NE(context_menu_id_text(named), context_menu_id_text(numbered));
+    EXPECT_EQ(context_menu_id_text(named), "context-menu-Name(\"x-0\")");
+}
+
+struct Host {
+    std::function<kui::AnyElement(kui::Window&, kui::App&)> build;
+    kui::AnyElement render(kui::Window& w, kui::Context<Host>& cx) { return build(w, cx); }
+};
+
+// A window with a dropdown button at its top-left over a menu of two entries, and a focusable
+// field beside it that holds the focus before the menu opens.
+struct DropdownWindow {
+    kui::TestApp t{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = t.app();
+    kui::WindowHandle handle;
+    std::vector<std::string> chosen;
+    std::optional<kui::FocusHandle> field = kui::FocusHandle();
+
+    DropdownWindow() {
+        init(app);
+        handle = t.open_window<Host>({400, 300}, [&](kui::Window&, kui::Context<Host>&) {
+            return Host{[this](kui::Window& w, kui::App& a) { return build(w, a); }};
+        });
+        draw();
+    }
+    kui::AnyElement build(kui::Window& window, kui::App& a) {
+        auto pick = [this](const char* what) {
+            return [this, what](const kui::ClickEvent&, kui::Window&, kui::App&) {
+                chosen.push_back(what);
+            };
+        };
+        auto menu = [pick](PopupMenu m, kui::Window&, kui::App&) {
+            return std::move(m)
+                .item("Export", false, false, pick("Export"))
+                .item("Close", false, false, pick("Close"));
+        };
+        auto row = kui::div();
+        row.flex().flex_row().gap(kui::px(20)).p(kui::px(10));
+        row.child(Button("file-actions")
+                      .label("Actions")
+                      .dropdown_menu(kui::Corner::top_left, menu)
+                      .render(window, a));
+        row.child(kui::div().id("field").size(kui::px(40)).track_focus(*field));
+        return kui::into_any(std::move(row));
+    }
+    kui::Window& window() { return t.window(handle); }
+    void draw() {
+        t.run_until_parked();
+        t.draw(handle);
+    }
+    bool open() { return GlobalState::global(app).has_open_popup(); }
+    kui::Point button() { return {30, 20}; }
+    void click(kui::Point at) {
+        t.simulate_mouse_move(handle, at);
+        t.simulate_mouse_down(handle, at);
+        t.simulate_mouse_up(handle, at);
+        draw();
+    }
+    void key(const char* k) {
+        t.simulate_keystroke(handle, k);
+        draw();
+    }
+};
+
+TEST(DropdownMenu, AClickOpensTheMenuAndTheKeysChooseAnEntry) {
+    DropdownWindow w;
+    w.window().focus(*w.field);
+    w.click(w.button());
+    ASSERT_TRUE(w.open());
+    EXPECT_FALSE(w.field->is_focused(w.window())) << "the menu takes the keys";
+    w.key("down");
+    w.key("down");
+    w.key("enter");
+    EXPECT_EQ(w.chosen, (std::vector<std::string>{"Close"}));
+    EXPECT_FALSE(w.open());
+}
+
+TEST(DropdownMenu, ASecondPressEscapeOrAPressOutsideClosesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(DropdownWindow&)> close;
+    };
+    const Case cases[] = {
+        {"the trigger again", [](DropdownWindow& w) { w.click(w.button()); }},
+        {"escape", [](DropdownWindow& w) { w.key("escape"); }},
+        {"a press outside",
+         [](DropdownWindow& w) {
+             w.click({380, 280});
+         }},
+    };
+    for (const Case& c : cases) {
+        DropdownWindow w;
+        w.window().focus(*w.field);
+        w.draw();
+        w.click(w.button());
+        ASSERT_TRUE(w.open()) << c.name;
+        c.close(w);
+        EXPECT_FALSE(w.open()) << c.name;
+        EXPECT_TRUE(w.chosen.empty()) << c.name;
+        if (std::string(c.name) != "a press outside") {
+            EXPECT_TRUE(w.field->is_focused(w.window())) << c.name << ": the focus comes back";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orsolt::ui

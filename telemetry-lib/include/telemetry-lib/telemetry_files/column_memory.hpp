@@ -1,0 +1,47 @@
+#pragma once
+
+// Memory for the large columns of telemetry files. A column of megabytes is
+// mapped on its own, its whole 2 MiB blocks aligned and offered to the kernel
+// as huge pages, so that first touching it takes a fault per 2 MiB instead of
+// one per 4 KiB page; smaller columns come from the heap as usual. Nothing
+// beyond the column is mapped, so a column costs no more memory than before.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kelvanor::telemetry {
+
+void* allocate_column_bytes(std::size_t bytes);
+// `bytes` as given when the memory was allocated.
+void free_column_bytes(void* memory, std::size_t bytes);
+
+template <typename T>
+struct ColumnAllocator {
+    using value_type = T;
+
+    ColumnAllocator() = default;
+    template <typename U>
+    ColumnAllocator(const ColumnAllocator<U>&) {}
+
+    T* allocate(std::size_t count) {
+        return static_cast<T*>(allocate_column_bytes(count * sizeof(T)));
+    }
+    void deallocate(T* memory, std::size_t count) { free_column_bytes(memory, count * sizeof(T)); }
+
+    template <typename U>
+    friend bool operator==(const ColumnAllocator&, const ColumnAllocator<U>&) {
+        return true;
+    }
+};
+
+using FloatColumn = std::vector<double, ColumnAllocator<double>>;
+using IntColumn = std::vector<std::int64_t, ColumnAllocator<std::int64_t>>;
+
+// Backs the whole pages of room that a column has reserved and holds nothing
+// in yet, [data, data + bytes), with memory now, so that the writes that fill
+// the column later find them there: a zero is written on every page, a
+// write fault being the one that brings a huge page.
+void back_column_room(void* data, std::size_t bytes);
+
+}  // namespace kelvanor::telemetry

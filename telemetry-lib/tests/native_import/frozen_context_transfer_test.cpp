@@ -1,0 +1,88 @@
+#include "telemetry-lib/native_import/frozen_context_transfer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "native_import/native_import_fixture.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+using testing::rich_file;
+using testing::ScratchFolder;
+using testing::test_identity;
+
+ExecutionInstant in_ten_seconds() {
+    return execution_clock_tick(std::chrono::steady_clock::now()) + std::chrono::seconds(10);
+}
+
+Lap whole_lap_of(const TelemetryFile& file) {
+    Lap lap;
+    lap.file = std::make_shared<const TelemetryFile>(file);
+    lap.end = static_cast<double>(file.sample_count() - 1);
+    return lap;
+}
+
+TEST(FrozenContextTransfer, RefusesAPassedDeadlineAndLapsOfAnotherStorage) {
+    const ScratchFolder folder;
+    const TelemetryFile file = rich_file(300, 2);
+    const TelemetryFile twin = rich_file(300, 2);  // same content, another storage
+    const ExecutionInstant passed = execution_clock_tick(std::chrono::steady_clock::now());
+    struct Case {
+        std::string name;
+        std::vector<Lap> laps;
+        ExecutionInstant deadline;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a deadline already passed", {}, passed, "Frozen context transfer was cancelled."},
+        {"129 laps", std::vector<Lap>(129, whole_lap_of(file)), in_ten_seconds(),
+         "Frozen context requires at most 128 laps from the exact source."},
+        {"a lap of a twin file",
+         {whole_lap_of(twin)},
+         in_ten_seconds(),
+         "Frozen context requires at most 128 laps from the exact source."},
+    };
+    for (const Case& c : cases) {
+        const auto path = folder.file(c.name);
+        auto receipt = transfer_frozen_context(
+            file.storage(), c.laps, test_identity,
+            {.path = path, .deadline = c.deadline, .timeout_text = "timed out"});
+        ASSERT_FALSE(receipt) << c.name;
+        EXPECT_EQ(receipt.error(), c.message) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    }
+}
+
+TEST(FrozenContextTransfer, ALiveFileIsSealedInTheCopyAndItsPrefixGoesToTheReceipt) {
+    const ScratchFolder folder;
+    const TelemetryFile file = rich_file(300, 2);
+    file.storage().write()->input_boundary = 120;
+    const auto path = folder.file("frozen");
+    auto receipt =
+        transfer_frozen_context(file.storage(), {}, test_identity,
+                                {.path = path, .deadline = in_ten_seconds(), .timeout_text = ""});
+    ASSERT_TRUE(receipt) << receipt.error();
+    EXPECT_EQ(receipt->laps, 0u);
+    EXPECT_EQ(receipt->confirmed_prefix, 120u);
+    EXPECT_EQ(receipt->bytes, std::filesystem::file_size(path));
+    // The source itself stays live.
+    EXPECT_EQ(file.storage().read()->input_boundary, 120u);
+}
+
+TEST(NativeArchiveWriter, AFrameStartedAtItsDeadlineIsRefusedWithTheTimeoutText) {
+    const ScratchFolder folder;
+    const TelemetryFile file = rich_file(10, 0);
+    auto writer = NativeArchiveWriter::create(folder.file("late"), testing::header_for(file));
+    ASSERT_TRUE(writer) << writer.error();
+    writer->set_deadline(in_ten_seconds(), "slice over");
+    EXPECT_TRUE(writer->write_frame(NativeArchiveFrameKind::Laps, std::vector<std::uint8_t>{1}));
+    writer->set_deadline(execution_clock_tick(std::chrono::steady_clock::now()), "slice over");
+    auto late = writer->write_frame(NativeArchiveFrameKind::End, {});
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error(), "slice over");
+    EXPECT_EQ(writer->finish().error(), "Native archive is incomplete.");
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "telemetry-lib/telemetry_files/channel_values.hpp"
+#include "telemetry-lib/telemetry_files/column_memory.hpp"
+
+namespace kelvanor::telemetry {
+namespace {
+
+constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+
+// Columns of every size hold what is written to them, across growth; the
+// large ones start on a huge-page boundary.
+TEST(ColumnMemory, ColumnsOfEverySizeHoldTheirValues) {
+    for (std::size_t length : {0u, 1u, 1000u, 262143u, 262144u, 360000u, 1u << 20}) {
+        FloatColumn column(length);
+        if (length * sizeof(double) >= huge_page) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(column.data()) % huge_page, 0u) << length;
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            ASSERT_EQ(column[i], 0.0) << length;
+            column[i] = static_cast<double>(i);
+        }
+        column.push_back(-1.0);  // grows into a new allocation
+        for (std::size_t i = 0; i < length; i += 997) {
+            ASSERT_EQ(column[i], static_cast<double>(i)) << length;
+        }
+        EXPECT_EQ(column.back(), -1.0);
+    }
+}
+
+// Room backed ahead is filled later without losing what the column holds.
+TEST(ColumnMemory, BackedRoomKeepsTheValuesWrittenBefore) {
+    IntColumn column;
+    column.reserve(500000);
+    column.assign(1000, 7);
+    back_column_room(column.data() + column.size(),
+                     (column.capacity() - column.size()) * sizeof(std::int64_t));
+    EXPECT_EQ(column[999], 7);
+    column.resize(500000, 3);
+    EXPECT_EQ(column[999], 7);
+    EXPECT_EQ(column[499999], 3);
+}
+
+// A column taken over from column memory reads and changes as one made from
+// a vector: its values, ranges, appends and pushes.
+TEST(ColumnMemory, TakenOverColumnsBehaveAsVectorColumns) {
+    const std::size_t length = 300000;
+    FloatColumn mapped(length);
+    std::vector<double> plain(length);
+    std::vector<std::uint64_t> words((length + 63) / 64, 0);
+    for (std::size_t i = 0; i < length; ++i) {
+        mapped[i] = plain[i] = 0.5 * static_cast<double>(i);
+        words[i / 64] |= std::uint64_t{i % 3 != 0} << (i % 64);
+    }
+    ChannelValues a =
+        ChannelValues::float_column(std::move(mapped), PresentSamples::from_bitmap(words, length));
+    ChannelValues b = ChannelValues::floats(plain, PresentSamples::from_bitmap(words, length));
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(std::ranges::equal(a.dense_floats(), b.dense_floats()));
+    EXPECT_EQ(a.value_as_float(4), b.value_as_float(4));
+    EXPECT_TRUE(a.copy_range(1000, 5000) == b.copy_range(1000, 5000));
+
+    ChannelValues shared = a;
+    a.push_float(1.5);
+    b.push_float(1.5);
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(shared.size(), length);  // the copy kept the column as it was
+    EXPECT_TRUE(a.append(shared) && b.append(shared));
+    EXPECT_TRUE(a == b);
+
+    IntColumn ints(length, 9);
+    ChannelValues c = ChannelValues::int_column(std::move(ints), PresentSamples::all(length));
+    EXPECT_EQ(c.int_at(length - 1), 9);
+    EXPECT_EQ(c.capacity(), length);
+    c.reserve(length + 10);
+    c.push_int(4);
+    EXPECT_EQ(c.int_at(length), 4);
+    EXPECT_EQ(c.int_at(0), 9);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry
