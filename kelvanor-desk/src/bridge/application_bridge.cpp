@@ -1,4 +1,5 @@
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 
 #include "kelvanor-application/command_jobs/commands_feature.hpp"
 #include "kelvanor-application/features/history_feature.hpp"
@@ -131,6 +132,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_layout_commit_adapter(app);
     add_lap_presentation_commit_adapter(app);
     add_playback_commit_adapter(app);
+    add_settings_navigation_commit_adapter(app);
     add_object_settings_commit_adapters(app);
     add_load_file_adapter(app);
     // The assistant's history reaches the changes through the service that records them.
@@ -182,6 +184,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_workspace_publication(app, *scheduler, main_window);
     add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler);
+    add_settings_navigation_publication(app, *scheduler, main_window);
     schedule_first_state_publications(app, *scheduler);
     return {};
 }

@@ -13,6 +13,7 @@
 #include "kelvanor-application/features/navigation_feature.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
+#include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "kelvanor-application/features/track_library_feature.hpp"
 #include "kelvanor-application/features/workspace_feature.hpp"
@@ -76,6 +77,7 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
     handlers.push_back(std::make_shared<application::NavigationFeature>());
+    handlers.push_back(std::make_shared<application::SettingsNavigationFeature>());
     for (auto& settings : application::make_settings_features()) {
         handlers.push_back(std::move(settings));
     }

@@ -3,6 +3,7 @@
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/settings/unit_system_feature.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/app_settings_feature.hpp"
 #include "kelvanor-desk/state/lap_selection_feature.hpp"
@@ -52,7 +53,7 @@ UiCommitStep commit_script_settings(const application::UiCommitRequest& request,
 
 // The prepare stages: the state is copied on the UI thread, written on the service thread.
 PreparedPublication prepare_app_settings(kui::App& app) {
-    Json published = publish_app_settings(app, Json::object());
+    Json published = publish_app_settings(app, current_shortcut_overrides().serialize());
     return {.feature = std::string(app_settings_area),
             .write = [published = std::move(published)]() mutable {
                 return std::expected<Json, std::string>(std::move(published));

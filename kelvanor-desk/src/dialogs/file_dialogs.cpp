@@ -25,6 +25,15 @@ FileDialogRequest page_file_dialog() {
             .multiple = true};
 }
 
+FileDialogRequest page_export_dialog(std::string suggested_name) {
+    return {.title = "Export Page",
+            .filter_name = "Kelvanor Page (.kpg)",
+            .extensions = {"kpg"},
+            .multiple = false,
+            .save = true,
+            .suggested_name = std::move(suggested_name)};
+}
+
 void choose_files(const FileDialogRequest& request, FileDialogAnswer answer, kui::App& app) {
     const auto* dialogs = app.try_global<FileDialogs>();
     if (dialogs == nullptr || !dialogs->chooser) {

@@ -28,12 +28,21 @@ FileChooser qt_file_chooser() {
     return [](const FileDialogRequest& request, FileDialogAnswer answer, kui::App& app) {
         auto* dialog = new QFileDialog(nullptr, QString::fromStdString(request.title));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles
-                                             : QFileDialog::ExistingFile);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        if (request.save) {
+            dialog->setFileMode(QFileDialog::AnyFile);
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            if (!request.extensions.empty())
+                dialog->setDefaultSuffix(QString::fromStdString(request.extensions.front()));
+        } else {
+            dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles
+                                                 : QFileDialog::ExistingFile);
+            dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        }
         dialog->setNameFilter(name_filter(request));
         if (request.start_folder)
             dialog->setDirectory(QString::fromStdString(request.start_folder->string()));
+        if (!request.suggested_name.empty())
+            dialog->selectFile(QString::fromStdString(request.suggested_name));
         // Exactly one answer: the chosen files, or none when the dialog closes otherwise.
         auto answered = std::make_shared<bool>(false);
         auto shared_answer = std::make_shared<FileDialogAnswer>(std::move(answer));

@@ -1,4 +1,5 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
+#include "kelvanor-desk/updates/updater.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -136,6 +137,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
                 activate_main_window_for_launch(request, window, app);
             });
         });
+    start_updater(window, app);
     if (launch.downloads_disabled) {
         show_device_downloads_disabled(app, window, *launch.downloads_disabled);
     }

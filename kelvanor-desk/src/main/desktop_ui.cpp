@@ -4,10 +4,14 @@
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
+#include "kelvanor-desk/shell/application_menu.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
@@ -22,6 +26,11 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     install_plot_rows(app);
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
+    register_shortcut_bindings(app);
+    load_shortcut_overrides(app);
+    apply_appearance_settings(app);
+    install_application_menu(app);
+    install_settings_window(app);
     install_qt_file_dialogs(app);
     app.set_global(maps);
     register_files_panel_actions(app);

@@ -161,6 +161,12 @@ void Root::duplicate_page(std::uint64_t sequence, kui::Window& window, kui::Cont
     });
 }
 
+void Root::export_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx) {
+    const auto index = index_of_sequence(sequence);
+    if (index && pages_link_.export_page)
+        pages_link_.export_page(pages_[*index].view, window, cx.app());
+}
+
 void Root::add_page_and_select(Json record, kui::Window& window, kui::Context<Root>& cx) {
     record_edit(window, cx, [&] {
         active_page_ = add_page(std::move(record), window, cx);

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/root/root_actions.hpp"
 
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/key_binding.hpp"
 
@@ -20,9 +21,7 @@ void register_root_actions(kui::App& app) {
     kui::register_action<LoadTrack>(app);
     kui::register_action<AddTelemetryPage>(app);
     kui::register_action<RemoveTelemetryPage>(app);
-    app.bind_keys({kui::key_binding("secondary-o", LoadTelemetry{}, root_key_context),
-                   kui::key_binding("secondary-t", AddTelemetryPage{}),
-                   kui::key_binding("secondary-w", RemoveTelemetryPage{})});
+    register_shortcut_bindings(app);
 }
 
 }  // namespace kelvanor::desk::root

@@ -9,7 +9,11 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/settings_opener.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/window_chrome/title_bar.hpp"
@@ -39,13 +43,39 @@ kui::ClickHandler tab_operation(kui::WeakEntity<Root> root, std::uint64_t sequen
     };
 }
 
-// The page's menu: the last page can never be removed from it.
+// Appends a clickable entry with its icon.
+orsolt::ui::PopupMenu with_item(orsolt::ui::PopupMenu menu, std::string_view text,
+                                std::string_view icon, bool disabled, kui::ClickHandler handler) {
+    menu = std::move(menu).item(kui::SharedString(std::string(text)), false, disabled,
+                                std::move(handler));
+    auto& last = menu.items().back();
+    last = orsolt::ui::PopupMenuItem::icon_of(
+        std::move(last), orsolt::ui::Icon(kui::SharedString(std::string(icon))));
+    return menu;
+}
+
+// A separator only after an entry that is not one.
+orsolt::ui::PopupMenu with_separator(orsolt::ui::PopupMenu menu) {
+    const auto& items = menu.items();
+    if (items.empty() || items.back().kind == orsolt::ui::PopupMenuItem::Kind::separator)
+        return menu;
+    return std::move(menu).separator();
+}
+
+// The page's menu, the same from the tab's button and from a right click on the tab: the last
+// page can never be removed from it.
 orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root,
                                         std::uint64_t sequence, bool can_remove) {
-    return std::move(menu)
-        .item("Duplicate Page", false, false, tab_operation(root, sequence, &Root::duplicate_page))
-        .separator()
-        .item("Remove Page", false, !can_remove, tab_operation(root, sequence, &Root::remove_page));
+    menu = with_item(std::move(menu), "Settings", "icons/figma-settings.svg", false,
+                     [](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+                         open_settings(window, app);
+                     });
+    menu = with_item(with_separator(std::move(menu)), "Export Page", "icons/figma-upload.svg",
+                     false, tab_operation(root, sequence, &Root::export_page));
+    menu = with_item(with_separator(std::move(menu)), "Duplicate Page", "icons/copy.svg", false,
+                     tab_operation(root, sequence, &Root::duplicate_page));
+    return with_item(with_separator(std::move(menu)), "Remove Page", "icons/figma-trash.svg",
+                     !can_remove, tab_operation(root, sequence, &Root::remove_page));
 }
 
 kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, bool active,
@@ -75,6 +105,20 @@ kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, bool a
                                            orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
             return page_actions_menu(std::move(menu), root, sequence, can_remove);
         }));
+}
+
+// Undo and redo of the page list: a text field with the focus takes them first; with nothing left
+// to undo here the action goes on to whoever else keeps a history.
+template <class A>
+auto history_handler(kui::Context<Root>& cx,
+                     bool (Root::*step)(kui::Window&, kui::Context<Root>&)) {
+    return [weak = cx.weak_entity(), step](const A&, kui::Window& window, kui::App& app) {
+        const auto stepped = app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+            return (view.*step)(window, root_cx);
+        });
+        if (!stepped || !*stepped)
+            window.propagate();
+    };
 }
 
 // An action handler that reaches the root view through a weak handle.
@@ -122,6 +166,8 @@ kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) con
                    .id(kui::SharedString(std::string(add_page_element_id)))
                    .role(kui::AccessRole::button)
                    .aria_label("Add Page")
+                   .tooltip(orsolt::ui::text_tooltip(kui::SharedString(label_with_shortcut(
+                       "Add a page", ShortcutId::PagesAdd, ShortcutPlatform::other))))
                    .on_click([weak = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
                                                        kui::App& app) {
                        (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
@@ -226,6 +272,10 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .on_action<AddTelemetryPage>(root_handler<AddTelemetryPage>(cx, &Root::add_empty_page))
         .on_action<RemoveTelemetryPage>(
             root_handler<RemoveTelemetryPage>(cx, &Root::remove_active_page))
+        .on_action<orsolt::ui::input::Undo>(
+            history_handler<orsolt::ui::input::Undo>(cx, &Root::undo))
+        .on_action<orsolt::ui::input::Redo>(
+            history_handler<orsolt::ui::input::Redo>(cx, &Root::redo))
         .relative_position()
         .flex()
         .flex_col()

@@ -1,12 +1,15 @@
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/dialogs/file_dialogs.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/files_panel_link.hpp"
+#include "kelvanor-desk/page/page_export.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -85,6 +88,21 @@ root::PageLink telemetry_page_link() {
                                changed = page.apply_settings_patch(patch, true, cx).value_or(false);
                            });
                 return changed;
+            },
+        .export_page =
+            [](const kui::AnyView& view, kui::Window&, kui::App& app) {
+                const kui::Entity<TelemetryPage> page = page_of(view);
+                FileDialogRequest request =
+                    page_export_dialog(suggested_page_file_name(page.read(app)));
+                if (app.has_global<LastUsedFolders>())
+                    request.start_folder = LastUsedFolders::get(app, LastUsedFolderKind::Layout);
+                choose_files(
+                    request,
+                    [weak = page.downgrade(), &app](std::vector<std::filesystem::path> chosen) {
+                        if (!chosen.empty())
+                            export_page_to(weak, chosen.front(), app);
+                    },
+                    app);
             },
     };
 }

@@ -183,6 +183,13 @@ AppSettings read_app_settings(const kui::App& app) {
     return app.global<AppSettingsEntity>().entity.read(app);
 }
 
+void apply_appearance_settings(kui::App& app) {
+    const kui::Entity<AppSettings> entity = app.global<AppSettingsEntity>().entity;
+    app.update(entity, [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
+        apply_appearance(settings, cx);
+    });
+}
+
 bool set_font_size(AppSettings& settings, kui::Context<AppSettings>& cx, FontSizeVariant size) {
     if (!replace(settings.font_size, size))
         return false;

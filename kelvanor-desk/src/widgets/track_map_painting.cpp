@@ -158,7 +158,9 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
                              std::optional<std::size_t> lap, MapPaintStyle style) {
     return kui::canvas([frame = std::move(frame), panel, lap, style](
                            kui::Bounds bounds, kui::Window& window, kui::App&) {
-        const MapTransform transform = fit_map(frame->extent, bounds, style.inset_px);
+        const MapTransform transform = frame->viewport.fit_to_track
+                                           ? fit_map(frame->extent, bounds, style.inset_px)
+                                           : frame->viewport.cell_transform(bounds);
         if (panel < frame->panels.size())
             frame->panels[panel] =
                 TrackMapPanel{.bounds = bounds, .transform = transform, .lap = lap};

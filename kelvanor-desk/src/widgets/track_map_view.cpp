@@ -69,6 +69,10 @@ std::uint64_t bits_of(float value) {
 // channel pieces.
 std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version) {
     std::uint64_t key = trace_version;
+    const TrackMapViewport& v = frame.viewport;
+    mix_into(key, v.fit_to_track ? 1 : 0);
+    for (const float part : {v.a, v.b, v.c, v.d, v.tx, v.ty})
+        mix_into(key, bits_of(part));
     for (const TrackMapLap& lap : frame.laps) {
         mix_into(key, lap.lap.identity);
         mix_into(key, reinterpret_cast<std::uintptr_t>(lap.path.get()));
@@ -222,11 +226,34 @@ void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
             lap_pieces(lap, *series, range, saved_.logarithmic);
 }
 
+bool TrackMapView::scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height) {
+    const std::vector<TrackMapPanel>& panels = frame_->panels;
+    if (panels.empty())
+        return viewport_.handle_scroll(event, line_height);
+    kui::Bounds all = panels.front().bounds;
+    for (const TrackMapPanel& panel : panels) {
+        const float right = std::max(all.right(), panel.bounds.right());
+        const float bottom = std::max(all.bottom(), panel.bounds.bottom());
+        all.origin = {std::min(all.left(), panel.bounds.left()),
+                      std::min(all.top(), panel.bounds.top())};
+        all.size = {right - all.origin.x, bottom - all.origin.y};
+    }
+    const PanelGrid grid = panel_grid(panels.size());
+    viewport_.bounds = all;
+    viewport_.columns = grid.columns;
+    viewport_.rows = grid.rows;
+    // The first zoom or pan starts from what the automatic fit showed.
+    if (viewport_.fit_to_track)
+        viewport_.take_fit(panels.front().transform, panels.front().bounds);
+    return viewport_.handle_scroll(event, line_height);
+}
+
 kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapView>& cx) {
     kui::App& app = cx.app();
     if (!channel_trace_)
         rebuild_trace(app);
     frame_ = build_frame(app);
+    frame_->viewport = viewport_;
     add_channel_pieces(*frame_);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
 
@@ -280,6 +307,13 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                 if (view)
                     move_cursor_to_map_point(view->read(a).frame(), event.position(),
                                              click_reach_px, a);
+            })
+            .on_scroll_wheel([weak](const kui::ScrollWheelEvent& event, kui::Window& w,
+                                    kui::App& a) {
+                (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& view_cx) {
+                    if (view.scroll(event, w.line_height()))
+                        view_cx.notify();
+                });  // a released map takes no scroll
             });
     auto body = kui::div()
                     .flex()

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/bridge/playback_area.hpp"
+#include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
@@ -40,12 +41,14 @@ DeskBridgeWindow::DeskBridgeWindow() {
     add_layout_commit_adapter(app);
     add_lap_presentation_commit_adapter(app);
     add_playback_commit_adapter(app);
+    add_settings_navigation_commit_adapter(app);
     add_object_settings_commit_adapters(app);
     scheduler = PublicationScheduler::create(app, jobs, tracker, handle);
     scheduler->install_as_publication_requests(app);
     add_workspace_publication(app, *scheduler, handle);
     add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler);
+    add_settings_navigation_publication(app, *scheduler, handle);
     loop = ForegroundCommitLoop::create(app, requests, tracker, handle);
     settle();
 }
@@ -72,6 +75,8 @@ Json DeskBridgeWindow::document(std::string_view area) {
         return layout_document_now(app);
     if (area == "playback")
         return playback_document_now(app);
+    if (area == "settings_navigation")
+        return settings_navigation_document_now(app);
     if (area == "selection")
         return write_selection_snapshot(capture_selection_snapshot(app));
     return workspace_document_now(app);
@@ -79,7 +84,7 @@ Json DeskBridgeWindow::document(std::string_view area) {
 
 application::PublishedSnapshot DeskBridgeWindow::published() {
     application::PublishedSnapshot snapshot;
-    for (const char* area : {"workspace", "layout", "playback", "selection"})
+    for (const char* area : {"workspace", "layout", "playback", "selection", "settings_navigation"})
         snapshot.documents[area] = std::make_shared<const Json>(document(area));
     return snapshot;
 }

@@ -229,6 +229,14 @@ TEST(PageList, ATabsMenuDuplicatesAndRemovesItsPageButNotTheLast) {
         return false;
     };
     ASSERT_TRUE(right_click("B"));
+    std::vector<std::string> entries;
+    for (const std::string& text : f.drawn_texts()) {
+        if (text == "Settings" || text.ends_with(" Page")) {
+            entries.push_back(text);
+        }
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"Settings", "Export Page", "Duplicate Page",
+                                                 "Remove Page"}));
     ASSERT_TRUE(f.click_text("Duplicate Page"));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "B", "B"}));
     ASSERT_TRUE(right_click("A"));
@@ -264,6 +272,26 @@ TEST(PageList, TheKeysAddAPageAndRemoveTheActiveOneButNeverTheLast) {
         f.settle();
     }
     EXPECT_EQ(f.names(), std::vector<std::string>{"A"});
+}
+
+TEST(PageList, UndoAndRedoKeysRestoreThePageListByteForByte) {
+    PageListFixture f({"A", "B"}, 1);
+    const std::string before = f.dump();
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-w"));
+    f.settle();
+    const std::string after = f.dump();
+    ASSERT_EQ(f.names(), std::vector<std::string>{"A"});
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-z"));
+    f.settle();
+    EXPECT_EQ(f.dump(), before);
+    for (const char* redo : {"secondary-shift-z", "secondary-y"}) {
+        EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, redo)) << redo;
+        f.settle();
+        EXPECT_EQ(f.dump(), after) << redo;
+        EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-z"));
+        f.settle();
+        EXPECT_EQ(f.dump(), before) << redo;
+    }
 }
 
 }  // namespace

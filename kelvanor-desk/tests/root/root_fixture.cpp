@@ -61,6 +61,7 @@ root::PageLink stub_page_link() {
             },
         .summary = {},    // the root view's own summary of id and name
         .configure = {},  // stub pages have no settings
+        .export_page = {},  // nor a page file
     };
 }
 

@@ -2,6 +2,9 @@
 
 #include "kelvanor-desk/root/layout_state.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
+#include "kelvanor-desk/shell/application_actions.hpp"
+#include "kelvanor-desk/shell/application_menu.hpp"
 #include "kelvanor-desk/state/persisted_form.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "root/root_fixture.hpp"
@@ -92,6 +95,48 @@ TEST(RootActions, LoadTrackInstallsTheChosenTrack) {
     EXPECT_EQ(f.dialog_requests.front().title, "Load Track");
     ASSERT_TRUE(f.app.global<GlobalTrack>().track);
     EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "Loaded circuit");
+}
+
+bool shown_after(RootFixture& f, std::string_view text) {
+    const auto texts = f.drawn_texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(RootActions, OpeningTheSettingsShowsTheUpdatesAndTheShortcutsWithTheirChords) {
+    RootFixture f;
+    install_application_menu(f.app);
+    install_settings_window(f.app);
+    (void)f.app.update_window(f.handle, [](kui::Window& w, kui::App&) {
+        EXPECT_TRUE(w.dispatch_action(actions::OpenSettings{}));
+    });
+    f.settle();
+    const auto texts = f.drawn_texts();
+    auto shown = [&](std::string_view text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(shown("Settings"));
+    EXPECT_TRUE(shown("Check for updates"));
+    EXPECT_TRUE(shown("Add a page (Ctrl+T)"));
+    EXPECT_TRUE(shown("Redo (Ctrl+Shift+Z)"));
+    EXPECT_FALSE(shown("Quit Kelvanor")) << "the application group has no chords here";
+    ASSERT_TRUE(f.click_text("AI assistants"));
+    EXPECT_FALSE(shown_after(f, "Check for updates"));
+}
+
+TEST(RootActions, KeysStillReachTheRootAfterTheSettingsDialogCloses) {
+    RootFixture f;
+    install_application_menu(f.app);
+    install_settings_window(f.app);
+    const std::size_t pages = f.root().read(f.app).pages().size();
+    (void)f.app.update_window(f.handle, [](kui::Window& w, kui::App&) {
+        EXPECT_TRUE(w.dispatch_action(actions::OpenSettings{}));
+    });
+    f.settle();
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "escape"));
+    f.settle();
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "secondary-t"));
+    f.settle();
+    EXPECT_EQ(f.root().read(f.app).pages().size(), pages + 1);
 }
 
 }  // namespace

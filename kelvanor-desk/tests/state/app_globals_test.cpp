@@ -10,6 +10,8 @@
 #include "kelvanor-desk/state/persistence_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "state/state_fixture.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/test_app.hpp"
@@ -40,6 +42,26 @@ struct RestartTest : ::testing::Test {
         return root.path();
     }};
 };
+
+TEST_F(RestartTest, TheSavedFontSizeReachesTheThemeBeforeTheFirstWindow) {
+    struct Case {
+        std::optional<std::string_view> saved;
+        float font_size_px;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, 14.0F}, Case{R"({"font_size":"Large","unit_set":"Metric"})", 16.0F},
+          Case{R"({"font_size":"ExtraSmall","unit_set":"Metric"})", 10.0F}}) {
+        std::filesystem::remove(root / "app-settings.json");
+        if (c.saved)
+            testing::write_text(root / "app-settings.json", *c.saved);
+        ProgramRun run(root.path(), writer);
+        auto& app = run.app.app();
+        orsolt::ui::init_widget_kit(app);
+        apply_appearance_settings(app);
+        EXPECT_EQ(orsolt::ui::Theme::global(app).font_size, c.font_size_px)
+            << c.saved.value_or("nothing saved");
+    }
+}
 
 TEST_F(RestartTest, WhatTheUserSetSurvivesARestart) {
     const WindowPositionTracker placed{

@@ -31,6 +31,7 @@ class Window;
 class AnyView;
 class TextSystem;
 class SvgRenderer;
+class Action;
 class ActionRegistry;
 class Keymap;
 struct KeyBinding;
@@ -174,6 +175,20 @@ class App {
     ActionRegistry& actions() { return *actions_; }
     const ActionRegistry& actions() const { return *actions_; }
     Keymap& keymap() { return *keymap_; }
+    const Keymap& keymap() const { return *keymap_; }
+    // An app-wide handler of the action type: it runs when an action dispatched in a window
+    // reached no element listening for it. A later handler of the same type replaces the earlier.
+    using GlobalActionHandler = std::function<void(const Action&, Window&, App&)>;
+    void on_global_action(std::type_index type, GlobalActionHandler handler);
+    template <class A, class F>
+    void on_global_action(F&& handler) {
+        on_global_action(std::type_index(typeid(A)),
+                         [h = std::forward<F>(handler)](const Action& a, Window& w, App& app) {
+                             h(static_cast<const A&>(a), w, app);
+                         });
+    }
+    // Runs the app-wide handler of the action's type; false without one.
+    bool dispatch_global_action(const Action& action, Window& window);
     // Adds one batch of bindings, in order, after those registered before.
     void bind_keys(std::vector<KeyBinding> bindings);
 
@@ -250,6 +265,7 @@ class App {
     std::unique_ptr<detail::EventLoop> event_loop_;
     std::unique_ptr<ActionRegistry> actions_;
     std::unique_ptr<Keymap> keymap_;
+    std::unordered_map<std::type_index, GlobalActionHandler> global_actions_;
     std::shared_ptr<AssetSource> assets_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> globals_;
     std::unordered_map<EntityId, std::vector<std::shared_ptr<Observer>>> observers_;

@@ -323,8 +323,8 @@ class Window {
     // A keystroke from the platform: key listeners, then the best matching key binding, then
     // typed text into the focused input handler. Returns whether anything handled it.
     bool dispatch_keystroke(const KeyDownEvent& event);
-    // Sends the action to the focused element and its ancestors; returns whether one handled it
-    // (a bubble listener that calls propagate() has not).
+    // Sends the action to the focused element and its ancestors, then to the app-wide handler of
+    // its type; returns whether one handled it (a bubble listener that calls propagate() has not).
     bool dispatch_action(const Action& action);
     // The key contexts from the root to the focused element, as of the last frame.
     std::vector<SharedString> context_stack() const;

@@ -97,6 +97,19 @@ void App::bind_keys(std::vector<KeyBinding> bindings) {
     keymap_->add(std::move(bindings));
 }
 
+void App::on_global_action(std::type_index type, GlobalActionHandler handler) {
+    global_actions_[type] = std::move(handler);
+}
+
+bool App::dispatch_global_action(const Action& action, Window& window) {
+    auto found = global_actions_.find(action.type_id());
+    if (found == global_actions_.end())
+        return false;
+    GlobalActionHandler handler = found->second;  // the handler may replace itself
+    handler(action, window, *this);
+    return true;
+}
+
 void App::run() {
     if (!event_loop_)
         event_loop_ = std::make_unique<detail::EventLoop>(*this);

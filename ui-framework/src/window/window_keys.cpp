@@ -270,7 +270,7 @@ bool Window::dispatch_action(const Action& action) {
             if (input_->stopped || !input_->propagate_requested)
                 return true;
         }
-    return false;
+    return app_.dispatch_global_action(action, *this);
 }
 
 bool Window::dispatch_keystroke(const KeyDownEvent& event) {

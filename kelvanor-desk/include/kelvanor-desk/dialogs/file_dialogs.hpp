@@ -1,6 +1,8 @@
 #pragma once
-// The open-file dialogs of the main window: a title, one file-type filter and a start folder,
-// answered later on the UI thread with the chosen paths (none when cancelled). The chooser is an
+// The file dialogs of the main window: a title, one file-type filter and a start folder,
+// answered later on the UI thread with the chosen paths (none when cancelled). A save dialog
+// offers a suggested name and answers with one path, given the filter's first extension when the
+// typed name has none. The chooser is an
 // app-wide service so that the platform's dialog, or a test, answers it; without one every
 // dialog counts as cancelled.
 
@@ -20,6 +22,8 @@ struct FileDialogRequest {
     std::vector<std::string> extensions;
     bool multiple = false;
     std::optional<std::filesystem::path> start_folder{};
+    bool save = false;
+    std::string suggested_name{};
 };
 
 using FileDialogAnswer = std::function<void(std::vector<std::filesystem::path> chosen)>;
@@ -34,6 +38,8 @@ struct FileDialogs {
 FileDialogRequest data_file_dialog();
 FileDialogRequest track_file_dialog();
 FileDialogRequest page_file_dialog();
+// The save dialog of a page file, suggesting the name.
+FileDialogRequest page_export_dialog(std::string suggested_name);
 
 // Shows the dialog through the installed chooser; `answer` runs on the UI thread.
 void choose_files(const FileDialogRequest& request, FileDialogAnswer answer, kui::App& app);

@@ -1,7 +1,6 @@
 #pragma once
-// The actions the root view answers, under their plain names, and their key bindings: Load Data
-// on ctrl-o (cmd-o on macOS) while the root view has the focus, Add a page on ctrl-t and Remove
-// the page on ctrl-w anywhere; Load Track has no key.
+// The actions the root view answers, under their plain names. Their keys are the program's
+// shortcuts ("general.load_data", "pages.add", "pages.remove"); Load Track has no key.
 
 #include <string_view>
 
@@ -25,7 +24,7 @@ struct RemoveTelemetryPage : kui::ActionOf<RemoveTelemetryPage> {
 
 inline constexpr std::string_view root_key_context = "kelvanor-root";
 
-// Registers the actions and binds their keys, once per app.
+// Registers the actions and the shortcuts' key bindings, once per app.
 void register_root_actions(kui::App& app);
 
 }  // namespace kelvanor::desk::root

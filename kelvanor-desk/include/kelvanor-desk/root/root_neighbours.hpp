@@ -39,6 +39,8 @@ struct PageLink {
     std::function<bool(const kui::AnyView& page,
                        const application::records::workspace::PageSettingsPatch& patch, kui::App&)>
         configure;
+    // Asks the page to export itself to a page file the user chooses.
+    std::function<void(const kui::AnyView& page, kui::Window&, kui::App&)> export_page;
 };
 
 // A page list as saved records, with the active index: what a workspace starts with, and what

@@ -78,6 +78,8 @@ class Root {
     // The copy, with fresh identities, goes right after the page and becomes active.
     void duplicate_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
     void add_page_and_select(Json record, kui::Window& window, kui::Context<Root>& cx);
+    // Asks the page to export itself to a page file; changes nothing in the list.
+    void export_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
     // "Empty Page": a new page without rows, added and selected.
     void add_empty_page(kui::Window& window, kui::Context<Root>& cx);
     // Removes the active page, when one is active (and it is not the last).

@@ -92,6 +92,11 @@ struct AppSettingsRevision {
 // A copy of the record (UI thread only).
 AppSettings read_app_settings(const kui::App& app);
 
+// Brings the widget kit's theme to the saved font size and colour-vision mode and redraws every
+// window: run once at launch, after the widget kit and the persisted settings are in place and
+// before the main window opens, so the first frame already has the user's sizes and colours.
+void apply_appearance_settings(kui::App& app);
+
 // The setters, inside an update of the settings entity; true when the value changed. The font
 // size and colour vision also bring the theme's text size and colours up to date and redraw
 // every window.

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/traces/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
+#include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
@@ -57,9 +58,12 @@ struct TrackMapFrame {
     MapExtent extent;
     // The channel colouring's range, once the channel mode has one.
     std::optional<std::pair<double, double>> value_range;
-    // Changes whenever the paths, their colours or their channel pieces do: the painted paths
-    // are cached under it, so a frame that only moves the cursor redraws the cars alone.
+    // Changes whenever the paths, their colours, their channel pieces or the viewport do: the
+    // painted paths are cached under it, so a frame that only moves the cursor redraws the cars
+    // alone.
     std::uint64_t paths_key = 0;
+    // Where the map looks, for every panel alike.
+    TrackMapViewport viewport{};
 };
 
 class TrackMapView {
@@ -70,6 +74,9 @@ class TrackMapView {
     void set_saved(const PersistedTrackMapWidget& saved);
     const PersistedTrackMapWidget& saved() const { return saved_; }
     const TrackMapFrame& frame() const { return *frame_; }
+    const TrackMapViewport& viewport() const { return viewport_; }
+    // Zooms or pans the map for a scroll over it; true when the view changed.
+    bool scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TrackMapView>& cx);
 
@@ -91,6 +98,7 @@ class TrackMapView {
     };
     std::unordered_map<std::uint64_t, CachedPath> paths_;
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
+    TrackMapViewport viewport_{};
     std::vector<kui::Subscription> subscriptions_;
 };
 

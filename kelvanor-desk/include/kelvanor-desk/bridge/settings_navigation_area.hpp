@@ -1,0 +1,23 @@
+#pragma once
+// The Settings dialog as the assistant side sees and steers it: the "settings_navigation" area
+// (whether the dialog is open in the main window, on which tab, and whether another modal dialog
+// stands in the way) under a revision that rises only when that changes, and the commit that
+// opens the dialog on a tab or closes it.
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/bridge/publication_scheduler.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr std::string_view settings_navigation_area = "settings_navigation";
+
+// The recipe, the observer of the window's dialogs and the first publication.
+void add_settings_navigation_publication(kui::App& app, PublicationScheduler& scheduler,
+                                         kui::WindowHandle main_window);
+// The area's record as it would be published now; null before the publication was added.
+application::Json settings_navigation_document_now(kui::App& app);
+// Registers the feature's commit.
+void add_settings_navigation_commit_adapter(kui::App& app);
+
+}  // namespace kelvanor::desk

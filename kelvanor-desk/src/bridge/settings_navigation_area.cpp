@@ -1,0 +1,163 @@
+#include "kelvanor-desk/bridge/settings_navigation_area.hpp"
+
+#include "bridge/content_revision.hpp"
+#include "kelvanor-application/features/settings_navigation_feature.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "orsolt-ui/root/root.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+namespace sn = application::records::settings_navigation;
+
+struct SettingsNavigationPublication {
+    ContentRevision revision;
+    kui::WindowHandle window;
+    application::Uuid window_id = application::Uuid::random_v4();
+    // A fresh identity for every opening of the dialog.
+    std::uint64_t kit_dialog = 0;
+    application::Uuid dialog_id = application::Uuid::random_v4();
+};
+
+sn::Tab tab_of(SettingsTab tab) {
+    switch (tab) {
+        case SettingsTab::general:
+            return sn::Tab::general;
+        case SettingsTab::satellite_view:
+            return sn::Tab::satellite_view;
+        case SettingsTab::assistants:
+            return sn::Tab::assistants;
+        case SettingsTab::script_settings:
+            return sn::Tab::script_settings;
+        case SettingsTab::page:
+            return sn::Tab::page;
+    }
+    return sn::Tab::general;
+}
+
+SettingsTab settings_tab_of(sn::Tab tab) {
+    switch (tab) {
+        case sn::Tab::general:
+            return SettingsTab::general;
+        case sn::Tab::satellite_view:
+            return SettingsTab::satellite_view;
+        case sn::Tab::assistants:
+            return SettingsTab::assistants;
+        case sn::Tab::script_settings:
+            return SettingsTab::script_settings;
+        case sn::Tab::page:
+            return SettingsTab::page;
+    }
+    return SettingsTab::general;
+}
+
+sn::View navigation_view(kui::App& app) {
+    auto& publication = app.global_mut<SettingsNavigationPublication>();
+    sn::View view{.window = publication.window_id};
+    kui::Window* window = app.find_window(publication.window);
+    if (window == nullptr || window->root().empty())
+        return view;
+    const auto open = open_settings_of(*window, app);
+    const auto& dialogs = orsolt::ui::Root::read(*window, app).dialogs();
+    if (open) {
+        if (publication.kit_dialog != open->kit_dialog) {
+            publication.kit_dialog = open->kit_dialog;
+            publication.dialog_id = application::Uuid::random_v4();
+        }
+        view.dialog = publication.dialog_id;
+        view.tab = tab_of(open->tab);
+    }
+    // Any dialog but the Settings dialog itself keeps the assistant from navigating.
+    view.blocked_by_other_modal = std::any_of(
+        dialogs.begin(), dialogs.end(),
+        [&](const orsolt::ui::ActiveDialog& d) { return !open || d.id != open->kit_dialog; });
+    return view;
+}
+
+Json current_navigation(kui::App& app) {
+    sn::View view = navigation_view(app);
+    Json content = application::write_value<application::Record<sn::View>>(view);
+    content.erase("revision");
+    view.revision = app.global<SettingsNavigationPublication>().revision.of(content);
+    return application::write_value<application::Record<sn::View>>(view);
+}
+
+PreparedPublication prepare_navigation(kui::App& app) {
+    return {.feature = std::string(settings_navigation_area),
+            .write = [document = current_navigation(app)]() mutable {
+                return std::expected<Json, std::string>(std::move(document));
+            }};
+}
+
+std::uint64_t navigation_revision_now(kui::App& app) {
+    return current_navigation(app)["revision"].get<std::uint64_t>();
+}
+
+UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui::Window& window,
+                               kui::App& app) {
+    auto target = request.prepared
+                      ? request.prepared->attached.as<application::SettingsNavigationTarget>()
+                      : nullptr;
+    if (!target || !app.has_global<SettingsNavigationPublication>()) {
+        return UiCommitStep::failed(ApplicationError::make(
+            ErrorCode::invalid_arguments, "Missing settings navigation preparation."));
+    }
+    const sn::View now = [&] {
+        sn::View view = navigation_view(app);
+        view.revision = navigation_revision_now(app);
+        return view;
+    }();
+    // Admission again on the UI thread: a dialog may have opened meanwhile.
+    if (auto admitted =
+            application::check_settings_navigation_admission(now, request.expected_revision);
+        !admitted)
+        return UiCommitStep::failed(std::move(admitted.error()));
+    bool changed = false;
+    if (!target->tab) {
+        changed = close_settings_window(window, app);
+    } else {
+        changed = !now.tab || *now.tab != *target->tab;
+        open_settings_window(settings_tab_of(*target->tab), window, app);
+    }
+    request_area_publication(app, settings_navigation_area);
+    // The dialog opened or closed above, so the revision after the commit is the one of now.
+    return UiCommitStep::committed(
+        changed, [after = navigation_revision_now(app)](const kui::App&) { return after; });
+}
+
+}  // namespace
+
+void add_settings_navigation_publication(kui::App& app, PublicationScheduler& scheduler,
+                                         kui::WindowHandle main_window) {
+    SettingsNavigationPublication publication;
+    publication.window = main_window;
+    app.set_global(std::move(publication));
+    scheduler.add_recipe(settings_navigation_area, prepare_navigation);
+    // The dialogs come and go with the window's kit root, which tells its observers.
+    if (kui::Window* window = app.find_window(main_window); window && !window->root().empty()) {
+        if (auto root = window->root().downcast<orsolt::ui::Root>()) {
+            app.observe(*root,
+                        [](const auto&, kui::App& a) {
+                            request_area_publication(a, settings_navigation_area);
+                        })
+                .detach();
+        }
+    }
+    scheduler.schedule(settings_navigation_area);
+}
+
+Json settings_navigation_document_now(kui::App& app) {
+    return app.has_global<SettingsNavigationPublication>() ? current_navigation(app) : Json();
+}
+
+void add_settings_navigation_commit_adapter(kui::App& app) {
+    add_ui_feature_adapter(app, "settings_navigation", {.native = commit_navigation});
+}
+
+}  // namespace kelvanor::desk

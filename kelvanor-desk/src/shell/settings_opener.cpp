@@ -1,0 +1,15 @@
+#include "kelvanor-desk/shell/settings_opener.hpp"
+
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+void open_settings(kui::Window& window, kui::App& app) {
+    if (!app.has_global<SettingsOpener>())
+        return;
+    const SettingsOpener opener = app.global<SettingsOpener>();  // the opener may replace itself
+    if (opener.open)
+        opener.open(window, app);
+}
+
+}  // namespace kelvanor::desk

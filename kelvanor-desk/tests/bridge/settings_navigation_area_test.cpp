@@ -1,0 +1,87 @@
+#include "kelvanor-desk/bridge/settings_navigation_area.hpp"
+
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/features/settings_navigation_feature.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
+#include "orsolt-ui/root/root.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+std::optional<SettingsTab> open_tab(DeskBridgeWindow& w) {
+    const auto open = open_settings_of(w.test_app.window(w.handle), w.app);
+    return open ? std::optional(open->tab) : std::nullopt;
+}
+
+// The assistant opens the Settings dialog on a tab, moves it to another, and closes it; the
+// area follows each step and a stale revision changes nothing.
+TEST(SettingsNavigationCommit, OpensMovesAndClosesTheSettingsDialog) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    application::SettingsNavigationFeature feature;
+    Json view = w.document("settings_navigation");
+    EXPECT_TRUE(view["dialog"].is_null());
+    EXPECT_EQ(view["blocked_by_other_modal"], false);
+
+    struct Case {
+        const char* operation;
+        Json arguments;
+        std::string refusal;
+        std::optional<SettingsTab> after;
+    };
+    const std::vector<Case> cases = {
+        {"open", {{"tab", "assistants"}}, "", SettingsTab::assistants},
+        {"open", {{"tab", "general"}}, "", SettingsTab::general},
+        {"open",
+         {{"tab", "assistants"}, {"expected_revision", 0}},
+         "The object changed; inspect it before retrying.",
+         SettingsTab::general},
+        {"close", Json::object(), "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto done = w.run(feature, c.operation, c.arguments);
+        EXPECT_EQ(done.ok() ? std::string() : done.message(), c.refusal) << c.operation;
+        EXPECT_EQ(open_tab(w), c.after) << c.operation;
+        w.settle();
+        const Json now = w.document("settings_navigation");
+        EXPECT_EQ(now["dialog"].is_null(), !c.after) << c.operation;
+        if (done.ok()) {
+            EXPECT_EQ(done.result->revision, now["revision"]) << c.operation;
+        }
+    }
+}
+
+// Another modal dialog keeps the assistant from navigating, and the person's own closing of the
+// Settings dialog is published.
+TEST(SettingsNavigationCommit, AnotherDialogBlocksAndAClosedDialogIsPublished) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    application::SettingsNavigationFeature feature;
+    kui::Window& window = w.test_app.window(w.handle);
+    open_settings_window(SettingsTab::general, window, w.app);
+    w.settle();
+    EXPECT_FALSE(w.document("settings_navigation")["dialog"].is_null());
+    ASSERT_TRUE(close_settings_window(window, w.app));
+    w.settle();
+    EXPECT_TRUE(w.document("settings_navigation")["dialog"].is_null());
+
+    orsolt::ui::Root::update(
+        window, w.app,
+        [](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [](orsolt::ui::Dialog dialog, kui::Window&, kui::App&) { return dialog; }, win, cx);
+        });
+    w.settle();
+    EXPECT_EQ(w.document("settings_navigation")["blocked_by_other_modal"], true);
+    const auto done = w.run(feature, "open", {{"tab", "general"}});
+    EXPECT_EQ(done.message(), "Finish the other open dialog before navigating Settings.");
+    EXPECT_FALSE(open_tab(w));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,194 @@
+// The updater as the program runs it: its status from the installed copy, checks against a feed
+// served on this machine, the notifications of manual checks and the status line.
+
+#include "kelvanor-desk/updates/updater.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/notification/notification.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+#include "updates/local_http_server.hpp"
+#include "updates/test_signer.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+namespace s = update_status;
+
+TEST(UpdateStatusText, NamesEachStatusWithTheTimeSinceTheCheck) {
+    const WallClock::time_point now = WallClock::now();
+    struct Case {
+        UpdateStatus status;
+        std::optional<std::chrono::seconds> checked_ago;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {s::Unavailable{"Only installed copies of Kelvanor update automatically."},
+         {},
+         "Only installed copies of Kelvanor update automatically."},
+        {s::Idle{}, {}, "Kelvanor checks for updates automatically."},
+        {s::Checking{}, {}, "Checking for updates…"},
+        {s::Downloading{"0.3.0", 42}, {}, "Downloading 0.3.0… 42%"},
+        {s::UpToDate{}, {}, "Up to date. Last checked just now."},
+        {s::UpToDate{}, 59s, "Up to date. Last checked just now."},
+        {s::UpToDate{}, 60s, "Up to date. Last checked 1 min ago."},
+        {s::UpToDate{}, 3'600s, "Up to date. Last checked 1 h ago."},
+        {s::UpToDate{}, 86'400s, "Up to date. Last checked 1 days ago."},
+        {s::UpToDate{}, -10s, "Up to date. Last checked just now."},  // the clock went back
+        {s::Ready{"0.3.0"}, {}, "Version 0.3.0 installs when you quit Kelvanor."},
+        {s::Failed{"the signature has the wrong length"},
+         {},
+         "The last check failed. Kelvanor tries again later."},
+        {s::Failed{"x"}, 7'200s, "The last check failed (2 h ago). Kelvanor tries again later."},
+    };
+    for (const Case& c : cases) {
+        std::optional<WallClock::time_point> checked;
+        if (c.checked_ago)
+            checked = now - *c.checked_ago;
+        EXPECT_EQ(update_status_text(c.status, checked, now), c.text);
+    }
+}
+
+TEST(UpdateVersions, CompareTheirNumbersPartByPart) {
+    EXPECT_TRUE(is_newer_version("0.3.0", "0.2.9"));
+    EXPECT_TRUE(is_newer_version("0.10", "0.9.5"));
+    EXPECT_FALSE(is_newer_version("0.3", "0.3.0"));
+    EXPECT_FALSE(is_newer_version("0.2.0", "0.3.0"));
+    EXPECT_FALSE(is_newer_version("latest", "0.1"));
+}
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) {
+        return kui::into_any(kui::div().size_full());
+    }
+};
+
+// A copy installed at version `installed`, a feed offering 0.3.0 on a local server, and the app
+// whose main window takes the notifications.
+struct InstalledProgram {
+    testing::TestSigner signer;
+    testing::LocalHttpServer server;
+    testing::TemporaryFolder folder;
+    std::string package = std::string(300'000, 'k');
+    kui::TestApp t;
+    kui::WindowHandle window;
+
+    explicit InstalledProgram(std::string_view installed = "0.2.0",
+                              std::string_view signed_channel = "stable") {
+        const std::string feed =
+            testing::feed_with(testing::app_id, "Kelvanor-0.3.0.pkg",
+                               telemetry::to_hex(telemetry::sha256(package)), package.size());
+        server.add("/kelvanor/linux/releases.stable.json", {200, feed});
+        server.add("/kelvanor/linux/releases.stable.json.sig",
+                   {200, signer.sign(feed, signed_channel)});
+        server.add("/kelvanor/linux/Kelvanor-0.3.0.pkg", {200, package});
+        std::ofstream(folder.path() / "kelvanor-install.json")
+            << R"({"application_id":")" << testing::app_id << R"(","version":")" << installed
+            << R"(","channel":"stable","feed_address":")" << server.base_address() << R"("})";
+        orsolt::ui::init_widget_kit(t.app());
+        kui::WindowOptions options;
+        options.size = {400, 300};
+        window = *t.app().open_window(options, [](kui::Window& w, kui::App& a) {
+            return kui::to_any_view(
+                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(Blank{})), w, a));
+        });
+    }
+    UpdateClientConfig config(std::string key = "") const {
+        return {.public_key_text = key.empty() ? signer.public_key_text() : key,
+                .manifest = folder.path() / "kelvanor-install.json",
+                .environment_address = nullptr,
+                .download_folder = folder.path() / "updates"};
+    }
+    const Updater& updater() { return t.app().global<Updater>(); }
+    std::vector<std::string> notification_titles() {
+        std::vector<std::string> titles;
+        (void)t.app().update_window(window, [&](kui::Window& w, kui::App& app) {
+            const auto& list = orsolt::ui::Root::read(w, app).notification_list();
+            for (const auto& note : list.read(app).notifications())
+                if (note.read(app).title)
+                    titles.emplace_back(note.read(app).title->view());
+        });
+        return titles;
+    }
+    void check(bool manual) {
+        Updater::check_now(manual, t.app());
+        for (int turn = 0; turn < 400 && updater().checking; ++turn) {
+            std::this_thread::sleep_for(10ms);
+            t.run_until_parked();
+        }
+        t.draw(window);
+    }
+};
+
+TEST(Updater, StaysUnavailableWithoutAnInstalledCopyOrAUsableKey) {
+    InstalledProgram program;
+    UpdateClientConfig config = program.config();
+    config.manifest = program.folder.path() / "missing.json";
+    Updater::install(program.window, config, program.t.app());
+    EXPECT_EQ(program.updater().status,
+              UpdateStatus(s::Unavailable{std::string(only_installed_copies)}));
+    Updater::install(program.window, program.config("not a key"), program.t.app());
+    EXPECT_EQ(program.updater().status,
+              UpdateStatus(s::Unavailable{std::string(update_key_invalid)}));
+    Updater::check_now(true, program.t.app());
+    EXPECT_FALSE(program.updater().checking) << "no client, no check";
+}
+
+TEST(Updater, AManualCheckDownloadsTheNewerReleaseAndOffersARestart) {
+    InstalledProgram program;
+    Updater::install(program.window, program.config(), program.t.app());
+    ASSERT_EQ(program.updater().status, UpdateStatus(s::Idle{}));
+    program.check(true);
+    ASSERT_EQ(program.updater().status, UpdateStatus(s::Ready{"0.3.0"}));
+    ASSERT_TRUE(program.updater().pending);
+    EXPECT_EQ(std::filesystem::file_size(program.updater().pending->package),
+              program.package.size());
+    EXPECT_EQ(program.notification_titles(), std::vector<std::string>{"Kelvanor 0.3.0 is ready"});
+    const int requests = program.server.requests();
+    program.check(true);
+    EXPECT_EQ(program.server.requests(), requests) << "no check while a release waits";
+}
+
+TEST(Updater, OnlyManualChecksTellThatNothingIsNewerOrThatTheCheckFailed) {
+    struct Case {
+        std::string_view installed;
+        std::string_view signed_channel;
+        bool manual;
+        std::vector<std::string> titles;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"0.3.0", "stable", true, {"Kelvanor is up to date"}, false},
+        {"0.3.0", "stable", false, {}, false},
+        {"0.2.0", "beta", true, {"Could not check for updates"}, true},  // the wrong signature
+        {"0.2.0", "beta", false, {}, true},
+    };
+    for (const Case& c : cases) {
+        InstalledProgram program(c.installed, c.signed_channel);
+        Updater::install(program.window, program.config(), program.t.app());
+        program.check(c.manual);
+        EXPECT_EQ(program.notification_titles(), c.titles) << c.installed << c.manual;
+        EXPECT_EQ(std::holds_alternative<s::Failed>(program.updater().status), c.failed);
+        EXPECT_FALSE(program.updater().pending);
+        EXPECT_TRUE(program.updater().last_checked);
+    }
+}
+
+TEST(Updater, RestartingWithoutAWaitingReleaseDoesNotQuit) {
+    InstalledProgram program;
+    Updater::install(program.window, program.config(), program.t.app());
+    restart_to_update(program.t.app());
+    EXPECT_FALSE(program.updater().restart_on_quit);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,112 @@
+// Scrolling over the track map: wheel lines and control-scrolls zoom about the point under the
+// pointer, touchpad pixels pan, and either leaves the automatic fit.
+
+#include "kelvanor-desk/widgets/track_map_viewport.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk::widgets {
+namespace {
+
+constexpr float line_height_px = 20.0F;
+
+kui::ScrollWheelEvent lines(float dx, float dy, kui::Point at = {50, 50}) {
+    return {.position = at, .delta = kui::ScrollDelta::lines({dx, dy}), .modifiers = {}};
+}
+kui::ScrollWheelEvent pixels(float dx, float dy, bool control = false) {
+    kui::Modifiers modifiers;
+    modifiers.control = control;
+    return {
+        .position = {50, 50}, .delta = kui::ScrollDelta::pixels({dx, dy}), .modifiers = modifiers};
+}
+
+TrackMapViewport laid_out(kui::Bounds bounds = {{0, 0}, {100, 100}}) {
+    TrackMapViewport viewport;
+    viewport.bounds = bounds;
+    return viewport;
+}
+
+TEST(TrackMapViewport, ZoomFactorsFollowTheDominantDelta) {
+    struct Case {
+        kui::ScrollWheelEvent event;
+        float factor;  // 0: nothing changes
+    };
+    const Case cases[] = {
+        {lines(0, 3), 0.76F},           // 60 px of wheel
+        {pixels(0, 300, true), 0.01F},  // the floor, not -0.2
+        {pixels(0, -50, true), 1.2F},
+        {lines(2, 2), 1.0F - 0.004F * 40.0F},   // equal parts: the vertical one
+        {lines(-3, 1), 1.0F + 0.004F * 60.0F},  // the larger horizontal one
+        {pixels(0, 0.05F, true), 0.0F},
+    };
+    for (const Case& c : cases) {
+        TrackMapViewport viewport = laid_out();
+        const bool changed = viewport.handle_scroll(c.event, line_height_px);
+        EXPECT_EQ(changed, c.factor != 0.0F);
+        EXPECT_NEAR(viewport.a, c.factor == 0.0F ? 1.0F : c.factor, 1e-5F);
+        EXPECT_EQ(viewport.fit_to_track, !changed);
+    }
+}
+
+TEST(TrackMapViewport, TheMapPointUnderThePointerStaysThere) {
+    TrackMapViewport viewport = laid_out({{10, 20}, {200, 100}});  // a 100 px square, centred
+    viewport.tx = 3.0F;
+    viewport.ty = -2.0F;
+    // (60 + 10, 20 + 25): x = (60 - 50) / 100, y = 1 - 25 / 100
+    const float x = 0.1F;
+    const float y = 0.75F;
+    const float before_x = viewport.a * x + viewport.tx;
+    const float before_y = viewport.d * y + viewport.ty;
+    ASSERT_TRUE(viewport.handle_scroll(lines(0, 2, {70, 45}), line_height_px));
+    EXPECT_NEAR(viewport.a * x + viewport.tx, before_x, 1e-5F);
+    EXPECT_NEAR(viewport.d * y + viewport.ty, before_y, 1e-5F);
+}
+
+TEST(TrackMapViewport, EveryCellOfAGridZoomsAboutTheSameRelativePoint) {
+    TrackMapViewport upper_left = laid_out({{0, 0}, {200, 200}});
+    upper_left.columns = 2;
+    upper_left.rows = 2;
+    TrackMapViewport lower_right = upper_left;
+    ASSERT_TRUE(upper_left.handle_scroll(lines(0, 1, {30, 40}), line_height_px));
+    ASSERT_TRUE(lower_right.handle_scroll(lines(0, 1, {130, 140}), line_height_px));
+    EXPECT_FLOAT_EQ(upper_left.tx, lower_right.tx);
+    EXPECT_FLOAT_EQ(upper_left.ty, lower_right.ty);
+}
+
+TEST(TrackMapViewport, PixelScrollsPanAndTinyOnesDoNothing) {
+    TrackMapViewport viewport = laid_out();
+    EXPECT_FALSE(viewport.handle_scroll(pixels(0.05F, 0.05F), line_height_px));
+    EXPECT_TRUE(viewport.fit_to_track);
+    ASSERT_TRUE(viewport.handle_scroll(pixels(0.05F, 0.2F), line_height_px));
+    EXPECT_FALSE(viewport.fit_to_track);
+    viewport = laid_out();
+    viewport.a = viewport.d = 2.0F;
+    ASSERT_TRUE(viewport.handle_scroll(pixels(10, 20), line_height_px));
+    EXPECT_FLOAT_EQ(viewport.tx, -0.2F);  // the content follows the fingers
+    EXPECT_FLOAT_EQ(viewport.ty, 0.4F);
+    EXPECT_FLOAT_EQ(viewport.a, 2.0F);
+}
+
+TEST(TrackMapViewport, AMapWithoutSizeZoomsAboutTheCentreAndDoesNotPan) {
+    TrackMapViewport viewport;
+    ASSERT_TRUE(viewport.handle_scroll(lines(0, 3, {999, 999}), line_height_px));
+    EXPECT_NEAR(viewport.tx, 0.5F - 0.76F * 0.5F, 1e-5F);
+    EXPECT_FALSE(viewport.handle_scroll(pixels(30, 30), line_height_px));
+}
+
+TEST(TrackMapViewport, TheFitAndTheCellTransformShowTheSamePlace) {
+    const kui::Bounds cell{{0, 0}, {300, 200}};
+    const MapTransform fit{.scale = 2.5, .map_centre = {40, -10}, .screen_centre = cell.center()};
+    TrackMapViewport viewport;
+    viewport.take_fit(fit, cell);
+    const MapTransform back = viewport.cell_transform(cell);
+    EXPECT_NEAR(back.scale, fit.scale, 1e-4);
+    EXPECT_NEAR(back.map_centre.x, 40.0, 1e-3);
+    EXPECT_NEAR(back.map_centre.y, -10.0, 1e-3);
+    const kui::Point p = back.to_screen({50, 0});
+    EXPECT_NEAR(p.x, fit.to_screen({50, 0}).x, 1e-3);
+    EXPECT_NEAR(p.y, fit.to_screen({50, 0}).y, 1e-3);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::widgets
