@@ -59,8 +59,8 @@ root::PageLink stub_page_link() {
                 record["rows"] = root::Json::array();
                 return record;
             },
-        .summary = {},    // the root view's own summary of id and name
-        .configure = {},  // stub pages have no settings
+        .summary = {},      // the root view's own summary of id and name
+        .configure = {},    // stub pages have no settings
         .export_page = {},  // nor a page file
     };
 }

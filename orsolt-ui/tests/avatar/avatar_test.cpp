@@ -1,8 +1,8 @@
 // The avatar's size per step and its circle on a real window.
 
 #include "orsolt-ui/avatar/avatar.hpp"
-#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/kit_screen.hpp"
 

@@ -23,7 +23,8 @@ bool same_color(const Hsla& a, const Hsla& b) {
 
 bool same_run(const TextRun& a, const TextRun& b) {
     if (a.len != b.len || a.font != b.font || !same_color(a.color, b.color) ||
-        a.underline != b.underline || a.underline_color.has_value() != b.underline_color.has_value())
+        a.underline != b.underline ||
+        a.underline_color.has_value() != b.underline_color.has_value())
         return false;
     return !a.underline_color || same_color(*a.underline_color, *b.underline_color);
 }

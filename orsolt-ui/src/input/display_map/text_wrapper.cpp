@@ -21,7 +21,7 @@ std::string_view LinedText::line(std::size_t index) const {
 }
 
 std::size_t TextWrapper::append_line_rows(std::string_view line, const LineBreaker& breaker,
-                                         std::vector<ByteRange>& rows) const {
+                                          std::vector<ByteRange>& rows) const {
     const std::size_t before = rows.size();
     std::size_t previous = 0;
     if (wrap_width_ && breaker && !line.empty()) {
