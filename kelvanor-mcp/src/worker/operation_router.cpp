@@ -9,7 +9,7 @@
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
-#include "kelvanor-mcp/worker/telemetry/recorded_inspection.hpp"
+#include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 #include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"

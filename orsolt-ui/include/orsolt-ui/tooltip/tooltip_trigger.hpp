@@ -22,8 +22,8 @@ struct TooltipSpec {
     std::shared_ptr<const TooltipViewBuilder> builder;  // when set, text and action are unused
 };
 
-// The element with the spec's tooltip attached; unchanged when the spec has neither builder
-// nor text.
+// The element with this tooltip attached; unchanged when the tooltip has neither a builder
+// nor a text.
 kui::Div attach_tooltip(kui::Div element, const TooltipSpec& spec);
 // The element showing the tooltip `builder` makes, anchored at its latest laid-out bounds. Its
 // hover listener is replaced.

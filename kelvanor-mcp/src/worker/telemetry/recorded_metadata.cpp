@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/telemetry/recorded_inspection.hpp"
+#include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
 
 #include "kelvanor-analysis-core/metadata/outing_metadata.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
