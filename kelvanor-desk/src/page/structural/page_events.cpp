@@ -209,12 +209,6 @@ std::expected<void, ApplicationError> edit_events(const MutationRequest& request
     return std::unexpected(invalid("Unknown page event operation."));
 }
 
-bool page_is_empty(const PersistedTelemetryPage& page) {
-    return page.rows.empty() && page.column.rows.empty() && page.settings.empty() &&
-           page.events.detectors.empty() && page.events.marker_filter.empty() &&
-           !page.events.show_markers;
-}
-
 Json detectors_json(const Json& model) {
     const Json* events = member(model, "events");
     const Json* detectors = events ? member(*events, "detectors") : nullptr;
@@ -232,17 +226,8 @@ ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit) {
 }
 
 ChangeOutcome change_page_events(const Json& workspace, const MutationRequest& request) {
-    auto revision = published_workspace_revision(workspace);
-    if (!revision)
-        return std::unexpected(revision.error());
-    const Json* expected = member(request.arguments, "expected_revision");
-    auto expected_revision =
-        expected ? application::read_u64(*expected) : std::unexpected(std::string());
-    if (!expected_revision)
-        return std::unexpected(invalid("expected_revision is required."));
-    const std::uint64_t admitted = request.expected_revision.value_or(*expected_revision);
-    if (*expected_revision != *revision || admitted != *revision)
-        return std::unexpected(ApplicationError::revision_conflict(*expected_revision, *revision));
+    if (auto admitted = admit_command_revision(workspace, request); !admitted)
+        return std::unexpected(admitted.error());
     const Json* page_text = member(request.arguments, "page");
     auto page = decode_uuid(page_text ? *page_text : Json());
     if (!page)
@@ -255,14 +240,8 @@ ChangeOutcome change_page_events(const Json& workspace, const MutationRequest& r
     if (auto edited = edit_events(request, events); !edited)
         return std::unexpected(edited.error());
     edit.after.model["events"] = std::move(events);
-    auto record = decode_persisted_telemetry_page(edit.after.model);
-    if (!record)
-        return std::unexpected(record.error());
-    auto written = persisted_page_to_json(*record);
-    if (!written)
-        return std::unexpected(written.error());
-    edit.after.model = std::move(*written);
-    edit.after.view["empty_configuration"] = page_is_empty(*record);
+    if (auto normalized = normalize_page_version(edit.after); !normalized)
+        return std::unexpected(normalized.error());
     edit.invalidate_detectors =
         detectors_json(edit.before.model) != detectors_json(edit.after.model);
     return stage(workspace, edit);

@@ -19,7 +19,42 @@ std::optional<Uuid> model_id(const Json& model) {
     return decoded ? std::optional(*decoded) : std::nullopt;
 }
 
+bool page_is_empty(const PersistedTelemetryPage& page) {
+    return page.rows.empty() && page.column.rows.empty() && page.settings.empty() &&
+           page.events.detectors.empty() && page.events.marker_filter.empty() &&
+           !page.events.show_markers;
+}
+
 }  // namespace
+
+std::expected<std::uint64_t, ApplicationError> admit_command_revision(
+    const Json& workspace, const application::MutationRequest& request) {
+    auto revision = published_workspace_revision(workspace);
+    if (!revision)
+        return std::unexpected(revision.error());
+    const Json* expected = member(request.arguments, "expected_revision");
+    auto expected_revision =
+        expected ? application::read_u64(*expected) : std::unexpected(std::string());
+    if (!expected_revision)
+        return std::unexpected(ApplicationError::make(application::ErrorCode::invalid_arguments,
+                                                      "expected_revision is required."));
+    const std::uint64_t admitted = request.expected_revision.value_or(*expected_revision);
+    if (*expected_revision != *revision || admitted != *revision)
+        return std::unexpected(ApplicationError::revision_conflict(*expected_revision, *revision));
+    return *revision;
+}
+
+std::expected<void, ApplicationError> normalize_page_version(Version& version) {
+    auto record = decode_persisted_telemetry_page(version.model);
+    if (!record)
+        return std::unexpected(record.error());
+    auto written = persisted_page_to_json(*record);
+    if (!written)
+        return std::unexpected(written.error());
+    version.model = std::move(*written);
+    version.view["empty_configuration"] = page_is_empty(*record);
+    return {};
+}
 
 std::expected<std::uint64_t, ApplicationError> published_workspace_revision(const Json& workspace) {
     const Json* revision = member(workspace, "revision");

@@ -88,12 +88,6 @@ ScriptSettings global_settings(const application::SnapshotRef& snapshot) {
     return read ? std::move(*read) : ScriptSettings{};
 }
 
-bool page_is_empty(const PersistedTelemetryPage& page) {
-    return page.rows.empty() && page.column.rows.empty() && page.settings.empty() &&
-           page.events.detectors.empty() && page.events.marker_filter.empty() &&
-           !page.events.show_markers;
-}
-
 ChangeOutcome stage(const Json& workspace, const SettingOverridesEdit& edit) {
     if (auto overrides = page_overrides(edit.after.model); !overrides)
         return std::unexpected(overrides.error());
@@ -141,17 +135,8 @@ std::expected<ScriptSettings, ApplicationError> changed_overrides(const Mutation
 }
 
 ChangeOutcome change_override(const Json& workspace, const MutationRequest& request) {
-    auto revision = published_workspace_revision(workspace);
-    if (!revision)
-        return std::unexpected(revision.error());
-    const Json* expected = member(request.arguments, "expected_revision");
-    auto expected_revision =
-        expected ? application::read_u64(*expected) : std::unexpected(std::string());
-    if (!expected_revision)
-        return std::unexpected(setting_override_error("expected_revision is required."));
-    const std::uint64_t admitted = request.expected_revision.value_or(*expected_revision);
-    if (*expected_revision != *revision || admitted != *revision)
-        return std::unexpected(ApplicationError::revision_conflict(*expected_revision, *revision));
+    if (auto admitted = admit_command_revision(workspace, request); !admitted)
+        return std::unexpected(admitted.error());
     const Json* page_text = member(request.arguments, "page");
     auto page = decode_uuid(page_text ? *page_text : Json());
     if (!page)
@@ -169,14 +154,8 @@ ChangeOutcome change_override(const Json& workspace, const MutationRequest& requ
         return std::unexpected(setting_override_error(*refused));
     SettingOverridesEdit edit{.before = *before, .after = *before};
     edit.after.model["settings"] = script_settings_json(*after_overrides);
-    auto record = decode_persisted_telemetry_page(edit.after.model);
-    if (!record)
-        return std::unexpected(record.error());
-    auto written = persisted_page_to_json(*record);
-    if (!written)
-        return std::unexpected(written.error());
-    edit.after.model = std::move(*written);
-    edit.after.view["empty_configuration"] = page_is_empty(*record);
+    if (auto normalized = normalize_page_version(edit.after); !normalized)
+        return std::unexpected(normalized.error());
     return stage(workspace, edit);
 }
 

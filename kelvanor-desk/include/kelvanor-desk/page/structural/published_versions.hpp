@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/schema_generator.hpp"
+#include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-application/registry/operation_descriptor.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
@@ -31,6 +32,15 @@ std::expected<std::vector<Version>, ApplicationError> decode_versions(const Json
 std::expected<void, ApplicationError> check_versions(const Json& workspace,
                                                      const std::vector<Version>& before,
                                                      const std::vector<Version>& after);
+
+// The arguments' "expected_revision" ("expected_revision is required." without one), which it and
+// the admitted revision must both equal the published revision.
+std::expected<std::uint64_t, ApplicationError> admit_command_revision(
+    const Json& workspace, const application::MutationRequest& request);
+
+// An edited page version in the saved record's normal form, its view's "empty_configuration"
+// following the record.
+std::expected<void, ApplicationError> normalize_page_version(Version& version);
 
 // A revision-checked, undoable operation committed on the UI thread; it answers any JSON value.
 application::OperationDescriptor structural_operation(std::string name, std::string description,
