@@ -2,6 +2,7 @@
 // Element style: `Style` is the resolved set of properties, `StyleRefinement` a partial one where
 // every set property overrides; refinements apply in order, so a later one wins.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -19,16 +20,31 @@ struct SizeOf {
     friend bool operator==(const SizeOf&, const SizeOf&) = default;
 };
 
-enum class Display { flex, none };
-enum class Position { relative, absolute };
-enum class Overflow { visible, hidden, scroll };
-enum class FlexDirection { row, column, row_reverse, column_reverse };
-enum class FlexWrap { no_wrap, wrap, wrap_reverse };
-enum class AlignItems { start, end, center, baseline, stretch };
-enum class AlignContent { start, end, center, stretch, space_between, space_around, space_evenly };
-enum class JustifyContent { start, end, center, space_between, space_around, space_evenly };
+enum class Display : std::uint8_t { flex, none };
+enum class Position : std::uint8_t { relative, absolute };
+enum class Overflow : std::uint8_t { visible, hidden, scroll };
+enum class FlexDirection : std::uint8_t { row, column, row_reverse, column_reverse };
+enum class FlexWrap : std::uint8_t { no_wrap, wrap, wrap_reverse };
+enum class AlignItems : std::uint8_t { start, end, center, baseline, stretch };
+enum class AlignContent : std::uint8_t {
+    start,
+    end,
+    center,
+    stretch,
+    space_between,
+    space_around,
+    space_evenly
+};
+enum class JustifyContent : std::uint8_t {
+    start,
+    end,
+    center,
+    space_between,
+    space_around,
+    space_evenly
+};
 
-enum class CursorStyle {
+enum class CursorStyle : std::uint8_t {
     arrow,
     ibeam,
     pointing_hand,

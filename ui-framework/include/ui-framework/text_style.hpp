@@ -2,6 +2,7 @@
 // The text style an element hands down to its descendants. Each element may refine it; unset
 // properties keep the inherited value.
 
+#include <cstdint>
 #include <optional>
 
 #include "ui-framework/color.hpp"
@@ -21,10 +22,10 @@ struct FontWeight {
     friend bool operator==(const FontWeight&, const FontWeight&) = default;
 };
 
-enum class FontStyle { normal, italic };
-enum class TextAlign { left, center, right };
-enum class WhiteSpace { normal, nowrap };
-enum class TextOverflow { clip, ellipsis };
+enum class FontStyle : std::uint8_t { normal, italic };
+enum class TextAlign : std::uint8_t { left, center, right };
+enum class WhiteSpace : std::uint8_t { normal, nowrap };
+enum class TextOverflow : std::uint8_t { clip, ellipsis };
 
 // One string for every default font: a text style is made for every text of every frame, and
 // copying this costs no allocation.

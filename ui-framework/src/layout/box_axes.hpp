@@ -83,6 +83,8 @@ inline std::array<float, 4> padding_border(const NodeStyle& s, std::optional<flo
 // leading inset of an axis pushes it forward, else the trailing one pulls it back; fractions are
 // of the containing content box. The box's place in the flow, and its siblings', stay as they were.
 inline Point relative_offset(const NodeStyle& s, const std::array<std::optional<float>, 2>& inner) {
+    if (!s.has_insets)
+        return {};
     float shift[2] = {0, 0};
     for (int axis = 0; axis < 2; ++axis) {
         if (auto a = s.inset[lead(axis)].resolve(inner[axis]))

@@ -33,16 +33,25 @@ struct Dim {
 using Sides = std::array<Dim, 4>;
 enum Side { top = 0, right = 1, bottom = 2, left = 3 };
 
+// Laid out so that what the layout steps read of every node comes first: a frame's nodes do not
+// fit in the processor's cache, and the fewer lines each step touches the less it waits. The rest
+// is read while the node is requested, and later only for the nodes that have it.
 struct NodeStyle {
     bool display_none = false;
     bool absolute = false;
-    Sides inset;
-    Dim width, height, min_width, min_height, max_width, max_height;
-    std::optional<float> aspect_ratio;
-    Sides margin;
-    Sides padding;
-    std::array<float, 4> border{};
-    Dim column_gap, row_gap;
+    // A scroll or clip container in an axis has no content-based minimum size in it.
+    bool clips_x = false;
+    bool clips_y = false;
+    // Whether any of the node's own lengths is a fraction of its containing block.
+    bool uses_parent_size = false;
+    // Per axis, whether a minimum or a maximum size is set; whether every margin is zero; and
+    // whether any inset is set. Most nodes have none of them, and the steps ask for every item.
+    std::array<bool, 2> has_limits{};
+    bool no_margins = true;
+    bool has_insets = false;
+    // Padding plus border per side, when no padding is a fraction (most nodes): the steps ask
+    // for it many times per node.
+    bool padding_is_fixed = true;
     FlexDirection direction = FlexDirection::row;
     FlexWrap wrap = FlexWrap::no_wrap;
     AlignItems align_items = AlignItems::stretch;
@@ -51,20 +60,17 @@ struct NodeStyle {
     JustifyContent justify = JustifyContent::start;
     float grow = 0;
     float shrink = 1;
-    Dim basis;
-    // A scroll or clip container in an axis has no content-based minimum size in it.
-    bool clips_x = false;
-    bool clips_y = false;
-    // Whether any of the node's own lengths is a fraction of its containing block.
-    bool uses_parent_size = false;
-    // Per axis, whether a minimum or a maximum size is set; and whether every margin is zero.
-    // Most nodes have neither limits nor margins, and the steps ask for them for every item.
-    std::array<bool, 2> has_limits{};
-    bool no_margins = true;
-    // Padding plus border per side, when no padding is a fraction (most nodes): the steps ask
-    // for it many times per node.
-    bool padding_is_fixed = true;
+    std::optional<float> aspect_ratio;
     std::array<float, 4> fixed_padding_border{};
+    Dim basis;
+    Dim width, height, min_width, min_height;
+    Dim column_gap, row_gap;
+    // Read only where the flags above say the node has them.
+    Dim max_width, max_height;
+    Sides inset;
+    Sides margin;
+    Sides padding;
+    std::array<float, 4> border{};
     friend bool operator==(const NodeStyle&, const NodeStyle&) = default;
 };
 
@@ -81,20 +87,20 @@ struct CacheEntry {
 };
 
 struct Node {
-    NodeStyle style;
     std::vector<LayoutId> children;
-    MeasureFn measure;
     // Whether the measure reads the height available; text measures by width alone.
     bool measure_reads_height = true;
-    // Results: relative to the parent's border box.
-    Point location;
-    Size size;
-    // Size-only computations seen this frame, and the inputs of the last full layout.
-    std::array<CacheEntry, 3> cache;
     std::uint8_t cache_size = 0;
     std::uint8_t cache_next = 0;
     bool has_laid_out = false;
+    // Results: relative to the parent's border box.
+    Point location;
+    Size size;
+    // The inputs of the last full layout, and size-only computations seen this frame.
     CacheEntry laid_out;
+    std::array<CacheEntry, 3> cache;
+    NodeStyle style;
+    MeasureFn measure;
 };
 
 NodeStyle node_style_from(const Style& style, float rem_size);

@@ -55,6 +55,9 @@ void derive(NodeStyle& n) {
     n.no_margins = true;
     for (const Dim& m : n.margin)
         n.no_margins &= m.kind == Dim::Kind::points && m.value == 0;
+    n.has_insets = false;
+    for (const Dim& inset : n.inset)
+        n.has_insets |= !inset.is_auto();
     n.uses_parent_size = fraction(n.width) || fraction(n.height) || fraction(n.min_width) ||
                          fraction(n.min_height) || fraction(n.max_width) ||
                          fraction(n.max_height) || !n.padding_is_fixed;
