@@ -72,16 +72,17 @@ void FlexLayout::hypothetical_cross_sizes(Container& c) {
         } else if (cs.aspect_ratio && *cs.aspect_ratio > 0) {
             it.cross = it.floor_cross(main == 0 ? it.target / *cs.aspect_ratio
                                                 : it.target * *cs.aspect_ratio);
+        } else if (it.align == AlignItems::stretch && !it.has_auto_cross_margin(cross) &&
+                   c.single_line && c.inner[cross]) {
+            // Stretched to a known size in a known main size: it is as large as it is given.
+            it.cross = it.floor_cross(
+                clamp_size(std::max(0.f, *c.inner[cross] - it.cross_margins(cross)), lo, hi));
         } else {
             Known child_known{};
             child_known[main] = it.target;
             Avail child_avail;
             child_avail[main] = AvailableSpace::definite(it.target);
             child_avail[cross] = shrink_available(c.inner_avail[cross], it.cross_margins(cross));
-            bool stretches = it.align == AlignItems::stretch && !it.has_auto_cross_margin(cross);
-            if (stretches && c.single_line && c.inner[cross])
-                child_known[cross] = it.floor_cross(
-                    clamp_size(std::max(0.f, *c.inner[cross] - it.cross_margins(cross)), lo, hi));
             Size sz = compute(it.id, child_known, child_avail, c.inner, false);
             it.cross = main == 0 ? sz.height : sz.width;
         }

@@ -62,9 +62,11 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
     if (!node.style.uses_parent_size)
         parent = {};
     const bool leaf = node.children.empty();
-    // A leaf given both sizes takes them as they are: nothing to measure, nothing to cache.
+    // A leaf given both sizes takes them as they are, never below its padding: nothing to
+    // measure, nothing to cache.
     if (known[0] && known[1] && leaf && !node.style.display_none) {
-        Size result = compute_leaf(node, known, available, parent).size;
+        auto pb = padding_border(node.style, parent[0]);
+        Size result{std::max(*known[0], axis_sum(pb, 0)), std::max(*known[1], axis_sum(pb, 1))};
         if (full)
             node.size = result;
         return result;
@@ -150,6 +152,15 @@ Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Know
         natural = leaf.natural;
         return leaf.size;
     }
+    // Sized in both axes, a container is as large as that (never below its padding) whatever its
+    // content: only a full layout, which places the content, needs to look at it.
+    if (!full && size[0] && size[1]) {
+        auto pb = padding_border(s, parent[0]);
+        float out[2];
+        for (int axis = 0; axis < 2; ++axis)
+            out[axis] = std::max(0.f, *size[axis] - axis_sum(pb, axis)) + axis_sum(pb, axis);
+        return {out[0], out[1]};
+    }
     return compute_flex(node, size, available, parent, full);
 }
 
@@ -159,7 +170,7 @@ FlexLayout::LeafSize FlexLayout::compute_leaf(Node& node, Known size, Avail avai
     auto pb = padding_border(s, parent[0]);
     float pb_axis[2] = {axis_sum(pb, 0), axis_sum(pb, 1)};
     Size content{};
-    if (node.measure && !(size[0] && size[1])) {
+    if (node.has_measure && !(size[0] && size[1])) {
         SizeOf<std::optional<Pixels>> inner_known;
         if (size[0])
             inner_known.width = std::max(0.f, *size[0] - pb_axis[0]);

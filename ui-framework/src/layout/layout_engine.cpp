@@ -20,7 +20,10 @@ struct LayoutEngine::Impl {
             nodes.emplace_back();
         layout::Node& node = nodes[count++];
         node.children.clear();
-        node.measure = nullptr;
+        if (node.has_measure) {
+            node.measure = nullptr;
+            node.has_measure = false;
+        }
         node.measure_reads_height = true;
         node.location = {};
         node.size = {};
@@ -50,6 +53,7 @@ struct LayoutEngine::Impl {
     LayoutId add_measured(const layout::NodeStyle& style, MeasureFn measure, bool reads_height) {
         layout::Node& node = next_node();
         node.style = style;
+        node.has_measure = static_cast<bool>(measure);
         node.measure = std::move(measure);
         node.measure_reads_height = reads_height;
         return static_cast<LayoutId>(count - 1);

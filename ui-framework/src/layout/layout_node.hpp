@@ -88,7 +88,10 @@ struct CacheEntry {
 
 struct Node {
     std::vector<LayoutId> children;
-    // Whether the measure reads the height available; text measures by width alone.
+    // Whether the node measures itself (kept here: the function lies in a line most steps
+    // never read), and whether the measure reads the height available; text measures by width
+    // alone.
+    bool has_measure = false;
     bool measure_reads_height = true;
     std::uint8_t cache_size = 0;
     std::uint8_t cache_next = 0;
