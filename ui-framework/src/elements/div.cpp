@@ -115,6 +115,8 @@ namespace {
 Div::LookFlags drag_flags(const std::vector<Interactivity::DragLook>& looks, int first_bit,
                           bool hovered, const Window& window) {
     Div::LookFlags flags = 0;
+    if (looks.empty() || !hovered)
+        return flags;
     const ActiveDrag* drag = window.active_drag();
     int bit = first_bit;
     for (const Interactivity::DragLook& d : looks) {
@@ -123,6 +125,15 @@ Div::LookFlags drag_flags(const std::vector<Interactivity::DragLook>& looks, int
         ++bit;
     }
     return flags;
+}
+
+// The look for state flags when any apply. Not an optional: an empty optional of a style costs
+// as much to make and drop as the rest of a div's painting, and most divs have no state look.
+template <class LookFor>
+std::unique_ptr<const StyleRefinement> look_if_any(Div::LookFlags flags, LookFor look_for) {
+    if (!flags)
+        return nullptr;
+    return std::make_unique<const StyleRefinement>(look_for(flags));
 }
 
 }  // namespace
@@ -183,11 +194,12 @@ std::optional<StyleRefinement> Div::laid_out_look() const {
 
 LayoutId Div::request_layout(Window& window, App& app) {
     layout_flags_ = flags_from_last_frame(window);
-    const std::optional<StyleRefinement> state_look = laid_out_look();
+    const std::unique_ptr<const StyleRefinement> state_look =
+        look_if_any(layout_flags_, [this](LookFlags f) { return look_for(f); });
     const StyleRefinement& look = state_look ? *state_look : style();
     hidden_ = look.display == Display::none;
     own_ = own_look_of(style());
-    window.push_text_style(look.text);
+    window.push_text_style(state_look || own_.has_text_style ? look.text : no_text_style);
     std::vector<LayoutId>& ids = child_layout_ids;
     const std::size_t first = ids.size();
     for (AnyElement& child : children_) {
@@ -209,7 +221,8 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
             bounds, block_mouse_ ? HitboxBehavior::block_mouse : HitboxBehavior::normal);
     if (io().control_area && hitbox_)
         window.insert_window_control_area(*io().control_area, *hitbox_);
-    const std::optional<StyleRefinement> state_look = laid_out_look();
+    const std::unique_ptr<const StyleRefinement> state_look =
+        look_if_any(layout_flags_, [this](LookFlags f) { return look_for(f); });
     bool clips = state_look ? clips_content(*state_look) : own_.clips;
     if (clips)
         window.push_content_mask(bounds);
@@ -286,9 +299,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         return;
     // Painted in the looks of the states now; without any, the element's own style as it is.
     LookFlags flags = flags_now(window);
-    std::optional<StyleRefinement> state_look;
-    if (flags)
-        state_look = look_for(flags);
+    const std::unique_ptr<const StyleRefinement> state_look =
+        look_if_any(flags, [this](LookFlags f) { return look_for(f); });
     const StyleRefinement& look = state_look ? *state_look : style();
     // Without a state look, what the own style has decides what of it is read.
     const OwnLook has = state_look ? own_look_of(look) : own_;
