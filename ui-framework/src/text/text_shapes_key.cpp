@@ -21,8 +21,14 @@ bool same_color(const Hsla& a, const Hsla& b) {
            bits(a.a) == bits(b.a);
 }
 
+// Most runs name the one default family: the same storage is the same family.
+bool same_font(const Font& a, const Font& b) {
+    return a.weight == b.weight && a.style == b.style &&
+           (a.family.shares_storage_with(b.family) || a.family == b.family);
+}
+
 bool same_run(const TextRun& a, const TextRun& b) {
-    if (a.len != b.len || a.font != b.font || !same_color(a.color, b.color) ||
+    if (a.len != b.len || !same_font(a.font, b.font) || !same_color(a.color, b.color) ||
         a.underline != b.underline ||
         a.underline_color.has_value() != b.underline_color.has_value())
         return false;
