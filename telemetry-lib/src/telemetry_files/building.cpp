@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "telemetry-lib/telemetry_files/column_memory.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
 
 namespace kelvanor::telemetry {
@@ -102,6 +103,28 @@ std::expected<void, TelemetryBuildError> check_order(const TelemetrySamples& sam
     return {};
 }
 
+// The identity and revision of every sample of a new file: its index, and
+// the first revision. The two columns are megabytes for an hour, so their
+// fresh pages are backed on all cores before they are filled.
+struct SampleIdentities {
+    std::vector<std::uint64_t> ids;
+    std::vector<std::uint32_t> revisions;
+};
+
+SampleIdentities first_sample_identities(std::uint64_t n) {
+    SampleIdentities made;
+    made.ids.reserve(n);
+    made.revisions.reserve(n);
+    const RoomToBack rooms[] = {{made.ids.data(), n * sizeof(std::uint64_t)},
+                                {made.revisions.data(), n * sizeof(std::uint32_t)}};
+    back_column_rooms_in_parallel(rooms);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        made.ids.push_back(i);
+    }
+    made.revisions.assign(n, 1);
+    return made;
+}
+
 std::size_t distance_position(const std::vector<TelemetryChannel>& channels,
                               const ChannelName& distance) {
     for (std::size_t i = 0; i < channels.size(); ++i) {
@@ -134,12 +157,9 @@ std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_samples(
     state.labeled_assignments = assignments_from_names(state.mandatory_channel_names);
     state.finish_point = samples.finish_point;
     state.display_name = std::move(samples.display_name);
-    std::vector<std::uint64_t> ids(n);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        ids[i] = i;
-    }
-    state.sample_ids = share_value(std::move(ids));
-    state.sample_revisions = share_value(std::vector<std::uint32_t>(n, 1));
+    SampleIdentities identities = first_sample_identities(n);
+    state.sample_ids = share_value(std::move(identities.ids));
+    state.sample_revisions = share_value(std::move(identities.revisions));
     state.timestamps = share_value(std::move(samples.timestamps));
     state.distance_index = DistanceIndex::over_channel(
         distance_position(samples.channels, state.mandatory_channel_names.distance()),

@@ -322,12 +322,10 @@ ChannelValues take_values(LmuTickChannel& channel) {
         return ChannelValues::float_column(channel.canonical(), channel.presence());
     }
     const bool identity = channel.unit.form == LmuUnit::Form::Canonical;
-    if (!identity) {
-        // Unit conversions are affine: a factor and an offset for the whole column.
-        const double offset = channel.unit.to_canonical(0.0);
-        const double factor = channel.unit.to_canonical(1.0) - offset;
+    if (!identity && !channel.placed_canonical) {
+        const LmuAffine affine = LmuAffine::of(channel.unit);
         for (double& value : channel.floats) {
-            value = value * factor + offset;  // absent entries are never read
+            value = affine.apply(value);  // absent entries are never read
         }
     }
     PresentSamples presence = channel.presence();

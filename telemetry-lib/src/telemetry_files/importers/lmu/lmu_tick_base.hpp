@@ -10,6 +10,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -26,13 +27,33 @@ namespace kelvanor::telemetry {
 std::vector<std::uint64_t> build_lmu_ticks(
     const std::vector<std::pair<std::int64_t, std::uint64_t>>& rates_and_rows);
 
+// A unit's conversion to canonical units: every one is affine, a factor and
+// an offset for the whole column.
+struct LmuAffine {
+    double factor = 1.0;
+    double offset = 0.0;
+
+    static LmuAffine of(const LmuUnit& unit) {
+        const double offset = unit.to_canonical(0.0);
+        return {unit.to_canonical(1.0) - offset, offset};
+    }
+    double apply(double value) const { return value * factor + offset; }
+};
+
+// Whether the file is assembled from a channel's values in their own unit:
+// the position, speed, g-force and steering sources, and the time table.
+bool lmu_channel_read_in_own_unit(std::string_view table, std::string_view channel);
+
 // One channel on the tick base: a value or none at every tick, absent ticks
 // holding 0. The presence is a bitmap, so that a long, sparse channel costs 8
-// bytes a tick.
+// bytes a tick. A float channel that the assembly only keeps is converted to
+// canonical units as its rows are placed, saving a pass over its column;
+// its absent ticks then hold what 0 converts to.
 struct LmuTickChannel {
     std::string name;
     LmuUnit unit;
     bool is_float = true;
+    bool placed_canonical = false;
     FloatColumn floats;
     IntColumn integers;
     std::vector<std::uint64_t> words;
@@ -40,6 +61,9 @@ struct LmuTickChannel {
 
     // An empty channel with room for `ticks` values and no tick marked.
     static LmuTickChannel for_ticks(const LmuChannel& source, std::size_t ticks);
+    // The same, converted as it is placed when the assembly only keeps it.
+    static LmuTickChannel for_ticks_of_table(const LmuChannel& source, std::string_view table,
+                                             std::size_t ticks);
 
     bool present(std::size_t k) const { return (words[k / 64] >> (k % 64)) & 1u; }
     void set_present(std::size_t k) {
