@@ -1,6 +1,8 @@
 #include "telemetry-lib/telemetry_files/building.hpp"
 
 #include <cmath>
+#include <optional>
+#include <span>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -66,8 +68,51 @@ std::expected<void, TelemetryBuildError> check_mandatory_channels(const Telemetr
     return {};
 }
 
+// Where a column first goes backwards: the index, and the earlier index it
+// is smaller than.
+struct BackwardStep {
+    std::uint64_t index = 0;
+    std::uint64_t from = 0;
+};
+
+std::optional<BackwardStep> first_backward_time(const std::vector<double>& t) {
+    for (std::uint64_t i = 1; i < t.size(); ++i) {
+        if (!(t[i] >= t[i - 1])) {
+            return BackwardStep{i, i - 1};
+        }
+    }
+    return std::nullopt;
+}
+
+// Each present distance is compared with the present one before it; a
+// column present everywhere, as most are, is walked without asking.
+std::optional<BackwardStep> first_backward_distance(const ChannelValues& distance) {
+    const std::span<const double> values = distance.dense_floats();
+    const std::uint64_t n = distance.size();
+    if (distance.present().count() == n) {
+        for (std::uint64_t i = 1; i < n; ++i) {
+            if (!(values[i] >= values[i - 1])) {
+                return BackwardStep{i, i - 1};
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<std::uint64_t> reference;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (!distance.is_present(i)) {
+            continue;
+        }
+        if (reference && !(values[i] >= values[*reference])) {
+            return BackwardStep{i, *reference};
+        }
+        reference = i;
+    }
+    return std::nullopt;
+}
+
 // Times and present distances must never decrease, and times must be finite:
-// readers of damaged files can hand over anything.
+// readers of damaged files can hand over anything. Where both go backwards,
+// the earlier index is told, the distance first at one index.
 std::expected<void, TelemetryBuildError> check_order(const TelemetrySamples& samples) {
     const std::vector<double>& t = samples.timestamps;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -77,28 +122,17 @@ std::expected<void, TelemetryBuildError> check_order(const TelemetrySamples& sam
     }
     const ChannelValues& distance =
         first_named(samples.channels, samples.mandatory_channel_names.distance())->values;
-    std::optional<std::uint64_t> reference;
-    if (!t.empty() && distance.is_present(0)) {
-        reference = 0;
+    const std::optional<BackwardStep> time = first_backward_time(t);
+    const std::optional<BackwardStep> step = first_backward_distance(distance);
+    if (step && (!time || step->index <= time->index)) {
+        return refuse(fmt::format(
+            "distance is not monotonically increasing at index {} -> {}: {} >= {}", step->from,
+            step->index, distance.float_at(step->from), distance.float_at(step->index)));
     }
-    for (std::uint64_t i = 1; i < t.size(); ++i) {
-        if (distance.is_present(i)) {
-            const double value = distance.float_at(i);
-            if (reference) {
-                const double previous = distance.float_at(*reference);
-                if (!(value >= previous)) {
-                    return refuse(fmt::format(
-                        "distance is not monotonically increasing at index {} -> {}: {} >= {}",
-                        *reference, i, previous, value));
-                }
-            }
-            reference = i;
-        }
-        if (!(t[i] >= t[i - 1])) {
-            return refuse(
-                fmt::format("timestamp is not monotonically increasing at index {} -> {}: {} >= {}",
-                            i - 1, i, t[i - 1], t[i]));
-        }
+    if (time) {
+        return refuse(
+            fmt::format("timestamp is not monotonically increasing at index {} -> {}: {} >= {}",
+                        time->from, time->index, t[time->from], t[time->index]));
     }
     return {};
 }
