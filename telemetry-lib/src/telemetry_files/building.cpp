@@ -85,7 +85,8 @@ std::optional<BackwardStep> first_backward_time(const std::vector<double>& t) {
 }
 
 // Each present distance is compared with the present one before it; a
-// column present everywhere, as most are, is walked without asking.
+// column present everywhere, as most are, is walked without asking, and the
+// others over their present samples alone.
 std::optional<BackwardStep> first_backward_distance(const ChannelValues& distance) {
     const std::span<const double> values = distance.dense_floats();
     const std::uint64_t n = distance.size();
@@ -97,15 +98,11 @@ std::optional<BackwardStep> first_backward_distance(const ChannelValues& distanc
         }
         return std::nullopt;
     }
-    std::optional<std::uint64_t> reference;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        if (!distance.is_present(i)) {
-            continue;
+    const std::vector<std::uint64_t> present = distance.present().indices();
+    for (std::size_t k = 1; k < present.size(); ++k) {
+        if (!(values[present[k]] >= values[present[k - 1]])) {
+            return BackwardStep{present[k], present[k - 1]};
         }
-        if (reference && !(values[i] >= values[*reference])) {
-            return BackwardStep{i, *reference};
-        }
-        reference = i;
     }
     return std::nullopt;
 }
