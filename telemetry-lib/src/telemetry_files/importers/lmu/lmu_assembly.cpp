@@ -219,17 +219,6 @@ std::optional<Point> finish_point(const std::vector<const LmuTable*>& events,
     return Point{lat1 + fraction * (lat2 - lat1), lon1 + fraction * (lon2 - lon1)};
 }
 
-ChannelValues at_points(const GpsPoints& points, const std::vector<double>& values,
-                        std::size_t ticks) {
-    FloatColumn column(ticks, 0.0);
-    PresenceBuilder present(ticks);
-    for (std::size_t j = 0; j < points.ticks.size(); ++j) {
-        column[points.ticks[j]] = values[j];
-        present.set(points.ticks[j]);
-    }
-    return ChannelValues::float_column(std::move(column), std::move(present).build());
-}
-
 ChannelValues canonical_values(const LmuTickChannel& channel, double scale = 1.0) {
     FloatColumn values = channel.canonical();
     for (double& value : values) {
@@ -266,31 +255,25 @@ struct ChannelTask {
 };
 
 // The channels derived from the position, the speed source, the g forces and
-// the steering, in this order.
+// the steering, in this order; the track's columns and the speed source's
+// canonical values are taken as they were made beforehand, when they were.
 std::vector<ChannelTask> derived_channels(
-    const std::vector<LmuTickChannel>& placed, const GpsPoints& points,
-    const PointGeometry& geometry, const LmuTickChannel& speed,
-    const std::unordered_map<std::string, std::string>& metadata, std::size_t n) {
+    const std::vector<LmuTickChannel>& placed, TrackColumns& track, const LmuTickChannel& speed,
+    std::optional<ChannelValues>& converted_speed,
+    const std::unordered_map<std::string, std::string>& metadata) {
     std::vector<ChannelTask> tasks;
-    tasks.push_back({"latitude", CanonicalUnit::Angle, [&points, n] {
-                         std::vector<double> lat;
-                         for (auto [a, b] : points.positions) {
-                             lat.push_back(a);
-                         }
-                         return at_points(points, lat, n);
+    tasks.push_back(
+        {"latitude", CanonicalUnit::Angle, [&track] { return std::move(track.latitude); }});
+    tasks.push_back(
+        {"longitude", CanonicalUnit::Angle, [&track] { return std::move(track.longitude); }});
+    tasks.push_back({"speed", CanonicalUnit::Speed, [&speed, &converted_speed] {
+                         return converted_speed ? std::move(*converted_speed)
+                                                : canonical_values(speed);
                      }});
-    tasks.push_back({"longitude", CanonicalUnit::Angle, [&points, n] {
-                         std::vector<double> lon;
-                         for (auto [a, b] : points.positions) {
-                             lon.push_back(b);
-                         }
-                         return at_points(points, lon, n);
-                     }});
-    tasks.push_back({"speed", CanonicalUnit::Speed, [&speed] { return canonical_values(speed); }});
-    tasks.push_back({"heading", CanonicalUnit::Angle,
-                     [&points, &geometry, n] { return at_points(points, geometry.headings, n); }});
-    tasks.push_back({"distance", CanonicalUnit::Distance,
-                     [&points, &geometry, n] { return at_points(points, geometry.distances, n); }});
+    tasks.push_back(
+        {"heading", CanonicalUnit::Angle, [&track] { return std::move(track.heading); }});
+    tasks.push_back(
+        {"distance", CanonicalUnit::Distance, [&track] { return std::move(track.distance); }});
     if (const LmuTickChannel* source = find_channel(placed, "G Force Lat")) {
         tasks.push_back({"longitudinal_g", CanonicalUnit::Acceleration,
                          [source] { return canonical_values(*source, -1.0); }});
@@ -411,23 +394,31 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     if (recording.ticks.empty()) {
         return std::unexpected(LmuError::no_data_samples());
     }
-    // The track of the sampled coordinates is found while the time base is
-    // made and the other tables are worked on: it needs neither.
+    // The track of the sampled coordinates with its columns, and the sampled
+    // ground speed in canonical units, are made while the time base is made
+    // and the other tables are worked on: they need neither.
     std::vector<double> times;
     std::vector<std::vector<LmuTickChannel>> placed_events;
+    const std::size_t n = recording.ticks.size();
     std::optional<GpsTrack> track;
+    std::optional<ChannelValues> ground_speed;
     {
         const LmuTickChannel* latitude = first_sampled_channel(recording, "GPS Latitude");
         const LmuTickChannel* longitude = first_sampled_channel(recording, "GPS Longitude");
+        const LmuTickChannel* speed = first_sampled_channel(recording, "Ground Speed");
         std::jthread tracking;
         if (latitude != nullptr && longitude != nullptr) {
             tracking = std::jthread(
-                [&, latitude, longitude] { track = gps_track(*latitude, *longitude); });
+                [&, latitude, longitude] { track = gps_track(*latitude, *longitude, n); });
+        }
+        std::jthread converting_speed;
+        if (speed != nullptr) {
+            converting_speed =
+                std::jthread([&, speed] { ground_speed = canonical_values(*speed); });
         }
         times = build_lmu_time_base(recording);
         placed_events = work_on_tables(recording, times);
     }
-    const std::size_t n = recording.ticks.size();
     std::vector<LmuTickChannel> placed = take_channels(recording, std::move(placed_events));
     const std::unordered_map<std::string, std::string>& metadata = recording.metadata;
 
@@ -440,7 +431,7 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
         return std::unexpected(LmuError::missing_channel("GPS Longitude"));
     }
     if (!track) {
-        track = gps_track(*latitude, *longitude);
+        track = gps_track(*latitude, *longitude, n);
     }
     const GpsPoints& points = track->points;
     if (points.ticks.empty()) {
@@ -454,9 +445,8 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
         return std::unexpected(LmuError::missing_channel("Ground Speed"));
     }
 
-    const PointGeometry& geometry = track->geometry;
     std::vector<ChannelTask> tasks =
-        derived_channels(placed, points, geometry, *speed, metadata, n);
+        derived_channels(placed, track->columns, *speed, ground_speed, metadata);
     add_kept_channels(placed, tasks);
     // Every column is made on its own, side by side: each is megabytes of
     // fresh memory.

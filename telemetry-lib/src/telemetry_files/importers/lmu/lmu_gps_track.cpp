@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "telemetry-lib/track/track_geometry.hpp"
 #include "telemetry_files/importers/great_circle.hpp"
+#include "telemetry_files/importers/importer_columns.hpp"
 #include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
@@ -14,6 +16,38 @@ namespace {
 
 // Points whose great-circle terms one thread finds in a go.
 constexpr std::size_t points_per_run = 4096;
+
+ChannelValues at_points(const GpsPoints& points, const std::vector<double>& values,
+                        std::size_t ticks) {
+    FloatColumn column(ticks, 0.0);
+    PresenceBuilder present(ticks);
+    for (std::size_t j = 0; j < points.ticks.size(); ++j) {
+        column[points.ticks[j]] = values[j];
+        present.set(points.ticks[j]);
+    }
+    return ChannelValues::float_column(std::move(column), std::move(present).build());
+}
+
+// The four columns side by side: each is megabytes of fresh memory.
+TrackColumns track_columns(const GpsTrack& track, std::size_t ticks) {
+    const GpsPoints& points = track.points;
+    TrackColumns columns;
+    ChannelValues* made[] = {&columns.latitude, &columns.longitude, &columns.heading,
+                             &columns.distance};
+    run_parallel(std::size(made), [&](std::size_t c) {
+        std::vector<double> values;
+        if (c < 2) {
+            for (const auto& position : points.positions) {
+                values.push_back(c == 0 ? position.first : position.second);
+            }
+        }
+        const std::vector<double>& at = c == 0 || c == 1 ? values
+                                        : c == 2         ? track.geometry.headings
+                                                         : track.geometry.distances;
+        *made[c] = at_points(points, at, ticks);
+    });
+    return columns;
+}
 
 }  // namespace
 
@@ -78,9 +112,13 @@ PointGeometry point_geometry(const GpsPoints& points) {
     return geometry;
 }
 
-GpsTrack gps_track(const LmuTickChannel& latitude, const LmuTickChannel& longitude) {
-    GpsTrack track{gps_points(latitude, longitude), {}};
-    track.geometry = point_geometry(track.points);
+GpsTrack gps_track(const LmuTickChannel& latitude, const LmuTickChannel& longitude,
+                   std::size_t ticks) {
+    GpsTrack track{gps_points(latitude, longitude), {}, {}};
+    if (!track.points.ticks.empty()) {
+        track.geometry = point_geometry(track.points);
+        track.columns = track_columns(track, ticks);
+    }
     return track;
 }
 

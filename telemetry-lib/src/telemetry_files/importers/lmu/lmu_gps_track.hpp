@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lmu_tick_base.hpp"
+#include "telemetry-lib/telemetry_files/channel_values.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -23,9 +24,19 @@ struct PointGeometry {
     std::vector<double> distances;
 };
 
+// The file's position channels on the tick base: each point's latitude,
+// longitude, heading and distance at its tick, absent elsewhere.
+struct TrackColumns {
+    ChannelValues latitude;
+    ChannelValues longitude;
+    ChannelValues heading;
+    ChannelValues distance;
+};
+
 struct GpsTrack {
     GpsPoints points;
     PointGeometry geometry;
+    TrackColumns columns;
 };
 
 // The ticks with both coordinates, leaving out (0, 0), which is no fix.
@@ -33,7 +44,9 @@ GpsPoints gps_points(const LmuTickChannel& latitude, const LmuTickChannel& longi
 
 PointGeometry point_geometry(const GpsPoints& points);
 
-// The points of the two channels and their geometry.
-GpsTrack gps_track(const LmuTickChannel& latitude, const LmuTickChannel& longitude);
+// The points of the two channels, their geometry, and their columns on a tick
+// base of `ticks` ticks (none without a point: such a file is refused).
+GpsTrack gps_track(const LmuTickChannel& latitude, const LmuTickChannel& longitude,
+                   std::size_t ticks);
 
 }  // namespace kelvanor::telemetry
