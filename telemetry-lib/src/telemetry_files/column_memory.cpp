@@ -18,8 +18,10 @@ constexpr std::size_t huge_page = std::size_t{2} << 20;
 // whole huge page.
 constexpr std::size_t mapped_column_bytes = huge_page;
 // Rooms are backed in pieces of this many bytes, each on one thread: enough
-// pages that a thread is worth starting for them.
-constexpr std::size_t backed_piece_bytes = std::size_t{256} << 10;
+// pages that a thread is worth starting for them, and so few threads that
+// their ends (each gives its stack back, which interrupts every core running
+// a thread of the process) cost less than the pages they back.
+constexpr std::size_t backed_piece_bytes = std::size_t{1} << 20;
 
 std::size_t page_size() {
     static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
