@@ -300,20 +300,19 @@ std::vector<ChannelTask> derived_channels(
 // derived ones. A channel that a derived one reads is converted from a copy,
 // as the columns are made side by side.
 void add_kept_channels(std::vector<LmuTickChannel>& placed, std::vector<ChannelTask>& tasks) {
-    static const std::set<std::string> sources = {"GPS Latitude", "GPS Longitude", "Ground Speed",
-                                                  "G Force Lat", "G Force Long"};
+    auto among = [](const auto& names, const std::string& name) {
+        return std::ranges::find(names, name) != std::end(names);
+    };
     std::set<std::string> taken;
     for (const ChannelTask& task : tasks) {
         taken.insert(task.name);
     }
-    const std::set<std::string> read_by_derived = {"GPS Speed", "Steering Pos",
-                                                   "Steering Pos Unfiltered"};
     for (LmuTickChannel& channel : placed) {
-        if (sources.contains(channel.name) || !taken.insert(channel.name).second) {
+        if (among(lmu_replaced_sources, channel.name) || !taken.insert(channel.name).second) {
             continue;
         }
         LmuTickChannel* source = &channel;
-        const bool shared = read_by_derived.contains(channel.name);
+        const bool shared = among(lmu_kept_sources, channel.name);
         tasks.push_back({channel.name, channel.unit.canonical_unit(), [source, shared] {
                              if (shared) {
                                  LmuTickChannel copy = *source;

@@ -204,14 +204,13 @@ std::vector<std::uint64_t> build_lmu_ticks(
 }
 
 bool lmu_channel_read_in_own_unit(std::string_view table, std::string_view channel) {
+    auto among = [](const auto& names, std::string_view name) {
+        return std::ranges::find(names, name) != std::end(names);
+    };
     static constexpr std::string_view tables[] = {"GPS Time", "Steering Pos",
                                                   "Steering Pos Unfiltered"};
-    static constexpr std::string_view channels[] = {
-        "GPS Latitude", "GPS Longitude", "Ground Speed",
-        "GPS Speed",    "G Force Lat",   "G Force Long",
-        "Steering Pos", "GPS Time",      "Steering Pos Unfiltered"};
-    return std::ranges::find(tables, table) != std::end(tables) ||
-           std::ranges::find(channels, channel) != std::end(channels);
+    return among(tables, table) || among(lmu_replaced_sources, channel) ||
+           among(lmu_kept_sources, channel) || channel == "GPS Time";
 }
 
 LmuTickChannel LmuTickChannel::for_ticks_of_table(const LmuChannel& source, std::string_view table,

@@ -6,6 +6,7 @@
 // block by block, as they come from the database, so that no table is held
 // twice.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -40,8 +41,17 @@ struct LmuAffine {
     double apply(double value) const { return value * factor + offset; }
 };
 
+// The channels the file's position, speed, g forces and steering are made
+// from, in their own units: those that are not kept themselves, and those
+// that are kept as well.
+inline constexpr std::array<std::string_view, 5> lmu_replaced_sources = {
+    "GPS Latitude", "GPS Longitude", "Ground Speed", "G Force Lat", "G Force Long"};
+inline constexpr std::array<std::string_view, 3> lmu_kept_sources = {"GPS Speed", "Steering Pos",
+                                                                     "Steering Pos Unfiltered"};
+
 // Whether the file is assembled from a channel's values in their own unit:
-// the position, speed, g-force and steering sources, and the time table.
+// the sources above, the steering tables, which are scaled first, and the
+// time table.
 bool lmu_channel_read_in_own_unit(std::string_view table, std::string_view channel);
 
 // One channel on the tick base: a value or none at every tick, absent ticks
