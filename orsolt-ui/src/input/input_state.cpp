@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/input/input_state.hpp"
 
+#include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 #include "ui-framework/window.hpp"
 
@@ -228,20 +229,7 @@ ByteRange InputState::line_range_at(std::size_t offset) const {
 }
 
 std::optional<ByteRange> InputState::word_range_at(std::size_t offset) const {
-    offset = std::min(offset, text.size());
-    std::size_t at = offset;
-    // The word at the offset; at the very end of the text, the word that ends there.
-    if (at == text.size() && at > 0)
-        --at;
-    if (at == text.size() || !is_word_char(text, at))
-        return std::nullopt;
-    std::size_t start = at;
-    while (start > 0 && is_word_char(text, start - 1))
-        --start;
-    std::size_t end = at;
-    while (end < text.size() && is_word_char(text, end))
-        ++end;
-    return ByteRange{floor_char_boundary(text, start), ceil_char_boundary(text, end)};
+    return word_range_in(text, offset);
 }
 
 std::size_t InputState::next_boundary(std::size_t offset) const {

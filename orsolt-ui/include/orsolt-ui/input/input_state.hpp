@@ -202,6 +202,7 @@ class InputState {
     // The display row showing `offset` (a hidden offset shows on the row of its fold's start).
     std::size_t display_row_of_offset(std::size_t offset) const;
     ByteRange line_range_at(std::size_t offset) const;
+    // What a double click at `offset` selects (see `word_range_in`).
     std::optional<ByteRange> word_range_at(std::size_t offset) const;
     std::size_t next_boundary(std::size_t offset) const;
     std::size_t previous_boundary(std::size_t offset) const;

@@ -60,6 +60,8 @@ ByteRange line_range_at(const Rope& rope, std::size_t offset);
 // `offset` (at most 128 characters each way), or a single punctuation mark or line break alone.
 // None at the end of the text.
 std::optional<ByteRange> word_range_at(const Rope& rope, std::size_t offset);
+// The same over contiguous text.
+std::optional<ByteRange> word_range_in(std::string_view text, std::size_t offset);
 // The start offset of each row; the row count itself gives the text's length.
 std::vector<std::size_t> line_start_offsets(const Rope& rope, std::span<const std::size_t> rows);
 // Columns of a line's leading blanks: a TAB counts `tab_size`, a space 1.

@@ -33,24 +33,21 @@ CharClass char_class(char32_t c) {
     return CharClass::other;
 }
 
-struct RopeChar {
+struct TextChar {
     char32_t value = 0;
     std::size_t length = 0;  // UTF-8 bytes
 };
 
 // The character starting at `offset` (a character boundary inside the text).
-RopeChar char_at(const Rope& rope, std::size_t offset) {
-    const Rope::ChunkView chunk = rope.chunk_at(offset);
-    const std::size_t at = offset - chunk.start;
-    const std::size_t end = ceil_char_boundary(chunk.text, at + 1);
-    const std::vector<char32_t> decoded = decode_utf8(chunk.text.substr(at, end - at));
-    return {decoded.empty() ? U'\uFFFD' : decoded.front(), end - at};
+TextChar char_at(std::string_view text, std::size_t offset) {
+    const std::size_t end = ceil_char_boundary(text, offset + 1);
+    const std::vector<char32_t> decoded = decode_utf8(text.substr(offset, end - offset));
+    return {decoded.empty() ? U'\uFFFD' : decoded.front(), end - offset};
 }
 
 // The character ending at `offset` (a character boundary after the text's start).
-RopeChar char_before(const Rope& rope, std::size_t offset) {
-    const std::size_t start = snap_offset(rope, offset - 1, SnapSide::before);
-    return char_at(rope, start);
+TextChar char_before(std::string_view text, std::size_t offset) {
+    return char_at(text, floor_char_boundary(text, offset - 1));
 }
 
 }  // namespace
@@ -60,27 +57,41 @@ ByteRange line_range_at(const Rope& rope, std::size_t offset) {
     return {row_start(rope, row), row_end(rope, row)};
 }
 
-std::optional<ByteRange> word_range_at(const Rope& rope, std::size_t offset) {
-    const std::size_t at = snap_offset(rope, offset, SnapSide::before);
-    if (at >= rope.len())
+std::optional<ByteRange> word_range_in(std::string_view text, std::size_t offset) {
+    const std::size_t at = floor_char_boundary(text, offset);
+    if (at >= text.size())
         return std::nullopt;
-    const RopeChar clicked = char_at(rope, at);
+    const TextChar clicked = char_at(text, at);
     const CharClass cls = char_class(clicked.value);
     ByteRange range{at, at + clicked.length};
     // Punctuation and line breaks are selected alone; words and blanks as whole runs.
     if (cls != CharClass::word && cls != CharClass::whitespace)
         return range;
     for (std::size_t n = 0; n < word_scan_limit_chars && range.start > 0; ++n) {
-        const RopeChar previous = char_before(rope, range.start);
+        const TextChar previous = char_before(text, range.start);
         if (char_class(previous.value) != cls)
             break;
         range.start -= previous.length;
     }
-    for (std::size_t n = 0; n < word_scan_limit_chars && range.end < rope.len(); ++n) {
-        const RopeChar next = char_at(rope, range.end);
+    for (std::size_t n = 0; n < word_scan_limit_chars && range.end < text.size(); ++n) {
+        const TextChar next = char_at(text, range.end);
         if (char_class(next.value) != cls)
             break;
         range.end += next.length;
+    }
+    return range;
+}
+
+std::optional<ByteRange> word_range_at(const Rope& rope, std::size_t offset) {
+    // The scan never reaches further than its limit of four-byte characters each way.
+    constexpr std::size_t reach = (word_scan_limit_chars + 1) * 4;
+    const std::size_t at = snap_offset(rope, offset, SnapSide::before);
+    const std::size_t from = snap_offset(rope, at > reach ? at - reach : 0, SnapSide::before);
+    const std::string window = rope.slice(from, at + reach);
+    std::optional<ByteRange> range = word_range_in(window, at - from);
+    if (range) {
+        range->start += from;
+        range->end += from;
     }
     return range;
 }
