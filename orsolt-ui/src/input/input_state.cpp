@@ -66,7 +66,6 @@ InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::s
     mode.rows = rows;
     mode.min_rows = min_rows;
     mode.max_rows = max_rows;
-    // Text areas wrap their long lines at their width; code editors scroll sideways.
     mode.soft_wrap = true;
     return std::move(*this);
 }
@@ -74,6 +73,7 @@ InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::s
 InputState InputState::code_editor(std::string language) && {
     mode = InputMode{.kind = InputModeKind::code_editor,
                      .multi_line = true,
+                     .soft_wrap = true,
                      .line_numbers = true,
                      .language = std::move(language),
                      .tab_size = TabSize{}};

@@ -172,9 +172,26 @@ VisibleRow visible_row(const InputState& state, std::size_t display_row) {
             .end = std::max(start, std::min(line_start + segment.end, line_end))};
 }
 
+// No glyph is taken to be wider than this many em advances, and a tab than this many columns:
+// a line that cannot reach the wrap width at those is not shaped at all.
+constexpr float widest_glyph_ems = 2.f;
+constexpr std::size_t widest_tab_columns = 8;
+
+// Whether `line` may be wider than `width`: its bytes, tabs counted as whole tab stops, at the
+// widest glyph. Wrapping a long script then shapes only its long lines.
+bool may_exceed(std::string_view line, float width, float em_px) {
+    const auto tabs = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t'));
+    const std::size_t columns = line.size() + tabs * (widest_tab_columns - 1);
+    return static_cast<float>(columns) * em_px * widest_glyph_ems > width;
+}
+
 // The soft breaks of one line at a width, as the text system wraps it in `font`.
 LineBreaker text_system_breaker(kui::TextSystem& text_system, kui::Font font, float font_size) {
-    return [&text_system, font = std::move(font), font_size](std::string_view line, float width) {
+    const float em_px = text_system.em_advance(font, font_size);
+    return [&text_system, font = std::move(font), font_size, em_px](std::string_view line,
+                                                                    float width) {
+        if (em_px > 0 && !may_exceed(line, width, em_px))
+            return std::vector<std::size_t>{};
         kui::TextRun run;
         run.len = line.size();
         run.font = font;

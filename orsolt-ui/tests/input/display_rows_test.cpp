@@ -28,6 +28,22 @@ const std::string long_line = [] {
     return t + "end";
 }();
 
+TEST(DisplayRows, ACodeEditorWrapsItsLongLinesAndLeavesShortOnesWhole) {
+    InputWindow w;
+    // A line far wider than the field between two short ones.
+    w.open([](InputState s) {
+        return std::move(s).code_editor("lua").default_value("x = 1\n" + long_line + "\ny = 2");
+    });
+    w.focus();
+    const InputState& s = w.s();
+    ASSERT_TRUE(s.mode.soft_wrap);
+    EXPECT_EQ(s.wrapper.rows_of(0).size(), 1u);
+    EXPECT_GT(s.wrapper.rows_of(1).size(), 1u) << "the long line takes several rows";
+    EXPECT_EQ(s.wrapper.rows_of(2).size(), 1u);
+    for (const LaidOutLine& l : s.last_layout->lines)
+        EXPECT_LE(l.shape.width(), s.last_layout->bounds.size.width + 1);
+}
+
 TEST(DisplayRows, AWrappingTextAreaBreaksLongLinesIntoRows) {
     InputWindow w;
     w.open([](InputState s) {
