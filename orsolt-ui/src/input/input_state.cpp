@@ -287,7 +287,12 @@ std::size_t InputState::index_for_mouse_position(kui::Point position) const {
     if (index >= l.lines.size())
         return l.lines.back().start + l.lines.back().shape.len();
     const LaidOutLine& line = l.lines[index];
-    return std::min(text.size(), line.start + line.shape.index_for_x(position.x - l.text_origin.x));
+    std::size_t column = line.shape.index_for_x(position.x - l.text_origin.x);
+    // Past the end of a soft-wrapped row the caret stays on that row, before its last character
+    // (the offset after it starts the next row).
+    if (!line.last_row && column >= line.shape.len() && column > 0)
+        column = floor_char_boundary(std::string_view(text).substr(line.start), column - 1);
+    return std::min(text.size(), line.start + column);
 }
 
 std::string InputState::selected_text() const {

@@ -202,8 +202,10 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
                                .lines = {}};
     summary.lines.reserve(layout.lines.size());
     for (const ShapedInputLine& line : layout.lines)
-        summary.lines.push_back(
-            LaidOutLine{.start = line.start, .index = line.row, .shape = line.shape});
+        summary.lines.push_back(LaidOutLine{.start = line.start,
+                                            .index = line.row,
+                                            .shape = line.shape,
+                                            .last_row = line.last_row});
     (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
         s.last_layout = std::move(summary);
     });

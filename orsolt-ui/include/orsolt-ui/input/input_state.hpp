@@ -115,6 +115,7 @@ struct LaidOutLine {
     std::size_t start = 0;  // byte offset of the row in the text
     std::size_t index = 0;  // line number counted from 0
     kui::ShapedLine shape;
+    bool last_row = true;  // false for a soft-wrapped row that its line goes on after
 };
 
 // What the paint pass hands back for pointer handling: where the text and its lines were.
