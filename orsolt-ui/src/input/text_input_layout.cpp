@@ -35,6 +35,22 @@ kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::Te
                                         std::span<const kui::TextRun>(&run, 1));
 }
 
+constexpr std::size_t editor_invisible_index = 5;  // "editor.invisible"
+
+// The "•" and "→" drawn over spaces and tabs, in the editor's invisible colour (the muted text
+// colour where the highlight theme sets none).
+WhitespaceIndicators whitespace_indicators(const Theme& theme, const kui::TextStyle& style,
+                                           kui::Window& window, kui::App& app) {
+    std::optional<kui::Hsla> invisible;
+    if (theme.highlight_theme)
+        invisible = theme.highlight_theme->style.editor[editor_invisible_index];
+    const kui::Hsla color = invisible.value_or(theme.colors.values[theme_entry::muted_text]);
+    kui::TextStyle half = style;
+    half.font_size = kui::px(style.font_size_px(window.rem_size()) * 0.5f);
+    return {.space = shape_text("\u2022", color, half, window, app),
+            .tab = shape_text("\u2192", color, style, window, app)};
+}
+
 // A code line in its syntax colours: the highlighter's runs of the visible lines (asked for
 // once per layout, since each ask runs the queries) clipped to the line's bytes.
 kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
@@ -282,6 +298,8 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
                                                   static_cast<std::uint32_t>(rows.back().end),
                                                   *theme.highlight_theme);
     }
+    if (state.show_whitespace && !show_placeholder)
+        layout.whitespace_indicators = whitespace_indicators(theme, text_style_, window, app);
     kui::Pixels widest = 0;
     for (const VisibleRow& row : rows) {
         std::string_view text(state.text.data() + row.start, row.end - row.start);
@@ -298,7 +316,11 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
                                             : shape_text(text, color, text_style_, window, app),
                                .wrapped_rows = 1,
                                .line_row = row.line_row,
-                               .last_row = row.last_row};
+                               .last_row = row.last_row,
+                               .whitespace = {}};
+        if (layout.whitespace_indicators)
+            shaped.whitespace =
+                whitespace_marks(text, shaped.shape, layout.whitespace_indicators->space.width());
         widest = std::max(widest, shaped.shape.width());
         layout.rows.push_back(row.line);
         layout.lines.push_back(std::move(shaped));

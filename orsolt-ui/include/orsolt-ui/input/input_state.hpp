@@ -158,6 +158,8 @@ class InputState {
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
     bool at_line_end = false;
     bool context_menu_enabled = true;
+    // Spaces and tabs are drawn with a mark over them.
+    bool show_whitespace = false;
     // "input::Search" opens the find-and-replace bar, which may show its replace row.
     bool is_searchable = false;
     bool replace_permitted = true;
