@@ -1,5 +1,6 @@
 #include "kelvanor-application/assets/download_preparation.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,13 @@ namespace {
 ApplicationError not_saved(std::string_view reason) {
     return ApplicationError::make(ErrorCode::unavailable,
                                   "Export could not be saved: " + std::string(reason));
+}
+
+ApplicationError destination_exists() {
+    return ApplicationError::make(
+        ErrorCode::conflict,
+        "The destination already exists. Inspect it or choose a new filename; it was not "
+        "replaced.");
 }
 
 }  // namespace
@@ -58,8 +66,11 @@ std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     }
     struct stat info {};
     const auto final_path = parent / path.filename();
-    if (::lstat(final_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        return std::unexpected(not_saved("The destination is not a plain file."));
+    if (::lstat(final_path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            return std::unexpected(not_saved("The destination is not a plain file."));
+        }
+        return std::unexpected(destination_exists());
     }
     const auto temporary =
         parent / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
@@ -70,6 +81,20 @@ std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     }
     ::close(fd);
     return PreparedDestination{temporary, final_path};
+}
+
+std::expected<void, ApplicationError> publish_prepared_destination(
+    const PreparedDestination& prepared) {
+    // A link, unlike a rename, fails when a file appeared at the destination
+    // since it was checked, so an existing file is never replaced.
+    if (::link(prepared.temporary.c_str(), prepared.final_path.c_str()) != 0) {
+        if (errno == EEXIST) {
+            return std::unexpected(destination_exists());
+        }
+        return std::unexpected(ApplicationError::from_os_error(platform::last_os_error()));
+    }
+    ::unlink(prepared.temporary.c_str());  // the published name holds the bytes now
+    return {};
 }
 
 Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,

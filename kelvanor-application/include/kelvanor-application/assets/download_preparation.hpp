@@ -25,9 +25,18 @@ struct PreparedDestination {
 // `.kelvanor-export-<uuid>.partial` in the canonical parent folder. Refused:
 // relative paths, device or network forms, a missing parent folder, a name
 // without the export's own extension (given with its dot, e.g. ".xkln"), and a
-// final component that is a link or a folder. Blocking.
+// final component that is a link or a folder, and an existing file: `conflict`
+// "The destination already exists. Inspect it or choose a new filename; it was
+// not replaced.". Blocking.
 std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     std::string_view destination, std::string_view extension);
+
+// Publishes the written temporary file under the final name, claiming that
+// name exclusively: a file that appeared there since preparation is left as it
+// was and refused with the same `conflict`, the temporary file kept for the
+// caller's cleanup. Blocking.
+std::expected<void, ApplicationError> publish_prepared_destination(
+    const PreparedDestination& prepared);
 
 // The same on the blocking pool, so the service's tasks never wait on disk.
 Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,
