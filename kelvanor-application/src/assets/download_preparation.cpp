@@ -12,6 +12,7 @@
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-platform/file_destination.hpp"
 #include "kelvanor-platform/os_error.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -20,6 +21,8 @@ ApplicationError not_saved(std::string_view reason) {
     return ApplicationError::make(ErrorCode::unavailable,
                                   "Export could not be saved: " + std::string(reason));
 }
+
+constexpr std::size_t destination_path_limit = 32'768;
 
 ApplicationError destination_exists() {
     return ApplicationError::make(
@@ -107,6 +110,57 @@ Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio
     Result result = [&]() -> Result {
         try {
             return prepare_export_destination(destination, extension);
+        } catch (...) {
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::internal, "Download preparation failed."));
+        }
+    }();
+    co_await asio::post(executor, asio::use_awaitable);
+    co_return result;
+}
+
+bool is_acceptable_destination(std::string_view destination) {
+    if (destination.size() > destination_path_limit || !telemetry::utf8::is_valid(destination)) {
+        return false;
+    }
+    const std::filesystem::path path(destination);
+    if (!path.is_absolute() || telemetry::utf8::has_control_characters(destination)) {
+        return false;
+    }
+    const std::string name = path.filename().string();
+    return !name.empty() && name.find(':') == std::string::npos && name.back() != '.' &&
+           name.back() != ' ';
+}
+
+std::expected<std::filesystem::path, ApplicationError> prepare_partial_download_path(
+    const std::filesystem::path& destination) {
+    if (!destination.is_absolute()) {
+        return std::unexpected(not_saved("Choose an absolute destination."));
+    }
+    if (!destination.has_parent_path() || destination.parent_path() == destination) {
+        return std::unexpected(not_saved("Missing destination directory."));
+    }
+    std::error_code error;
+    const auto folder = std::filesystem::canonical(destination.parent_path(), error);
+    if (error) {
+        return std::unexpected(not_saved(error.message()));
+    }
+    struct stat info {};
+    if (destination.has_filename() &&
+        ::lstat((folder / destination.filename()).c_str(), &info) == 0) {
+        return std::unexpected(destination_exists());
+    }
+    return folder / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
+}
+
+Task<std::expected<std::filesystem::path, ApplicationError>> prepare_partial_download(
+    asio::thread_pool& pool, std::filesystem::path destination) {
+    using Result = std::expected<std::filesystem::path, ApplicationError>;
+    auto executor = co_await asio::this_coro::executor;
+    co_await asio::post(pool, asio::use_awaitable);
+    Result result = [&]() -> Result {
+        try {
+            return prepare_partial_download_path(destination);
         } catch (...) {
             return std::unexpected(
                 ApplicationError::make(ErrorCode::internal, "Download preparation failed."));

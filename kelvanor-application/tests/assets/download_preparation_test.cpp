@@ -108,6 +108,35 @@ TEST_F(DownloadPreparationTest, PublishesTheWrittenFileUnderItsFinalName) {
     EXPECT_EQ(read_text(prepared->final_path), "download");
 }
 
+TEST_F(DownloadPreparationTest, APartialPathIsNamedButNotCreated) {
+    const auto destination = root_ / "lap.kln";
+    auto partial = prepare_partial_download_path(destination);
+    ASSERT_TRUE(partial.has_value()) << partial.error().message;
+    EXPECT_EQ(partial->parent_path(), std::filesystem::canonical(root_));
+    EXPECT_EQ(partial->filename().string().size(), 61u);
+    EXPECT_FALSE(std::filesystem::exists(*partial));
+    EXPECT_NE(*partial, *prepare_partial_download_path(destination));
+    std::ofstream(destination) << "kept";
+    EXPECT_EQ(prepare_partial_download_path(destination).error().code, ErrorCode::conflict);
+    EXPECT_EQ(prepare_partial_download_path("lap.kln").error().message,
+              "Export could not be saved: Choose an absolute destination.");
+    EXPECT_TRUE(prepare_partial_download_path(root_ / "missing" / "lap.kln")
+                    .error()
+                    .message.starts_with("Export could not be saved: "));
+}
+
+TEST(AcceptableDestinationTest, NamesANewFileByAnAbsolutePath) {
+    EXPECT_TRUE(is_acceptable_destination("/data/lap.kln"));
+    for (const std::string& refused :
+         {std::string("lap.kln"), "/" + std::string(32'768, 'a'), std::string("/data/a\tb"),
+          std::string("/data/a\xc2\x85"
+                      "b"),
+          std::string("/data/a:b"), std::string("/data/a."), std::string("/data/a "),
+          std::string("/data/")}) {
+        EXPECT_FALSE(is_acceptable_destination(refused)) << refused;
+    }
+}
+
 TEST_F(DownloadPreparationTest, PreparesOnTheBlockingPool) {
     asio::io_context io;
     asio::thread_pool pool(1);
