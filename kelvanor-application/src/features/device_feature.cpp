@@ -84,10 +84,6 @@ DownloadIds ids_of(std::string_view path) {
     return ids;
 }
 
-Outcome queued(const std::expected<Uuid, ApplicationError>& job) {
-    return queued_job_answer(job);
-}
-
 }  // namespace
 
 std::expected<Json, ApplicationError> device_catalog_request(std::string_view operation,
@@ -159,7 +155,8 @@ Task<Outcome> DeviceFeature::run_background(std::string operation, Json argument
     }
     WorkerRequest worker{
         .operation = "device_catalog", .source = "", .context = std::move(*request)};
-    co_return queued(co_await submitter_->submit(isolated_submission(client, std::move(worker))));
+    co_return queued_job_answer(
+        co_await submitter_->submit(isolated_submission(client, std::move(worker))));
 }
 
 Task<Outcome> DeviceFeature::download(Json arguments, Uuid client) const {
@@ -201,7 +198,7 @@ Task<Outcome> DeviceFeature::download(Json arguments, Uuid client) const {
     submission.completion_hook = download_completion_hook(
         DownloadTarget{.destination = *target, .origin = {.value = std::move(origin)}}, receipts_);
     submission.token = JobToken();
-    co_return queued(co_await submitter_->submit(std::move(submission)));
+    co_return queued_job_answer(co_await submitter_->submit(std::move(submission)));
 }
 
 }  // namespace kelvanor::application
