@@ -120,7 +120,7 @@ TEST(PageEvents, RefusesIncompleteOrUnknownChanges) {
          "The page configuration changed. Inspect it before retrying this structural action."},
         {"inverted bounds", "configure_markers",
          w.with_page({{"filters", Json::array({filter(Json::array(), 5, 1)})}}),
-         "An event filter's minimum cannot be above its maximum."},
+         "The minimum event value cannot exceed the maximum."},
         {"unknown operation", "add_marker", w.with_page({}), "Unknown page event operation."},
     };
     for (const Case& c : cases) {

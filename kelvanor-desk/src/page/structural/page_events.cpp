@@ -7,6 +7,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "kelvanor-desk/events/event_filter_checks.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "page/structural/json_member.hpp"
 #include "telemetry-lib/util/sha256.hpp"
@@ -20,10 +21,6 @@ using application::field;
 using application::MutationRequest;
 namespace kinds = application::kinds;
 namespace widgets = application::records::widgets;
-
-constexpr std::size_t max_filter_alternatives = 32;
-constexpr std::size_t max_filter_types = 64;
-constexpr std::size_t max_filter_text_bytes = 16'384;
 
 struct InspectEvents {
     Uuid page{};
@@ -126,30 +123,6 @@ std::optional<std::size_t> detector_index(const Json& detectors, const Uuid& tar
     return std::nullopt;
 }
 
-std::expected<void, ApplicationError> check_filters(
-    const std::vector<widgets::EventFilter>& filters) {
-    std::size_t text_bytes = 0;
-    if (filters.size() > max_filter_alternatives)
-        return std::unexpected(invalid("Use at most 32 event filter alternatives."));
-    for (const widgets::EventFilter& filter : filters) {
-        if (filter.types.size() > max_filter_types)
-            return std::unexpected(invalid("Use at most 64 event types in one event filter."));
-        for (const std::optional<double>& bound : {filter.min_value, filter.max_value}) {
-            if (bound && !std::isfinite(*bound))
-                return std::unexpected(invalid("Event filter bounds must be finite numbers."));
-        }
-        if (filter.min_value && filter.max_value && *filter.min_value > *filter.max_value)
-            return std::unexpected(
-                invalid("An event filter's minimum cannot be above its maximum."));
-        text_bytes += filter.text.size();
-        for (const std::string& type : filter.types)
-            text_bytes += type.size();
-    }
-    if (text_bytes > max_filter_text_bytes)
-        return std::unexpected(invalid("Event filters hold at most 16384 bytes of text."));
-    return {};
-}
-
 // Applies the operation to the page's event settings.
 std::expected<void, ApplicationError> edit_events(const MutationRequest& request, Json& events) {
     Json& detectors = detectors_of(events);
@@ -162,7 +135,7 @@ std::expected<void, ApplicationError> edit_events(const MutationRequest& request
         if (markers->show_markers)
             events["show_markers"] = *markers->show_markers;
         if (markers->filters) {
-            if (auto valid = check_filters(*markers->filters); !valid)
+            if (auto valid = validate_event_filter_alternatives(*markers->filters); !valid)
                 return valid;
             events["marker_filter"] = widgets::EventFilters::write(*markers->filters);
         }
