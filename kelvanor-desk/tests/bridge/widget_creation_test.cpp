@@ -4,14 +4,13 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
-#include "telemetry-lib/util/sha256.hpp"
+#include "script_library_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 using application::Json;
 using testing::DeskBridgeWindow;
-namespace ts = telemetry::scripting;
 
 constexpr std::string_view math_source = "return { name = \"Doubled\" }";
 
@@ -35,27 +34,14 @@ struct CreationWindow : DeskBridgeWindow {
         arguments["page"] = page(0).read(app).id.to_string();
         return arguments;
     }
-    // A library holding one math script with a number input "gain" of 0 to 10.
     void publish_library() {
-        auto meta = std::make_shared<ts::ScriptMeta>();
-        meta->kind = ts::ScriptKind::Math;
-        meta->name = "Doubled";
-        ts::NumberInputDecl gain;
-        gain.default_value = 2.0;
-        gain.min = 0.0;
-        gain.max = 10.0;
-        meta->inputs.push_back({.name = "gain", .description = std::nullopt, .kind = gain});
-        auto script = std::make_shared<LibraryScript>();
-        script->file_name = "doubled.luau";
-        script->source = std::make_shared<const std::string>(math_source);
-        script->meta = meta;
-        library = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
-            std::vector<std::shared_ptr<const LibraryScript>>{script});
+        library = testing::one_script_library("doubled.luau", std::string(math_source),
+                                              telemetry::scripting::ScriptKind::Math);
     }
 };
 
 std::string revision_of(std::string_view source) {
-    return telemetry::to_hex(telemetry::sha256(source));
+    return testing::source_revision(source);
 }
 
 Json script_channel(std::string revision, Json arguments = Json::object()) {

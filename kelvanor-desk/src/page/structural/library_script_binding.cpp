@@ -113,6 +113,20 @@ ts::ScriptedMathChannel bound_definition(const LibraryBinding& binding) {
     return definition;
 }
 
+std::expected<ss::SavedDetector, ApplicationError> bind_detector_script(
+    const ss::EventScript& script, const LibraryScripts& library) {
+    auto binding = bind_library_script(script.script, script.script_revision, script.arguments,
+                                       ts::ScriptKind::Events, library);
+    if (!binding)
+        return std::unexpected(binding.error());
+    ss::SavedDetector detector;
+    detector.script_name = script.script;
+    detector.arguments = binding->arguments;
+    detector.script = bound_definition(*binding);
+    detector.enabled = true;
+    return detector;
+}
+
 LibraryScripts published_script_library(const application::PublishedSnapshot& snapshot) {
     auto found = snapshot.payloads.find(scripts_area);
     if (found == snapshot.payloads.end())

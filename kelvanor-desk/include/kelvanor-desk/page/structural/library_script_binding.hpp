@@ -47,6 +47,12 @@ std::expected<LibraryBinding, ApplicationError> bind_library_script(
 // the script of a detector.
 ts::ScriptedMathChannel bound_definition(const LibraryBinding& binding);
 
+// A detector of the bound event script: a fresh identity, the script's path, its explicit
+// arguments and the validated script as its embedded copy; enabled.
+std::expected<application::records::script_settings::SavedDetector, ApplicationError>
+bind_detector_script(const application::records::script_settings::EventScript& script,
+                     const LibraryScripts& library);
+
 // The published library of a snapshot's "scripts" area; null when it is not published.
 LibraryScripts published_script_library(const application::PublishedSnapshot& snapshot);
 
