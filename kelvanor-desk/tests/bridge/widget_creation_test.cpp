@@ -190,6 +190,26 @@ TEST(WidgetCreation, ScriptChannelsAreBoundAgainstThePublishedLibrary) {
     EXPECT_TRUE(channel.contains("Math")) << channel.dump();
 }
 
+// Arguments refuse keys they do not declare; a recorded change skips them, so a record written
+// by a newer program still replays.
+TEST(WidgetCreation, ArgumentsRefuseUnknownKeysAndRecordsSkipThem) {
+    CreationWindow w;
+    Json extra = w.create({{"kind", "events"}, {"rows", 1}});
+    EXPECT_NE(w.run(w.widgets, "create", extra).message().find("unknown field `rows`"),
+              std::string::npos);
+    Json cased = w.create({{"kind", "events"}});
+    cased["Expected_Revision"] = w.document("workspace")["revision"];
+    EXPECT_NE(w.run(w.widgets, "create", cased).message().find("unknown field"), std::string::npos);
+
+    const Json before = w.record();
+    const auto created = w.run(w.widgets, "create", w.create({{"kind", "events"}}));
+    ASSERT_TRUE(created.ok()) << created.message();
+    Json inverse = created.summary["inverse"];
+    inverse["written_by"] = "a newer program";
+    ASSERT_TRUE(w.replay(w.widgets, "create", inverse).ok());
+    EXPECT_EQ(w.record().dump(), before.dump());
+}
+
 TEST(WidgetCreation, KindsListTheCatalogueWithoutReadingTheArguments) {
     CreationWindow w;
     auto answer = w.widgets.read_published("kinds", w.document("workspace"), nullptr,
