@@ -29,6 +29,23 @@ std::optional<kui::FocusHandle> live(const kui::WeakFocusHandle& weak) {
     return weak.upgrade();
 }
 
+// The saved focus to give back, when its element is still drawn. A handle whose element left the
+// window meanwhile (a popup menu that opened the dialog and closed) would hold the keys where no
+// element answers them, so the window is left without focus for its view to take it.
+std::optional<kui::FocusHandle> drawn(const kui::Window& window,
+                                      std::optional<kui::FocusHandle> h) {
+    if (h && !window.focus_contains(h->id(), h->id()))
+        return std::nullopt;
+    return h;
+}
+
+void give_back(kui::Window& window, std::optional<kui::FocusHandle> saved) {
+    if (auto restore = drawn(window, std::move(saved)))
+        window.focus(*restore);
+    else
+        window.blur();
+}
+
 }  // namespace
 
 kui::Entity<Root> Root::make(kui::AnyView view, kui::Window&, kui::App& app) {
@@ -95,8 +112,7 @@ std::optional<kui::FocusHandle> Root::pop_top_dialog() {
 }
 
 void Root::close_dialog(kui::Window& window, kui::Context<Root>& cx) {
-    if (auto restore = pop_top_dialog())
-        window.focus(*restore);
+    give_back(window, pop_top_dialog());
     report_modal_state(window, cx.app());
     cx.notify();
 }
@@ -115,7 +131,7 @@ void Root::close_dialog_deferred(kui::Window& window, kui::Context<Root>& cx) {
                 (void)app->update_window(handle, [&](kui::Window& w, kui::App& a) {
                     (void)a.update(weak, [&](Root& root, kui::Context<Root>&) {
                         if (root.dialogs_.size() == remaining)
-                            w.focus(focus);
+                            give_back(w, focus);
                         root.pending_focus_.reset();
                     });
                 });
@@ -128,13 +144,14 @@ void Root::close_dialog_deferred(kui::Window& window, kui::Context<Root>& cx) {
 void Root::close_all_dialogs(kui::Window& window, kui::Context<Root>& cx) {
     focused_input_.reset();
     focused_input_keep_.reset();
+    const bool had_dialogs = !dialogs_.empty();
     kui::WeakFocusHandle bottom;
-    if (!dialogs_.empty())
+    if (had_dialogs)
         bottom = dialogs_.front().saved_focus;
     dialogs_.clear();
     report_modal_state(window, cx.app());
-    if (auto restore = live(bottom))
-        window.focus(*restore);
+    if (had_dialogs)
+        give_back(window, live(bottom));
     cx.notify();
 }
 
@@ -158,8 +175,7 @@ void Root::close_sheet(kui::Window& window, kui::Context<Root>& cx) {
     focused_input_.reset();
     focused_input_keep_.reset();
     if (sheet_)
-        if (auto restore = live(sheet_->saved_focus))
-            window.focus(*restore);
+        give_back(window, live(sheet_->saved_focus));
     sheet_.reset();
     report_modal_state(window, cx.app());
     cx.notify();
