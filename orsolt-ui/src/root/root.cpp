@@ -29,23 +29,6 @@ std::optional<kui::FocusHandle> live(const kui::WeakFocusHandle& weak) {
     return weak.upgrade();
 }
 
-// The saved focus to give back, when its element is still drawn. A handle whose element left the
-// window meanwhile (a popup menu that opened the dialog and closed) would hold the keys where no
-// element answers them, so the window is left without focus for its view to take it.
-std::optional<kui::FocusHandle> drawn(const kui::Window& window,
-                                      std::optional<kui::FocusHandle> h) {
-    if (h && !window.focus_contains(h->id(), h->id()))
-        return std::nullopt;
-    return h;
-}
-
-void give_back(kui::Window& window, std::optional<kui::FocusHandle> saved) {
-    if (auto restore = drawn(window, std::move(saved)))
-        window.focus(*restore);
-    else
-        window.blur();
-}
-
 }  // namespace
 
 kui::Entity<Root> Root::make(kui::AnyView view, kui::Window&, kui::App& app) {
@@ -112,7 +95,8 @@ std::optional<kui::FocusHandle> Root::pop_top_dialog() {
 }
 
 void Root::close_dialog(kui::Window& window, kui::Context<Root>& cx) {
-    give_back(window, pop_top_dialog());
+    if (auto restore = pop_top_dialog())
+        window.focus(*restore);
     report_modal_state(window, cx.app());
     cx.notify();
 }
@@ -131,7 +115,7 @@ void Root::close_dialog_deferred(kui::Window& window, kui::Context<Root>& cx) {
                 (void)app->update_window(handle, [&](kui::Window& w, kui::App& a) {
                     (void)a.update(weak, [&](Root& root, kui::Context<Root>&) {
                         if (root.dialogs_.size() == remaining)
-                            give_back(w, focus);
+                            w.focus(focus);
                         root.pending_focus_.reset();
                     });
                 });
@@ -144,14 +128,13 @@ void Root::close_dialog_deferred(kui::Window& window, kui::Context<Root>& cx) {
 void Root::close_all_dialogs(kui::Window& window, kui::Context<Root>& cx) {
     focused_input_.reset();
     focused_input_keep_.reset();
-    const bool had_dialogs = !dialogs_.empty();
     kui::WeakFocusHandle bottom;
-    if (had_dialogs)
+    if (!dialogs_.empty())
         bottom = dialogs_.front().saved_focus;
     dialogs_.clear();
     report_modal_state(window, cx.app());
-    if (had_dialogs)
-        give_back(window, live(bottom));
+    if (auto restore = live(bottom))
+        window.focus(*restore);
     cx.notify();
 }
 
@@ -175,7 +158,8 @@ void Root::close_sheet(kui::Window& window, kui::Context<Root>& cx) {
     focused_input_.reset();
     focused_input_keep_.reset();
     if (sheet_)
-        give_back(window, live(sheet_->saved_focus));
+        if (auto restore = live(sheet_->saved_focus))
+            window.focus(*restore);
     sheet_.reset();
     report_modal_state(window, cx.app());
     cx.notify();
