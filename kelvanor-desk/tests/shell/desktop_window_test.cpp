@@ -6,6 +6,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
@@ -17,6 +18,7 @@
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "state/state_fixture.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
@@ -40,6 +42,7 @@ struct DesktopWindow {
         init_app_globals(
             app, PersistentStorage::load_from({.own = folder, .installed = std::nullopt}, writer));
         install_lap_highlight_actions(app);
+        install_settings_window(app);
         handle = *open_main_window(app, main_window_neighbours(app));
         window().resize({1440, 900});
         install_workspace_hooks(app, handle);
@@ -56,6 +59,25 @@ struct DesktopWindow {
     const SelectedLaps& laps() { return app.global<SelectedLapsEntity>().entity.read(app); }
     kui::Entity<TelemetryPage> active_page() {
         return *root().pages()[root().active_page()].view.downcast<TelemetryPage>();
+    }
+    bool right_click(std::string_view label) {
+        test_app.draw(handle);
+        for (const auto& node : window().access_nodes()) {
+            if (node.info.label.view() != label)
+                continue;
+            const kui::Point at{node.bounds.origin.x + 4, node.bounds.origin.y + 4};
+            kui::MouseDownEvent down;
+            down.button = kui::MouseButton::right;
+            down.position = at;
+            window().dispatch_mouse_down(down);
+            kui::MouseUpEvent up;
+            up.button = kui::MouseButton::right;
+            up.position = at;
+            window().dispatch_mouse_up(up);
+            settle();
+            return true;
+        }
+        return false;
     }
     void key(std::string_view keystroke) {
         EXPECT_TRUE(test_app.simulate_keystroke(handle, keystroke)) << keystroke;
@@ -136,6 +158,21 @@ TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
     ASSERT_TRUE(panel.has_value());
     ASSERT_EQ(panel->read(second.app).outings.size(), 1U);
     EXPECT_EQ(panel->read(second.app).outings.front().read(second.app).path, amg);
+}
+
+TEST(DesktopWindow, KeysReachThePagesAgainAfterSettingsOpenedFromATabsMenuIsClosed) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    ASSERT_TRUE(w.right_click("Basic Telemetry"));
+    ASSERT_TRUE(w.click_text("Settings"));
+    ASSERT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 1U);
+    w.key("escape");
+    // The dialog gives its focus back a moment after it closed.
+    w.test_app.advance_clock(std::chrono::milliseconds(300));
+    w.settle();
+    ASSERT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 0U);
+    w.key("secondary-t");
+    EXPECT_EQ(w.root().pages().size(), 2U);
 }
 
 // Three laps of one outing, the first two selected and the first highlighted.
