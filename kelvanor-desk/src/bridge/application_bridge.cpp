@@ -1,4 +1,6 @@
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+
+#include "kelvanor-desk/bridge/assistant_setup.hpp"
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 
 #include "kelvanor-application/command_jobs/commands_feature.hpp"
@@ -179,6 +181,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .host = std::move(host),
         .analysis = analysis.service,
     });
+    app.set_global(AssistantSetupUi{});
     publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);
     add_workspace_publication(app, *scheduler, main_window);
