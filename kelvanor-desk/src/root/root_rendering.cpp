@@ -10,6 +10,7 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/pointer_held.hpp"
 #include "kelvanor-desk/shell/settings_opener.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
@@ -301,6 +302,7 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .bg(design::design_color("app"))
         .text_color(design::design_color("foreground"))
         .child(kui::div().absolute().w(kui::px(0)).h(kui::px(0)).track_focus(focus_))
+        .child(pointer_held_tracker())
         .child(render_title_bar(window, cx))
         .child(std::move(body))
         .child(std::move(drop_target));

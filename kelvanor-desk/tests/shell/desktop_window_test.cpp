@@ -10,6 +10,7 @@
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/pointer_held.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
@@ -43,6 +44,7 @@ struct DesktopWindow {
             app, PersistentStorage::load_from({.own = folder, .installed = std::nullopt}, writer));
         install_lap_highlight_actions(app);
         install_settings_window(app);
+        install_pointer_held(app);
         handle = *open_main_window(app, main_window_neighbours(app));
         window().resize({1440, 900});
         install_workspace_hooks(app, handle);
@@ -173,6 +175,27 @@ TEST(DesktopWindow, KeysReachThePagesAgainAfterSettingsOpenedFromATabsMenuIsClos
     ASSERT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 0U);
     w.key("secondary-t");
     EXPECT_EQ(w.root().pages().size(), 2U);
+}
+
+TEST(DesktopWindow, APressAnywhereHoldsThePointerUntilAReleaseOrAMoveWithoutAButton) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    kui::Window& window = w.window();
+    // Over a plot, whose own press and release handlers stop the events.
+    const kui::Point over_plot{700, 300};
+    EXPECT_FALSE(pointer_held(w.app));
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::left, over_plot, {}, 1});
+    EXPECT_TRUE(pointer_held(w.app));
+    window.dispatch_mouse_move(kui::MouseMoveEvent{{720, 310}, kui::MouseButton::left, {}});
+    EXPECT_TRUE(pointer_held(w.app)) << "a drag keeps it held";
+    window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::right, over_plot, {}, 1});
+    EXPECT_FALSE(pointer_held(w.app)) << "a release of any button clears it";
+
+    // Released outside the window: the next move without a button clears it.
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::left, over_plot, {}, 1});
+    ASSERT_TRUE(pointer_held(w.app));
+    window.dispatch_mouse_move(kui::MouseMoveEvent{{10, 400}, std::nullopt, {}});
+    EXPECT_FALSE(pointer_held(w.app));
 }
 
 // Three laps of one outing, the first two selected and the first highlighted.
