@@ -51,7 +51,9 @@ void PooledStyleDelete::operator()(StyleRefinement* style) const noexcept {
 }
 
 PooledStyle make_pooled_style() {
-    return PooledStyle(new (pooled_allocate(sizeof(StyleRefinement))) StyleRefinement());
+    // Default-initialised, not value-initialised: every property starts unset either way, and
+    // zeroing the whole block first would write it twice.
+    return PooledStyle(new (pooled_allocate(sizeof(StyleRefinement))) StyleRefinement);
 }
 
 }  // namespace detail

@@ -38,6 +38,9 @@ class FlexLayout {
     // One in-flow child while its container is laid out. Main sizes are border-box sizes, and
     // no size is below the item's padding plus border in its axis.
     struct Item {
+        // Provided, so that making an item in its list sets each member once rather than
+        // zeroing the whole item first.
+        Item() {}
         LayoutId id = 0;
         Node* node = nullptr;
         std::array<float, 4> margin{};
