@@ -62,7 +62,6 @@ namespace {
 // What a div without listeners or without a style of its own reads (no guard on every read).
 const Interactivity no_listeners;
 const StyleRefinement no_style;
-const TextStyleRefinement no_text_style;
 }  // namespace
 
 const StyleRefinement& Div::style() const {
@@ -201,14 +200,18 @@ LayoutId Div::request_layout(Window& window, App& app) {
     const StyleRefinement& look = state_look ? *state_look : style();
     hidden_ = look.display == Display::none;
     own_ = own_look_of(style());
-    window.push_text_style(state_look || own_.has_text_style ? look.text : no_text_style);
+    // A look that changes no text style is not pushed: its children inherit the same.
+    const bool restyles = state_look || own_.has_text_style;
+    if (restyles)
+        window.push_text_style(look.text);
     std::vector<LayoutId>& ids = child_layout_ids;
     const std::size_t first = ids.size();
     for (AnyElement& child : children_) {
         const LayoutId child_id = child.request_layout(window, app);
         ids.push_back(child_id);
     }
-    window.pop_text_style();
+    if (restyles)
+        window.pop_text_style();
     const LayoutId id = window.request_layout(look, std::span(ids).subspan(first));
     ids.resize(first);
     return id;
@@ -231,16 +234,19 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     if (group_ && hitbox_)
         window.push_group_hitbox(*group_, *hitbox_);
     // Children that shape text while they prepaint inherit the style they were laid out with.
-    window.push_text_style(state_look            ? state_look->text
-                           : own_.has_text_style ? style().text
-                                                 : no_text_style);
+    const TextStyleRefinement* text = state_look            ? &state_look->text
+                                      : own_.has_text_style ? &style().text
+                                                            : nullptr;
+    if (text)
+        window.push_text_style(*text);
     if (own_.scrolls) {
         prepaint_scrolled(bounds, window, app);
     } else {
         for (AnyElement& child : children_)
             child.prepaint(window, app);
     }
-    window.pop_text_style();
+    if (text)
+        window.pop_text_style();
     if (group_ && hitbox_)
         window.pop_group_hitbox(*group_);
     if (clips)
@@ -344,14 +350,16 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     bool clips = has.clips;
     if (clips)
         window.push_content_mask(bounds, radii_px(look.corner_radii, window.rem_size()));
-    window.push_text_style(has.has_text_style ? look.text : no_text_style);
+    if (has.has_text_style)
+        window.push_text_style(look.text);
     if (group_ && hitbox_)
         window.push_group_hitbox(*group_, *hitbox_);
     for (AnyElement& child : children_)
         child.paint(window, app);
     if (group_ && hitbox_)
         window.pop_group_hitbox(*group_);
-    window.pop_text_style();
+    if (has.has_text_style)
+        window.pop_text_style();
     if (clips)
         window.pop_content_mask();
     if (io().access)
