@@ -393,14 +393,17 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     if (recording.ticks.empty()) {
         return std::unexpected(LmuError::no_data_samples());
     }
-    // The track of the sampled coordinates with its columns, and the sampled
-    // ground speed in canonical units, are made while the time base is made
-    // and the other tables are worked on: they need neither.
+    // The track of the sampled coordinates with its columns, the sampled
+    // ground speed in canonical units and the samples' identities are made
+    // while the time base is made and the other tables are worked on: they
+    // need neither.
     std::vector<double> times;
     std::vector<std::vector<LmuTickChannel>> placed_events;
     const std::size_t n = recording.ticks.size();
     std::optional<GpsTrack> track;
     std::optional<ChannelValues> ground_speed;
+    SampleIdentities identities;
+    std::jthread identifying([&identities, n] { identities = SampleIdentities::first(n); });
     {
         const LmuTickChannel* latitude = first_sampled_channel(recording, "GPS Latitude");
         const LmuTickChannel* longitude = first_sampled_channel(recording, "GPS Longitude");
@@ -491,11 +494,12 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     }
     samples.timestamps = std::move(times);
     samples.is_exact = true;
-    auto built = TelemetryFile::from_samples(std::move(samples));
+    identifying.join();
+    auto built = build_state_from_samples(std::move(samples), std::move(identities));
     if (!built) {
         return std::unexpected(LmuError::database(built.error().text()));
     }
-    return std::move(*built);
+    return TelemetryFile::from_state(std::move(*built));
 }
 
 }  // namespace
