@@ -134,28 +134,6 @@ std::expected<void, TelemetryBuildError> check_order(const TelemetrySamples& sam
     return {};
 }
 
-// The identity and revision of every sample of a new file: its index, and
-// the first revision. The two columns are megabytes for an hour, so their
-// fresh pages are backed on all cores before they are filled.
-struct SampleIdentities {
-    std::vector<std::uint64_t> ids;
-    std::vector<std::uint32_t> revisions;
-};
-
-SampleIdentities first_sample_identities(std::uint64_t n) {
-    SampleIdentities made;
-    made.ids.reserve(n);
-    made.revisions.reserve(n);
-    const RoomToBack rooms[] = {{made.ids.data(), n * sizeof(std::uint64_t)},
-                                {made.revisions.data(), n * sizeof(std::uint32_t)}};
-    back_column_rooms_in_parallel(rooms);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        made.ids.push_back(i);
-    }
-    made.revisions.assign(n, 1);
-    return made;
-}
-
 std::size_t distance_position(const std::vector<TelemetryChannel>& channels,
                               const ChannelName& distance) {
     for (std::size_t i = 0; i < channels.size(); ++i) {
@@ -168,8 +146,28 @@ std::size_t distance_position(const std::vector<TelemetryChannel>& channels,
 
 }  // namespace
 
+SampleIdentities SampleIdentities::first(std::uint64_t samples) {
+    // Their fresh pages are backed on all cores before they are filled.
+    SampleIdentities made;
+    made.ids.reserve(samples);
+    made.revisions.reserve(samples);
+    const RoomToBack rooms[] = {{made.ids.data(), samples * sizeof(std::uint64_t)},
+                                {made.revisions.data(), samples * sizeof(std::uint32_t)}};
+    back_column_rooms_in_parallel(rooms);
+    for (std::uint64_t i = 0; i < samples; ++i) {
+        made.ids.push_back(i);
+    }
+    made.revisions.assign(samples, 1);
+    return made;
+}
+
 std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_samples(
     TelemetrySamples samples) {
+    return build_state_from_samples(std::move(samples), {});
+}
+
+std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_samples(
+    TelemetrySamples samples, SampleIdentities identities) {
     const std::uint64_t n = samples.timestamps.size();
     if (samples.video_positions && samples.video_positions->size() != n) {
         return refuse("missmatch for video information");
@@ -188,7 +186,9 @@ std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_samples(
     state.labeled_assignments = assignments_from_names(state.mandatory_channel_names);
     state.finish_point = samples.finish_point;
     state.display_name = std::move(samples.display_name);
-    SampleIdentities identities = first_sample_identities(n);
+    if (identities.ids.size() != n || identities.revisions.size() != n) {
+        identities = SampleIdentities::first(n);
+    }
     state.sample_ids = share_value(std::move(identities.ids));
     state.sample_revisions = share_value(std::move(identities.revisions));
     state.timestamps = share_value(std::move(samples.timestamps));

@@ -34,6 +34,18 @@ TEST(FromSamples, BuildsDefaultsAndIndexes) {
     EXPECT_EQ(file.first_sample_at_time(1.0, 1.0), 2u);
 }
 
+// Identities made ahead for the samples serve the file; made for another
+// number of samples, they are made again.
+TEST(FromSamples, TakesIdentitiesMadeAheadForItsSamples) {
+    for (std::uint64_t made_for : {4u, 3u, 0u}) {
+        auto state = build_state_from_samples(samples_with({0.0, 1.0, 1.0, 2.0}),
+                                              SampleIdentities::first(made_for));
+        ASSERT_TRUE(state) << made_for;
+        EXPECT_EQ(*state->sample_ids, (std::vector<std::uint64_t>{0, 1, 2, 3})) << made_for;
+        EXPECT_EQ(*state->sample_revisions, std::vector<std::uint32_t>(4, 1)) << made_for;
+    }
+}
+
 TEST(FromSamples, AcceptsZeroAndOneSample) {
     EXPECT_TRUE(TelemetryFile::from_samples(samples_with({})));
     EXPECT_TRUE(TelemetryFile::from_samples(samples_with({5.0})));

@@ -84,10 +84,23 @@ struct TelemetryBuildError {
     friend bool operator==(const TelemetryBuildError&, const TelemetryBuildError&) = default;
 };
 
+// The identity and revision of every sample of a new file: its index, and the
+// first revision. Megabytes for an hour, so a reader may make them while it
+// still reads, knowing how many samples there will be.
+struct SampleIdentities {
+    std::vector<std::uint64_t> ids;
+    std::vector<std::uint32_t> revisions;
+
+    static SampleIdentities first(std::uint64_t samples);
+};
+
 // The state a from_samples call builds, checked; used by TelemetryFile and by
-// readers that assemble a state before wrapping it.
+// readers that assemble a state before wrapping it. Identities made ahead
+// are used when they are as many as the samples.
 std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_samples(
     TelemetrySamples samples);
+std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_samples(
+    TelemetrySamples samples, SampleIdentities identities);
 std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_stream_parts(
     TelemetryStreamParts parts);
 

@@ -378,6 +378,45 @@ const LmuTickChannel* first_sampled_channel(const LmuTickRecording& recording,
     return nullptr;
 }
 
+// What the assembly makes of a recording before it takes the channels: the
+// time base and the event tables placed on it, and beside them, needing
+// neither, the track of the sampled coordinates with its columns, the sampled
+// ground speed in canonical units and the samples' identities. The track and
+// the speed are left out where the file takes them from other tables.
+struct AssemblyGroundwork {
+    std::vector<double> times;
+    std::vector<std::vector<LmuTickChannel>> placed_events;
+    std::optional<GpsTrack> track;
+    std::optional<ChannelValues> ground_speed;
+    SampleIdentities identities;
+};
+
+AssemblyGroundwork lay_groundwork(LmuTickRecording& recording) {
+    AssemblyGroundwork work;
+    const std::size_t n = recording.ticks.size();
+    const LmuTickChannel* latitude = first_sampled_channel(recording, "GPS Latitude");
+    const LmuTickChannel* longitude = first_sampled_channel(recording, "GPS Longitude");
+    const LmuTickChannel* speed = first_sampled_channel(recording, "Ground Speed");
+    {
+        // Joined at the end of this block, before the work is handed over.
+        std::jthread identifying([&work, n] { work.identities = SampleIdentities::first(n); });
+        std::jthread tracking;
+        if (latitude != nullptr && longitude != nullptr) {
+            tracking = std::jthread([&work, latitude, longitude, n] {
+                work.track = gps_track(*latitude, *longitude, n);
+            });
+        }
+        std::jthread converting_speed;
+        if (speed != nullptr) {
+            converting_speed =
+                std::jthread([&work, speed] { work.ground_speed = canonical_values(*speed); });
+        }
+        work.times = build_lmu_time_base(recording);
+        work.placed_events = work_on_tables(recording, work.times);
+    }
+    return work;
+}
+
 std::vector<const LmuTable*> event_tables(const LmuTickRecording& recording) {
     std::vector<const LmuTable*> events;
     for (const auto& table : recording.tables) {
@@ -393,32 +432,12 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     if (recording.ticks.empty()) {
         return std::unexpected(LmuError::no_data_samples());
     }
-    // The track of the sampled coordinates with its columns, and the sampled
-    // ground speed in canonical units, are made while the time base is made
-    // and the other tables are worked on: they need neither.
-    std::vector<double> times;
-    std::vector<std::vector<LmuTickChannel>> placed_events;
+    AssemblyGroundwork groundwork = lay_groundwork(recording);
+    std::vector<double>& times = groundwork.times;
+    std::optional<GpsTrack>& track = groundwork.track;
     const std::size_t n = recording.ticks.size();
-    std::optional<GpsTrack> track;
-    std::optional<ChannelValues> ground_speed;
-    {
-        const LmuTickChannel* latitude = first_sampled_channel(recording, "GPS Latitude");
-        const LmuTickChannel* longitude = first_sampled_channel(recording, "GPS Longitude");
-        const LmuTickChannel* speed = first_sampled_channel(recording, "Ground Speed");
-        std::jthread tracking;
-        if (latitude != nullptr && longitude != nullptr) {
-            tracking = std::jthread(
-                [&, latitude, longitude] { track = gps_track(*latitude, *longitude, n); });
-        }
-        std::jthread converting_speed;
-        if (speed != nullptr) {
-            converting_speed =
-                std::jthread([&, speed] { ground_speed = canonical_values(*speed); });
-        }
-        times = build_lmu_time_base(recording);
-        placed_events = work_on_tables(recording, times);
-    }
-    std::vector<LmuTickChannel> placed = take_channels(recording, std::move(placed_events));
+    std::vector<LmuTickChannel> placed =
+        take_channels(recording, std::move(groundwork.placed_events));
     const std::unordered_map<std::string, std::string>& metadata = recording.metadata;
 
     const LmuTickChannel* latitude = find_channel(placed, "GPS Latitude");
@@ -445,7 +464,7 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     }
 
     std::vector<ChannelTask> tasks =
-        derived_channels(placed, track->columns, *speed, ground_speed, metadata);
+        derived_channels(placed, track->columns, *speed, groundwork.ground_speed, metadata);
     add_kept_channels(placed, tasks);
     // Every column is made on its own, side by side: each is megabytes of
     // fresh memory.
@@ -491,11 +510,11 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     }
     samples.timestamps = std::move(times);
     samples.is_exact = true;
-    auto built = TelemetryFile::from_samples(std::move(samples));
+    auto built = build_state_from_samples(std::move(samples), std::move(groundwork.identities));
     if (!built) {
         return std::unexpected(LmuError::database(built.error().text()));
     }
-    return std::move(*built);
+    return TelemetryFile::from_state(std::move(*built));
 }
 
 }  // namespace

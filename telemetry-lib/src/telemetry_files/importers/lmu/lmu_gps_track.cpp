@@ -31,21 +31,19 @@ ChannelValues at_points(const GpsPoints& points, const std::vector<double>& valu
 // The four columns side by side: each is megabytes of fresh memory.
 TrackColumns track_columns(const GpsTrack& track, std::size_t ticks) {
     const GpsPoints& points = track.points;
+    std::vector<double> latitudes;
+    std::vector<double> longitudes;
+    for (const auto& [latitude, longitude] : points.positions) {
+        latitudes.push_back(latitude);
+        longitudes.push_back(longitude);
+    }
+    const std::vector<double>* values[] = {&latitudes, &longitudes, &track.geometry.headings,
+                                           &track.geometry.distances};
     TrackColumns columns;
     ChannelValues* made[] = {&columns.latitude, &columns.longitude, &columns.heading,
                              &columns.distance};
-    run_parallel(std::size(made), [&](std::size_t c) {
-        std::vector<double> values;
-        if (c < 2) {
-            for (const auto& position : points.positions) {
-                values.push_back(c == 0 ? position.first : position.second);
-            }
-        }
-        const std::vector<double>& at = c == 0 || c == 1 ? values
-                                        : c == 2         ? track.geometry.headings
-                                                         : track.geometry.distances;
-        *made[c] = at_points(points, at, ticks);
-    });
+    run_parallel(std::size(made),
+                 [&](std::size_t c) { *made[c] = at_points(points, *values[c], ticks); });
     return columns;
 }
 
