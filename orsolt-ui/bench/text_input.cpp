@@ -8,6 +8,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/input/rope.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/keystroke.hpp"
@@ -16,8 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace orsolt::ui;
 
@@ -190,6 +193,50 @@ void BM_FullParse(benchmark::State& st) {
     st.counters["bytes"] = static_cast<double>(script.size());
 }
 BENCHMARK(BM_FullParse)->Unit(benchmark::kMillisecond);
+
+// The text's own share of a keystroke in the middle of the script, for the two ways of holding
+// it: one string with an index of line starts shifted after the edit (what the input does), and
+// the rope with its chunk totals renewed after the edit. Each types a character, then finds the
+// row of the cursor and the start of the row below, as the caret's placement does.
+void BM_TextKeystrokeString(benchmark::State& st) {
+    std::string text = luau_script();
+    std::vector<std::size_t> line_starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n')
+            line_starts.push_back(i + 1);
+    const std::size_t at = line_starts[script_lines / 2] + 10;
+    bool type = true;
+    for (auto _ : st) {
+        if (type)
+            text.insert(at, 1, 'x');
+        else
+            text.erase(at, 1);
+        const std::ptrdiff_t shift = type ? 1 : -1;
+        auto after = std::upper_bound(line_starts.begin(), line_starts.end(), at);
+        for (auto it = after; it != line_starts.end(); ++it)
+            *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + shift);
+        const auto row = static_cast<std::size_t>(after - line_starts.begin()) - 1;
+        benchmark::DoNotOptimize(line_starts[row + 1]);
+        type = !type;
+    }
+}
+BENCHMARK(BM_TextKeystrokeString)->Unit(benchmark::kMicrosecond);
+
+void BM_TextKeystrokeRope(benchmark::State& st) {
+    Rope rope(luau_script());
+    const std::size_t at = rope.offset_of_row(script_lines / 2) + 10;
+    bool type = true;
+    for (auto _ : st) {
+        if (type)
+            rope.insert(at, "x");
+        else
+            rope.remove(at, at + 1);
+        const std::size_t row = rope.row_of_offset(at);
+        benchmark::DoNotOptimize(rope.offset_of_row(row + 1));
+        type = !type;
+    }
+}
+BENCHMARK(BM_TextKeystrokeRope)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -60,6 +60,7 @@ SyntaxEdit InputState::replace_bytes(ByteRange range, std::string_view new_text,
     selected_range = {at, at};
     selection_reversed = false;
     selected_word_range.reset();
+    at_line_end = false;
     return edit;
 }
 

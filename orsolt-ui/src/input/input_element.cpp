@@ -119,12 +119,10 @@ void with_selection_listeners(kui::Div& r, Weak weak, bool multi_line) {
                                  [](auto&, InputState& s, W&, C& c) { s.select_to(0, c); });
     listen<input::SelectToEnd>(
         r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.text.size(), c); });
-    listen<input::SelectToStartOfLine>(r, weak, [](auto&, InputState& s, W&, C& c) {
-        s.select_to(s.line_range_at(s.cursor()).start, c);
-    });
-    listen<input::SelectToEndOfLine>(r, weak, [](auto&, InputState& s, W&, C& c) {
-        s.select_to(s.line_range_at(s.cursor()).end, c);
-    });
+    listen<input::SelectToStartOfLine>(
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.start_of_line(), c); });
+    listen<input::SelectToEndOfLine>(
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.end_of_line(), c); });
     listen<input::SelectToPreviousWordStart>(
         r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.previous_word_start(), c); });
     listen<input::SelectToNextWordEnd>(

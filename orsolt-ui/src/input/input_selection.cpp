@@ -173,12 +173,46 @@ void InputState::on_move_down(kui::Window& window, kui::Context<InputState>& cx)
     move_vertically(1, false, window, cx);
 }
 
+std::optional<ByteRange> InputState::wrapped_row_at_cursor() const {
+    if (mode.kind != InputModeKind::code_editor || !mode.soft_wrap || !wrapper.wrap_width())
+        return std::nullopt;
+    const DisplayPoint point = wrapper.offset_to_display_point(lined_text(), cursor());
+    std::size_t row = point.row;
+    // A caret drawn at the end of the row above stands in that row.
+    if (at_line_end && point.line_row > 0 && point.column == 0)
+        --row;
+    const std::size_t start = line_start(wrapper.line_of_row(row));
+    const ByteRange segment = wrapper.row(row);
+    return ByteRange{start + segment.start, start + segment.end};
+}
+
+std::size_t InputState::start_of_line() const {
+    if (!is_multi_line())
+        return 0;
+    const std::size_t whole = line_range_at(cursor()).start;
+    // A first press goes to the edge of the wrapped row, a second to the edge of the line.
+    if (auto row = wrapped_row_at_cursor(); row && row->start != cursor())
+        return row->start;
+    return whole;
+}
+
+std::size_t InputState::end_of_line() const {
+    if (!is_multi_line())
+        return text.size();
+    const std::size_t whole = line_range_at(cursor()).end;
+    if (auto row = wrapped_row_at_cursor(); row && row->end != cursor())
+        return std::min(row->end, whole);
+    return whole;
+}
+
 void InputState::on_move_home(kui::Window& window, kui::Context<InputState>& cx) {
-    collapse_to(line_range_at(cursor()).start, ScrollStep::backward, window, cx);
+    collapse_to(start_of_line(), ScrollStep::backward, window, cx);
 }
 
 void InputState::on_move_end(kui::Window& window, kui::Context<InputState>& cx) {
-    collapse_to(line_range_at(cursor()).end, ScrollStep::forward, window, cx);
+    collapse_to(end_of_line(), ScrollStep::forward, window, cx);
+    // At the end of a wrapped row the caret is drawn there, not at the start of the next.
+    at_line_end = true;
 }
 
 void InputState::on_focus(kui::Context<InputState>& cx) {

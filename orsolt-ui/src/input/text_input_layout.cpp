@@ -341,7 +341,12 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
         layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state);
     add_search_matches(layout, state, h, align_shift, app);
     // The caret's row: at a soft break it starts the next row, at a line's end it ends the last.
-    const std::size_t caret_row = state.display_row_of_offset(cursor);
+    std::size_t caret_row = state.display_row_of_offset(cursor);
+    // After End the caret at a soft break is drawn at the end of the row above.
+    if (state.at_line_end && caret_row > first && caret_row - first < layout.lines.size() &&
+        layout.lines[caret_row - first].line_row > 0 &&
+        layout.lines[caret_row - first].start == cursor)
+        --caret_row;
     if (caret_row >= first && caret_row - first < layout.lines.size()) {
         const ShapedInputLine& line = layout.lines[caret_row - first];
         const std::size_t column =

@@ -76,6 +76,35 @@ TEST(DisplayRows, ACodeEditorWrapsItsLongLinesAndLeavesShortOnesWhole) {
     EXPECT_EQ(w.s().cursor(), 6 + long_line.size());
 }
 
+TEST(DisplayRows, HomeAndEndInAWrappingCodeEditorStopAtTheWrappedRowFirst) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).code_editor("lua").default_value(long_line); },
+           [](kui::Entity<InputState> state) {
+               return kui::into_any(
+                   kui::div()
+                       .key_context("Host")
+                       .p(kui::px(10))
+                       .child(Input(std::move(state))
+                                  .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(170)))));
+           });
+    w.focus();
+    ASSERT_GT(w.s().wrapper.rows_of(0).size(), 2u);
+    const ByteRange second = w.s().wrapper.row(1);
+    w.update([&](InputState& st, kui::Window& win, kui::Context<InputState>& c) {
+        st.collapse_to(second.start + 2, ScrollStep::backward, win, c);
+    });
+    w.key("end");
+    EXPECT_EQ(w.s().cursor(), second.end) << "the end of the wrapped row";
+    EXPECT_EQ(w.s().display_row_of_offset(w.s().cursor()), 2u) << "the offset starts row 2...";
+    EXPECT_TRUE(w.s().at_line_end) << "...but the caret stays at the end of row 1";
+    w.key("end");
+    EXPECT_EQ(w.s().cursor(), long_line.size()) << "a second End goes to the line's end";
+    w.key("home");
+    EXPECT_EQ(w.s().cursor(), w.s().wrapper.row(w.s().wrapper.row_count() - 1).start);
+    w.key("home");
+    EXPECT_EQ(w.s().cursor(), 0u) << "a second Home goes to the line's start";
+}
+
 TEST(DisplayRows, AWrappingTextAreaBreaksLongLinesIntoRows) {
     InputWindow w;
     w.open([](InputState s) {

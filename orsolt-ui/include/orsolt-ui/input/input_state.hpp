@@ -156,6 +156,7 @@ class InputState {
     bool selecting = false;
     bool disabled = false;
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
+    // The caret sits at the end of a wrapped row (after End) rather than the start of the next.
     bool at_line_end = false;
     bool context_menu_enabled = true;
     // Spaces and tabs are drawn with a mark over them.
@@ -210,6 +211,12 @@ class InputState {
     std::size_t next_boundary(std::size_t offset) const;
     std::size_t previous_boundary(std::size_t offset) const;
     std::size_t line_start_at_cursor() const;
+    // Where Home and End go: the edges of the cursor's line, or in a soft-wrapping code editor
+    // first the edges of its wrapped row.
+    std::size_t start_of_line() const;
+    std::size_t end_of_line() const;
+    // The bytes of the wrapped row holding the cursor in a soft-wrapping code editor.
+    std::optional<ByteRange> wrapped_row_at_cursor() const;
     std::size_t previous_word_start() const;
     std::size_t next_word_end() const;
     std::size_t index_for_mouse_position(kui::Point position) const;
