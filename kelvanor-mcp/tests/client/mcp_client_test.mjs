@@ -184,12 +184,15 @@ test('a burst over the message rate is answered, not dropped', async () => {
   raw.child.stdin.end(burst);
   assert.equal(await raw.exited, 0);
   assert.equal(raw.lines.length, 100);
+  // The first 64 are served (or refused as busy while eight are unanswered); the rest are
+  // over the rate.
   const answers = raw.lines.map((line) => JSON.parse(line));
-  const refused = answers.filter((answer) => answer.error);
-  assert.equal(refused.length, 36);
-  for (const answer of refused) {
+  assert.equal(new Set(answers.map((answer) => answer.id)).size, 100);
+  const overRate = answers.filter((answer) => answer.error?.code === -32000);
+  assert.equal(overRate.length, 36);
+  for (const answer of overRate) {
     assert.ok(answer.id > 64);
-    assert.deepEqual(answer.error, { code: -32000, message: 'MCP message rate exceeded' });
+    assert.equal(answer.error.message, 'MCP message rate exceeded');
   }
 });
 
