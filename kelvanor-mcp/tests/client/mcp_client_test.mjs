@@ -156,14 +156,44 @@ test('malformed and oversized lines', async () => {
   raw.child.stdin.write('{"jsonrpc":"2.0","id":2,"method":"tools/run"}\n');
   raw.child.stdin.write('{"jsonrpc":"2.0","id":3,"method":"ping"}\n');
   await new Promise((resolve) => setTimeout(resolve, 300));
+  await new Promise((resolve) => setTimeout(resolve, 1100));  // a fresh input window
+  // An over-long message is refused on its own; the session goes on.
   raw.child.stdin.write('x'.repeat(1048577) + '\n');
+  raw.child.stdin.end('{"jsonrpc":"2.0","id":4,"method":"ping"}\n');
   assert.equal(await raw.exited, 0);
   // Answers leave in the order their writes get the output, not the order of the requests.
-  assert.equal(raw.lines.length, 3);
-  const byId = Object.fromEntries(raw.lines.map((line) => [JSON.parse(line).id ?? 'none', line]));
-  assert.equal(JSON.parse(byId[1]).result.protocolVersion, '2025-06-18');
-  assert.equal(byId.none, '{"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid request"}}');
-  assert.deepEqual(JSON.parse(byId[3]), { jsonrpc: '2.0', id: 3, result: {} });
+  assert.equal(raw.lines.length, 5);
+  const withId = Object.fromEntries(
+    raw.lines.filter((line) => 'id' in JSON.parse(line)).map((line) => [JSON.parse(line).id, line]));
+  const withoutId = raw.lines.filter((line) => !('id' in JSON.parse(line))).sort();
+  assert.equal(JSON.parse(withId[1]).result.protocolVersion, '2025-06-18');
+  assert.deepEqual(withoutId, [
+    '{"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid request"}}',
+    '{"jsonrpc":"2.0","error":{"code":-32600,"message":"MCP message exceeds 1 MiB"}}',
+  ]);
+  assert.deepEqual(JSON.parse(withId[3]), { jsonrpc: '2.0', id: 3, result: {} });
+  assert.deepEqual(JSON.parse(withId[4]), { jsonrpc: '2.0', id: 4, result: {} });
+});
+
+test('a burst over the message rate is answered, not dropped', async () => {
+  const raw = rawServer(['--no-start', '--application', standin]);
+  let burst = initialize + '\n';
+  for (let id = 2; id <= 100; ++id) {
+    burst += JSON.stringify({ jsonrpc: '2.0', id, method: 'ping' }) + '\n';
+  }
+  raw.child.stdin.end(burst);
+  assert.equal(await raw.exited, 0);
+  assert.equal(raw.lines.length, 100);
+  // The first 64 are served (or refused as busy while eight are unanswered); the rest are
+  // over the rate.
+  const answers = raw.lines.map((line) => JSON.parse(line));
+  assert.equal(new Set(answers.map((answer) => answer.id)).size, 100);
+  const overRate = answers.filter((answer) => answer.error?.code === -32000);
+  assert.equal(overRate.length, 36);
+  for (const answer of overRate) {
+    assert.ok(answer.id > 64);
+    assert.equal(answer.error.message, 'MCP message rate exceeded');
+  }
 });
 
 test('end of input before and after initialize', async () => {

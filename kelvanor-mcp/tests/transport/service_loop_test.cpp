@@ -180,8 +180,11 @@ TEST(ServiceLoopTest, ABurstOverTheMessageRateIsAnsweredWithTheLimitAndServingGo
         answers[answer->at("id").get<int>()] = *answer;
     }
     ASSERT_EQ(answers.size(), 100u);
+    // Served, or refused as busy while eight were unanswered: never over the rate.
     for (int id = 1; id <= 64; ++id) {
-        EXPECT_EQ(answers[id].at("result"), (Json{{"instant", true}})) << id;
+        EXPECT_TRUE(answers[id].contains("result") ||
+                    answers[id].at("error").at("message") == "busy")
+            << id;
     }
     for (int id = 65; id <= 100; ++id) {
         EXPECT_EQ(answers[id].at("error").at("code"), input_limit_code) << id;
