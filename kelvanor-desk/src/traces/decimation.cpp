@@ -215,6 +215,7 @@ void LapSeries::choose_points(const DecimationKey& key, DecimationScratch& scrat
         scratch.lengths[r] = scratch.runs[r].second - scratch.runs[r].first;
     share_budget_into(scratch.lengths, key.budget, scratch.shares);
     scratch.chosen.clear();
+    scratch.chosen_points.clear();
     scratch.chosen_ends.clear();
     for (std::size_t r = 0; r < scratch.runs.size(); ++r) {
         if (scratch.shares[r] == 0)
@@ -222,8 +223,10 @@ void LapSeries::choose_points(const DecimationKey& key, DecimationScratch& scrat
         const std::uint64_t first = scratch.runs[r].first;
         const std::span<const SeriesPoint> run(points_.data() + first, scratch.lengths[r]);
         decimation_indices_into(run, scratch.shares[r], key.even_only, scratch.kept);
-        for (std::uint64_t k : scratch.kept)
+        for (std::uint64_t k : scratch.kept) {
             scratch.chosen.push_back(first + k);
+            scratch.chosen_points.push_back(points_[first + k]);
+        }
         scratch.chosen_ends.push_back(scratch.chosen.size());
     }
     scratch.chosen_for = key;
@@ -254,7 +257,7 @@ std::span<const ScreenSegment> LapSeries::decimate_into(const AxisScale& x, cons
         ScreenSegment& out = scratch.segments[scratch.segment_count++];
         out.resize(end - from);
         for (std::size_t k = from; k < end; ++k) {
-            const SeriesPoint& p = points_[scratch.chosen[k]];
+            const SeriesPoint& p = scratch.chosen_points[k];
             out[k - from] = {x.to_screen(p.first), y.to_screen(p.second)};
         }
         from = end;

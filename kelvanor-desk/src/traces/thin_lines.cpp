@@ -15,21 +15,22 @@ struct Mask {
     std::uint32_t level;  // 255 x intensity
 };
 
-// Raises the pixel (x, y) to the coverage (0..255, scaled by the line's level).
-inline void cover(Mask& mask, int x, int y, std::uint32_t coverage) {
-    const auto value = static_cast<std::uint8_t>(
-        mask.level == 255 ? coverage : (coverage * mask.level + 127) / 255);
-    std::uint8_t& pixel = mask.pixels[static_cast<std::size_t>(x) * mask.height + y];
-    pixel = std::max(pixel, value);
-    mask.columns[x].add(y);
+// The coverage (0..255) scaled by the line's level.
+inline std::uint8_t scaled(const Mask& mask, std::uint32_t coverage) {
+    return static_cast<std::uint8_t>(mask.level == 255 ? coverage
+                                                       : (coverage * mask.level + 127) / 255);
 }
 
-// A step of a line: the pixel at `along` on its major axis and `across` on the other.
-inline void cover_step(Mask& mask, bool steep, int along, int across, std::uint32_t coverage) {
-    if (steep)
-        cover(mask, across, along, coverage);
-    else
-        cover(mask, along, across, coverage);
+// Raises the pixel (x, y) to the coverage, without noting it in the column's span.
+inline void raise(Mask& mask, int x, int y, std::uint32_t coverage) {
+    std::uint8_t& pixel = mask.pixels[static_cast<std::size_t>(x) * mask.height + y];
+    pixel = std::max(pixel, scaled(mask, coverage));
+}
+
+// Raises the pixel (x, y) to the coverage and notes the row in the column's span.
+inline void cover(Mask& mask, int x, int y, std::uint32_t coverage) {
+    raise(mask, x, y, coverage);
+    mask.columns[x].add(y);
 }
 
 // The stepping runs in 16.16 fixed point: one add per step instead of float arithmetic and a
@@ -52,6 +53,38 @@ std::int32_t round_to_int(float value) {
 int floor_to_int(float value) {
     return static_cast<int>(static_cast<double>(value) + kFloorOffset) -
            static_cast<int>(kFloorOffset);
+}
+
+// Notes rows [first, last] in the two columns a run of steep steps covered.
+inline void note_run(Mask& mask, int column, int first, int last, int columns) {
+    const RowSpan run{first, last + 1};
+    if (column >= 0 && column < columns)
+        mask.columns[column].add(run);
+    if (column + 1 >= 0 && column + 1 < columns)
+        mask.columns[column + 1].add(run);
+}
+
+// The steps of a steep line go down the rows, one row per step, while the column changes only
+// every few steps: a column's span is noted once per run of steps in it rather than per pixel.
+// The pixels and spans are those that covering each step's two pixels would give.
+void draw_steep_steps(Mask& mask, int from, int to, std::int32_t x_fixed, std::int32_t step,
+                      int columns) {
+    int run_column = (x_fixed >> 16) - kFixedOffsetPx;
+    int run_first = from;
+    for (int y = from; y <= to; ++y, x_fixed += step) {
+        const int xi = (x_fixed >> 16) - kFixedOffsetPx;
+        if (xi != run_column) {
+            note_run(mask, run_column, run_first, y - 1, columns);
+            run_column = xi;
+            run_first = y;
+        }
+        const std::uint32_t fraction = (static_cast<std::uint32_t>(x_fixed) >> 8) & 0xFF;
+        if (xi >= 0 && xi < columns)
+            raise(mask, xi, y, 255 - fraction);
+        if (xi + 1 >= 0 && xi + 1 < columns)
+            raise(mask, xi + 1, y, fraction);
+    }
+    note_run(mask, run_column, run_first, to, columns);
 }
 
 // One segment; `steep` lines step along y. Each step covers two pixels across the line; steps
@@ -77,13 +110,17 @@ void draw_segment(Mask& mask, float x0, float y0, float x1, float y1) {
     const float y_from = y0 + gradient * (static_cast<float>(from) - x0);
     std::int32_t y_fixed = round_to_int((y_from + kFixedOffsetPx) * kFixedOne);
     const std::int32_t step = round_to_int(gradient * kFixedOne);
+    if (steep) {
+        draw_steep_steps(mask, from, to, y_fixed, step, across);
+        return;
+    }
     for (int x = from; x <= to; ++x, y_fixed += step) {
         const int yi = (y_fixed >> 16) - kFixedOffsetPx;
         const std::uint32_t fraction = (static_cast<std::uint32_t>(y_fixed) >> 8) & 0xFF;
         if (yi >= 0 && yi < across)
-            cover_step(mask, steep, x, yi, 255 - fraction);
+            cover(mask, x, yi, 255 - fraction);
         if (yi + 1 >= 0 && yi + 1 < across)
-            cover_step(mask, steep, x, yi + 1, fraction);
+            cover(mask, x, yi + 1, fraction);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -54,6 +55,7 @@ struct LiveLapFixture : ::testing::Test {
     }
     void expect_equals_full_computation(ChannelTrace& trace) {
         LapCacheRequest request;
+        request.channel = *trace.effective_channel();
         request.lap = environment.laps[kLiveId].view;
         request.x_axis = environment.axis;
         const auto full = compute_lap_cache(request);
@@ -67,6 +69,31 @@ struct LiveLapFixture : ::testing::Test {
         EXPECT_EQ(series->segments(), full->series.segments());
     }
 };
+
+// A scripted channel on a live lap merges the script's new run into the cache: with no new
+// output only the samples the lap gained are added, and the series is the whole lap's.
+TEST_F(LiveLapFixture, AScriptedLiveLapMergesTheNewRunInPlace) {
+    const std::string source =
+        "return { name = 'doubled_speed_merge', inputs = { { name = 'v', kind = 'channel', "
+        "default = { predefined = 'speed' } } }, on_sample = function(s, sample, emit) emit({ "
+        "timestamp = sample.time, value = sample.channels.v * 2 }) end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    PersistedTelemetryPlotChannel record;
+    record.channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
+    ChannelTrace trace(record, true, app.app(), environment);
+    app.run_until_parked();
+    ASSERT_NE(trace.lap_series(live), nullptr);
+    const std::uint64_t started = trace.computations_started();
+    grow(60);
+    trace.refresh_series(trace.drawn_laps(), true);
+    EXPECT_TRUE(trace.loading() || trace.retry_pending() || trace.any_lap_loading());
+    app.run_until_parked();
+    EXPECT_EQ(trace.computations_started(), started) << "merged, not computed again";
+    EXPECT_EQ(trace.lap_series(live)->appended(), samples);
+    expect_equals_full_computation(trace);
+}
 
 TEST_F(LiveLapFixture, LapChangesConcernOnlyTracesThatDrawTheLap) {
     ChannelTrace trace = speed_trace();

@@ -40,6 +40,9 @@ struct DecimationScratch {
     // polyline ends among them.
     std::optional<DecimationKey> chosen_for;
     std::vector<std::uint64_t> chosen;
+    // The chosen points themselves, side by side: mapping them again for a new y range then
+    // reads one small array instead of reaching into the whole series point by point.
+    std::vector<SeriesPoint> chosen_points;
     std::vector<std::size_t> chosen_ends;
     // The polylines of the last decimation are the first `segment_count`; the rest keep their
     // capacity for the next.
