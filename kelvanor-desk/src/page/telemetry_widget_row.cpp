@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/design/design_color.hpp"
@@ -102,7 +103,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
 
 }  // namespace
 
-kui::AnyElement TelemetryWidget::render(kui::Window&, kui::Context<TelemetryWidget>& cx) {
+kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
     content = kind_view(*this, cx.app());
     if (content)
         return kui::into_any(kui::div().size_full().child(*content));
@@ -117,8 +118,12 @@ kui::AnyElement TelemetryWidget::render(kui::Window&, kui::Context<TelemetryWidg
         .border_color(design::design_color("border"))
         .bg(design::design_color("panel"))
         .text_color(design::design_color("muted"))
+        .group(kui::SharedString("telemetry-widget"))
         .aria_label(kui::SharedString(title))
-        .child(kui::text(kui::SharedString(title)));
+        .child(ResponsiveWidgetHeader{
+            .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
+            .title = kui::SharedString(title)}
+                   .render(window, cx.app()));
     return kui::into_any(std::move(card));
 }
 

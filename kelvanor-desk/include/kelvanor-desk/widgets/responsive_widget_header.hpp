@@ -1,0 +1,54 @@
+#pragma once
+// The header row of a page widget: its title and its action buttons, fitted to the width it
+// gets. Wide enough, every action is a button; narrower (below 36 px per action plus 96 px), the
+// actions fold into one "Widget actions" menu button; below 72 px neither title nor actions
+// show. The actions stay hidden until the pointer is over the widget (its root carries the hover
+// group "telemetry-widget"), the header or the extra hover group, unless they are always shown.
+// A floating header lies over the widget's content and shows its translucent background and its
+// title only together with the actions.
+//
+// Built anew every frame; the last painted width, a pending press and the hover flag live in
+// the window's element state under the header's id, so a width change shows one frame late.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui-framework/element.hpp"
+#include "ui-framework/element_id.hpp"
+#include "ui-framework/interactivity.hpp"
+#include "ui-framework/shared_string.hpp"
+
+namespace kui {
+class App;
+class Window;
+}  // namespace kui
+
+namespace kelvanor::desk {
+
+struct HeaderAction {
+    std::string label;
+    kui::SharedString icon;
+    kui::ClickHandler on_click;
+    bool first_group = false;
+};
+
+enum class HeaderWidthClass { full, compact, tiny };
+
+// From the last painted width in window pixels and the window's root size; a width that is not
+// a number is tiny.
+HeaderWidthClass header_width_class(float width_px, float root_size_px, std::size_t actions);
+
+struct ResponsiveWidgetHeader {
+    kui::ElementId id;
+    kui::SharedString title;
+    std::optional<kui::AnyElement> leading{};
+    std::vector<HeaderAction> actions{};
+    std::optional<kui::SharedString> hover_group{};
+    bool floating = false;
+    bool always_show_actions = false;
+
+    kui::AnyElement render(kui::Window& window, kui::App& app) &&;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,210 @@
+#include "kelvanor-desk/widgets/responsive_widget_header.hpp"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace ui = orsolt::ui;
+namespace design = orsolt::ui::design;
+
+constexpr float design_root_px = 14.0F;
+constexpr float action_width_px = 36.0F;
+constexpr float title_room_px = 96.0F;
+constexpr float tiny_below_px = 72.0F;
+constexpr float padding_px = 8.0F;
+constexpr float header_px = 32.0F;
+constexpr float gap_px = 4.0F;
+constexpr float menu_button_px = 20.0F;
+constexpr float floating_opacity = 0.7F;
+constexpr const char* widget_group = "telemetry-widget";
+
+// What survives between frames. The first frame is laid out full width.
+struct HeaderState {
+    float width = std::numeric_limits<float>::max();
+    bool press = false;
+    bool hovered = false;
+};
+
+// Hidden unless the actions show: transparent, made opaque by the widget's hover group (and the
+// header's own extra group).
+kui::Div reveal(kui::Div element, bool visible, const std::optional<kui::SharedString>& group) {
+    if (visible)
+        return element;
+    element.opacity(0.0F).group_hover(kui::SharedString(widget_group),
+                                      [](kui::StyleRefinement s) { return s.opacity(1.0F); });
+    if (group)
+        element.group_hover(*group, [](kui::StyleRefinement s) { return s.opacity(1.0F); });
+    return element;
+}
+
+kui::AnyElement action_button(const HeaderAction& action, std::size_t index, kui::Window& window,
+                              kui::App& app) {
+    auto button = ui::Button("widget-action", static_cast<std::uint64_t>(index))
+                      .icon(action.icon)
+                      .tooltip(action.label)
+                      .accessible_label(action.label)
+                      .variant({design::ButtonKind::transparent_icon, {}});
+    if (action.on_click)
+        button = std::move(button).on_click(action.on_click);
+    return kui::into_any(std::move(button).render(window, app));
+}
+
+kui::Div action_group(const std::vector<HeaderAction>& actions, bool first, kui::Window& window,
+                      kui::App& app) {
+    auto group = kui::div();
+    group.flex().flex_row().items_center().flex_none().gap(kui::px(gap_px));
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (actions[i].first_group == first)
+            group.child(action_button(actions[i], i, window, app));
+    }
+    return group;
+}
+
+ui::PopupMenu actions_menu(const std::vector<HeaderAction>& actions, ui::PopupMenu menu) {
+    for (const HeaderAction& action : actions)
+        menu = std::move(menu).item(kui::SharedString(action.label), false, false, action.on_click);
+    return menu;
+}
+
+kui::AnyElement actions_menu_button(const std::vector<HeaderAction>& actions) {
+    auto button =
+        ui::Button("widget-actions")
+            .icon(kui::SharedString("icons/figma-ellipsis.svg"))
+            .tooltip("Widget actions")
+            .variant({design::ButtonKind::transparent_icon, {}})
+            .style(kui::StyleRefinement{}.w(kui::px(menu_button_px)).h(kui::px(menu_button_px)));
+    return kui::into_any(std::move(button).dropdown_menu(
+        kui::Corner::bottom_right, [actions](ui::PopupMenu menu, kui::Window&, kui::App&) {
+            return actions_menu(actions, std::move(menu));
+        }));
+}
+
+// Reads the width the header was painted at; a change renders the header again.
+// The state belongs to the window's store and outlives the frame's elements.
+kui::AnyElement width_probe(HeaderState* state) {
+    auto probe = kui::canvas([state](kui::Bounds bounds, kui::Window& window, kui::App&) {
+        if (state->width != bounds.size.width) {
+            state->width = bounds.size.width;
+            window.refresh();
+        }
+    });
+    probe.absolute().inset(kui::px(0));
+    return kui::into_any(std::move(probe));
+}
+
+kui::AnyElement hover_tracker(HeaderState& state) {
+    auto tracker = kui::div();
+    HeaderState* held = &state;
+    tracker.id(kui::ElementId("pointer"))
+        .absolute()
+        .inset(kui::px(0))
+        .on_hover([held](bool hovered, kui::Window& window, kui::App&) {
+            if (held->hovered != hovered) {
+                held->hovered = hovered;
+                window.refresh();
+            }
+        });
+    return kui::into_any(std::move(tracker));
+}
+
+}  // namespace
+
+HeaderWidthClass header_width_class(float width_px, float root_size_px, std::size_t actions) {
+    const float width = width_px / root_size_px * design_root_px;
+    if (std::isnan(width) || width < tiny_below_px)
+        return HeaderWidthClass::tiny;
+    if (width < action_width_px * static_cast<float>(actions) + title_room_px)
+        return HeaderWidthClass::compact;
+    return HeaderWidthClass::full;
+}
+
+kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& app) && {
+    HeaderState& state = window.element_state<HeaderState>(id, [] { return HeaderState{}; });
+    const bool pressed = state.press;
+    if (pressed) {
+        state.press = false;
+        window.refresh();
+    }
+    const bool visible = pressed || always_show_actions || state.hovered;
+    const HeaderWidthClass width =
+        header_width_class(state.width, window.rem_size(), actions.size());
+
+    auto row = kui::div();
+    row.id(id).flex().flex_row().items_center().relative_position().min_w(kui::px(0)).w_full();
+    if (floating)
+        row.h_full();
+    else
+        row.p(kui::px(padding_px)).h(kui::px(header_px + 2 * padding_px));
+    HeaderState* held = &state;
+    row.capture_any_mouse_down([held](const kui::MouseDownEvent&, kui::Window& window, kui::App&) {
+        held->press = true;
+        window.refresh();
+    });
+    if (floating) {
+        auto background = kui::div();
+        background.absolute()
+            .inset(kui::px(0))
+            .rounded(kui::px(padding_px))
+            .bg(design::design_color("floating").opacity(floating_opacity));
+        row.child(reveal(std::move(background), visible, hover_group));
+    }
+    auto left = kui::div();
+    left.flex().flex_row().items_center().flex_grow(1.0F).min_w(kui::px(0)).gap(kui::px(gap_px));
+    if (leading)
+        left.child(std::move(*leading));
+    if (width != HeaderWidthClass::tiny) {
+        auto label = kui::div();
+        label.id(kui::ElementId("widget-title"))
+            .min_w(kui::px(0))
+            .flex_shrink(1.0F)
+            .overflow_hidden()
+            .tooltip(ui::text_tooltip(title))
+            .child(kui::text(title));
+        left.child(std::move(label));
+    }
+    const bool has_first =
+        std::any_of(actions.begin(), actions.end(),
+                    [](const HeaderAction& action) { return action.first_group; });
+    if (width == HeaderWidthClass::full && has_first)
+        left.child(reveal(action_group(actions, true, window, app), visible, hover_group));
+    row.child(floating ? reveal(std::move(left), visible, hover_group) : std::move(left));
+    if (width == HeaderWidthClass::full) {
+        row.child(reveal(action_group(actions, false, window, app), visible, hover_group));
+    } else if (width == HeaderWidthClass::compact && !actions.empty()) {
+        auto box = kui::div();
+        box.flex_none().child(actions_menu_button(actions));
+        row.child(reveal(std::move(box), visible, hover_group));
+    }
+    row.child(width_probe(held));
+    row.child(hover_tracker(state));
+    const std::vector<HeaderAction> listed = actions;
+    // The context menu's wrapper takes the header's place in the widget, the row filling it.
+    kui::Div wrapper =
+        ui::context_menu(kui::into_any(std::move(row)), [listed](ui::PopupMenu menu, kui::Window&,
+                                                                 kui::App&) {
+            return actions_menu(listed, std::move(menu));
+        }).render(window, app);
+    wrapper.flex().flex_col().min_w(kui::px(0)).flex_none();
+    if (floating)
+        wrapper.absolute()
+            .top(kui::px(padding_px))
+            .left(kui::px(padding_px))
+            .right(kui::px(padding_px))
+            .h(kui::px(header_px));
+    return kui::into_any(std::move(wrapper));
+}
+
+}  // namespace kelvanor::desk

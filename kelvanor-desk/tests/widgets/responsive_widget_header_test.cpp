@@ -1,0 +1,108 @@
+#include "kelvanor-desk/widgets/responsive_widget_header.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+// Widths in window pixels at a root size of 14 (design pixels) and of 16, where the same
+// window width is fewer design pixels.
+TEST(ResponsiveWidgetHeader, TheWidthDecidesBetweenButtonsAMenuAndNothing) {
+    struct Case {
+        float width;
+        float root;
+        std::size_t actions;
+        HeaderWidthClass expected;
+    };
+    const std::vector<Case> cases = {
+        {204, 14, 3, HeaderWidthClass::full},    {203.9F, 14, 3, HeaderWidthClass::compact},
+        {72, 14, 3, HeaderWidthClass::compact},  {71.9F, 14, 3, HeaderWidthClass::tiny},
+        {96, 14, 0, HeaderWidthClass::full},     {95, 14, 0, HeaderWidthClass::compact},
+        {204, 16, 3, HeaderWidthClass::compact}, {NAN, 14, 1, HeaderWidthClass::tiny},
+        {1e9F, 14, 5, HeaderWidthClass::full},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(header_width_class(c.width, c.root, c.actions), c.expected)
+            << c.width << " px, root " << c.root << ", " << c.actions << " actions";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// A box of a given width holding a header with three actions.
+struct HeaderHost {
+    float width = 300;
+    kui::AnyElement render(kui::Window& window, kui::Context<HeaderHost>& cx) {
+        std::vector<HeaderAction> actions;
+        for (const char* label : {"Settings", "Expand", "Remove"})
+            actions.push_back({.label = label,
+                               .icon = kui::SharedString("icons/figma-ellipsis.svg"),
+                               .on_click = nullptr,
+                               .first_group = std::string_view(label) == "Settings"});
+        auto box = kui::div();
+        box.flex()
+            .flex_col()
+            .w(kui::px(width))
+            .h(kui::px(60))
+            .child(ResponsiveWidgetHeader{.id = kui::ElementId("header"),
+                                          .title = kui::SharedString("Lap table"),
+                                          .actions = std::move(actions),
+                                          .always_show_actions = true}
+                       .render(window, cx.app()));
+        return kui::into_any(std::move(box));
+    }
+};
+
+std::set<std::string> labels(kui::Window& window) {
+    std::set<std::string> found;
+    for (const auto& node : window.access_nodes())
+        found.emplace(node.info.label.view());
+    return found;
+}
+
+TEST(ResponsiveWidgetHeader, ActionsFoldIntoAMenuAndVanishAsTheHeaderNarrows) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    std::optional<kui::Entity<HeaderHost>> host;
+    const auto handle = test_app.open_window<HeaderHost>(
+        {800, 200}, [&](kui::Window&, kui::Context<HeaderHost>& cx) {
+            host = cx.entity();
+            return HeaderHost{};
+        });
+    struct Case {
+        float width;
+        bool buttons;
+        bool menu;
+    };
+    const std::vector<Case> cases = {{300, true, false}, {150, false, true}, {60, false, false}};
+    for (const Case& c : cases) {
+        app.update(*host, [&](HeaderHost& view, kui::Context<HeaderHost>& cx) {
+            view.width = c.width;
+            cx.notify();
+        });
+        // The first frame measures the new width; the next one lays the header out for it.
+        for (int frame = 0; frame < 3; ++frame) {
+            test_app.draw(handle);
+            test_app.run_until_parked();
+        }
+        const auto shown = labels(test_app.window(handle));
+        EXPECT_EQ(shown.contains("Settings") && shown.contains("Remove"), c.buttons) << c.width;
+        EXPECT_EQ(shown.contains("Widget actions"), c.menu) << c.width;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
