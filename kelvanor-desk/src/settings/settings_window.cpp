@@ -1,154 +1,239 @@
 #include "kelvanor-desk/settings/settings_window.hpp"
 
-#include <array>
-#include <memory>
+#include <algorithm>
+#include <limits>
 
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shell/settings_opener.hpp"
-#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
-#include "kelvanor-desk/updates/updater.hpp"
-#include "orsolt-ui/design/token_lookups.hpp"
-#include "ui-framework/div.hpp"
-#include "ui-framework/text_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "settings/settings_row_controls.hpp"
+#include "settings/settings_window_render.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
-namespace design = orsolt::ui::design;
-
-constexpr std::array settings_tabs = {SettingsTab::general, SettingsTab::satellite_view,
-                                      SettingsTab::assistants, SettingsTab::script_settings};
-constexpr std::array shortcut_groups = {ShortcutGroup::General,       ShortcutGroup::Laps,
-                                        ShortcutGroup::PlotsAndViews, ShortcutGroup::Video,
-                                        ShortcutGroup::Pages,         ShortcutGroup::MathEditor};
-
-struct SettingsDialogState {
-    SettingsTab tab = SettingsTab::general;
-    std::uint64_t kit_dialog = 0;
-};
-using SharedState = std::shared_ptr<SettingsDialogState>;
+namespace kit = orsolt::ui;
 
 // The dialog last opened, per app: it is open while the window's dialog stack holds it.
 struct SettingsDialogSlot {
-    SharedState state;
+    SettingsViewRef view;
 };
 
-bool holds_dialog(const orsolt::ui::Root& root, std::uint64_t id) {
-    for (const auto& dialog : root.dialogs())
-        if (dialog.id == id)
-            return true;
-    return false;
+bool holds_dialog(const kit::Root& root, std::uint64_t id) {
+    const auto& dialogs = root.dialogs();
+    return std::any_of(dialogs.begin(), dialogs.end(),
+                       [&](const kit::ActiveDialog& d) { return d.id == id; });
 }
 
-kui::AnyElement line(std::string text, design::TypeRole role) {
-    auto element = kui::div().child(kui::text(kui::SharedString(std::move(text))));
-    return kui::into_any(design::apply_type_spec(std::move(element), role));
+bool workspace_page_exists(kui::EntityId page, kui::Window& window, kui::App& app) {
+    const auto pages = settings_workspace_pages(window, app);
+    return std::any_of(pages.begin(), pages.end(),
+                       [&](const WorkspacePageItem& item) { return item.entity == page; });
 }
 
-kui::AnyElement tab_row(const SharedState& state) {
-    auto row = kui::div();
-    row.flex().flex_row().gap(kui::px(4));
-    for (const SettingsTab tab : settings_tabs) {
-        row.child(render_dialog_button(
-            {.id = "settings-tab-" + std::to_string(static_cast<int>(tab)),
-             .label = std::string(settings_tab_label(tab)),
-             .style = tab == state->tab ? ButtonKind::primary : ButtonKind::secondary,
-             .on_click = [state, tab](const kui::ClickEvent&, kui::Window& w, kui::App&) {
-                 state->tab = tab;
-                 w.refresh();
-             }}));
-    }
-    return kui::into_any(std::move(row));
+std::optional<kui::EntityId> active_workspace_page(kui::Window& window, kui::App& app) {
+    const auto root = root::root_of_window(window, app);
+    if (!root)
+        return std::nullopt;
+    const root::Root& view = root->read(app);
+    if (!view.has_active_page())
+        return std::nullopt;
+    return view.pages()[view.active_page()].view.entity_id();
 }
 
-kui::AnyElement updates_section(const kui::App& app) {
-    auto section = kui::div();
-    section.flex().flex_col().gap(kui::px(4));
-    section.child(line("Updates", design::TypeRole::L1));
-    section.child(line(updater_status_text(app), design::TypeRole::T2));
-    section.child(
-        render_dialog_button({.id = std::string(check_for_updates_button_id),
-                              .label = "Check for updates",
-                              .style = ButtonKind::secondary,
-                              .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                                  Updater::check_now(true, a);
-                              }}));
-    return kui::into_any(std::move(section));
+void set_search_text(SettingsView& view, std::string text, kui::Window& window, kui::App& app) {
+    if (!view.search)
+        return;
+    app.update(*view.search, [&](kit::InputState& input, kui::Context<kit::InputState>& cx) {
+        input.set_value(std::move(text), window, cx);
+    });
 }
 
-kui::AnyElement shortcuts_section() {
-    auto section = kui::div();
-    section.flex().flex_col().gap(kui::px(2));
-    section.child(line("Keyboard shortcuts", design::TypeRole::L1));
-    for (const ShortcutGroup group : shortcut_groups) {
-        section.child(line(std::string(shortcut_group_title(group)), design::TypeRole::L2));
-        for (const ShortcutDefinition& definition : shortcut_table()) {
-            if (definition.group != group)
-                continue;
-            section.child(line(
-                label_with_shortcut(definition.description, definition.id, ShortcutPlatform::other),
-                design::TypeRole::T2));
-        }
-    }
-    return kui::into_any(std::move(section));
+void end_editing(SettingsView& view) {
+    view.editor = shortcut_editor::Idle{};
 }
 
-DialogForm settings_form(const SharedState& state, const kui::App& app) {
-    DialogForm form;
-    form.title = std::string(settings_dialog_title);
-    form.width = kui::rems(40);
-    auto body = kui::div();
-    body.flex().flex_col().gap(kui::rems(0.75F));
-    body.child(tab_row(state));
-    if (state->tab == SettingsTab::general) {
-        body.child(updates_section(app));
-        body.child(shortcuts_section());
-    }
-    form.children.push_back(kui::into_any(std::move(body)));
-    return form;
+SettingsViewRef make_view(SettingsPage page, std::optional<kui::EntityId> workspace_page,
+                          kui::Window& window, kui::App& app) {
+    auto view = std::make_shared<SettingsView>();
+    view->page = page;
+    view->workspace_page = workspace_page;
+    view->search = app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
+        return kit::InputState::make(window, cx).placeholder("Search settings");
+    });
+    // Every change of the query starts the result list again at its first result.
+    view->search_changes = app.subscribe<kit::InputEvent>(
+        *view->search, [weak = std::weak_ptr<SettingsView>(view)](
+                           const auto&, const kit::InputEvent& event, kui::App& a) {
+            auto v = weak.lock();
+            if (!v || event.kind != kit::InputEvent::Kind::change)
+                return;
+            v->selected_result = 0;
+            v->results_scroll.set_offset({});
+            a.refresh_windows();
+        });
+    return view;
 }
 
 }  // namespace
 
 std::string_view settings_tab_label(SettingsTab tab) {
-    switch (tab) {
-        case SettingsTab::general:
-            return "General";
-        case SettingsTab::satellite_view:
-            return "Satellite view";
-        case SettingsTab::assistants:
-            return "AI assistants";
-        case SettingsTab::script_settings:
-            return "Script settings";
-        case SettingsTab::page:
-            return "Page";
-    }
-    return "General";
+    return settings_page_title(settings_page_of_tab(tab));
 }
 
-void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app) {
-    if (show_settings_tab(tab, window, app))
-        return;  // one Settings dialog at a time
-    auto state = std::make_shared<SettingsDialogState>(SettingsDialogState{.tab = tab});
-    open_form_dialog([state](kui::Window&, kui::App& a) { return settings_form(state, a); }, window,
-                     app);
-    state->kit_dialog = orsolt::ui::Root::read(window, app).top_dialog_id().value_or(0);
-    app.set_global(SettingsDialogSlot{.state = state});
+std::vector<WorkspacePageItem> settings_workspace_pages(kui::Window& window, kui::App& app) {
+    std::vector<WorkspacePageItem> pages;
+    const auto root = root::root_of_window(window, app);
+    if (!root)
+        return pages;
+    const root::Root& view = root->read(app);
+    for (const root::PageEntry& entry : view.pages())
+        pages.push_back({.entity = entry.view.entity_id(), .name = view.page_name(entry, app)});
+    return pages;
+}
+
+std::string settings_search_text(const SettingsView& view, const kui::App& app) {
+    return view.search ? view.search->read(app).text : std::string();
+}
+
+void set_settings_page(SettingsView& view, SettingsPage page, kui::Window& window, kui::App& app) {
+    if (page == SettingsPage::Page &&
+        (!view.workspace_page || !workspace_page_exists(*view.workspace_page, window, app)))
+        page = SettingsPage::General;
+    view.page = page;
+    end_editing(view);
+    view.reveal.reset();
+    view.highlight.reset();
+    view.selected_result = 0;
+    view.page_scroll.set_offset({});
+    if (!settings_search_text(view, app).empty())
+        set_search_text(view, std::string(), window, app);
+    // The navigation area reads the page from the view and republishes on the window's changes.
+    window.refresh();
+}
+
+void show_settings_workspace_page(SettingsView& view, kui::EntityId page, kui::Window& window,
+                                  kui::App& app) {
+    view.workspace_page = page;
+    set_settings_page(view, SettingsPage::Page, window, app);
+}
+
+std::vector<SearchResultGroup> settings_results(const SettingsView& view, kui::Window& window,
+                                                kui::App& app) {
+    const std::string query = settings_search_text(view, app);
+    if (!is_search_query(query))
+        return {};
+    CandidateSources sources{
+        .row_shown = [&](SettingRow row) { return settings_row_shown(row, view, window, app); },
+        .workspace_pages = settings_workspace_pages(window, app),
+        .plot_wheel = app.has_global<AppSettingsEntity>() ? read_app_settings(app).plot_wheel
+                                                          : PlotWheel::Zoom};
+    return search_settings(settings_candidates(sources), query);
+}
+
+bool move_result_selection(SettingsView& view, std::ptrdiff_t delta, kui::Window& window,
+                           kui::App& app) {
+    if (!is_search_query(settings_search_text(view, app)))
+        return false;
+    const std::size_t count = result_count(settings_results(view, window, app));
+    if (count == 0)
+        return true;
+    // Saturates at both ends: the selection never leaves the result list.
+    const std::size_t current = std::min(view.selected_result, count - 1);
+    const auto step = static_cast<std::size_t>(delta < 0 ? -(delta + 1) + 1 : delta);
+    view.selected_result = delta < 0 ? (step > current ? 0 : current - step)
+                                     : (step > count - 1 - current ? count - 1 : current + step);
+    view.scroll_to_selected = true;
+    window.refresh();
+    return true;
+}
+
+bool open_selected_result(SettingsView& view, kui::Window& window, kui::App& app) {
+    if (!is_search_query(settings_search_text(view, app)))
+        return false;
+    const auto groups = settings_results(view, window, app);
+    const std::size_t count = result_count(groups);
+    if (count == 0)
+        return true;
+    std::size_t index = std::min(view.selected_result, count - 1);
+    for (const SearchResultGroup& group : groups) {
+        if (index < group.items.size()) {
+            open_settings_result(view, group.items[index], window, app);
+            return true;
+        }
+        index -= group.items.size();
+    }
+    return true;
+}
+
+bool clear_settings_search(SettingsView& view, kui::Window& window, kui::App& app) {
+    if (settings_search_text(view, app).empty())
+        return false;
+    set_search_text(view, std::string(), window, app);
+    view.selected_result = 0;
+    window.refresh();
+    return true;
+}
+
+void open_settings_result(SettingsView& view, const SettingsCandidate& result, kui::Window& window,
+                          kui::App& app) {
+    if (result.workspace_page && workspace_page_exists(*result.workspace_page, window, app))
+        show_settings_workspace_page(view, *result.workspace_page, window, app);
+    else
+        set_settings_page(view,
+                          result.page == SettingsPage::Page ? SettingsPage::General : result.page,
+                          window, app);
+    view.reveal = result.key;
+    view.highlight = result.key;
+    if (view.highlight_timer)
+        app.foreground().cancel_timer(*view.highlight_timer);
+    std::weak_ptr<SettingsView> weak = settings_view_of(window, app);
+    view.highlight_timer = app.foreground().post_after(result_highlight_duration, [weak, &app]() {
+        if (auto v = weak.lock()) {
+            v->highlight.reset();
+            v->highlight_timer.reset();
+            app.refresh_windows();
+        }
+    });
+    window.refresh();
+}
+
+void start_shortcut_recording(SettingsView& view, ShortcutId shortcut, kui::Window& window) {
+    view.editor = shortcut_editor::Recording{.shortcut = shortcut, .message = std::nullopt};
+    // The recording takes the keyboard focus, so its key listener hears every keystroke first.
+    view.recording_focus.focus(window);
+    window.refresh();
+}
+
+// ---- the dialog ----
+
+SettingsViewRef settings_view_of(kui::Window& window, kui::App& app) {
+    const auto* slot = app.try_global<SettingsDialogSlot>();
+    if (slot == nullptr || !slot->view || window.root().empty() ||
+        !holds_dialog(kit::Root::read(window, app), slot->view->kit_dialog))
+        return nullptr;
+    return slot->view;
 }
 
 std::optional<OpenSettingsWindow> open_settings_of(kui::Window& window, kui::App& app) {
-    const auto* slot = app.try_global<SettingsDialogSlot>();
-    if (slot == nullptr || !slot->state ||
-        !holds_dialog(orsolt::ui::Root::read(window, app), slot->state->kit_dialog))
+    const SettingsViewRef view = settings_view_of(window, app);
+    if (!view)
         return std::nullopt;
-    return OpenSettingsWindow{.tab = slot->state->tab, .kit_dialog = slot->state->kit_dialog};
+    return OpenSettingsWindow{.tab = settings_tab_of_page(view->page),
+                              .kit_dialog = view->kit_dialog};
 }
 
 bool show_settings_tab(SettingsTab tab, kui::Window& window, kui::App& app) {
-    if (!open_settings_of(window, app))
+    const SettingsViewRef view = settings_view_of(window, app);
+    if (!view)
         return false;
-    app.global<SettingsDialogSlot>().state->tab = tab;
-    window.refresh();
+    const SettingsPage page = settings_page_of_tab(tab);
+    if (page == SettingsPage::Page && !view->workspace_page)
+        view->workspace_page = active_workspace_page(window, app);
+    // Another tab of the same kind keeps its page (Keyboard shortcuts and Units are "general").
+    if (settings_tab_of_page(view->page) != tab)
+        set_settings_page(*view, page, window, app);
     return true;
 }
 
@@ -156,13 +241,30 @@ bool close_settings_window(kui::Window& window, kui::App& app) {
     const auto open = open_settings_of(window, app);
     if (!open)
         return false;
-    orsolt::ui::Root::update(
-        window, app,
-        [&](orsolt::ui::Root& root, kui::Window& w, kui::Context<orsolt::ui::Root>& cx) {
-            while (holds_dialog(root, open->kit_dialog))
-                root.close_dialog(w, cx);
-        });
+    kit::Root::update(window, app,
+                      [&](kit::Root& root, kui::Window& w, kui::Context<kit::Root>& cx) {
+                          while (holds_dialog(root, open->kit_dialog))
+                              root.close_dialog(w, cx);
+                      });
     return true;
+}
+
+void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app,
+                          std::optional<kui::EntityId> workspace_page) {
+    if (SettingsViewRef open = settings_view_of(window, app)) {
+        if (workspace_page)
+            open->workspace_page = workspace_page;
+        show_settings_tab(tab, window, app);
+        return;  // one Settings dialog at a time
+    }
+    if (!workspace_page)
+        workspace_page = active_workspace_page(window, app);
+    SettingsViewRef view = make_view(SettingsPage::General, workspace_page, window, app);
+    set_settings_page(*view, settings_page_of_tab(tab), window, app);
+    open_form_dialog([view](kui::Window& w, kui::App& a) { return settings_form(view, w, a); },
+                     window, app);
+    view->kit_dialog = kit::Root::read(window, app).top_dialog_id().value_or(0);
+    app.set_global(SettingsDialogSlot{.view = view});
 }
 
 void install_settings_window(kui::App& app) {

@@ -51,6 +51,8 @@ std::string key_cap(const std::string& key, ShortcutPlatform platform) {
     return cap;
 }
 
+}  // namespace
+
 std::vector<std::string> chord_caps(std::string_view chord, ShortcutPlatform platform) {
     auto keystroke = kui::Keystroke::parse(chord);
     if (!keystroke)
@@ -69,8 +71,6 @@ std::vector<std::string> chord_caps(std::string_view chord, ShortcutPlatform pla
     caps.push_back(key_cap(keystroke->key, platform));
     return caps;
 }
-
-}  // namespace
 
 std::vector<kui::KeyBinding> build_shortcut_bindings(const ShortcutOverrides& overrides) {
     std::vector<kui::KeyBinding> bindings;

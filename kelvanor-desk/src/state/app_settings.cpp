@@ -214,6 +214,21 @@ bool set_unit_set(AppSettings& settings, kui::Context<AppSettings>& cx, UnitSet 
     return true;
 }
 
+bool set_plot_wheel(AppSettings& settings, kui::Context<AppSettings>& cx, PlotWheel wheel) {
+    if (!replace(settings.plot_wheel, wheel))
+        return false;
+    announce(cx, AppSettingsChange::appearance);
+    cx.app().refresh_windows();  // the plots read it when they draw
+    return true;
+}
+
+bool set_assistant_access(AppSettings& settings, kui::Context<AppSettings>& cx, bool allowed) {
+    if (!replace(settings.assistant_access, allowed))
+        return false;
+    announce(cx, AppSettingsChange::appearance);
+    return true;
+}
+
 bool set_satellite_view(AppSettings& settings, kui::Context<AppSettings>& cx,
                         const SatelliteViewSettings& geometry) {
     const auto before = settings.satellite_view;

@@ -116,9 +116,10 @@ TEST(RootActions, OpeningTheSettingsShowsTheUpdatesAndTheShortcutsWithTheirChord
     };
     EXPECT_TRUE(shown("Settings"));
     EXPECT_TRUE(shown("Check for updates"));
-    EXPECT_TRUE(shown("Add a page (Ctrl+T)"));
-    EXPECT_TRUE(shown("Redo (Ctrl+Shift+Z)"));
-    EXPECT_FALSE(shown("Quit Kelvanor")) << "the application group has no chords here";
+    ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
+    EXPECT_TRUE(shown_after(f, "Add a page"));
+    EXPECT_TRUE(shown_after(f, "Redo"));
+    EXPECT_FALSE(shown_after(f, "Quit Kelvanor")) << "the application group has no chords here";
     ASSERT_TRUE(f.click_text("AI assistants"));
     EXPECT_FALSE(shown_after(f, "Check for updates"));
 }

@@ -1,29 +1,72 @@
 #pragma once
-// The Settings dialog of the main window: a row of tabs and the chosen tab's content. General
-// shows the updater's status with "Check for updates" and the keyboard shortcuts with their
-// current chords; the other tabs belong to their own settings.
+// The Settings dialog of the main window: a sidebar with the search field and the pages
+// (Application, Workspace and one item per workspace page), and the content: the current page's
+// sections and rows, the keyboard shortcut editor on "Keyboard shortcuts", or, while the search
+// field holds a word, the matching settings, shortcuts and plot mouse gestures of every page,
+// grouped by page. Opening a result shows its page and highlights the row for 1.6 s.
+//
+// Nothing of the window's navigation, search or editing is stored; it lives with the dialog.
+// UI thread only.
 
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "ui-framework/app.hpp"
+#include "kelvanor-desk/settings/settings_pages.hpp"
+#include "kelvanor-desk/settings/settings_results.hpp"
+#include "kelvanor-desk/settings/shortcut_editor.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/focus.hpp"
+#include "ui-framework/scroll_handle.hpp"
+#include "ui-framework/subscription.hpp"
 #include "ui-framework/window.hpp"
+
+namespace kui {
+class App;
+class Window;
+}  // namespace kui
+
+namespace orsolt::ui {
+class InputState;
+}
 
 namespace kelvanor::desk {
 
-enum class SettingsTab : std::uint8_t {
-    general,
-    satellite_view,
-    assistants,
-    script_settings,
-    page
-};
-
 inline constexpr std::string_view settings_dialog_title = "Settings";
-inline constexpr std::string_view check_for_updates_button_id = "settings-check-for-updates";
+inline constexpr std::string_view check_for_updates_button_id = "check-for-updates";
+inline constexpr std::chrono::milliseconds result_highlight_duration{1600};
 
 std::string_view settings_tab_label(SettingsTab tab);
+
+struct SettingsView {
+    SettingsPage page = SettingsPage::General;
+    // The workspace page the Page section shows (the page entity's id).
+    std::optional<kui::EntityId> workspace_page;
+    std::optional<kui::Entity<orsolt::ui::InputState>> search;
+    kui::Subscription search_changes;
+    ShortcutEditorState editor;
+    // Takes the keys while a shortcut is recorded.
+    kui::FocusHandle recording_focus;
+    std::optional<SettingsItemKey> reveal;
+    std::optional<SettingsItemKey> highlight;
+    std::optional<std::uint64_t> highlight_timer;
+    std::size_t selected_result = 0;
+    bool scroll_to_selected = false;
+    bool focus_search = true;
+    kui::ScrollHandle page_scroll;
+    kui::ScrollHandle results_scroll;
+    std::uint64_t kit_dialog = 0;
+    // The vehicle geometry fields, made when first shown; the refusal of the last value typed.
+    std::map<SettingRow, kui::Entity<orsolt::ui::InputState>> number_fields;
+    std::vector<kui::Subscription> number_field_changes;
+    std::optional<std::pair<SettingRow, std::string>> geometry_error;
+};
+using SettingsViewRef = std::shared_ptr<SettingsView>;
 
 // The dialog while it is open in a window: its tab and the kit's id of its dialog.
 struct OpenSettingsWindow {
@@ -32,14 +75,38 @@ struct OpenSettingsWindow {
 };
 // The open dialog of the window, none when it is closed.
 std::optional<OpenSettingsWindow> open_settings_of(kui::Window& window, kui::App& app);
-// Shows another tab of the open dialog; false when none is open.
+SettingsViewRef settings_view_of(kui::Window& window, kui::App& app);
+// Shows the page of another tab in the open dialog; false when none is open.
 bool show_settings_tab(SettingsTab tab, kui::Window& window, kui::App& app);
 // Closes the open dialog (and the dialogs above it); false when none is open.
 bool close_settings_window(kui::Window& window, kui::App& app);
 
-// Opens the dialog on the tab.
-void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app);
+// Opens the dialog at the page of the tab, its Page section for `workspace_page` (the main
+// window's active page when none is given); an open dialog only switches its page.
+void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app,
+                          std::optional<kui::EntityId> workspace_page = std::nullopt);
 // Makes "open the settings" (the menu, the shortcut, a page's menu) open this dialog on General.
 void install_settings_window(kui::App& app);
+
+// ---- the window's steps (each redraws the window) ----
+std::string settings_search_text(const SettingsView& view, const kui::App& app);
+// A page switch: empties the search, ends shortcut editing, clears the targets, scrolls to the
+// top; the Page page falls back to General when its workspace page is gone.
+void set_settings_page(SettingsView& view, SettingsPage page, kui::Window& window, kui::App& app);
+void show_settings_workspace_page(SettingsView& view, kui::EntityId page, kui::Window& window,
+                                  kui::App& app);
+std::vector<SearchResultGroup> settings_results(const SettingsView& view, kui::Window& window,
+                                                kui::App& app);
+// Each answers whether it acted; when not, the action goes on to the next handler.
+bool move_result_selection(SettingsView& view, std::ptrdiff_t delta, kui::Window& window,
+                           kui::App& app);
+bool open_selected_result(SettingsView& view, kui::Window& window, kui::App& app);
+bool clear_settings_search(SettingsView& view, kui::Window& window, kui::App& app);
+void open_settings_result(SettingsView& view, const SettingsCandidate& result, kui::Window& window,
+                          kui::App& app);
+void start_shortcut_recording(SettingsView& view, ShortcutId shortcut, kui::Window& window);
+
+// The workspace pages of the window's root view, in tab order.
+std::vector<WorkspacePageItem> settings_workspace_pages(kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

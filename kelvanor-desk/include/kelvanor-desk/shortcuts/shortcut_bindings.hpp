@@ -46,6 +46,8 @@ std::string label_with_shortcut(std::string_view text, ShortcutId id, ShortcutPl
 // The words of the primary chord's key caps ("Ctrl", "Shift", "Z"); none without a chord.
 std::vector<std::string> shortcut_key_caps(const ShortcutDefinition& definition,
                                            ShortcutPlatform platform);
+// The key caps of a chord in order, modifiers first; none when it does not parse.
+std::vector<std::string> chord_caps(std::string_view chord, ShortcutPlatform platform);
 // A chord as the platform writes it: "Ctrl+Shift+Z" on `other`, "⌘⇧Z" on `mac`.
 std::string format_chord(std::string_view chord, ShortcutPlatform platform);
 

@@ -1,0 +1,378 @@
+#include "settings/settings_row_controls.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/main/command_line.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk/updates/updater.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/input/number_input.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+using records_patch = application::records::workspace::PageSettingsPatch;
+
+template <class E, std::size_t N>
+struct Choices {
+    std::array<E, N> values;
+    std::array<std::string_view, N> labels;
+
+    std::vector<kui::SharedString> texts() const { return {labels.begin(), labels.end()}; }
+    std::string_view label(E value) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (values[i] == value)
+                return labels[i];
+        return labels[0];
+    }
+    std::optional<E> value(std::string_view label) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (labels[i] == label)
+                return values[i];
+        return std::nullopt;
+    }
+};
+
+const Choices<ColorVisionSetting, 3> color_visions{
+    {ColorVisionSetting::standard, ColorVisionSetting::red_green, ColorVisionSetting::blue_yellow},
+    {"Standard", "Red-green", "Blue-yellow"}};
+const Choices<PlotWheel, 2> plot_wheels{{PlotWheel::Zoom, PlotWheel::Scroll},
+                                        {"Zoom", "Scroll sideways"}};
+const Choices<UpdateChannel, 2> update_channels{{UpdateChannel::stable, UpdateChannel::beta},
+                                                {"Stable", "Beta"}};
+const Choices<UnitSet, 2> unit_sets{{UnitSet::Metric, UnitSet::Imperial}, {"Metric", "Imperial"}};
+const Choices<bool, 2> switches{{true, false}, {"On", "Off"}};
+
+std::vector<kui::SharedString> font_size_texts() {
+    std::vector<kui::SharedString> texts;
+    for (auto size : {FontSizeVariant::ExtraSmall, FontSizeVariant::Small, FontSizeVariant::Medium,
+                      FontSizeVariant::Large, FontSizeVariant::ExtraLarge})
+        texts.emplace_back(std::string(font_size_label(size)));
+    return texts;
+}
+
+// Runs one setter inside an update of the settings entity.
+template <class F>
+void update_settings(kui::App& app, F&& set) {
+    app.update(app.global<AppSettingsEntity>().entity,
+               [&](AppSettings& settings, kui::Context<AppSettings>& cx) { set(settings, cx); });
+}
+
+kui::AnyElement choice(std::string id, std::vector<kui::SharedString> choices,
+                       std::string_view value, ChoiceChange on_change, kui::Window& window,
+                       kui::App& app) {
+    auto field = ChoiceField{.choices = std::move(choices),
+                             .id = kui::ElementId(kui::SharedString(std::move(id))),
+                             .value = kui::SharedString(std::string(value)),
+                             .on_change = std::move(on_change)}
+                     .render(window, app);
+    return kui::into_any(kui::div().w(kui::rems(14)).child(std::move(field)));
+}
+
+kui::AnyElement muted_text(std::string text) {
+    auto line = kui::div();
+    design::apply_type_spec(std::move(line), design::TypeRole::T2);
+    line.text_color(design::design_color("muted"))
+        .child(kui::text(kui::SharedString(std::move(text))));
+    return kui::into_any(std::move(line));
+}
+
+// ---- the rows ----
+
+RowControl appearance_control(SettingRow row, kui::Window& window, kui::App& app) {
+    const AppSettings settings = read_app_settings(app);
+    if (row == SettingRow::FontSize) {
+        return {choice(
+                    "settings-font-size", font_size_texts(), font_size_label(settings.font_size),
+                    [](kui::SharedString text, kui::App& a) {
+                        if (auto size = font_size_from_label(text.str()))
+                            update_settings(
+                                a, [&](AppSettings& s, auto& cx) { set_font_size(s, cx, *size); });
+                    },
+                    window, app),
+                std::nullopt};
+    }
+    return {choice(
+                "settings-color-vision", color_visions.texts(),
+                color_visions.label(settings.color_vision),
+                [](kui::SharedString text, kui::App& a) {
+                    if (auto mode = color_visions.value(text.str()))
+                        update_settings(
+                            a, [&](AppSettings& s, auto& cx) { set_color_vision(s, cx, *mode); });
+                },
+                window, app),
+            std::nullopt};
+}
+
+DialogButton update_button(const kui::App& app) {
+    const auto* updater = app.try_global<Updater>();
+    if (updater != nullptr && updater->pending) {
+        return {.id = "restart-to-update",
+                .label = "Restart now",
+                .style = ButtonKind::primary,
+                .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                    restart_to_update(a);
+                }};
+    }
+    const bool checking = updater != nullptr && updater->checking;
+    return {.id = std::string(check_for_updates_button_id),
+            .label = checking ? "Checking…" : "Check for updates",
+            .style = ButtonKind::secondary,
+            .disabled = checking,
+            .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                Updater::check_now(true, a);
+            }};
+}
+
+RowControl version_control(const kui::App& app) {
+    auto control = kui::div();
+    control.flex().flex_row().items_center().gap(kui::rems(0.5F));
+    control.child(muted_text(std::string(program_version)));
+    control.child(render_dialog_button(update_button(app)));
+    const std::string status = updater_status_text(app);
+    return {kui::into_any(std::move(control)),
+            status.empty() ? std::nullopt : std::optional<std::string>(status)};
+}
+
+RowControl select_control(SettingRow row, kui::Window& window, kui::App& app) {
+    const AppSettings settings = read_app_settings(app);
+    switch (row) {
+        case SettingRow::UpdateChannel:
+            return {
+                choice(
+                    "settings-update-channel", update_channels.texts(),
+                    update_channels.label(settings.update_channel.value_or(UpdateChannel::stable)),
+                    [](kui::SharedString text, kui::App& a) {
+                        if (auto channel = update_channels.value(text.str()))
+                            set_update_channel(*channel, a);
+                    },
+                    window, app),
+                std::nullopt};
+        case SettingRow::PlotWheel:
+            return {choice(
+                        "settings-plot-wheel", plot_wheels.texts(),
+                        plot_wheels.label(settings.plot_wheel),
+                        [](kui::SharedString text, kui::App& a) {
+                            if (auto wheel = plot_wheels.value(text.str()))
+                                update_settings(a, [&](AppSettings& s, auto& cx) {
+                                    set_plot_wheel(s, cx, *wheel);
+                                });
+                        },
+                        window, app),
+                    std::nullopt};
+        case SettingRow::AssistantAccess:
+            return {choice(
+                        "settings-assistant-access", switches.texts(),
+                        switches.label(settings.assistant_access),
+                        [](kui::SharedString text, kui::App& a) {
+                            if (auto allowed = switches.value(text.str()))
+                                update_settings(a, [&](AppSettings& s, auto& cx) {
+                                    set_assistant_access(s, cx, *allowed);
+                                });
+                        },
+                        window, app),
+                    "Takes effect when Kelvanor starts again."};
+        default:
+            return {
+                choice(
+                    "settings-unit-system", unit_sets.texts(), unit_sets.label(settings.unit_set),
+                    [](kui::SharedString text, kui::App& a) {
+                        if (auto units = unit_sets.value(text.str()))
+                            update_settings(
+                                a, [&](AppSettings& s, auto& cx) { set_unit_set(s, cx, *units); });
+                    },
+                    window, app),
+                std::nullopt};
+    }
+}
+
+// ---- vehicle geometry ----
+
+double& geometry_value(SatelliteViewSettings& geometry, SettingRow row) {
+    if (row == SettingRow::CarWidth)
+        return geometry.car_width_m;
+    return row == SettingRow::GpsOffsetX ? geometry.gps_sensor_offset_x_m
+                                         : geometry.gps_sensor_offset_y_m;
+}
+
+std::string number_text(double value) {
+    std::array<char, 32> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), written.ptr);
+}
+
+std::optional<double> parse_number(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    double value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A typed value is written when the user presses Enter or leaves the field; a refused one
+// keeps the old geometry and says why under the row.
+void commit_geometry_field(SettingsView& view, SettingRow row, const std::string& text,
+                           kui::App& app) {
+    SatelliteViewSettings geometry = read_app_settings(app).satellite_view;
+    const auto value = parse_number(text);
+    if (!value) {
+        view.geometry_error = {row, vehicle_geometry_range_message};
+        app.refresh_windows();
+        return;
+    }
+    geometry_value(geometry, row) = *value;
+    auto written = set_vehicle_geometry(app, geometry);
+    if (written)
+        view.geometry_error.reset();
+    else
+        view.geometry_error = {row, written.error().message};
+    app.refresh_windows();
+}
+
+kui::Entity<kit::InputState> geometry_field(const SettingsViewRef& view, SettingRow row,
+                                            kui::Window& window, kui::App& app) {
+    SatelliteViewSettings geometry = read_app_settings(app).satellite_view;
+    const double current = geometry_value(geometry, row);
+    if (auto found = view->number_fields.find(row); found != view->number_fields.end()) {
+        // Shows the stored value again unless the user is typing in the field.
+        app.update(found->second, [&](kit::InputState& input, kui::Context<kit::InputState>& cx) {
+            if (!input.focus_handle.is_focused(window) && parse_number(input.text) != current)
+                input.set_value(number_text(current), window, cx);
+        });
+        return found->second;
+    }
+    auto field = app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
+        return kit::InputState::make(window, cx).default_value(number_text(current));
+    });
+    view->number_fields.emplace(row, field);
+    view->number_field_changes.push_back(app.subscribe<kit::InputEvent>(
+        field,
+        [weak = std::weak_ptr<SettingsView>(view), row](const kui::Entity<kit::InputState>& input,
+                                                        const kit::InputEvent& event, kui::App& a) {
+            auto v = weak.lock();
+            if (!v || (event.kind != kit::InputEvent::Kind::press_enter &&
+                       event.kind != kit::InputEvent::Kind::blur))
+                return;
+            commit_geometry_field(*v, row, input.read(a).text, a);
+        }));
+    return field;
+}
+
+RowControl geometry_control(const SettingsViewRef& view, SettingRow row, kui::Window& window,
+                            kui::App& app) {
+    auto field = geometry_field(view, row, window, app);
+    auto control = kui::div();
+    control.w(kui::rems(8)).child(kit::NumberInput(field).render(window, app));
+    std::optional<std::string> hint;
+    if (view->geometry_error && view->geometry_error->first == row)
+        hint = view->geometry_error->second;
+    return {kui::into_any(std::move(control)), std::move(hint)};
+}
+
+// ---- scripts and the workspace page ----
+
+RowControl script_settings_control(const kui::App& app) {
+    auto list = kui::div();
+    list.flex().flex_col().gap(kui::px(2));
+    const ScriptSettingsSnapshot values = script_settings_snapshot(app);
+    if (values->empty())
+        list.child(muted_text("No script settings yet."));
+    for (const auto& [name, value] : *values) {
+        std::string line = name + " = " + number_text(value.value);
+        if (value.unit && !value.unit->empty())
+            line += " " + *value.unit;
+        list.child(kui::div().child(kui::text(kui::SharedString(std::move(line)))));
+    }
+    return {kui::into_any(std::move(list)), std::nullopt};
+}
+
+std::optional<kui::Entity<TelemetryPage>> shown_telemetry_page(const SettingsView& view,
+                                                               kui::Window& window, kui::App& app) {
+    if (!view.workspace_page)
+        return std::nullopt;
+    const auto root = root::root_of_window(window, app);
+    if (!root)
+        return std::nullopt;
+    for (const root::PageEntry& entry : root->read(app).pages())
+        if (entry.view.entity_id() == *view.workspace_page)
+            return entry.view.downcast<TelemetryPage>();
+    return std::nullopt;
+}
+
+RowControl sectors_control(kui::Entity<TelemetryPage> page, kui::Window& window, kui::App& app) {
+    return {
+        choice(
+            "settings-page-sectors", switches.texts(), switches.label(page.read(app).show_sectors),
+            [weak = page.downgrade()](kui::SharedString text, kui::App& a) {
+                const auto shown = switches.value(text.str());
+                if (!shown)
+                    return;
+                (void)a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                    // The page refuses nothing for a switch it owns; a refusal keeps it.
+                    (void)p.apply_settings_patch(records_patch{.show_sectors = *shown}, true, cx);
+                });
+            },
+            window, app),
+        std::nullopt};
+}
+
+}  // namespace
+
+bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& window,
+                        kui::App& app) {
+    switch (row) {
+        case SettingRow::AssistantClaude:
+        case SettingRow::AssistantChatGpt:
+        case SettingRow::PageScriptOverrides:
+        case SettingRow::PageShowEvents:
+        case SettingRow::PageEventFilters:
+        case SettingRow::PageEventDetectors:
+            return false;  // their editors are not part of this program yet
+        case SettingRow::ScriptSettings:
+            return app.has_global<ScriptSettingsEntity>();
+        case SettingRow::PageSectors:
+            return shown_telemetry_page(view, window, app).has_value();
+        default:
+            return app.has_global<AppSettingsEntity>();
+    }
+}
+
+std::optional<RowControl> settings_row_control(SettingRow row, const SettingsViewRef& view,
+                                               kui::Window& window, kui::App& app) {
+    if (!settings_row_shown(row, *view, window, app))
+        return std::nullopt;
+    switch (row) {
+        case SettingRow::FontSize:
+        case SettingRow::ColorVision:
+            return appearance_control(row, window, app);
+        case SettingRow::Version:
+            return version_control(app);
+        case SettingRow::CarWidth:
+        case SettingRow::GpsOffsetX:
+        case SettingRow::GpsOffsetY:
+            return geometry_control(view, row, window, app);
+        case SettingRow::ScriptSettings:
+            return script_settings_control(app);
+        case SettingRow::PageSectors:
+            return sectors_control(*shown_telemetry_page(*view, window, app), window, app);
+        default:
+            return select_control(row, window, app);
+    }
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,26 @@
+#pragma once
+// The control inside each row of the Settings window: selects for the appearance, wheel, unit
+// and update settings, number fields for the vehicle geometry, the version with the updater's
+// action, the global script settings and the Page section's switches. A row whose control is
+// not available here is hidden: it takes no place on its page and is not found by the search.
+
+#include <optional>
+#include <string>
+
+#include "kelvanor-desk/settings/settings_window.hpp"
+#include "ui-framework/element.hpp"
+
+namespace kelvanor::desk {
+
+struct RowControl {
+    kui::AnyElement control;
+    // Joined to the row's description in its subtitle.
+    std::optional<std::string> hint;
+};
+
+bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& window,
+                        kui::App& app);
+std::optional<RowControl> settings_row_control(SettingRow row, const SettingsViewRef& view,
+                                               kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,560 @@
+// The Settings dialog as drawn: the sidebar (search field, page list), the content (the page's
+// sections, the shortcut groups, or the search results) and the keyboard handling of the whole
+// window, including the key listener that records a shortcut.
+
+#include "settings/settings_window_render.hpp"
+
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "settings/settings_row_controls.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+using shortcut_editor::Conflict;
+using shortcut_editor::Recording;
+
+constexpr std::string_view assistants_setup_note =
+    "After setup, start a new conversation and ask: \u2018List my math channels\u2019 or "
+    "\u2018Create a brake-release math channel\u2019.";
+constexpr std::array shortcut_groups = {ShortcutGroup::General,       ShortcutGroup::Laps,
+                                        ShortcutGroup::PlotsAndViews, ShortcutGroup::MouseInPlots,
+                                        ShortcutGroup::Video,         ShortcutGroup::Pages,
+                                        ShortcutGroup::MathEditor,    ShortcutGroup::Application};
+
+// ---- small pieces ----
+
+kui::Div text_line(std::string text, design::TypeRole role, std::string_view color) {
+    auto line = kui::div();
+    design::apply_type_spec(std::move(line), role);
+    line.text_color(design::design_color(color))
+        .child(kui::text(kui::SharedString(std::move(text))));
+    return line;
+}
+
+kui::AnyElement chip(std::string label, std::optional<kui::Hsla> color = std::nullopt) {
+    auto tile = kui::div();
+    const float pad = design::design_geometry("compact_tile");
+    tile.px(kui::rems(pad))
+        .py(kui::rems(pad))
+        .rounded(kui::rems(design::design_geometry("chip_radius")))
+        .border_1()
+        .border_color(design::design_color("transparent"))
+        .bg(design::design_color("selected"))
+        .text_color(color.value_or(design::design_color("foreground")))
+        .child(kui::text(kui::SharedString(std::move(label))));
+    return kui::into_any(std::move(tile));
+}
+
+kui::AnyElement keystroke_chips(const std::vector<std::string>& keys) {
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::rems(3.0F / 14.0F));
+    for (const std::string& key : keys)
+        row.child(chip(key));
+    return kui::into_any(std::move(row));
+}
+
+kui::AnyElement alternatives_row(const std::vector<std::vector<std::string>>& bindings) {
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::rems(6.0F / 14.0F));
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        if (i > 0)
+            row.child(text_line("or", design::TypeRole::T2, "muted"));
+        row.child(keystroke_chips(bindings[i]));
+    }
+    return kui::into_any(std::move(row));
+}
+
+bool is_highlighted(const SettingsView& view, const SettingsItemKey& key) {
+    return view.highlight && *view.highlight == key;
+}
+
+// A settings form row: label and subtitle on the left (or above), the control beside (or below).
+kui::AnyElement standard_row(const SettingsView& view, const SettingsItemKey& key,
+                             std::string label, std::optional<std::string> subtitle,
+                             kui::AnyElement control, RowLayout layout) {
+    auto text = kui::div();
+    text.flex()
+        .flex_col()
+        .gap(kui::px(2))
+        .child(text_line(std::move(label), design::TypeRole::T1, "foreground"));
+    if (subtitle)
+        text.child(text_line(std::move(*subtitle), design::TypeRole::T2, "support"));
+    auto row = kui::div();
+    row.id(kui::ElementId(kui::SharedString(settings_row_element_id(key))))
+        .flex()
+        .gap(kui::rems(0.5F))
+        .px(kui::rems(0.5F))
+        .py(kui::rems(0.375F))
+        .rounded(kui::rems(0.25F));
+    if (is_highlighted(view, key))
+        row.bg(design::design_color("hover"));
+    if (layout == RowLayout::Block) {
+        row.flex_col().child(std::move(text)).child(std::move(control));
+        return kui::into_any(std::move(row));
+    }
+    // The label takes the room the control leaves; the control keeps its own width.
+    text.flex_1();
+    row.flex_row()
+        .items_center()
+        .justify_between()
+        .child(std::move(text))
+        .child(kui::div().flex_shrink_0().child(std::move(control)));
+    return kui::into_any(std::move(row));
+}
+
+struct Section {
+    std::string caption;
+    std::optional<std::string> note;
+    std::vector<kui::AnyElement> rows;
+};
+
+kui::AnyElement section_element(Section section) {
+    auto out = kui::div();
+    out.flex().flex_col().gap(kui::px(4));
+    if (!section.caption.empty())
+        out.child(text_line(std::move(section.caption), design::TypeRole::L2, "muted"));
+    if (section.note)
+        out.child(text_line(std::move(*section.note), design::TypeRole::T2, "support"));
+    for (auto& row : section.rows)
+        out.child(std::move(row));
+    return kui::into_any(std::move(out));
+}
+
+// ---- a page's rows ----
+
+kui::AnyElement render_row(const SettingsView& view, const SettingRowSpec& spec,
+                           RowControl control) {
+    std::optional<std::string> subtitle;
+    if (spec.description && control.hint)
+        subtitle = std::string(*spec.description) + " " + *control.hint;
+    else if (spec.description)
+        subtitle = std::string(*spec.description);
+    else
+        subtitle = control.hint;
+    if (spec.layout == RowLayout::Panel) {
+        auto panel = kui::div();
+        panel.id(kui::ElementId(kui::SharedString(settings_row_element_id(spec.row))))
+            .w_full()
+            .child(std::move(control.control));
+        return kui::into_any(std::move(panel));
+    }
+    return standard_row(view, spec.row, std::string(spec.label), std::move(subtitle),
+                        std::move(control.control), spec.layout);
+}
+
+std::vector<kui::AnyElement> page_sections(const SettingsViewRef& view, kui::Window& window,
+                                           kui::App& app) {
+    std::vector<Section> sections;
+    for (const SettingRowSpec& spec : setting_row_table()) {
+        if (spec.page != view->page)
+            continue;
+        auto control = settings_row_control(spec.row, view, window, app);
+        if (!control)
+            continue;  // a hidden row takes no place and opens no section
+        if (sections.empty() || sections.back().caption != spec.section) {
+            sections.push_back(
+                {.caption = std::string(spec.section), .note = std::nullopt, .rows = {}});
+            if (view->page == SettingsPage::Assistants && spec.section == "Setup")
+                sections.back().note = std::string(assistants_setup_note);
+        }
+        sections.back().rows.push_back(render_row(*view, spec, std::move(*control)));
+    }
+    std::vector<kui::AnyElement> out;
+    if (sections.empty() && view->page == SettingsPage::Page)
+        out.push_back(kui::into_any(
+            text_line("This page has been removed.", design::TypeRole::T1, "support")));
+    for (Section& section : sections)
+        out.push_back(section_element(std::move(section)));
+    return out;
+}
+
+// ---- the keyboard shortcuts page ----
+
+kui::AnyElement button(std::string id, std::string label, bool disabled,
+                       kui::ClickHandler on_click) {
+    return render_dialog_button({.id = std::move(id),
+                                 .label = std::move(label),
+                                 .style = ButtonKind::secondary,
+                                 .disabled = disabled,
+                                 .on_click = std::move(on_click)});
+}
+
+kui::AnyElement conflict_area(const SettingsViewRef& view, const Conflict& conflict) {
+    const ShortcutDefinition& other = shortcut_definition(conflict.other);
+    auto area = kui::div();
+    area.flex().flex_row().items_center().gap(kui::rems(0.375F));
+    area.child(text_line("Used by " + other.description, design::TypeRole::T2, "warning"));
+    if (other.group != ShortcutGroup::Application) {
+        area.child(button("shortcut-replace", "Replace", false,
+                          [view](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                              const auto* c = std::get_if<Conflict>(&view->editor);
+                              if (c == nullptr)
+                                  return;
+                              const Conflict pending = *c;
+                              assign_shortcut(view->editor, pending.shortcut, pending.keystroke,
+                                              true, a);
+                              w.refresh();
+                          }));
+    }
+    area.child(button("shortcut-cancel", "Cancel", false,
+                      [view](const kui::ClickEvent&, kui::Window& w, kui::App&) {
+                          view->editor = shortcut_editor::Idle{};
+                          w.refresh();
+                      }));
+    return kui::into_any(std::move(area));
+}
+
+kui::AnyElement key_area(const SettingsViewRef& view, const ShortcutDefinition& definition) {
+    if (const auto* conflict = std::get_if<Conflict>(&view->editor);
+        conflict && conflict->shortcut == definition.id)
+        return conflict_area(view, *conflict);
+    auto area = kui::div();
+    area.flex().flex_row().items_center().gap(kui::rems(0.375F));
+    auto key = kui::div();
+    key.id(kui::ElementId(
+               kui::SharedString("shortcut-key-" + std::string(shortcut_id_name(definition.id)))))
+        .cursor_pointer()
+        .on_click([view, id = definition.id](const kui::ClickEvent&, kui::Window& w, kui::App&) {
+            start_shortcut_recording(*view, id, w);
+        });
+    const auto* recording = std::get_if<Recording>(&view->editor);
+    const auto caps = shortcut_keystroke_caps(definition);
+    if (recording && recording->shortcut == definition.id) {
+        key.child(kui::div()
+                      .px(kui::rems(0.375F))
+                      .rounded(kui::rems(design::design_geometry("chip_radius")))
+                      .border_1()
+                      .border_color(design::design_color("focus"))
+                      .child(text_line("Press keys", design::TypeRole::T2, "muted")));
+        area.child(std::move(key));
+        if (recording->message)
+            area.child(text_line(*recording->message, design::TypeRole::T2, "danger"));
+    } else {
+        key.child(caps.empty() ? chip(" ") : keystroke_chips(caps.front()));
+        area.child(std::move(key));
+    }
+    if (shortcut_is_customised(definition.id)) {
+        area.child(
+            button("shortcut-reset-" + std::string(shortcut_id_name(definition.id)), "Reset", false,
+                   [view, id = definition.id](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                       reset_shortcut(view->editor, id, a);
+                       w.refresh();
+                   }));
+    }
+    return kui::into_any(std::move(area));
+}
+
+std::optional<kui::AnyElement> render_shortcut_group(const SettingsViewRef& view,
+                                                     ShortcutGroup group, kui::Window& window,
+                                                     kui::App& app) {
+    Section section{.caption = std::string(shortcut_group_title(group)), .note = {}, .rows = {}};
+    for (const SettingRowSpec& spec : setting_row_table())
+        if (spec.page == SettingsPage::Shortcuts && spec.section == section.caption)
+            if (auto control = settings_row_control(spec.row, view, window, app))
+                section.rows.push_back(render_row(*view, spec, std::move(*control)));
+    for (const ShortcutDefinition& definition : shortcut_table()) {
+        if (definition.group != group)
+            continue;
+        kui::AnyElement area;
+        if (group == ShortcutGroup::Application) {
+            const auto caps = shortcut_keystroke_caps(definition);
+            if (caps.empty())
+                continue;  // nothing to press on this platform
+            area = alternatives_row(caps);
+        } else {
+            area = key_area(view, definition);
+        }
+        section.rows.push_back(standard_row(*view, definition.id, definition.description,
+                                            definition.note, std::move(area), RowLayout::Inline));
+    }
+    if (group == ShortcutGroup::MouseInPlots) {
+        for (const MouseGesture& gesture : plot_mouse_gestures(read_app_settings(app).plot_wheel)) {
+            std::vector<std::vector<std::string>> inputs;
+            for (const GestureInput& input : gesture.inputs)
+                inputs.push_back(gesture_input_caps(input));
+            section.rows.push_back(standard_row(*view, MouseGestureKey{gesture.id}, gesture.label,
+                                                gesture.description, alternatives_row(inputs),
+                                                RowLayout::Inline));
+        }
+    }
+    if (section.rows.empty())
+        return std::nullopt;
+    auto out = kui::div();
+    out.flex().flex_col().gap(kui::px(4));
+    auto header = kui::div();
+    header.flex().flex_row().items_center().justify_between().child(
+        text_line(section.caption, design::TypeRole::L2, "muted"));
+    if (group == ShortcutGroup::General) {
+        header.child(button("shortcuts-restore-defaults", "Restore defaults",
+                            !has_any_shortcut_override(),
+                            [view](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                restore_default_shortcuts(view->editor, a);
+                                w.refresh();
+                            }));
+    }
+    out.child(std::move(header));
+    for (auto& row : section.rows)
+        out.child(std::move(row));
+    return kui::into_any(std::move(out));
+}
+
+// ---- search results ----
+
+kui::AnyElement result_row(const SettingsViewRef& view, const SettingsCandidate& item,
+                           std::size_t index) {
+    auto row = kui::div();
+    row.id(kui::ElementId(kui::SharedString("settings-result-" + settings_item_debug(item.key))))
+        .flex()
+        .flex_col()
+        .gap(kui::px(2))
+        .px(kui::rems(0.5F))
+        .py(kui::rems(0.375F))
+        .rounded(kui::rems(0.25F))
+        .cursor_pointer()
+        .hover([](kui::StyleRefinement s) {
+            s.background = design::design_color("hover");
+            return s;
+        })
+        .on_click([view, item](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            open_settings_result(*view, item, w, a);
+        });
+    if (index == view->selected_result)
+        row.bg(design::design_color("selected"));
+    row.child(text_line(item.entry.title, design::TypeRole::T1, "foreground"));
+    if (!item.entry.category.empty())
+        row.child(text_line(item.entry.category, design::TypeRole::T2, "muted"));
+    if (item.entry.description)
+        row.child(text_line(*item.entry.description, design::TypeRole::T2, "support"));
+    if (!item.entry.bindings.empty())
+        row.child(alternatives_row(item.entry.bindings));
+    return kui::into_any(std::move(row));
+}
+
+std::vector<kui::AnyElement> result_sections(const SettingsViewRef& view, kui::Window& window,
+                                             kui::App& app) {
+    const auto groups = settings_results(*view, window, app);
+    const std::size_t count = result_count(groups);
+    view->selected_result = count == 0 ? 0 : std::min(view->selected_result, count - 1);
+    std::vector<kui::AnyElement> out;
+    if (count == 0) {
+        out.push_back(
+            kui::into_any(text_line("No matching settings", design::TypeRole::T1, "support")));
+        return out;
+    }
+    std::size_t index = 0;
+    for (const SearchResultGroup& group : groups) {
+        Section section{.caption = group.title, .note = {}, .rows = {}};
+        for (const SettingsCandidate& item : group.items)
+            section.rows.push_back(result_row(view, item, index++));
+        out.push_back(section_element(std::move(section)));
+    }
+    if (view->scroll_to_selected) {
+        view->scroll_to_selected = false;
+        view->results_scroll.scroll_to_item(0);
+    }
+    return out;
+}
+
+// ---- the sidebar ----
+
+kui::AnyElement page_item(std::string id, std::string_view icon, std::string title, bool selected,
+                          kui::ClickHandler on_click) {
+    auto item = kui::div();
+    item.id(kui::ElementId(kui::SharedString(std::move(id))))
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(0.5F))
+        .px(kui::rems(0.5F))
+        .py(kui::rems(0.25F))
+        .rounded(kui::rems(0.25F))
+        .cursor_pointer()
+        .on_click(std::move(on_click))
+        .child(kit::Icon(kui::SharedString(std::string(icon))))
+        .child(kui::text(kui::SharedString(std::move(title))));
+    if (selected) {
+        item.text_color(design::design_color("foreground")).bg(design::design_color("selected"));
+    } else {
+        item.text_color(design::design_color("support")).hover([](kui::StyleRefinement s) {
+            s.background = design::design_color("hover");
+            return s;
+        });
+    }
+    return kui::into_any(std::move(item));
+}
+
+kui::AnyElement sidebar(const SettingsViewRef& view, bool searching, kui::Window& window,
+                        kui::App& app) {
+    auto list = kui::div();
+    list.id("settings-pages").flex().flex_col().gap(kui::px(2)).overflow_y_scroll();
+    for (const std::string_view group : settings_page_groups) {
+        std::vector<kui::AnyElement> items;
+        for (const SettingsPage page : fixed_settings_pages) {
+            if (settings_page_group(page) != group)
+                continue;
+            items.push_back(
+                page_item("settings-page-" + std::string(settings_page_variant_name(page)),
+                          settings_page_icon(page), std::string(settings_page_title(page)),
+                          !searching && view->page == page,
+                          [view, page](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                              set_settings_page(*view, page, w, a);
+                          }));
+        }
+        if (group == "Pages") {
+            for (const WorkspacePageItem& page : settings_workspace_pages(window, app)) {
+                const bool selected = !searching && view->page == SettingsPage::Page &&
+                                      view->workspace_page == page.entity;
+                items.push_back(page_item(
+                    "settings-page-of-" + std::to_string(page.entity),
+                    settings_page_icon(SettingsPage::Page), page_title_or_default(page.name),
+                    selected,
+                    [view, id = page.entity](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                        show_settings_workspace_page(*view, id, w, a);
+                    }));
+            }
+        }
+        if (items.empty())
+            continue;
+        list.child(text_line(std::string(group), design::TypeRole::Caption, "muted"));
+        for (auto& item : items)
+            list.child(std::move(item));
+    }
+    auto side = kui::div();
+    side.flex().flex_col().gap(kui::rems(0.5F)).w(kui::rems(13)).flex_shrink_0();
+    side.child(kit::Input(*view->search).cleanable(true).search_icon(true).render(window, app));
+    side.child(std::move(list));
+    return kui::into_any(std::move(side));
+}
+
+// ---- the window ----
+
+// The page check of every render: a Page section whose workspace page is gone shows General.
+void check_page(const SettingsViewRef& view, kui::Window& window, kui::App& app) {
+    if (view->page == SettingsPage::Page) {
+        const auto pages = settings_workspace_pages(window, app);
+        const bool alive = view->workspace_page &&
+                           std::any_of(pages.begin(), pages.end(), [&](const WorkspacePageItem& p) {
+                               return p.entity == *view->workspace_page;
+                           });
+        if (!alive)
+            set_settings_page(*view, SettingsPage::General, window, app);
+    }
+    if (view->focus_search) {
+        view->focus_search = false;
+        view->search->read(app).focus_handle.focus(window);
+    }
+}
+
+std::string content_title(const SettingsView& view, bool searching, kui::Window& window,
+                          kui::App& app) {
+    if (searching)
+        return "Search";
+    if (view.page != SettingsPage::Page)
+        return std::string(settings_page_title(view.page));
+    for (const WorkspacePageItem& page : settings_workspace_pages(window, app))
+        if (view.workspace_page == page.entity)
+            return page_title_or_default(page.name);
+    return "Page";
+}
+
+bool search_history_empty(const SettingsView& view, bool redo, kui::Window& window, kui::App& app) {
+    const kit::InputState& input = view.search->read(app);
+    if (!input.focus_handle.is_focused(window))
+        return false;
+    return redo ? input.history.redos.empty() : input.history.undos.empty();
+}
+
+template <class A>
+kui::Div handle(kui::Div div, const SettingsViewRef& view,
+                std::function<bool(SettingsView&, kui::Window&, kui::App&)> step) {
+    return std::move(div).capture_action<A>(
+        [view, step = std::move(step)](const A&, kui::Window& w, kui::App& a) {
+            if (step(*view, w, a))
+                w.stop_propagation();
+        });
+}
+
+kui::Div keyboard(kui::Div body, const SettingsViewRef& view) {
+    body = handle<kit::input::MoveDown>(std::move(body), view, [](auto& v, auto& w, auto& a) {
+        return move_result_selection(v, 1, w, a);
+    });
+    body = handle<kit::input::MoveUp>(std::move(body), view, [](auto& v, auto& w, auto& a) {
+        return move_result_selection(v, -1, w, a);
+    });
+    body = handle<kit::input::Enter>(std::move(body), view, [](auto& v, auto& w, auto& a) {
+        return open_selected_result(v, w, a);
+    });
+    body = handle<kit::input::Escape>(std::move(body), view, [](auto& v, auto& w, auto& a) {
+        return clear_settings_search(v, w, a);
+    });
+    body = handle<kit::dialog::CancelDialog>(std::move(body), view, [](auto& v, auto& w, auto& a) {
+        return clear_settings_search(v, w, a);
+    });
+    body = handle<kit::input::Undo>(std::move(body), view, [](auto& v, auto& w, auto& a) {
+        return search_history_empty(v, false, w, a);
+    });
+    body = handle<kit::input::Redo>(std::move(body), view, [](auto& v, auto& w, auto& a) {
+        return search_history_empty(v, true, w, a);
+    });
+    // While a shortcut is recorded, its keystrokes go to the editor before any binding.
+    return std::move(body).capture_key_down(
+        [view](const kui::KeyDownEvent& event, kui::Window& w, kui::App& a) {
+            if (!editor_intercepts_keys(view->editor))
+                return;
+            on_recording_keystroke(view->editor, event.keystroke, a);
+            w.stop_propagation();
+            w.refresh();
+        });
+}
+
+}  // namespace
+
+DialogForm settings_form(const SettingsViewRef& view, kui::Window& window, kui::App& app) {
+    check_page(view, window, app);
+    const bool searching = is_search_query(settings_search_text(*view, app));
+    std::vector<kui::AnyElement> content;
+    if (searching) {
+        content = result_sections(view, window, app);
+    } else if (view->page == SettingsPage::Shortcuts) {
+        for (const ShortcutGroup group : shortcut_groups)
+            if (auto element = render_shortcut_group(view, group, window, app))
+                content.push_back(std::move(*element));
+    } else {
+        content = page_sections(view, window, app);
+    }
+    auto scroll = kui::div();
+    scroll.id(searching ? "settings-results" : "settings-page")
+        .track_scroll(searching ? view->results_scroll : view->page_scroll)
+        .flex()
+        .flex_col()
+        .gap(kui::rems(1))
+        .flex_1()
+        .overflow_y_scroll();
+    for (auto& element : content)
+        scroll.child(std::move(element));
+    auto main = kui::div();
+    main.flex().flex_col().gap(kui::rems(0.75F)).flex_1().track_focus(view->recording_focus);
+    main.child(text_line(content_title(*view, searching, window, app), design::TypeRole::H2,
+                         "foreground"))
+        .child(std::move(scroll));
+    auto body = kui::div();
+    body.flex().flex_row().gap(kui::rems(1)).h(kui::rems(32));
+    body.child(sidebar(view, searching, window, app)).child(std::move(main));
+    DialogForm form;
+    form.title = std::string(settings_dialog_title);
+    form.width = kui::rems(52);
+    form.children.push_back(kui::into_any(keyboard(std::move(body), view)));
+    return form;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,41 @@
+#pragma once
+// The real main window with its root view over a fresh persistence folder, whose pages are
+// views that only draw their names, with the Settings dialog installed and the keyboard
+// shortcuts bound. Helpers type, press and click as a person would.
+
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/settings/settings_window.hpp"
+#include "kelvanor-desk/state/preferences_writer.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk::testing {
+
+struct SettingsWindowFixture {
+    SettingsWindowFixture();
+    ~SettingsWindowFixture();
+
+    TemporaryFolder folder;
+    PreferencesWriter writer{[this] { return folder.path(); }};
+    kui::TestApp test_app;
+    kui::App& app;
+    kui::WindowHandle handle{};
+
+    kui::Window& window() { return test_app.window(handle); }
+    // Opens the dialog at the tab and draws it; the view of the open dialog.
+    SettingsViewRef open(SettingsTab tab = SettingsTab::general);
+    void settle();
+    void type(std::string_view text);
+    bool key(std::string_view keystroke);
+    std::vector<std::string> drawn_texts();
+    bool shown(std::string_view text);
+    bool click_text(std::string_view text);
+    std::size_t dialog_count();
+    // Adds a workspace page with this name; its entity's id.
+    kui::EntityId add_page(std::string name);
+    void remove_page(kui::EntityId page);
+};
+
+}  // namespace kelvanor::desk::testing

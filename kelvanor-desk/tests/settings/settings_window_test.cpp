@@ -1,0 +1,175 @@
+#include "kelvanor-desk/settings/settings_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "settings/settings_window_fixture.hpp"
+#include "support/screenshot.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::SettingsWindowFixture;
+
+std::optional<std::string> undo_override() {
+    const auto overrides = current_shortcut_overrides();
+    const auto found = overrides.other.find("general.undo");
+    if (found == overrides.other.end())
+        return std::nullopt;
+    return found->second.value_or("unbound");
+}
+
+TEST(SettingsWindow, ShowsThePagesOfEachGroupAndThePageRowsBySection) {
+    SettingsWindowFixture f;
+    const SettingsViewRef view = f.open();
+    ASSERT_TRUE(view);
+    for (const char* text : {"Application", "Workspace", "Pages", "General", "Keyboard shortcuts",
+                             "AI assistants", "Units", "Vehicle", "Scripts", "Laps", "Appearance",
+                             "Font size", "Color vision", "Updates", "Version", "Update channel"})
+        EXPECT_TRUE(f.shown(text)) << text;
+    EXPECT_FALSE(f.shown("Mouse wheel in plots")) << "a row of another page";
+
+    ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
+    EXPECT_EQ(view->page, SettingsPage::Shortcuts);
+    EXPECT_EQ(open_settings_of(f.window(), f.app)->tab, SettingsTab::general);
+    for (const char* text : {"Restore defaults", "Mouse in plots", "Mouse wheel in plots",
+                             "Zoom at the pointer", "Undo", "Add a page", "Math editor"})
+        EXPECT_TRUE(f.shown(text)) << text;
+    EXPECT_FALSE(f.shown("Quit Kelvanor")) << "the Application group has no keys here";
+
+    ASSERT_TRUE(f.click_text("Vehicle"));
+    EXPECT_EQ(open_settings_of(f.window(), f.app)->tab, SettingsTab::satellite_view);
+    EXPECT_TRUE(f.shown("0 uses the default track line width."));
+}
+
+TEST(SettingsWindow, SearchListsMatchesMovesTheSelectionWithinThemAndOpensTheChosenOne) {
+    SettingsWindowFixture f;
+    const SettingsViewRef view = f.open();
+    f.type("   ");
+    EXPECT_TRUE(f.shown("Font size")) << "white space alone is no search";
+    EXPECT_FALSE(f.shown("Search"));
+    f.key("backspace");
+    f.key("backspace");
+    f.key("backspace");
+
+    f.type("zoom");
+    EXPECT_TRUE(f.shown("Search"));
+    EXPECT_TRUE(f.shown("Zoom at the pointer"));
+    const std::size_t count = result_count(settings_results(*view, f.window(), f.app));
+    ASSERT_GE(count, 3u);
+    f.key("up");
+    EXPECT_EQ(view->selected_result, 0u) << "up from the first stays on the first";
+    for (std::size_t i = 0; i < count + 2; ++i)
+        f.key("down");
+    EXPECT_EQ(view->selected_result, count - 1) << "down from the last stays on the last";
+
+    f.key("enter");
+    EXPECT_FALSE(f.shown("Search")) << "opening a result leaves the search";
+    ASSERT_TRUE(view->highlight);
+    EXPECT_TRUE(view->reveal == view->highlight);
+    f.test_app.advance_clock(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(view->highlight) << "the highlight lasts 1.6 s";
+    f.test_app.advance_clock(std::chrono::milliseconds(200));
+    EXPECT_FALSE(view->highlight);
+}
+
+TEST(SettingsWindow, AQueryWithoutMatchesSaysSoAndEscapeClearsTheSearchBeforeClosing) {
+    SettingsWindowFixture f;
+    const SettingsViewRef view = f.open();
+    f.type("qqqq");
+    EXPECT_TRUE(f.shown("No matching settings"));
+    f.key("enter");
+    EXPECT_EQ(f.dialog_count(), 1u);
+    f.key("escape");
+    EXPECT_EQ(settings_search_text(*view, f.app), "");
+    EXPECT_EQ(f.dialog_count(), 1u) << "the first Escape only empties the search";
+    f.key("escape");
+    EXPECT_EQ(f.dialog_count(), 0u);
+}
+
+TEST(SettingsWindow, PageRowsAreFoundForEveryWorkspacePageAndARemovedPageFallsBackToGeneral) {
+    SettingsWindowFixture f;
+    const kui::EntityId second = f.add_page("Tyres");
+    const SettingsViewRef view = f.open();
+    const std::string query = "sectors";
+    (void)f.app.update(*view->search,
+                       [&](auto& input, auto& cx) { input.set_value(query, f.window(), cx); });
+    f.settle();
+    const auto groups = settings_results(*view, f.window(), f.app);
+    ASSERT_EQ(groups.size(), 2u) << "one group per workspace page";
+    EXPECT_EQ(groups[0].title, "Laps");
+    EXPECT_EQ(groups[1].title, "Tyres");
+    open_settings_result(*view, groups[1].items.front(), f.window(), f.app);
+    f.settle();
+    EXPECT_EQ(view->page, SettingsPage::Page);
+    EXPECT_EQ(view->workspace_page, second);
+    EXPECT_EQ(open_settings_of(f.window(), f.app)->tab, SettingsTab::page);
+    // The pages here have no settings of their own to show.
+    EXPECT_TRUE(f.shown("This page has been removed."));
+
+    f.remove_page(second);
+    EXPECT_EQ(view->page, SettingsPage::General);
+    EXPECT_TRUE(f.shown("Font size"));
+}
+
+TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
+    SettingsWindowFixture f;
+    const SettingsViewRef view = f.open();
+    ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
+    start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
+    f.settle();
+    EXPECT_TRUE(f.shown("Press keys"));
+    f.key("tab");
+    EXPECT_TRUE(f.shown("Moves the keyboard focus"));
+    EXPECT_TRUE(std::holds_alternative<shortcut_editor::Recording>(view->editor));
+    f.key("ctrl-shift-u");
+    EXPECT_TRUE(std::holds_alternative<shortcut_editor::Idle>(view->editor));
+    EXPECT_EQ(undo_override(), "ctrl-shift-u");
+    EXPECT_TRUE(f.shown("Reset"));
+
+    ASSERT_TRUE(f.click_text("Reset"));
+    EXPECT_EQ(undo_override(), std::nullopt);
+    EXPECT_FALSE(f.shown("Reset"));
+
+    start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
+    f.settle();
+    f.key("escape");
+    EXPECT_TRUE(std::holds_alternative<shortcut_editor::Idle>(view->editor));
+    EXPECT_EQ(f.dialog_count(), 1u) << "Escape while recording only stops the recording";
+    EXPECT_EQ(undo_override(), std::nullopt);
+
+    start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
+    f.settle();
+    f.key("backspace");
+    EXPECT_EQ(undo_override(), "unbound");
+    ASSERT_TRUE(f.click_text("Restore defaults"));
+    EXPECT_EQ(undo_override(), std::nullopt);
+}
+
+TEST(ShortcutEditor, AKeystrokeOfAnotherShortcutAsksBeforeTakingIt) {
+    SettingsWindowFixture f;
+    const SettingsViewRef view = f.open();
+    ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
+    start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
+    f.settle();
+    f.key("ctrl-o");
+    ASSERT_TRUE(std::holds_alternative<shortcut_editor::Conflict>(view->editor));
+    EXPECT_TRUE(f.shown("Used by Load data"));
+    EXPECT_EQ(undo_override(), std::nullopt) << "nothing changes before Replace";
+    ASSERT_TRUE(f.click_text("Replace"));
+    EXPECT_EQ(undo_override(), "ctrl-o");
+    const auto overrides = current_shortcut_overrides();
+    ASSERT_TRUE(overrides.other.contains("general.load_data"));
+    EXPECT_EQ(overrides.other.at("general.load_data"), std::nullopt) << "Load data gave it up";
+}
+
+// A picture of the General page to look at.
+TEST(SettingsWindow, DrawsTheGeneralPage) {
+    SettingsWindowFixture f;
+    f.open();
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_general.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
