@@ -190,6 +190,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .host = std::move(host),
         .analysis = analysis.service,
     });
+    install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
     app.set_global(AssistantSetupUi{});
     publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);

@@ -1,8 +1,8 @@
 #include "kelvanor-desk/main/design_gallery.hpp"
 
+#include "kelvanor-desk/assets/desktop_asset_source.hpp"
 #include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
 
-#include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/init.hpp"
 
@@ -12,7 +12,7 @@
 namespace kelvanor::desk {
 
 std::expected<kui::WindowHandle, kui::UiError> open_gallery_window(kui::App& app) {
-    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    app.set_asset_source(std::make_shared<DesktopAssetSource>());
     orsolt::ui::init_widget_kit(app);
     orsolt::ui::add_kit_gallery_samples(app);
     add_select_kinds_gallery_sample(app);

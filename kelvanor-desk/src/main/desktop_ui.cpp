@@ -1,5 +1,6 @@
 #include "kelvanor-desk/main/desktop_ui.hpp"
 
+#include "kelvanor-desk/assets/desktop_asset_source.hpp"
 #include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
@@ -15,7 +16,6 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
-#include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 
 namespace kelvanor::desk {
@@ -26,7 +26,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     init_app_globals(app, std::move(storage));
     install_math_channel_registry(app);
     install_plot_rows(app);
-    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    app.set_asset_source(std::make_shared<DesktopAssetSource>());
     orsolt::ui::init_widget_kit(app);
     register_shortcut_bindings(app);
     load_shortcut_overrides(app);

@@ -15,6 +15,7 @@
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
+#include "kelvanor-desk/bridge/capture_executor.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -46,6 +47,8 @@ struct ApplicationBridge {
     std::shared_ptr<ApplicationServiceHost> host;
     // The analysis job service on the host's loop; none in tests that build a bridge by hand.
     std::optional<application::AnalysisService> analysis{};
+    // Where window captures run; empty when the capture thread could not be started.
+    std::shared_ptr<CaptureExecutorSlot> capture = std::make_shared<CaptureExecutorSlot>();
 
     // Stores the switch in the tracker, and when access opens wakes the publication pump (it
     // stays idle while access is closed); does nothing before the bridge exists.

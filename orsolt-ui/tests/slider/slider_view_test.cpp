@@ -1,0 +1,98 @@
+// The slider on a real window: presses and drags on the track, the nearer thumb of a range, key
+// steps on a focused thumb, and a disabled slider that answers nothing.
+
+#include "orsolt-ui/slider/slider.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "orsolt-ui/init.hpp"
+#include "support/kit_screen.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+namespace orsolt::ui {
+namespace {
+
+struct Host {
+    std::function<kui::AnyElement(kui::Window&, kui::App&)> build;
+    kui::AnyElement render(kui::Window& w, kui::Context<Host>& cx) { return build(w, cx); }
+};
+
+struct SliderWindow {
+    kui::TestApp t;
+    kui::App& app = t.app();
+    kui::Entity<SliderState> state;
+    kui::WindowHandle handle{};
+    std::vector<SliderEvent> events;
+    kui::Subscription listening;
+
+    SliderWindow(SliderState initial, bool disabled)
+        : state((init(t.app()), t.app().new_entity_with(std::move(initial)))) {
+        listening = app.subscribe<SliderEvent>(
+            state, [this](const auto&, const SliderEvent& e, kui::App&) { events.push_back(e); });
+        handle =
+            t.open_window<Host>({440, 60}, [this, disabled](kui::Window&, kui::Context<Host>&) {
+                return Host{[this, disabled](kui::Window& w, kui::App& a) {
+                    return kui::into_any(kui::div()
+                                             .bg(kui::black())
+                                             .size_full()
+                                             .p(kui::px(20))
+                                             .child(Slider(state).disabled(disabled).render(w, a)));
+                }};
+            });
+        t.draw(handle);
+        t.draw(handle);
+    }
+    kui::Point at(float fraction) {
+        const SliderBounds& b = state.read(app).bounds;
+        return {b.x + b.width * fraction, b.y + b.height / 2};
+    }
+    SliderValue value() { return state.read(app).value(); }
+};
+
+TEST(SliderView, APressAndADragMoveTheValueAndTheReleaseCommitsIt) {
+    SliderWindow w(SliderState{}, false);
+    ASSERT_GT(w.state.read(w.app).bounds.width, 300.0F);
+    w.t.simulate_mouse_down(w.handle, w.at(0.25F));
+    EXPECT_EQ(w.value(), SliderValue::single(25));
+    w.t.simulate_mouse_move(w.handle, w.at(0.75F));
+    EXPECT_EQ(w.value(), SliderValue::single(75));
+    w.t.simulate_mouse_up(w.handle, {5, 5});  // outside the slider
+    ASSERT_FALSE(w.events.empty());
+    EXPECT_EQ(w.events.back().kind, SliderEvent::Kind::Commit);
+    EXPECT_FALSE(w.state.read(w.app).dragging);
+    EXPECT_TRUE(testing::shoot(w.t, w.handle, "slider_single.png").width > 0);
+}
+
+TEST(SliderView, ARangeMovesTheThumbNearerThePressAndKeysStepTheFocusedThumb) {
+    SliderWindow w(SliderState{}.default_value(SliderValue::range(20, 80)), false);
+    w.t.simulate_mouse_down(w.handle, w.at(0.45F));
+    w.t.simulate_mouse_up(w.handle, w.at(0.45F));
+    EXPECT_EQ(w.value(), SliderValue::range(45, 80));
+    w.t.simulate_mouse_down(w.handle, w.at(0.70F));
+    w.t.simulate_mouse_up(w.handle, w.at(0.70F));
+    EXPECT_EQ(w.value(), SliderValue::range(45, 70));
+
+    // A press on the end thumb focuses it without moving it; the keys then step it.
+    const std::size_t before = w.events.size();
+    w.t.simulate_mouse_down(w.handle, w.at(0.70F));
+    w.t.simulate_mouse_up(w.handle, w.at(0.70F));
+    EXPECT_EQ(w.value(), SliderValue::range(45, 70));
+    EXPECT_TRUE(w.t.simulate_keystroke(w.handle, "right"));
+    EXPECT_EQ(w.value(), SliderValue::range(45, 71));
+    EXPECT_GT(w.events.size(), before);
+}
+
+TEST(SliderView, ADisabledSliderTakesNoPressNorKeys) {
+    SliderWindow w(SliderState{}.default_value(SliderValue::single(40)), true);
+    w.t.simulate_mouse_down(w.handle, w.at(0.9F));
+    w.t.simulate_mouse_up(w.handle, w.at(0.9F));
+    w.t.simulate_keystroke(w.handle, "right");
+    EXPECT_EQ(w.value(), SliderValue::single(40));
+    EXPECT_TRUE(w.events.empty());
+}
+
+}  // namespace
+}  // namespace orsolt::ui
