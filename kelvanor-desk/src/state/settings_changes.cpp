@@ -84,7 +84,7 @@ std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
     const application::PublishedSnapshot& snapshot) {
     const Json& workspace = snapshot.document("workspace");
     if (!workspace.is_object() || !workspace.contains("revision") ||
-        !workspace["revision"].is_number_unsigned())
+        !workspace["revision"].is_number_integer() || workspace["revision"].get<std::int64_t>() < 0)
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
     return workspace["revision"].get<std::uint64_t>();
