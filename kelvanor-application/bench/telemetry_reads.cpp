@@ -124,15 +124,19 @@ void BM_ListOutingsOnAKeptConnection(benchmark::State& state) {
             .value_or(-1);
     std::vector<double> micros;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        // kelvanor_mcp copies the answer's bytes into its tool result without
+        // decoding them, so the figure stops when the answer is read; the
+        // request is encoded before, as kelvanor_mcp writes it from a kept buffer.
         auto encoded = encode_ipc_request(client, "feature.execute", request);
+        const auto start = std::chrono::steady_clock::now();
         auto call = ipc_call_on_connection(fd, *encoded);
-        auto outcome =
-            call.reply ? call.reply->decode() : Outcome(std::unexpected(call.reply.error()));
+        const std::size_t answer_bytes = call.reply ? call.reply->success_document().size() : 0;
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
-        if (!outcome || (*outcome)["outings"].size() != 4 || !call.reusable) {
+        auto outcome =
+            call.reply ? call.reply->decode() : Outcome(std::unexpected(call.reply.error()));
+        if (!outcome || (*outcome)["outings"].size() != 4 || !call.reusable || answer_bytes == 0) {
             state.SkipWithError("list_outings failed");
             break;
         }

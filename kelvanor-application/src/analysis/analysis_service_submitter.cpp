@@ -31,10 +31,16 @@ Task<std::expected<Uuid, ApplicationError>> AnalysisServiceSubmitter::submit(
         sources.push_back(std::move(*source));
     }
     if (sources.empty()) {
-        co_return co_await service_.submit(submission.client, std::move(submission.request));
+        JobRequest job;
+        job.request = std::move(submission.request);
+        job.token = submission.token.value_or(JobToken());
+        job.completion_hook = std::move(submission.completion_hook);
+        job.attachment = std::move(submission.staging);
+        co_return co_await service_.admit(std::move(job), submission.client);
     }
     co_return co_await service_.submit_batch(submission.client, std::move(submission.request),
-                                             std::move(sources), std::move(submission.staging));
+                                             std::move(sources), std::move(submission.staging),
+                                             submission.token.value_or(JobToken()));
 }
 
 }  // namespace kelvanor::application

@@ -1,5 +1,6 @@
 #include "kelvanor-application/assets/download_preparation.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-platform/file_destination.hpp"
 #include "kelvanor-platform/os_error.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -18,6 +20,15 @@ namespace {
 ApplicationError not_saved(std::string_view reason) {
     return ApplicationError::make(ErrorCode::unavailable,
                                   "Export could not be saved: " + std::string(reason));
+}
+
+constexpr std::size_t destination_path_limit = 32'768;
+
+ApplicationError destination_exists() {
+    return ApplicationError::make(
+        ErrorCode::conflict,
+        "The destination already exists. Inspect it or choose a new filename; it was not "
+        "replaced.");
 }
 
 }  // namespace
@@ -58,8 +69,11 @@ std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     }
     struct stat info {};
     const auto final_path = parent / path.filename();
-    if (::lstat(final_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        return std::unexpected(not_saved("The destination is not a plain file."));
+    if (::lstat(final_path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            return std::unexpected(not_saved("The destination is not a plain file."));
+        }
+        return std::unexpected(destination_exists());
     }
     const auto temporary =
         parent / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
@@ -72,6 +86,20 @@ std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     return PreparedDestination{temporary, final_path};
 }
 
+std::expected<void, ApplicationError> publish_prepared_destination(
+    const PreparedDestination& prepared) {
+    // A link, unlike a rename, fails when a file appeared at the destination
+    // since it was checked, so an existing file is never replaced.
+    if (::link(prepared.temporary.c_str(), prepared.final_path.c_str()) != 0) {
+        if (errno == EEXIST) {
+            return std::unexpected(destination_exists());
+        }
+        return std::unexpected(ApplicationError::from_os_error(platform::last_os_error()));
+    }
+    ::unlink(prepared.temporary.c_str());  // the published name holds the bytes now
+    return {};
+}
+
 Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,
                                                                             std::string destination,
                                                                             std::string extension) {
@@ -82,6 +110,57 @@ Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio
     Result result = [&]() -> Result {
         try {
             return prepare_export_destination(destination, extension);
+        } catch (...) {
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::internal, "Download preparation failed."));
+        }
+    }();
+    co_await asio::post(executor, asio::use_awaitable);
+    co_return result;
+}
+
+bool is_acceptable_destination(std::string_view destination) {
+    if (destination.size() > destination_path_limit || !telemetry::utf8::is_valid(destination)) {
+        return false;
+    }
+    const std::filesystem::path path(destination);
+    if (!path.is_absolute() || telemetry::utf8::has_control_characters(destination)) {
+        return false;
+    }
+    const std::string name = path.filename().string();
+    return !name.empty() && name.find(':') == std::string::npos && name.back() != '.' &&
+           name.back() != ' ';
+}
+
+std::expected<std::filesystem::path, ApplicationError> prepare_partial_download_path(
+    const std::filesystem::path& destination) {
+    if (!destination.is_absolute()) {
+        return std::unexpected(not_saved("Choose an absolute destination."));
+    }
+    if (!destination.has_parent_path() || destination.parent_path() == destination) {
+        return std::unexpected(not_saved("Missing destination directory."));
+    }
+    std::error_code error;
+    const auto folder = std::filesystem::canonical(destination.parent_path(), error);
+    if (error) {
+        return std::unexpected(not_saved(error.message()));
+    }
+    struct stat info {};
+    if (destination.has_filename() &&
+        ::lstat((folder / destination.filename()).c_str(), &info) == 0) {
+        return std::unexpected(destination_exists());
+    }
+    return folder / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
+}
+
+Task<std::expected<std::filesystem::path, ApplicationError>> prepare_partial_download(
+    asio::thread_pool& pool, std::filesystem::path destination) {
+    using Result = std::expected<std::filesystem::path, ApplicationError>;
+    auto executor = co_await asio::this_coro::executor;
+    co_await asio::post(pool, asio::use_awaitable);
+    Result result = [&]() -> Result {
+        try {
+            return prepare_partial_download_path(destination);
         } catch (...) {
             return std::unexpected(
                 ApplicationError::make(ErrorCode::internal, "Download preparation failed."));

@@ -85,6 +85,9 @@ ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const Rea
 }
 
 Json unit_enum_schema(const UnitEnumSpec& spec) {
+    if (spec.schema != nullptr) {
+        return spec.schema();
+    }
     Json schema = Json::object();
     if (spec.descriptions.empty()) {
         schema["type"] = "string";

@@ -4,12 +4,19 @@
 #include <unistd.h>
 
 #include <asio/io_context.hpp>
+#include <fstream>
+#include <iterator>
 
 #include "support/run_task.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace kelvanor::application {
 namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 class DownloadPreparationTest : public ::testing::Test {
   protected:
@@ -54,6 +61,79 @@ TEST_F(DownloadPreparationTest, RefusesUnsafeOrMalformedDestinations) {
         ASSERT_FALSE(prepared.has_value()) << c.destination;
         EXPECT_EQ(prepared.error().code, ErrorCode::unavailable);
         EXPECT_EQ(prepared.error().message, c.message) << c.destination;
+    }
+}
+
+TEST_F(DownloadPreparationTest, NeverReplacesAnExistingFile) {
+    const auto destination = root_ / "lap.xkln";
+    {
+        std::ofstream existing(destination);
+        existing << "kept";
+    }
+    const char* conflict =
+        "The destination already exists. Inspect it or choose a new filename; it was not "
+        "replaced.";
+    auto refused = prepare_export_destination(destination.string(), ".xkln");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, conflict);
+
+    // A file that appears after preparation is still not replaced at publication.
+    const auto later = root_ / "later.xkln";
+    auto prepared = prepare_export_destination(later.string(), ".xkln");
+    ASSERT_TRUE(prepared.has_value());
+    {
+        std::ofstream written(prepared->temporary);
+        written << "download";
+        std::ofstream raced(later);
+        raced << "raced";
+    }
+    auto published = publish_prepared_destination(*prepared);
+    ASSERT_FALSE(published.has_value());
+    EXPECT_EQ(published.error().code, ErrorCode::conflict);
+    EXPECT_EQ(published.error().message, conflict);
+    EXPECT_EQ(read_text(later), "raced");
+    EXPECT_EQ(read_text(destination), "kept");
+}
+
+TEST_F(DownloadPreparationTest, PublishesTheWrittenFileUnderItsFinalName) {
+    auto prepared = prepare_export_destination((root_ / "lap.kln").string(), ".kln");
+    ASSERT_TRUE(prepared.has_value());
+    {
+        std::ofstream written(prepared->temporary);
+        written << "download";
+    }
+    ASSERT_TRUE(publish_prepared_destination(*prepared).has_value());
+    EXPECT_FALSE(std::filesystem::exists(prepared->temporary));
+    EXPECT_EQ(read_text(prepared->final_path), "download");
+}
+
+TEST_F(DownloadPreparationTest, APartialPathIsNamedButNotCreated) {
+    const auto destination = root_ / "lap.kln";
+    auto partial = prepare_partial_download_path(destination);
+    ASSERT_TRUE(partial.has_value()) << partial.error().message;
+    EXPECT_EQ(partial->parent_path(), std::filesystem::canonical(root_));
+    EXPECT_EQ(partial->filename().string().size(), 61u);
+    EXPECT_FALSE(std::filesystem::exists(*partial));
+    EXPECT_NE(*partial, *prepare_partial_download_path(destination));
+    std::ofstream(destination) << "kept";
+    EXPECT_EQ(prepare_partial_download_path(destination).error().code, ErrorCode::conflict);
+    EXPECT_EQ(prepare_partial_download_path("lap.kln").error().message,
+              "Export could not be saved: Choose an absolute destination.");
+    EXPECT_TRUE(prepare_partial_download_path(root_ / "missing" / "lap.kln")
+                    .error()
+                    .message.starts_with("Export could not be saved: "));
+}
+
+TEST(AcceptableDestinationTest, NamesANewFileByAnAbsolutePath) {
+    EXPECT_TRUE(is_acceptable_destination("/data/lap.kln"));
+    for (const std::string& refused :
+         {std::string("lap.kln"), "/" + std::string(32'768, 'a'), std::string("/data/a\tb"),
+          std::string("/data/a\xc2\x85"
+                      "b"),
+          std::string("/data/a:b"), std::string("/data/a."), std::string("/data/a "),
+          std::string("/data/")}) {
+        EXPECT_FALSE(is_acceptable_destination(refused)) << refused;
     }
 }
 

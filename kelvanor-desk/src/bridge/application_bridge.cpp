@@ -1,4 +1,7 @@
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+
+#include "kelvanor-desk/bridge/assistant_setup.hpp"
+#include "kelvanor-desk/bridge/native_confirmations.hpp"
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 
 #include "kelvanor-application/command_jobs/commands_feature.hpp"
@@ -166,6 +169,14 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
                     loop->wake();
                 }
             },
+        .native_prompt =
+            [ui, main_window, &app](application::NativeConfirmationPrompt prompt) {
+                auto held =
+                    std::make_shared<application::NativeConfirmationPrompt>(std::move(prompt));
+                ui->post([held, main_window, &app] {
+                    receive_native_confirmation(std::move(*held), main_window, app);
+                });
+            },
     };
     host->run(
         context, std::move(start.endpoint_name),
@@ -179,6 +190,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .host = std::move(host),
         .analysis = analysis.service,
     });
+    app.set_global(AssistantSetupUi{});
     publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);
     add_workspace_publication(app, *scheduler, main_window);

@@ -4,8 +4,10 @@
 
 #include "kelvanor-application/analysis/analysis_feature.hpp"
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+#include "kelvanor-application/features/cloud_catalog_feature.hpp"
 #include "kelvanor-application/features/context_links_feature.hpp"
 #include "kelvanor-application/features/cursor_feature.hpp"
+#include "kelvanor-application/features/device_feature.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
@@ -66,6 +68,13 @@ std::expected<void, std::string> register_program_features(
         handlers.push_back(
             std::make_shared<application::TrackLibraryFeature>(std::move(*tracks), submitter));
     }
+    auto receipts = std::make_shared<application::DownloadReceipts>();
+    auto downloads = std::make_shared<asio::thread_pool>(1);
+    handlers.push_back(
+        std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
+    // This program has no cloud session yet: status says so and every catalog call is refused.
+    handlers.push_back(std::make_shared<application::CloudCatalogFeature>(submitter, receipts,
+                                                                          downloads, nullptr));
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
     handlers.push_back(std::make_shared<structural::PageCommandsFeature>());
     handlers.push_back(std::make_shared<structural::RowTransferFeature>());

@@ -73,6 +73,21 @@ Task<void> forward_ui_work(std::shared_ptr<ApplicationServiceContext> context, U
     }
 }
 
+// Hands each confirmation the service asks of the user to the UI side, one at a time.
+Task<void> forward_native_prompts(
+    std::shared_ptr<ApplicationServiceContext> context,
+    std::function<void(application::NativeConfirmationPrompt)> receive) {
+    while (true) {
+        auto popped = co_await context->native_prompts.pop(Clock::time_point::max());
+        if (popped.closed) {
+            co_return;
+        }
+        if (popped.item) {
+            receive(std::move(*popped.item));
+        }
+    }
+}
+
 // Finishes each prepared publication off the UI thread and hands it to the store; every job
 // taken leaves room for the UI side's pump.
 Task<void> finish_publications(std::shared_ptr<PublicationJobs> jobs,
@@ -143,6 +158,10 @@ void ApplicationServiceHost::run(std::shared_ptr<ApplicationServiceContext> cont
     }
     if (links.commits_waiting) {
         asio::co_spawn(io_, watch_ui_commits(context, std::move(links.commits_waiting)),
+                       asio::detached);
+    }
+    if (links.native_prompt) {
+        asio::co_spawn(io_, forward_native_prompts(context, std::move(links.native_prompt)),
                        asio::detached);
     }
     if (endpoint_name) {

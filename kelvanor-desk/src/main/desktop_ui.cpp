@@ -6,8 +6,10 @@
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
+#include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/pointer_held.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
@@ -28,6 +30,8 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     orsolt::ui::init_widget_kit(app);
     register_shortcut_bindings(app);
     load_shortcut_overrides(app);
+    install_lap_highlight_actions(app);
+    install_pointer_held(app);
     apply_appearance_settings(app);
     install_application_menu(app);
     install_settings_window(app);

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 
 #include "plot/plot_canvas.hpp"
+#include "plot/plot_channel_owner.hpp"
 
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
@@ -185,7 +186,7 @@ std::vector<kui::Subscription> observe_shared_state(kui::Context<TelemetryPlot>&
 kui::Entity<TelemetryPlot> TelemetryPlot::create(
     kui::App& app, const PersistedTelemetryPlot& saved,
     std::shared_ptr<traces::TraceEnvironment> environment) {
-    return app.new_entity<TelemetryPlot>([&](kui::Context<TelemetryPlot>& cx) {
+    auto entity = app.new_entity<TelemetryPlot>([&](kui::Context<TelemetryPlot>& cx) {
         TelemetryPlot plot;
         plot.id_ = saved.id;
         plot.saved_height_ = saved.height;  // the row's share of its page; the page sets pixels
@@ -213,6 +214,8 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create(
         plot.subscriptions_ = observe_shared_state(cx);
         return plot;
     });
+    traces::register_channel_owner(app, make_plot_channel_owner(entity.downgrade()));
+    return entity;
 }
 
 kui::Entity<TelemetryPlot> TelemetryPlot::create(kui::App& app,
@@ -234,6 +237,15 @@ void TelemetryPlot::refresh_traces() {
             trace.refresh_unless_gated();
         }
     }
+}
+
+traces::ChannelTrace* TelemetryPlot::trace_at(std::size_t index) {
+    for (PlotAxisTraces& axis : axes_) {
+        if (index < axis.traces.size())
+            return &axis.traces[index];
+        index -= axis.traces.size();
+    }
+    return nullptr;
 }
 
 bool TelemetryPlot::remove_axis(std::size_t index) {

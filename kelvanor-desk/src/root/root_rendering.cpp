@@ -5,11 +5,14 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/pointer_held.hpp"
 #include "kelvanor-desk/shell/settings_opener.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -265,6 +268,22 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         // The files panel's Load Data buttons send their own action of the same meaning.
         .on_action<desk::LoadTelemetry>(
             root_handler<desk::LoadTelemetry>(cx, &Root::open_data_file_dialog))
+        .on_action<desk::actions::ExitFullscreen>(
+            [weak = cx.weak_entity()](const desk::actions::ExitFullscreen&, kui::Window& window,
+                                      kui::App& app) {
+                const auto restored = app.update(weak, [&](Root& view, kui::Context<Root>&) {
+                    return restore_expanded_view(view, app);
+                });
+                if (!restored || !*restored)
+                    window.propagate();  // escape means something else here
+            })
+        .on_action<ToggleExpandedView>([weak = cx.weak_entity()](const ToggleExpandedView&,
+                                                                 kui::Window& window,
+                                                                 kui::App& app) {
+            (void)app.update(weak, [&](Root& view, kui::Context<Root>&) {
+                toggle_expanded_view(view, window, app);
+            });  // a released root view answers nothing
+        })
         .on_action<LoadTrack>(root_handler<LoadTrack>(cx, &Root::open_track_file_dialog))
         .on_action<ManageMathChannels>([](const ManageMathChannels&, kui::Window&, kui::App& app) {
             (void)show_scripts_window(app);  // a window that cannot open is logged
@@ -283,6 +302,7 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .bg(design::design_color("app"))
         .text_color(design::design_color("foreground"))
         .child(kui::div().absolute().w(kui::px(0)).h(kui::px(0)).track_focus(focus_))
+        .child(pointer_held_tracker())
         .child(render_title_bar(window, cx))
         .child(std::move(body))
         .child(std::move(drop_target));

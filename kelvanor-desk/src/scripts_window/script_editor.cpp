@@ -4,6 +4,7 @@
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
@@ -152,7 +153,15 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     status.child(muted_text(save_status()));
 
     auto root = kui::div();
-    root.key_context("math-channel-editor").flex().flex_col().size_full();
+    root.key_context("math-channel-editor")
+        .on_action<math_channel_editor::SaveScript>(
+            [weak](const math_channel_editor::SaveScript&, kui::Window& w, kui::App& app) {
+                (void)app.update(weak, [&](MathChannelEditor& e,
+                                           kui::Context<MathChannelEditor>& c) { e.save(w, c); });
+            })
+        .flex()
+        .flex_col()
+        .size_full();
     root.child(std::move(toolbar)).child(std::move(text_pane)).child(std::move(status));
     return kui::into_any(std::move(root));
 }

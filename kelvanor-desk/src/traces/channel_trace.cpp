@@ -23,6 +23,15 @@ bool is_scripted(const Channel& channel) {
 
 }  // namespace
 
+std::optional<LapData> ChannelTrace::read_lap(const TraceLap& lap,
+                                              const PreparedChannelContext& prepared) const {
+    if (prepared) {
+        if (const auto found = prepared->find(lap.identity); found != prepared->end())
+            return found->second;
+    }
+    return environment_->read_lap(lap);
+}
+
 float clamp_point_radius(float radius) {
     if (!std::isfinite(radius))
         return 1.5f;
@@ -154,7 +163,8 @@ bool ChannelTrace::extends_in_place(const TraceLap& lap, const ChannelCacheVersi
     return change && change->status != kNoChangeStatus && extend_lap_series(*change);
 }
 
-void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune) {
+void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
+                                  const PreparedChannelContext& prepared) {
     std::unordered_set<TraceLap, TraceLapHash> stale;
     if (prune) {
         for (const auto& [lap, cache] : lap_caches_)
@@ -171,12 +181,12 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune) {
     }
     std::optional<LapData> reference;
     if (reference_lap_)
-        reference = environment_->read_lap(*reference_lap_);
+        reference = read_lap(*reference_lap_, prepared);
     const std::optional<std::uint64_t> reference_revision =
         reference ? std::optional(reference->revision) : std::nullopt;
     for (const TraceLap& lap : laps) {
         stale.erase(lap);
-        std::optional<LapData> data = environment_->read_lap(lap);
+        std::optional<LapData> data = read_lap(lap, prepared);
         const ChannelCacheVersion version = version_for(lap, data, *channel, reference_revision);
         if (shared_->is_in_flight(lap.identity)) {
             retry_pending_ = true;
@@ -187,7 +197,7 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune) {
                 retry_pending_ = true;
             continue;
         }
-        if (extends_in_place(lap, version))
+        if (extends_in_place(lap, version) || updates_script_in_place(lap, version, data, *channel))
             continue;
         if (staged_ && pending_cache_)
             continue;  // a staged trace hands over one lap's cache at a time

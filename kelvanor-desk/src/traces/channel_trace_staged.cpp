@@ -2,7 +2,10 @@
 // its cache installed in a later one, so that a large staged change spreads over many frames.
 #include "kelvanor-desk/traces/channel_trace.hpp"
 
+#include <chrono>
 #include <utility>
+
+#include "kelvanor-desk/traces/ui_timing_ring.hpp"
 
 namespace kelvanor::desk::traces {
 
@@ -11,7 +14,7 @@ void ChannelTrace::stage(std::shared_ptr<RefreshDeadline> deadline) {
     page_gate_ = std::move(deadline);
 }
 
-bool ChannelTrace::advance_staged_refresh(TraceLap lap) {
+bool ChannelTrace::advance_staged_refresh(TraceLap lap, const PreparedChannelContext& prepared) {
     std::optional<LapCacheSlot> slot;
     if (staged_)
         slot = std::exchange(pending_cache_, std::nullopt);
@@ -22,13 +25,16 @@ bool ChannelTrace::advance_staged_refresh(TraceLap lap) {
         return true;
     }
     if (slot) {
+        const auto started = std::chrono::steady_clock::now();
         const bool computed = !slot->cache->running;
         install_lap_cache(slot->lap, std::move(slot->cache));
         if (computed)
             shared_->version.fetch_add(1);  // its result arrived while it waited
+        record_ui_timing(*app_, UiTimingCategory::channel_cache,
+                         std::chrono::steady_clock::now() - started);
         return true;
     }
-    refresh_series({std::move(lap)}, false);
+    refresh_series({std::move(lap)}, false, prepared);
     return !staged_ || !pending_cache_;
 }
 

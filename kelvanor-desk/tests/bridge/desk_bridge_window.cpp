@@ -86,6 +86,8 @@ application::PublishedSnapshot DeskBridgeWindow::published() {
     application::PublishedSnapshot snapshot;
     for (const char* area : {"workspace", "layout", "playback", "selection", "settings_navigation"})
         snapshot.documents[area] = std::make_shared<const Json>(document(area));
+    if (library)
+        snapshot.payloads["scripts"] = application::Payload::of(library);
     return snapshot;
 }
 

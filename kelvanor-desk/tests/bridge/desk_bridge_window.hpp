@@ -9,6 +9,7 @@
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
+#include "kelvanor-desk/math_channels/library_script.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/preferences_writer.hpp"
@@ -40,6 +41,8 @@ struct DeskBridgeWindow {
     std::shared_ptr<ForegroundCommitLoop::Requests> requests =
         std::make_shared<ForegroundCommitLoop::Requests>(application::ui_commit_queue_capacity);
     std::shared_ptr<ForegroundCommitLoop> loop;
+    // The script library published beside the areas; none while it is null.
+    LibraryScripts library;
 
     const root::Root& root() { return root::root_of_window(handle, app)->read(app); }
     kui::Entity<TelemetryPage> page(std::size_t index);

@@ -53,15 +53,19 @@ struct LoopFixture {
         return reply;
     }
 
-    // Runs the UI thread in 5 ms steps until the reply arrives (at most `limit` of loop time).
+    // Runs the UI thread in 5 ms steps until the reply arrives, for at most `limit` of loop time
+    // and of real time both: the tracker paces steps on the real clock, and a loaded machine can
+    // stretch a step's pause past what the loop's clock has counted.
     std::optional<UiCommitResult> answer(application::UiCommitReply& reply,
                                          std::chrono::milliseconds limit = 2s) {
-        for (auto waited = 0ms; waited <= limit; waited += 5ms) {
+        const auto real_deadline = std::chrono::steady_clock::now() + limit;
+        for (auto waited = 0ms; waited <= limit || std::chrono::steady_clock::now() < real_deadline;
+             waited += 5ms) {
             test_app.run_until_parked();
             if (auto result = reply.try_pop())
                 return result;
             test_app.advance_clock(5ms);
-            std::this_thread::sleep_for(100us);  // the tracker paces on the real clock
+            std::this_thread::sleep_for(100us);
         }
         return std::nullopt;
     }
@@ -172,7 +176,10 @@ TEST(ForegroundCommitLoop, AStagedPreparationWaitsAdvancesCommitsAndThenRunsItsS
     auto reply = f.send("staged");
     EXPECT_EQ(message_of(f.answer(*reply)), "committed");
     // The steps are paced on the real clock: a loaded machine may need more than one turn.
-    for (auto waited = 0ms; waited <= 2s && log.size() < 5; waited += 5ms) {
+    const auto real_deadline = std::chrono::steady_clock::now() + 2s;
+    for (auto waited = 0ms;
+         (waited <= 2s || std::chrono::steady_clock::now() < real_deadline) && log.size() < 5;
+         waited += 5ms) {
         f.test_app.advance_clock(5ms);
         f.test_app.run_until_parked();
         std::this_thread::sleep_for(100us);

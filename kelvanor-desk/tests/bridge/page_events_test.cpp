@@ -5,6 +5,7 @@
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
+#include "script_library_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -120,7 +121,7 @@ TEST(PageEvents, RefusesIncompleteOrUnknownChanges) {
          "The page configuration changed. Inspect it before retrying this structural action."},
         {"inverted bounds", "configure_markers",
          w.with_page({{"filters", Json::array({filter(Json::array(), 5, 1)})}}),
-         "An event filter's minimum cannot be above its maximum."},
+         "The minimum event value cannot exceed the maximum."},
         {"unknown operation", "add_marker", w.with_page({}), "Unknown page event operation."},
     };
     for (const Case& c : cases) {
@@ -129,6 +130,101 @@ TEST(PageEvents, RefusesIncompleteOrUnknownChanges) {
         EXPECT_EQ(done.message(), c.refusal) << c.name;
         EXPECT_EQ(w.record(), before) << c.name;
     }
+}
+
+constexpr std::string_view event_source = "return { kind = \"events\" }";
+
+Json event_script(std::string revision, Json arguments = Json::object()) {
+    return {{"script", "lockups.luau"},
+            {"script_revision", std::move(revision)},
+            {"arguments", std::move(arguments)}};
+}
+
+// A library event script joins the page's detectors at its index with its own identity and
+// arguments, and a detector's script is replaced while it keeps its identity and enabled state.
+TEST(PageEvents, LibraryScriptsAreAddedAsDetectorsAndReplaceADetectorsScript) {
+    EventsWindow w;
+    w.library = testing::one_script_library("lockups.luau", std::string(event_source),
+                                            telemetry::scripting::ScriptKind::Events);
+    const std::string revision = testing::source_revision(event_source);
+    const Json before = w.record();
+    const auto added =
+        w.run(w.events, "add_detector",
+              w.with_page({{"script", event_script(revision, {{"gain", 4.0}})}, {"index", 1}}));
+    ASSERT_TRUE(added.ok()) << added.message();
+    const Json detectors = w.record()["events"]["detectors"];
+    ASSERT_EQ(detectors.size(), 4U);
+    EXPECT_EQ(detectors[1]["id"], added.summary["affected_item"]);
+    EXPECT_EQ(detectors[1]["script_name"], "lockups.luau");
+    EXPECT_EQ(detectors[1]["enabled"], true);
+    EXPECT_EQ(detectors[1]["script"]["source"], event_source);
+    EXPECT_EQ(added.summary["forward"]["invalidate_detectors"], true);
+    const Json after = w.record();
+    ASSERT_TRUE(w.replay(w.events, "add_detector", added.summary["inverse"]).ok());
+    EXPECT_EQ(w.record().dump(), before.dump());
+    ASSERT_TRUE(w.replay(w.events, "add_detector", added.summary["forward"]).ok());
+    EXPECT_EQ(w.record().dump(), after.dump());
+
+    ASSERT_TRUE(
+        w.run(w.events, "configure_detector",
+              w.with_page(
+                  {{"target", w.ids[2]}, {"script", event_script(revision)}, {"enabled", false}}))
+            .ok());
+    const Json replaced = w.record()["events"]["detectors"][3];
+    EXPECT_EQ(replaced["id"], w.ids[2]);
+    EXPECT_EQ(replaced["script_name"], "lockups.luau");
+    EXPECT_EQ(replaced["enabled"], false);
+    ASSERT_TRUE(w.run(w.events, "configure_detector",
+                      w.with_page({{"target", w.ids[0]}, {"script", event_script(revision)}}))
+                    .ok());
+    EXPECT_EQ(w.record()["events"]["detectors"][0]["enabled"], true);
+}
+
+TEST(PageEvents, DetectorScriptsAreRefusedUnlessTheLibraryHoldsThemAsGiven) {
+    EventsWindow w;
+    const std::string revision = testing::source_revision(event_source);
+    const Json script = event_script(revision);
+    EXPECT_EQ(w.run(w.events, "add_detector", w.with_page({{"script", script}})).message(),
+              "The script library has not been published. Reload it and retry.");
+    w.library = testing::one_script_library("lockups.luau", std::string(event_source),
+                                            telemetry::scripting::ScriptKind::Math);
+    EXPECT_EQ(w.run(w.events, "add_detector", w.with_page({{"script", script}})).message(),
+              "The script kind does not match this channel or detector.");
+    w.library = testing::one_script_library("lockups.luau", std::string(event_source),
+                                            telemetry::scripting::ScriptKind::Events);
+    const Json before = w.record();
+    struct Case {
+        const char* name;
+        Json arguments;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"index past the end",
+         {{"script", script}, {"index", 4}},
+         "Detector insertion index is invalid."},
+        {"stale revision",
+         {{"script", event_script(testing::source_revision("old"))}},
+         "The script source changed. Read and validate it before retrying."},
+        {"unknown input",
+         {{"script", event_script(revision, {{"speed", 1.0}})}},
+         "Unknown script input 'speed'."},
+        {"number out of range",
+         {{"script", event_script(revision, {{"gain", -1.0}})}},
+         "Input 'gain' is outside its declared numeric range."},
+        {"channel for a number",
+         {{"script", event_script(revision, {{"gain", {{"predefined", "speed"}}}})}},
+         "Input 'gain' requires a number."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(w.run(w.events, "add_detector", w.with_page(c.arguments)).message(), c.refusal)
+            << c.name;
+        EXPECT_EQ(w.record(), before) << c.name;
+    }
+    while (w.record()["events"]["detectors"].size() < 16)
+        ASSERT_TRUE(w.run(w.events, "add_detector", w.with_page({{"script", script}})).ok());
+    EXPECT_EQ(
+        w.run(w.events, "add_detector", w.with_page({{"script", script}, {"index", 99}})).message(),
+        "A page supports at most sixteen assistant-configured detectors.");
 }
 
 }  // namespace

@@ -3,15 +3,25 @@
 #include "kelvanor-desk/dialogs/file_dialogs.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
+#include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/pointer_held.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "state/state_fixture.hpp"
+#include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -29,8 +39,12 @@ struct DesktopWindow {
     explicit DesktopWindow(std::filesystem::path persistence) : folder(std::move(persistence)) {
         app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init_widget_kit(app);
+        register_shortcut_bindings(app);
         init_app_globals(
             app, PersistentStorage::load_from({.own = folder, .installed = std::nullopt}, writer));
+        install_lap_highlight_actions(app);
+        install_settings_window(app);
+        install_pointer_held(app);
         handle = *open_main_window(app, main_window_neighbours(app));
         window().resize({1440, 900});
         install_workspace_hooks(app, handle);
@@ -44,6 +58,33 @@ struct DesktopWindow {
             app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30)));
     }
     kui::Window& window() { return test_app.window(handle); }
+    const SelectedLaps& laps() { return app.global<SelectedLapsEntity>().entity.read(app); }
+    kui::Entity<TelemetryPage> active_page() {
+        return *root().pages()[root().active_page()].view.downcast<TelemetryPage>();
+    }
+    bool right_click(std::string_view label) {
+        test_app.draw(handle);
+        for (const auto& node : window().access_nodes()) {
+            if (node.info.label.view() != label)
+                continue;
+            const kui::Point at{node.bounds.origin.x + 4, node.bounds.origin.y + 4};
+            kui::MouseDownEvent down;
+            down.button = kui::MouseButton::right;
+            down.position = at;
+            window().dispatch_mouse_down(down);
+            kui::MouseUpEvent up;
+            up.button = kui::MouseButton::right;
+            up.position = at;
+            window().dispatch_mouse_up(up);
+            settle();
+            return true;
+        }
+        return false;
+    }
+    void key(std::string_view keystroke) {
+        EXPECT_TRUE(test_app.simulate_keystroke(handle, keystroke)) << keystroke;
+        settle();
+    }
     void settle() {
         test_app.run_until_parked();
         test_app.draw(handle);
@@ -119,6 +160,129 @@ TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
     ASSERT_TRUE(panel.has_value());
     ASSERT_EQ(panel->read(second.app).outings.size(), 1U);
     EXPECT_EQ(panel->read(second.app).outings.front().read(second.app).path, amg);
+}
+
+TEST(DesktopWindow, KeysReachThePagesAgainAfterSettingsOpenedFromATabsMenuIsClosed) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    ASSERT_TRUE(w.right_click("Basic Telemetry"));
+    ASSERT_TRUE(w.click_text("Settings"));
+    ASSERT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 1U);
+    w.key("escape");
+    // The dialog gives its focus back a moment after it closed.
+    w.test_app.advance_clock(std::chrono::milliseconds(300));
+    w.settle();
+    ASSERT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 0U);
+    w.key("secondary-t");
+    EXPECT_EQ(w.root().pages().size(), 2U);
+}
+
+TEST(DesktopWindow, APressAnywhereHoldsThePointerUntilAReleaseOrAMoveWithoutAButton) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    kui::Window& window = w.window();
+    // Over a plot, whose own press and release handlers stop the events.
+    const kui::Point over_plot{700, 300};
+    EXPECT_FALSE(pointer_held(w.app));
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::left, over_plot, {}, 1});
+    EXPECT_TRUE(pointer_held(w.app));
+    window.dispatch_mouse_move(kui::MouseMoveEvent{{720, 310}, kui::MouseButton::left, {}});
+    EXPECT_TRUE(pointer_held(w.app)) << "a drag keeps it held";
+    window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::right, over_plot, {}, 1});
+    EXPECT_FALSE(pointer_held(w.app)) << "a release of any button clears it";
+
+    // Released outside the window: the next move without a button clears it.
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::left, over_plot, {}, 1});
+    ASSERT_TRUE(pointer_held(w.app));
+    window.dispatch_mouse_move(kui::MouseMoveEvent{{10, 400}, std::nullopt, {}});
+    EXPECT_FALSE(pointer_held(w.app));
+}
+
+// Three laps of one outing, the first two selected and the first highlighted.
+struct SelectedOuting {
+    testing::FixtureOuting outing;
+    explicit SelectedOuting(DesktopWindow& w)
+        : outing(testing::make_outing(w.app, "Run", {11, 21, 31})) {
+        w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                     [&](SelectedLaps& laps, SelectionContext& cx) {
+                         select_lap(laps, cx, outing.handle(0), 0);
+                         select_lap(laps, cx, outing.handle(1), 0);
+                     });
+        w.settle();
+    }
+    kui::EntityId lap(std::size_t i) const { return outing.laps.at(i).id(); }
+};
+
+TEST(DesktopWindow, TheLapKeysMoveTheHighlightSwapTheLapAndNudgeIt) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    SelectedOuting run(w);
+    w.app.update(w.app.global<CursorEntity>().entity, [](CursorState& cursor, CursorContext& cx) {
+        set_axis(cursor, cx, CursorAxis::time);
+    });
+    ASSERT_EQ(highlighted_lap(w.laps())->id(), run.lap(0));
+
+    w.key("alt-down");
+    EXPECT_EQ(highlighted_lap(w.laps())->id(), run.lap(1));
+    w.key("alt-down");
+    EXPECT_EQ(highlighted_lap(w.laps())->id(), run.lap(0)) << "the highlight wraps around";
+    w.key("alt-up");
+    EXPECT_EQ(highlighted_lap(w.laps())->id(), run.lap(1));
+
+    // The highlighted second lap becomes the third, the only one of the outing not selected; the
+    // first lap stays where it was.
+    w.key("alt-right");
+    ASSERT_EQ(w.laps().entries.size(), 2U);
+    EXPECT_EQ(highlighted_lap(w.laps())->id(), run.lap(2));
+    EXPECT_TRUE(w.laps().contains(run.lap(0)));
+    EXPECT_FALSE(w.laps().contains(run.lap(1)));
+    w.key("alt-left");
+    EXPECT_EQ(highlighted_lap(w.laps())->id(), run.lap(1)) << "back past the selected first lap";
+
+    // A nudge moves the highlighted lap by a 400th of the visible range, here the whole extent.
+    const CursorState& cursor = w.app.global<CursorEntity>().entity.read(w.app);
+    const auto extent = cursor_extent(cursor, w.app);
+    ASSERT_TRUE(extent.has_value());
+    const double step = lap_nudge_share * (extent->second - extent->first);
+    const bool on_time = cursor.axis == CursorAxis::time;
+    auto offset = [&] {
+        const SelectedLapEntry* entry = w.laps().find(run.lap(1));
+        return on_time ? entry->time_offset_seconds : entry->distance_offset_meters;
+    };
+    w.key("ctrl-right");
+    w.key("ctrl-right");
+    EXPECT_DOUBLE_EQ(offset(), 2 * step);
+    w.key("ctrl-left");
+    EXPECT_DOUBLE_EQ(offset(), step);
+    EXPECT_DOUBLE_EQ(w.laps().find(run.lap(0))->time_offset_seconds, 0.0);
+}
+
+TEST(DesktopWindow, TheExpandKeyTogglesThePlotUnderThePointerAndEscapeRestoresIt) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const auto page = w.active_page();
+    const RevealRect area = page.read(w.app).reveal->page;
+    ASSERT_GT(area.height, 0.0F);
+    ASSERT_FALSE(page.read(w.app).rows.empty());
+    const kui::EntityId first_row = page.read(w.app).rows.front().view_id();
+    const kui::Point over_first{area.x + area.width / 2, area.y + 4};
+    EXPECT_EQ(root::item_at(page.read(w.app), over_first, w.app), first_row);
+
+    w.test_app.simulate_mouse_move(w.handle, over_first);
+    w.key("f");
+    EXPECT_EQ(page.read(w.app).selected_item, first_row);
+    w.key("f");
+    EXPECT_EQ(page.read(w.app).selected_item, std::nullopt) << "a second press restores it";
+
+    w.key("f");
+    ASSERT_EQ(page.read(w.app).selected_item, first_row);
+    w.key("escape");
+    EXPECT_EQ(page.read(w.app).selected_item, std::nullopt);
+
+    // Over the title bar no view is under the pointer.
+    w.test_app.simulate_mouse_move(w.handle, {area.x + area.width / 2, area.y / 2});
+    w.key("f");
+    EXPECT_EQ(page.read(w.app).selected_item, std::nullopt);
 }
 
 }  // namespace

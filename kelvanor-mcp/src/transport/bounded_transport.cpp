@@ -137,12 +137,22 @@ std::expected<void, TransportError> BoundedTransport::write_line_locked(
 }
 
 bool BoundedTransport::write_invalid_request() {
+    std::string line(invalid_request_text());
+    line.push_back('\n');
+    return write_unadmitted(line);
+}
+
+bool BoundedTransport::write_refusal(const McpMessage& refusal) {
+    std::string line;
+    write_line(line, refusal);
+    return write_unadmitted(line);
+}
+
+bool BoundedTransport::write_unadmitted(const std::string& line) {
     std::lock_guard lock(writer_mutex_);
     if (!writer_) {
         return false;
     }
-    std::string line(invalid_request_text());
-    line.push_back('\n');
     return writer_->write_all(line, std::chrono::steady_clock::time_point::max()).has_value();
 }
 

@@ -26,29 +26,24 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::expected<void, InputLimit> LimitedInput::check(std::string_view chunk, Clock::time_point now) {
-    // The window is fixed, anchored at the first read one second or more
-    // after the previous window opened; a message may span windows.
+void LimitedInput::note_read(Clock::time_point now) {
     if (now - window_start_ >= input_window) {
         window_start_ = now;
         window_bytes_ = 0;
         window_messages_ = 0;
     }
-    window_bytes_ = saturating_add(window_bytes_, chunk.size());
+}
+
+std::optional<InputLimit> LimitedInput::count_message(std::uint64_t bytes) {
+    window_bytes_ = saturating_add(window_bytes_, saturating_add(bytes, 1));  // its newline too
+    ++window_messages_;
     if (window_bytes_ > max_window_bytes) {
-        return std::unexpected(InputLimit::byte_rate);
+        return InputLimit::byte_rate;
     }
-    for (const char byte : chunk) {
-        if (byte == '\n') {
-            message_len_ = 0;
-            if (++window_messages_ > max_window_messages) {
-                return std::unexpected(InputLimit::message_rate);
-            }
-        } else if (++message_len_ > max_message_bytes) {
-            return std::unexpected(InputLimit::message_size);
-        }
+    if (window_messages_ > max_window_messages) {
+        return InputLimit::message_rate;
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace kelvanor::mcp

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvanor-application/command_jobs/command_jobs.hpp"
+#include "kelvanor-application/records/cursor/cursor_records.hpp"
+#include "kelvanor-application/records/script_navigation/script_navigation_records.hpp"
 #include "kelvanor-mcp/server/catalogue.hpp"
 #include "kelvanor-mcp/server/skill_texts.hpp"
 #include "telemetry-lib/scripting/script_class_members.hpp"
@@ -459,6 +462,39 @@ TEST(PublishedDocumentsTest, ExitCodesMeanTheSameInTheSkillAndTheReference) {
 }
 
 // Every tool name and value that the documents promise, by document.
+// A skill that cites an enumeration names every value the program publishes
+// for it, in the one paragraph that cites it.
+TEST(PublishedDocumentsTest, CitedEnumerationsListEveryPublishedName) {
+    auto names_of = [](const application::UnitEnumSpec& spec) {
+        return std::vector<std::string_view>(spec.names.begin(), spec.names.end());
+    };
+    struct Case {
+        std::string_view skill;
+        std::string_view paragraph_start;
+        std::vector<std::string_view> names;
+    };
+    const Case cases[] = {
+        {"kelvanor",
+         "Command jobs.",
+         {application::command_job_states.begin(), application::command_job_states.end()}},
+        {"kelvanor", "Scripts window.",
+         names_of(unit_enum_spec(application::records::script_navigation::Tab{}))},
+        {"kelvanor", "`comparison_axis__set`",
+         names_of(unit_enum_spec(application::records::cursor::Axis{}))},
+    };
+    for (const auto& c : cases) {
+        const auto paragraphs = paragraphs_of(body_of(skill_text(c.skill)));
+        const auto found = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const auto& p) {
+            return std::string_view(p).starts_with(c.paragraph_start);
+        });
+        ASSERT_NE(found, paragraphs.end()) << c.paragraph_start;
+        for (const auto name : c.names) {
+            EXPECT_NE(found->find("`" + std::string(name) + "`"), std::string::npos)
+                << c.paragraph_start << " omits " << name;
+        }
+    }
+}
+
 TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
     const std::pair<const char*, const char*> needles[] = {
         // base skill: tools and the limits the desktop program's operations honour
@@ -646,7 +682,7 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor", "`scripts_window__inspect`"},
         {"kelvanor", "`scripts_window__select_tab`"},
         {"kelvanor", "`scripts_window__open_editor`"},
-        {"kelvanor", "`math`, `events` and `modules`"},
+        {"kelvanor", "`math`, `events`, `aggregations` and `modules`"},
         {"kelvanor", "its source limit is 128 KiB"},
         {"kelvanor", "`context_links__create`"},
         {"kelvanor", "links do not survive source reloads"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 #include <thread>
 
 #include "kelvanor-mcp/transport/client_messages.hpp"
@@ -162,6 +163,43 @@ TEST(ServiceLoopTest, ANinthRequestIsRefusedAsBusyAndServingGoesOn) {
     EXPECT_EQ(h.lines.next_json()->at("id"), 10);
     h.owner->fire();
     EXPECT_EQ(h.finish(), EndReason::Cancelled);
+}
+
+TEST(ServiceLoopTest, ABurstOverTheMessageRateIsAnsweredWithTheLimitAndServingGoesOn) {
+    Harness h;
+    h.start();
+    std::string burst;
+    for (int id = 1; id <= 100; ++id) {
+        burst += call(id, "instant");
+    }
+    h.send(burst);
+    std::map<int, Json> answers;
+    for (int i = 0; i < 100; ++i) {
+        auto answer = h.lines.next_json();
+        ASSERT_TRUE(answer) << "answer " << i;
+        answers[answer->at("id").get<int>()] = *answer;
+    }
+    ASSERT_EQ(answers.size(), 100u);
+    for (int id = 1; id <= 64; ++id) {
+        EXPECT_EQ(answers[id].at("result"), (Json{{"instant", true}})) << id;
+    }
+    for (int id = 65; id <= 100; ++id) {
+        EXPECT_EQ(answers[id].at("error").at("code"), input_limit_code) << id;
+        EXPECT_EQ(answers[id].at("error").at("message"), "MCP message rate exceeded") << id;
+    }
+    // The next window admits again; an over-long message is refused on its own.
+    std::this_thread::sleep_for(1100ms);
+    h.send(std::string(max_message_bytes + 1, 'x') + "\n" + call(101, "echo"));
+    auto too_long = h.lines.next_json();
+    ASSERT_TRUE(too_long);
+    EXPECT_FALSE(too_long->contains("id"));
+    EXPECT_EQ(too_long->at("error").at("message"), "MCP message exceeds 1 MiB");
+    auto echoed = h.lines.next_json();
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->at("id"), 101);
+    EXPECT_EQ(echoed->at("result")["name"], "echo");
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
 }
 
 TEST(ServiceLoopTest, ARepeatedUnansweredIdEndsTheConnection) {

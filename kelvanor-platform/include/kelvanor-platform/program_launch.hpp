@@ -20,6 +20,9 @@ std::string_view desktop_program_file_name();
 std::string_view analysis_worker_file_name();
 std::expected<std::filesystem::path, OsError> analysis_worker_program_path();
 
+// The MCP server's file name beside the other programs: "kelvanor_mcp" here.
+std::string_view mcp_server_file_name();
+
 // Starts the program with no arguments, this process's environment and
 // current folder, and its standard streams on the null device. It runs in a
 // session of its own and is neither waited for nor ended by us. Fails with

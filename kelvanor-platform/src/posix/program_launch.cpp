@@ -28,6 +28,10 @@ std::string_view analysis_worker_file_name() {
     return "kelvanor_analysis";
 }
 
+std::string_view mcp_server_file_name() {
+    return "kelvanor_mcp";
+}
+
 std::expected<std::filesystem::path, OsError> analysis_worker_program_path() {
     auto running = running_executable_path();
     if (!running) {

@@ -6,6 +6,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 
+#include "ui-framework/img.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -33,6 +34,24 @@ std::optional<float> initials_rems(SizeStep s) {
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+// The picture as a disc of the avatar's diameter, or with the corners the caller gave the avatar.
+kui::Img picture_image(
+    const std::variant<std::shared_ptr<const kui::ImageData>, kui::SharedString>& source, float d,
+    const kui::StyleRefinement& caller) {
+    kui::Img image = std::visit([](const auto& s) { return kui::img(s); }, source);
+    image.w(kui::px(d)).h(kui::px(d)).rounded(kui::px(full_round_px));
+    const auto& corners = caller.corner_radii;
+    if (corners.top_left)
+        image.rounded_tl(*corners.top_left);
+    if (corners.top_right)
+        image.rounded_tr(*corners.top_right);
+    if (corners.bottom_right)
+        image.rounded_br(*corners.bottom_right);
+    if (corners.bottom_left)
+        image.rounded_bl(*corners.bottom_left);
+    return image;
 }
 
 }  // namespace
@@ -74,7 +93,9 @@ kui::Div Avatar::render(kui::Window& window, kui::App&) && {
         .text_color(design::design_color("foreground"))
         .border(kui::rems(1.f / 14))
         .border_color(design::design_color("border"));
-    if (!name_) {
+    if (picture_) {
+        circle.child(picture_image(*picture_, d, style_));
+    } else if (!name_) {
         circle.text_size(kui::px(placeholder_share * d)).child(Icon("icons/user.svg"));
     } else {
         kui::Div text = design::apply_type_spec(kui::div(), design::TypeRole::T1);

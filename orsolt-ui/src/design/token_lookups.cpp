@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 
 namespace orsolt::ui::design {
@@ -77,6 +78,10 @@ kui::Hsla design_color(std::string_view name) {
 
 float design_geometry(std::string_view name) {
     return entry(design_tokens().geometry, name) / design_px_per_rem;
+}
+
+std::chrono::milliseconds design_motion(std::string_view name) {
+    return std::chrono::milliseconds(entry(design_tokens().motion, name));
 }
 
 const TypeSpec& design_type_spec(TypeRole role) {

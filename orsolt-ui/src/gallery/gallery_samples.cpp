@@ -18,6 +18,7 @@ namespace orsolt::ui {
 
 void add_kit_gallery_samples(kui::App& app) {
     add_control_gallery_samples(app);
+    add_selection_gallery_samples(app);
     add_list_gallery_samples(app);
     add_layout_gallery_samples(app);
 }

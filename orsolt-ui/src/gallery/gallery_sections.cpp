@@ -109,7 +109,7 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
             auto selects = gallery_row();
             selects.child(select_sample("Select", select, "gallery-select", "Choose a channel"))
                 .child(select_sample("Searchable select", searchable_select,
-                                     "gallery-searchable-select", "Search channels"));
+                                     "gallery-searchable-select", "Find a channel"));
             panel.child(std::move(selects));
             break;
         }

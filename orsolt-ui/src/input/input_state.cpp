@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/input/input_state.hpp"
 
+#include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 #include "ui-framework/window.hpp"
 
@@ -65,7 +66,6 @@ InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::s
     mode.rows = rows;
     mode.min_rows = min_rows;
     mode.max_rows = max_rows;
-    // Text areas wrap their long lines at their width; code editors scroll sideways.
     mode.soft_wrap = true;
     return std::move(*this);
 }
@@ -73,6 +73,7 @@ InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::s
 InputState InputState::code_editor(std::string language) && {
     mode = InputMode{.kind = InputModeKind::code_editor,
                      .multi_line = true,
+                     .soft_wrap = true,
                      .line_numbers = true,
                      .language = std::move(language),
                      .tab_size = TabSize{}};
@@ -228,20 +229,7 @@ ByteRange InputState::line_range_at(std::size_t offset) const {
 }
 
 std::optional<ByteRange> InputState::word_range_at(std::size_t offset) const {
-    offset = std::min(offset, text.size());
-    std::size_t at = offset;
-    // The word at the offset; at the very end of the text, the word that ends there.
-    if (at == text.size() && at > 0)
-        --at;
-    if (at == text.size() || !is_word_char(text, at))
-        return std::nullopt;
-    std::size_t start = at;
-    while (start > 0 && is_word_char(text, start - 1))
-        --start;
-    std::size_t end = at;
-    while (end < text.size() && is_word_char(text, end))
-        ++end;
-    return ByteRange{floor_char_boundary(text, start), ceil_char_boundary(text, end)};
+    return word_range_in(text, offset);
 }
 
 std::size_t InputState::next_boundary(std::size_t offset) const {
@@ -299,7 +287,12 @@ std::size_t InputState::index_for_mouse_position(kui::Point position) const {
     if (index >= l.lines.size())
         return l.lines.back().start + l.lines.back().shape.len();
     const LaidOutLine& line = l.lines[index];
-    return std::min(text.size(), line.start + line.shape.index_for_x(position.x - l.text_origin.x));
+    std::size_t column = line.shape.index_for_x(position.x - l.text_origin.x);
+    // Past the end of a soft-wrapped row the caret stays on that row, before its last character
+    // (the offset after it starts the next row).
+    if (!line.last_row && column >= line.shape.len() && column > 0)
+        column = floor_char_boundary(std::string_view(text).substr(line.start), column - 1);
+    return std::min(text.size(), line.start + column);
 }
 
 std::string InputState::selected_text() const {

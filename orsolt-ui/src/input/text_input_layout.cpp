@@ -35,6 +35,22 @@ kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::Te
                                         std::span<const kui::TextRun>(&run, 1));
 }
 
+constexpr std::size_t editor_invisible_index = 5;  // "editor.invisible"
+
+// The "•" and "→" drawn over spaces and tabs, in the editor's invisible colour (the muted text
+// colour where the highlight theme sets none).
+WhitespaceIndicators whitespace_indicators(const Theme& theme, const kui::TextStyle& style,
+                                           kui::Window& window, kui::App& app) {
+    std::optional<kui::Hsla> invisible;
+    if (theme.highlight_theme)
+        invisible = theme.highlight_theme->style.editor[editor_invisible_index];
+    const kui::Hsla color = invisible.value_or(theme.colors.values[theme_entry::muted_text]);
+    kui::TextStyle half = style;
+    half.font_size = kui::px(style.font_size_px(window.rem_size()) * 0.5f);
+    return {.space = shape_text("\u2022", color, half, window, app),
+            .tab = shape_text("\u2192", color, style, window, app)};
+}
+
 // A code line in its syntax colours: the highlighter's runs of the visible lines (asked for
 // once per layout, since each ask runs the queries) clipped to the line's bytes.
 kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
@@ -172,9 +188,26 @@ VisibleRow visible_row(const InputState& state, std::size_t display_row) {
             .end = std::max(start, std::min(line_start + segment.end, line_end))};
 }
 
+// No glyph is taken to be wider than this many em advances, and a tab than this many columns:
+// a line that cannot reach the wrap width at those is not shaped at all.
+constexpr float widest_glyph_ems = 2.f;
+constexpr std::size_t widest_tab_columns = 8;
+
+// Whether `line` may be wider than `width`: its bytes, tabs counted as whole tab stops, at the
+// widest glyph. Wrapping a long script then shapes only its long lines.
+bool may_exceed(std::string_view line, float width, float em_px) {
+    const auto tabs = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t'));
+    const std::size_t columns = line.size() + tabs * (widest_tab_columns - 1);
+    return static_cast<float>(columns) * em_px * widest_glyph_ems > width;
+}
+
 // The soft breaks of one line at a width, as the text system wraps it in `font`.
 LineBreaker text_system_breaker(kui::TextSystem& text_system, kui::Font font, float font_size) {
-    return [&text_system, font = std::move(font), font_size](std::string_view line, float width) {
+    const float em_px = text_system.em_advance(font, font_size);
+    return [&text_system, font = std::move(font), font_size, em_px](std::string_view line,
+                                                                    float width) {
+        if (em_px > 0 && !may_exceed(line, width, em_px))
+            return std::vector<std::size_t>{};
         kui::TextRun run;
         run.len = line.size();
         run.font = font;
@@ -265,6 +298,8 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
                                                   static_cast<std::uint32_t>(rows.back().end),
                                                   *theme.highlight_theme);
     }
+    if (state.show_whitespace && !show_placeholder)
+        layout.whitespace_indicators = whitespace_indicators(theme, text_style_, window, app);
     kui::Pixels widest = 0;
     for (const VisibleRow& row : rows) {
         std::string_view text(state.text.data() + row.start, row.end - row.start);
@@ -281,7 +316,11 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
                                             : shape_text(text, color, text_style_, window, app),
                                .wrapped_rows = 1,
                                .line_row = row.line_row,
-                               .last_row = row.last_row};
+                               .last_row = row.last_row,
+                               .whitespace = {}};
+        if (layout.whitespace_indicators)
+            shaped.whitespace =
+                whitespace_marks(text, shaped.shape, layout.whitespace_indicators->space.width());
         widest = std::max(widest, shaped.shape.width());
         layout.rows.push_back(row.line);
         layout.lines.push_back(std::move(shaped));

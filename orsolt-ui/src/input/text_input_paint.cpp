@@ -49,6 +49,13 @@ kui::Hsla gutter_color(const Theme& theme) {
     return design::design_color("selected");
 }
 
+void paint_whitespace(const ShapedInputLine& line, const WhitespaceIndicators& marks,
+                      kui::Point origin, kui::Pixels h, kui::Window& window) {
+    for (const WhitespaceMark& mark : line.whitespace)
+        window.paint_shaped_line(mark.is_tab ? marks.tab : marks.space,
+                                 {origin.x + mark.x, origin.y}, h);
+}
+
 kui::Pixels alignment_offset(const TextInputLayout& layout) {
     kui::Pixels extra = layout.line_box_width - layout.text_width;
     kui::Pixels a = 0;
@@ -152,9 +159,11 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
     kui::Pixels a = alignment_offset(layout);
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
-        window.paint_shaped_line(
-            line.shape, {a + layout.gutter_width + layout.text_origin.x, layout.text_origin.y + y},
-            h);
+        const kui::Point origin{a + layout.gutter_width + layout.text_origin.x,
+                                layout.text_origin.y + y};
+        window.paint_shaped_line(line.shape, origin, h);
+        if (layout.whitespace_indicators)
+            paint_whitespace(line, *layout.whitespace_indicators, origin, h, window);
         y += h * static_cast<float>(line.wrapped_rows);
     }
 
@@ -202,8 +211,10 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
                                .lines = {}};
     summary.lines.reserve(layout.lines.size());
     for (const ShapedInputLine& line : layout.lines)
-        summary.lines.push_back(
-            LaidOutLine{.start = line.start, .index = line.row, .shape = line.shape});
+        summary.lines.push_back(LaidOutLine{.start = line.start,
+                                            .index = line.row,
+                                            .shape = line.shape,
+                                            .last_row = line.last_row});
     (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
         s.last_layout = std::move(summary);
     });

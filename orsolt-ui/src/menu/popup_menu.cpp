@@ -3,6 +3,7 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/popover/popover.hpp"
+#include "orsolt-ui/root/root.hpp"
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/svg.hpp"
@@ -103,13 +104,16 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
     std::optional<kui::FocusHandle> before = window.focused();
     kui::WeakFocusHandle restore = before ? before->downgrade() : kui::WeakFocusHandle();
     kui::FocusHandle own = nav->focus;
-    nav->close = [restore, own, closed = std::move(closed)](kui::Window& w, kui::App&) {
-        // A focus that moved on while the menu was open (to a dialog, say) stays where it went.
+    nav->close = [restore, own, closed = std::move(closed)](kui::Window& w, kui::App& a) {
+        // A focus that moved on while the menu was open (to a dialog, say) stays where it went,
+        // and the dialog gives back the focus from before the menu when it closes.
         if (menu_holds_focus(own, w)) {
             if (auto h = restore.upgrade())
                 w.focus(*h);
             else
                 w.blur();
+        } else {
+            Root::hand_on_saved_focus(w, a, own.id(), restore);
         }
         w.refresh();
         closed();

@@ -138,6 +138,28 @@ void Root::close_all_dialogs(kui::Window& window, kui::Context<Root>& cx) {
     cx.notify();
 }
 
+void Root::hand_on_saved_focus(kui::Window& window, kui::App& app, kui::FocusId from,
+                               const kui::WeakFocusHandle& to) {
+    const auto root = window.root().downcast<Root>();
+    if (!root)
+        return;
+    // After the current update: the popup may close from inside the Root's own update.
+    app.defer([weak = root->downgrade(), from, to](kui::App& cx) {
+        (void)cx.update(weak, [&](Root& self, kui::Context<Root>&) {
+            auto replace = [&](kui::WeakFocusHandle& saved) {
+                if (saved.id() == from)
+                    saved = to;
+            };
+            for (ActiveDialog& dialog : self.dialogs_)
+                replace(dialog.saved_focus);
+            if (self.sheet_)
+                replace(self.sheet_->saved_focus);
+            if (self.pending_focus_)
+                replace(*self.pending_focus_);
+        });
+    });
+}
+
 void Root::open_sheet(SheetBuilder builder, SheetPlacement placement, kui::Window& window,
                       kui::Context<Root>& cx) {
     ActiveSheet sheet;

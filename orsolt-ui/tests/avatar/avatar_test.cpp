@@ -68,5 +68,46 @@ TEST(Avatar, ACircleWithInitialsOrTheUserIcon) {
     EXPECT_TRUE(is_fill(82, 6)) << "the second circle";
 }
 
+// A square of pure red pixels, the picture an account might have.
+std::shared_ptr<const kui::ImageData> red_picture() {
+    auto image = std::make_shared<kui::ImageData>();
+    image->width = 8;
+    image->height = 8;
+    for (int i = 0; i < 64; ++i)
+        image->rgba.insert(image->rgba.end(), {255, 0, 0, 255});
+    return image;
+}
+
+TEST(Avatar, APictureTakesThePlaceOfTheInitialsAndFollowsTheCallersCorners) {
+    kui::TestApp t;
+    init(t.app());
+    t.app().set_asset_source(std::make_shared<KitAssetSource>());
+    kui::WindowHandle h = t.open_window<Host>({200, 60}, [](kui::Window&, kui::Context<Host>&) {
+        return Host{[](kui::Window& w, kui::App& a) {
+            return kui::into_any(
+                kui::div()
+                    .flex()
+                    .flex_row()
+                    .gap(kui::px(10))
+                    .child(Avatar().name("ada lovelace").picture(red_picture()).render(w, a))
+                    .child(Avatar()
+                               .picture(red_picture())
+                               .style(kui::StyleRefinement().rounded(kui::px(4)))
+                               .render(w, a)));
+        }};
+    });
+    kui::FrameImage f = testing::shoot(t, h, "avatar_pictures.png");
+    auto is_red = [&](int x, int y) {
+        kui::Rgba p = f.pixel(x, y);
+        return p.r > 0.9 && p.g < 0.1 && p.b < 0.1;
+    };
+    EXPECT_TRUE(is_red(24, 24)) << "the picture fills the circle where the initials were";
+    EXPECT_TRUE(is_red(24, 6));
+    EXPECT_FALSE(is_red(3, 3)) << "a disc: the corner stays clear";
+    const auto second_left = static_cast<int>(Avatar().diameter_px(t.window(h).rem_size())) + 10;
+    EXPECT_TRUE(is_red(second_left + 4, 4))
+        << "4 px corners: a rounded square reaches near its corner";
+}
+
 }  // namespace
 }  // namespace orsolt::ui

@@ -33,6 +33,8 @@ TEST_F(GalleryBlocks, EachSectionDrawsItsSamplesOnItsPanel) {
     const Case cases[] = {
         {GallerySection::buttons, "gallery_buttons.png", button_fill(design::ButtonKind::primary),
          100},
+        {GallerySection::selection_controls, "gallery_selection.png",
+         design::design_color("switch_on"), 20},
         {GallerySection::sliders_and_progress, "gallery_progress.png",
          design::design_color("primary"), 40},
         {GallerySection::menus_and_floating_controls, "gallery_floating.png",

@@ -28,6 +28,54 @@ const std::string long_line = [] {
     return t + "end";
 }();
 
+TEST(DisplayRows, ACodeEditorWrapsItsLongLinesAndLeavesShortOnesWhole) {
+    InputWindow w;
+    // A line far wider than the field between two short ones.
+    w.open(
+        [](InputState s) {
+            return std::move(s).code_editor("lua").default_value("x = 1\n" + long_line + "\ny = 2");
+        },
+        [](kui::Entity<InputState> state) {
+            return kui::into_any(
+                kui::div()
+                    .key_context("Host")
+                    .p(kui::px(10))
+                    .child(Input(std::move(state))
+                               .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(170)))));
+        });
+    w.focus();
+    const InputState& s = w.s();
+    ASSERT_TRUE(s.mode.soft_wrap);
+    EXPECT_EQ(s.wrapper.rows_of(0).size(), 1u);
+    EXPECT_GT(s.wrapper.rows_of(1).size(), 1u) << "the long line takes several rows";
+    EXPECT_EQ(s.wrapper.rows_of(2).size(), 1u);
+    for (const LaidOutLine& l : s.last_layout->lines)
+        EXPECT_LE(l.shape.width(), s.last_layout->bounds.size.width + 1);
+
+    // A press past the end of a wrapped row puts the caret before the row's trailing space, on
+    // that row; past the end of the line's last row, at the line's end.
+    const InputLayoutSummary l = *s.last_layout;
+    ASSERT_GT(l.lines.size(), 3u);
+    const kui::Pixels far_right = l.bounds.origin.x + l.bounds.size.width - 2;
+    const kui::Pixels row_1_y = l.text_origin.y + l.line_height * 1.5f;
+    const std::size_t next_row_start = l.lines[2].start;
+    w.press({.button = kui::MouseButton::left,
+             .position = {far_right, row_1_y},
+             .modifiers = {},
+             .click_count = 1});
+    EXPECT_EQ(w.s().cursor(), next_row_start - 1);
+    std::size_t last_row = 1;
+    while (!w.s().last_layout->lines[last_row].last_row)
+        ++last_row;
+    const kui::Pixels last_y =
+        l.text_origin.y + l.line_height * (static_cast<float>(last_row) + 0.5f);
+    w.press({.button = kui::MouseButton::left,
+             .position = {far_right, last_y},
+             .modifiers = {},
+             .click_count = 1});
+    EXPECT_EQ(w.s().cursor(), 6 + long_line.size());
+}
+
 TEST(DisplayRows, AWrappingTextAreaBreaksLongLinesIntoRows) {
     InputWindow w;
     w.open([](InputState s) {

@@ -61,7 +61,10 @@ TextInputLayout three_lines(kui::Bounds b, kui::Window& w, kui::App& app) {
         l.lines.push_back({.row = i,
                            .start = i * 2,
                            .shape = app.text_system().shape_line(t, 14, std::span(&run, 1)),
-                           .wrapped_rows = 1});
+                           .wrapped_rows = 1,
+                           .line_row = 0,
+                           .last_row = true,
+                           .whitespace = {}});
         l.rows.push_back(i);
     }
     (void)w;

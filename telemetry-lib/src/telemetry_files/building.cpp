@@ -1,10 +1,13 @@
 #include "telemetry-lib/telemetry_files/building.hpp"
 
 #include <cmath>
+#include <optional>
+#include <span>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "telemetry-lib/telemetry_files/column_memory.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
 
 namespace kelvanor::telemetry {
@@ -65,8 +68,48 @@ std::expected<void, TelemetryBuildError> check_mandatory_channels(const Telemetr
     return {};
 }
 
+// Where a column first goes backwards: the index, and the earlier index it
+// is smaller than.
+struct BackwardStep {
+    std::uint64_t index = 0;
+    std::uint64_t from = 0;
+};
+
+std::optional<BackwardStep> first_backward_time(const std::vector<double>& t) {
+    for (std::uint64_t i = 1; i < t.size(); ++i) {
+        if (!(t[i] >= t[i - 1])) {
+            return BackwardStep{i, i - 1};
+        }
+    }
+    return std::nullopt;
+}
+
+// Each present distance is compared with the present one before it; a
+// column present everywhere, as most are, is walked without asking, and the
+// others over their present samples alone.
+std::optional<BackwardStep> first_backward_distance(const ChannelValues& distance) {
+    const std::span<const double> values = distance.dense_floats();
+    const std::uint64_t n = distance.size();
+    if (distance.present().count() == n) {
+        for (std::uint64_t i = 1; i < n; ++i) {
+            if (!(values[i] >= values[i - 1])) {
+                return BackwardStep{i, i - 1};
+            }
+        }
+        return std::nullopt;
+    }
+    const std::vector<std::uint64_t> present = distance.present().indices();
+    for (std::size_t k = 1; k < present.size(); ++k) {
+        if (!(values[present[k]] >= values[present[k - 1]])) {
+            return BackwardStep{present[k], present[k - 1]};
+        }
+    }
+    return std::nullopt;
+}
+
 // Times and present distances must never decrease, and times must be finite:
-// readers of damaged files can hand over anything.
+// readers of damaged files can hand over anything. Where both go backwards,
+// the earlier index is told, the distance first at one index.
 std::expected<void, TelemetryBuildError> check_order(const TelemetrySamples& samples) {
     const std::vector<double>& t = samples.timestamps;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -76,30 +119,41 @@ std::expected<void, TelemetryBuildError> check_order(const TelemetrySamples& sam
     }
     const ChannelValues& distance =
         first_named(samples.channels, samples.mandatory_channel_names.distance())->values;
-    std::optional<std::uint64_t> reference;
-    if (!t.empty() && distance.is_present(0)) {
-        reference = 0;
+    const std::optional<BackwardStep> time = first_backward_time(t);
+    const std::optional<BackwardStep> step = first_backward_distance(distance);
+    if (step && (!time || step->index <= time->index)) {
+        return refuse(fmt::format(
+            "distance is not monotonically increasing at index {} -> {}: {} >= {}", step->from,
+            step->index, distance.float_at(step->from), distance.float_at(step->index)));
     }
-    for (std::uint64_t i = 1; i < t.size(); ++i) {
-        if (distance.is_present(i)) {
-            const double value = distance.float_at(i);
-            if (reference) {
-                const double previous = distance.float_at(*reference);
-                if (!(value >= previous)) {
-                    return refuse(fmt::format(
-                        "distance is not monotonically increasing at index {} -> {}: {} >= {}",
-                        *reference, i, previous, value));
-                }
-            }
-            reference = i;
-        }
-        if (!(t[i] >= t[i - 1])) {
-            return refuse(
-                fmt::format("timestamp is not monotonically increasing at index {} -> {}: {} >= {}",
-                            i - 1, i, t[i - 1], t[i]));
-        }
+    if (time) {
+        return refuse(
+            fmt::format("timestamp is not monotonically increasing at index {} -> {}: {} >= {}",
+                        time->from, time->index, t[time->from], t[time->index]));
     }
     return {};
+}
+
+// The identity and revision of every sample of a new file: its index, and
+// the first revision. The two columns are megabytes for an hour, so their
+// fresh pages are backed on all cores before they are filled.
+struct SampleIdentities {
+    std::vector<std::uint64_t> ids;
+    std::vector<std::uint32_t> revisions;
+};
+
+SampleIdentities first_sample_identities(std::uint64_t n) {
+    SampleIdentities made;
+    made.ids.reserve(n);
+    made.revisions.reserve(n);
+    const RoomToBack rooms[] = {{made.ids.data(), n * sizeof(std::uint64_t)},
+                                {made.revisions.data(), n * sizeof(std::uint32_t)}};
+    back_column_rooms_in_parallel(rooms);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        made.ids.push_back(i);
+    }
+    made.revisions.assign(n, 1);
+    return made;
 }
 
 std::size_t distance_position(const std::vector<TelemetryChannel>& channels,
@@ -134,12 +188,9 @@ std::expected<TelemetryFileState, TelemetryBuildError> build_state_from_samples(
     state.labeled_assignments = assignments_from_names(state.mandatory_channel_names);
     state.finish_point = samples.finish_point;
     state.display_name = std::move(samples.display_name);
-    std::vector<std::uint64_t> ids(n);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        ids[i] = i;
-    }
-    state.sample_ids = share_value(std::move(ids));
-    state.sample_revisions = share_value(std::vector<std::uint32_t>(n, 1));
+    SampleIdentities identities = first_sample_identities(n);
+    state.sample_ids = share_value(std::move(identities.ids));
+    state.sample_revisions = share_value(std::move(identities.revisions));
     state.timestamps = share_value(std::move(samples.timestamps));
     state.distance_index = DistanceIndex::over_channel(
         distance_position(samples.channels, state.mandatory_channel_names.distance()),

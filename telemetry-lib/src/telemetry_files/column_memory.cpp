@@ -3,8 +3,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
+
+#include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -13,6 +17,11 @@ constexpr std::size_t huge_page = std::size_t{2} << 20;
 // Below this a column shares the heap: a mapping of its own would not hold a
 // whole huge page.
 constexpr std::size_t mapped_column_bytes = huge_page;
+// Rooms are backed in pieces of this many bytes, each on one thread: enough
+// pages that a thread is worth starting for them, and so few threads that
+// their ends (each gives its stack back, which interrupts every core running
+// a thread of the process) cost less than the pages they back.
+constexpr std::size_t backed_piece_bytes = std::size_t{1} << 20;
 
 std::size_t page_size() {
     static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -73,6 +82,25 @@ void back_column_room(void* data, std::size_t bytes) {
     for (std::uintptr_t at = first; at < end; at += page) {
         *reinterpret_cast<volatile unsigned char*>(at) = 0;
     }
+}
+
+void back_column_rooms_in_parallel(std::span<const RoomToBack> rooms) {
+    // Pieces start on page boundaries, so that together they back the whole
+    // pages of each room and no page twice.
+    const std::size_t page = page_size();
+    std::vector<RoomToBack> pieces;
+    for (const RoomToBack& room : rooms) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(room.data);
+        const std::uintptr_t end = begin + room.bytes;
+        for (std::uintptr_t at = begin; at < end;) {
+            const std::uintptr_t next =
+                std::min<std::uintptr_t>(end, (at + backed_piece_bytes) / page * page);
+            pieces.push_back({reinterpret_cast<void*>(at), static_cast<std::size_t>(next - at)});
+            at = next;
+        }
+    }
+    run_parallel(pieces.size(),
+                 [&](std::size_t p) { back_column_room(pieces[p].data, pieces[p].bytes); });
 }
 
 }  // namespace kelvanor::telemetry

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "lmu_fixture.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
 #include "telemetry_files/importers/lmu/lmu_recording.hpp"
@@ -48,11 +50,10 @@ std::optional<ChannelValues> values_of(const TelemetryFile& file, const std::str
     return file.channel_values_in(ChannelName("lmu", name), 0, file.sample_count() - 1);
 }
 
-// Streaming each table onto the ticks gives the file that assembling the
-// tables read whole gives, absent ticks included.
-TEST(LmuTickRead, StreamedTablesGiveTheFileOfTablesReadWhole) {
-    const std::string path = testing::temporary_path("awkward.duckdb");
-    testing::write_database(path, awkward_database());
+// The database read by streaming each table onto the ticks, and the file
+// that assembling its tables read whole gives: the two must be equal, absent
+// ticks included.
+void expect_streamed_read_as_whole_tables(const std::string& path) {
     auto streamed = read_lmu_database(path);
     ASSERT_TRUE(streamed) << streamed.error().text();
     auto recording = read_lmu_recording(path);
@@ -72,6 +73,16 @@ TEST(LmuTickRead, StreamedTablesGiveTheFileOfTablesReadWhole) {
                     std::ranges::equal(a->dense_ints(), b->dense_ints()))
             << name.to_string();
     }
+}
+
+// Streaming each table onto the ticks gives the file that assembling the
+// tables read whole gives, absent ticks included.
+TEST(LmuTickRead, StreamedTablesGiveTheFileOfTablesReadWhole) {
+    const std::string path = testing::temporary_path("awkward.duckdb");
+    testing::write_database(path, awkward_database());
+    expect_streamed_read_as_whole_tables(path);
+    auto streamed = read_lmu_database(path);
+    ASSERT_TRUE(streamed) << streamed.error().text();
 
     // Every row lands on a tick of its own, and NULL, NaN and infinite rows are absent.
     struct Case {
@@ -128,6 +139,45 @@ TEST(LmuTickRead, RunsOfConsecutiveTicksKeepEachRowsPresence) {
     }
     EXPECT_EQ(brake->present().count(), expected_count);
     EXPECT_EQ(file->sample_count(), 5500u);
+}
+
+// Channels that are only kept are converted to canonical units as their rows
+// are placed: with an offset (Fahrenheit), between rows, on consecutive ticks
+// and on uneven ones, with NULL and NaN rows, their values are those that
+// converting the placed tables gives, and so are those the file derives its
+// speed, g forces and steering from.
+TEST(LmuTickRead, ChannelsConvertedAsTheyArePlacedHoldTheConvertedValues) {
+    std::vector<std::string> statements = testing::lmu_lists();
+    const char* oil =
+        "CASE WHEN i % 7 = 0 THEN NULL WHEN i % 11 = 0 THEN 'nan'::DOUBLE ELSE 180 + "
+        "i % 30 END AS value";
+    // At 7 Hz the rows of Oil Temp lie unevenly on the ticks.
+    for (int oil_rate : {10, 7}) {
+        statements.resize(testing::lmu_lists().size());
+        statements.insert(
+            statements.end(),
+            {fmt::format("INSERT INTO channelsList VALUES ('GPS Latitude', 10, 'deg'), ('GPS "
+                         "Longitude', 10, 'deg'), ('Ground Speed', 100, 'km/h'), ('Oil Temp', "
+                         "{0}, 'fahrenheit'), ('Water Temp', 100, 'fahrenheit'), ('G Force Lat', "
+                         "100, 'g'), ('Steering Pos', 100, '%'), ('Tyres', 25, 'bar')",
+                         oil_rate),
+             "CREATE TABLE \"GPS Latitude\" AS SELECT 48 + i * 1e-5 AS value FROM range(500) t(i)",
+             "CREATE TABLE \"GPS Longitude\" AS SELECT 11.0 AS value FROM range(500) t(i)",
+             "CREATE TABLE \"Ground Speed\" AS SELECT 100 + sin(i / 50.0) AS value FROM "
+             "range(5000) t(i)",
+             fmt::format("CREATE TABLE \"Oil Temp\" AS SELECT {} FROM range(500) t(i)", oil),
+             fmt::format("CREATE TABLE \"Water Temp\" AS SELECT {} FROM range(5000) t(i)", oil),
+             "CREATE TABLE \"G Force Lat\" AS SELECT sin(i / 10.0) AS value FROM range(5000) t(i)",
+             "CREATE TABLE \"Steering Pos\" AS SELECT sin(i / 50.0) * 0.9 AS value FROM "
+             "range(5000) t(i)",
+             "CREATE TABLE Tyres AS SELECT 1.5 + i % 10 / 100.0 AS value1, CASE WHEN i % 5 = 0 "
+             "THEN NULL ELSE 1.7 END AS value2 FROM range(1250) t(i)"});
+        const std::string path =
+            testing::temporary_path(fmt::format("converted-{}.duckdb", oil_rate));
+        testing::write_database(path, statements);
+        SCOPED_TRACE(oil_rate);
+        expect_streamed_read_as_whole_tables(path);
+    }
 }
 
 }  // namespace

@@ -84,6 +84,23 @@ TEST(FromSamples, RefusesBrokenReaderOutputWithAClearError) {
              replace_channel(s, float_channel("distance", {0.0, nan, 1.0}));
          },
          "distance is not monotonically increasing at index 0 -> 1: 0 >= nan"},
+        {"distance falling across an absent sample",
+         [](auto& s) {
+             replace_channel(s, float_channel("distance", {0.0, std::nullopt, -1.0}));
+         },
+         "distance is not monotonically increasing at index 0 -> 2: 0 >= -1"},
+        {"distance and time falling at one sample",
+         [](auto& s) {
+             s.timestamps = {0.0, 2.0, 1.0};
+             replace_channel(s, float_channel("distance", {0.0, 2.0, 1.0}));
+         },
+         "distance is not monotonically increasing at index 1 -> 2: 2 >= 1"},
+        {"time falling before distance",
+         [](auto& s) {
+             s.timestamps = {0.0, -1.0, 1.0};
+             replace_channel(s, float_channel("distance", {0.0, std::nullopt, -1.0}));
+         },
+         "timestamp is not monotonically increasing at index 0 -> 1: 0 >= -1"},
         {"decreasing time",
          [](auto& s) {
              s.timestamps = {0.0, 2.0, 1.0};

@@ -44,6 +44,30 @@ TEST(ColumnMemory, BackedRoomKeepsTheValuesWrittenBefore) {
     EXPECT_EQ(column[499999], 3);
 }
 
+// Rooms of several columns backed side by side, starting and ending within
+// pages, keep what the columns hold and take every later value.
+TEST(ColumnMemory, RoomsBackedSideBySideKeepTheValuesWrittenBefore) {
+    IntColumn mapped;
+    mapped.reserve(700001);
+    mapped.assign(1001, 7);
+    std::vector<std::uint32_t> heap;
+    heap.reserve(300007);
+    heap.assign(3, 5);
+    const RoomToBack rooms[] = {
+        {mapped.data() + mapped.size(), (mapped.capacity() - mapped.size()) * sizeof(std::int64_t)},
+        {heap.data() + heap.size(), (heap.capacity() - heap.size()) * sizeof(std::uint32_t)},
+        {heap.data(), 0}};
+    back_column_rooms_in_parallel(rooms);
+    EXPECT_EQ(mapped[1000], 7);
+    EXPECT_EQ(heap[2], 5u);
+    mapped.resize(700001, 3);
+    heap.resize(300007, 4);
+    EXPECT_EQ(mapped[1000], 7);
+    EXPECT_EQ(mapped[700000], 3);
+    EXPECT_EQ(heap[2], 5u);
+    EXPECT_EQ(heap[300006], 4u);
+}
+
 // A column taken over from column memory reads and changes as one made from
 // a vector: its values, ranges, appends and pushes.
 TEST(ColumnMemory, TakenOverColumnsBehaveAsVectorColumns) {

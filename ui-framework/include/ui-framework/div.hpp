@@ -279,6 +279,17 @@ class Div : public Element, public Styled<Div> {
     using LookFlags = std::uint64_t;
 
   protected:
+    // What prepaint and paint ask of the element's own style, read while it is laid out: most
+    // divs paint, clip and restyle nothing, and by the time they paint their style has left the
+    // processor's caches, so asking it again costs more than all the rest of their painting.
+    struct OwnLook {
+        bool clips = false;
+        bool scrolls = false;
+        bool has_cursor = false;
+        bool has_text_style = false;
+        bool paints_box = false;  // a background, a border colour or shadows
+        bool faded = false;
+    };
     // The look for these state flags: the style with every state look that applies.
     StyleRefinement look_for(LookFlags flags) const;
     LookFlags flags_now(Window& window) const;
@@ -287,6 +298,7 @@ class Div : public Element, public Styled<Div> {
     bool needs_hitbox() const;
     // The look the layout used, for prepaint: the plain style unless a state look applied.
     std::optional<StyleRefinement> laid_out_look() const;
+    static OwnLook own_look_of(const StyleRefinement& style);
     void paint_box(const StyleRefinement& look, Bounds bounds, Window& window) const;
     AccessInfo& access() {
         Interactivity& io = io_for_change();
@@ -302,7 +314,6 @@ class Div : public Element, public Styled<Div> {
         return *io_;
     }
     // ---- scrolling ----
-    bool scrolls() const;
     ScrollHandle scroll_state(Window& window);
     void prepaint_scrolled(Bounds bounds, Window& window, App& app);
     // ---- registration with the window (div_listeners.cpp) ----
@@ -333,6 +344,7 @@ class Div : public Element, public Styled<Div> {
     // the layout engine and not kept, as it is as large as the element.
     LookFlags layout_flags_ = 0;
     bool hidden_ = false;
+    OwnLook own_;
     std::optional<Hitbox> hitbox_;
     std::optional<ScrollHandle> scroll_;
 };

@@ -31,7 +31,7 @@ class Text final : public Element {
     LayoutId request_layout(Window& window, App& app) override;
     void paint(Bounds bounds, Window& window, App& app) override;
 
-    // The lines of the last layout, for tests and text hit-testing.
+    // The lines as last painted, for tests and text hit-testing.
     const std::vector<WrappedLine>& lines() const;
 
   private:

@@ -100,9 +100,11 @@ class TextSystem {
                                                     std::span<const TextRun> runs);
     // The text's lines at `wrap_width` (none: broken only at "\n"). A text is wrapped at most
     // once per width while its shapes are kept; every width at least as wide as the unwrapped
-    // text gets the unwrapped lines, as shape_text would.
-    std::shared_ptr<const WrappedText> wrapped(detail::TextShapes& shapes,
-                                               std::optional<Pixels> wrap_width);
+    // text gets the unwrapped lines, as shape_text would. The reference is to what `shapes`
+    // keeps, valid until the next call for the same shapes: a measure reads it without taking a
+    // share of it (every share taken is an atomic count, and text is measured many times).
+    const std::shared_ptr<const WrappedText>& wrapped(detail::TextShapes& shapes,
+                                                      std::optional<Pixels> wrap_width);
     // How many times shape_text has broken a text into lines, for tests of the caches.
     std::size_t shape_text_count() const;
 

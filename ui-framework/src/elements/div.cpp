@@ -60,6 +60,7 @@ namespace {
 // What a div without listeners or without a style of its own reads (no guard on every read).
 const Interactivity no_listeners;
 const StyleRefinement no_style;
+const TextStyleRefinement no_text_style;
 }  // namespace
 
 const StyleRefinement& Div::style() const {
@@ -79,12 +80,18 @@ const Interactivity& Div::io() const {
 }
 
 bool Div::needs_hitbox() const {
-    return hover_ || active_ || group_ || block_mouse_ || style().mouse_cursor || scrolls() ||
+    return hover_ || active_ || group_ || block_mouse_ || own_.has_cursor || own_.scrolls ||
            io().listens_to_mouse();
 }
 
-bool Div::scrolls() const {
-    return style().overflow_x == Overflow::scroll || style().overflow_y == Overflow::scroll;
+Div::OwnLook Div::own_look_of(const StyleRefinement& style) {
+    return {.clips = clips_content(style),
+            .scrolls = style.overflow_x == Overflow::scroll || style.overflow_y == Overflow::scroll,
+            .has_cursor = style.mouse_cursor.has_value(),
+            .has_text_style = !style.text.empty(),
+            .paints_box = style.background || style.border_color_value ||
+                          (style.box_shadows && !style.box_shadows->empty()),
+            .faded = style.opacity_value && *style.opacity_value < 1};
 }
 
 StyleRefinement Div::look_for(LookFlags flags) const {
@@ -179,6 +186,7 @@ LayoutId Div::request_layout(Window& window, App& app) {
     const std::optional<StyleRefinement> state_look = laid_out_look();
     const StyleRefinement& look = state_look ? *state_look : style();
     hidden_ = look.display == Display::none;
+    own_ = own_look_of(style());
     window.push_text_style(look.text);
     std::vector<LayoutId>& ids = child_layout_ids;
     const std::size_t first = ids.size();
@@ -202,15 +210,16 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     if (io().control_area && hitbox_)
         window.insert_window_control_area(*io().control_area, *hitbox_);
     const std::optional<StyleRefinement> state_look = laid_out_look();
-    const StyleRefinement& look = state_look ? *state_look : style();
-    bool clips = clips_content(look);
+    bool clips = state_look ? clips_content(*state_look) : own_.clips;
     if (clips)
         window.push_content_mask(bounds);
     if (group_ && hitbox_)
         window.push_group_hitbox(*group_, *hitbox_);
     // Children that shape text while they prepaint inherit the style they were laid out with.
-    window.push_text_style(look.text);
-    if (scrolls()) {
+    window.push_text_style(state_look            ? state_look->text
+                           : own_.has_text_style ? style().text
+                                                 : no_text_style);
+    if (own_.scrolls) {
         prepaint_scrolled(bounds, window, app);
     } else {
         for (AnyElement& child : children_)
@@ -281,9 +290,11 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     if (flags)
         state_look = look_for(flags);
     const StyleRefinement& look = state_look ? *state_look : style();
-    if (look.mouse_cursor && hitbox_)
+    // Without a state look, what the own style has decides what of it is read.
+    const OwnLook has = state_look ? own_look_of(look) : own_;
+    if (has.has_cursor && hitbox_)
         window.set_cursor_style(*look.mouse_cursor, *hitbox_);
-    bool faded = look.opacity_value && *look.opacity_value < 1;
+    bool faded = has.faded;
     if (faded) {
         // The layer covers the box and what its shadows add around it.
         Pixels reach = 0;
@@ -295,7 +306,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
                             {bounds.origin - Point{reach, reach},
                              {bounds.size.width + 2 * reach, bounds.size.height + 2 * reach}});
     }
-    paint_box(look, bounds, window);
+    if (has.paints_box)
+        paint_box(look, bounds, window);
     bool node = io().needs_dispatch_node();
     if (node)
         register_dispatch_node(window);
@@ -315,10 +327,10 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         if (io().tooltip && window.is_hovered(*hitbox_))
             window.request_tooltip(window.current_global_id(), io().tooltip);
     }
-    bool clips = clips_content(look);
+    bool clips = has.clips;
     if (clips)
         window.push_content_mask(bounds, radii_px(look.corner_radii, window.rem_size()));
-    window.push_text_style(look.text);
+    window.push_text_style(has.has_text_style ? look.text : no_text_style);
     if (group_ && hitbox_)
         window.push_group_hitbox(*group_, *hitbox_);
     for (AnyElement& child : children_)

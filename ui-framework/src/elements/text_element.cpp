@@ -76,14 +76,15 @@ LayoutId Text::request_layout(Window& window, App& app) {
                 wrap = 0.f;
             }
         }
-        shape(app, wrap);
-        Pixels width = wrapped_->width;
+        // Read where the text system keeps it: measuring takes no share of the lines.
+        const WrappedText& wrapped = *app.text_system().wrapped(*shapes_, wrap);
+        Pixels width = wrapped.width;
         if (!wraps && ellipsis_text && available.width.kind == AvailableSpace::Kind::min_content) {
             // Cut text may shrink down to its ellipsis.
             width = app.text_system().shape_line(ellipsis, font_size_, runs()).width();
         }
         Size size{std::ceil(width * 64) / 64,
-                  line_height_ * static_cast<Pixels>(wrapped_->lines.size())};
+                  line_height_ * static_cast<Pixels>(wrapped.lines.size())};
         if (known.width)
             size.width = *known.width;
         if (known.height)

@@ -362,8 +362,8 @@ std::shared_ptr<detail::TextShapes> TextSystem::text_shapes(std::string_view tex
     return it->second;
 }
 
-std::shared_ptr<const WrappedText> TextSystem::wrapped(detail::TextShapes& shapes,
-                                                       std::optional<Pixels> wrap_width) {
+const std::shared_ptr<const WrappedText>& TextSystem::wrapped(detail::TextShapes& shapes,
+                                                              std::optional<Pixels> wrap_width) {
     auto wrap = [&](std::optional<Pixels> width) {
         auto out = std::make_shared<WrappedText>();
         out->lines = shape_text(shapes.text, shapes.font_size, shapes.runs, width);

@@ -29,12 +29,12 @@ using AnalysisRequest = WorkerRequest;
 // The outcome of one job. Written with the keys value, error, execution_ms,
 // preparation_ms, deferred_ms and worker_instance (left out when unknown).
 struct AnalysisResult {
-    std::optional<Json> value;
-    std::optional<ApplicationError> error;
+    std::optional<Json> value{};
+    std::optional<ApplicationError> error{};
     std::uint64_t execution_ms = 0;
     std::uint64_t preparation_ms = 0;
     std::uint64_t deferred_ms = 0;
-    std::optional<Uuid> worker_instance;
+    std::optional<Uuid> worker_instance{};
 
     static AnalysisResult failure(ApplicationError error);
 };
@@ -72,7 +72,8 @@ struct PreparedRequest {
 
 using PreparationStep =
     std::function<Task<std::expected<PreparedRequest, ApplicationError>>(JobToken)>;
-using CompletionHook = std::function<void(const Uuid& job, const AnalysisResult& outcome)>;
+// Called once with the outcome before it is kept; it may replace the outcome.
+using CompletionHook = std::function<void(const Uuid& job, AnalysisResult& outcome)>;
 
 // Counts the job in the headroom counters for as long as it lives.
 class AnalysisJobHold {

@@ -25,14 +25,43 @@ struct PreparedDestination {
 // `.kelvanor-export-<uuid>.partial` in the canonical parent folder. Refused:
 // relative paths, device or network forms, a missing parent folder, a name
 // without the export's own extension (given with its dot, e.g. ".xkln"), and a
-// final component that is a link or a folder. Blocking.
+// final component that is a link or a folder, and an existing file: `conflict`
+// "The destination already exists. Inspect it or choose a new filename; it was
+// not replaced.". Blocking.
 std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     std::string_view destination, std::string_view extension);
+
+// Publishes the written temporary file under the final name, claiming that
+// name exclusively: a file that appeared there since preparation is left as it
+// was and refused with the same `conflict`, the temporary file kept for the
+// caller's cleanup. Blocking.
+std::expected<void, ApplicationError> publish_prepared_destination(
+    const PreparedDestination& prepared);
 
 // The same on the blocking pool, so the service's tasks never wait on disk.
 Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,
                                                                             std::string destination,
                                                                             std::string extension);
+
+// A destination an assistant may name for a new file: at most 32,768 bytes,
+// absolute, no control character (U+0000-U+001F, U+007F-U+009F), a final name
+// that is valid text, not empty, without a colon and not ending in a full
+// stop or a space.
+bool is_acceptable_destination(std::string_view destination);
+
+// The partial file a worker writes before the destination is claimed: the
+// canonical parent folder joined with `.kelvanor-export-<uuid>.partial`.
+// Nothing is created. unavailable "Export could not be saved: " with "Choose
+// an absolute destination.", "Missing destination directory." or the
+// system's text; an existing destination is the `conflict` above (whoever
+// writes the download must still claim the name exclusively). Blocking.
+std::expected<std::filesystem::path, ApplicationError> prepare_partial_download_path(
+    const std::filesystem::path& destination);
+
+// The same on the blocking pool; internal "Download preparation failed." when
+// the step itself fails.
+Task<std::expected<std::filesystem::path, ApplicationError>> prepare_partial_download(
+    asio::thread_pool& pool, std::filesystem::path destination);
 
 // 1 to 256 ASCII letters, digits, underscores or hyphens.
 std::expected<void, ApplicationError> validate_cloud_resource_id(std::string_view id);

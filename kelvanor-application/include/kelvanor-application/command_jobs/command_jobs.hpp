@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -49,6 +50,17 @@ struct CommandJob {
 };
 
 using CommandJobRef = std::shared_ptr<CommandJob>;
+
+// Every state a command job's status reports: while it waits or runs, then
+// its end.
+inline constexpr std::array<std::string_view, 8> command_job_states = {"queued",
+                                                                       "running",
+                                                                       "deferred_for_interaction",
+                                                                       "waiting_for_dialog",
+                                                                       "cancelling",
+                                                                       "completed",
+                                                                       "cancelled",
+                                                                       "failed"};
 
 inline constexpr std::size_t pending_jobs_limit = 32;
 inline constexpr std::size_t pending_jobs_per_client_limit = 16;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "kelvanor-application/analysis/analysis_job.hpp"
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-application/ipc/worker_exchange.hpp"
 #include "kelvanor-application/telemetry_sources/source_catalog.hpp"
@@ -44,6 +45,10 @@ struct AnalysisSubmission {
     WorkerRequest request;
     std::vector<SnapshotHandle> inputs;
     std::shared_ptr<ExportStaging> staging;
+    // Downloads: the hook that checks the outcome and records its receipt,
+    // and the token whose source retires a job with its authorization.
+    CompletionHook completion_hook = {};
+    std::optional<JobToken> token = std::nullopt;
 };
 
 class AnalysisSubmitter {

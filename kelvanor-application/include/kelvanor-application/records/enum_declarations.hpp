@@ -36,6 +36,9 @@ struct UnitEnumSpec {
     // The variant that any other string names, for enums whose unknown
     // values must not make a saved document unreadable.
     std::optional<std::size_t> fallback = {};
+    // The published schema, for enums whose schema lists its variants in another order or
+    // with texts of their own; `name` is then the name of that schema's definition.
+    Json (*schema)() = nullptr;
 };
 
 ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const ReadContext& context,

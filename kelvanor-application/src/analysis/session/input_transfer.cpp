@@ -59,6 +59,12 @@ std::expected<std::uint64_t, ApplicationError> acknowledged_through(const Json& 
     return through->get<std::uint64_t>();
 }
 
+bool names_source(const Json& ack, const SourceSnapshot& source) {
+    const auto named = ack.is_object() ? ack.find("source") : ack.end();
+    return named != ack.end() && named->is_string() &&
+           parse_uuid(named->get_ref<const std::string&>()) == source.id;
+}
+
 // One `__input` exchange, the message sent as JSON or, when `binary_body` is
 // set, those bytes in its place; an error reply is a failure.
 Task<std::expected<Json, ApplicationError>> input_round_trip(
@@ -124,7 +130,12 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
     if (!held) {
         co_return std::unexpected(std::move(held.error()));
     }
-    if (*held >= source.through) {
+    if (!names_source(*begun, source) || *held > source.through) {
+        co_return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict,
+            "The worker holds a newer telemetry snapshot; retry with a fresh snapshot."));
+    }
+    if (*held == source.through) {
         co_return 0;
     }
     if (!source.completed) {
@@ -151,7 +162,8 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
             co_return std::unexpected(unavailable(chunk.error()));
         }
         if (!*chunk) {
-            break;
+            co_return std::unexpected(
+                unavailable("Completed input ended before its published boundary."));
         }
         ++sent_records;
         const std::string frame = fragment_frame(source, ordinal, **chunk);
@@ -160,6 +172,15 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
         if (!sent) {
             co_return std::unexpected(std::move(sent.error()));
         }
+        // The record's fragments go in one frame, so its acknowledgement is
+        // the one after its last fragment.
+        if (!names_source(*sent, source) || acknowledged_through(*sent) != ordinal) {
+            co_return std::unexpected(ApplicationError::make(
+                ErrorCode::worker_failed, "Recorded transfer acknowledged a different boundary."));
+        }
+    }
+    if (auto alive = ensure_job_not_cancelled(job.token); !alive) {
+        co_return std::unexpected(std::move(alive.error()));
     }
     co_return sent_records;
 }

@@ -188,10 +188,11 @@ const RecordSpec<CreateWidget>& CreateWidget::spec() {
               .description = "the ordered channels: one for value, histogram and track map; X "
                              "then one per Y axis for scatter; the columns of a table; none for "
                              "events"}),
-         field<&CreateWidget::settings, kinds::AnyObject>(
+         // Any value: the widget kind refuses what is not an object in its own words.
+         field<&CreateWidget::settings, kinds::AnyValue>(
              "settings", {.defaulted = true,
-                          .description = "partial widget settings; omitted fields take the "
-                                         "native defaults"}),
+                          .description = "Partial settings from widgets.kinds; omitted fields "
+                                         "use the native defaults."}),
          field<&CreateWidget::row, kinds::Optional<kinds::UuidText>>(
              "row", {.description = "an existing widget row; none creates a new row"}),
          field<&CreateWidget::index, kinds::Optional<kinds::Usize>>(

@@ -1,6 +1,37 @@
 #include "kelvanor-application/records/widgets/widget_enums.hpp"
 
 namespace kelvanor::application::records::widgets {
+namespace {
+
+// The assistant-facing schemas of the two lap choices list the usual choice first, each with
+// its meaning, under definition names of their own.
+Json string_choice(std::string_view name, std::string_view description) {
+    return Json{{"type", "string"}, {"const", name}, {"description", description}};
+}
+
+Json drawn_laps_schema() {
+    return Json{
+        {"oneOf",
+         Json::array(
+             {string_choice("selected", "The shown laps."),
+              string_choice("all", "Every lap of the enabled outings, the shown laps on top.")})},
+        {"description",
+         "How an assistant-facing settings schema names [`DrawnLaps`]:\n"
+         "`DrawnLapsSchema` is the schema that the declaration of `DrawnLaps` publishes."}};
+}
+
+Json color_by_schema() {
+    return Json{
+        {"oneOf",
+         Json::array(
+             {string_choice("lap", "Each shown lap in its own colour, laps not shown in grey."),
+              string_choice("outing", "Every lap in the colour of its outing.")})},
+        {"description",
+         "How an assistant-facing settings schema names [`ColorBy`]:\n"
+         "`ColorBySchema` is the schema that the declaration of `ColorBy` publishes."}};
+}
+
+}  // namespace
 
 const UnitEnumSpec& unit_enum_spec(HistogramMode) {
     static const UnitEnumSpec spec{.name = "HistogramMode",
@@ -17,18 +48,20 @@ const UnitEnumSpec& unit_enum_spec(HistogramWeight) {
 }
 
 const UnitEnumSpec& unit_enum_spec(DrawnLaps) {
-    static const UnitEnumSpec spec{.name = "DrawnLaps",
+    static const UnitEnumSpec spec{.name = "DrawnLapsSchema",
                                    .identity = "kelvanor_desk::widgets::DrawnLaps",
                                    .names = {"all", "selected"},
-                                   .fallback = 1};
+                                   .fallback = 1,
+                                   .schema = drawn_laps_schema};
     return spec;
 }
 
 const UnitEnumSpec& unit_enum_spec(ColorBy) {
-    static const UnitEnumSpec spec{.name = "ColorBy",
+    static const UnitEnumSpec spec{.name = "ColorBySchema",
                                    .identity = "kelvanor_desk::widgets::ColorBy",
                                    .names = {"outing", "lap"},
-                                   .fallback = 1};
+                                   .fallback = 1,
+                                   .schema = color_by_schema};
     return spec;
 }
 

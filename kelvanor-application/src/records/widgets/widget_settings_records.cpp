@@ -12,7 +12,29 @@ constexpr std::string_view stint_values_text =
     "The value of a lap in Per lap, one per channel of this axis in channel\n"
     "order: a built-in aggregation (not current) or a library aggregation script.";
 
+constexpr std::string_view scatter_axis_text =
+    "An axis in the settings: the plot's axis model, compared by what it saves\n"
+    "(`AxisSettings` has no equality of its own).";
+
 }  // namespace
+
+ReadResult ScatterAxis::read(const Json& value, Value& out, const ReadContext& context) {
+    return Record<plot::AxisSettings>::read(value, out, context);
+}
+
+Json ScatterAxis::write(const Value& value) {
+    return Record<plot::AxisSettings>::write(value);
+}
+
+SchemaType ScatterAxis::schema_type() {
+    return {"ScatterAxisSettings", "kelvanor_desk::widgets::ScatterAxisSettings", false,
+            [](SchemaGenerator& generator) {
+                Json schema =
+                    generator.request_subschema(Record<plot::AxisSettings>::schema_type());
+                schema["description"] = scatter_axis_text;
+                return schema;
+            }};
+}
 
 plot::AxisSettings default_scatter_x_axis() {
     plot::AxisSettings axis;
@@ -58,9 +80,8 @@ const RecordSpec<ScatterSettings>& ScatterSettings::spec() {
          field<&S::axis_values, kinds::Bool>("axis_values", {.defaulted = true}),
          field<&S::laps, UnitEnum<DrawnLaps>>("laps", {.defaulted = true}),
          field<&S::color_by, UnitEnum<ColorBy>>("color_by", {.defaulted = true}),
-         field<&S::x_axis, Record<plot::AxisSettings>>("x_axis", {.defaulted = true}),
-         field<&S::y_axes, kinds::List<Record<plot::AxisSettings>>>("y_axes",
-                                                                    {.defaulted = true})});
+         field<&S::x_axis, ScatterAxis>("x_axis", {.defaulted = true}),
+         field<&S::y_axes, kinds::List<ScatterAxis>>("y_axes", {.defaulted = true})});
     return spec;
 }
 
@@ -124,13 +145,28 @@ Json EventFilters::write(const Value& value) {
     return kinds::List<Record<EventFilter>>::write(value);
 }
 
+namespace {
+
+// The published schema of one filter: the filter's own, under the name the assistant's
+// settings give an event filter rule.
+SchemaType rule_schema_type() {
+    SchemaType rule = Record<EventFilter>::schema_type();
+    rule.schema_name = "RuleSchema";
+    rule.identity = "kelvanor_desk::events::RuleSchema";
+    return rule;
+}
+
+}  // namespace
+
 SchemaType EventFilters::schema_type() {
     return {"EventFilters", "kelvanor_desk::events::EventFilters", false,
             [](SchemaGenerator& generator) {
+                Json rules = Json::object();
+                rules["type"] = "array";
+                rules["items"] = generator.request_subschema(rule_schema_type());
                 Json schema = Json::object();
                 schema["anyOf"] = Json::array(
-                    {generator.request_subschema(kinds::List<Record<EventFilter>>::schema_type()),
-                     generator.request_subschema(Record<EventFilter>::schema_type())});
+                    {std::move(rules), generator.request_subschema(rule_schema_type())});
                 schema["description"] =
                     "the event filters, or one filter alone; an empty list admits every event";
                 return schema;

@@ -107,8 +107,10 @@ const std::vector<RecordCase>& create_widget_cases() {
         reads(R"([1,$1,"scatter",[)" + speed + "," + speed + R"(],{"x":1},$2,0,0.5])",
               R"({"expected_revision":1,"page":$1,"kind":"scatter","channels":[)" + speed + "," +
                   speed + R"(],"settings":{"x":1},"row":$2,"index":0,"fraction":0.5})"),
-        fails(R"({"expected_revision":1,"page":$1,"kind":"value","settings":[]})",
-              "invalid type: sequence, expected a map"),
+        // Settings of any form are read; the widget kind refuses what is not an object.
+        reads(
+            R"({"expected_revision":1,"page":$1,"kind":"value","settings":[]})",
+            R"({"expected_revision":1,"page":$1,"kind":"value","channels":[],"settings":[],"row":null,"index":null,"fraction":0.25})"),
         fails(R"([1,$1,"value",[],{}])",
               "invalid length 5, expected struct Create with 8 elements"),
     };

@@ -39,6 +39,8 @@ struct ServiceHostLinks {
     std::shared_ptr<PublicationJobs> publication_jobs;
     std::function<void()> publication_room{};
     std::function<void()> commits_waiting{};
+    // Receives, on the service thread, each confirmation the user is to give in a dialog.
+    std::function<void(application::NativeConfirmationPrompt)> native_prompt{};
 };
 
 class ApplicationServiceHost {

@@ -82,6 +82,8 @@ class TelemetryPlot {
     }
     const std::vector<PlotAxisTraces>& axes() const { return axes_; }
     std::vector<PlotAxisTraces>& axes() { return axes_; }
+    // The trace at `index` counting axis by axis in channel order; none past the last.
+    traces::ChannelTrace* trace_at(std::size_t index);
     // Removes the axis at `index` with its traces, keeping the others in order; false (and
     // nothing removed) for an index past the axes.
     bool remove_axis(std::size_t index);

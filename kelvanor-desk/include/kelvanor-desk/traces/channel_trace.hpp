@@ -78,6 +78,18 @@ struct RefreshDeadline {
     }
 };
 
+// The lap data a staged change prepared ahead, by lap identity: a lap found here is read from
+// it rather than from the live lap data. Shared and never changed once built.
+using PreparedLaps = std::unordered_map<std::uint64_t, LapData>;
+using PreparedChannelContext = std::shared_ptr<const PreparedLaps>;
+
+// What a staged rebuild remembers of a live trace, to find out later whether it was edited.
+struct TraceSnapshot {
+    std::uint64_t generation = 0;
+    std::shared_ptr<TraceSharedCells> cells;  // compared by identity
+    PersistedTelemetryPlotChannel record;
+};
+
 class ChannelTrace {
   public:
     ChannelTrace(const PersistedTelemetryPlotChannel& record, bool load_now, kui::App& app,
@@ -91,7 +103,9 @@ class ChannelTrace {
 
     // Brings the lap caches up to date for these laps; with `prune`, caches of other laps go.
     // A staged trace starts at most one computation and parks its cache in the slot instead.
-    void refresh_series(std::vector<TraceLap> laps, bool prune);
+    // Laps found in `prepared` are read from it.
+    void refresh_series(std::vector<TraceLap> laps, bool prune,
+                        const PreparedChannelContext& prepared = nullptr);
     // Makes the trace a staged one: built before it is shown, its lap caches are produced one
     // lap at a time by advance_staged_refresh, within the frames the deadline leaves.
     void stage(std::shared_ptr<RefreshDeadline> deadline);
@@ -99,7 +113,7 @@ class ChannelTrace {
     // One step of loading a staged trace's lap: true when the lap needs nothing more from this
     // call (its cache was installed, it needed no new computation, or the frame's time is up);
     // false when its computation was queued and the caller must call again on a later frame.
-    bool advance_staged_refresh(TraceLap lap);
+    bool advance_staged_refresh(TraceLap lap, const PreparedChannelContext& prepared = nullptr);
     bool has_pending_cache() const { return pending_cache_.has_value(); }
     // Re-reads the x-axis, unit system and reference lap and starts every cache over.
     void resync_selection();
@@ -147,6 +161,27 @@ class ChannelTrace {
     void refresh_unless_gated();
     // The saved form of the trace as it stands.
     PersistedTelemetryPlotChannel style_snapshot() const;
+    // Nothing for a suspended trace.
+    std::optional<TraceSnapshot> snapshot() const;
+    // Not suspended, the same id, generation and shared cells, and the same fill opacity, line
+    // style, point radius and value flag. Channel, unit and smoothness are not compared.
+    bool unchanged_since(const TraceSnapshot& snapshot) const;
+    // A new trace from the saved record that does not load yet, keeping this one's page gate,
+    // lap choices and fixed laps, one generation on; nothing when this trace is suspended or no
+    // longer unchanged since the snapshot.
+    std::optional<ChannelTrace> recreate_if_unchanged(const TraceSnapshot& snapshot) const;
+    // Installs `replacement` as this trace: it takes this trace's look, stops being suspended
+    // or staged, and becomes the live state. The old state comes back suspended and cancelled.
+    ChannelTrace replace_state(ChannelTrace replacement);
+    // Settings of a replacement before it is installed; none of them refreshes.
+    void set_unit_system(UnitSet units) { unit_system_ = units; }
+    void set_x_axis(telemetry::LapAxis axis) { x_axis_ = axis; }
+    void set_reference_lap(std::optional<TraceLap> lap) { reference_lap_ = lap; }
+    const std::optional<TraceLap>& reference_lap() const { return reference_lap_; }
+    const std::optional<std::vector<TraceLap>>& fixed_laps() const { return fixed_laps_; }
+    bool suspended() const { return suspended_; }
+    void set_page_gate(std::shared_ptr<RefreshDeadline> gate) { page_gate_ = std::move(gate); }
+    const std::shared_ptr<RefreshDeadline>& page_gate() const { return page_gate_; }
 
     std::uint64_t version() const { return shared_->version.load(); }
     std::uint64_t generation() const { return generation_; }
@@ -200,6 +235,8 @@ class ChannelTrace {
     TraceEnvironment& environment() const { return *environment_; }
 
   private:
+    std::optional<LapData> read_lap(const TraceLap& lap,
+                                    const PreparedChannelContext& prepared) const;
     std::optional<LapCacheUpdate> live_update(const TraceLap& lap, const LapChange& change) const;
     bool commit_live_update(const TraceLap& lap, const LapChange& change, LapCacheUpdate update);
     void clear_caches();
@@ -209,6 +246,11 @@ class ChannelTrace {
                                     std::optional<std::uint64_t> reference_revision) const;
     bool keeps_cache(const TraceLap& lap, const ChannelCacheVersion& version) const;
     bool extends_in_place(const TraceLap& lap, const ChannelCacheVersion& version);
+    // A live lap of a scripted channel whose cache only lags its data: the script's new output
+    // is merged into the cache in the background. False when the lap needs a full computation.
+    bool updates_script_in_place(const TraceLap& lap, const ChannelCacheVersion& version,
+                                 const std::optional<LapData>& data,
+                                 const telemetry::scripting::Channel& channel);
     void start_computation(const TraceLap& lap, const ChannelCacheVersion& version,
                            std::optional<LapData> data,
                            const telemetry::scripting::Channel& channel,

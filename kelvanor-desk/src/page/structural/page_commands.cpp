@@ -8,10 +8,12 @@
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
+#include "kelvanor-desk/page/structural/library_script_binding.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/page_composition.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "page/structural/json_member.hpp"
 
@@ -201,7 +203,10 @@ Json view_of_new_page(const Json& record) {
             {"expanded", nullptr}};
 }
 
-ChangeOutcome prepare_load(const Json& workspace, const MutationRequest& request) {
+// The workspace's pages when a new page may join them: the arguments' revision is the
+// published and the admitted one, and the workspace is below its page limit.
+std::expected<WorkspacePages, ApplicationError> admit_new_page(const Json& workspace,
+                                                               const MutationRequest& request) {
     auto revision = published_revision(workspace);
     if (!revision)
         return std::unexpected(revision.error());
@@ -218,14 +223,17 @@ ChangeOutcome prepare_load(const Json& workspace, const MutationRequest& request
         return std::unexpected(pages.error());
     if (pages->order.size() >= max_workspace_pages)
         return std::unexpected(page_limit_error("The page command capacity is full."));
-    auto arguments = application::decode_operation_arguments<application::Record<rc::LoadPage>>(
-        request.arguments);
-    if (!arguments)
-        return std::unexpected(arguments.error());
-    const std::size_t position = arguments->index.value_or(pages->order.size());
-    if (position > pages->order.size())
+    return pages;
+}
+
+// A saved configuration inserted as a new page with fresh identities at `index` (none: last).
+ChangeOutcome stage_new_page(const WorkspacePages& pages, const Json& configuration,
+                             const std::optional<std::string>& name,
+                             std::optional<std::uint64_t> index, bool activate) {
+    const std::size_t position = index.value_or(pages.order.size());
+    if (position > pages.order.size())
         return std::unexpected(invalid("Page insertion index is invalid."));
-    auto record = import_configuration(arguments->configuration, arguments->name, true);
+    auto record = import_configuration(configuration, name, true);
     if (!record)
         return std::unexpected(record.error());
     auto id = decode_uuid((*record)["id"]);
@@ -234,12 +242,42 @@ ChangeOutcome prepare_load(const Json& workspace, const MutationRequest& request
     Edit edit{.page = *record,
               .view = view_of_new_page(*record),
               .insert = true,
-              .before_order = pages->order,
-              .after_order = pages->order,
-              .before_active = pages->active,
-              .after_active = arguments->activate ? std::optional<Uuid>(*id) : pages->active};
+              .before_order = pages.order,
+              .after_order = pages.order,
+              .before_active = pages.active,
+              .after_active = activate ? std::optional<Uuid>(*id) : pages.active};
     edit.after_order.insert(edit.after_order.begin() + static_cast<std::ptrdiff_t>(position), *id);
     return stage(edit, *id);
+}
+
+ChangeOutcome prepare_load(const Json& workspace, const MutationRequest& request) {
+    auto pages = admit_new_page(workspace, request);
+    if (!pages)
+        return std::unexpected(pages.error());
+    auto arguments = application::decode_operation_arguments<application::Record<rc::LoadPage>>(
+        request.arguments);
+    if (!arguments)
+        return std::unexpected(arguments.error());
+    return stage_new_page(*pages, arguments->configuration, arguments->name, arguments->index,
+                          arguments->activate);
+}
+
+ChangeOutcome prepare_compose(const application::PublishedSnapshot& snapshot,
+                              const MutationRequest& request) {
+    auto pages = admit_new_page(snapshot.document("workspace"), request);
+    if (!pages)
+        return std::unexpected(pages.error());
+    auto arguments =
+        application::decode_operation_arguments<application::Record<root::ComposePage>>(
+            request.arguments);
+    if (!arguments)
+        return std::unexpected(arguments.error());
+    auto composed =
+        root::compose_page_configuration(*arguments, published_script_library(snapshot));
+    if (!composed)
+        return std::unexpected(composed.error());
+    return stage_new_page(*pages, composed->document, std::nullopt, arguments->index,
+                          arguments->activate);
 }
 
 // The replacement's view: the current one under the new name and row count, its expanded item
@@ -379,6 +417,18 @@ application::FeatureDescriptor PageCommandsFeature::descriptor() const {
         "layout_configuration.read_page to save a reusable configuration; limit 512 KiB, 10 "
         "rows, 16 views and 32 channels.",
         application::Record<rc::LoadPage>::schema_type()));
+    application::OperationDescriptor compose = structural_operation(
+        "compose",
+        "Create a complete analysis page atomically from ordered plots, axes, traces, registered "
+        "widgets, page settings and event detectors. Feature-owned defaults and validators match "
+        "the individual tools. No partial page is exposed; cancellation or a conflict discards "
+        "private staging. One assistant recovery entry covers the entire page. Use widgets.kinds "
+        "and feature settings schemas for partial settings. Limits: 10 rows, 16 views, 32 "
+        "channels, 16 detectors. Omitted inputs use native defaults; script bindings require the "
+        "exact library revision.",
+        application::Record<root::ComposePage>::schema_type());
+    compose.undoable = false;
+    feature.operations.push_back(std::move(compose));
     feature.operations.push_back(structural_operation(
         "replace",
         "Atomically apply an edited configuration to an existing page, including its plots, "
@@ -390,6 +440,13 @@ application::FeatureDescriptor PageCommandsFeature::descriptor() const {
         "limits as load; unrelated pages are retained.",
         application::Record<rc::ReplacePage>::schema_type()));
     return feature;
+}
+
+ChangeOutcome PageCommandsFeature::mutate(const application::PublishedSnapshot& snapshot,
+                                          MutationRequest request) const {
+    if (request.operation == "compose")
+        return prepare_compose(snapshot, request);
+    return mutate_publication(snapshot.document("workspace"), std::move(request));
 }
 
 ChangeOutcome PageCommandsFeature::mutate_publication(const Json& document,

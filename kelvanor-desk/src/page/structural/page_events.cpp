@@ -6,7 +6,10 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "kelvanor-desk/events/event_filter_checks.hpp"
+#include "kelvanor-desk/page/structural/library_script_binding.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "page/structural/json_member.hpp"
 #include "telemetry-lib/util/sha256.hpp"
@@ -20,10 +23,10 @@ using application::field;
 using application::MutationRequest;
 namespace kinds = application::kinds;
 namespace widgets = application::records::widgets;
+namespace script_settings = application::records::script_settings;
+namespace rc = application::records::root_commands;
 
-constexpr std::size_t max_filter_alternatives = 32;
-constexpr std::size_t max_filter_types = 64;
-constexpr std::size_t max_filter_text_bytes = 16'384;
+constexpr std::size_t max_page_detectors = 16;
 
 struct InspectEvents {
     Uuid page{};
@@ -60,14 +63,18 @@ struct ConfigureDetector {
     Uuid page{};
     Uuid target{};
     std::optional<bool> enabled{};
+    std::optional<script_settings::EventScript> script{};
     static const application::RecordSpec<ConfigureDetector>& spec() {
         static const auto spec = application::declare_record<ConfigureDetector>(
             {.name = "Configure", .identity = "kelvanor_desk::page_events::Configure"},
             {field<&ConfigureDetector::expected_revision, kinds::U64>("expected_revision"),
              field<&ConfigureDetector::page, kinds::UuidText>("page"),
              field<&ConfigureDetector::target, kinds::UuidText>("target"),
-             field<&ConfigureDetector::enabled, kinds::Optional<kinds::Bool>>(
-                 "enabled", {.defaulted = true})});
+             field<&ConfigureDetector::enabled, kinds::Optional<kinds::Bool>>("enabled",
+                                                                              {.defaulted = true}),
+             field<&ConfigureDetector::script,
+                   kinds::Optional<application::Record<script_settings::EventScript>>>(
+                 "script", {.defaulted = true})});
         return spec;
     }
 };
@@ -126,33 +133,70 @@ std::optional<std::size_t> detector_index(const Json& detectors, const Uuid& tar
     return std::nullopt;
 }
 
-std::expected<void, ApplicationError> check_filters(
-    const std::vector<widgets::EventFilter>& filters) {
-    std::size_t text_bytes = 0;
-    if (filters.size() > max_filter_alternatives)
-        return std::unexpected(invalid("Use at most 32 event filter alternatives."));
-    for (const widgets::EventFilter& filter : filters) {
-        if (filter.types.size() > max_filter_types)
-            return std::unexpected(invalid("Use at most 64 event types in one event filter."));
-        for (const std::optional<double>& bound : {filter.min_value, filter.max_value}) {
-            if (bound && !std::isfinite(*bound))
-                return std::unexpected(invalid("Event filter bounds must be finite numbers."));
-        }
-        if (filter.min_value && filter.max_value && *filter.min_value > *filter.max_value)
-            return std::unexpected(
-                invalid("An event filter's minimum cannot be above its maximum."));
-        text_bytes += filter.text.size();
-        for (const std::string& type : filter.types)
-            text_bytes += type.size();
+// Applies the operation to the page's event settings.
+Json detector_json(const script_settings::SavedDetector& detector) {
+    return application::write_value<application::Record<script_settings::SavedDetector>>(detector);
+}
+
+// A new detector of a bound library script, at its index among the page's detectors.
+std::expected<Uuid, ApplicationError> add_detector(const MutationRequest& request, Json& detectors,
+                                                   const LibraryScripts& library) {
+    auto add = decode<rc::AddDetector>(request.arguments);
+    if (!add)
+        return std::unexpected(add.error());
+    if (detectors.size() >= max_page_detectors)
+        return std::unexpected(
+            invalid("A page supports at most sixteen assistant-configured detectors."));
+    const std::size_t index = add->index ? *add->index : detectors.size();
+    if (index > detectors.size())
+        return std::unexpected(invalid("Detector insertion index is invalid."));
+    auto detector = bind_detector_script(add->script, library);
+    if (!detector)
+        return std::unexpected(detector.error());
+    detector->enabled = add->enabled;
+    detectors.insert(detectors.begin() + static_cast<std::ptrdiff_t>(index),
+                     detector_json(*detector));
+    return detector->id;
+}
+
+// A new script keeps the detector's identity and enabled state; `enabled` is set after it.
+std::expected<void, ApplicationError> configure_detector(const MutationRequest& request,
+                                                         Json& detectors,
+                                                         const LibraryScripts& library) {
+    auto configure = decode<ConfigureDetector>(request.arguments);
+    if (!configure)
+        return std::unexpected(configure.error());
+    if (!configure->enabled && !configure->script)
+        return std::unexpected(invalid("Provide enabled or a script and its arguments."));
+    auto index = detector_index(detectors, configure->target);
+    if (!index)
+        return std::unexpected(page_configuration_changed_error());
+    Json& detector = detectors[*index];
+    if (configure->script) {
+        auto bound = bind_detector_script(*configure->script, library);
+        if (!bound)
+            return std::unexpected(bound.error());
+        bound->id = configure->target;
+        bound->enabled = detector.value("enabled", false);
+        detector = detector_json(*bound);
     }
-    if (text_bytes > max_filter_text_bytes)
-        return std::unexpected(invalid("Event filters hold at most 16384 bytes of text."));
+    if (configure->enabled)
+        detector["enabled"] = *configure->enabled;
     return {};
 }
 
-// Applies the operation to the page's event settings.
-std::expected<void, ApplicationError> edit_events(const MutationRequest& request, Json& events) {
+// Applies the operation to the page's event settings; `added` names a new detector.
+std::expected<void, ApplicationError> edit_events(const MutationRequest& request, Json& events,
+                                                  const LibraryScripts& library,
+                                                  std::optional<Uuid>& added) {
     Json& detectors = detectors_of(events);
+    if (request.operation == "add_detector") {
+        auto id = add_detector(request, detectors, library);
+        if (!id)
+            return std::unexpected(id.error());
+        added = *id;
+        return {};
+    }
     if (request.operation == "configure_markers") {
         auto markers = decode<Markers>(request.arguments);
         if (!markers)
@@ -162,7 +206,7 @@ std::expected<void, ApplicationError> edit_events(const MutationRequest& request
         if (markers->show_markers)
             events["show_markers"] = *markers->show_markers;
         if (markers->filters) {
-            if (auto valid = check_filters(*markers->filters); !valid)
+            if (auto valid = validate_event_filter_alternatives(*markers->filters); !valid)
                 return valid;
             events["marker_filter"] = widgets::EventFilters::write(*markers->filters);
         }
@@ -194,18 +238,8 @@ std::expected<void, ApplicationError> edit_events(const MutationRequest& request
         detectors = std::move(reordered);
         return {};
     }
-    if (request.operation == "configure_detector") {
-        auto configure = decode<ConfigureDetector>(request.arguments);
-        if (!configure)
-            return std::unexpected(configure.error());
-        if (!configure->enabled)
-            return std::unexpected(invalid("Provide enabled or a script and its arguments."));
-        auto index = detector_index(detectors, configure->target);
-        if (!index)
-            return std::unexpected(page_configuration_changed_error());
-        detectors[*index]["enabled"] = *configure->enabled;
-        return {};
-    }
+    if (request.operation == "configure_detector")
+        return configure_detector(request, detectors, library);
     return std::unexpected(invalid("Unknown page event operation."));
 }
 
@@ -215,17 +249,23 @@ Json detectors_json(const Json& model) {
     return detectors ? *detectors : Json::array();
 }
 
-ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit) {
+ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit,
+                    std::optional<Uuid> affected = std::nullopt) {
     if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
         return std::unexpected(current.error());
+    if (detectors_json(edit.after.model).size() > max_page_detectors)
+        return std::unexpected(
+            invalid("Detector changes require a page with at most sixteen detectors."));
     Json summary =
         staged_summary(page_events_edit_to_json(edit), page_events_edit_to_json(edit.inverse()),
-                       edit.before.model.value("id", ""));
+                       edit.before.model.value("id", ""),
+                       affected ? std::optional<std::string>(affected->to_string()) : std::nullopt);
     return application::StagedChange{
         std::move(summary), application::Payload::of(std::make_shared<const PageEventsEdit>(edit))};
 }
 
-ChangeOutcome change_page_events(const Json& workspace, const MutationRequest& request) {
+ChangeOutcome change_page_events(const Json& workspace, const LibraryScripts& library,
+                                 const MutationRequest& request) {
     if (auto admitted = admit_command_revision(workspace, request); !admitted)
         return std::unexpected(admitted.error());
     const Json* page_text = member(request.arguments, "page");
@@ -237,14 +277,15 @@ ChangeOutcome change_page_events(const Json& workspace, const MutationRequest& r
         return std::unexpected(before.error());
     PageEventsEdit edit{.before = *before, .after = *before};
     Json events = edit.after.model.value("events", Json::object());
-    if (auto edited = edit_events(request, events); !edited)
+    std::optional<Uuid> added;
+    if (auto edited = edit_events(request, events, library, added); !edited)
         return std::unexpected(edited.error());
     edit.after.model["events"] = std::move(events);
     if (auto normalized = normalize_page_version(edit.after); !normalized)
         return std::unexpected(normalized.error());
     edit.invalidate_detectors =
         detectors_json(edit.before.model) != detectors_json(edit.after.model);
-    return stage(workspace, edit);
+    return stage(workspace, edit, added);
 }
 
 std::optional<std::string> source_revision(const Json& script) {
@@ -323,6 +364,12 @@ application::FeatureDescriptor PageEventsFeature::descriptor() const {
         "filter semantics as Events widgets. Does not restart detectors.",
         application::Record<Markers>::schema_type()));
     feature.operations.push_back(structural_operation(
+        "add_detector",
+        "Configure a validated library event script on a page. Supply its current source "
+        "revision and arguments. Defaults remain automatic per outing. Native execution begins "
+        "after commit; no recorded events are changed.",
+        application::Record<rc::AddDetector>::schema_type()));
+    feature.operations.push_back(structural_operation(
         "configure_detector",
         "Enable/disable a detector or replace its revision-bound script and explicit arguments "
         "while preserving its identity. Configuration is distinct from source editing.",
@@ -365,9 +412,10 @@ application::Outcome PageEventsFeature::read_published(std::string_view, const J
     return answer;
 }
 
-ChangeOutcome PageEventsFeature::mutate_publication(const Json& document,
-                                                    MutationRequest request) const {
-    return change_page_events(document, request);
+ChangeOutcome PageEventsFeature::mutate(const application::PublishedSnapshot& snapshot,
+                                        MutationRequest request) const {
+    return change_page_events(snapshot.document("workspace"), published_script_library(snapshot),
+                              request);
 }
 
 ChangeOutcome PageEventsFeature::recover_publication(const Json& document,

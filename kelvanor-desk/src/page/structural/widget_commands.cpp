@@ -4,14 +4,18 @@
 #include <cmath>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
+#include "kelvanor-desk/page/structural/library_script_binding.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
+#include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "page/structural/json_member.hpp"
+#include "page/structural/widget_creation.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {
@@ -22,6 +26,15 @@ using application::MutationRequest;
 namespace rc = application::records::root_commands;
 
 constexpr float min_widget_width = 0.1F;
+
+// The arguments of `kinds`: none.
+struct Kinds {
+    static const application::RecordSpec<Kinds>& spec() {
+        static const auto spec = application::declare_record<Kinds>(
+            {.name = "Kinds", .identity = "kelvanor_desk::widgets::Kinds"}, {});
+        return spec;
+    }
+};
 
 ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
@@ -144,13 +157,20 @@ ChangeOutcome stage(const Json& workspace, const WidgetChange& change) {
         std::move(summary), application::Payload::of(std::make_shared<const WidgetChange>(change))};
 }
 
-ChangeOutcome change_widget(const Json& workspace, const MutationRequest& request) {
+ChangeOutcome change_widget(const Json& workspace, const LibraryScripts& library,
+                            const MutationRequest& request) {
     auto revision = published_workspace_revision(workspace);
     if (!revision)
         return std::unexpected(revision.error());
     if (request.expected_revision && *request.expected_revision != *revision)
         return std::unexpected(
             ApplicationError::revision_conflict(*request.expected_revision, *revision));
+    if (request.operation == "create") {
+        auto created = prepare_widget_creation(workspace, library, request);
+        if (!created)
+            return std::unexpected(created.error());
+        return stage(workspace, *created);
+    }
     if (request.operation != "remove" && request.operation != "duplicate")
         return std::unexpected(invalid("Unknown widget operation."));
     auto arguments = application::decode_operation_arguments<application::Record<rc::WidgetTarget>>(
@@ -225,6 +245,13 @@ application::FeatureDescriptor WidgetCommandsFeature::descriptor() const {
     feature.description = "Widget construction and lifecycle";
     feature.version = 1;
     feature.operations.push_back(structural_operation(
+        "create",
+        "Create a widget using registered native settings and channel defaults. Omit row to "
+        "create a row. Construction yields between channels and laps. All-lap tables support at "
+        "most 16 loaded outings and 128 enabled laps including optimal laps; source data must be "
+        "complete. Use kinds for schemas and defaults.",
+        application::Record<rc::CreateWidget>::schema_type()));
+    feature.operations.push_back(structural_operation(
         "remove",
         "Remove a widget; remove its row when empty. Preserve configuration for conflict-aware "
         "assistant undo.",
@@ -234,12 +261,28 @@ application::FeatureDescriptor WidgetCommandsFeature::descriptor() const {
         "Duplicate a widget after the original with fresh persistent identities. Row capacity and "
         "minimum widths are enforced.",
         application::Record<rc::WidgetTarget>::schema_type()));
+    application::OperationDescriptor kinds = structural_operation(
+        "kinds",
+        "List widget kinds, channel counts, native setting defaults and schemas without "
+        "querying kui.",
+        application::Record<Kinds>::schema_type());
+    kinds.execution = application::ExecutionClass::published_read;
+    kinds.undoable = false;
+    kinds.read_only = true;
+    feature.operations.push_back(std::move(kinds));
     return feature;
 }
 
-ChangeOutcome WidgetCommandsFeature::mutate_publication(const Json& document,
-                                                        MutationRequest request) const {
-    return change_widget(document, request);
+application::Outcome WidgetCommandsFeature::read_published(std::string_view, const Json&,
+                                                           const application::SnapshotRef&,
+                                                           Json) const {
+    return widget_kinds_answer(widget_kinds());
+}
+
+ChangeOutcome WidgetCommandsFeature::mutate(const application::PublishedSnapshot& snapshot,
+                                            MutationRequest request) const {
+    return change_widget(snapshot.document("workspace"), published_script_library(snapshot),
+                         request);
 }
 
 ChangeOutcome WidgetCommandsFeature::recover_publication(const Json& document,

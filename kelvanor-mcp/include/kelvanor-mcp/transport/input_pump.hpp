@@ -16,17 +16,20 @@ struct InputEvents {
     // A client message. `over_capacity` marks a request that arrived while
     // eight were unanswered: it was not admitted and must be refused as busy.
     std::function<void(McpMessage message, bool over_capacity)> message;
-    // The end of input: end of stream, a read error, an input limit, a broken
-    // request rule or the transport closed. Called once, last.
+    // The end of input: end of stream, a read error, a broken request rule or
+    // the transport closed. Called once, last.
     std::function<void()> ended;
 };
 
 // The receive side of the transport, on a thread of its own: reads the
-// descriptor in chunks, checks each chunk against the input limits, splits it
-// into lines, answers malformed requests with "Invalid request", and applies
+// descriptor in chunks, splits them into lines, checks each line against the
+// input limits, answers malformed requests with "Invalid request", and applies
 // the request rules: at most eight unanswered requests, no id twice, and a
-// cancellation frees its request's place at once. It stops when the input
-// ends or the transport is closed, whichever comes first.
+// cancellation frees its request's place at once. A request over a rate limit
+// is answered with the limit's error and never admitted; an over-long message
+// with an id-less "MCP message exceeds 1 MiB" error; reading goes on after
+// both. It stops when the input ends or the transport is closed, whichever
+// comes first.
 class InputPump {
   public:
     InputPump(int fd, BoundedTransport& transport, InputEvents events);
@@ -41,15 +44,20 @@ class InputPump {
   private:
     void run();
     bool read_chunk(std::string& buffer, std::string_view& chunk);
+    void take_partial(std::string_view piece);
     // False when the input ends with this line.
+    bool finish_line(std::string_view last_piece);
     bool handle_line(std::string_view line);
+    bool refuse(std::string_view line, InputLimit limit);
+    bool refuse_unread();
     bool deliver(McpMessage message);
 
     int fd_;
     BoundedTransport& transport_;
     InputEvents events_;
     LimitedInput limits_;
-    std::string pending_;  // the unfinished line
+    std::string pending_;                // the unfinished line
+    std::uint64_t discarded_bytes_ = 0;  // of an over-long unfinished line, not kept
     int wake_[2] = {-1, -1};
     std::thread thread_;
 };

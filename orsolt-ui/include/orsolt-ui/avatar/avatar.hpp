@@ -1,15 +1,19 @@
 #pragma once
-// The kit's round badge for a person or an account: the initials of a name, or a generic user
-// icon without one. Its diameter follows the window's rem size. Built for one render.
+// The kit's round badge for a person or an account: its picture when it has one, else the
+// initials of a name, else a generic user icon. Its diameter follows the window's rem size. Built
+// for one render.
 
 #include "orsolt-ui/styled/size_step.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/style.hpp"
 
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 namespace orsolt::ui {
 
@@ -19,6 +23,15 @@ class Avatar {
 
     // Sets the name and the initials drawn for it, replacing earlier ones.
     Avatar name(std::string_view text) &&;
+    // A picture to show in place of the initials: decoded pixels, or an image asset path.
+    Avatar picture(std::shared_ptr<const kui::ImageData> image) && {
+        picture_ = std::move(image);
+        return std::move(*this);
+    }
+    Avatar picture(kui::SharedString asset_path) && {
+        picture_ = std::move(asset_path);
+        return std::move(*this);
+    }
     Avatar size(SizeStep s) && {
         size_ = s;
         return std::move(*this);
@@ -38,6 +51,7 @@ class Avatar {
   private:
     std::optional<kui::SharedString> name_;
     kui::SharedString initials_;
+    std::optional<std::variant<std::shared_ptr<const kui::ImageData>, kui::SharedString>> picture_;
     SizeStep size_ = SizeStep::medium();
     kui::StyleRefinement style_;
 };

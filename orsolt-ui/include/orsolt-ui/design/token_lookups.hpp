@@ -9,6 +9,7 @@
 #include "ui-framework/length.hpp"
 #include "ui-framework/style.hpp"
 
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -94,6 +95,8 @@ inline constexpr float design_px_per_rem = 14.f;
 
 kui::Hsla design_color(std::string_view name);
 float design_geometry(std::string_view name);  // in rems
+// A motion time ("switch_ms"); a name the token set lacks stops the program.
+std::chrono::milliseconds design_motion(std::string_view name);
 const TypeSpec& design_type_spec(TypeRole role);
 ControlColors design_control_colors(std::string_view kind, std::string_view state);
 ButtonColors button_colors(const ButtonVariant& variant, ButtonState state, bool outline);

@@ -115,6 +115,7 @@ struct LaidOutLine {
     std::size_t start = 0;  // byte offset of the row in the text
     std::size_t index = 0;  // line number counted from 0
     kui::ShapedLine shape;
+    bool last_row = true;  // false for a soft-wrapped row that its line goes on after
 };
 
 // What the paint pass hands back for pointer handling: where the text and its lines were.
@@ -157,6 +158,8 @@ class InputState {
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
     bool at_line_end = false;
     bool context_menu_enabled = true;
+    // Spaces and tabs are drawn with a mark over them.
+    bool show_whitespace = false;
     // "input::Search" opens the find-and-replace bar, which may show its replace row.
     bool is_searchable = false;
     bool replace_permitted = true;
@@ -202,6 +205,7 @@ class InputState {
     // The display row showing `offset` (a hidden offset shows on the row of its fold's start).
     std::size_t display_row_of_offset(std::size_t offset) const;
     ByteRange line_range_at(std::size_t offset) const;
+    // What a double click at `offset` selects (see `word_range_in`).
     std::optional<ByteRange> word_range_at(std::size_t offset) const;
     std::size_t next_boundary(std::size_t offset) const;
     std::size_t previous_boundary(std::size_t offset) const;

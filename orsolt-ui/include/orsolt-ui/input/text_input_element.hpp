@@ -5,6 +5,7 @@
 // method handler and the drag listeners, and hands the layout summary back to the state.
 
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/input/whitespace_marks.hpp"
 
 #include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
@@ -45,14 +46,16 @@ struct ShapedInputLine {
     std::size_t start = 0;
     kui::ShapedLine shape;
     std::size_t wrapped_rows = 1;
-    std::size_t line_row = 0;  // which wrapped row of its line
-    bool last_row = true;      // the line's last wrapped row
+    std::size_t line_row = 0;                // which wrapped row of its line
+    bool last_row = true;                    // the line's last wrapped row
+    std::vector<WhitespaceMark> whitespace;  // while the input shows whitespace
 };
 
 struct TextInputLayout {
     std::optional<std::size_t> cursor_row;
     std::vector<std::size_t> rows;
     std::vector<ShapedInputLine> lines;
+    std::optional<WhitespaceIndicators> whitespace_indicators;
     kui::Pixels first_line_top = 0;
     std::size_t first_row = 0;  // the display row of the first of `lines`
     kui::Point text_origin;

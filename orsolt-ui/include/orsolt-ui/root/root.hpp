@@ -79,6 +79,13 @@ class Root {
     // Empties the stack and gives back the bottom dialog's saved focus.
     void close_all_dialogs(kui::Window& window, kui::Context<Root>& cx);
 
+    // A popup that held the focus when a dialog or the sheet opened closes after it: wherever
+    // that focus was saved to come back, the focus the popup gives back is saved instead, so a
+    // closing dialog never returns the keys to an element that is gone. Nothing happens in a
+    // window whose first layer is no Root.
+    static void hand_on_saved_focus(kui::Window& window, kui::App& app, kui::FocusId from,
+                                    const kui::WeakFocusHandle& to);
+
     // ---- the sheet ----
     // Fills the sheet slot (replacing an open sheet, whose saved focus is kept) and focuses it.
     void open_sheet(SheetBuilder builder, SheetPlacement placement, kui::Window& window,

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelvanor::telemetry {
@@ -43,5 +44,16 @@ using IntColumn = std::vector<std::int64_t, ColumnAllocator<std::int64_t>>;
 // the column later find them there: a zero is written on every page, a
 // write fault being the one that brings a huge page.
 void back_column_room(void* data, std::size_t bytes);
+
+// Room of a column to back, as given to back_column_room.
+struct RoomToBack {
+    void* data = nullptr;
+    std::size_t bytes = 0;
+};
+
+// Backs several rooms as back_column_room does, their pages spread over the
+// cores: a fresh page takes microseconds to back, and the cores wait for
+// theirs side by side. A few pages are backed on the calling thread alone.
+void back_column_rooms_in_parallel(std::span<const RoomToBack> rooms);
 
 }  // namespace kelvanor::telemetry

@@ -13,6 +13,7 @@
 #include "telemetry-lib/telemetry_files/channel_name.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
+#include "telemetry_files/kln/flag_bytes.hpp"
 
 namespace kelvanor::telemetry::kln {
 
@@ -70,8 +71,7 @@ std::expected<DenseColumn<T>, std::string> decode_dense_column(
     const std::size_t n = flags.size();
     const std::size_t available = payload.size() / sizeof(T);
     // Every row present: the payload is the column itself, copied once.
-    if (available == n &&
-        std::all_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f == 1; })) {
+    if (available == n && all_bytes_one(flags)) {
         out.values = little_endian::stored_values<T>(payload.data(), n);
         out.present = n;
         return out;

@@ -3,6 +3,7 @@
 #include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry_files/csv/csv_tokenizer.hpp"
 #include "telemetry_files/kln/binary_file.hpp"
+#include "telemetry_files/kln/flag_bytes.hpp"
 #include "telemetry_files/kln/optional_column.hpp"
 
 namespace kelvanor::telemetry::kln {
@@ -212,10 +213,7 @@ Read<PayloadCursor::Masked> PayloadCursor::masked(std::size_t width) {
     if (!flags) {
         return std::unexpected(flags.error());
     }
-    std::uint64_t present = 0;
-    for (const std::uint8_t flag : *flags) {
-        present += flag != 0 ? 1 : 0;
-    }
+    const std::uint64_t present = count_nonzero_bytes(*flags);
     if (present > UINT64_MAX / width) {
         return std::unexpected(invalid_data("value count does not fit into usize"));
     }

@@ -144,6 +144,30 @@ bool StreamedPayload::make_readable(std::size_t end) {
     return !failed_;
 }
 
+// Called under the mutex, for payload bytes the reader is done with: their
+// pages are moved beyond the start of every block not yet taken, where no
+// worker writes until it takes one, and beyond the pages moved before, so
+// that inflating finds them there instead of fresh pages (each costs the
+// system microseconds to clear and supply, and the window passes through as
+// many bytes as the columns hold). Given back where nothing is left ahead to
+// move them to, or the system does not move them.
+void StreamedPayload::recycle(std::size_t from, std::size_t until) {
+    const auto base = reinterpret_cast<std::uintptr_t>(data_);
+    const std::size_t start = next_block_ < out_at_.size() ? out_at_[next_block_] : size_;
+    const std::size_t aligned_start =
+        ((base + start + large_page - 1) / large_page * large_page) - base;
+    const std::size_t target = std::max(aligned_start, recycled_until_);
+    const std::size_t length = until - from;
+    const std::size_t mapped = (reserved_ + page_size() - 1) / page_size() * page_size();
+    if (target >= size_ || target + length > mapped ||
+        ::mremap(data_ + from, length, length, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
+                 data_ + target) == MAP_FAILED) {
+        give_back(data_ + from, data_ + until);
+        return;
+    }
+    recycled_until_ = target + length;
+}
+
 // Called under the mutex: the compressed bytes of the blocks inflated without
 // a gap are not needed again.
 void StreamedPayload::release_compressed() {
@@ -164,7 +188,7 @@ void StreamedPayload::release_before(std::size_t offset) {
     const std::uintptr_t end = (base + std::min(offset, inflated_end)) / large_page * large_page;
     const std::size_t until = end > base ? end - base : 0;
     if (until > released_until_) {
-        give_back(data_ + released_until_, data_ + until);
+        recycle(released_until_, until);
         released_until_ = until;
         changed_.notify_all();
     }

@@ -16,8 +16,9 @@ namespace kelvanor::telemetry::kln {
 
 // The payload of a written region whose block index describes it, inflated by
 // worker threads in block order a bounded distance ahead of the reader, with
-// the pages of blocks the reader has done with given back, and the compressed
-// pages of inflated blocks too. Peak memory is then the decoded columns plus a
+// the pages of blocks the reader has done with moved ahead for blocks still to
+// be inflated (or given back), and the compressed pages of inflated blocks
+// given back. Peak memory is then the decoded columns plus a
 // window of blocks, not the whole payload beside them, and inflating goes on
 // while the reader decodes.
 class StreamedPayload final : public PayloadSource {
@@ -48,6 +49,7 @@ class StreamedPayload final : public PayloadSource {
     void inflate_blocks();
     bool may_start(std::size_t block) const;
     void release_compressed();
+    void recycle(std::size_t from, std::size_t until);
 
     std::span<const std::uint8_t> stream_;  // the compressed blocks, without the index
     BlockIndex index_;
@@ -65,6 +67,7 @@ class StreamedPayload final : public PayloadSource {
     std::size_t next_block_ = 0;           // next block a worker takes
     std::size_t wanted_end_ = 0;           // largest end the reader waits for
     std::size_t released_until_ = 0;       // payload bytes given back, page aligned
+    std::size_t recycled_until_ = 0;       // end of the pages moved ahead, page aligned
     std::size_t compressed_released_ = 0;  // compressed bytes given back
     bool failed_ = false;
     bool stopping_ = false;

@@ -35,6 +35,15 @@ struct HistogramSettings {
     static const RecordSpec<HistogramSettings>& spec();
 };
 
+// A scatter widget's axis: the plot's axis model, published as "ScatterAxisSettings" that
+// refers to "AxisSettings".
+struct ScatterAxis {
+    using Value = plot::AxisSettings;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static Json write(const Value& value);
+    static SchemaType schema_type();
+};
+
 // The axis a scatter widget's X axis takes when its settings carry none: it
 // follows the data at both ends.
 plot::AxisSettings default_scatter_x_axis();

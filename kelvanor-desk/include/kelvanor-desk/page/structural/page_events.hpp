@@ -1,9 +1,10 @@
 #pragma once
 // The "page_events" feature: a page's event detectors and the event markers drawn over its plots.
 // `inspect` shows the detectors (identity, library reference, embedded copy, arguments, enabled
-// state) and the marker settings; `configure_markers`, `configure_detector`, `remove_detector`
-// and `reorder_detectors` change them, revision-checked and staged as the page before and after
-// (the assistant's undo record), noting whether the page's detectors must restart.
+// state) and the marker settings; `configure_markers`, `add_detector` (a library event script
+// bound at its exact revision), `configure_detector` (enabled, or a new bound script),
+// `remove_detector` and `reorder_detectors` change them, revision-checked and staged as the page
+// before and after (the assistant's undo record), noting whether the page's detectors must restart.
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
@@ -31,8 +32,8 @@ class PageEventsFeature : public application::FeatureHandler {
     application::Outcome read_published(std::string_view operation, const Json& document,
                                         const application::SnapshotRef& snapshot,
                                         Json arguments) const override;
-    application::ChangeOutcome mutate_publication(
-        const Json& document, application::MutationRequest request) const override;
+    application::ChangeOutcome mutate(const application::PublishedSnapshot& snapshot,
+                                      application::MutationRequest request) const override;
     application::ChangeOutcome recover_publication(
         const Json& document, application::RecoveryRecord record) const override;
 };

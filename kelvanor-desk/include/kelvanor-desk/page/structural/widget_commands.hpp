@@ -1,9 +1,10 @@
 #pragma once
-// The "widgets" feature's changes of existing widgets: `remove` takes a widget off its row (the
-// row too when it was the row's only widget) and `duplicate` places a copy with fresh identities
-// right after it, the row's widths making room. Each is revision-checked against the published
-// workspace and staged as the page before and after, which is also the assistant's recovery
-// entry.
+// The "widgets" feature: `create` builds a widget of a registered kind from partial settings and
+// channels into an existing widget row or a new one, `remove` takes a widget off its row (the
+// row too when it was the row's only widget), `duplicate` places a copy with fresh identities
+// right after it, the row's widths making room, and `kinds` lists the widget kinds. Each change
+// is revision-checked against the published workspace and staged as the page before and after,
+// which is also the assistant's recovery entry.
 
 #include <vector>
 
@@ -28,8 +29,11 @@ class WidgetCommandsFeature : public application::FeatureHandler {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }
-    application::ChangeOutcome mutate_publication(
-        const Json& document, application::MutationRequest request) const override;
+    application::Outcome read_published(std::string_view operation, const Json& document,
+                                        const application::SnapshotRef& snapshot,
+                                        Json arguments) const override;
+    application::ChangeOutcome mutate(const application::PublishedSnapshot& snapshot,
+                                      application::MutationRequest request) const override;
     application::ChangeOutcome recover_publication(
         const Json& document, application::RecoveryRecord record) const override;
 };

@@ -1,14 +1,15 @@
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "lmu_gps_track.hpp"
 #include "lmu_rows.hpp"
 #include "lmu_tick_read.hpp"
 #include "lmu_time_base.hpp"
@@ -16,7 +17,6 @@
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
-#include "telemetry_files/importers/great_circle.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
 #include "util/run_parallel.hpp"
 
@@ -77,80 +77,6 @@ const LmuTickChannel* find_channel(const std::vector<LmuTickChannel>& channels,
         }
     }
     return nullptr;
-}
-
-struct GpsPoints {
-    std::vector<std::size_t> ticks;
-    std::vector<std::pair<double, double>> positions;
-};
-
-// The ticks with both coordinates, leaving out (0, 0), which is no fix.
-// The ticks with both are found a word of the presence bitmaps at a time:
-// a fix comes every few dozen ticks.
-GpsPoints gps_points(const LmuTickChannel& latitude, const LmuTickChannel& longitude) {
-    GpsPoints points;
-    const std::size_t words = std::min(latitude.words.size(), longitude.words.size());
-    for (std::size_t w = 0; w < words; ++w) {
-        for (std::uint64_t both = latitude.words[w] & longitude.words[w]; both != 0;
-             both &= both - 1) {
-            const std::size_t k = w * 64 + static_cast<std::size_t>(std::countr_zero(both));
-            const double lat = latitude.unit.to_canonical(latitude.raw_at(k));
-            const double lon = longitude.unit.to_canonical(longitude.raw_at(k));
-            if (!(std::abs(lat) < 1e-9 && std::abs(lon) < 1e-9)) {
-                points.ticks.push_back(k);
-                points.positions.emplace_back(lat, lon);
-            }
-        }
-    }
-    return points;
-}
-
-// The points' headings and distances along the track. The great-circle
-// terms of each point are independent and costly, so they are found side by
-// side in runs of points; holding the last heading and summing the distances
-// then go in order.
-struct PointGeometry {
-    std::vector<double> headings;
-    std::vector<double> distances;
-};
-
-constexpr std::size_t points_per_run = 4096;
-
-PointGeometry point_geometry(const GpsPoints& points) {
-    const std::vector<std::pair<double, double>>& at = points.positions;
-    const std::size_t n = at.size();
-    std::vector<std::optional<double>> known(n);
-    std::vector<double> steps(n, 0.0);
-    run_parallel((n + points_per_run - 1) / points_per_run, [&](std::size_t run) {
-        const std::size_t end = std::min(n, (run + 1) * points_per_run);
-        for (std::size_t j = run * points_per_run; j < end; ++j) {
-            auto [lat1, lon1] = at[j == 0 ? 0 : j - 1];
-            auto [lat2, lon2] = at[std::min(j + 1, n - 1)];
-            if (haversine_distance(Point{lat1, lon1}, Point{lat2, lon2}) >= 0.1) {
-                known[j] = initial_bearing_degrees(lat1, lon1, lat2, lon2);
-            }
-            if (j > 0) {
-                steps[j] = haversine_distance(Point{at[j - 1].first, at[j - 1].second},
-                                              Point{at[j].first, at[j].second});
-            }
-        }
-    });
-    PointGeometry geometry{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
-    std::optional<double> previous;
-    for (const auto& heading : known) {
-        if (heading) {
-            previous = heading;
-            break;
-        }
-    }
-    for (std::size_t j = 0; j < n; ++j) {
-        if (known[j]) {
-            previous = known[j];
-        }
-        geometry.headings[j] = previous.value_or(0.0);
-        geometry.distances[j] = j == 0 ? 0.0 : geometry.distances[j - 1] + steps[j];
-    }
-    return geometry;
 }
 
 // "540 (270)" and the like: the leading number of a text that holds "(".
@@ -293,17 +219,6 @@ std::optional<Point> finish_point(const std::vector<const LmuTable*>& events,
     return Point{lat1 + fraction * (lat2 - lat1), lon1 + fraction * (lon2 - lon1)};
 }
 
-ChannelValues at_points(const GpsPoints& points, const std::vector<double>& values,
-                        std::size_t ticks) {
-    FloatColumn column(ticks, 0.0);
-    PresenceBuilder present(ticks);
-    for (std::size_t j = 0; j < points.ticks.size(); ++j) {
-        column[points.ticks[j]] = values[j];
-        present.set(points.ticks[j]);
-    }
-    return ChannelValues::float_column(std::move(column), std::move(present).build());
-}
-
 ChannelValues canonical_values(const LmuTickChannel& channel, double scale = 1.0) {
     FloatColumn values = channel.canonical();
     for (double& value : values) {
@@ -322,12 +237,10 @@ ChannelValues take_values(LmuTickChannel& channel) {
         return ChannelValues::float_column(channel.canonical(), channel.presence());
     }
     const bool identity = channel.unit.form == LmuUnit::Form::Canonical;
-    if (!identity) {
-        // Unit conversions are affine: a factor and an offset for the whole column.
-        const double offset = channel.unit.to_canonical(0.0);
-        const double factor = channel.unit.to_canonical(1.0) - offset;
+    if (!identity && !channel.placed_canonical) {
+        const LmuAffine affine = LmuAffine::of(channel.unit);
         for (double& value : channel.floats) {
-            value = value * factor + offset;  // absent entries are never read
+            value = affine.apply(value);  // absent entries are never read
         }
     }
     PresentSamples presence = channel.presence();
@@ -342,31 +255,25 @@ struct ChannelTask {
 };
 
 // The channels derived from the position, the speed source, the g forces and
-// the steering, in this order.
+// the steering, in this order; the track's columns and the speed source's
+// canonical values are taken as they were made beforehand, when they were.
 std::vector<ChannelTask> derived_channels(
-    const std::vector<LmuTickChannel>& placed, const GpsPoints& points,
-    const PointGeometry& geometry, const LmuTickChannel& speed,
-    const std::unordered_map<std::string, std::string>& metadata, std::size_t n) {
+    const std::vector<LmuTickChannel>& placed, TrackColumns& track, const LmuTickChannel& speed,
+    std::optional<ChannelValues>& converted_speed,
+    const std::unordered_map<std::string, std::string>& metadata) {
     std::vector<ChannelTask> tasks;
-    tasks.push_back({"latitude", CanonicalUnit::Angle, [&points, n] {
-                         std::vector<double> lat;
-                         for (auto [a, b] : points.positions) {
-                             lat.push_back(a);
-                         }
-                         return at_points(points, lat, n);
+    tasks.push_back(
+        {"latitude", CanonicalUnit::Angle, [&track] { return std::move(track.latitude); }});
+    tasks.push_back(
+        {"longitude", CanonicalUnit::Angle, [&track] { return std::move(track.longitude); }});
+    tasks.push_back({"speed", CanonicalUnit::Speed, [&speed, &converted_speed] {
+                         return converted_speed ? std::move(*converted_speed)
+                                                : canonical_values(speed);
                      }});
-    tasks.push_back({"longitude", CanonicalUnit::Angle, [&points, n] {
-                         std::vector<double> lon;
-                         for (auto [a, b] : points.positions) {
-                             lon.push_back(b);
-                         }
-                         return at_points(points, lon, n);
-                     }});
-    tasks.push_back({"speed", CanonicalUnit::Speed, [&speed] { return canonical_values(speed); }});
-    tasks.push_back({"heading", CanonicalUnit::Angle,
-                     [&points, &geometry, n] { return at_points(points, geometry.headings, n); }});
-    tasks.push_back({"distance", CanonicalUnit::Distance,
-                     [&points, &geometry, n] { return at_points(points, geometry.distances, n); }});
+    tasks.push_back(
+        {"heading", CanonicalUnit::Angle, [&track] { return std::move(track.heading); }});
+    tasks.push_back(
+        {"distance", CanonicalUnit::Distance, [&track] { return std::move(track.distance); }});
     if (const LmuTickChannel* source = find_channel(placed, "G Force Lat")) {
         tasks.push_back({"longitudinal_g", CanonicalUnit::Acceleration,
                          [source] { return canonical_values(*source, -1.0); }});
@@ -393,20 +300,19 @@ std::vector<ChannelTask> derived_channels(
 // derived ones. A channel that a derived one reads is converted from a copy,
 // as the columns are made side by side.
 void add_kept_channels(std::vector<LmuTickChannel>& placed, std::vector<ChannelTask>& tasks) {
-    static const std::set<std::string> sources = {"GPS Latitude", "GPS Longitude", "Ground Speed",
-                                                  "G Force Lat", "G Force Long"};
+    auto among = [](const auto& names, const std::string& name) {
+        return std::ranges::find(names, name) != std::end(names);
+    };
     std::set<std::string> taken;
     for (const ChannelTask& task : tasks) {
         taken.insert(task.name);
     }
-    const std::set<std::string> read_by_derived = {"GPS Speed", "Steering Pos",
-                                                   "Steering Pos Unfiltered"};
     for (LmuTickChannel& channel : placed) {
-        if (sources.contains(channel.name) || !taken.insert(channel.name).second) {
+        if (among(lmu_replaced_sources, channel.name) || !taken.insert(channel.name).second) {
             continue;
         }
         LmuTickChannel* source = &channel;
-        const bool shared = read_by_derived.contains(channel.name);
+        const bool shared = among(lmu_kept_sources, channel.name);
         tasks.push_back({channel.name, channel.unit.canonical_unit(), [source, shared] {
                              if (shared) {
                                  LmuTickChannel copy = *source;
@@ -417,18 +323,17 @@ void add_kept_channels(std::vector<LmuTickChannel>& placed, std::vector<ChannelT
     }
 }
 
-// The channels of every table on the ticks, in table order: the sampled
-// tables' as they are, the event tables' placed now. The tables that need
-// work are handled side by side: a column of an hour is megabytes.
-std::vector<LmuTickChannel> channels_on_ticks(LmuTickRecording& recording,
-                                              const std::vector<double>& times) {
-    std::vector<std::vector<LmuTickChannel>> by_table(recording.tables.size());
+// The tables that need work before their channels are taken: the steering
+// tables scaled in place and the event tables placed on the ticks, side by
+// side, a column of an hour being megabytes. The channels of an event table
+// are held at its index; the sampled tables keep theirs.
+std::vector<std::vector<LmuTickChannel>> work_on_tables(LmuTickRecording& recording,
+                                                        const std::vector<double>& times) {
+    std::vector<std::vector<LmuTickChannel>> placed_events(recording.tables.size());
     std::vector<std::size_t> to_work_on;
     for (std::size_t t = 0; t < recording.tables.size(); ++t) {
         auto* sampled = std::get_if<LmuTickTable>(&recording.tables[t]);
-        if (sampled != nullptr && !is_steering_table(sampled->name)) {
-            by_table[t] = std::move(sampled->channels);
-        } else {
+        if (sampled == nullptr || is_steering_table(sampled->name)) {
             to_work_on.push_back(t);
         }
     }
@@ -436,18 +341,41 @@ std::vector<LmuTickChannel> channels_on_ticks(LmuTickRecording& recording,
         const std::size_t t = to_work_on[w];
         if (auto* sampled = std::get_if<LmuTickTable>(&recording.tables[t])) {
             fix_steering_scale(*sampled);
-            by_table[t] = std::move(sampled->channels);
         } else {
             LmuTable& events = std::get<LmuTable>(recording.tables[t]);
             fix_steering_scale(events);
-            by_table[t] = place_lmu_events(events, times);
+            placed_events[t] = place_lmu_events(events, times);
         }
     });
+    return placed_events;
+}
+
+// The channels of every table on the ticks, in table order: the sampled
+// tables' taken from them, the event tables' as placed.
+std::vector<LmuTickChannel> take_channels(LmuTickRecording& recording,
+                                          std::vector<std::vector<LmuTickChannel>> placed_events) {
     std::vector<LmuTickChannel> placed;
-    for (std::vector<LmuTickChannel>& channels : by_table) {
+    for (std::size_t t = 0; t < recording.tables.size(); ++t) {
+        auto* sampled = std::get_if<LmuTickTable>(&recording.tables[t]);
+        std::vector<LmuTickChannel>& channels =
+            sampled != nullptr ? sampled->channels : placed_events[t];
         std::move(channels.begin(), channels.end(), std::back_inserter(placed));
     }
     return placed;
+}
+
+// The first channel of a name among the sampled tables, which come before
+// the event tables: the one the file takes of that name, when there is one.
+const LmuTickChannel* first_sampled_channel(const LmuTickRecording& recording,
+                                            std::string_view name) {
+    for (const auto& table : recording.tables) {
+        if (const auto* sampled = std::get_if<LmuTickTable>(&table)) {
+            if (const LmuTickChannel* channel = find_channel(sampled->channels, name)) {
+                return channel;
+            }
+        }
+    }
+    return nullptr;
 }
 
 std::vector<const LmuTable*> event_tables(const LmuTickRecording& recording) {
@@ -465,9 +393,32 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     if (recording.ticks.empty()) {
         return std::unexpected(LmuError::no_data_samples());
     }
-    std::vector<double> times = build_lmu_time_base(recording);
+    // The track of the sampled coordinates with its columns, and the sampled
+    // ground speed in canonical units, are made while the time base is made
+    // and the other tables are worked on: they need neither.
+    std::vector<double> times;
+    std::vector<std::vector<LmuTickChannel>> placed_events;
     const std::size_t n = recording.ticks.size();
-    std::vector<LmuTickChannel> placed = channels_on_ticks(recording, times);
+    std::optional<GpsTrack> track;
+    std::optional<ChannelValues> ground_speed;
+    {
+        const LmuTickChannel* latitude = first_sampled_channel(recording, "GPS Latitude");
+        const LmuTickChannel* longitude = first_sampled_channel(recording, "GPS Longitude");
+        const LmuTickChannel* speed = first_sampled_channel(recording, "Ground Speed");
+        std::jthread tracking;
+        if (latitude != nullptr && longitude != nullptr) {
+            tracking = std::jthread(
+                [&, latitude, longitude] { track = gps_track(*latitude, *longitude, n); });
+        }
+        std::jthread converting_speed;
+        if (speed != nullptr) {
+            converting_speed =
+                std::jthread([&, speed] { ground_speed = canonical_values(*speed); });
+        }
+        times = build_lmu_time_base(recording);
+        placed_events = work_on_tables(recording, times);
+    }
+    std::vector<LmuTickChannel> placed = take_channels(recording, std::move(placed_events));
     const std::unordered_map<std::string, std::string>& metadata = recording.metadata;
 
     const LmuTickChannel* latitude = find_channel(placed, "GPS Latitude");
@@ -478,7 +429,10 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     if (longitude == nullptr) {
         return std::unexpected(LmuError::missing_channel("GPS Longitude"));
     }
-    GpsPoints points = gps_points(*latitude, *longitude);
+    if (!track) {
+        track = gps_track(*latitude, *longitude, n);
+    }
+    const GpsPoints& points = track->points;
     if (points.ticks.empty()) {
         return std::unexpected(LmuError::missing_channel("GPS Latitude"));
     }
@@ -490,9 +444,8 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
         return std::unexpected(LmuError::missing_channel("Ground Speed"));
     }
 
-    const PointGeometry geometry = point_geometry(points);
     std::vector<ChannelTask> tasks =
-        derived_channels(placed, points, geometry, *speed, metadata, n);
+        derived_channels(placed, track->columns, *speed, ground_speed, metadata);
     add_kept_channels(placed, tasks);
     // Every column is made on its own, side by side: each is megabytes of
     // fresh memory.

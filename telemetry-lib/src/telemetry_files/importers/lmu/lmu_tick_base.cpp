@@ -44,19 +44,40 @@ void mark_run(LmuTickChannel& channel, std::size_t first, std::uint64_t mask) {
     channel.count += static_cast<std::uint64_t>(std::popcount(mask));
 }
 
+// What a channel's values become as they are placed: themselves, or for a
+// channel placed in canonical units, converted.
+struct PlacedValue {
+    bool converts = false;
+    LmuAffine affine;
+
+    static PlacedValue of(const LmuTickChannel& channel) {
+        return {channel.placed_canonical, LmuAffine::of(channel.unit)};
+    }
+    double operator()(double value) const { return converts ? affine.apply(value) : value; }
+    std::int64_t operator()(std::int64_t value) const { return value; }
+};
+
 // Appends rows [from, from + count) of a table to one column of a channel.
-// Ticks between rows hold 0; an absent row holds 0 too.
+// Ticks between rows hold 0 as placed; an absent row does too.
 template <typename T, typename Column>
 void place_column(LmuTickChannel& channel, Column& out, const T* values,
                   const std::uint64_t* validity, const LmuTablePositions& positions,
                   std::size_t from, std::size_t count) {
+    const PlacedValue placed_value = PlacedValue::of(channel);
+    const T empty = placed_value(T{});
     const std::size_t first = positions.at(from);
     const std::size_t end = positions.at(from + count - 1) + 1;
     if (end - first == count) {
         // Rows on consecutive ticks: one copy, then the absent rows cleared,
         // the rows marked 64 at a time.
-        out.resize(first, T{});
-        out.insert(out.end(), values, values + count);
+        out.resize(first, empty);
+        if (placed_value.converts) {
+            for (std::size_t r = 0; r < count; ++r) {
+                out.push_back(placed_value(values[r]));
+            }
+        } else {
+            out.insert(out.end(), values, values + count);
+        }
         T* placed = out.data() + first;
         for (std::size_t run = 0; run < count; run += 64) {
             const std::size_t rows = std::min<std::size_t>(64, count - run);
@@ -67,17 +88,17 @@ void place_column(LmuTickChannel& channel, Column& out, const T* values,
             const std::uint64_t all =
                 rows == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rows) - 1;
             for (std::uint64_t absent = ~mask & all; absent != 0; absent &= absent - 1) {
-                placed[run + static_cast<std::size_t>(std::countr_zero(absent))] = T{};
+                placed[run + static_cast<std::size_t>(std::countr_zero(absent))] = empty;
             }
             mark_run(channel, first + run, mask);
         }
         return;
     }
-    out.resize(end, T{});
+    out.resize(end, empty);
     for (std::size_t r = 0; r < count; ++r) {
         const bool present = row_present(values[r], validity, r);
         const std::size_t tick = positions.at(from + r);
-        out[tick] = present ? values[r] : T{};
+        out[tick] = present ? placed_value(values[r]) : empty;
         mark(channel, tick, present);
     }
 }
@@ -180,6 +201,24 @@ std::vector<std::uint64_t> build_lmu_ticks(
     std::sort(ticks.begin(), ticks.end());
     ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
     return ticks;
+}
+
+bool lmu_channel_read_in_own_unit(std::string_view table, std::string_view channel) {
+    auto among = [](const auto& names, std::string_view name) {
+        return std::ranges::find(names, name) != std::end(names);
+    };
+    static constexpr std::string_view tables[] = {"GPS Time", "Steering Pos",
+                                                  "Steering Pos Unfiltered"};
+    return among(tables, table) || among(lmu_replaced_sources, channel) ||
+           among(lmu_kept_sources, channel) || channel == "GPS Time";
+}
+
+LmuTickChannel LmuTickChannel::for_ticks_of_table(const LmuChannel& source, std::string_view table,
+                                                  std::size_t ticks) {
+    LmuTickChannel channel = for_ticks(source, ticks);
+    channel.placed_canonical = source.is_float && source.unit.form != LmuUnit::Form::Canonical &&
+                               !lmu_channel_read_in_own_unit(table, source.name);
+    return channel;
 }
 
 LmuTickChannel LmuTickChannel::for_ticks(const LmuChannel& source, std::size_t ticks) {
@@ -289,7 +328,7 @@ bool LmuRowPlacer::place(std::size_t count, std::span<const LmuColumnBlock> colu
 
 void LmuRowPlacer::finish() {
     for (LmuTickChannel& channel : channels_) {
-        (channel.is_float ? channel.floats.resize(tick_count_, 0.0)
+        (channel.is_float ? channel.floats.resize(tick_count_, PlacedValue::of(channel)(0.0))
                           : channel.integers.resize(tick_count_, 0));
     }
 }

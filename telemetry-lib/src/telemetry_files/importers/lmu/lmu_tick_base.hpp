@@ -6,10 +6,12 @@
 // block by block, as they come from the database, so that no table is held
 // twice.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -26,13 +28,42 @@ namespace kelvanor::telemetry {
 std::vector<std::uint64_t> build_lmu_ticks(
     const std::vector<std::pair<std::int64_t, std::uint64_t>>& rates_and_rows);
 
+// A unit's conversion to canonical units: every one is affine, a factor and
+// an offset for the whole column.
+struct LmuAffine {
+    double factor = 1.0;
+    double offset = 0.0;
+
+    static LmuAffine of(const LmuUnit& unit) {
+        const double offset = unit.to_canonical(0.0);
+        return {unit.to_canonical(1.0) - offset, offset};
+    }
+    double apply(double value) const { return value * factor + offset; }
+};
+
+// The channels the file's position, speed, g forces and steering are made
+// from, in their own units: those that are not kept themselves, and those
+// that are kept as well.
+inline constexpr std::array<std::string_view, 5> lmu_replaced_sources = {
+    "GPS Latitude", "GPS Longitude", "Ground Speed", "G Force Lat", "G Force Long"};
+inline constexpr std::array<std::string_view, 3> lmu_kept_sources = {"GPS Speed", "Steering Pos",
+                                                                     "Steering Pos Unfiltered"};
+
+// Whether the file is assembled from a channel's values in their own unit:
+// the sources above, the steering tables, which are scaled first, and the
+// time table.
+bool lmu_channel_read_in_own_unit(std::string_view table, std::string_view channel);
+
 // One channel on the tick base: a value or none at every tick, absent ticks
 // holding 0. The presence is a bitmap, so that a long, sparse channel costs 8
-// bytes a tick.
+// bytes a tick. A float channel that the assembly only keeps is converted to
+// canonical units as its rows are placed, saving a pass over its column;
+// its absent ticks then hold what 0 converts to.
 struct LmuTickChannel {
     std::string name;
     LmuUnit unit;
     bool is_float = true;
+    bool placed_canonical = false;
     FloatColumn floats;
     IntColumn integers;
     std::vector<std::uint64_t> words;
@@ -40,6 +71,9 @@ struct LmuTickChannel {
 
     // An empty channel with room for `ticks` values and no tick marked.
     static LmuTickChannel for_ticks(const LmuChannel& source, std::size_t ticks);
+    // The same, converted as it is placed when the assembly only keeps it.
+    static LmuTickChannel for_ticks_of_table(const LmuChannel& source, std::string_view table,
+                                             std::size_t ticks);
 
     bool present(std::size_t k) const { return (words[k / 64] >> (k % 64)) & 1u; }
     void set_present(std::size_t k) {

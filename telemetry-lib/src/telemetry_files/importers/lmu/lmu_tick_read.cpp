@@ -40,7 +40,8 @@ std::expected<PlacedTable, LmuError> place_rows(DuckDbSession& connection, const
                                  .channels = {}}};
     LmuTickTable& table = placed.table;
     for (const LmuChannel& channel : read.query.channels) {
-        table.channels.push_back(LmuTickChannel::for_ticks(channel, positions.tick_count()));
+        table.channels.push_back(
+            LmuTickChannel::for_ticks_of_table(channel, table.name, positions.tick_count()));
     }
     auto cursor = connection.stream(read.query.sql);
     if (!cursor) {

@@ -71,7 +71,12 @@ double earliest_event_time(const LmuTickRecording& recording) {
 
 std::vector<double> build_lmu_time_base(const LmuTickRecording& recording) {
     const std::vector<std::uint64_t>& ticks = recording.ticks;
-    std::vector<double> times(ticks.size(), 0.0);
+    // Megabytes for an hour: their fresh pages are backed on all cores.
+    std::vector<double> times;
+    times.reserve(ticks.size());
+    const RoomToBack room{times.data(), ticks.size() * sizeof(double)};
+    back_column_rooms_in_parallel({&room, 1});
+    times.assign(ticks.size(), 0.0);
     const LmuTickTable* gps = gps_time_table(recording);
     const bool usable =
         gps != nullptr && gps->rows >= 2 && gps->channels.front().count == gps->rows;

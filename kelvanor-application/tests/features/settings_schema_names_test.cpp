@@ -1,0 +1,161 @@
+// The definitions the published settings schemas name: each named type once per document under
+// its definition name, every occurrence a reference to it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "kelvanor-application/features/settings_feature.hpp"
+#include "kelvanor-application/records/schema_generator.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+Json root_schema_of(std::string_view id) {
+    for (const auto& target : settings_targets()) {
+        if (target.id == id) {
+            return root_schema_document(target.schema());
+        }
+    }
+    throw std::runtime_error("no target");
+}
+
+std::set<std::string> definition_names(const Json& document) {
+    std::set<std::string> names;
+    if (document.contains("$defs")) {
+        for (const auto& [name, schema] : document["$defs"].items()) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+// Every "$ref" anywhere in the document.
+void collect_references(const Json& value, std::vector<std::string>& out) {
+    if (value.is_object()) {
+        for (const auto& [key, inner] : value.items()) {
+            if (key == "$ref" && inner.is_string()) {
+                out.push_back(inner.get<std::string>());
+            } else {
+                collect_references(inner, out);
+            }
+        }
+    } else if (value.is_array()) {
+        for (const auto& inner : value) {
+            collect_references(inner, out);
+        }
+    }
+}
+
+TEST(SettingsSchemaNames, EachTargetNamesItsTypesUnderTheirDefinitionNames) {
+    struct Case {
+        std::string_view target;
+        std::set<std::string> present;
+        std::set<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"plot_trace", {"LineStyle"}, {}},
+        {"plot_axis", {"ShowAxisGrid", "AxisReferenceLine"}, {}},
+        {"widget_histogram",
+         {"HistogramMode", "DrawnLapsSchema", "ColorBySchema"},
+         {"DrawnLaps", "ColorBy"}},
+        {"widget_scatter",
+         {"ScatterAxisSettings", "AxisSettings", "ScatterAspectRatio", "DrawnLapsSchema",
+          "ColorBySchema"},
+         {"DrawnLaps", "ColorBy"}},
+        {"widget_events", {"RuleSchema", "EventSource", "EventScope"}, {"EventFilter"}},
+        {"widget_stint", {"StintAxisSettings", "StintShow", "AxisSettings", "ColorBySchema"}, {}},
+        {"widget_table",
+         {"TableColumn", "TableSortSetting", "TableSortColumnSetting", "TableLapScope"},
+         {}},
+        {"widget_track_map",
+         {"TrackMapPalette", "TrackMapColorMode", "TrackMapLineWidth", "TrackMapOrientation",
+          "TrackMapChannelLayout"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const Json document = root_schema_of(c.target);
+        const auto names = definition_names(document);
+        for (const auto& name : c.present) {
+            EXPECT_TRUE(names.contains(name)) << c.target << " lacks " << name;
+        }
+        for (const auto& name : c.absent) {
+            EXPECT_FALSE(names.contains(name)) << c.target << " still has " << name;
+        }
+        std::vector<std::string> references;
+        collect_references(document, references);
+        for (const auto& reference : references) {
+            const std::string prefix = "#/$defs/";
+            ASSERT_EQ(reference.rfind(prefix, 0), 0u) << reference;
+            EXPECT_TRUE(names.contains(reference.substr(prefix.size())))
+                << c.target << ": " << reference << " leads nowhere";
+        }
+    }
+}
+
+TEST(SettingsSchemaNames, TraceSettingsRootHasTitleDialectAndOneLineStyle) {
+    const Json document = root_schema_of("plot_trace");
+    EXPECT_EQ(document["title"], "TraceSettings");
+    EXPECT_EQ(document["$schema"], "https://json-schema.org/draft/2020-12/schema");
+    EXPECT_EQ(document["properties"]["line_style"]["$ref"], "#/$defs/LineStyle");
+    EXPECT_EQ(document["$defs"].size(), 1u);
+}
+
+TEST(SettingsSchemaNames, ScatterAxesReferOneDefinitionThatRefersToTheAxisModel) {
+    const Json document = root_schema_of("widget_scatter");
+    const Json reference = {{"$ref", "#/$defs/ScatterAxisSettings"}};
+    EXPECT_EQ(document["properties"]["x_axis"]["$ref"], reference["$ref"]);
+    EXPECT_EQ(document["properties"]["y_axes"]["items"], reference);
+    const Json& axis = document["$defs"]["ScatterAxisSettings"];
+    EXPECT_EQ(axis["$ref"], "#/$defs/AxisSettings");
+    EXPECT_FALSE(axis.contains("title"));
+    EXPECT_EQ(axis["description"],
+              "An axis in the settings: the plot's axis model, compared by what it saves\n"
+              "(`AxisSettings` has no equality of its own).");
+    EXPECT_EQ(document["properties"]["laps"]["$ref"], "#/$defs/DrawnLapsSchema");
+    EXPECT_EQ(document["properties"]["color_by"]["$ref"], "#/$defs/ColorBySchema");
+}
+
+TEST(SettingsSchemaNames, LapChoicesListTheUsualChoiceFirstWithTheirMeanings) {
+    const Json document = root_schema_of("widget_histogram");
+    const Json& color_by = document["$defs"]["ColorBySchema"];
+    ASSERT_EQ(color_by["oneOf"].size(), 2u);
+    EXPECT_EQ(color_by["oneOf"][0],
+              Json({{"type", "string"},
+                    {"const", "lap"},
+                    {"description", "Each shown lap in its own colour, laps not shown in grey."}}));
+    EXPECT_EQ(color_by["oneOf"][1]["const"], "outing");
+    const std::string first_line = "How an assistant-facing settings schema names [`ColorBy`]:\n";
+    EXPECT_EQ(color_by["description"].get<std::string>().rfind(first_line, 0), 0u);
+    const Json& drawn = document["$defs"]["DrawnLapsSchema"];
+    EXPECT_EQ(drawn["oneOf"][0]["const"], "selected");
+    EXPECT_EQ(drawn["oneOf"][1]["description"],
+              "Every lap of the enabled outings, the shown laps on top.");
+}
+
+TEST(SettingsSchemaNames, EventFiltersReferToOneRuleDefinition) {
+    const Json document = root_schema_of("widget_events");
+    std::vector<std::string> references;
+    collect_references(document["$defs"]["EventFilters"], references);
+    EXPECT_EQ(references, (std::vector<std::string>{"#/$defs/RuleSchema", "#/$defs/RuleSchema"}));
+    EXPECT_EQ(document["$defs"]["RuleSchema"]["type"], "object");
+}
+
+TEST(SettingsSchemaNames, ConfigureCarriesTheDefinitionsItsSettingsReferTo) {
+    for (const auto& feature : make_settings_features()) {
+        const FeatureDescriptor descriptor = feature->descriptor();
+        const Json& configure = descriptor.operations[1].input_schema;
+        std::vector<std::string> references;
+        collect_references(configure["properties"]["settings"], references);
+        const auto names = definition_names(configure);
+        for (const auto& reference : references) {
+            EXPECT_TRUE(names.contains(reference.substr(std::string("#/$defs/").size())))
+                << descriptor.id << ": " << reference;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::application

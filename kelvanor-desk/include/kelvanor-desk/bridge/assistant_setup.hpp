@@ -1,0 +1,53 @@
+#pragma once
+// The settings view's Install and Remove of the MCP server in an assistant client: one setup per
+// assistant family at a time, its steps on the background executor, each outcome a notification
+// in the window that asked. The client program that will run is shown before it does.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-desk/bridge/assistant_setup_steps.hpp"
+#include "orsolt-ui/notification/notification.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+enum class AssistantFamily { claude, chatgpt };
+
+// "claude" or "chatgpt".
+std::string_view assistant_setup_key(AssistantFamily family);
+CliClient assistant_cli_client(AssistantFamily family);
+
+// The setup keys whose setup is running; the settings view reads it.
+struct AssistantSetupUi {
+    std::set<std::string, std::less<>> running;
+};
+
+// The notifications of one client's setup share one id, so a later one replaces the earlier.
+struct AssistantSetupNotification {};
+
+inline constexpr std::string_view setup_failure_fallback =
+    "Try again from AI assistants in Settings.";
+inline constexpr std::size_t setup_failure_body_limit = 240;
+
+bool assistant_setup_running(const kui::App& app, AssistantFamily family);
+
+// Returns at once; a second request while the family's setup runs changes nothing. Claude
+// Desktop has no installation on this platform, so only the command-line client is set up.
+void start_assistant_setup(AssistantFamily family, bool remove, kui::Window& window, kui::App& app);
+
+// The first line of the message that is not blank, at most 240 characters; the fallback text
+// when there is none.
+std::string setup_failure_body(std::string_view message);
+
+orsolt::ui::Notification setup_outcome_notification(const SetupOutcome& outcome,
+                                                    std::string_view name, AssistantFamily family,
+                                                    bool remove);
+// What the user sees before the found client program runs.
+orsolt::ui::Notification setup_running_notification(const std::filesystem::path& program,
+                                                    std::string_view name, AssistantFamily family,
+                                                    bool remove);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,71 @@
+#pragma once
+// The sections of a new channel select: the built-in channels at the head, the library's math
+// channels, then every other built-in and recorded channel. A choice the dialog already holds
+// that is no longer offered stays listed, first in its section, so it remains visible.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+// The three kinds of built-in choice, each a small index into its own list: the general channels
+// (0 to 4), the ten predefined channels (0 to 9) and the derived channels (0 to 9, without 5).
+struct GeneralChannelItem {
+    std::uint8_t index = 0;
+    friend bool operator==(const GeneralChannelItem&, const GeneralChannelItem&) = default;
+};
+struct PredefinedChannelItem {
+    std::uint8_t index = 0;
+    friend bool operator==(const PredefinedChannelItem&, const PredefinedChannelItem&) = default;
+};
+struct DerivedChannelItem {
+    std::uint8_t index = 0;
+    friend bool operator==(const DerivedChannelItem&, const DerivedChannelItem&) = default;
+};
+struct RecordedChannelItem {
+    std::string system;
+    std::string channel;
+    friend bool operator==(const RecordedChannelItem&, const RecordedChannelItem&) = default;
+};
+struct MathChannelItem {
+    std::string name;
+    friend bool operator==(const MathChannelItem&, const MathChannelItem&) = default;
+};
+
+using ChannelPickerItem = std::variant<GeneralChannelItem, PredefinedChannelItem,
+                                       DerivedChannelItem, RecordedChannelItem, MathChannelItem>;
+
+struct ChannelPickerSection {
+    std::optional<std::string> title;
+    std::vector<ChannelPickerItem> items;
+    friend bool operator==(const ChannelPickerSection&, const ChannelPickerSection&) = default;
+};
+
+struct ChannelPickerState {
+    std::vector<ChannelPickerSection> sections;
+    std::optional<ChannelPickerItem> selected;
+};
+
+inline constexpr std::string_view math_channels_section_title = "Math Channels";
+inline constexpr std::string_view all_channels_section_title = "All Channels";
+
+ChannelPickerState build_channel_picker_sections(
+    const std::optional<ChannelPickerItem>& current, const std::vector<std::string>& math_channels,
+    const std::vector<RecordedChannelItem>& extra_channels);
+
+// The same from the app: the math channels of the library's registry; the recorded channels the
+// loaded outings offer beyond the built-in ones, when the app lists them.
+ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPickerItem>& current,
+                                                 const kui::App& app);
+
+// The recorded channels beyond the built-in ones, in the order the select lists them.
+struct AvailableExtraChannels {
+    std::vector<RecordedChannelItem> channels;
+};
+
+}  // namespace kelvanor::desk

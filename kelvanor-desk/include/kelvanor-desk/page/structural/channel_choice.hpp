@@ -1,0 +1,31 @@
+#pragma once
+// A channel as the assistant chooses it for a trace or a widget (a predefined name, a recorded
+// system and name, or a library math script with its arguments) turned into the channel a page
+// saves. Refusals, all invalid_arguments unless the script binding says otherwise:
+// "Use distance_traveled or an exact recorded channel for distance.", "Unknown predefined
+// channel. Inspect telemetry channels for supported names.", "Recorded system/channel names must
+// be at most 256 bytes without control characters." and the script binding's own texts.
+
+#include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-desk/page/structural/library_script_binding.hpp"
+
+namespace kelvanor::desk::structural {
+
+using application::records::script_settings::ChannelChoice;
+
+std::expected<ts::Channel, ApplicationError> resolve_channel_choice(const ChannelChoice& choice,
+                                                                    const LibraryScripts& library);
+
+// A predefined or recorded channel named as a script argument.
+std::expected<ts::Channel, ApplicationError> resolve_predefined_channel(std::string_view name);
+std::expected<ts::Channel, ApplicationError> resolve_recorded_channel(std::string_view system,
+                                                                      std::string_view channel);
+
+bool is_script_choice(const ChannelChoice& choice);
+
+// A new trace of the channel: a fresh identity, the smoothness (0 to 1, "Smoothness must be
+// between zero and one.") and the default presentation.
+std::expected<application::records::plot::PersistedTelemetryPlotChannel, ApplicationError>
+plot_channel_binding(ts::Channel channel, double smoothness);
+
+}  // namespace kelvanor::desk::structural

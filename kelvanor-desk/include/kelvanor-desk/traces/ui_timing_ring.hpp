@@ -1,0 +1,54 @@
+#pragma once
+// How long the UI thread's pieces of trace work took, kept as the last 256 samples with the
+// largest one overall and per category, for the responsiveness measurements. An app-wide
+// global; work of an app without one records nothing.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace kui {
+class App;
+}
+
+namespace kelvanor::desk::traces {
+
+enum class UiTimingCategory : std::uint8_t {
+    channel_context = 13,
+    channel_capture = 14,
+    channel_spawn = 15,
+    channel_cache = 16,
+};
+
+struct UiTimingSample {
+    std::uint8_t category = 0;
+    std::uint16_t tag = 0;
+    std::uint16_t first_ms = 0;  // whole milliseconds rounded up, at most 65535
+    std::uint16_t second_ms = 0;
+    friend bool operator==(const UiTimingSample&, const UiTimingSample&) = default;
+};
+
+inline constexpr std::size_t kUiTimingSamples = 256;
+inline constexpr std::size_t kUiTimingCategories = 32;
+
+struct UiTimingRing {
+    std::array<UiTimingSample, kUiTimingSamples> samples{};
+    std::atomic<std::uint64_t> counter{0};
+    std::optional<UiTimingSample> largest;
+    std::array<std::optional<UiTimingSample>, kUiTimingCategories> largest_by_category{};
+
+    UiTimingRing() = default;
+    UiTimingRing(const UiTimingRing& other);
+};
+
+using UiDuration = std::chrono::steady_clock::duration;
+
+void record_ui_timing(UiTimingRing& ring, UiTimingCategory category, UiDuration first,
+                      UiDuration second, std::uint16_t tag = 0);
+// Into the app's ring, when it has one.
+void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first,
+                      UiDuration second = {});
+
+}  // namespace kelvanor::desk::traces

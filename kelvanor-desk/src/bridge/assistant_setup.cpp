@@ -1,0 +1,222 @@
+#include "kelvanor-desk/bridge/assistant_setup.hpp"
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-platform/program_launch.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "telemetry-lib/util/log.hpp"
+#include "ui-framework/task.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using application::ApplicationError;
+using application::ErrorCode;
+using orsolt::ui::Notification;
+using orsolt::ui::NotificationKind;
+
+struct SetupRun {
+    AssistantFamily family;
+    bool remove = false;
+    kui::WindowHandle window;
+    CliSetupRequest request;
+    std::optional<ApplicationError> prerequisites_failed;
+};
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+Notification keyed(AssistantFamily family) {
+    return Notification::make().with_key(typeid(AssistantSetupNotification),
+                                         std::string(assistant_setup_key(family)));
+}
+
+void show(kui::WindowHandle window, Notification note, kui::App& app) {
+    (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
+        orsolt::ui::Root::update(
+            w, a,
+            [&](orsolt::ui::Root& kit_root, kui::Window& in, kui::Context<orsolt::ui::Root>& cx) {
+                kit_root.push_notification(std::move(note), in, cx);
+            });
+    });  // a window closed meanwhile shows nothing
+}
+
+void set_running(kui::App& app, AssistantFamily family, bool running) {
+    if (!app.has_global<AssistantSetupUi>())
+        app.set_global(AssistantSetupUi{});
+    auto& keys = app.global_mut<AssistantSetupUi>().running;
+    const std::string key(assistant_setup_key(family));
+    if (running)
+        keys.insert(key);
+    else
+        keys.erase(key);
+    app.refresh_windows();
+}
+
+// The desktop program's own path and its folder, where the server and the worker lie.
+std::expected<CliSetupRequest, ApplicationError> prerequisites(AssistantFamily family) {
+    auto executable = platform::running_executable_path();
+    if (!executable)
+        return std::unexpected(ApplicationError::from_os_error(executable.error()));
+    return CliSetupRequest{.client = assistant_cli_client(family),
+                           .installation_folder = executable->parent_path(),
+                           .application = *executable,
+                           .program = std::nullopt};
+}
+
+kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
+    const std::string_view name = cli_client_name(run.request.client);
+    if (run.prerequisites_failed) {
+        show(run.window,
+             setup_outcome_notification(SetupOutcome::failed(*run.prerequisites_failed), name,
+                                        run.family, run.remove),
+             app);
+        set_running(app, run.family, false);
+        co_return;
+    }
+    const CliClient client = run.request.client;
+    run.request.program =
+        co_await app.background().spawn([client] { return find_assistant_cli(client); });
+    if (!run.request.program) {
+        show(run.window,
+             setup_outcome_notification(missing_cli_outcome(client, run.remove), name, run.family,
+                                        run.remove),
+             app);
+        set_running(app, run.family, false);
+        co_return;
+    }
+    show(run.window, setup_running_notification(*run.request.program, name, run.family, run.remove),
+         app);
+    CliSetupRequest request = run.request;
+    const bool remove = run.remove;
+    const SetupOutcome outcome = co_await app.background().spawn([request, remove] {
+        return remove ? remove_cli_server(request) : install_cli_server(request);
+    });
+    show(run.window, setup_outcome_notification(outcome, name, run.family, run.remove), app);
+    set_running(app, run.family, false);
+}
+
+}  // namespace
+
+std::string_view assistant_setup_key(AssistantFamily family) {
+    return family == AssistantFamily::claude ? "claude" : "chatgpt";
+}
+
+CliClient assistant_cli_client(AssistantFamily family) {
+    return family == AssistantFamily::claude ? CliClient::ClaudeCode : CliClient::Codex;
+}
+
+bool assistant_setup_running(const kui::App& app, AssistantFamily family) {
+    const auto* ui = app.try_global<AssistantSetupUi>();
+    return ui && ui->running.contains(assistant_setup_key(family));
+}
+
+void start_assistant_setup(AssistantFamily family, bool remove, kui::Window& window,
+                           kui::App& app) {
+    if (assistant_setup_running(app, family))
+        return;
+    set_running(app, family, true);
+    SetupRun run{.family = family,
+                 .remove = remove,
+                 .window = window.handle(),
+                 .request = {},
+                 .prerequisites_failed = std::nullopt};
+    if (auto request = prerequisites(family))
+        run.request = std::move(*request);
+    else
+        run.prerequisites_failed = request.error();
+    run.request.client = assistant_cli_client(family);
+    app.foreground()
+        .spawn([run = std::move(run), &app]() mutable {
+            return run_assistant_setup(std::move(run), app);
+        })
+        .detach();
+}
+
+std::string setup_failure_body(std::string_view message) {
+    while (!message.empty()) {
+        const auto end = message.find('\n');
+        const std::string_view line = trim(message.substr(0, end));
+        if (!line.empty())
+            return std::string(line.substr(0, setup_failure_body_limit));
+        if (end == std::string_view::npos)
+            break;
+        message.remove_prefix(end + 1);
+    }
+    return std::string(setup_failure_fallback);
+}
+
+Notification setup_outcome_notification(const SetupOutcome& outcome, std::string_view name,
+                                        AssistantFamily family, bool remove) {
+    Notification note = keyed(family);
+    std::string title;
+    NotificationKind kind = NotificationKind::Success;
+    std::string body = outcome.message;
+    bool retry = false;
+    switch (outcome.kind) {
+        case SetupOutcomeKind::Done:
+            title = fmt::format(
+                fmt::runtime(remove ? "Kelvanor removed from {}" : "Kelvanor installed for {}"),
+                name);
+            break;
+        case SetupOutcomeKind::NeedsUser:
+            title = fmt::format(fmt::runtime(remove ? "Finish removing Kelvanor from {}"
+                                                    : "Finish installing Kelvanor in {}"),
+                                name);
+            kind = NotificationKind::Warning;
+            retry = true;
+            break;
+        case SetupOutcomeKind::NothingToRemove:
+            title = fmt::format("Kelvanor isn't installed in {}", name);
+            kind = NotificationKind::Info;
+            break;
+        case SetupOutcomeKind::Failed: {
+            const std::string error = outcome.error ? outcome.error->message : outcome.message;
+            telemetry::module_logger("kelvanor_desk::application")
+                ->error("{} setup: {}", name, error);
+            title =
+                fmt::format("Could not {} Kelvanor for {}", remove ? "remove" : "install", name);
+            kind = NotificationKind::Error;
+            body = setup_failure_body(error);
+            retry = true;
+            break;
+        }
+    }
+    note = std::move(note)
+               .with_kind(kind)
+               .with_title(kui::SharedString(title))
+               .with_message(kui::SharedString(body));
+    if (!retry)
+        return note;
+    return std::move(note).with_action([family, remove](const Notification&, kui::Window&,
+                                                        kui::App&) {
+        return render_dialog_button(
+            {.id = fmt::format("retry-setup-{}", assistant_setup_key(family)),
+             .label = "Retry",
+             .style = ButtonKind::secondary,
+             .on_click = [family, remove](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                 start_assistant_setup(family, remove, w, app);
+             }});
+    });
+}
+
+Notification setup_running_notification(const fs::path& program, std::string_view name,
+                                        AssistantFamily family, bool remove) {
+    return keyed(family)
+        .with_kind(NotificationKind::Info)
+        .with_title(kui::SharedString(fmt::format(
+            fmt::runtime(remove ? "Removing Kelvanor from {}" : "Installing Kelvanor in {}"),
+            name)))
+        .with_message(kui::SharedString(fmt::format("Running {}", program.string())))
+        .with_auto_hide(false);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,63 @@
+#include "kelvanor-desk/components/channel_select/channel_picker_sections.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using Items = std::vector<ChannelPickerItem>;
+
+// The derived channels in the order the select shows them.
+constexpr std::array<std::uint8_t, 9> derived_order = {0, 1, 2, 4, 3, 6, 7, 8, 9};
+
+bool listed(const Items& items, const ChannelPickerItem& item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+}  // namespace
+
+ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPickerItem>& current,
+                                                 const std::vector<std::string>& math_channels,
+                                                 const std::vector<RecordedChannelItem>& extra) {
+    Items head;
+    head.emplace_back(std::in_place_type<GeneralChannelItem>, std::uint8_t{0});
+    for (std::uint8_t i = 0; i < 10; ++i)
+        head.emplace_back(std::in_place_type<PredefinedChannelItem>, i);
+    Items math;
+    for (const std::string& name : math_channels)
+        math.emplace_back(std::in_place_type<MathChannelItem>, name);
+    Items all;
+    for (std::uint8_t i = 0; i < 5; ++i)
+        all.emplace_back(std::in_place_type<GeneralChannelItem>, i);
+    for (std::uint8_t i : derived_order)
+        all.emplace_back(std::in_place_type<DerivedChannelItem>, i);
+    for (const RecordedChannelItem& channel : extra)
+        all.emplace_back(std::in_place_type<RecordedChannelItem>, channel);
+    std::erase_if(all, [&](const ChannelPickerItem& item) { return listed(head, item); });
+
+    if (current && !listed(head, *current) && !listed(math, *current) && !listed(all, *current)) {
+        Items& into = std::holds_alternative<MathChannelItem>(*current) ? math : all;
+        into.insert(into.begin(), *current);
+    }
+    ChannelPickerState state{.sections = {{std::nullopt, std::move(head)}}, .selected = current};
+    if (!math.empty())
+        state.sections.push_back({std::string(math_channels_section_title), std::move(math)});
+    state.sections.push_back({std::string(all_channels_section_title), std::move(all)});
+    return state;
+}
+
+ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPickerItem>& current,
+                                                 const kui::App& app) {
+    std::vector<std::string> math;
+    if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+        for (const MathChannelChoice& choice : registry->entity.read(app).math_channels)
+            math.push_back(choice.label);
+    const auto* extra = app.try_global<AvailableExtraChannels>();
+    return build_channel_picker_sections(
+        current, math, extra ? extra->channels : std::vector<RecordedChannelItem>{});
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,93 @@
+// Growing a live lap's series of a scripted math channel: the script runs again over the grown
+// lap in the background, and its new values are appended, or spliced in from the first sample
+// the new output changed. A result that no longer fits the cache marks it stale, so the next
+// refresh computes the lap whole.
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/traces/scripted_live_update.hpp"
+
+#include <algorithm>
+
+namespace kelvanor::desk::traces {
+namespace {
+
+LapCacheUpdate update_from(const ScriptedLapUpdate& result, const ChannelCacheVersion& expected,
+                           std::uint64_t previous_samples, const ChannelCacheVersion& version) {
+    LapCacheUpdate update;
+    update.chunk = result.chunk;
+    update.expected_version = expected;
+    update.expected_samples = previous_samples;
+    update.append_mode = result.first_sample == previous_samples;
+    update.first_sample = result.first_sample;
+    update.new_version = version;
+    update.has_discontinuity =
+        std::any_of(result.chunk.discontinuities.begin(), result.chunk.discontinuities.end(),
+                    [](std::uint8_t flag) { return flag != 0; });
+    return update;
+}
+
+}  // namespace
+
+bool ChannelTrace::updates_script_in_place(const TraceLap& lap, const ChannelCacheVersion& version,
+                                           const std::optional<LapData>& data,
+                                           const telemetry::scripting::Channel& channel) {
+    const auto* math = channel.math();
+    if (staged_ || lap.kind != TraceLapKind::Live || !math || !math->scripted_channel() || !data ||
+        !data->view)
+        return false;
+    const LapCacheHandle cache = lap_cache(lap);
+    const auto recorded = cache_version(lap);
+    if (!cache || cache->running || cache->stale || !cache->result || !recorded ||
+        !recorded->same_placement(version))
+        return false;
+    const auto quantity = channel_quantity(channel, *data->view);
+    if (!quantity)
+        return false;
+    const VersionedChannelCache& current = *cache->result;
+    ScriptedLapUpdateRequest request{
+        .channel = channel,
+        .snapshot = data->view,
+        .script_progress = current.script_progress,
+        .previous_samples = current.series.appended(),
+        .display_unit = resolve_display_unit(*quantity, display_unit_override_, unit_system_),
+        .collect_readouts = collect_readouts_,
+        .collect_statistics = collect_statistics_,
+        .x_axis = x_axis_,
+    };
+    const ChannelCacheVersion expected = current.version;
+    cache_versions_[lap] = version;
+    {
+        std::lock_guard lock(shared_->in_flight_mutex);
+        shared_->in_flight.insert(lap.identity);
+    }
+    std::weak_ptr<LapCacheState> weak = cache;
+    std::shared_ptr<TraceSharedCells> shared = shared_;
+    TraceEnvironment* environment = environment_;
+    kui::BackgroundExecutor* pool = &app_->background();
+    const std::uint64_t identity = lap.identity;
+    cache->task = app_->foreground().spawn([pool, request = std::move(request), weak, shared,
+                                            environment, expected, version,
+                                            identity]() -> kui::Task<void> {
+        auto computation = pool->spawn([request] { return compute_scripted_live_update(request); });
+        auto result = co_await computation;
+        {
+            std::lock_guard lock(shared->in_flight_mutex);
+            shared->in_flight.erase(identity);
+        }
+        const auto target = weak.lock();
+        if (!target || shared->cancelled.load())
+            co_return;
+        const bool applied =
+            result && apply_lap_cache_update(
+                          target->result, target->stale,
+                          update_from(*result, expected, request.previous_samples, version));
+        if (applied)
+            target->result->script_progress = result->script_progress;
+        else
+            target->stale = true;  // the next refresh computes the lap whole
+        shared->version.fetch_add(1);
+        environment->request_redraw();
+    });
+    return true;
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,34 @@
+#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+
+namespace kelvanor::desk::traces {
+
+void register_channel_owner(kui::App& app, ChannelOwnerHandle owner) {
+    if (!app.has_global<ChannelOwnerRegistry>())
+        app.set_global(ChannelOwnerRegistry{});
+    const kui::EntityId entity = owner->entity();
+    app.global_mut<ChannelOwnerRegistry>().owners.insert_or_assign(entity, std::move(owner));
+}
+
+void unregister_channel_owner(kui::App& app, kui::EntityId entity) {
+    if (app.has_global<ChannelOwnerRegistry>())
+        app.global_mut<ChannelOwnerRegistry>().owners.erase(entity);
+}
+
+std::expected<std::vector<ChannelOwnerHandle>, application::ApplicationError>
+collect_channel_owners(kui::App& app) {
+    if (!app.has_global<ChannelOwnerRegistry>())
+        return std::vector<ChannelOwnerHandle>{};
+    auto& owners = app.global_mut<ChannelOwnerRegistry>().owners;
+    std::erase_if(owners, [](const auto& entry) { return entry.second->gone(); });
+    if (owners.size() > kMostChannelOwners)
+        return std::unexpected(
+            application::ApplicationError::make(application::ErrorCode::limit_exceeded,
+                                                "This context change exceeds 64 channel owners."));
+    std::vector<ChannelOwnerHandle> list;
+    list.reserve(owners.size());
+    for (const auto& [entity, owner] : owners)
+        list.push_back(owner);
+    return list;
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,107 @@
+#include "kelvanor-desk/traces/scripted_live_update.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+#include "kelvanor-desk/traces/series_chunk_building.hpp"
+#include "telemetry-lib/scripting/channels/script_output.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using telemetry::LapView;
+using telemetry::SamplePositions;
+using telemetry::scripting::ScriptOutput;
+
+struct LapSpan {
+    telemetry::FileHandle file;
+    double start_time = 0.0;
+    double end_time = 0.0;
+};
+
+std::optional<LapSpan> span_of(const LapView& lap, const SamplePositions& positions) {
+    if (positions.empty())
+        return std::nullopt;
+    const auto first = lap.locate(positions.at(0));
+    const auto last = lap.locate(positions.at(positions.size() - 1));
+    if (!first || !first->file || !last || !last->file)
+        return std::nullopt;
+    return LapSpan{first->file, first->file->time_at_index(first->index),
+                   last->file->time_at_index(last->index)};
+}
+
+// The earliest time of the output's new samples that lies within the lap.
+std::optional<double> earliest_new_output(const ScriptOutput& output, std::uint64_t progress,
+                                          const LapSpan& span) {
+    std::optional<double> earliest;
+    const auto times = output.sample_times();
+    for (std::size_t k = progress; k < times.size(); ++k) {
+        const double t = times[k];
+        if (t >= span.start_time && t <= span.end_time && (!earliest || t < *earliest))
+            earliest = t;
+    }
+    return earliest;
+}
+
+// The first lap sample at or after the file sample, one back: interpolated values next to it
+// may change too.
+std::uint64_t redo_from(const LapView& lap, const SamplePositions& positions, double file_sample) {
+    std::uint64_t low = 0;
+    std::uint64_t high = positions.size();
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        const auto at = lap.locate(positions.at(middle));
+        if (at && std::floor(at->index) < file_sample)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low == 0 ? 0 : low - 1;
+}
+
+}  // namespace
+
+std::optional<ScriptedLapUpdate> compute_scripted_live_update(
+    const ScriptedLapUpdateRequest& request) {
+    const auto* math = request.channel.math();
+    const auto* scripted = math ? math->scripted_channel() : nullptr;
+    if (!scripted || !request.snapshot)
+        return std::nullopt;
+    const LapView& lap = *request.snapshot;
+    const SamplePositions positions =
+        lap.sample_positions(telemetry::LapAxis::Time, -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::infinity());
+    const auto span = span_of(lap, positions);
+    if (!span)
+        return ScriptedLapUpdate{.first_sample = 0, .chunk = {}, .script_progress = 0};
+    auto output = telemetry::scripting::run_scripted_channel_on_file(*scripted, *span->file);
+    if (!output)
+        return std::nullopt;
+    std::uint64_t first = std::min<std::uint64_t>(request.previous_samples, positions.size());
+    if (const auto t = earliest_new_output(*output, request.script_progress, *span)) {
+        if (const auto s = span->file->fractional_index_at_time(*t))
+            first = std::min(first, redo_from(lap, positions, std::floor(*s)));
+    }
+    std::vector<std::optional<double>> values;
+    values.reserve(positions.size() - first);
+    for (std::uint64_t i = first; i < positions.size(); ++i) {
+        const auto at = lap.locate(positions.at(i));
+        if (!at || !at->file)
+            return std::nullopt;
+        const auto value = output->value_at_file_position(at->index);
+        const auto* present = std::get_if<std::optional<double>>(&value);
+        values.push_back(present ? *present : std::nullopt);
+    }
+    const ChunkOptions options{.x_axis = request.x_axis,
+                               .unit = request.display_unit,
+                               .collect_readouts = request.collect_readouts,
+                               .collect_statistics = request.collect_statistics};
+    return ScriptedLapUpdate{
+        .first_sample = first,
+        .chunk = chunk_from_values(lap, positions, first, std::move(values), options),
+        .script_progress = output->sample_count()};
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,55 @@
+#include "kelvanor-desk/traces/ui_timing_ring.hpp"
+
+#include <algorithm>
+
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+std::uint16_t whole_ms(UiDuration duration) {
+    using std::chrono::nanoseconds;
+    const auto ns =
+        std::max<std::int64_t>(std::chrono::duration_cast<nanoseconds>(duration).count(), 0);
+    const std::int64_t ms = (ns + 999'999) / 1'000'000;
+    return static_cast<std::uint16_t>(std::min<std::int64_t>(ms, 65535));
+}
+
+// The larger sample counts the longer of its two durations.
+std::uint32_t weight(const UiTimingSample& sample) {
+    return std::max(sample.first_ms, sample.second_ms);
+}
+
+void keep_larger(std::optional<UiTimingSample>& kept, const UiTimingSample& sample) {
+    if (!kept || weight(sample) > weight(*kept))
+        kept = sample;
+}
+
+}  // namespace
+
+UiTimingRing::UiTimingRing(const UiTimingRing& other)
+    : samples(other.samples),
+      counter(other.counter.load()),
+      largest(other.largest),
+      largest_by_category(other.largest_by_category) {}
+
+void record_ui_timing(UiTimingRing& ring, UiTimingCategory category, UiDuration first,
+                      UiDuration second, std::uint16_t tag) {
+    const UiTimingSample sample{.category = static_cast<std::uint8_t>(category),
+                                .tag = tag,
+                                .first_ms = whole_ms(first),
+                                .second_ms = whole_ms(second)};
+    const std::uint64_t at = ring.counter.load();
+    ring.samples[at % kUiTimingSamples] = sample;
+    keep_larger(ring.largest, sample);
+    keep_larger(ring.largest_by_category[sample.category % kUiTimingCategories], sample);
+    ring.counter.fetch_add(1);
+}
+
+void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first,
+                      UiDuration second) {
+    if (app.has_global<UiTimingRing>())
+        record_ui_timing(app.global_mut<UiTimingRing>(), category, first, second);
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,73 @@
+// Script deletions the assistant asked for, confirmed in a dialog of the main window one at a
+// time: the button the user presses is the answer the waiting request receives.
+
+#include "kelvanor-desk/bridge/native_confirmations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+
+#include "support/root_window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::NativeAnswer;
+using application::NativeAnswerSender;
+
+// The answer the request sees once the prompt was answered; none while it waits.
+std::optional<bool> answer_of(const std::shared_ptr<NativeAnswer>& answer) {
+    asio::io_context io;
+    std::optional<bool> seen;
+    asio::co_spawn(
+        io,
+        [&]() -> application::Task<void> {
+            seen = co_await answer->receive(std::chrono::steady_clock::now());
+        },
+        asio::detached);
+    io.run();
+    return seen;
+}
+
+TEST(NativeConfirmations, DeleteAnswersYesAndCancelNoOnePromptAtATime) {
+    testing::RootWindow w;
+    auto first = std::make_shared<NativeAnswer>();
+    auto second = std::make_shared<NativeAnswer>();
+    receive_native_confirmation({"Delete lib/old.luau", NativeAnswerSender(first)}, w.handle,
+                                w.app);
+    receive_native_confirmation({"Delete brake.luau", NativeAnswerSender(second)}, w.handle, w.app);
+    w.settle();
+    ASSERT_EQ(w.dialog_count(), 1U) << "the second prompt waits for the first";
+    EXPECT_EQ(w.dialog_title(), script_deletion_question);
+
+    ASSERT_TRUE(w.click("Delete"));
+    w.settle();
+    EXPECT_EQ(answer_of(first), std::optional<bool>(true));
+    EXPECT_EQ(answer_of(second), std::nullopt);
+    ASSERT_EQ(w.dialog_count(), 1U);
+
+    ASSERT_TRUE(w.click("Cancel"));
+    w.settle();
+    EXPECT_EQ(answer_of(second), std::optional<bool>(false));
+    EXPECT_EQ(w.dialog_count(), 0U);
+}
+
+TEST(NativeConfirmations, ClosingThePromptOrAWindowThatCannotShowItAnswersNo) {
+    testing::RootWindow w;
+    auto closed = std::make_shared<NativeAnswer>();
+    receive_native_confirmation({"Delete a.luau", NativeAnswerSender(closed)}, w.handle, w.app);
+    w.settle();
+    w.key("escape");
+    w.settle();
+    EXPECT_EQ(answer_of(closed), std::optional<bool>(false));
+
+    auto nowhere = std::make_shared<NativeAnswer>();
+    receive_native_confirmation({"Delete b.luau", NativeAnswerSender(nowhere)},
+                                kui::WindowHandle{9999}, w.app);
+    EXPECT_EQ(answer_of(nowhere), std::optional<bool>(false));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

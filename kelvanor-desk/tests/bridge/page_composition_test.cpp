@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "script_library_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+constexpr std::string_view event_source = "return { kind = \"events\" }";
+
+struct ComposeWindow : DeskBridgeWindow {
+    ComposeWindow() { add_page_change_adapter(app); }
+    structural::PageCommandsFeature pages;
+
+    Json record(std::size_t index) {
+        return application::write_value<application::Record<PersistedTelemetryPage>>(
+            page(index).read(app).to_persisted(app));
+    }
+};
+
+Json composition() {
+    const Json speed = {{"channel", {{"predefined", "speed"}}}};
+    return {{"name", "Braking"},
+            {"rows",
+             {{{"kind", "plot"},
+               {"axes", {{{"settings", {{"name", "Speed"}}}, {"channels", {speed}}}}}},
+              {{"kind", "widgets"},
+               {"widgets",
+                {{{"kind", "value"}, {"channels", {speed}}, {"width", 1}},
+                 {{"kind", "events"}, {"width", 1}}}}}}},
+            {"events",
+             {{"detectors",
+               {{{"script",
+                  {{"script", "lockups.luau"},
+                   {"script_revision", testing::source_revision(event_source)}}}}}}}}};
+}
+
+// The composed page arrives whole, after the last page and active, with its plot, widgets and
+// detector; the assistant's undo takes the whole page away and redo brings it back as it was.
+TEST(PageComposition, AComposedPageArrivesWholeAndUndoTakesItAway) {
+    ComposeWindow w;
+    w.library = testing::one_script_library("lockups.luau", std::string(event_source),
+                                            telemetry::scripting::ScriptKind::Events);
+    const auto before = w.page_names();
+    const auto composed = w.run(w.pages, "compose", composition());
+    ASSERT_TRUE(composed.ok()) << composed.message();
+    ASSERT_EQ(w.page_names().size(), before.size() + 1);
+    EXPECT_EQ(w.page_names().back(), "Braking");
+    EXPECT_EQ(w.root().active_page(), before.size());
+    const Json record = w.record(before.size());
+    ASSERT_EQ(record["rows"].size(), 2U);
+    EXPECT_EQ(record["rows"][0]["row"]["axes"][0]["name"], "Speed");
+    EXPECT_EQ(record["rows"][1]["row"]["widgets"].size(), 2U);
+    EXPECT_NEAR(record["rows"][1]["row"]["widgets"][0]["widget"]["width"].get<double>(), 0.5, 1e-6);
+    ASSERT_EQ(record["events"]["detectors"].size(), 1U);
+    EXPECT_EQ(record["events"]["detectors"][0]["script_name"], "lockups.luau");
+
+    ASSERT_TRUE(w.replay(w.pages, "compose", composed.summary["inverse"]).ok());
+    EXPECT_EQ(w.page_names(), before);
+    ASSERT_TRUE(w.replay(w.pages, "compose", composed.summary["forward"]).ok());
+    EXPECT_EQ(w.record(before.size()).dump(), record.dump());
+}
+
+TEST(PageComposition, RefusalsAddNoPage) {
+    ComposeWindow w;
+    const auto before = w.page_names();
+    struct Case {
+        std::string name;
+        Json arguments;
+        std::string message;
+    };
+    Json late = composition();
+    late["events"] = Json::object();
+    late["index"] = 5;
+    Json unknown_member = composition();
+    unknown_member["colour"] = 1;
+    const std::vector<Case> cases = {
+        {"detectors without a library", composition(),
+         "The script library has not been published. Reload it and retry."},
+        {"index past the end", late, "Page insertion index is invalid."},
+        {"stale revision",
+         [] {
+             Json stale = composition();
+             stale["expected_revision"] = 999;
+             return stale;
+         }(),
+         "The object changed; inspect it before retrying."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(w.run(w.pages, "compose", c.arguments).message(), c.message) << c.name;
+    EXPECT_FALSE(w.run(w.pages, "compose", unknown_member).ok());
+    EXPECT_EQ(w.page_names(), before);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

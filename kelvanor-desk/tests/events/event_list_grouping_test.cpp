@@ -1,0 +1,89 @@
+#include "kelvanor-desk/events/event_list_grouping.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+std::shared_ptr<const std::string> text(std::string value) {
+    return std::make_shared<const std::string>(std::move(value));
+}
+
+// What a group row shows: its key's part (-1 for an outing header), label, listed events
+// [start, end) and count.
+struct Shown {
+    long part;
+    std::string label;
+    std::size_t start;
+    std::size_t end;
+    std::size_t count;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& row) {
+    return out << "{" << row.part << ", " << row.label << ", " << row.start << ", " << row.end
+               << ", " << row.count << "}";
+}
+
+std::vector<Shown> shown(const EventGrouping& grouping) {
+    std::vector<Shown> out;
+    for (const auto& row : grouping.rows)
+        out.push_back({row.key.part ? static_cast<long>(*row.key.part) : -1L, *row.label, row.start,
+                       row.end, row.count});
+    return out;
+}
+
+// Outing 1 with laps [10, 20] and [30, 40], the second without events, and outing 2 unknown to
+// the map.
+const std::vector<ListedEvent> events = {
+    {1, 5}, {1, 10}, {1, 15}, {1, 20}, {1, 25}, {1, 45}, {2, 1}, {2, 2},
+};
+
+OutingLapMap laps_of_outing_one() {
+    return {{1,
+             {.laps = {{.label = text("Lap 1"), .start = 10, .end = 20, .color = std::nullopt},
+                       {.label = text("Lap 2"), .start = 30, .end = 40, .color = std::nullopt}},
+              .label = text("Morning")}}};
+}
+
+TEST(EventListGrouping, EventsFallIntoLapsAndTheStretchesAroundThem) {
+    const EventGrouping grouping = group_event_rows(events, laps_of_outing_one(), {});
+    const std::vector<Shown> expected = {
+        {-1, "Morning", 0, 0, 6},     {0, "Outside laps", 0, 1, 1}, {1, "Lap 1", 1, 4, 3},
+        {2, "Outside laps", 4, 5, 1}, {4, "Outside laps", 5, 6, 1}, {-1, "Outing", 6, 6, 2},
+        {0, "Outside laps", 6, 8, 2},
+    };
+    EXPECT_EQ(shown(grouping), expected);
+    EXPECT_EQ(grouping.row_count, 7U + events.size());
+    EXPECT_EQ(grouping.rows[2].lap_start, 10.0);
+    EXPECT_FALSE(grouping.rows[3].lap_start);
+    EXPECT_EQ(group_of_display_row(grouping, 0).key.part, std::nullopt);
+    EXPECT_EQ(group_of_display_row(grouping, 3).key.part, 1U);  // an event of lap 1
+    EXPECT_EQ(group_of_display_row(grouping, 6).key.part, 1U);
+    EXPECT_EQ(group_of_display_row(grouping, 7).key.part, 2U);
+    EXPECT_EQ(group_of_display_row(grouping, 9).key.part, 4U);
+}
+
+TEST(EventListGrouping, CollapsedGroupsKeepOnlyTheirHeaders) {
+    const EventGrouping lap = group_event_rows(events, laps_of_outing_one(), {{1, 1}});
+    EXPECT_TRUE(lap.rows[2].collapsed);
+    EXPECT_EQ(lap.rows[2].end, lap.rows[2].start);
+    EXPECT_EQ(lap.rows[2].count, 3U);
+    EXPECT_EQ(lap.row_count, 7U + events.size() - 3);
+
+    const EventGrouping outing =
+        group_event_rows(events, laps_of_outing_one(), {{1, std::nullopt}});
+    const std::vector<Shown> expected = {
+        {-1, "Morning", 0, 0, 6}, {-1, "Outing", 6, 6, 2}, {0, "Outside laps", 6, 8, 2}};
+    EXPECT_EQ(shown(outing), expected);
+    EXPECT_EQ(outing.row_count, 5U);
+}
+
+TEST(EventListGrouping, CountsAreWrittenForOneAndMany) {
+    EXPECT_EQ(event_count_text(1), "1 event");
+    EXPECT_EQ(event_count_text(2), "2 events");
+    EXPECT_EQ(event_count_text(0), "0 events");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,123 @@
+// The cloud browser's list orders, each applied with a stable sort as the browser does.
+
+#include "kelvanor-desk/orsolt_cloud/catalog_sort.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace kelvanor::desk {
+namespace {
+
+using K = CloudItemKind;
+
+CloudCatalogItem item(K kind, std::string name) {
+    CloudCatalogItem made;
+    made.kind = kind;
+    made.name = std::move(name);
+    return made;
+}
+
+std::vector<std::string> names(const std::vector<CloudCatalogItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items)
+        out.push_back(i.name);
+    return out;
+}
+
+std::vector<std::string> collection(std::vector<CloudCatalogItem> items, K shown,
+                                    CloudSortKey sort) {
+    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+        return compare_collection_items(a, b, shown, sort);
+    });
+    return names(items);
+}
+
+std::vector<std::string> downloaded(std::vector<CloudCatalogItem> items, CloudSortKey sort) {
+    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+        return compare_downloaded_items(a, b, sort);
+    });
+    return names(items);
+}
+
+TEST(CloudCatalogSort, NamesAreBytesInACollectionButIgnoreCaseInTheDownloads) {
+    const std::vector<CloudCatalogItem> outings = {item(K::Outing, "alpha"),
+                                                   item(K::Outing, "Zeta")};
+    EXPECT_EQ(collection(outings, K::Outing, {"name", false}),
+              (std::vector<std::string>{"Zeta", "alpha"}));
+    EXPECT_EQ(downloaded(outings, {"name", false}), (std::vector<std::string>{"alpha", "Zeta"}));
+    auto eclair = item(K::Lap, "b");
+    eclair.track = "Éclair";
+    auto dune = item(K::Lap, "a");
+    dune.track = "dune";
+    EXPECT_EQ(collection({eclair, dune}, K::Lap, {"track", false}),
+              (std::vector<std::string>{"a", "b"}))
+        << "é lower-cases before the comparison, so it sorts after d";
+}
+
+TEST(CloudCatalogSort, LengthsGoFirstInBothDirectionsAndTiesFollowTheReferenceText) {
+    auto def = [](std::string name, std::optional<double> length, std::string reference) {
+        auto made = item(K::TrackDefinition, std::move(name));
+        made.length = length;
+        made.reference_text = std::move(reference);
+        return made;
+    };
+    const std::vector<CloudCatalogItem> defs = {def("none", std::nullopt, "a"),
+                                                def("short", 3000, "z"), def("long", 5000, "m"),
+                                                def("tie", 3000, "b")};
+    EXPECT_EQ(collection(defs, K::TrackDefinition, {"length", true}),
+              (std::vector<std::string>{"long", "tie", "short", "none"}));
+    EXPECT_EQ(collection(defs, K::TrackDefinition, {"length", false}),
+              (std::vector<std::string>{"tie", "short", "long", "none"}));
+}
+
+TEST(CloudCatalogSort, LapsWithoutALapTimeComeFirstAscendingAndLastDescending) {
+    auto lap = [](std::string name, std::optional<double> time) {
+        auto made = item(K::Lap, name);
+        made.lap_time = time;
+        made.kind_timestamp = name == "x" ? "2" : "1";
+        return made;
+    };
+    const std::vector<CloudCatalogItem> laps = {lap("fast", 80), lap("x", std::nullopt),
+                                                lap("slow", 90)};
+    EXPECT_EQ(collection(laps, K::Lap, {"lapTime", false}),
+              (std::vector<std::string>{"x", "fast", "slow"}));
+    EXPECT_EQ(collection(laps, K::Lap, {"lapTime", true}),
+              (std::vector<std::string>{"slow", "fast", "x"}));
+    EXPECT_EQ(collection(laps, K::Lap, {"updatedAt", false}),
+              (std::vector<std::string>{"fast", "x", "slow"}))
+        << "not the lap's own timestamp key: no number, the order stays";
+    EXPECT_EQ(collection(laps, K::Lap, {"recordedAt", true}),
+              (std::vector<std::string>{"x", "fast", "slow"}));
+}
+
+TEST(CloudCatalogSort, EqualSizesOfDownloadsFollowTheirNamesInBothDirections) {
+    auto sized = [](std::string name, std::uint64_t size) {
+        auto made = item(K::Outing, std::move(name));
+        made.size = size;
+        return made;
+    };
+    const std::vector<CloudCatalogItem> items = {sized("b", 10), sized("a", 10), sized("c", 20)};
+    EXPECT_EQ(downloaded(items, {"size", false}), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(downloaded(items, {"size", true}), (std::vector<std::string>{"c", "a", "b"}));
+}
+
+TEST(CloudCatalogSort, APreferredFilterChoiceLeadsAndTheRestFollowTheirLabels) {
+    std::vector<CloudFilterChoice> choices = {{"u2", "bob"}, {"u1", "Alice"}, {"me", "zed"}};
+    auto sorted = [&](std::optional<std::string> preferred) {
+        auto copy = choices;
+        std::stable_sort(copy.begin(), copy.end(), [&](const auto& a, const auto& b) {
+            return compare_filter_choices(a, b, preferred);
+        });
+        std::vector<std::string> keys;
+        for (const auto& c : copy)
+            keys.push_back(c.key);
+        return keys;
+    };
+    EXPECT_EQ(sorted("me"), (std::vector<std::string>{"me", "u1", "u2"}));
+    EXPECT_EQ(sorted(std::nullopt), (std::vector<std::string>{"u1", "u2", "me"}));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

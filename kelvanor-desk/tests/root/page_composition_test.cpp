@@ -1,0 +1,211 @@
+#include "kelvanor-desk/root/page_composition.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kelvanor-application/records/record_codec.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+Json speed_trace() {
+    return {{"channel", {{"predefined", "speed"}}}};
+}
+
+Json plot_row(double height = 0.25, std::size_t axes = 1, std::size_t traces = 1) {
+    Json axis_list = Json::array();
+    for (std::size_t a = 0; a < axes; ++a) {
+        Json channels = Json::array();
+        for (std::size_t t = 0; t < traces; ++t)
+            channels.push_back(speed_trace());
+        axis_list.push_back({{"channels", channels}});
+    }
+    return {{"kind", "plot"}, {"height", height}, {"axes", axis_list}};
+}
+
+Json widget_row(std::vector<double> widths, double height = 0.25, std::string kind = "events") {
+    Json widgets = Json::array();
+    for (double width : widths)
+        widgets.push_back({{"kind", kind}, {"width", width}});
+    return {{"kind", "widgets"}, {"height", height}, {"widgets", widgets}};
+}
+
+Json arguments(Json rows) {
+    return {{"expected_revision", 1}, {"name", "Composed"}, {"rows", std::move(rows)}};
+}
+
+std::expected<Composition, ApplicationError> compose(const Json& json) {
+    auto decoded = application::read_value<application::Record<ComposePage>>(json);
+    EXPECT_TRUE(decoded) << decoded.error();
+    return compose_page_configuration(*decoded, nullptr);
+}
+
+std::string refusal(const Json& json) {
+    auto composed = compose(json);
+    return composed ? "composed" : composed.error().message;
+}
+
+std::vector<double> heights(const Json& document) {
+    std::vector<double> out;
+    for (const Json& row : document["rows"])
+        out.push_back(row["row"]["height"].get<double>());
+    return out;
+}
+
+Json rows_of(std::size_t count, const Json& row) {
+    Json rows = Json::array();
+    for (std::size_t i = 0; i < count; ++i)
+        rows.push_back(row);
+    return rows;
+}
+
+TEST(PageComposition, CountsAreRefusedBeforeAnyMemberIsConverted) {
+    const Json bad_axis = {{"kind", "plot"},
+                           {"axes", {{{"settings", 3}, {"channels", {speed_trace()}}}}}};
+    struct Case {
+        std::string name;
+        Json rows;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no rows", Json::array(), "Compose 1\u201310 rows and at most sixteen detectors."},
+        {"eleven rows", rows_of(11, plot_row(0.05)),
+         "Compose 1\u201310 rows and at most sixteen detectors."},
+        {"an empty axis",
+         {{{"kind", "plot"},
+           {"axes", {{{"channels", {speed_trace()}}}, {{"channels", Json::array()}}}}}},
+         "Use 1\u20134 nonempty axes and at most 8 traces per plot."},
+        {"five axes",
+         {plot_row(0.25, 5)},
+         "Use 1\u20134 nonempty axes and at most 8 traces per plot."},
+        {"nine traces",
+         {plot_row(0.25, 3, 3)},
+         "Use 1\u20134 nonempty axes and at most 8 traces per plot."},
+        {"six widgets", {widget_row({1, 1, 1, 1, 1, 1})}, "Use 1\u20135 widgets per row."},
+        {"seventeen views",
+         {widget_row({1, 1, 1, 1}), widget_row({1, 1, 1, 1}), widget_row({1, 1, 1, 1}),
+          widget_row({1, 1, 1, 1}), plot_row()},
+         "Compose at most sixteen views and thirty-two channels per page."},
+        {"eighty channels", rows_of(10, plot_row(0.1, 4, 2)),
+         "Compose at most sixteen views and thirty-two channels per page."},
+        {"unknown kind before a bad axis",
+         {widget_row({1}, 0.25, "Value"), bad_axis},
+         "Unknown widget kind. Inspect widgets.kinds."},
+        {"axis settings not an object", {bad_axis}, "Axis settings must be an object."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(arguments(c.rows)), c.message) << c.name;
+
+    Json detectors = arguments({plot_row()});
+    for (int i = 0; i < 17; ++i)
+        detectors["events"]["detectors"].push_back(
+            {{"script", {{"script", "a.luau"}, {"script_revision", "0"}}}});
+    EXPECT_EQ(refusal(detectors), "Compose 1\u201310 rows and at most sixteen detectors.");
+}
+
+TEST(PageComposition, RowHeightsAreScaledOnlyOnPagesOfPlots) {
+    struct Case {
+        std::string name;
+        Json rows;
+        std::vector<double> heights;
+    };
+    const std::vector<Case> cases = {
+        {"four plots fill the page", rows_of(4, plot_row()), {0.25, 0.25, 0.25, 0.25}},
+        {"five plots are scaled", rows_of(5, plot_row()), {0.2, 0.2, 0.2, 0.2, 0.2}},
+        {"a widget row keeps the heights", {plot_row(), widget_row({1})}, {0.25, 0.25}},
+    };
+    for (const Case& c : cases) {
+        auto composed = compose(arguments(c.rows));
+        ASSERT_TRUE(composed) << c.name << ": " << composed.error().message;
+        const auto got = heights(composed->document);
+        ASSERT_EQ(got.size(), c.heights.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.heights[i], 1e-6) << c.name;
+    }
+    const std::string sizes =
+        "Layout sizes must be finite, positive and within native minimums (rows 0.05, "
+        "normalized widget widths 0.1).";
+    EXPECT_EQ(refusal(arguments({plot_row(100), plot_row(0.05)})), sizes);
+    EXPECT_EQ(refusal(arguments({plot_row(0.04)})), sizes);
+}
+
+TEST(PageComposition, WidgetWidthsAreNormalizedBeforeTheirMinimum) {
+    const std::string sizes =
+        "Layout sizes must be finite, positive and within native minimums (rows 0.05, "
+        "normalized widget widths 0.1).";
+    struct Case {
+        std::vector<double> widths;
+        std::vector<double> normalized;  // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {{7}, {1.0}}, {{9, 1}, {0.9, 0.1}}, {{19, 1}, {}}, {{0}, {}}, {{-1}, {}}, {{101}, {}},
+    };
+    for (const Case& c : cases) {
+        auto composed = compose(arguments({widget_row(c.widths)}));
+        if (c.normalized.empty()) {
+            ASSERT_FALSE(composed);
+            EXPECT_EQ(composed.error().message, sizes);
+            continue;
+        }
+        ASSERT_TRUE(composed) << composed.error().message;
+        const Json& widgets = composed->document["rows"][0]["row"]["widgets"];
+        for (std::size_t i = 0; i < c.normalized.size(); ++i)
+            EXPECT_NEAR(widgets[i]["widget"]["width"].get<double>(), c.normalized[i], 1e-6);
+    }
+}
+
+TEST(PageComposition, TheDocumentCarriesTheNameSettingsAxesAndEvents) {
+    Json json = arguments({{{"kind", "plot"},
+                            {"axes",
+                             {{{"channels", {speed_trace()}}},
+                              {{"settings", {{"color_index", 7}}}, {"channels", {speed_trace()}}},
+                              {{"channels", {speed_trace()}}}}}}});
+    json["name"] = "  Spaced  ";
+    auto composed = compose(json);
+    ASSERT_TRUE(composed) << composed.error().message;
+    const Json& document = composed->document;
+    EXPECT_EQ(document["name"], "  Spaced  ");
+    EXPECT_EQ(document["show_sectors"], true);
+    EXPECT_FALSE(document["layout"].contains("show_sectors"));
+    EXPECT_EQ(document["layout"]["files_collapsed"], false);
+    EXPECT_EQ(document["events"], Json({{"show_markers", false},
+                                        {"marker_filter", Json::array()},
+                                        {"detectors", Json::array()}}));
+    const Json& axes = document["rows"][0]["row"]["axes"];
+    EXPECT_EQ(axes[0]["color_index"], 0);
+    EXPECT_EQ(axes[1]["color_index"], 7);
+    EXPECT_EQ(axes[2]["color_index"], 2);
+    EXPECT_EQ(axes[0]["channels"][0]["channel"], Json({{"Base", "Speed"}}));
+    EXPECT_FALSE(composed->uses_library_scripts);
+
+    for (const char* name : {"   ", "a\tb"}) {
+        json["name"] = name;
+        EXPECT_EQ(refusal(json),
+                  "Use a nonempty page name of at most 256 bytes without control characters.");
+    }
+    json["name"] = "Widths";
+    json["settings"] = {{"column_widths_rems", {4096, 1, 1}}};
+    EXPECT_EQ(refusal(json), "composed");
+    json["settings"] = {{"column_widths_rems", {0, 10, 10}}};
+    EXPECT_EQ(refusal(json), "Column widths must be finite, positive and at most 4096 rem.");
+    json["settings"] = {{"column_widths_rems", {4096.5, 1, 1}}};
+    EXPECT_EQ(refusal(json), "Column widths must be finite, positive and at most 4096 rem.");
+}
+
+TEST(PageComposition, ScriptsAnywhereInWidgetSettingsUseTheLibrary) {
+    Json value_row = {
+        {"kind", "widgets"},
+        {"widgets",
+         {{{"kind", "value"},
+           {"channels", {speed_trace()}},
+           {"settings",
+            {{"aggregation", {{"script", "max.luau"}, {"arguments", Json::object()}}}}}}}}};
+    auto composed = compose(arguments({value_row}));
+    ASSERT_FALSE(composed);
+    EXPECT_EQ(composed.error().message,
+              "The script library has not been published. Reload it and retry.");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "kelvanor-desk/traces/scripted_live_update.hpp"
+#include "telemetry-lib/scripting/channels/script_output.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "traces/real_laps_fixture.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using telemetry::scripting::MathChannel;
+using telemetry::scripting::ScriptedMathChannel;
+
+ScriptedMathChannel definition_of(const std::string& source) {
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta) << (meta ? "" : meta.error().fmt());
+    return ScriptedMathChannel::from_declaration(**meta, source, std::nullopt);
+}
+
+const std::string doubled_speed =
+    "return { name = 'doubled_speed_live', inputs = { { name = 'v', kind = "
+    "'channel', default = { predefined = 'speed' } } }, on_sample = function(s, sample, emit) "
+    "emit({ timestamp = sample.time, value = sample.channels.v * 2 }) end }";
+
+struct ScriptedLiveFixture : ::testing::Test {
+    test::RealLaps run = test::amg_laps();
+    telemetry::LapPtr lap = run.laps.at(0);
+    telemetry::scripting::Channel channel = MathChannel::scripted(definition_of(doubled_speed));
+
+    std::size_t sample_count() const {
+        return lap
+            ->sample_positions(telemetry::LapAxis::Time, -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::infinity())
+            .size();
+    }
+    ScriptedLapUpdateRequest request(std::uint64_t progress, std::uint64_t previous) const {
+        return {.channel = channel,
+                .snapshot = lap,
+                .script_progress = progress,
+                .previous_samples = previous,
+                .display_unit = {},
+                .collect_readouts = true,
+                .collect_statistics = false,
+                .x_axis = telemetry::LapAxis::Time};
+    }
+};
+
+// A script with no new output redoes only the samples the series lacks; one whose new output
+// starts at a lap sample redoes the series from the sample before it. Either way the values are
+// those of the whole lap's run.
+TEST_F(ScriptedLiveFixture, RedoesFromTheSampleBeforeTheEarliestNewOutput) {
+    const std::size_t count = sample_count();
+    ASSERT_GT(count, 100u);
+    const auto first_at = lap->locate(lap->all_sample_positions().at(0));
+    ASSERT_TRUE(first_at && first_at->file);
+    const auto run_check = telemetry::scripting::run_scripted_channel_on_file(
+        *channel.math()->scripted_channel(), *first_at->file);
+    ASSERT_TRUE(run_check) << run_check.error().fmt();
+    const auto whole = compute_scripted_live_update(request(0, 0));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->first_sample, 0u);
+    ASSERT_EQ(whole->chunk.values.size(), count);
+    EXPECT_EQ(whole->chunk.readouts.size(), count);
+
+    const auto tail = compute_scripted_live_update(request(whole->script_progress, count - 10));
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->first_sample, count - 10);
+    EXPECT_EQ(tail->script_progress, whole->script_progress);
+    EXPECT_TRUE(std::equal(tail->chunk.values.begin(), tail->chunk.values.end(),
+                           whole->chunk.values.end() - 10));
+
+    // New output from the time of lap sample k on.
+    const std::size_t k = count / 2;
+    const auto at = lap->locate(lap->all_sample_positions().at(k));
+    ASSERT_TRUE(at && at->file);
+    const double time = at->file->time_at_index(at->index);
+    auto output = telemetry::scripting::run_scripted_channel_on_file(
+        *channel.math()->scripted_channel(), *at->file);
+    ASSERT_TRUE(output);
+    const auto times = output->sample_times();
+    const auto progress = static_cast<std::uint64_t>(
+        std::lower_bound(times.begin(), times.end(), time) - times.begin());
+    const auto spliced = compute_scripted_live_update(request(progress, count));
+    ASSERT_TRUE(spliced);
+    EXPECT_EQ(spliced->first_sample, k - 1);
+    EXPECT_TRUE(std::equal(spliced->chunk.values.begin(), spliced->chunk.values.end(),
+                           whole->chunk.values.begin() + static_cast<std::ptrdiff_t>(k - 1)));
+}
+
+TEST_F(ScriptedLiveFixture, NothingForAFailedRunOrAChannelThatIsNotScripted) {
+    auto failing = request(0, 0);
+    failing.channel = MathChannel::scripted(definition_of(
+        "return { name = 'fails_live', on_sample = function(s, sample, emit) error('no') end }"));
+    EXPECT_FALSE(compute_scripted_live_update(failing));
+    auto recorded = request(0, 0);
+    recorded.channel = telemetry::scripting::BaseChannel::Speed;
+    EXPECT_FALSE(compute_scripted_live_update(recorded));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/traces/ui_timing_ring.hpp"
+#include "traces/trace_environment_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(UiTimingRing, KeepsTheLast256SamplesInWholeMillisecondsAndTheLargest) {
+    UiTimingRing ring;
+    record_ui_timing(ring, UiTimingCategory::channel_cache, 1us, 2001us, 7);
+    EXPECT_EQ(ring.samples[0],
+              (UiTimingSample{.category = 16, .tag = 7, .first_ms = 1, .second_ms = 3}));
+    record_ui_timing(ring, UiTimingCategory::channel_spawn, 100s, 0ns);
+    EXPECT_EQ(ring.samples[1].first_ms, 65535u) << "capped";
+    EXPECT_EQ(ring.samples[1].second_ms, 0u);
+    for (int k = 0; k < 255; ++k)
+        record_ui_timing(ring, UiTimingCategory::channel_cache, 1ms, 0ns);
+    EXPECT_EQ(ring.counter.load(), 257u);
+    EXPECT_EQ(ring.samples[0].first_ms, 1u) << "the 257th sample took the first slot";
+    EXPECT_EQ(ring.samples[0].tag, 0u);
+    ASSERT_TRUE(ring.largest);
+    EXPECT_EQ(ring.largest->category, 15u);
+    ASSERT_TRUE(ring.largest_by_category[16]);
+    EXPECT_EQ(ring.largest_by_category[16]->tag, 7u);
+}
+
+// Installing a staged lap's cache is timed under "channel_cache".
+TEST(UiTimingRing, AStagedTraceRecordsEachInstalledCache) {
+    kui::TestApp app;
+    app.app().set_global(UiTimingRing{});
+    test::FakeEnvironment environment;
+    PersistedTelemetryPlotChannel record;
+    record.channel = telemetry::scripting::BaseChannel::Speed;
+    ChannelTrace trace(record, false, app.app(), environment);
+    trace.stage(nullptr);
+    EXPECT_FALSE(trace.advance_staged_refresh(environment.all[0]));
+    EXPECT_EQ(app.app().global<UiTimingRing>().counter.load(), 0u);
+    EXPECT_TRUE(trace.advance_staged_refresh(environment.all[0]));
+    const UiTimingRing& ring = app.app().global<UiTimingRing>();
+    EXPECT_EQ(ring.counter.load(), 1u);
+    EXPECT_EQ(ring.samples[0].category, 16u);
+    app.run_until_parked();
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces

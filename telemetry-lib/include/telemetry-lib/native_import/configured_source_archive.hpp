@@ -1,0 +1,28 @@
+#pragma once
+
+// The archive of a source that the worker configured anew (for a track change): its samples
+// only, as a native import archive that the desktop program reads back with
+// open_configured_source and checks against the receipt.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "telemetry-lib/execution_clock.hpp"
+#include "telemetry-lib/native_import/native_archive.hpp"
+#include "telemetry-lib/recorded/recorded_snapshot.hpp"
+#include "telemetry-lib/telemetry_files/storage.hpp"
+
+namespace kelvanor::telemetry {
+
+// Captures the source's recorded snapshot, writes its Samples frames and the End frame into
+// `path` (nothing is left there on a failure) and answers the archive's size and digest.
+// A frame that would start at or after `deadline` (the calling thread's execution clock)
+// fails with "Source configuration transfer was cancelled or exceeded its execution slice.";
+// an archive above 65 MiB with "Configured source archive exceeds its byte limit.". The
+// snapshot's and the writer's own refusals are passed on.
+std::expected<NativeArchiveReceipt, std::string> write_configured_source_archive(
+    const StorageHandle& source, const SourceIdentity& identity, const std::filesystem::path& path,
+    ExecutionInstant deadline);
+
+}  // namespace kelvanor::telemetry

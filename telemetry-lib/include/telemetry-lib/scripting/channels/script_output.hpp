@@ -1,0 +1,45 @@
+#pragma once
+// The output of one scripted math channel's run over one file, read by sample times and by
+// fractional file sample positions: what a growing lap needs to redo only the samples a new run
+// changed.
+
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/script_error.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
+namespace kelvanor::telemetry::scripting {
+
+class ScriptOutput {
+  public:
+    ScriptOutput(TelemetryFile file, std::shared_ptr<const OutingRunOutput> output);
+
+    // The samples the run produced so far, and their times on the file's clock, ascending.
+    std::size_t sample_count() const { return output_->sample_times.size(); }
+    std::span<const double> sample_times() const { return output_->sample_times.span(); }
+
+    // The value at a fractional file sample position: absent when the position lies past the
+    // file's samples or its time is not finite; the end marker when the time lies beyond what
+    // the run produced. Between two samples, the line between their values (absent when either
+    // is).
+    RunOutputValue value_at_file_position(double position) const;
+
+  private:
+    RunOutputValue value_at_sample(std::uint64_t sample) const;
+
+    TelemetryFile file_;
+    std::shared_ptr<const OutingRunOutput> output_;
+};
+
+// Runs the channel over the whole file, sharing the process-wide run cache, and waits for the
+// run; its error when the script fails.
+std::expected<ScriptOutput, ScriptError> run_scripted_channel_on_file(
+    const ScriptedMathChannel& definition, const TelemetryFile& file);
+
+}  // namespace kelvanor::telemetry::scripting
