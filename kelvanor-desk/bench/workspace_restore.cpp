@@ -1,8 +1,9 @@
 // Restoring the last workspace at launch: amg.ibt and a VBO outing with 8 selected laps (a
-// reference among them) saved by one run and restored by the next over the same persistence
-// folder. Printed split: "state_ms" is the launch's own part (settings, axis, restore plan,
-// loads queued), which delays the first frame; "outings_ms" is until both files are read, their
-// laps detected and the 8 laps selected again, in the background at the readers' speed.
+// reference among them), and eight one-hour recordings with a lap of each selected, saved by one
+// run and restored by the next over the same persistence folder. Printed split: "state_ms" is the
+// launch's own part (settings, axis, restore plan, loads queued), which delays the first frame;
+// "outings_ms" is until both files are read, their laps detected and the 8 laps selected again, in
+// the background at the readers' speed.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,8 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
+#include "support/hour_recording.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace {
@@ -62,11 +65,11 @@ struct Run {
     std::size_t outings() { return panel.read(app).outings.size(); }
 };
 
-void save_first_workspace(const fs::path& folder) {
+void save_first_workspace(const fs::path& folder, const std::vector<fs::path>& files) {
     Run run(folder);
-    for (const char* file : {"ibt/amg.ibt", "vbo/25IR05_RdAm_FP1_Run01_KO.vbo"})
-        load_telemetry_file(run.app, testdata / file);
-    run.settle([&] { return run.outings() == 2; });
+    for (const fs::path& file : files)
+        load_telemetry_file(run.app, file);
+    run.settle([&] { return run.outings() == files.size(); });
     const auto outings = run.panel.read(run.app).outings;
     run.app.update(
         run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
@@ -82,9 +85,7 @@ void save_first_workspace(const fs::path& folder) {
     run.writer.flush_with_deadline(std::chrono::seconds(30));
 }
 
-void WorkspaceRestoreOfTwoOutingsWith8Laps(benchmark::State& state) {
-    const fs::path folder = bench_folder();
-    save_first_workspace(folder);
+void measure_restore(benchmark::State& state, const fs::path& folder) {
     double state_ms = 0;
     double outings_ms = 0;
     std::size_t selected = 0;
@@ -110,12 +111,50 @@ void WorkspaceRestoreOfTwoOutingsWith8Laps(benchmark::State& state) {
     state.counters["laps_selected"] = static_cast<double>(selected);
     // Without a track each file is detected as few laps; all of them are selected then.
     state.counters["laps_detected"] = static_cast<double>(available);
+}
+
+void WorkspaceRestoreOfTwoOutingsWith8Laps(benchmark::State& state) {
+    const fs::path folder = bench_folder();
+    save_first_workspace(folder,
+                         {testdata / "ibt/amg.ibt", testdata / "vbo/25IR05_RdAm_FP1_Run01_KO.vbo"});
+    measure_restore(state, folder);
     fs::remove_all(folder);
+}
+
+// Eight outings of one hour each: hard links to one recording, so each is its own file to read.
+void WorkspaceRestoreOf8HourOutings(benchmark::State& state) {
+    const fs::path folder = bench_folder();
+    const fs::path recording = kelvanor::desk::bench::one_hour_recording();
+    // Beside the persistence folder, not in it: the storage reads every file of its folder.
+    const fs::path outings = bench_folder();
+    std::vector<fs::path> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(outings / ("hour-" + std::to_string(i) + ".ibt"));
+        std::error_code linked;
+        fs::create_hard_link(recording, files.back(), linked);
+        if (linked)
+            fs::copy_file(recording, files.back());
+    }
+    save_first_workspace(folder, files);
+    measure_restore(state, folder);
+    // The reader's own time for one of the files, to compare outings_ms with.
+    const auto started = Clock::now();
+    const bool read = kelvanor::telemetry::open_telemetry_file(files.front()).has_value();
+    state.counters["reader_one_file_ms"] =
+        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    if (!read)
+        state.SkipWithError("the hour recording does not read");
+    fs::remove_all(folder);
+    fs::remove_all(outings);
 }
 
 }  // namespace
 
 BENCHMARK(WorkspaceRestoreOfTwoOutingsWith8Laps)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkspaceRestoreOf8HourOutings)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "kelvanor-desk/state/script_settings_feature.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk/state/settings_changes.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
@@ -38,6 +39,30 @@ UiCommitStep commit_app_settings(const application::UiCommitRequest& request, ku
     if (!changed)
         return UiCommitStep::failed(std::move(changed.error()));
     return UiCommitStep::committed(*changed, app_settings_revision);
+}
+
+UiCommitStep commit_units(const application::UiCommitRequest& request, kui::Window& window,
+                          kui::App& app) {
+    auto change = prepared_change<UnitChangePreparation>(request);
+    if (!change)
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::conflict, missing_unit_preparation_message));
+    auto changed = commit_unit_change(*change, window, app);
+    if (!changed)
+        return UiCommitStep::failed(std::move(changed.error()));
+    return UiCommitStep::committed(*changed, app_settings_revision);
+}
+
+UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::Window& window,
+                             kui::App& app) {
+    auto change = prepared_change<GeometryChangePreparation>(request);
+    if (!change)
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::conflict, missing_geometry_preparation_message));
+    auto committed = commit_geometry_change(*change, window, app);
+    if (!committed)
+        return UiCommitStep::failed(std::move(committed.error()));
+    return UiCommitStep::committed({.revision = committed->first, .changed = committed->second});
 }
 
 UiCommitStep commit_script_settings(const application::UiCommitRequest& request, kui::Window&,
@@ -123,6 +148,7 @@ std::expected<void, std::string> register_state_features(application::OperationR
     if (const auto* revision = app.try_global<AppSettingsRevision>()) {
         handlers.push_back(std::make_shared<AppSettingsFeature>(revision->counter));
         handlers.push_back(std::make_shared<settings_units::UnitSystemFeature>());
+        handlers.push_back(std::make_shared<VehicleGeometryFeature>());
     }
     if (app.has_global<ScriptSettingsRevision>())
         handlers.push_back(std::make_shared<ScriptSettingsFeature>());
@@ -143,6 +169,11 @@ std::expected<void, std::string> register_state_features(application::OperationR
 void add_state_commit_adapters(kui::App& app) {
     if (app.has_global<AppSettingsRevision>())
         add_ui_feature_adapter(app, app_settings_area, {.native = commit_app_settings});
+    if (app.has_global<AppSettingsRevision>()) {
+        add_ui_feature_adapter(app, settings_units::unit_system_feature_id,
+                               {.native = commit_units});
+        add_ui_feature_adapter(app, vehicle_geometry_feature_id, {.native = commit_geometry});
+    }
     if (app.has_global<ScriptSettingsRevision>())
         add_ui_feature_adapter(app, script_settings_area, {.native = commit_script_settings});
     if (app.has_global<SelectionRevision>()) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/main/command_line.hpp"
@@ -175,13 +176,17 @@ RowControl select_control(SettingRow row, kui::Window& window, kui::App& app) {
                         "settings-assistant-access", switches.texts(),
                         switches.label(settings.assistant_access),
                         [](kui::SharedString text, kui::App& a) {
-                            if (auto allowed = switches.value(text.str()))
-                                update_settings(a, [&](AppSettings& s, auto& cx) {
-                                    set_assistant_access(s, cx, *allowed);
-                                });
+                            const auto allowed = switches.value(text.str());
+                            if (!allowed)
+                                return;
+                            update_settings(a, [&](AppSettings& s, auto& cx) {
+                                set_assistant_access(s, cx, *allowed);
+                            });
+                            // The running service opens or closes at once.
+                            ApplicationBridge::set_assistant_access(*allowed, a);
                         },
                         window, app),
-                    "Takes effect when Kelvanor starts again."};
+                    std::nullopt};
         default:
             return {
                 choice(

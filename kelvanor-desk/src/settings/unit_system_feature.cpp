@@ -2,6 +2,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk/state/settings_changes.hpp"
 
 namespace kelvanor::desk::settings_units {
 
@@ -69,6 +70,16 @@ application::ChangeOutcome UnitSystemFeature::mutate_publication(
     const Json&, application::MutationRequest) const {
     return std::unexpected(ApplicationError::retry_later(
         ErrorCode::busy, unit_system_mutation_refusal, unit_system_retry_after_ms));
+}
+
+application::ChangeOutcome UnitSystemFeature::prepare_commit(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    return stage_unit_change(snapshot, std::move(request));
+}
+
+application::ChangeOutcome UnitSystemFeature::recover(
+    const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
+    return stage_unit_recovery(snapshot, std::move(record));
 }
 
 std::expected<StagedUnitChange, ApplicationError> UnitSystemFeature::prepare(

@@ -145,8 +145,12 @@ Json id_or_null(const std::optional<Uuid>& id) {
 application::ChangeOutcome staged(std::expected<SelectionPlan, ApplicationError> plan) {
     if (!plan)
         return std::unexpected(std::move(plan.error()));
-    Json summary{{"before", write_planned_selection(plan->before)},
-                 {"after", write_planned_selection(plan->after)}};
+    Json before = write_planned_selection(plan->before);
+    Json after = write_planned_selection(plan->after);
+    Json summary{{"before", before},
+                 {"after", after},
+                 {"forward", {{"before", before}, {"after", after}}},
+                 {"inverse", {{"before", after}, {"after", before}}}};
     return application::StagedChange{.summary = std::move(summary),
                                      .attached = application::Payload::of(
                                          std::make_shared<const SelectionPlan>(std::move(*plan)))};
@@ -158,7 +162,62 @@ std::vector<kui::Entity<LoadedOuting>> loaded_outings(const kui::App& app) {
                                           : std::vector<kui::Entity<LoadedOuting>>{};
 }
 
+std::optional<Uuid> optional_id(const Json& value) {
+    if (!value.is_string())
+        return std::nullopt;
+    auto id = application::parse_uuid(value.get<std::string>());
+    return id ? std::optional(*id) : std::nullopt;
+}
+
+// The selection an edit record names, as write_planned_selection wrote it.
+std::optional<PlannedSelection> read_planned_selection(const Json& written) {
+    if (!written.is_object() || !written.contains("entries") || !written["entries"].is_array())
+        return std::nullopt;
+    PlannedSelection selection;
+    for (const Json& entry : written["entries"]) {
+        auto id =
+            entry.is_object() && entry.contains("id") ? optional_id(entry["id"]) : std::nullopt;
+        if (!id)
+            return std::nullopt;
+        selection.entries.push_back(
+            {.source = optional_id(entry.value("source", Json(nullptr))),
+             .id = *id,
+             .optimal = entry.value("kind", "") == "optimal_lap",
+             .color_index = entry.value("color_index", std::uint64_t{0}),
+             .time_offset_seconds = entry.value("time_offset_seconds", 0.0),
+             .distance_offset_meters = entry.value("distance_offset_meters", 0.0)});
+    }
+    selection.reference = optional_id(written.value("reference", Json(nullptr)));
+    selection.highlighted = optional_id(written.value("highlighted", Json(nullptr)));
+    selection.fullscreen = optional_id(written.value("fullscreen", Json(nullptr)));
+    return selection;
+}
+
 }  // namespace
+
+std::expected<SelectionPlan, ApplicationError> plan_selection_recovery(const Json& published,
+                                                                       const Json& recorded) {
+    auto current = read_published(published);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    const auto before = recorded.is_object() && recorded.contains("before")
+                            ? read_planned_selection(recorded["before"])
+                            : std::nullopt;
+    const auto after = recorded.is_object() && recorded.contains("after")
+                           ? read_planned_selection(recorded["after"])
+                           : std::nullopt;
+    if (!before || !after)
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::invalid_arguments, "The recorded selection change cannot be read."));
+    // Only while the selection is still the one the action left: a later change wins. The
+    // highlighted lap is where the user's eye is, not part of what the action chose.
+    PlannedSelection now = current->second;
+    now.highlighted = before->highlighted;
+    if (now != *before)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, selection_moved_message));
+    return SelectionPlan{.revision = current->first, .before = current->second, .after = *after};
+}
 
 Json write_planned_selection(const PlannedSelection& selection) {
     Json entries = Json::array();
@@ -296,6 +355,16 @@ application::FeatureDescriptor ReferenceFeature::descriptor() const {
             "settings. Supports scoped assistant recovery.",
             application::ExecutionClass::bounded_ui_commit));
     return feature;
+}
+
+application::ChangeOutcome LapSelectionFeature::recover(
+    const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
+    return staged(plan_selection_recovery(snapshot.document(selection_area), record.recorded));
+}
+
+application::ChangeOutcome ReferenceFeature::recover(const application::PublishedSnapshot& snapshot,
+                                                     application::RecoveryRecord record) const {
+    return staged(plan_selection_recovery(snapshot.document(selection_area), record.recorded));
 }
 
 application::ChangeOutcome ReferenceFeature::prepare_commit(

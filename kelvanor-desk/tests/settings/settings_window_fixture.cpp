@@ -7,6 +7,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -65,6 +66,8 @@ SettingsWindowFixture::SettingsWindowFixture() : app(test_app.app()) {
     orsolt::ui::init_widget_kit(app);
     init_app_globals(app, PersistentStorage::load_from(
                               {.own = folder.path(), .installed = std::nullopt}, writer));
+    if (!app.has_global<AppSettingsRevision>())
+        register_app_settings_revision(app);
     register_shortcut_bindings(app);
     install_settings_window(app);
     root::LayoutRecord layout{.pages = {named_page_link().empty_page("Laps")}, .active = 0};

@@ -164,11 +164,16 @@ TEST(ShortcutEditor, AKeystrokeOfAnotherShortcutAsksBeforeTakingIt) {
     EXPECT_EQ(overrides.other.at("general.load_data"), std::nullopt) << "Load data gave it up";
 }
 
-// A picture of the General page to look at.
-TEST(SettingsWindow, DrawsTheGeneralPage) {
+// Pictures of the General and shortcuts pages and of a search to look at.
+TEST(SettingsWindow, DrawsItsPagesAndResults) {
     SettingsWindowFixture f;
     f.open();
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_general.png"));
+    ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_shortcuts.png"));
+    f.type("ctrl z");
+    EXPECT_TRUE(f.shown("Undo"));
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_search.png"));
 }
 
 }  // namespace

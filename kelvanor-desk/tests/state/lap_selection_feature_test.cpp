@@ -227,6 +227,43 @@ TEST(LapSelectionCommit, PublishedIdentitiesSelectTheirLapsAndAMovedSelectionIsR
     EXPECT_EQ(f.app.global<SelectedLapsEntity>().entity.read(f.app).reference->id(), f.lap_id(0));
 }
 
+// The recorded edit of a selection change undoes and redoes it while the selection stays as the
+// change left it; once the user changed the selection, the undo is refused.
+TEST(LapSelectionCommit, AnUndoAndARedoReplayTheRecordedChangeOnlyWhileNothingMoved) {
+    CommitFixture f;
+    Json published = f.published_now();
+    auto first = plan_lap_selection(
+        published, Json{{"expected_revision", published["revision"]}, {"laps", {f.lap_choice(0)}}},
+        9);
+    ASSERT_EQ(f.commit(first).kind, UiCommitStep::Kind::committed);
+    published = f.published_now();
+    auto change = plan_lap_selection(published,
+                                     Json{{"expected_revision", published["revision"]},
+                                          {"laps", {f.lap_choice(1), f.lap_choice(0)}}},
+                                     9);
+    ASSERT_TRUE(change);
+    ASSERT_EQ(f.commit(change).kind, UiCommitStep::Kind::committed);
+    const Json forward{{"before", write_planned_selection(change->before)},
+                       {"after", write_planned_selection(change->after)}};
+    const Json inverse{{"before", forward["after"]}, {"after", forward["before"]}};
+
+    auto undo = plan_selection_recovery(f.published_now(), inverse);
+    ASSERT_TRUE(undo) << undo.error().message;
+    ASSERT_EQ(f.commit(undo).kind, UiCommitStep::Kind::committed);
+    ASSERT_EQ(f.app.global<SelectedLapsEntity>().entity.read(f.app).entries.size(), 1u);
+
+    auto redo = plan_selection_recovery(f.published_now(), forward);
+    ASSERT_TRUE(redo) << redo.error().message;
+    ASSERT_EQ(f.commit(redo).kind, UiCommitStep::Kind::committed);
+    EXPECT_EQ(f.app.global<SelectedLapsEntity>().entity.read(f.app).entries.size(), 2u);
+
+    // The redo again: the selection is no longer the edit's "before".
+    auto stale = plan_selection_recovery(f.published_now(), forward);
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().code, ErrorCode::conflict);
+    EXPECT_EQ(stale.error().message, selection_moved_message);
+}
+
 TEST(LapSelectionCommit, ASelectionWaitsWhileTheOutingsCatalogSettles) {
     CommitFixture f;
     bool settling = true;

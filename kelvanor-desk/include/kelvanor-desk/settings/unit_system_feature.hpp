@@ -97,6 +97,13 @@ class UnitSystemFeature final : public application::FeatureHandler {
     application::ChangeOutcome mutate_publication(
         const Json& document, application::MutationRequest request) const override;
 
+    // "set" staged against the published settings, and its recovery: the preparation rides along
+    // to the UI thread's commit.
+    application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
+                                              application::MutationRequest request) const override;
+    application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
+                                       application::RecoveryRecord record) const override;
+
     std::expected<StagedUnitChange, ApplicationError> prepare(
         const application::PublishedSnapshot& states, const UnitSystemStaging& staging,
         PreparationRequest request) const;

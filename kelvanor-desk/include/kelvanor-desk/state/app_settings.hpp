@@ -105,7 +105,6 @@ bool set_color_vision(AppSettings& settings, kui::Context<AppSettings>& cx,
                       ColorVisionSetting mode);
 bool set_unit_set(AppSettings& settings, kui::Context<AppSettings>& cx, UnitSet units);
 bool set_plot_wheel(AppSettings& settings, kui::Context<AppSettings>& cx, PlotWheel wheel);
-// Takes effect at the next start: the assistant service is started with the program.
 bool set_assistant_access(AppSettings& settings, kui::Context<AppSettings>& cx, bool allowed);
 bool set_satellite_view(AppSettings& settings, kui::Context<AppSettings>& cx,
                         const SatelliteViewSettings& geometry);

@@ -53,6 +53,11 @@ std::expected<SelectionPlan, application::ApplicationError> plan_lap_selection(
 std::expected<SelectionPlan, application::ApplicationError> plan_reference(
     const application::Json& published, const application::Json& arguments);
 
+// Undo or redo from a recorded edit ({"before", "after"}): planned against the published
+// selection, refused once the selection is no longer the edit's "before".
+std::expected<SelectionPlan, application::ApplicationError> plan_selection_recovery(
+    const application::Json& published, const application::Json& recorded);
+
 application::Json write_planned_selection(const PlannedSelection& selection);
 
 class LapSelectionFeature final : public application::FeatureHandler {
@@ -61,6 +66,8 @@ class LapSelectionFeature final : public application::FeatureHandler {
     std::optional<std::string> publication_key() const override { return "selection"; }
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
+    application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
+                                       application::RecoveryRecord record) const override;
 };
 
 class ReferenceFeature final : public application::FeatureHandler {
@@ -69,6 +76,8 @@ class ReferenceFeature final : public application::FeatureHandler {
     std::optional<std::string> publication_key() const override { return "selection"; }
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
+    application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
+                                       application::RecoveryRecord record) const override;
 };
 
 // UI thread: commits a prepared SelectionPlan (both features share it).

@@ -1,0 +1,46 @@
+#pragma once
+// The footer of a list of choices fetched from the cloud one page at a time: a search hint, the
+// loading line, the last fetch's error with "Retry", and, once there is more than one page,
+// "Previous", "Page n" and "Next". Each action moves the page cursors and fetches the current
+// page again through the list's own loader.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui-framework/element.hpp"
+#include "ui-framework/entity.hpp"
+
+namespace kui {
+class App;
+}
+
+namespace kelvanor::desk {
+
+struct PagedChoiceList {
+    // One cursor per visited page, the current page last.
+    std::vector<std::string> page_cursors{};
+    // Present when the service reported a further page.
+    std::optional<std::string> next_cursor{};
+    std::optional<std::string> error{};
+    bool loading = false;
+    // Fetches the page of the last cursor (the first page without one).
+    std::function<void(PagedChoiceList&, kui::App&)> fetch_current{};
+
+    std::size_t page_number() const { return page_cursors.size(); }
+};
+
+inline constexpr std::string_view search_all_choices_hint = "Search all choices";
+
+// The actions of the footer's buttons; each fetches the current page afterwards (Next only when
+// there is a next page).
+void retry_choice_page(PagedChoiceList& list, kui::App& app);
+void previous_choice_page(PagedChoiceList& list, kui::App& app);
+void next_choice_page(PagedChoiceList& list, kui::App& app);
+
+// The footer as drawn now; it changes nothing.
+kui::AnyElement render_paged_choice_footer(const kui::Entity<PagedChoiceList>& list,
+                                           const kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,280 @@
+#include "kelvanor-desk/state/settings_changes.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/app_settings_feature.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+
+constexpr std::uint64_t retry_after_ms = 250;
+constexpr const char* configure_description =
+    "Set the car width and the GPS sensor offsets used by the satellite map, using "
+    "app_settings.inspect's revision. Car width 0-20 m (0 uses the default track line width), "
+    "offsets -20-20 m. Initial bounds: one window, no registered live outings, eight selected "
+    "laps. Supports scoped assistant recovery. If preparation needs more time, returns a command "
+    "job instead of a revision. Wait with commands.wait_for_job; do not resubmit a pending "
+    "command.";
+
+std::uint64_t settings_revision_now(const kui::App& app) {
+    const auto* revision = app.try_global<AppSettingsRevision>();
+    return revision ? revision->counter->load() : 0;
+}
+
+std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& app) {
+    const auto root = root::root_of_window(window, app);
+    if (!root)
+        return std::nullopt;
+    return root->read(app).layout_revision();
+}
+
+ApplicationError conflict(const char* message) {
+    return ApplicationError::make(ErrorCode::conflict, message);
+}
+
+template <class Edit>
+Json edit_json(const Edit& edit) {
+    return application::write_value<application::Record<Edit>>(edit);
+}
+
+application::ChangeOutcome staged_unit(
+    std::expected<settings_units::StagedUnitChange, ApplicationError> change,
+    std::uint64_t workspace_revision) {
+    if (!change)
+        return std::unexpected(std::move(change.error()));
+    UnitChangePreparation preparation{.expected_revision = change->request.revision,
+                                      .workspace_revision = workspace_revision,
+                                      .before = change->forward.before,
+                                      .after = change->forward.after};
+    return application::StagedChange{
+        .summary = {{"forward", edit_json(change->forward)},
+                    {"inverse", edit_json(change->reverse)}},
+        .attached =
+            application::Payload::of(std::make_shared<const UnitChangePreparation>(preparation))};
+}
+
+bool same_geometry(const SatelliteViewSettings& a, const SatelliteViewSettings& b) {
+    // Compared as numbers: a value that is not a number never equals.
+    return a.car_width_m == b.car_width_m && a.gps_sensor_offset_x_m == b.gps_sensor_offset_x_m &&
+           a.gps_sensor_offset_y_m == b.gps_sensor_offset_y_m;
+}
+
+application::ChangeOutcome staged_geometry(
+    std::expected<GeometryChangePreparation, ApplicationError> change) {
+    if (!change)
+        return std::unexpected(std::move(change.error()));
+    const VehicleGeometryEdit forward{.before = change->before, .after = change->after};
+    const VehicleGeometryEdit inverse{.before = change->after, .after = change->before};
+    return application::StagedChange{
+        .summary = {{"forward", edit_json(forward)}, {"inverse", edit_json(inverse)}},
+        .attached = application::Payload::of(
+            std::make_shared<const GeometryChangePreparation>(std::move(*change)))};
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
+    const application::PublishedSnapshot& snapshot) {
+    const Json& workspace = snapshot.document("workspace");
+    if (!workspace.is_object() || !workspace.contains("revision") ||
+        !workspace["revision"].is_number_integer() || workspace["revision"].get<std::int64_t>() < 0)
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
+    return workspace["revision"].get<std::uint64_t>();
+}
+
+// ---- units ----
+
+std::expected<settings_units::AppSettingsView, ApplicationError>
+AppUnitStaging::describe_app_settings_publication(
+    const application::PublishedSnapshot& states) const {
+    const Json& published = states.document(app_settings_area);
+    if (published.is_null())
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, app_settings_pending_message, retry_after_ms));
+    auto current = read_published_app_settings(published);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    return settings_units::AppSettingsView{.revision = current->first,
+                                           .unit_set = current->second.unit_set};
+}
+
+std::expected<settings_units::StagedUnitChange, ApplicationError> AppUnitStaging::stage(
+    const application::PublishedSnapshot& states, settings_units::PreparationRequest request,
+    settings_units::Edit forward, settings_units::Edit reverse) const {
+    if (auto workspace = published_workspace_revision(states); !workspace)
+        return std::unexpected(std::move(workspace.error()));
+    return settings_units::StagedUnitChange{
+        .request = std::move(request), .forward = forward, .reverse = reverse};
+}
+
+application::ChangeOutcome stage_unit_change(const application::PublishedSnapshot& snapshot,
+                                             application::MutationRequest request) {
+    auto workspace = published_workspace_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
+    const AppUnitStaging staging;
+    std::uint64_t revision = request.expected_revision.value_or(0);
+    if (!request.expected_revision && request.arguments.is_object() &&
+        request.arguments.contains("expected_revision") &&
+        request.arguments["expected_revision"].is_number_unsigned())
+        revision = request.arguments["expected_revision"].get<std::uint64_t>();
+    settings_units::PreparationRequest preparation{.feature = std::move(request.feature),
+                                                   .operation = std::move(request.operation),
+                                                   .arguments = std::move(request.arguments),
+                                                   .revision = revision};
+    return staged_unit(
+        settings_units::UnitSystemFeature{}.prepare(snapshot, staging, std::move(preparation)),
+        *workspace);
+}
+
+application::ChangeOutcome stage_unit_recovery(const application::PublishedSnapshot& snapshot,
+                                               application::RecoveryRecord record) {
+    auto workspace = published_workspace_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
+    const AppUnitStaging staging;
+    settings_units::RecoveryRequest recovery{
+        .request = {.feature = record.feature, .operation = "set", .arguments = {}, .revision = 0},
+        .recorded_edit = std::move(record.recorded)};
+    return staged_unit(settings_units::UnitSystemFeature{}.prepare_recovery(snapshot, staging,
+                                                                            std::move(recovery)),
+                       *workspace);
+}
+
+std::expected<bool, ApplicationError> check_unit_preparation(
+    const UnitChangePreparation& preparation, kui::Window& window, kui::App& app) {
+    const std::uint64_t now = settings_revision_now(app);
+    if (now != preparation.expected_revision)
+        return std::unexpected(
+            ApplicationError::revision_conflict(preparation.expected_revision, now));
+    if (read_app_settings(app).unit_set != preparation.before)
+        return std::unexpected(conflict(display_units_changed_message));
+    if (layout_revision_now(window, app) != preparation.workspace_revision)
+        return std::unexpected(conflict(unit_workspace_changed_message));
+    if (assistant_context_blocked(app))
+        return std::unexpected(
+            ApplicationError::retry_later(ErrorCode::busy, units_blocked_message, retry_after_ms));
+    return true;
+}
+
+std::expected<bool, ApplicationError> commit_unit_change(const UnitChangePreparation& preparation,
+                                                         kui::Window& window, kui::App& app) {
+    if (auto checked = check_unit_preparation(preparation, window, app); !checked)
+        return std::unexpected(std::move(checked.error()));
+    // The plots and widgets rebuild their values on the settings' unit change event.
+    return app.update(app.global<AppSettingsEntity>().entity,
+                      [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                          return set_unit_set(settings, cx, preparation.after);
+                      });
+}
+
+// ---- vehicle geometry ----
+
+std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_change(
+    const application::PublishedSnapshot& snapshot, const Json& arguments,
+    std::optional<std::uint64_t> request_revision) {
+    auto decoded =
+        application::decode_operation_arguments<application::Record<VehicleGeometryArguments>>(
+            arguments);
+    if (!decoded)
+        return std::unexpected(std::move(decoded.error()));
+    auto workspace = published_workspace_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
+    const Json& published = snapshot.document(app_settings_area);
+    if (published.is_null())
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, app_settings_pending_message, retry_after_ms));
+    auto current = read_published_app_settings(published);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    const std::uint64_t expected = request_revision.value_or(decoded->expected_revision);
+    if (decoded->expected_revision != current->first || expected != current->first)
+        return std::unexpected(ApplicationError::revision_conflict(
+            decoded->expected_revision != current->first ? decoded->expected_revision : expected,
+            current->first));
+    return GeometryChangePreparation{.before = current->second.satellite_view,
+                                     .after = decoded->settings,
+                                     .expected_revision = current->first,
+                                     .workspace_revision = *workspace};
+}
+
+std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_recovery(
+    const application::PublishedSnapshot& snapshot, const Json& recorded) {
+    auto workspace = published_workspace_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
+    auto current = read_published_app_settings(snapshot.document(app_settings_area));
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    auto edit =
+        application::decode_operation_arguments<application::Record<VehicleGeometryEdit>>(recorded);
+    if (!edit)
+        return std::unexpected(std::move(edit.error()));
+    if (!same_geometry(edit->before, current->second.satellite_view))
+        return std::unexpected(conflict(vehicle_geometry_changed_message));
+    return GeometryChangePreparation{.before = edit->before,
+                                     .after = edit->after,
+                                     .expected_revision = current->first,
+                                     .workspace_revision = *workspace};
+}
+
+std::expected<std::pair<std::uint64_t, bool>, ApplicationError> commit_geometry_change(
+    const GeometryChangePreparation& preparation, kui::Window& window, kui::App& app) {
+    const std::uint64_t now = settings_revision_now(app);
+    if (now != preparation.expected_revision)
+        return std::unexpected(
+            ApplicationError::revision_conflict(preparation.expected_revision, now));
+    if (layout_revision_now(window, app) != preparation.workspace_revision)
+        return std::unexpected(conflict(geometry_layout_changed_message));
+    if (!same_geometry(read_app_settings(app).satellite_view, preparation.before))
+        return std::unexpected(conflict(geometry_changed_during_message));
+    if (assistant_context_blocked(app))
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, geometry_blocked_message, retry_after_ms));
+    if (const auto* selection = app.try_global<SelectedLapsEntity>();
+        selection && selection->entity.read(app).entries.size() > geometry_lap_limit)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, geometry_lap_limit_message));
+    auto changed = set_vehicle_geometry(app, preparation.after);
+    if (!changed)
+        return std::unexpected(std::move(changed.error()));
+    return std::pair{settings_revision_now(app), *changed};
+}
+
+application::FeatureDescriptor VehicleGeometryFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = vehicle_geometry_feature_id;
+    feature.description = "Prepared vehicle geometry changes";
+    feature.version = 1;
+    feature.operations.push_back(
+        application::register_typed_operation<application::Record<VehicleGeometryArguments>>(
+            "configure", configure_description, application::ExecutionClass::bounded_ui_commit));
+    feature.capture = false;
+    return feature;
+}
+
+application::Outcome VehicleGeometryFeature::read(const Json& document, Json) const {
+    return document;
+}
+
+application::ChangeOutcome VehicleGeometryFeature::prepare_commit(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    return staged_geometry(
+        prepare_geometry_change(snapshot, request.arguments, request.expected_revision));
+}
+
+application::ChangeOutcome VehicleGeometryFeature::recover(
+    const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
+    return staged_geometry(prepare_geometry_recovery(snapshot, record.recorded));
+}
+
+}  // namespace kelvanor::desk

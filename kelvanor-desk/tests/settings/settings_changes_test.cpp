@@ -1,0 +1,152 @@
+#include "kelvanor-desk/state/settings_changes.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-desk/state/app_settings_feature.hpp"
+#include "settings/settings_window_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ErrorCode;
+using application::Json;
+using testing::SettingsWindowFixture;
+
+// The snapshot the service side would read now: app_settings and workspace as published.
+application::PublishedSnapshot published_now(SettingsWindowFixture& f) {
+    application::PublishedSnapshot snapshot;
+    snapshot.documents["app_settings"] = std::make_shared<const Json>(
+        publish_app_settings(f.app, current_shortcut_overrides().serialize()));
+    const auto root = *root::root_of_window(f.window(), f.app);
+    snapshot.documents["workspace"] =
+        std::make_shared<const Json>(root.read(f.app).workspace_record(f.app));
+    return snapshot;
+}
+
+std::uint64_t settings_revision(SettingsWindowFixture& f) {
+    return f.app.global<AppSettingsRevision>().counter->load();
+}
+
+application::MutationRequest unit_request(std::uint64_t revision, const char* units) {
+    return {.feature = "unit_system",
+            .operation = "set",
+            .arguments = {{"expected_revision", revision}, {"unit_set", units}},
+            .expected_revision = revision};
+}
+
+std::shared_ptr<const UnitChangePreparation> unit_preparation(
+    const application::ChangeOutcome& staged) {
+    return staged->attached.as<UnitChangePreparation>();
+}
+
+TEST(UnitChange, CommitsWhatWasPreparedAndRecoversOnlyWhileTheUnitsStayAsItLeftThem) {
+    SettingsWindowFixture f;
+    const std::uint64_t revision = settings_revision(f);
+    const settings_units::UnitSystemFeature feature;
+    auto staged = feature.prepare_commit(published_now(f), unit_request(revision, "Imperial"));
+    ASSERT_TRUE(staged) << staged.error().message;
+    EXPECT_EQ(staged->summary["inverse"], (Json{{"before", "Imperial"}, {"after", "Metric"}}));
+    auto committed = commit_unit_change(*unit_preparation(staged), f.window(), f.app);
+    ASSERT_TRUE(committed) << committed.error().message;
+    EXPECT_TRUE(*committed);
+    EXPECT_EQ(read_app_settings(f.app).unit_set, UnitSet::Imperial);
+
+    // Undo while the units are still Imperial: prepared against the new revision.
+    application::RecoveryRecord undo{
+        .feature = "unit_system", .recorded = staged->summary["inverse"], .attached = {}};
+    auto recovery = feature.recover(published_now(f), undo);
+    ASSERT_TRUE(recovery) << recovery.error().message;
+    EXPECT_EQ(unit_preparation(recovery)->expected_revision, settings_revision(f));
+
+    // The user switched back by hand: the undo no longer applies.
+    f.app.update(f.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& s, auto& cx) { set_unit_set(s, cx, UnitSet::Metric); });
+    auto refused = feature.recover(published_now(f), undo);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "The unit system changed after this action.");
+}
+
+TEST(UnitChange, ACommitRefusesWhenTheSettingsOrTheWorkspaceMovedAfterPreparation) {
+    SettingsWindowFixture f;
+    const settings_units::UnitSystemFeature feature;
+    auto staged =
+        feature.prepare_commit(published_now(f), unit_request(settings_revision(f), "Imperial"));
+    ASSERT_TRUE(staged);
+    const UnitChangePreparation prepared = *unit_preparation(staged);
+
+    struct Case {
+        const char* name;
+        std::function<void(UnitChangePreparation&)> change;
+        ErrorCode code;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"revision moved", [](auto& p) { ++p.expected_revision; }, ErrorCode::conflict,
+                  "The object changed; inspect it before retrying."},
+             Case{"units moved", [](auto& p) { p.before = UnitSet::Imperial; }, ErrorCode::conflict,
+                  "Display units changed during preparation."},
+             Case{"workspace moved", [](auto& p) { ++p.workspace_revision; }, ErrorCode::conflict,
+                  "The workspace changed during unit preparation."},
+         }) {
+        UnitChangePreparation moved = prepared;
+        c.change(moved);
+        auto refused = commit_unit_change(moved, f.window(), f.app);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().code, c.code) << c.name;
+        EXPECT_EQ(refused.error().message, c.message) << c.name;
+        EXPECT_EQ(read_app_settings(f.app).unit_set, UnitSet::Metric) << c.name;
+    }
+    auto stale = feature.prepare_commit(published_now(f),
+                                        unit_request(settings_revision(f) + 1, "Imperial"));
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().code, ErrorCode::conflict);
+}
+
+TEST(GeometryChange, CommitsInRangeValuesAndRefusesWhatMovedOrLiesOutsideTheRanges) {
+    SettingsWindowFixture f;
+    const VehicleGeometryFeature feature;
+    auto request = [&](double width) {
+        return application::MutationRequest{
+            .feature = "vehicle_geometry",
+            .operation = "configure",
+            .arguments = {{"expected_revision", settings_revision(f)},
+                          {"settings",
+                           {{"car_width_m", width},
+                            {"gps_sensor_offset_x_m", 0.5},
+                            {"gps_sensor_offset_y_m", -1.0}}}},
+            .expected_revision = settings_revision(f)};
+    };
+    auto staged = feature.prepare_commit(published_now(f), request(1.9));
+    ASSERT_TRUE(staged) << staged.error().message;
+    auto preparation = *staged->attached.as<GeometryChangePreparation>();
+
+    GeometryChangePreparation moved = preparation;
+    moved.before.car_width_m = 3;
+    auto refused = commit_geometry_change(moved, f.window(), f.app);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Vehicle geometry changed during preparation.");
+
+    auto committed = commit_geometry_change(preparation, f.window(), f.app);
+    ASSERT_TRUE(committed) << committed.error().message;
+    EXPECT_TRUE(committed->second);
+    EXPECT_EQ(committed->first, settings_revision(f));
+    EXPECT_EQ(read_app_settings(f.app).satellite_view.car_width_m, 1.9);
+
+    auto again = commit_geometry_change(preparation, f.window(), f.app);
+    ASSERT_FALSE(again) << "the revision moved with the first commit";
+    EXPECT_EQ(again.error().code, ErrorCode::conflict);
+
+    // Out of range values are refused at the write and leave the geometry as it was.
+    auto wide = feature.prepare_commit(published_now(f), request(25));
+    ASSERT_TRUE(wide);
+    auto too_wide =
+        commit_geometry_change(*wide->attached.as<GeometryChangePreparation>(), f.window(), f.app);
+    ASSERT_FALSE(too_wide);
+    EXPECT_EQ(too_wide.error().message, vehicle_geometry_range_message);
+    EXPECT_EQ(read_app_settings(f.app).satellite_view.car_width_m, 1.9);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
