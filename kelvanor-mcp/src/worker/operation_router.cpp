@@ -16,6 +16,7 @@
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-mcp/worker/tracks/track_library_operation.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -151,6 +152,10 @@ Outcome inspect_file(const AnalysisRequest& request, WorkerSession&, ExecutionTi
     return inspect_import_file(request.context);
 }
 
+Outcome track_library(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return handle_track_library_operation(request.context);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -168,7 +173,7 @@ constexpr std::array<Route, 22> routes = {{
     {"validate", validate},
     {"telemetry", telemetry_query},
     {"inspect_file", inspect_file},
-    {"track_library", not_in_this_build},
+    {"track_library", track_library},
     {"__recorded_raw", recorded_raw},
     {"telemetry_batch", telemetry_batch},
     {"__encode_capture", encode_capture},

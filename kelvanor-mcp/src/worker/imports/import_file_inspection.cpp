@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
+#include "../file_identity.hpp"
 #include "kelvanor-analysis-core/imports/import_inspection.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/records/imports/import_records.hpp"
@@ -39,23 +39,12 @@ bool slice_over(ExecutionTime deadline) {
     return execution_now() >= deadline;
 }
 
-// The path the system gives the open descriptor: links and relative
-// segments resolved.
 std::expected<std::string, ApplicationError> canonical_path_of(const std::string& path) {
-    const int handle = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (handle < 0) {
-        return std::unexpected(last_os_failure());
+    auto canonical = canonical_file_path(path);
+    if (!canonical) {
+        return std::unexpected(inspection_failure(canonical.error()));
     }
-    std::array<char, 4096> target{};
-    const std::string link = "/proc/self/fd/" + std::to_string(handle);
-    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-    const int error = errno;
-    ::close(handle);
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
-        errno = length < 0 ? error : ENAMETOOLONG;
-        return std::unexpected(last_os_failure());
-    }
-    return std::string(target.data(), static_cast<std::size_t>(length));
+    return std::move(*canonical);
 }
 
 bool same_content_stamp(const struct stat& before, const struct stat& after) {
@@ -92,19 +81,6 @@ std::expected<std::string, ApplicationError> hash_file(int descriptor, Execution
         hash.update(std::span(buffer.data(), static_cast<std::size_t>(read)));
     }
     return telemetry::to_hex(hash.digest());
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -171,7 +147,7 @@ std::expected<InspectedFile, ApplicationError> load_inspected_file(
         return std::unexpected(std::move(revision.error()));
     }
     file.revision = std::move(*revision);
-    if (expected_revision && !equal_ignoring_ascii_case(*expected_revision, file.revision)) {
+    if (expected_revision && !same_revision(*expected_revision, file.revision)) {
         return std::unexpected(refused(
             ErrorCode::conflict,
             "The file changed since its previous inspection. Inspect the first page again."));

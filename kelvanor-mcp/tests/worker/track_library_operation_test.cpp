@@ -1,0 +1,196 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+#include "worker_process.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::Json;
+using testing::TempFolder;
+using testing::WorkerProcess;
+
+namespace fs = std::filesystem;
+
+telemetry::Track small_track(const std::string& name) {
+    std::vector<telemetry::Point> points = {
+        {47.0, 8.0}, {47.001, 8.0}, {47.001, 8.002}, {47.0, 8.002}};
+    return telemetry::Track(
+        47.0, 8.0, points,
+        {telemetry::Sector{.name = "S1", .start_point = {47.0, 8.0}},
+         telemetry::Sector{.name = std::nullopt, .start_point = {47.001, 8.002}}},
+        name);
+}
+
+void save(const fs::path& path, const std::string& name) {
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(telemetry::save_track_file(small_track(name), path));
+}
+
+Json list(const fs::path& root, Json arguments = Json::object()) {
+    return Json{
+        {"root", root.string()}, {"operation", "list"}, {"arguments", std::move(arguments)}};
+}
+
+Json inspect(const fs::path& path, Json extra = Json::object()) {
+    Json arguments = {{"path", path.string()}};
+    arguments.update(extra);
+    return Json{{"root", "/unused"}, {"operation", "inspect_file"}, {"arguments", arguments}};
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+TEST(TrackLibraryList, AMissingLibraryIsAnEmptyCatalog) {
+    const TempFolder folder;
+    WorkerProcess worker;
+    const Json page = worker.value_of("track_library", list(folder.path / "none"));
+    EXPECT_EQ(page["total"], 0);
+    EXPECT_TRUE(page["tracks"].empty());
+    EXPECT_TRUE(page["next_offset"].is_null());
+    EXPECT_EQ(page["catalog_revision"], telemetry::to_hex(telemetry::sha256("[]")));
+}
+
+// Pages of one catalog are read under its revision; a track touched between
+// pages makes the next one a conflict, and files of other kinds do not.
+TEST(TrackLibraryList, PagesComeInPathOrderUnderOneCatalogRevision) {
+    const TempFolder folder;
+    const fs::path root = folder.path / "tracks";
+    save(root / "b.ktrck", "b");
+    save(root / "Nested" / "Monza.KTRCK", "monza");
+    save(root / "a.ktrck", "a");
+    save(root / "x.ktrck" / "inner.ktrck", "inner");  // a folder with the extension is walked
+    std::ofstream(root / "a.ktrck.bak") << "not a track";
+    fs::create_symlink(root / "a.ktrck", root / "link.ktrck");  // links are not listed
+    WorkerProcess worker;
+    const Json first = worker.value_of("track_library", list(root, {{"limit", 2}}));
+    EXPECT_EQ(first["total"], 4);
+    EXPECT_EQ(first["next_offset"], 2);
+    ASSERT_EQ(first["tracks"].size(), 2u);
+    EXPECT_EQ(first["tracks"][0]["relative_path"], "Nested/Monza.KTRCK");
+    EXPECT_EQ(first["tracks"][1]["relative_path"], "a.ktrck");
+    EXPECT_EQ(first["tracks"][1]["path"], (fs::canonical(root) / "a.ktrck").string());
+    const std::string revision = first["catalog_revision"];
+    const Json second = worker.value_of(
+        "track_library",
+        list(root, {{"offset", 2}, {"limit", 2}, {"expected_revision", upper(revision)}}));
+    ASSERT_EQ(second["tracks"].size(), 2u);
+    EXPECT_EQ(second["tracks"][1]["relative_path"], "x.ktrck/inner.ktrck");
+    EXPECT_TRUE(second["next_offset"].is_null());
+    const Json past = worker.request("track_library",
+                                     list(root, {{"offset", 5}, {"expected_revision", revision}}));
+    EXPECT_EQ(past["error"]["message"], "The offset exceeds the track count.");
+
+    std::ofstream(root / "a.ktrck.bak") << "changed";
+    EXPECT_EQ(worker.value_of("track_library", list(root))["catalog_revision"], revision);
+    const timespec times[2] = {{.tv_sec = 1'000'000, .tv_nsec = 5},
+                               {.tv_sec = 1'000'000, .tv_nsec = 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (root / "b.ktrck").c_str(), times, 0), 0);
+    const Json stale = worker.request("track_library",
+                                      list(root, {{"offset", 2}, {"expected_revision", revision}}));
+    EXPECT_EQ(stale["error"]["code"], "conflict");
+    EXPECT_EQ(stale["error"]["message"], "The track catalog changed. Read its first page again.");
+}
+
+TEST(TrackLibraryList, PageArgumentsAndLinkedLibrariesAreRefused) {
+    const TempFolder folder;
+    const fs::path root = folder.path / "tracks";
+    save(root / "a.ktrck", "a");
+    fs::create_directory_symlink(root, folder.path / "linked");
+    const std::string page_text =
+        "Request 1..128 tracks per page and reuse the catalog revision for later pages.";
+    const std::vector<std::pair<Json, std::string>> cases = {
+        {list(root, {{"limit", 0}}), page_text},
+        {list(root, {{"limit", 129}}), page_text},
+        {list(root, {{"offset", 2049}, {"expected_revision", std::string(64, 'a')}}), page_text},
+        {list(root, {{"offset", 1}}), page_text},
+        {list(root, {{"expected_revision", std::string(63, 'a')}}),
+         "Use the returned SHA-256 revision."},
+        {list(folder.path / "linked"),
+         "Cannot read track data: The library must be a regular directory, not a link."},
+        {Json{{"root", root.string()}, {"operation", "List"}, {"arguments", Json::object()}},
+         "Unknown track library operation."},
+    };
+    WorkerProcess worker;
+    for (const auto& [request, message] : cases) {
+        const Json reply = worker.request("track_library", request);
+        EXPECT_EQ(reply["error"]["message"], message) << request.dump();
+    }
+}
+
+TEST(TrackLibraryInspection, ATrackFileIsSummarisedUnderItsCanonicalPathAndRevision) {
+    const TempFolder folder;
+    const fs::path file = folder.path / "Monza.ktrck";
+    save(file, "Monza");
+    fs::create_symlink(file, folder.path / "link.KTRCK");
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WorkerProcess worker;
+    const Json reply = worker.value_of("track_library", inspect(folder.path / "link.KTRCK"));
+    EXPECT_EQ(reply["path"], fs::canonical(file).string());
+    EXPECT_EQ(reply["file_revision"], telemetry::to_hex(telemetry::sha256(bytes)));
+    EXPECT_EQ(reply["bytes"], bytes.size());
+    EXPECT_EQ(reply["active_track_changed"], false);
+    const Json& track = reply["track"];
+    EXPECT_EQ(track["identity"], "track_definition");
+    EXPECT_EQ(track["name"], "Monza");
+    EXPECT_EQ(track["point_count"], 4);
+    ASSERT_EQ(track["sectors"].size(), 2u);
+    EXPECT_EQ(track["sectors"][0]["name"], "S1");
+    EXPECT_EQ(track["sectors"][0]["index"], 0);
+    EXPECT_TRUE(track["length"].is_number());
+    EXPECT_EQ(track["id"].get<std::string>().size(), 36u);
+    EXPECT_EQ(track["coordinate_reference"], "WGS84");
+    // The same definition elsewhere has the same identity.
+    save(folder.path / "copy.ktrck", "Monza");
+    EXPECT_EQ(worker.value_of("track_library", inspect(folder.path / "copy.ktrck"))["track"]["id"],
+              track["id"]);
+}
+
+TEST(TrackLibraryInspection, ChangedDamagedAndOversizedFilesAreRefused) {
+    const TempFolder folder;
+    save(folder.path / "a.ktrck", "a");
+    std::ofstream(folder.path / "damaged.ktrck") << "not a track";
+    {
+        std::ofstream big(folder.path / "big.ktrck", std::ios::binary);
+        big << std::string(524'289, 'x');
+    }
+    struct Case {
+        Json request;
+        const char* code;
+        std::string message_start;
+    };
+    const std::vector<Case> cases = {
+        {inspect(folder.path / "a.ktrck", {{"expected_revision", std::string(64, 'b')}}),
+         "conflict", "The track file changed since inspection."},
+        {inspect(folder.path / "damaged.ktrck"), "invalid_arguments", "Invalid track file: "},
+        {inspect(folder.path / "big.ktrck"), "limit_exceeded",
+         "Track inspection requires a regular file of at most 512 KiB."},
+        {inspect(folder.path / "gone.ktrck"), "unavailable", "Cannot read track data: "},
+        {inspect(folder.path / "a.ktrck.bak"), "invalid_arguments",
+         "Choose an absolute local .ktrck path."},
+        {inspect("tracks/a.ktrck"), "invalid_arguments", "Choose an absolute local .ktrck path."},
+        {inspect(folder.path / "a\tb.ktrck"), "invalid_arguments",
+         "Choose an absolute local .ktrck path."},
+    };
+    WorkerProcess worker;
+    for (const Case& c : cases) {
+        const Json reply = worker.request("track_library", c.request);
+        ASSERT_TRUE(reply["error"].is_object()) << c.request.dump();
+        EXPECT_EQ(reply["error"]["code"], c.code) << c.request.dump();
+        EXPECT_TRUE(reply["error"]["message"].get<std::string>().starts_with(c.message_start))
+            << reply["error"]["message"];
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
