@@ -13,6 +13,7 @@
 #include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 #include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/stored_raw_batches.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
@@ -134,18 +135,24 @@ Outcome recorded_inspect(const AnalysisRequest& request, WorkerSession&, Executi
     return inspect_recorded_metadata(request.context);
 }
 
-// The kinds answered from the header go through the inspection, then the
-// request's script; the raw projection of the other kinds is not built here.
+// The kinds answered from the header go through the inspection, the others
+// through the raw projection; then the request's script, whose time counts
+// from routing start less the preparation already spent on this input.
 Outcome recorded_evaluate(const AnalysisRequest& request, WorkerSession& session,
                           ExecutionTime routing_start) {
-    if (!asks_recorded_metadata(request.context)) {
-        return not_in_this_build(request, session, routing_start);
-    }
-    auto result = inspect_recorded_metadata(request.context);
+    const ExecutionTime start =
+        execution_moved_back(routing_start, session.accumulated_preparation());
+    auto result = asks_recorded_metadata(request.context)
+                      ? inspect_recorded_metadata(request.context)
+                      : evaluate_recorded_projection(session.telemetry, request.context);
     if (!result) {
         return result;
     }
-    return evaluate_recorded_operation(request.source, routing_start, *result);
+    return evaluate_recorded_operation(request.source, start, *result);
+}
+
+Outcome store_raw(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return store_recorded_raw(session.telemetry, request.context);
 }
 
 Outcome inspect_file(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
@@ -184,7 +191,7 @@ constexpr std::array<Route, 22> routes = {{
     {"telemetry_evaluate", telemetry_evaluate},
     {"telemetry_reference", telemetry_reference},
     {"__recorded_evaluate", recorded_evaluate},
-    {"__store_recorded_raw", not_in_this_build},
+    {"__store_recorded_raw", store_raw},
     {"__prepare_track_change", not_in_this_build},
     {"__prepare_live_context", prepare_live_context},
     {"__prepare_native_import", not_in_this_build},

@@ -227,5 +227,48 @@ TEST(RecordedProjection, RawRowsComeFromTheStreamedPageOnceAndMatchTheFile) {
     EXPECT_EQ(worker.request("__input", late)["error"]["message"], "Begin the raw page first.");
 }
 
+// Answers stored ahead of a batch: one per index below 16, each a raw
+// projection of the page just streamed or a header answer.
+TEST(StoredRawBatches, EachIndexHoldsOneAnswerOfThePageStreamedForIt) {
+    WorkerProcess worker;
+    const Package package;
+    const Json inspect = {{"header", package.header},
+                          {"query", package.query({{"query", "inspect"}})}};
+    EXPECT_EQ(worker.value_of("__store_recorded_raw", {{"index", 15}, {"request", inspect}}),
+              (Json{{"index", 15}}));
+    const std::vector<Json> refused_indices = {Json(16), Json(3.0), Json(-1), Json("1"),
+                                               Json(nullptr)};
+    for (const Json& index : refused_indices) {
+        EXPECT_EQ(worker.request("__store_recorded_raw",
+                                 {{"index", index}, {"request", inspect}})["error"]["message"],
+                  "Invalid raw batch index.")
+            << index.dump();
+    }
+    EXPECT_EQ(worker.request("__store_recorded_raw",
+                             {{"index", 15}, {"request", inspect}})["error"]["message"],
+              "Duplicate raw batch index.");
+
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    const std::vector<telemetry::ChannelName> channels = {file.channels()[0]};
+    const Json names = Json::array({{{"system", channels[0].system}, {"name", channels[0].name}}});
+    const Json raw = {
+        {"header", package.header},
+        {"query",
+         package.query({{"query", "raw"}, {"offset", 0}, {"limit", 50}, {"channels", names}})}};
+    // Without its page the projection fails and nothing is stored or charged.
+    EXPECT_EQ(worker.request("__store_recorded_raw",
+                             {{"index", 0}, {"request", raw}})["error"]["message"],
+              "No complete raw page for this source.");
+    stream_raw_page(worker, package, 0, 50, channels);
+    EXPECT_EQ(worker.value_of("__store_recorded_raw", {{"index", 0}, {"request", raw}}),
+              (Json{{"index", 0}}));
+
+    // A recorded evaluation projects the page and runs its script over the answer.
+    stream_raw_page(worker, package, 0, 50, channels);
+    const Json evaluated =
+        worker.request("__recorded_evaluate", raw, "return data.result.returned_count");
+    EXPECT_EQ(evaluated["value"]["value"], 50) << evaluated.dump().substr(0, 300);
+}
+
 }  // namespace
 }  // namespace kelvanor::mcp::worker
