@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <numeric>
-#include <thread>
 
 #include "lmu_recording.hpp"
+#include "util/worker_pool.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -174,7 +174,7 @@ std::expected<LmuOpenTickRead, LmuError> read_lmu_ticks_leaving_open(const std::
     }
     std::expected<std::vector<LmuTable>, LmuError> events;
     LmuOpenTickRead read;
-    std::thread event_reader([&] {
+    BesideTask event_reader([&] {
         auto connection = session->connect_again();
         events = connection ? read_lmu_event_tables(*connection, listing->schema, taken)
                             : std::unexpected(LmuError::database(connection.error()));
