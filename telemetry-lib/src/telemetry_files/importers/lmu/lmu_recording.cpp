@@ -326,7 +326,8 @@ std::expected<DuckDbSession, LmuError> open_lmu_database(const std::string& path
     return std::move(*session);
 }
 
-std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session) {
+std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session,
+                                                     const LmuListingMeanwhile& meanwhile) {
     // The catalog is read on a connection of its own while the lists are
     // read; what the lists give counts only once the catalog shows an LMU
     // database.
@@ -337,12 +338,15 @@ std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session) {
         schema = connection ? read_schema(*connection, listing)
                             : std::unexpected(LmuError::database(connection.error()));
     });
-    auto metadata = read_metadata(session);
     auto channels =
         read_list<LmuChannelRow>(session,
                                  "SELECT channelName, frequency, unit FROM main." +
                                      quote_lmu_identifier("channelsList") + " ORDER BY channelName",
                                  next_lmu_channel_row);
+    if (channels && meanwhile) {
+        meanwhile(*channels);
+    }
+    auto metadata = read_metadata(session);
     schema_reader.join();
     if (!schema) {
         return std::unexpected(schema.error());

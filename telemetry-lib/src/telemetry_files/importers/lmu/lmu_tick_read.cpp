@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "lmu_recording.hpp"
+#include "lmu_tick_rooms.hpp"
 #include "util/worker_pool.hpp"
 
 namespace kelvanor::telemetry {
@@ -152,7 +153,13 @@ std::expected<LmuOpenTickRead, LmuError> read_lmu_ticks_leaving_open(const std::
     if (!session) {
         return std::unexpected(session.error());
     }
-    auto listing = read_lmu_listing(*session);
+    LmuOpenTickRead read;
+    auto listing = read_lmu_listing(*session, [&](const std::vector<LmuChannelRow>& channels) {
+        read.rooms = std::make_unique<LmuTickRooms>(*session, channels);
+    });
+    if (read.rooms) {
+        read.rooms->stop();  // the tables need the cores now
+    }
     if (!listing) {
         return std::unexpected(listing.error());
     }
@@ -173,7 +180,6 @@ std::expected<LmuOpenTickRead, LmuError> read_lmu_ticks_leaving_open(const std::
         taken.push_back(read.listed->name);
     }
     std::expected<std::vector<LmuTable>, LmuError> events;
-    LmuOpenTickRead read;
     BesideTask event_reader([&] {
         auto connection = session->connect_again();
         events = connection ? read_lmu_event_tables(*connection, listing->schema, taken)
