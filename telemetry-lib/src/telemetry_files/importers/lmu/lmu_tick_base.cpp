@@ -243,6 +243,11 @@ PresentSamples LmuTickChannel::presence() const {
                            : PresentSamples::from_bitmap(words, size());
 }
 
+PresentSamples LmuTickChannel::take_presence() {
+    return count == size() ? PresentSamples::all(size())
+                           : PresentSamples::from_bitmap(std::move(words), size());
+}
+
 FloatColumn LmuTickChannel::canonical() const {
     FloatColumn values(size(), 0.0);
     for (std::size_t k = 0; k < values.size(); ++k) {
