@@ -9,6 +9,7 @@
 
 #include "telemetry-lib/telemetry_files/column_memory.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
+#include "util/worker_pool.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -75,13 +76,23 @@ struct BackwardStep {
     std::uint64_t from = 0;
 };
 
-std::optional<BackwardStep> first_backward_time(const std::vector<double>& t) {
-    for (std::uint64_t i = 1; i < t.size(); ++i) {
-        if (!(t[i] >= t[i - 1])) {
-            return BackwardStep{i, i - 1};
+// The first time that is not finite and the first that goes backwards, found
+// in one pass.
+struct TimeFaults {
+    std::optional<std::uint64_t> not_finite;
+    std::optional<BackwardStep> backward;
+};
+
+TimeFaults first_time_faults(const std::vector<double>& t) {
+    TimeFaults faults;
+    for (std::uint64_t i = 0; i < t.size() && !faults.not_finite; ++i) {
+        if (!std::isfinite(t[i])) {
+            faults.not_finite = i;
+        } else if (i > 0 && !faults.backward && !(t[i] >= t[i - 1])) {
+            faults.backward = BackwardStep{i, i - 1};
         }
     }
-    return std::nullopt;
+    return faults;
 }
 
 // Each present distance is compared with the present one before it; a
@@ -112,15 +123,21 @@ std::optional<BackwardStep> first_backward_distance(const ChannelValues& distanc
 // the earlier index is told, the distance first at one index.
 std::expected<void, TelemetryBuildError> check_order(const TelemetrySamples& samples) {
     const std::vector<double>& t = samples.timestamps;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (!std::isfinite(t[i])) {
-            return refuse(fmt::format("timestamp at index {} is not finite: {}", i, t[i]));
-        }
-    }
     const ChannelValues& distance =
         first_named(samples.channels, samples.mandatory_channel_names.distance())->values;
-    const std::optional<BackwardStep> time = first_backward_time(t);
-    const std::optional<BackwardStep> step = first_backward_distance(distance);
+    // The distances are walked beside the times: both are columns of the
+    // whole file.
+    std::optional<BackwardStep> step;
+    TimeFaults faults;
+    {
+        BesideTask distances([&] { step = first_backward_distance(distance); });
+        faults = first_time_faults(t);
+    }
+    if (faults.not_finite) {
+        const std::uint64_t i = *faults.not_finite;
+        return refuse(fmt::format("timestamp at index {} is not finite: {}", i, t[i]));
+    }
+    const std::optional<BackwardStep>& time = faults.backward;
     if (step && (!time || step->index <= time->index)) {
         return refuse(fmt::format(
             "distance is not monotonically increasing at index {} -> {}: {} >= {}", step->from,

@@ -31,19 +31,35 @@ std::size_t page_size() {
     return size;
 }
 
-std::size_t mapped_length(std::size_t bytes) {
+// Whole pages of a column.
+std::size_t paged_length(std::size_t bytes) {
     const std::size_t page = page_size();
     return (bytes + page - 1) / page * page;
 }
 
-// Maps room for a column of `bytes` (at least mapped_column_bytes); nothing
-// when the system has no memory left.
-void* map_column(std::size_t bytes) {
-    // Mapped with a huge page of slack, then trimmed on both sides, so that
-    // the column starts on a huge-page boundary.
-    const std::size_t length = mapped_length(bytes);
-    void* mapped = ::mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// A column's mapping spans whole huge pages: the kernel places such a
+// mapping on a huge-page boundary itself, and what lies beyond the column
+// is never touched, so it costs no memory.
+std::size_t mapped_length(std::size_t bytes) {
+    return (bytes + huge_page - 1) / huge_page * huge_page;
+}
+
+// A mapping of `length` bytes starting on a huge-page boundary; nothing when
+// the system has no memory left.
+char* map_aligned(std::size_t length) {
+    void* mapped =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    if (reinterpret_cast<std::uintptr_t>(mapped) % huge_page == 0) {
+        return static_cast<char*>(mapped);
+    }
+    // Kernels that do not align it: mapped with a huge page of slack, then
+    // trimmed on both sides.
+    ::munmap(mapped, length);
+    mapped = ::mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
         return nullptr;
     }
@@ -57,9 +73,20 @@ void* map_column(std::size_t bytes) {
     if (end != aligned + length) {
         ::munmap(aligned + length, static_cast<std::size_t>(end - (aligned + length)));
     }
-    // Only whole huge pages: a partly used one would cost up to 2 MiB that
-    // the column does not hold. Where the kernel gives none, 4 KiB pages serve.
-    (void)::madvise(aligned, length / huge_page * huge_page, MADV_HUGEPAGE);
+    return aligned;
+}
+
+// Maps room for a column of `bytes` (at least mapped_column_bytes); nothing
+// when the system has no memory left.
+void* map_column(std::size_t bytes) {
+    char* aligned = map_aligned(mapped_length(bytes));
+    if (aligned == nullptr) {
+        return nullptr;
+    }
+    // Only the huge pages the column fills: a partly used one would cost up
+    // to 2 MiB that the column does not hold. Where the kernel gives none,
+    // 4 KiB pages serve.
+    (void)::madvise(aligned, paged_length(bytes) / huge_page * huge_page, MADV_HUGEPAGE);
     return aligned;
 }
 
@@ -188,7 +215,7 @@ bool PreparedColumnRooms::prepare(std::size_t bytes) {
         return false;
     }
     const std::size_t length = mapped_length(bytes);
-    back_column_room(data, length);
+    back_column_room(data, paged_length(bytes));
     PreparedRooms& prepared = prepared_rooms();
     std::lock_guard lock(prepared.mutex);
     if (owner_ == 0) {

@@ -3,8 +3,9 @@
 // Memory for the large columns of telemetry files. A column of megabytes is
 // mapped on its own, its whole 2 MiB blocks aligned and offered to the kernel
 // as huge pages, so that first touching it takes a fault per 2 MiB instead of
-// one per 4 KiB page; smaller columns come from the heap as usual. Nothing
-// beyond the column is mapped, so a column costs no more memory than before.
+// one per 4 KiB page; smaller columns come from the heap as usual. The
+// mapping ends on a huge-page boundary too, but nothing beyond the column is
+// ever touched, so a column costs no more memory than its pages.
 
 #include <cstddef>
 #include <cstdint>

@@ -227,14 +227,17 @@ ChannelValues canonical_values(const LmuTickChannel& channel, double scale = 1.0
     return ChannelValues::float_column(std::move(values), channel.presence());
 }
 
-// A resampled channel handed over whole: floats converted in place.
+// A resampled channel handed over whole, its presence bitmap too: floats
+// converted in place.
 ChannelValues take_values(LmuTickChannel& channel) {
     if (!channel.is_float) {
         if (channel.unit.keeps_integers()) {
-            PresentSamples presence = channel.presence();
+            PresentSamples presence = channel.take_presence();
             return ChannelValues::int_column(std::move(channel.integers), std::move(presence));
         }
-        return ChannelValues::float_column(channel.canonical(), channel.presence());
+        FloatColumn converted = channel.canonical();  // before the bitmap is handed over
+        PresentSamples presence = channel.take_presence();
+        return ChannelValues::float_column(std::move(converted), std::move(presence));
     }
     const bool identity = channel.unit.form == LmuUnit::Form::Canonical;
     if (!identity && !channel.placed_canonical) {
@@ -243,7 +246,7 @@ ChannelValues take_values(LmuTickChannel& channel) {
             value = affine.apply(value);  // absent entries are never read
         }
     }
-    PresentSamples presence = channel.presence();
+    PresentSamples presence = channel.take_presence();
     return ChannelValues::float_column(std::move(channel.floats), std::move(presence));
 }
 

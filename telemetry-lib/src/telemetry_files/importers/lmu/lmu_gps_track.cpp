@@ -14,18 +14,17 @@
 namespace kelvanor::telemetry {
 namespace {
 
-// Points whose great-circle terms one thread finds in a go.
-constexpr std::size_t points_per_run = 4096;
+// Points whose great-circle terms one thread finds in a go: small runs, so
+// that no thread is left with much when the others are done.
+constexpr std::size_t points_per_run = 1024;
 
 ChannelValues at_points(const GpsPoints& points, const std::vector<double>& values,
-                        std::size_t ticks) {
+                        std::size_t ticks, PresentSamples present) {
     FloatColumn column(ticks, 0.0);
-    PresenceBuilder present(ticks);
     for (std::size_t j = 0; j < points.ticks.size(); ++j) {
         column[points.ticks[j]] = values[j];
-        present.set(points.ticks[j]);
     }
-    return ChannelValues::float_column(std::move(column), std::move(present).build());
+    return ChannelValues::float_column(std::move(column), std::move(present));
 }
 
 // The four columns side by side: each is megabytes of fresh memory.
@@ -42,8 +41,14 @@ TrackColumns track_columns(const GpsTrack& track, std::size_t ticks) {
     TrackColumns columns;
     ChannelValues* made[] = {&columns.latitude, &columns.longitude, &columns.heading,
                              &columns.distance};
+    // The four are present at the same ticks.
+    PresenceBuilder builder(ticks);
+    for (std::size_t tick : points.ticks) {
+        builder.set(tick);
+    }
+    const PresentSamples present = std::move(builder).build();
     run_parallel(std::size(made),
-                 [&](std::size_t c) { *made[c] = at_points(points, *values[c], ticks); });
+                 [&](std::size_t c) { *made[c] = at_points(points, *values[c], ticks, present); });
     return columns;
 }
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <ranges>
 #include <set>
+#include <span>
 
 #include "duckdb_session.hpp"
 #include "util/run_parallel.hpp"
@@ -20,17 +22,34 @@ constexpr std::uint64_t bitmap_tick_limit = std::uint64_t{1} << 31;
 // size of a database chunk.
 constexpr std::size_t table_block_rows = 2048;
 
-bool row_present(double value, const std::uint64_t* validity, std::size_t row) {
-    return duckdb_row_valid(validity, row) && std::isfinite(value);
+constexpr std::uint64_t all_rows = ~std::uint64_t{0};
+
+// Bits of the first `rows` rows, at most 64.
+std::uint64_t first_rows(std::size_t rows) {
+    return rows == 64 ? all_rows : (std::uint64_t{1} << rows) - 1;
 }
 
-bool row_present(std::int64_t, const std::uint64_t* validity, std::size_t row) {
-    return duckdb_row_valid(validity, row);
+bool is_finite(double value) {
+    return (std::bit_cast<std::uint64_t>(value) >> 52 & 0x7ff) != 0x7ff;
 }
 
-void mark(LmuTickChannel& channel, std::size_t k, bool present) {
-    channel.words[k / 64] |= std::uint64_t{present} << (k % 64);
-    channel.count += present ? 1 : 0;
+// Which of `rows` rows from `run` on (a multiple of 64 within its block)
+// hold a value: valid, and for floats finite. Worked out a word at a time,
+// so that no row waits for the one before.
+std::uint64_t present_rows(const double* values, const std::uint64_t* validity, std::size_t run,
+                           std::size_t rows) {
+    std::uint64_t finite = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        finite |= std::uint64_t{is_finite(values[run + r])} << r;
+    }
+    const std::uint64_t valid = validity == nullptr ? all_rows : validity[run / 64];
+    return finite & valid & first_rows(rows);
+}
+
+std::uint64_t present_rows(const std::int64_t*, const std::uint64_t* validity, std::size_t run,
+                           std::size_t rows) {
+    const std::uint64_t valid = validity == nullptr ? all_rows : validity[run / 64];
+    return valid & first_rows(rows);
 }
 
 // Marks the ticks from `first` on whose bits are set in `mask`, the bits of
@@ -44,6 +63,36 @@ void mark_run(LmuTickChannel& channel, std::size_t first, std::uint64_t mask) {
     channel.count += static_cast<std::uint64_t>(std::popcount(mask));
 }
 
+// Marks ticks in ascending order a presence word at a time.
+class TickMarker {
+  public:
+    explicit TickMarker(LmuTickChannel& channel) : channel_(channel) {}
+    ~TickMarker() { flush(); }
+    TickMarker(const TickMarker&) = delete;
+    TickMarker& operator=(const TickMarker&) = delete;
+
+    void mark(std::size_t tick, bool present) {
+        if (tick / 64 != word_) {
+            flush();
+            word_ = tick / 64;
+        }
+        bits_ |= std::uint64_t{present} << (tick % 64);
+    }
+
+  private:
+    void flush() {
+        if (bits_ != 0) {
+            channel_.words[word_] |= bits_;
+            channel_.count += static_cast<std::uint64_t>(std::popcount(bits_));
+            bits_ = 0;
+        }
+    }
+
+    LmuTickChannel& channel_;
+    std::size_t word_ = 0;
+    std::uint64_t bits_ = 0;
+};
+
 // What a channel's values become as they are placed: themselves, or for a
 // channel placed in canonical units, converted.
 struct PlacedValue {
@@ -56,6 +105,26 @@ struct PlacedValue {
     double operator()(double value) const { return converts ? affine.apply(value) : value; }
     std::int64_t operator()(std::int64_t value) const { return value; }
 };
+
+// Writes rows [from, from + count) of a table, already in place in `out`, at
+// the ticks `tick_of` gives them.
+template <typename T, typename Column, typename TickOf>
+void scatter_rows(LmuTickChannel& channel, Column& out, const T* values,
+                  const std::uint64_t* validity, std::size_t count, TickOf tick_of) {
+    const PlacedValue placed_value = PlacedValue::of(channel);
+    const T empty = placed_value(T{});
+    TickMarker marker(channel);
+    for (std::size_t run = 0; run < count; run += 64) {
+        const std::size_t rows = std::min<std::size_t>(64, count - run);
+        const std::uint64_t present = present_rows(values, validity, run, rows);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const bool is_present = (present >> r & 1) != 0;
+            const std::size_t tick = tick_of(run + r);
+            out[tick] = is_present ? placed_value(values[run + r]) : empty;
+            marker.mark(tick, is_present);
+        }
+    }
+}
 
 // Appends rows [from, from + count) of a table to one column of a channel.
 // Ticks between rows hold 0 as placed; an absent row does too.
@@ -72,22 +141,18 @@ void place_column(LmuTickChannel& channel, Column& out, const T* values,
         // the rows marked 64 at a time.
         out.resize(first, empty);
         if (placed_value.converts) {
-            for (std::size_t r = 0; r < count; ++r) {
-                out.push_back(placed_value(values[r]));
-            }
+            // Sized once, each value converted as it is written.
+            const auto converted = std::span(values, count) | std::views::transform(placed_value);
+            out.insert(out.end(), converted.begin(), converted.end());
         } else {
             out.insert(out.end(), values, values + count);
         }
         T* placed = out.data() + first;
         for (std::size_t run = 0; run < count; run += 64) {
             const std::size_t rows = std::min<std::size_t>(64, count - run);
-            std::uint64_t mask = 0;
-            for (std::size_t r = 0; r < rows; ++r) {
-                mask |= std::uint64_t{row_present(values[run + r], validity, run + r)} << r;
-            }
-            const std::uint64_t all =
-                rows == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rows) - 1;
-            for (std::uint64_t absent = ~mask & all; absent != 0; absent &= absent - 1) {
+            const std::uint64_t mask = present_rows(values, validity, run, rows);
+            for (std::uint64_t absent = ~mask & first_rows(rows); absent != 0;
+                 absent &= absent - 1) {
                 placed[run + static_cast<std::size_t>(std::countr_zero(absent))] = empty;
             }
             mark_run(channel, first + run, mask);
@@ -95,11 +160,13 @@ void place_column(LmuTickChannel& channel, Column& out, const T* values,
         return;
     }
     out.resize(end, empty);
-    for (std::size_t r = 0; r < count; ++r) {
-        const bool present = row_present(values[r], validity, r);
-        const std::size_t tick = positions.at(from + r);
-        out[tick] = present ? placed_value(values[r]) : empty;
-        mark(channel, tick, present);
+    if (positions.spacing != 0) {
+        const std::size_t spacing = positions.spacing;
+        scatter_rows(channel, out, values, validity, count,
+                     [first, spacing](std::size_t r) { return first + r * spacing; });
+    } else {
+        scatter_rows(channel, out, values, validity, count,
+                     [&positions, from](std::size_t r) { return positions.at(from + r); });
     }
 }
 
@@ -241,6 +308,11 @@ LmuTickChannel LmuTickChannel::for_ticks(const LmuChannel& source, std::size_t t
 PresentSamples LmuTickChannel::presence() const {
     return count == size() ? PresentSamples::all(size())
                            : PresentSamples::from_bitmap(words, size());
+}
+
+PresentSamples LmuTickChannel::take_presence() {
+    return count == size() ? PresentSamples::all(size())
+                           : PresentSamples::from_bitmap(std::move(words), size());
 }
 
 FloatColumn LmuTickChannel::canonical() const {

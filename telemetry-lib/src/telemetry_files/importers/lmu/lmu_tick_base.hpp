@@ -85,6 +85,8 @@ struct LmuTickChannel {
         return is_float ? floats[k] : static_cast<double>(integers[k]);
     }
     PresentSamples presence() const;
+    // The same, the bitmap handed over: the channel is left without one.
+    PresentSamples take_presence();
     // The values converted to canonical floats (absent entries hold 0).
     FloatColumn canonical() const;
 };

@@ -1,5 +1,7 @@
 #include "lmu_tick_rooms.hpp"
 
+#include <algorithm>
+
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_tables.hpp"
 #include "util/run_parallel.hpp"
 
@@ -10,6 +12,10 @@ namespace {
 // own: the track's four, converted copies of the speed and g forces, and a
 // few event channels.
 constexpr std::size_t assembly_columns = 8;
+
+// Memory made ahead at most: the list may name tables that do not exist,
+// and the reading of a catalog takes long enough to back gigabytes.
+constexpr std::size_t most_bytes_ahead = std::size_t{1} << 30;
 
 // The rates the channel list reads, as read_lmu_listing keeps them.
 bool is_listed_rate(const LmuChannelRow& row) {
@@ -72,7 +78,11 @@ LmuTickRooms::LmuTickRooms(DuckDbSession& session, const std::vector<LmuChannelR
         count += is_listed_rate(row) ? 1 : 0;
     }
     // Every tick column holds 8 bytes a tick.
+    if (*ticks == 0 || *ticks > most_bytes_ahead / sizeof(double)) {
+        return;
+    }
     const std::size_t bytes = *ticks * sizeof(double);
+    count = std::min(count, most_bytes_ahead / bytes);
     making_.emplace([this, count, bytes] {
         run_parallel(count, [&](std::size_t) {
             if (!stopped_.load(std::memory_order_relaxed)) {

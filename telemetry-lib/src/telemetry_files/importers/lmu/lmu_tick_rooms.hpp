@@ -25,7 +25,8 @@ std::optional<std::uint64_t> expected_lmu_tick_count(DuckDbSession& session,
                                                      const std::vector<LmuChannelRow>& channels);
 
 // Rooms of the expected ticks for each listed channel table and for the
-// columns the assembly makes, made on the pool's threads until stopped. A
+// columns the assembly makes, a gigabyte at most, made on the pool's threads
+// until stopped. A
 // guess that does not hold costs only the time the cores would have spent
 // waiting; the rooms no column took are given back when this ends.
 class LmuTickRooms {
