@@ -16,6 +16,7 @@
 #include "ui-framework/interactivity.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/pooled_allocator.hpp"
+#include "ui-framework/sparse_style.hpp"
 #include "ui-framework/style.hpp"
 
 namespace kui {
@@ -39,12 +40,10 @@ class Div : public Element, public Styled<Div> {
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
-    StyleRefinement& style() {
-        if (!style_)
-            style_ = detail::make_pooled_style();
-        return *style_;
-    }
-    const StyleRefinement& style() const;
+    // The whole refinement. Until it is asked for, a div holds only the members its style calls
+    // set; from then on it holds the whole.
+    StyleRefinement& style() { return whole_style(); }
+    const StyleRefinement& style() const { return whole_style(); }
 
     Div&& id(ElementId id) {
         id_ = std::move(id);
@@ -279,12 +278,45 @@ class Div : public Element, public Styled<Div> {
     using LookFlags = std::uint64_t;
 
   protected:
+    friend class Styled<Div>;
+    // Style calls: `f` sets the members `M`, or any member.
+    template <StyleMember... M, class F>
+    void edit_style(F& f) {
+        StyleRefinement* clean = style_ ? nullptr : detail::borrow_clean_style();
+        if (!clean) {
+            f(whole_style());
+            return;
+        }
+        ((sparse_.holds(M) ? sparse_.copy_into(M, *clean) : void()), ...);
+        f(*clean);
+        (sparse_.take(M, *clean), ...);
+        detail::give_back_clean_style();
+    }
+    template <class F>
+    void edit_whole_style(F& f) {
+        StyleRefinement* clean = style_ ? nullptr : detail::borrow_clean_style();
+        if (!clean) {
+            f(whole_style());
+            return;
+        }
+        sparse_.move_into(*clean);
+        f(*clean);
+        sparse_.take_all(*clean);
+        detail::give_back_clean_style();
+    }
+    StyleRefinement& whole_style() const;
+    // Calls f with the element's own style as a whole refinement, for the time of the call.
+    template <class F>
+    void read_style(F&& f) const;
+    const TextStyleRefinement* own_text() const;
+
     // What prepaint and paint ask of the element's own style, read while it is laid out: most
     // divs paint, clip and restyle nothing, and by the time they paint their style has left the
     // processor's caches, so asking it again costs more than all the rest of their painting.
     struct OwnLook {
         bool clips = false;
-        bool scrolls = false;
+        bool scrolls_x = false;
+        bool scrolls_y = false;
         bool has_cursor = false;
         bool has_text_style = false;
         bool paints_box = false;  // a background, a border colour or shadows
@@ -296,10 +328,20 @@ class Div : public Element, public Styled<Div> {
     LookFlags flags_from_last_frame(Window& window) const;
     void remember_look(LookFlags flags, Window& window) const;
     bool needs_hitbox() const;
-    // The look the layout used, for prepaint: the plain style unless a state look applied.
-    std::optional<StyleRefinement> laid_out_look() const;
     static OwnLook own_look_of(const StyleRefinement& style);
     void paint_box(const StyleRefinement& look, Bounds bounds, Window& window) const;
+    // What paint pushed before the children, to pop after them.
+    struct Pushed {
+        bool faded = false;
+        bool dispatch_node = false;
+        bool access_node = false;
+        bool clips = false;
+        bool text_style = false;
+        bool group = false;
+    };
+    Pushed paint_own(const StyleRefinement& look, const OwnLook& has, Bounds bounds,
+                     Window& window);
+    void pop_own(const Pushed& pushed, Window& window) const;
     AccessInfo& access() {
         Interactivity& io = io_for_change();
         if (!io.access)
@@ -323,9 +365,11 @@ class Div : public Element, public Styled<Div> {
     void register_drag_and_drop(Bounds bounds, Window& window);
 
     std::optional<ElementId> id_;
-    // Most of a div's size, so held apart: a div is moved at least twice on its way into its
-    // parent's children, and each move then moves a pointer.
-    detail::PooledStyle style_;
+    // Only the members its style calls set, until the whole refinement is asked for, which is
+    // then held apart: a div is moved at least twice on its way into its parent's children, and
+    // each move then moves a pointer.
+    mutable SparseStyle sparse_;
+    mutable detail::PooledStyle style_;
     std::vector<AnyElement, PooledAllocator<AnyElement>> children_;
     // State looks and listeners are rare: held apart and made when first set, they keep a Div
     // small to build and to move, as every element of every frame is.

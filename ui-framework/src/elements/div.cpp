@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui-framework/pooled_allocator.hpp"
 #include "ui-framework/window.hpp"
@@ -64,8 +65,33 @@ const Interactivity no_listeners;
 const StyleRefinement no_style;
 }  // namespace
 
-const StyleRefinement& Div::style() const {
-    return style_ ? *style_ : no_style;
+StyleRefinement& Div::whole_style() const {
+    if (!style_) {
+        style_ = detail::make_pooled_style();
+        sparse_.move_into(*style_);
+    }
+    return *style_;
+}
+
+const TextStyleRefinement* Div::own_text() const {
+    return style_ ? &style_->text : sparse_.text();
+}
+
+template <class F>
+void Div::read_style(F&& f) const {
+    if (style_ || sparse_.empty()) {
+        f(style_ ? std::as_const(*style_) : no_style);
+        return;
+    }
+    StyleRefinement* clean = detail::borrow_clean_style();
+    if (!clean) {  // lent out to a read further up: read the whole
+        f(std::as_const(whole_style()));
+        return;
+    }
+    sparse_.copy_into(*clean);
+    f(std::as_const(*clean));
+    sparse_.unset_in(*clean);
+    detail::give_back_clean_style();
 }
 
 void* Div::operator new(std::size_t size) {
@@ -81,13 +107,14 @@ const Interactivity& Div::io() const {
 }
 
 bool Div::needs_hitbox() const {
-    return hover_ || active_ || group_ || block_mouse_ || own_.has_cursor || own_.scrolls ||
-           io().listens_to_mouse();
+    return hover_ || active_ || group_ || block_mouse_ || own_.has_cursor || own_.scrolls_x ||
+           own_.scrolls_y || io().listens_to_mouse();
 }
 
 Div::OwnLook Div::own_look_of(const StyleRefinement& style) {
     return {.clips = clips_content(style),
-            .scrolls = style.overflow_x == Overflow::scroll || style.overflow_y == Overflow::scroll,
+            .scrolls_x = style.overflow_x == Overflow::scroll,
+            .scrolls_y = style.overflow_y == Overflow::scroll,
             .has_cursor = style.mouse_cursor.has_value(),
             .has_text_style = !style.text.empty(),
             .paints_box = style.background || style.border_color_value ||
@@ -96,7 +123,11 @@ Div::OwnLook Div::own_look_of(const StyleRefinement& style) {
 }
 
 StyleRefinement Div::look_for(LookFlags flags) const {
-    StyleRefinement look = style();
+    StyleRefinement look;
+    if (style_)
+        look = *style_;
+    else
+        sparse_.copy_into(look);
     int bit = first_group_bit;
     for (const GroupLook& g : group_hover_)
         if (flags & (LookFlags{1} << bit++))
@@ -187,32 +218,31 @@ void Div::remember_look(LookFlags flags, Window& window) const {
         window.refresh();
 }
 
-std::optional<StyleRefinement> Div::laid_out_look() const {
-    if (!layout_flags_)
-        return std::nullopt;
-    return look_for(layout_flags_);
-}
-
 LayoutId Div::request_layout(Window& window, App& app) {
     layout_flags_ = flags_from_last_frame(window);
     const std::unique_ptr<const StyleRefinement> state_look =
         look_if_any(layout_flags_, [this](LookFlags f) { return look_for(f); });
-    const StyleRefinement& look = state_look ? *state_look : style();
-    hidden_ = look.display == Display::none;
-    own_ = own_look_of(style());
     // A look that changes no text style is not pushed: its children inherit the same.
-    const bool restyles = state_look || own_.has_text_style;
-    if (restyles)
-        window.push_text_style(look.text);
+    const TextStyleRefinement* text = state_look ? &state_look->text : own_text();
+    if (text && text->empty())
+        text = nullptr;
+    if (text)
+        window.push_text_style(*text);
     std::vector<LayoutId>& ids = child_layout_ids;
     const std::size_t first = ids.size();
     for (AnyElement& child : children_) {
         const LayoutId child_id = child.request_layout(window, app);
         ids.push_back(child_id);
     }
-    if (restyles)
+    if (text)
         window.pop_text_style();
-    const LayoutId id = window.request_layout(look, std::span(ids).subspan(first));
+    LayoutId id = 0;
+    read_style([&](const StyleRefinement& own) {
+        const StyleRefinement& look = state_look ? *state_look : own;
+        hidden_ = look.display == Display::none;
+        own_ = own_look_of(own);
+        id = window.request_layout(look, std::span(ids).subspan(first));
+    });
     ids.resize(first);
     return id;
 }
@@ -234,12 +264,12 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     if (group_ && hitbox_)
         window.push_group_hitbox(*group_, *hitbox_);
     // Children that shape text while they prepaint inherit the style they were laid out with.
-    const TextStyleRefinement* text = state_look            ? &state_look->text
-                                      : own_.has_text_style ? &style().text
-                                                            : nullptr;
-    if (text)
-        window.push_text_style(*text);
-    if (own_.scrolls) {
+    const bool text = state_look || own_.has_text_style;
+    if (state_look)
+        window.push_text_style(state_look->text);
+    else if (text)
+        window.push_text_style(*own_text());
+    if (own_.scrolls_x || own_.scrolls_y) {
         prepaint_scrolled(bounds, window, app);
     } else {
         for (AnyElement& child : children_)
@@ -274,8 +304,8 @@ void Div::prepaint_scrolled(Bounds bounds, Window& window, App& app) {
         right = std::max(right, b.right());
         bottom = std::max(bottom, b.bottom());
     }
-    state.max_offset = {style().overflow_x == Overflow::scroll ? right - bounds.right() : 0,
-                        style().overflow_y == Overflow::scroll ? bottom - bounds.bottom() : 0};
+    state.max_offset = {own_.scrolls_x ? right - bounds.right() : 0,
+                        own_.scrolls_y ? bottom - bounds.bottom() : 0};
     state.offset = clamp_scroll_offset(state.offset, state.max_offset);
     state.bounds = bounds;
     window.push_element_offset(state.offset);
@@ -309,13 +339,30 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     LookFlags flags = flags_now(window);
     const std::unique_ptr<const StyleRefinement> state_look =
         look_if_any(flags, [this](LookFlags f) { return look_for(f); });
-    const StyleRefinement& look = state_look ? *state_look : style();
-    // Without a state look, what the own style has decides what of it is read.
-    const OwnLook has = state_look ? own_look_of(look) : own_;
+    Pushed pushed;
+    if (state_look) {
+        pushed = paint_own(*state_look, own_look_of(*state_look), bounds, window);
+    } else if (own_.has_cursor || own_.faded || own_.paints_box || own_.clips ||
+               own_.has_text_style) {
+        // Without a state look, what the own style has decides what of it is read.
+        read_style(
+            [&](const StyleRefinement& own) { pushed = paint_own(own, own_, bounds, window); });
+    } else {
+        pushed = paint_own(no_style, own_, bounds, window);
+    }
+    for (AnyElement& child : children_)
+        child.paint(window, app);
+    pop_own(pushed, window);
+    remember_look(flags, window);
+}
+
+Div::Pushed Div::paint_own(const StyleRefinement& look, const OwnLook& has, Bounds bounds,
+                           Window& window) {
+    Pushed pushed;
     if (has.has_cursor && hitbox_)
         window.set_cursor_style(*look.mouse_cursor, *hitbox_);
-    bool faded = has.faded;
-    if (faded) {
+    pushed.faded = has.faded;
+    if (pushed.faded) {
         // The layer covers the box and what its shadows add around it.
         Pixels reach = 0;
         if (look.box_shadows)
@@ -328,10 +375,11 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     }
     if (has.paints_box)
         paint_box(look, bounds, window);
-    bool node = io().needs_dispatch_node();
-    if (node)
+    pushed.dispatch_node = io().needs_dispatch_node();
+    if (pushed.dispatch_node)
         register_dispatch_node(window);
-    if (io().access) {
+    pushed.access_node = io().access.has_value();
+    if (pushed.access_node) {
         AccessInfo info = *io().access;
         if (io().focus) {
             info.state.focusable = true;
@@ -347,28 +395,31 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         if (io().tooltip && window.is_hovered(*hitbox_))
             window.request_tooltip(window.current_global_id(), io().tooltip);
     }
-    bool clips = has.clips;
-    if (clips)
+    pushed.clips = has.clips;
+    if (pushed.clips)
         window.push_content_mask(bounds, radii_px(look.corner_radii, window.rem_size()));
-    if (has.has_text_style)
+    pushed.text_style = has.has_text_style;
+    if (pushed.text_style)
         window.push_text_style(look.text);
-    if (group_ && hitbox_)
+    pushed.group = group_ && hitbox_;
+    if (pushed.group)
         window.push_group_hitbox(*group_, *hitbox_);
-    for (AnyElement& child : children_)
-        child.paint(window, app);
-    if (group_ && hitbox_)
+    return pushed;
+}
+
+void Div::pop_own(const Pushed& pushed, Window& window) const {
+    if (pushed.group)
         window.pop_group_hitbox(*group_);
-    if (has.has_text_style)
+    if (pushed.text_style)
         window.pop_text_style();
-    if (clips)
+    if (pushed.clips)
         window.pop_content_mask();
-    if (io().access)
+    if (pushed.access_node)
         window.pop_access_node();
-    if (node)
+    if (pushed.dispatch_node)
         window.pop_dispatch_node();
-    if (faded)
+    if (pushed.faded)
         window.pop_opacity();
-    remember_look(flags, window);
 }
 
 }  // namespace kui

@@ -124,8 +124,8 @@ void Div::register_dispatch_node(Window& window) {
 void Div::register_scroll_listener(Window& window) {
     Hitbox hitbox = *hitbox_;
     ScrollHandle handle = *scroll_;
-    bool scroll_x = style().overflow_x == Overflow::scroll;
-    bool scroll_y = style().overflow_y == Overflow::scroll;
+    bool scroll_x = own_.scrolls_x;
+    bool scroll_y = own_.scrolls_y;
     bool restrict_axis = io().restrict_scroll_to_axis;
     window.on_scroll_wheel([=](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) {
         if (phase != DispatchPhase::bubble || !w.is_hovered(hitbox))
