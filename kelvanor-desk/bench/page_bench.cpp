@@ -2,7 +2,9 @@
 // move (the rows' rasters stay cached) at most 4 ms, and a full re-raster (a zoom: every layer
 // of every row decimated and drawn again) at most 16 ms. Each is printed with its parts: the CPU
 // time of the UI thread and of all threads, and the rows' layers (decimated and drawn) and
-// composite, which run on the raster pool side by side from the frame's prepaint on.
+// composite, which run on the raster pool side by side from the frame's prepaint on. The UI
+// thread's time is split into layout, trace checks, waiting for the pool, text and composite;
+// the pool's into decimation, raster and the rows' composite.
 
 #include <benchmark/benchmark.h>
 
@@ -52,16 +54,27 @@ void PageFullRaster(benchmark::State& state) {
 BENCHMARK(PageFullRaster)->Unit(benchmark::kMillisecond);
 
 void print_parts(const char* name, const FrameParts& f, const char* target) {
-    std::printf("%s: %.3f ms (target %s)\n", name, f.per_frame(f.frame_ms), target);
+    auto per = [&](double total) { return f.per_frame(total); };
+    std::printf("%s: %.3f ms (target %s)\n", name, per(f.frame_ms), target);
     std::printf(
-        "  parts: UI thread CPU %.3f ms (it also runs raster tasks while it waits), CPU of "
-        "all threads %.3f ms\n",
-        f.per_frame(f.ui_cpu_ms), f.per_frame(f.process_cpu_ms));
+        "  CPU: UI thread %.3f ms (it also runs raster tasks while it waits), all "
+        "threads %.3f ms\n",
+        per(f.ui_cpu_ms), per(f.process_cpu_ms));
+    // The UI thread's frame: its phases, with the plots' own parts named where they fall.
+    const double prepaint_other = f.phases.prepaint_ms - f.plots.trace_checks_ms;
+    const double paint_other = f.phases.paint_ms - f.plots.raster_wait_ms - f.plots.axis_text_ms;
+    std::printf(
+        "  UI thread split: layout %.3f ms, trace checks %.3f ms, waiting for the raster "
+        "pool %.3f ms, text (axis ticks and labels) %.3f ms, composite (the scene into "
+        "the window) %.3f ms, other prepaint %.3f ms, other paint %.3f ms\n",
+        per(f.phases.layout_ms), per(f.plots.trace_checks_ms), per(f.plots.raster_wait_ms),
+        per(f.plots.axis_text_ms), per(f.phases.present_ms), per(prepaint_other), per(paint_other));
     if (f.masks_ms > 0.0)
         std::printf(
-            "  rows on the raster pool, side by side: layers %.3f ms and composite %.3f "
-            "ms added up over the rows\n",
-            f.per_frame(f.masks_ms), f.per_frame(f.composite_ms));
+            "  raster pool, rows side by side (added up over rows): decimation %.3f ms, "
+            "raster %.3f ms, composite of the rows %.3f ms; layers took %.3f ms of wall "
+            "time\n",
+            per(f.decimation_ms), per(f.drawing_ms), per(f.composite_ms), per(f.masks_ms));
 }
 
 void print_figures() {

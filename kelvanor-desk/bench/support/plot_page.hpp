@@ -18,6 +18,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/frame_phases.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
@@ -139,6 +140,19 @@ struct PlotPage {
             const traces::RasterTimings row = plot.read(app).raster_timings();
             total.masks_ms += row.masks_ms;
             total.composite_ms += row.composite_ms;
+            total.decimation_ms += row.decimation_ms;
+            total.drawing_ms += row.drawing_ms;
+        }
+        return total;
+    }
+    // The UI thread's time in the plots so far, added up over the rows.
+    traces::PlotPaintTimings paint_timings() {
+        traces::PlotPaintTimings total;
+        for (const auto& plot : plots) {
+            const traces::PlotPaintTimings row = plot.read(app).paint_timings();
+            total.trace_checks_ms += row.trace_checks_ms;
+            total.raster_wait_ms += row.raster_wait_ms;
+            total.axis_text_ms += row.axis_text_ms;
         }
         return total;
     }
@@ -151,6 +165,11 @@ struct FrameParts {
     double process_cpu_ms = 0.0;  // CPU time of every thread
     double masks_ms = 0.0;        // the rows' layers decimated and drawn, added up over rows
     double composite_ms = 0.0;    // the rows composited from their masks, added up over rows
+    double decimation_ms = 0.0;   // the layers choosing their points, added up over layers
+    double drawing_ms = 0.0;      // the layers drawing those points, added up over layers
+    // The UI thread's frame phases, and the plots' own parts of them.
+    kui::FramePhases phases;
+    traces::PlotPaintTimings plots;
     std::uint64_t frames = 0;
 
     double per_frame(double total) const {
@@ -167,22 +186,41 @@ inline double cpu_ms(clockid_t clock) {
 // Times one frame, from the change to the drawn window.
 class FrameClock {
   public:
-    FrameClock()
-        : wall_(std::chrono::steady_clock::now()),
+    explicit FrameClock(PlotPage& page)
+        : page_(page),
+          plots_(page.paint_timings()),
+          wall_(std::chrono::steady_clock::now()),
           ui_(cpu_ms(CLOCK_THREAD_CPUTIME_ID)),
           process_(cpu_ms(CLOCK_PROCESS_CPUTIME_ID)) {}
-    void add_to(FrameParts& parts, const traces::RasterTimings& raster) const {
+    // Ends the frame; `rasterised` says whether the rows drew their traces in it.
+    void add_to(FrameParts& parts, bool rasterised) const {
         parts.frame_ms +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_)
                 .count();
         parts.ui_cpu_ms += cpu_ms(CLOCK_THREAD_CPUTIME_ID) - ui_;
         parts.process_cpu_ms += cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_;
-        parts.masks_ms += raster.masks_ms;
-        parts.composite_ms += raster.composite_ms;
+        const kui::FramePhases phases = kui::last_frame_phases();
+        parts.phases.layout_ms += phases.layout_ms;
+        parts.phases.prepaint_ms += phases.prepaint_ms;
+        parts.phases.paint_ms += phases.paint_ms;
+        parts.phases.present_ms += phases.present_ms;
+        const traces::PlotPaintTimings plots = page_.paint_timings();
+        parts.plots.trace_checks_ms += plots.trace_checks_ms - plots_.trace_checks_ms;
+        parts.plots.raster_wait_ms += plots.raster_wait_ms - plots_.raster_wait_ms;
+        parts.plots.axis_text_ms += plots.axis_text_ms - plots_.axis_text_ms;
+        if (rasterised) {
+            const traces::RasterTimings raster = page_.raster_timings();
+            parts.masks_ms += raster.masks_ms;
+            parts.composite_ms += raster.composite_ms;
+            parts.decimation_ms += raster.decimation_ms;
+            parts.drawing_ms += raster.drawing_ms;
+        }
         ++parts.frames;
     }
 
   private:
+    PlotPage& page_;
+    traces::PlotPaintTimings plots_;
     std::chrono::steady_clock::time_point wall_;
     double ui_;
     double process_;
@@ -195,12 +233,12 @@ inline FrameParts move_cursor(PlotPage& page, benchmark::State& state) {
     const std::uint64_t drawn = page.rasterised();
     std::size_t step = 0;
     for (auto _ : state) {
-        const FrameClock frame;
+        const FrameClock frame(page);
         const double x = start + (end - start) * static_cast<double>(step++ % 997) / 997.0;
         page.app.update(page.app.global<CursorEntity>().entity,
                         [&](CursorState& c, CursorContext& cx) { set_value(c, cx, x, 0); });
         page.test_app.draw(page.handle);
-        frame.add_to(parts, {});
+        frame.add_to(parts, false);
     }
     if (page.rasterised() != drawn)
         state.SkipWithError("a cursor move rasterised traces again");
@@ -213,14 +251,14 @@ inline FrameParts zoom(PlotPage& page, benchmark::State& state) {
     const auto [start, end] = page.extent();
     std::size_t step = 0;
     for (auto _ : state) {
-        const FrameClock frame;
+        const FrameClock frame(page);
         const double span = (end - start) * (0.5 + 0.25 * static_cast<double>(step++ % 2));
         page.app.update(page.app.global<CursorEntity>().entity,
                         [&](CursorState& c, CursorContext& cx) {
                             set_visible(c, cx, AxisRange{start, start + span});
                         });
         page.test_app.draw(page.handle);
-        frame.add_to(parts, page.raster_timings());
+        frame.add_to(parts, true);
     }
     return parts;
 }

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/structural/plot_channels.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
@@ -253,6 +254,17 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
     return commit_moved_pages({edit->before}, {edit->after}, window, app);
 }
 
+UiCommitStep commit_trace_channels(const application::UiCommitRequest& request, kui::Window& window,
+                                   kui::App& app) {
+    auto edit =
+        request.prepared ? request.prepared->attached.as<structural::TraceChannelEdit>() : nullptr;
+    if (!edit)
+        return UiCommitStep::failed(change_not_prepared());
+    if (auto unit = structural::check_explicit_display_unit(*edit, app); !unit)
+        return UiCommitStep::failed(std::move(unit.error()));
+    return commit_moved_pages({edit->before}, {edit->after}, window, app);
+}
+
 UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui::Window& window,
                                 kui::App& app) {
     auto edit =
@@ -274,6 +286,7 @@ void add_page_change_adapter(kui::App& app) {
                            {.native = commit_staged_versions<structural::WidgetChange>});
     add_ui_feature_adapter(app, "setting_overrides", {.native = commit_setting_overrides});
     add_ui_feature_adapter(app, "page_events", {.native = commit_page_events});
+    add_ui_feature_adapter(app, "plot_channels", {.native = commit_trace_channels});
 }
 
 }  // namespace kelvanor::desk

@@ -23,10 +23,12 @@
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
+#include "kelvanor-desk/page/structural/plot_channels.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
+#include "kelvanor-desk/root/page_configuration_read.hpp"
 #include "kelvanor-desk/root/plots.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 
@@ -84,6 +86,8 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<structural::SettingOverridesFeature>());
     handlers.push_back(std::make_shared<structural::PageEventsFeature>());
     handlers.push_back(std::make_shared<root::PlotsFeature>());
+    handlers.push_back(std::make_shared<structural::PlotChannelsFeature>());
+    handlers.push_back(std::make_shared<root::LayoutConfigurationFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
     handlers.push_back(std::make_shared<application::NavigationFeature>());

@@ -9,6 +9,7 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace kelvanor::desk {
@@ -61,6 +62,24 @@ std::vector<traces::TraceLayerInput> layer_inputs(const PlotAxisFrame& axis,
     return inputs;
 }
 
+// Adds the time since it was made to a figure when it goes.
+class ScopedMilliseconds {
+  public:
+    explicit ScopedMilliseconds(double& total)
+        : total_(total), start_(std::chrono::steady_clock::now()) {}
+    ScopedMilliseconds(const ScopedMilliseconds&) = delete;
+    ScopedMilliseconds& operator=(const ScopedMilliseconds&) = delete;
+    ~ScopedMilliseconds() {
+        total_ +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+                .count();
+    }
+
+  private:
+    double& total_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 traces::RowGeometry row_geometry(kui::Bounds inner, kui::Window& window) {
     const float scale = window.scale_factor();
     return {.width_px = static_cast<int>(std::lround(inner.size.width * scale)),
@@ -86,6 +105,8 @@ traces::RasterTimings PlotCanvas::raster_timings() const {
     for (const traces::TraceRowRaster& raster : rasters_) {
         total.masks_ms += raster.last_timings().masks_ms;
         total.composite_ms += raster.last_timings().composite_ms;
+        total.decimation_ms += raster.last_timings().decimation_ms;
+        total.drawing_ms += raster.last_timings().drawing_ms;
     }
     return total;
 }
@@ -105,6 +126,7 @@ void PlotCanvas::wait_pending() const {
 }
 
 void PlotCanvas::prepare_traces(kui::Bounds inner, kui::Window& window) {
+    const ScopedMilliseconds timing(paint_timings_.trace_checks_ms);
     wait_pending();  // a frame prepainted but never painted
     pending_.clear();
     if (!frame_ || !frame_->cursor.shown)
@@ -151,7 +173,10 @@ void PlotCanvas::paint_axis_traces(std::size_t axis_index, kui::Bounds inner, st
     if (axis_index < pending_.size() && pending_[axis_index].task &&
         pending_[axis_index].inner == inner) {
         PendingRaster& pending = pending_[axis_index];
-        traces::RasterPool::shared().wait(pending.task);
+        {
+            const ScopedMilliseconds timing(paint_timings_.raster_wait_ms);
+            traces::RasterPool::shared().wait(pending.task);
+        }
         pending.task = nullptr;
         window.paint_image(std::move(pending.image), inner);
         return;
@@ -182,6 +207,7 @@ void PlotCanvas::paint_axis_chart(kui::Bounds plotting, kui::Bounds labels,
                                   kui::App& app) {
     if (!frame_ || !frame_->cursor.shown)
         return;
+    const ScopedMilliseconds timing(paint_timings_.axis_text_ms);
     std::vector<axis::AxisChart> charts;
     for (std::size_t i = 0; i < frame_->axes.size(); ++i) {
         axis::AxisChart chart = axis_chart(i, plotting);

@@ -61,6 +61,7 @@ class PlotCanvas final : public PlotPaintTarget {
     kui::Bounds inner_bounds() const { return inner_; }
     std::uint64_t rasterised_layers() const;
     traces::RasterTimings raster_timings() const;
+    const traces::PlotPaintTimings& paint_timings() const { return paint_timings_; }
 
     void set_inner_bounds(kui::Bounds inner) override { inner_ = inner; }
     // Starts rasterising each axis's traces on the raster pool; the paint that follows picks
@@ -105,7 +106,8 @@ class PlotCanvas final : public PlotPaintTarget {
     std::shared_ptr<const PlotFrame> frame_;
     kui::Bounds inner_;
     std::vector<traces::TraceRowRaster> rasters_;  // one per axis
-    mutable std::vector<PendingRaster> pending_;   // one per axis while rasterising
+    traces::PlotPaintTimings paint_timings_;
+    mutable std::vector<PendingRaster> pending_;  // one per axis while rasterising
 };
 
 }  // namespace kelvanor::desk

@@ -311,6 +311,10 @@ traces::RasterTimings TelemetryPlot::raster_timings() const {
     return canvas_->raster_timings();
 }
 
+traces::PlotPaintTimings TelemetryPlot::paint_timings() const {
+    return canvas_->paint_timings();
+}
+
 PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const {
     PlotValuesSnapshot snapshot;
     const SelectedLaps& laps = selection(app);

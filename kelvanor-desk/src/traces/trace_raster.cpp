@@ -194,7 +194,8 @@ std::uint64_t point_budget(float width, float scale_factor, bool compact) {
 }
 
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
-                           double window_start, double window_end, LayerMasks recycled) {
+                           double window_start, double window_end, LayerMasks recycled,
+                           double* decimation_ms) {
     LayerMasks masks;
     masks.stroke = std::move(recycled.stroke);
     masks.fill = std::move(recycled.fill);
@@ -221,8 +222,11 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
     const AxisScale y = device_scale(layer.y, geometry.scale_factor);
     const std::uint64_t budget = point_budget(static_cast<float>(width) / geometry.scale_factor,
                                               geometry.scale_factor, layer.compact);
+    const auto decimation_start = std::chrono::steady_clock::now();
     const auto segments =
         layer.series->decimate_into(x, y, budget, layer.compact, masks.decimation);
+    if (decimation_ms)
+        *decimation_ms += milliseconds(std::chrono::steady_clock::now() - decimation_start);
     if (layer.style != LineStyle::Invisible) {
         clear_mask(masks.stroke, width, geometry.height_px);
         draw_stroke(masks.stroke, layer, geometry, segments);
@@ -265,6 +269,8 @@ void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
         std::pair<double, double> window;
         LayerMasks recycled;
         LayerMasks result;
+        double decimation_ms = 0.0;
+        double layer_ms = 0.0;
     };
     std::vector<Job> jobs;
     for (const TraceLayerInput& layer : layers) {
@@ -277,12 +283,18 @@ void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
         }
     }
     auto run = [&](Job& job) {
+        const auto start = std::chrono::steady_clock::now();
         job.result = rasterise_layer(*job.layer, geometry, job.window.first, job.window.second,
-                                     std::move(job.recycled));
+                                     std::move(job.recycled), &job.decimation_ms);
+        job.layer_ms = milliseconds(std::chrono::steady_clock::now() - start);
     };
     // Layers are drawn on the raster pool and this thread together.
     RasterPool::shared().run(jobs.size(), [&](std::size_t k) { run(jobs[k]); });
+    timings_.decimation_ms = 0.0;
+    timings_.drawing_ms = 0.0;
     for (Job& job : jobs) {
+        timings_.decimation_ms += job.decimation_ms;
+        timings_.drawing_ms += job.layer_ms - job.decimation_ms;
         job.result.serial = ++serial_;
         layers_.insert_or_assign(job.layer->layer_id, std::move(job.result));
     }

@@ -112,8 +112,10 @@ class TraceRowRaster {
     RasterTimings timings_;
 };
 
-// Rasterises the masks of one layer for the given window, reusing the buffers of `recycled`.
+// Rasterises the masks of one layer for the given window, reusing the buffers of `recycled`;
+// adds the time spent choosing the points to `decimation_ms` when given.
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
-                           double window_start, double window_end, LayerMasks recycled = {});
+                           double window_start, double window_end, LayerMasks recycled = {},
+                           double* decimation_ms = nullptr);
 
 }  // namespace kelvanor::desk::traces

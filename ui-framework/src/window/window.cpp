@@ -5,16 +5,35 @@
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include "platform/window_platform.hpp"
 #include "render/scene_painter.hpp"
 #include "render/svg_renderer.hpp"
+#include "ui-framework/frame_phases.hpp"
 #include "ui-framework/text_system.hpp"
 #include "window/window_input.hpp"
 
 namespace kui {
+namespace {
+
+thread_local FramePhases drawn_phases;
+
+// Milliseconds since the mark, which moves on to now.
+double lap_ms(std::chrono::steady_clock::time_point& mark) {
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double, std::milli>(now - mark).count();
+    mark = now;
+    return elapsed;
+}
+
+}  // namespace
+
+FramePhases last_frame_phases() {
+    return drawn_phases;
+}
 
 Rgba FrameImage::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height)
@@ -133,6 +152,8 @@ void Window::draw(App& app) {
     repaint_whole_next_ = false;
     animated_before_ = std::move(animated_areas_);
     animated_areas_.clear();
+    FramePhases phases;
+    auto mark = std::chrono::steady_clock::now();
     begin_frame();
     scene_.push(QuadPrimitive{bounds(), {}, background_, {}, {}});
     if (!root_.empty()) {
@@ -140,6 +161,7 @@ void Window::draw(App& app) {
         LayoutId id = root.request_layout(*this, app);
         compute_layout(id, {AvailableSpace::definite(viewport_.width),
                             AvailableSpace::definite(viewport_.height)});
+        phases.layout_ms = lap_ms(mark);
         root.prepaint(*this, app);
         // Deferred elements prepaint after the tree, in priority order; they may defer more.
         std::vector<Deferred> later;
@@ -160,6 +182,7 @@ void Window::draw(App& app) {
             return a.priority < b.priority;
         });
         update_hover();
+        phases.prepaint_ms = lap_ms(mark);
         root.paint(*this, app);
         // Listeners register while painting: a deferred element's go under the node it was
         // declared in.
@@ -174,7 +197,10 @@ void Window::draw(App& app) {
     }
     finish_input_frame(app);
     changed_area_ = changed_by(whole);
+    phases.paint_ms = lap_ms(mark);
     end_frame(app);
+    phases.present_ms = lap_ms(mark);
+    drawn_phases = phases;
 }
 
 void Window::end_frame(App& app) {

@@ -134,7 +134,14 @@ const RecordSpec<ReadPage>& ReadPage::spec() {
              "expected_revision",
              {.description = "the revision the caller expects the configuration to have"}),
          field<&ReadPage::detail, UnitEnum<Detail>>(
-             "detail", {.defaulted = true, .description = "the amount of detail returned"})});
+             "detail",
+             {.defaulted = true,
+              .description =
+                  "`full` (default) returns the loadable configuration with every\n"
+                  "embedded script and module source. `summary` replaces each source with\n"
+                  "its SHA-256 revision and lists the page's scripts once, with their\n"
+                  "modules, use count and status against the current library; it is not\n"
+                  "loadable by pages.load or pages.replace."})});
     return spec;
 }
 

@@ -95,6 +95,8 @@ class TelemetryPlot {
     std::uint64_t rasterised_layers() const;
     // Where the last paint's trace rasters spent their time, added up over the axes.
     traces::RasterTimings raster_timings() const;
+    // Where the plot's frames spent the UI thread's time so far.
+    traces::PlotPaintTimings paint_timings() const;
     // The vertical padding of the drawing area: none without a height, else up to the plot
     // padding, given up before the drawing area gets lower than 40/14 rem.
     static float vertical_padding(std::optional<float> height, float rem);

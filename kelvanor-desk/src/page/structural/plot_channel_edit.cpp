@@ -1,0 +1,162 @@
+#include "kelvanor-desk/page/structural/plot_channels.hpp"
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "kelvanor-desk/traces/display_unit.hpp"
+#include "page/structural/json_member.hpp"
+#include "page/structural/saved_trace.hpp"
+
+namespace kelvanor::desk::structural {
+namespace {
+
+using application::ErrorCode;
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+std::unexpected<ApplicationError> changed() {
+    return std::unexpected(page_configuration_changed_error());
+}
+
+Json uuid_list(const std::vector<Uuid>& ids) {
+    Json list = Json::array();
+    for (const Uuid& id : ids)
+        list.push_back(id.to_string());
+    return list;
+}
+
+std::expected<std::vector<Uuid>, ApplicationError> decode_uuid_list(const Json* value) {
+    if (value == nullptr || !value->is_array())
+        return changed();
+    std::vector<Uuid> ids;
+    for (const Json& id : *value) {
+        auto decoded = decode_uuid(id);
+        if (!decoded)
+            return std::unexpected(decoded.error());
+        ids.push_back(*decoded);
+    }
+    return ids;
+}
+
+std::expected<Version, ApplicationError> decode_version(const Json* value) {
+    if (value == nullptr)
+        return changed();
+    const Json list = Json::array({*value});
+    auto versions = decode_versions(&list);
+    if (!versions)
+        return std::unexpected(versions.error());
+    return std::move(versions->front());
+}
+
+// A recorded trace configuration: null, or a saved trace in its written form.
+std::expected<Json, ApplicationError> decode_recorded_trace(const Json* value) {
+    if (value == nullptr)
+        return changed();
+    if (value->is_null())
+        return Json(nullptr);
+    auto trace = decode_trace(*value);
+    if (!trace)
+        return std::unexpected(trace.error());
+    return trace_json(*trace);
+}
+
+}  // namespace
+
+TraceChannelEdit TraceChannelEdit::inverse() const {
+    TraceChannelEdit inverted = *this;
+    std::swap(inverted.previous, inverted.next);
+    std::swap(inverted.order_before, inverted.order_after);
+    std::swap(inverted.before, inverted.after);
+    return inverted;
+}
+
+Json trace_channel_edit_to_json(const TraceChannelEdit& edit) {
+    Json json = Json::object();
+    json["axis"] = edit.axis.to_string();
+    json["target"] = edit.target.to_string();
+    json["index"] = edit.index;
+    json["reorder"] = edit.reorder;
+    json["previous"] = edit.previous;
+    json["next"] = edit.next;
+    json["order_before"] = uuid_list(edit.order_before);
+    json["order_after"] = uuid_list(edit.order_after);
+    json["before"] = versions_to_json({edit.before}).front();
+    json["after"] = versions_to_json({edit.after}).front();
+    return json;
+}
+
+std::expected<void, ApplicationError> check_explicit_display_unit(const TraceChannelEdit& edit,
+                                                                  kui::App& app) {
+    if (edit.next.is_null())
+        return {};
+    auto trace = decode_trace(edit.next);
+    if (!trace)
+        return std::unexpected(trace.error());
+    if (!trace->display_unit_override || !trace->channel)
+        return {};
+    const telemetry::CanonicalUnit wanted = trace->display_unit_override->kind();
+    bool compatible = false;
+    if (app.has_global<SelectedLapsEntity>()) {
+        const traces::AppTraceEnvironment environment(app);
+        for (const traces::TraceLap& lap : environment.selected_laps()) {
+            const auto data = environment.read_lap(lap);
+            const auto quantity = data && data->view
+                                      ? traces::channel_quantity(*trace->channel, *data->view)
+                                      : std::nullopt;
+            if (!quantity)
+                continue;  // the lap's outing lacks the channel
+            if (*quantity != wanted)
+                return std::unexpected(
+                    invalid("The requested display unit is incompatible with a selected outing's "
+                            "channel. Use automatic or choose a compatible unit."));
+            compatible = true;
+        }
+    }
+    if (!compatible)
+        return std::unexpected(
+            invalid("Select a lap containing this channel before setting an explicit display "
+                    "unit."));
+    return {};
+}
+
+std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(const Json& value) {
+    TraceChannelEdit edit;
+    const Json* axis = member(value, "axis");
+    const Json* target = member(value, "target");
+    const Json* index = member(value, "index");
+    const Json* reorder = member(value, "reorder");
+    auto axis_id = decode_uuid(axis ? *axis : Json());
+    auto target_id = decode_uuid(target ? *target : Json());
+    if (!axis_id || !target_id || index == nullptr || !index->is_number_unsigned() ||
+        reorder == nullptr || !reorder->is_boolean())
+        return changed();
+    edit.axis = *axis_id;
+    edit.target = *target_id;
+    edit.index = index->get<std::uint64_t>();
+    edit.reorder = reorder->get<bool>();
+    auto previous = decode_recorded_trace(member(value, "previous"));
+    auto next = decode_recorded_trace(member(value, "next"));
+    auto order_before = decode_uuid_list(member(value, "order_before"));
+    auto order_after = decode_uuid_list(member(value, "order_after"));
+    auto before = decode_version(member(value, "before"));
+    auto after = decode_version(member(value, "after"));
+    for (const ApplicationError* error :
+         {previous ? nullptr : &previous.error(), next ? nullptr : &next.error(),
+          order_before ? nullptr : &order_before.error(),
+          order_after ? nullptr : &order_after.error(), before ? nullptr : &before.error(),
+          after ? nullptr : &after.error()}) {
+        if (error != nullptr)
+            return std::unexpected(*error);
+    }
+    edit.previous = std::move(*previous);
+    edit.next = std::move(*next);
+    edit.order_before = std::move(*order_before);
+    edit.order_after = std::move(*order_after);
+    edit.before = std::move(*before);
+    edit.after = std::move(*after);
+    return edit;
+}
+
+}  // namespace kelvanor::desk::structural

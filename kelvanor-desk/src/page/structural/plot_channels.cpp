@@ -1,0 +1,494 @@
+#include "kelvanor-desk/page/structural/plot_channels.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
+#include "kelvanor-desk/page/structural/channel_choice.hpp"
+#include "kelvanor-desk/page/structural/display_unit_labels.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
+#include "page/structural/json_member.hpp"
+#include "page/structural/saved_trace.hpp"
+
+namespace kelvanor::desk::structural {
+namespace {
+
+using application::ChangeOutcome;
+using application::ErrorCode;
+using application::MutationRequest;
+namespace rc = application::records::root_commands;
+
+// The arguments of `remove` and of `units`.
+struct RemoveTrace {
+    std::uint64_t expected_revision = 0;
+    Uuid target{};
+    static const application::RecordSpec<RemoveTrace>& spec() {
+        static const auto spec = application::declare_record<RemoveTrace>(
+            {.name = "Remove", .identity = "kelvanor_application::trace_channels::Remove"},
+            {application::field<&RemoveTrace::expected_revision, application::kinds::U64>(
+                 "expected_revision",
+                 {.description = "the workspace revision the command was prepared against"}),
+             application::field<&RemoveTrace::target, application::kinds::UuidText>(
+                 "target", {.description = "the trace"})});
+        return spec;
+    }
+};
+
+struct Units {
+    static const application::RecordSpec<Units>& spec() {
+        static const auto spec = application::declare_record<Units>(
+            {.name = "Units", .identity = "kelvanor_application::trace_channels::Units"}, {});
+        return spec;
+    }
+};
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+std::unexpected<ApplicationError> unpublished() {
+    return std::unexpected(page_configuration_unpublished_error());
+}
+
+std::unexpected<ApplicationError> changed() {
+    return std::unexpected(page_configuration_changed_error());
+}
+
+template <class Record>
+std::expected<Record, ApplicationError> decode(const Json& arguments) {
+    return application::decode_operation_arguments<application::Record<Record>>(arguments);
+}
+
+// A layout item of the published workspace and the page it is on.
+struct FoundItem {
+    const Json* page = nullptr;
+    const Json* item = nullptr;
+};
+
+const Json* item_with_id(const Json* items, const std::string& id) {
+    if (items == nullptr || !items->is_array())
+        return nullptr;
+    for (const Json& item : *items) {
+        const Json* item_id = member(item, "id");
+        if (item_id && *item_id == id)
+            return &item;
+    }
+    return nullptr;
+}
+
+// The item among each page's items, then among its side column's, page by page.
+std::optional<FoundItem> find_layout_item(const Json& workspace, const Uuid& target) {
+    const Json* pages = member(workspace, "pages");
+    if (pages == nullptr || !pages->is_array())
+        return std::nullopt;
+    const std::string id = target.to_string();
+    for (const Json& page : *pages) {
+        if (const Json* item = item_with_id(member(page, "items"), id))
+            return FoundItem{&page, item};
+        const Json* column = member(page, "column");
+        if (const Json* item = item_with_id(column ? member(*column, "items") : nullptr, id))
+            return FoundItem{&page, item};
+    }
+    return std::nullopt;
+}
+
+Json* axis_in_rows(Json* rows, const std::string& axis) {
+    if (rows == nullptr || !rows->is_array())
+        return nullptr;
+    for (Json& row : *rows) {
+        const Json* type = member(row, "type");
+        if (type == nullptr || *type != "plot" || !row.contains("row"))
+            continue;
+        Json& axes = row["row"]["axes"];
+        if (!axes.is_array())
+            continue;
+        for (Json& entry : axes) {
+            const Json* id = member(entry, "id");
+            if (id && *id == axis)
+                return &entry;
+        }
+    }
+    return nullptr;
+}
+
+Json* rows_of(Json& object) {
+    return object.is_object() && object.contains("rows") ? &object["rows"] : nullptr;
+}
+
+// The axis's saved trace list in the page model, its own rows first, then its side column's.
+std::expected<Json*, ApplicationError> find_axis_channels(Json& model, const Uuid& axis) {
+    const std::string id = axis.to_string();
+    Json* found = axis_in_rows(rows_of(model), id);
+    if (found == nullptr && model.is_object() && model.contains("column"))
+        found = axis_in_rows(rows_of(model["column"]), id);
+    if (found == nullptr || !found->contains("channels") || !(*found)["channels"].is_array())
+        return changed();
+    return &(*found)["channels"];
+}
+
+// The plot holding the axis: at most 4 axes and 8 traces over them.
+std::expected<void, ApplicationError> check_plot_capacity(const Json& model, const Uuid& axis) {
+    Json copy = model;
+    const std::string id = axis.to_string();
+    for (Json* rows :
+         {rows_of(copy), copy.contains("column") ? rows_of(copy["column"]) : nullptr}) {
+        if (rows == nullptr || !rows->is_array())
+            continue;
+        for (const Json& row : *rows) {
+            const Json* content = member(row, "row");
+            const Json* axes = content ? member(*content, "axes") : nullptr;
+            if (axes == nullptr || !axes->is_array())
+                continue;
+            std::size_t traces = 0;
+            bool holds = false;
+            for (const Json& entry : *axes) {
+                const Json* channels = member(entry, "channels");
+                traces += channels && channels->is_array() ? channels->size() : 0;
+                holds = holds || (member(entry, "id") && entry["id"] == id);
+            }
+            if (holds && (axes->size() > max_plot_axes || traces > max_plot_traces))
+                return std::unexpected(ApplicationError::make(
+                    ErrorCode::limit_exceeded,
+                    "This plot exceeds the staged recovery limit of 4 axes and 8 traces."));
+        }
+    }
+    return {};
+}
+
+std::expected<std::vector<Uuid>, ApplicationError> trace_order(const Json& channels) {
+    std::vector<Uuid> order;
+    for (const Json& trace : channels) {
+        const Json* id = member(trace, "id");
+        auto decoded = decode_uuid(id ? *id : Json());
+        if (!decoded)
+            return std::unexpected(decoded.error());
+        order.push_back(*decoded);
+    }
+    return order;
+}
+
+std::optional<std::size_t> position_of(const std::vector<Uuid>& order, const Uuid& id) {
+    const auto found = std::find(order.begin(), order.end(), id);
+    return found == order.end() ? std::nullopt : std::optional<std::size_t>(found - order.begin());
+}
+
+// What a command changes in the axis's trace list, with the edit's own fields filled in.
+using Branch = std::expected<void, ApplicationError> (*)(const Json& arguments,
+                                                         const LibraryScripts& library,
+                                                         Json& channels, TraceChannelEdit& edit);
+
+std::expected<void, ApplicationError> add_trace(const Json& arguments,
+                                                const LibraryScripts& library, Json& channels,
+                                                TraceChannelEdit& edit) {
+    auto add = decode<rc::AddTrace>(arguments);
+    if (!add)
+        return std::unexpected(add.error());
+    const std::uint64_t index = add->index.value_or(channels.size());
+    if (index > channels.size())
+        return std::unexpected(invalid("Trace insertion index is invalid."));
+    auto channel = resolve_channel_choice(add->channel, library);
+    if (!channel)
+        return std::unexpected(channel.error());
+    auto trace = plot_channel_binding(std::move(*channel), 0.0);
+    if (!trace)
+        return std::unexpected(trace.error());
+    edit.target = trace->id;
+    edit.index = index;
+    edit.next = trace_json(*trace);
+    channels.insert(channels.begin() + static_cast<std::ptrdiff_t>(index), edit.next);
+    return {};
+}
+
+std::expected<void, ApplicationError> remove_trace(const Json& arguments, const LibraryScripts&,
+                                                   Json& channels, TraceChannelEdit& edit) {
+    auto remove = decode<RemoveTrace>(arguments);
+    if (!remove)
+        return std::unexpected(remove.error());
+    const auto index = position_of(edit.order_before, remove->target);
+    if (!index)
+        return changed();
+    auto previous = decode_trace(channels[*index]);
+    if (!previous)
+        return std::unexpected(previous.error());
+    edit.index = *index;
+    edit.previous = trace_json(*previous);
+    channels.erase(channels.begin() + static_cast<std::ptrdiff_t>(*index));
+    return {};
+}
+
+std::expected<void, ApplicationError> reorder_traces(const Json& arguments, const LibraryScripts&,
+                                                     Json& channels, TraceChannelEdit& edit) {
+    auto reorder = decode<rc::Reorder>(arguments);
+    if (!reorder)
+        return std::unexpected(reorder.error());
+    std::vector<Uuid> wanted = reorder->order;
+    std::vector<Uuid> current = edit.order_before;
+    std::sort(wanted.begin(), wanted.end());
+    std::sort(current.begin(), current.end());
+    if (wanted != current || std::adjacent_find(wanted.begin(), wanted.end()) != wanted.end())
+        return std::unexpected(invalid("List each current trace identity exactly once."));
+    Json reordered = Json::array();
+    for (const Uuid& id : reorder->order)
+        reordered.push_back(channels[*position_of(edit.order_before, id)]);
+    channels = std::move(reordered);
+    edit.reorder = true;
+    return {};
+}
+
+// The trace after a configure: a new binding resets the display unit before a given label
+// applies; identity and presentation stay.
+std::expected<SavedTrace, ApplicationError> configured_trace(SavedTrace trace,
+                                                             const rc::ConfigureTrace& configure,
+                                                             const LibraryScripts& library) {
+    if (!configure.channel && !configure.smoothness && !configure.display_unit)
+        return std::unexpected(invalid("Provide a channel, smoothness or display_unit."));
+    if (configure.channel) {
+        auto channel = resolve_channel_choice(*configure.channel, library);
+        if (!channel)
+            return std::unexpected(channel.error());
+        trace.channel = std::move(*channel);
+        trace.display_unit_override.reset();
+    }
+    if (configure.smoothness) {
+        const double smoothness = *configure.smoothness;
+        if (!std::isfinite(smoothness) || smoothness < 0.0 || smoothness > 1.0)
+            return std::unexpected(invalid("Smoothness must be between zero and one."));
+        trace.smoothness = smoothness;
+    }
+    if (configure.display_unit) {
+        auto unit = display_unit_of_label(*configure.display_unit);
+        if (!unit)
+            return std::unexpected(unit.error());
+        trace.display_unit_override = *unit;
+    }
+    return trace;
+}
+
+std::expected<void, ApplicationError> configure_trace(const Json& arguments,
+                                                      const LibraryScripts& library, Json& channels,
+                                                      TraceChannelEdit& edit) {
+    auto configure = decode<rc::ConfigureTrace>(arguments);
+    if (!configure)
+        return std::unexpected(configure.error());
+    const auto index = position_of(edit.order_before, configure->target);
+    if (!index)
+        return changed();
+    auto previous = decode_trace(channels[*index]);
+    if (!previous)
+        return std::unexpected(previous.error());
+    auto next = configured_trace(*previous, *configure, library);
+    if (!next)
+        return std::unexpected(next.error());
+    edit.index = *index;
+    edit.previous = trace_json(*previous);
+    edit.next = trace_json(*next);
+    channels[*index] = edit.next;
+    return {};
+}
+
+struct Operation {
+    std::string_view name;
+    bool targets_axis;
+    Branch branch;
+};
+
+constexpr Operation operations[] = {
+    {"add", true, add_trace},
+    {"configure", false, configure_trace},
+    {"remove", false, remove_trace},
+    {"reorder", true, reorder_traces},
+};
+
+// An unknown operation is checked as one on a trace, then refused.
+constexpr Operation unknown_operation = {"", false, nullptr};
+
+const Operation& find_operation(std::string_view name) {
+    for (const Operation& operation : operations) {
+        if (operation.name == name)
+            return operation;
+    }
+    return unknown_operation;
+}
+
+ChangeOutcome stage(const Json& workspace, const TraceChannelEdit& edit) {
+    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
+        return std::unexpected(current.error());
+    if (auto capacity = check_plot_capacity(edit.after.model, edit.axis); !capacity)
+        return std::unexpected(capacity.error());
+    Json summary =
+        staged_summary(trace_channel_edit_to_json(edit), trace_channel_edit_to_json(edit.inverse()),
+                       edit.before.model.value("id", ""), edit.target.to_string());
+    return application::StagedChange{
+        std::move(summary),
+        application::Payload::of(std::make_shared<const TraceChannelEdit>(edit))};
+}
+
+// The axis the command works on and the page it is on, from the target's layout item.
+struct Located {
+    Uuid target;
+    Uuid axis;
+    Uuid page;
+};
+
+std::expected<Located, ApplicationError> locate(const Json& workspace, const Json& arguments,
+                                                const Operation& operation) {
+    const Json* target = member(arguments, "target");
+    auto id = decode_uuid(target ? *target : Json());
+    if (!id)
+        return std::unexpected(id.error());
+    auto found = find_layout_item(workspace, *id);
+    if (!found)
+        return unpublished();
+    const Json* kind = member(*found->item, "kind");
+    if (kind == nullptr || *kind != (operation.targets_axis ? "axis" : "trace"))
+        return std::unexpected(invalid("The target must be a trace, or an axis for add/reorder."));
+    const Json* parent = member(*found->item, "parent");
+    auto axis = operation.targets_axis ? id : decode_uuid(parent ? *parent : Json());
+    if (!axis)
+        return std::unexpected(axis.error());
+    const Json* page_id = member(*found->page, "id");
+    auto page = decode_uuid(page_id ? *page_id : Json());
+    if (!page)
+        return std::unexpected(page.error());
+    return Located{.target = *id, .axis = *axis, .page = *page};
+}
+
+// The page before the change, with an added trace listed in its view as the published view
+// would list it, so the view after can be drawn from the model.
+std::expected<Version, ApplicationError> with_new_trace_listed(const TraceChannelEdit& edit) {
+    Version listed = edit.before;
+    if (edit.reorder || !edit.previous.is_null() || edit.next.is_null())
+        return listed;
+    Json* items = listed.view.contains("items") ? &listed.view["items"] : nullptr;
+    Json* configurations =
+        listed.view.contains("configurations") ? &listed.view["configurations"] : nullptr;
+    if (items == nullptr || !items->is_array() || configurations == nullptr ||
+        !configurations->is_array())
+        return unpublished();
+    const std::string id = edit.target.to_string();
+    items->push_back({{"id", id},
+                      {"parent", edit.axis.to_string()},
+                      {"kind", "trace"},
+                      {"name", "Trace"},
+                      {"fraction", 0.0}});
+    const Json& trace = edit.next;
+    configurations->push_back({{"id", id},
+                               {"feature", "plot_trace"},
+                               {"settings",
+                                {{"fill_opacity", trace.value("fill_opacity", 0.0)},
+                                 {"line_style", trace.value("line_style", Json("Solid"))},
+                                 {"point_radius", trace.value("point_radius", Json(1.5))},
+                                 {"show_value", trace.value("show_value", true)}}}});
+    return listed;
+}
+
+ChangeOutcome prepare(const Json& workspace, const LibraryScripts& library,
+                      const MutationRequest& request) {
+    if (auto revision = admit_command_revision(workspace, request); !revision)
+        return std::unexpected(revision.error());
+    const Operation& operation = find_operation(request.operation);
+    auto located = locate(workspace, request.arguments, operation);
+    if (!located)
+        return std::unexpected(located.error());
+    auto before = read_published_version(workspace, located->page);
+    if (!before)
+        return std::unexpected(before.error());
+    TraceChannelEdit edit{
+        .axis = located->axis, .target = located->axis, .before = *before, .after = *before};
+    auto channels = find_axis_channels(edit.after.model, edit.axis);
+    if (!channels)
+        return std::unexpected(channels.error());
+    auto order = trace_order(**channels);
+    if (!order)
+        return std::unexpected(order.error());
+    edit.order_before = std::move(*order);
+    if (operation.branch == nullptr)
+        return std::unexpected(invalid("Unknown plot channel operation."));
+    if (!operation.targets_axis)
+        edit.target = located->target;
+    if (auto changed = operation.branch(request.arguments, library, **channels, edit); !changed)
+        return std::unexpected(changed.error());
+    auto after_order = trace_order(**channels);
+    if (!after_order)
+        return std::unexpected(after_order.error());
+    edit.order_after = std::move(*after_order);
+    std::vector<Version> after{edit.after};
+    auto listed = with_new_trace_listed(edit);
+    if (!listed)
+        return std::unexpected(listed.error());
+    if (auto refreshed = refresh_published_views({*listed}, after); !refreshed)
+        return std::unexpected(refreshed.error());
+    edit.after = std::move(after.front());
+    return stage(workspace, edit);
+}
+
+}  // namespace
+
+application::FeatureDescriptor PlotChannelsFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = "plot_channels";
+    feature.description = "Plot channel bindings and calculation settings";
+    feature.version = 1;
+    application::OperationDescriptor units = structural_operation(
+        "units",
+        "List supported display-unit labels. A selected channel must have a compatible physical "
+        "unit; percentage and pressure are distinct.",
+        application::Record<Units>::schema_type());
+    units.execution = application::ExecutionClass::published_read;
+    units.undoable = false;
+    units.read_only = true;
+    feature.operations.push_back(std::move(units));
+    feature.operations.push_back(structural_operation(
+        "configure",
+        "Change a plot trace's channel, display unit or smoothing without rebuilding other "
+        "traces. Read its current configuration first. Replacement construction yields between "
+        "selected laps; assistant recovery preserves identity and presentation.",
+        application::Record<rc::ConfigureTrace>::schema_type()));
+    feature.operations.push_back(structural_operation(
+        "add",
+        "Add a trace to an existing axis. Uses semantic, recorded or revision-bound library "
+        "channel choices. Four axes and eight traces per plot are supported.",
+        application::Record<rc::AddTrace>::schema_type()));
+    feature.operations.push_back(structural_operation(
+        "remove",
+        "Remove one trace and keep its complete configuration for assistant recovery. An empty "
+        "axis remains available for another channel.",
+        application::Record<RemoveTrace>::schema_type()));
+    feature.operations.push_back(structural_operation(
+        "reorder", "Reorder all trace identities within an axis; preserve every trace and cache.",
+        application::Record<rc::Reorder>::schema_type()));
+    return feature;
+}
+
+application::Outcome PlotChannelsFeature::read_published(std::string_view operation, const Json&,
+                                                         const application::SnapshotRef&,
+                                                         Json arguments) const {
+    if (operation != "units")
+        return unpublished();
+    // An empty list stands for no arguments as well as an empty object.
+    if (arguments.is_array() && arguments.empty())
+        arguments = Json::object();
+    if (auto decoded = decode<Units>(arguments); !decoded)
+        return std::unexpected(decoded.error());
+    return display_unit_listing();
+}
+
+ChangeOutcome PlotChannelsFeature::mutate(const application::PublishedSnapshot& snapshot,
+                                          MutationRequest request) const {
+    return prepare(snapshot.document("workspace"), published_script_library(snapshot), request);
+}
+
+ChangeOutcome PlotChannelsFeature::recover_publication(const Json& document,
+                                                       application::RecoveryRecord record) const {
+    if (auto revision = published_workspace_revision(document); !revision)
+        return std::unexpected(revision.error());
+    auto edit = decode_trace_channel_edit(record.recorded);
+    if (!edit)
+        return std::unexpected(edit.error());
+    return stage(document, *edit);
+}
+
+}  // namespace kelvanor::desk::structural
