@@ -112,6 +112,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "layout",
                                                   "layout_transfer",
                                                   "navigation",
+                                                  "optimal_laps",
                                                   "page_events",
                                                   "pages",
                                                   "playback",
