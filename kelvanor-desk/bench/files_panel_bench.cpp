@@ -113,12 +113,11 @@ void TrackChangeOverFourHourOutings(benchmark::State& state) {
     for (const auto& file : hour_outings())
         p.add(file);
     p.test_app.run_until_parked();
-    bool with_track = false;
+    // Every change installs the circuit anew, so each one detects every outing's laps against
+    // it, the same work as the detection it is compared with.
     for (auto _ : state) {
-        with_track = !with_track;
         bool done = false;
-        change_track(p.app, {.track = with_track ? std::optional(circuit()) : std::nullopt},
-                     [&](auto result) { done = result.has_value(); });
+        change_track(p.app, {.track = circuit()}, [&](auto result) { done = result.has_value(); });
         p.test_app.run_until_parked();
         if (!done)
             state.SkipWithError("the track change did not commit");

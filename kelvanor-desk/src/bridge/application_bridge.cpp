@@ -27,6 +27,7 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "ui-framework/window.hpp"
 
@@ -115,6 +116,9 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     if (auto registered = register_state_features(**registry, app); !registered) {
         return std::unexpected(registered.error());
     }
+    if (auto registered = register_optimal_catalog_operations(**registry, app); !registered) {
+        return std::unexpected(registered.error());
+    }
     // The service loop exists before the registry: the analysis side lives on it.
     std::shared_ptr<ApplicationServiceHost> host = ApplicationServiceHost::create();
     AnalysisRuntime analysis = start_analysis_runtime(host->executor(), tracker);
@@ -152,6 +156,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     auto scheduler = PublicationScheduler::create(app, publication_jobs, tracker, main_window);
     add_state_publication_recipes(*scheduler);
     scheduler->install_as_publication_requests(app);
+    add_optimal_catalog_publication(app, *scheduler);
     auto commits = ForegroundCommitLoop::create(
         app, std::shared_ptr<ForegroundCommitLoop::Requests>(context, &context->ui_commits),
         tracker, main_window);

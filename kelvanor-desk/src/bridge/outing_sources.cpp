@@ -6,8 +6,8 @@
 #include <spdlog/spdlog.h>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
-#include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -21,6 +21,7 @@ struct PublishedOuting {
     SourceHandle handle;
     std::uint64_t native_revision = 0;
     std::optional<std::uint64_t> track_generation{};
+    std::vector<kui::EntityId> lap_ids{};
 };
 
 struct OutingSources {
@@ -29,17 +30,32 @@ struct OutingSources {
         std::make_shared<std::map<kui::EntityId, PublishedOuting>>();
 };
 
-// The worker re-detects the laps against the track of the context; without one it uses the
-// file's own finish point, as the window does.
-Json analysis_context(const kui::App& app) {
-    Json context = Json::object();
+telemetry::TrackHandle current_track(const kui::App& app) {
     const auto* global = app.try_global<GlobalTrack>();
-    context["track"] = global && global->track && global->track->track
-                           ? Json(telemetry::track_to_json_value(*global->track->track))
-                           : Json(nullptr);
-    context["finished"] = true;
-    context["lap_catalog"] = Json{{"version", 1}};
-    return context;
+    return global && global->track ? global->track->track : telemetry::TrackHandle{};
+}
+
+// The outing's laps as the catalog lists them, with the identities the worker gives them.
+std::vector<CatalogLap> catalog_laps(const kui::App& app, const LoadedOuting& outing,
+                                     const telemetry::TrackHandle& track) {
+    std::vector<CatalogLap> laps;
+    for (const auto& entity : outing.laps) {
+        const auto& data = entity.read(app).lap;
+        if (!data || !*data)
+            continue;
+        laps.push_back(
+            {.lap = *data,
+             .id = catalog_lap_identity(outing.source, *outing.telemetry, track, **data)});
+    }
+    return laps;
+}
+
+// The laps the outing shows now, so a re-detection republishes the catalog.
+std::vector<kui::EntityId> lap_ids(const LoadedOuting& outing) {
+    std::vector<kui::EntityId> ids;
+    for (const auto& lap : outing.laps)
+        ids.push_back(lap.id());
+    return ids;
 }
 
 std::uint64_t track_generation(const kui::App& app) {
@@ -47,21 +63,27 @@ std::uint64_t track_generation(const kui::App& app) {
     return global ? global->generation : 0;
 }
 
-void publish_context(PublishedOuting& outing, const kui::App& app) {
+// The worker re-detects the laps against the track of the context; without one it uses the
+// file's own finish point, as the window does. The lap catalog is built off the UI thread.
+void publish_context(PublishedOuting& published, const LoadedOuting& outing, const kui::App& app) {
     const std::uint64_t generation = track_generation(app);
-    if (outing.track_generation == generation) {
+    if (published.track_generation == generation && published.lap_ids == lap_ids(outing)) {
         return;
     }
+    auto track = current_track(app);
     auto computation =
-        [context = analysis_context(app)]() -> Task<std::expected<Json, ApplicationError>> {
-        co_return context;
+        [track, source = outing.source, file = *outing.telemetry,
+         laps = catalog_laps(app, outing, track)]() -> Task<std::expected<Json, ApplicationError>> {
+        co_return recorded_outing_state(track, build_lap_catalog(source, file, track, laps));
     };
-    if (auto queued = outing.handle.publish_context(outing.native_revision, computation); !queued) {
+    if (auto queued = published.handle.publish_context(published.native_revision, computation);
+        !queued) {
         spdlog::warn("The analysis context of an outing was not published: {}",
                      queued.error().message);
         return;
     }
-    outing.track_generation = generation;
+    published.track_generation = generation;
+    published.lap_ids = lap_ids(outing);
 }
 
 std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sources,
@@ -109,7 +131,7 @@ void sync_outing_sources(kui::App& app) {
             current = publish_outing(*state->sources, outing);
         }
         if (current) {
-            publish_context(*current, app);
+            publish_context(*current, outing, app);
             kept.emplace(entity.id(), std::move(*current));
         }
     }

@@ -83,7 +83,9 @@ std::expected<telemetry::FileHandle, std::string> export_source(const kui::App& 
     return telemetry::clip_to_file(*data, name, data->attached_names(), std::nullopt);
 }
 
-void finish_job(kui::App& app, const kui::WeakEntity<ExportJob>& job, Written written) {
+void finish_job(kui::App& app, const kui::WeakEntity<ExportJob>& job, Written written,
+                const ExportDone& done) {
+    std::optional<ExportJob> ended;
     (void)app.update(job, [&](ExportJob& state, kui::Context<ExportJob>& cx) {
         if (written)
             state.complete();
@@ -91,8 +93,11 @@ void finish_job(kui::App& app, const kui::WeakEntity<ExportJob>& job, Written wr
             state.cancel();
         else
             state.fail(written.error());
+        ended = state;
         cx.notify();
     });
+    if (done && ended)
+        done(*ended, app);
 }
 
 }  // namespace
@@ -196,24 +201,31 @@ std::optional<std::string> default_export_file_name(const kui::App& app,
 }
 
 void start_export(kui::App& app, ExportTarget target, ExportOptions option,
-                  std::filesystem::path path, kui::Entity<ExportJob> job) {
+                  std::filesystem::path path, kui::Entity<ExportJob> job, ExportDone done) {
     const auto weak = job.downgrade();
     if (option != ExportOptions::DataOnly)
-        return finish_job(app, weak,
-                          std::unexpected(std::string(export_video_unavailable_message)));
+        return finish_job(app, weak, std::unexpected(std::string(export_video_unavailable_message)),
+                          done);
     auto source = export_source(app, target, path.stem().string());
     if (!source)
-        return finish_job(app, weak, std::unexpected(source.error()));
+        return finish_job(app, weak, std::unexpected(source.error()), done);
     auto cancelled = app.read(job).cancel_flag;
-    app.background().run([&app, weak, file = std::move(*source), path, cancelled]() mutable {
-        auto written = std::make_shared<Written>(write_data_only(file, path, *cancelled));
-        file.reset();  // a clipped lap is freed here, not on the UI thread
-        app.foreground().post([&app, weak, path, written] {
-            if (*written)
-                remember_export_folder(app, path);
-            finish_job(app, weak, std::move(*written));
+    app.background().run(
+        [&app, weak, file = std::move(*source), path, cancelled, done = std::move(done)]() mutable {
+            auto written = std::make_shared<Written>(write_data_only(file, path, *cancelled));
+            file.reset();  // a clipped lap is freed here, not on the UI thread
+            app.foreground().post([&app, weak, path, written, done = std::move(done)] {
+                if (*written)
+                    remember_export_folder(app, path);
+                finish_job(app, weak, std::move(*written), done);
+            });
         });
-    });
+}
+
+std::string export_outcome_text(const ExportJob& job) {
+    if (job.failed)
+        return fmt::format("{} {}: {}", export_failed_message, job.file_name, job.status);
+    return fmt::format("{}: {}", job.file_name, job.status);
 }
 
 void remember_export_folder(kui::App& app, const std::filesystem::path& picked_file) {

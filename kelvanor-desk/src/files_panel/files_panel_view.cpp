@@ -8,6 +8,7 @@
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -113,7 +114,11 @@ kui::Div outings_section(const FilesPanel& panel, kui::WeakEntity<FilesPanel> se
     title.child(heading("Outings"));
     title.child(controls::icon_button(
         "lap-details-button", "icons/table.svg", "Lap details", any_lap(panel, app),
-        [](kui::Window&, kui::App&) {}, app));
+        [self](kui::Window& w, kui::App& a) {
+            if (auto strong = self.upgrade())
+                open_lap_details(*strong, w, a);
+        },
+        app));
     section.child(std::move(title));
     if (panel.outings.empty()) {
         section.child(empty_state(app));

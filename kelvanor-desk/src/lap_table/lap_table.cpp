@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
@@ -180,6 +181,40 @@ void set_reference_lap(kui::App& app, const LapTableEntry& entry) {
 
 bool can_be_reference(const kui::App& app, const LapTableEntry& entry) {
     return is_usable(app, entry.handle());
+}
+
+std::optional<std::pair<double, double>> sector_span(const kui::App& app, std::size_t index) {
+    const auto* cursor = app.try_global<CursorEntity>();
+    const CursorAxis axis = cursor ? app.read(cursor->entity).axis : CursorAxis::track_distance;
+    if (axis == CursorAxis::track_distance) {
+        const auto track = current_track_handle(app);
+        const auto bounds = track ? track->sector_distances() : std::nullopt;
+        if (!bounds || index + 1 >= bounds->size())
+            return std::nullopt;
+        return std::pair{(*bounds)[index], (*bounds)[index + 1]};
+    }
+    const SelectedLaps& laps = app.read(app.global<SelectedLapsEntity>().entity);
+    std::optional<LapHandle> lap = laps.reference;
+    if (!lap || !laps.contains(lap->id()))
+        lap = focus_lap(laps, app);
+    const auto view = lap ? lap_data(app, *lap) : nullptr;
+    const auto span = view ? view->sector(index) : std::nullopt;
+    if (!span)
+        return std::nullopt;
+    const auto start = lap_value_on(*view, axis, span->start);
+    const auto end = lap_value_on(*view, axis, span->end);
+    if (!start || !end || !std::isfinite(*start) || !std::isfinite(*end) || !(*start < *end))
+        return std::nullopt;
+    return std::pair{*start, *end};
+}
+
+void zoom_to_sector(kui::App& app, std::size_t index) {
+    const auto span = sector_span(app, index);
+    const auto* cursor = app.try_global<CursorEntity>();
+    if (!span || !cursor)
+        return;
+    app.update(cursor->entity,
+               [&](CursorState& state, CursorContext& cx) { set_visible(state, cx, *span); });
 }
 
 }  // namespace kelvanor::desk

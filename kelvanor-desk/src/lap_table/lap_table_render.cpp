@@ -235,7 +235,8 @@ std::optional<std::string> row_tooltip_text(const LapTableRow& row, const RowGeo
     return std::nullopt;
 }
 
-// A click on a complete sector's dot takes the click: it makes sure the lap is shown.
+// A click on a complete sector's dot takes the click: it makes sure the lap is shown and
+// zooms the views to that sector.
 bool click_sector(const PaintedRow& painted, const RowGeometry& geometry, float window_x,
                   kui::App& app) {
     if (painted.row.kind == telemetry::LapKind::OptimalLap)
@@ -245,6 +246,7 @@ bool click_sector(const PaintedRow& painted, const RowGeometry& geometry, float 
         return false;
     if (!painted.state.selected)
         toggle_lap_selection(app, painted.row.entry);
+    zoom_to_sector(app, *j);
     return true;
 }
 
@@ -554,6 +556,10 @@ const LapTableRow& cached_row(LapTableHoverState& hover, const LapTableEntry& en
 }
 
 }  // namespace
+
+kui::Hsla lap_time_tone_color(LapTimeTone tone, bool highlighted, const kui::App& app) {
+    return tone_color(tone, highlighted, kit::Theme::global(app));
+}
 
 kui::AnyElement render_lap_table(LapTable table, kui::Window& window, kui::App& app) {
     const kit::Theme& theme = kit::Theme::global(app);

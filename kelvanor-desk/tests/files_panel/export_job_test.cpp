@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "files_panel/outing_menu.hpp"
@@ -150,7 +151,7 @@ TEST(ExportJob, TheAssistantsDestinationNeedsTheExtensionAndAFolderChosenBefore)
 
 TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
     ExportRun r;
-    const auto path = r.folder.path() / "saved.kln";
+    auto path = r.folder.path() / "saved.kln";
     std::string suggested;
     set_outing_menu_hooks(r.w.app, {.choose_export_path = [&](const std::string& name,
                                                               ExportPathAnswer answer, kui::App&) {
@@ -170,6 +171,20 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
     auto read = telemetry::read_native_file(path);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->sample_count(), r.w.app.read(r.outing).telemetry->sample_count());
+    auto notes = r.w.notifications();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "saved.kln: " + std::string(export_saved_status));
+
+    // A folder that does not exist: nothing is written and the notification says why.
+    path = r.folder.path() / "missing" / "lost.kln";
+    (*entry->handler)(kui::ClickEvent{}, r.w.window, r.w.app);
+    r.w.settle();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    notes = r.w.notifications();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_TRUE(notes[1].starts_with(std::string(export_failed_message) + " lost.kln: "))
+        << notes[1];
+    EXPECT_GT(notes[1].size(), std::string(export_failed_message).size() + 12);
 }
 
 TEST(ExportJob, ProgressStaysInItsPhaseAndNeverGoesBack) {

@@ -120,6 +120,16 @@ std::size_t PanelWindow::dialog_count() {
     return orsolt::ui::Root::read(window, app).dialogs().size();
 }
 
+std::vector<std::string> PanelWindow::notifications() {
+    std::vector<std::string> messages;
+    const auto& list = orsolt::ui::Root::read(window, app).notification_list();
+    for (const auto& note : list.read(app).notifications()) {
+        const auto& message = note.read(app).message;
+        messages.emplace_back(message ? std::string(message->view()) : std::string());
+    }
+    return messages;
+}
+
 std::filesystem::path testdata(std::string_view relative) {
     return std::filesystem::path(KELVANOR_TESTDATA_DIR) / relative;
 }

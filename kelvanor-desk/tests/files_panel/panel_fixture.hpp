@@ -40,6 +40,8 @@ struct PanelWindow {
     void click(const kui::Window::AccessNode& node);
     std::vector<std::string> texts();
     std::size_t dialog_count();
+    // The messages of the root's notifications, oldest first.
+    std::vector<std::string> notifications();
 };
 
 std::filesystem::path testdata(std::string_view relative);

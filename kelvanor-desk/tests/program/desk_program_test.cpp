@@ -113,6 +113,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "layout_configuration",
                                                   "layout_transfer",
                                                   "navigation",
+                                                  "optimal_laps",
                                                   "page_events",
                                                   "pages",
                                                   "playback",

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -66,9 +67,16 @@ struct ExportJob {
 std::optional<std::string> default_export_file_name(const kui::App& app,
                                                     const ExportTarget& target);
 
+// Runs once on the UI thread with the job as it ended (saved, failed or cancelled).
+using ExportDone = std::function<void(const ExportJob&, kui::App&)>;
+
 // Starts writing the target to `path` as `option`; the job entity follows the outcome.
 void start_export(kui::App& app, ExportTarget target, ExportOptions option,
-                  std::filesystem::path path, kui::Entity<ExportJob> job);
+                  std::filesystem::path path, kui::Entity<ExportJob> job, ExportDone done = {});
+
+// What the notification of an ended job says: "Saved successfully." with the file's name, or
+// why nothing was written.
+std::string export_outcome_text(const ExportJob& job);
 
 // Remembers the folder of a destination the user picked in the save dialog.
 void remember_export_folder(kui::App& app, const std::filesystem::path& picked_file);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,11 +25,33 @@ struct OutingKey {
     friend bool operator==(const OutingKey&, const OutingKey&) = default;
 };
 
-// One row of the table, as far as grouping goes.
+// A value of a sector or metric cell and the text it shows ("-" without a value).
+struct DetailValue {
+    std::optional<double> value{};
+    std::string text = "-";
+    friend bool operator==(const DetailValue&, const DetailValue&) = default;
+};
+
+// One row of the table: one lap with what its cells show.
 struct LapDetailsRow {
     std::uint32_t lap = 0;
     double lap_time_s = 0;
     bool excluded = false;  // left out of the group's count
+    // The lap's entity, as the selection knows it.
+    std::uint64_t key = 0;
+    // Lap order: in-lap 0, out-lap 1, regular laps 2 (then by number), current lap 3,
+    // discontinuous lap 4, optimal lap 5; none for a lap that did not resolve.
+    std::optional<std::uint8_t> order_rank{};
+    std::uint64_t lap_number = 0;
+    std::optional<double> time{};  // finite only
+    std::vector<DetailValue> sector_values{};
+    std::vector<DetailValue> metric_values{};
+    std::string label = "-";
+    std::string time_text = "-";
+    bool complete = false;
+    bool current = false;
+    bool in_or_out = false;
+    bool optimal = false;
     friend bool operator==(const LapDetailsRow&, const LapDetailsRow&) = default;
 };
 

@@ -13,11 +13,13 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "telemetry-lib/laps/lap_type.hpp"
+#include "ui-framework/color.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/element_id.hpp"
 
@@ -102,12 +104,23 @@ enum class OffsetChipAxis : std::uint8_t { time, distance, track_distance };
 std::optional<OffsetChipText> offset_chip_text(OffsetChipAxis axis, double time_offset_seconds,
                                                double distance_offset_meters, bool imperial);
 
+// The colour of a tone: the theme's muted or support text (foreground on a highlighted row), or
+// the file best, global best and optimal colours.
+kui::Hsla lap_time_tone_color(LapTimeTone tone, bool highlighted, const kui::App& app);
+
 // ---- operations the rows issue
 void toggle_lap_selection(kui::App& app, const LapTableEntry& entry);
 void set_reference_lap(kui::App& app, const LapTableEntry& entry);
 bool can_be_reference(const kui::App& app, const LapTableEntry& entry);
 // Sets the lap's offset on the cursor's current axis back to zero.
 void reset_lap_offset(kui::App& app, const LapTableEntry& entry);
+
+// Where sector `index` lies on the cursor's axis: between its boundaries along the current track
+// on the track-distance axis, else inside the reference lap (the focus lap while the reference
+// is not selected). None without a track, a lap or that sector.
+std::optional<std::pair<double, double>> sector_span(const kui::App& app, std::size_t index);
+// Shows that span as the cursor's visible range; nothing changes without a span.
+void zoom_to_sector(kui::App& app, std::size_t index);
 
 kui::AnyElement render_lap_table(LapTable table, kui::Window& window, kui::App& app);
 

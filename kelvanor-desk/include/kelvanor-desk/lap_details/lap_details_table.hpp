@@ -1,0 +1,147 @@
+#pragma once
+// The lap details table: the laps of every loaded outing side by side, one group of rows per
+// outing (then the global optimal lap), with the lap colour, label, reference choice and time in
+// frozen columns and one column per sector of the current track and per metric of the user's
+// preferences beside them. Best values are marked by the lap table's tones: the best of the
+// outing ("file best") and the best of everything loaded ("global best").
+//
+// The sort is part of the saved preferences, so a click on a header changes it for every view
+// that shows them and the workspace keeps it. Groups fold away with a click on their row; a
+// missing entry in `expanded_groups` means expanded.
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kelvanor-desk/lap_details/lap_details_preferences.hpp"
+#include "kelvanor-desk/lap_details/lap_details_rows.hpp"
+#include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kui {
+class Window;
+}
+
+namespace kelvanor::desk {
+
+struct FilesPanel;
+
+inline constexpr const char* lap_details_title = "Lap details";
+inline constexpr const char* lap_details_settings_tooltip = "Lap details settings";
+inline constexpr const char* lap_details_close_tooltip = "Close Lap details";
+
+using SavedDetailSort = application::records::widgets::DetailSort;
+using SavedSortDirection = application::records::widgets::SortDirection;
+using SavedLapDetailsMetric = application::records::widgets::PersistedLapDetailsMetric;
+
+enum class SortColumnKind : std::uint8_t { color, lap, reference, time, sector, metric };
+
+// A column as a header click names it; the index counts for sectors and metrics only.
+struct SortColumn {
+    SortColumnKind kind = SortColumnKind::time;
+    std::uint64_t index = 0;
+    friend bool operator==(const SortColumn&, const SortColumn&) = default;
+};
+
+SortColumn sort_column_of(const SavedDetailSort& sort);
+SavedDetailSort make_detail_sort(SortColumn column, SavedSortDirection direction);
+// Each column cycles descending, ascending, none; another column starts descending.
+std::optional<SavedDetailSort> toggle_sort(const std::optional<SavedDetailSort>& sort,
+                                           SortColumn clicked);
+// Drops a sort on the colour column or on a metric past the end; keeps every other sort, even
+// on a sector the current track does not have.
+std::optional<SavedDetailSort> sanitize_sort(const std::optional<SavedDetailSort>& sort,
+                                             std::size_t metric_count);
+
+// Missing values come last in both directions; equal rows compare equal, so a stable sort keeps
+// the outing's lap order.
+std::weak_ordering compare_lap_details_rows(const LapDetailsRow& a, const LapDetailsRow& b,
+                                            const SavedDetailSort& sort,
+                                            std::optional<std::uint64_t> reference_key);
+
+struct SectorColumn {
+    std::string label;           // the sector's name, or "S{n}" counted from 1
+    double best = no_best_time;  // loaded-wide best, seconds
+};
+
+// The best value of one metric column: over everything loaded and per outing.
+struct MetricBest {
+    std::optional<double> overall{};
+    std::map<std::uint64_t, double> per_outing{};
+};
+
+// Everything one frame of the table draws, apart from its geometry.
+struct LapDetailsModel {
+    std::vector<SectorColumn> sectors{};
+    std::vector<std::string> metric_labels{};
+    std::vector<bool> metric_has_better{};
+    std::vector<LapDetailsGroup> groups{};
+    std::vector<MetricBest> metric_bests{};
+    double best_lap = no_best_time;
+    // The lap entry behind each row key, for the row's handlers.
+    std::unordered_map<std::uint64_t, LapTableEntry> entries{};
+};
+
+std::uint64_t outing_entity_of(const OutingKey& key);
+
+LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& entry,
+                                    std::size_t sector_count,
+                                    const std::vector<SavedLapDetailsMetric>& metrics);
+LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& panel,
+                                        const SavedLapDetailsPreferences& preferences);
+
+// The group's best lap time (complete, non-optimal rows) and best sector times (every
+// non-optimal row); infinity where there is none.
+double group_best_time(const LapDetailsGroup& group);
+std::vector<double> group_best_sectors(const LapDetailsGroup& group, std::size_t sector_count);
+
+LapTimeTone details_time_tone(const LapDetailsRow& row, double loaded_best, double group_best);
+LapTimeTone details_sector_tone(const LapDetailsRow& row, std::size_t sector, double column_best,
+                                double group_best);
+LapTimeTone details_metric_tone(const LapDetailsRow& row, std::size_t metric, bool has_better,
+                                const MetricBest& best, std::uint64_t outing);
+
+// The view. One lives beside the files panel and is shown while `open`.
+struct LapDetailsTable {
+    kui::WeakEntity<FilesPanel> files_panel;
+    bool open = false;
+    std::optional<std::uint64_t> hovered_row{};
+    std::optional<std::pair<std::uint64_t, std::size_t>> hovered_sector{};
+    std::map<std::uint64_t, bool> expanded_groups{};
+    // How far the scrolling columns are moved left, in pixels.
+    float scroll_x_px = 0;
+    // Grows with every change of the saved preferences.
+    std::uint64_t preferences_version = 0;
+    // The model and the measured widths of the scrolling columns, kept while what they are
+    // built from stays the same (the outings' catalog, the track, the preferences, the
+    // reference lap, the units and the rem size), so hovering or scrolling rebuilds neither.
+    std::vector<std::uint64_t> model_key{};
+    std::shared_ptr<const LapDetailsModel> model{};
+    std::vector<float> column_widths{};
+    // Follows the saved preferences while the table lives.
+    kui::Subscription preferences_changes{};
+
+    bool group_expanded(std::uint64_t outing) const;
+    // The first click collapses; later clicks flip.
+    void toggle_group(std::uint64_t outing);
+
+    kui::AnyElement render(kui::Window& window, kui::Context<LapDetailsTable>& cx);
+};
+
+// Changes the sort of the saved preferences, which every lap details view follows.
+void toggle_lap_details_sort(kui::App& app, SortColumn column);
+
+// Opens the table over the window (in its root's dialogs) and returns its entity.
+kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& panel,
+                                              kui::Window& window, kui::App& app);
+// Closes it again; the root gives the focus back.
+void close_lap_details(const kui::Entity<LapDetailsTable>& table, kui::Window& window,
+                       kui::App& app);
+
+}  // namespace kelvanor::desk

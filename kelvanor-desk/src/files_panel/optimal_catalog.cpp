@@ -1,0 +1,343 @@
+#include "kelvanor-desk/files_panel/optimal_catalog.hpp"
+
+#include <map>
+
+#include "kelvanor-application/publication/publication.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/registry/operation_registry.hpp"
+#include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk/bridge/publication_scheduler.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+using application::Uuid;
+
+constexpr std::uint64_t optimal_catalog_retry_after_ms = 250;
+
+constexpr const char* inspect_description =
+    "List actual native global and per-outing optimal laps, ordered sector provenance, "
+    "availability, and enabled outing IDs. Copy an available entry's id/source/kind into "
+    "lap_selection.set. Global source is null. This is the application's enabled-source "
+    "combination, not an arbitrary query's optimal lap. Bounded to 16 loaded outings and 64 "
+    "sectors. Reads never traverse the UI or trigger calculations; age_ms measures this "
+    "catalog's capture, not unrelated workspace updates.";
+
+struct Inspect {
+    bool allow_older = false;
+    static const application::RecordSpec<Inspect>& spec() {
+        static const auto spec = application::declare_record<Inspect>(
+            {.name = "Inspect", .identity = "kelvanor_desk::files::optimal_catalog::Inspect"},
+            {application::field<&Inspect::allow_older, application::kinds::Bool>(
+                "allow_older",
+                {.defaulted = true,
+                 .description =
+                     "Explicitly allow a previously published or still-calculating catalog."})});
+        return spec;
+    }
+};
+
+Json uuid_or_null(const std::optional<Uuid>& id) {
+    return id ? Json(id->to_string()) : Json(nullptr);
+}
+
+// The sector sources of an optimal lap: which loaded outing and lap each sector comes from.
+// None when a piece's file is not one of the outings.
+std::vector<PublicIdentity::SectorSource> sector_sources(
+    const telemetry::OptimalLap& optimal, const std::vector<const LoadedOuting*>& outings,
+    const telemetry::TrackHandle& track) {
+    std::vector<PublicIdentity::SectorSource> sources;
+    for (std::size_t k = 0; k < optimal.pieces.size(); ++k) {
+        const telemetry::Lap& piece = *optimal.pieces[k];
+        const LoadedOuting* owner = nullptr;
+        for (const LoadedOuting* outing : outings)
+            if (piece.file && outing->telemetry &&
+                piece.file->storage() == outing->telemetry->storage())
+                owner = outing;
+        if (!owner)
+            return {};
+        sources.push_back(
+            {.index = k,
+             .source_outing = owner->source,
+             .source_lap = catalog_lap_identity(owner->source, *owner->telemetry, track, piece)});
+    }
+    return sources;
+}
+
+std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal_of(
+    const kui::App& app, const std::optional<kui::Entity<OptimalLapEntity>>& entity) {
+    return entity ? app.read(*entity).lap : std::nullopt;
+}
+
+PublicIdentity identity_of(const kui::App& app, const LapHandle& handle,
+                           const std::optional<std::shared_ptr<const telemetry::OptimalLap>>& lap,
+                           const std::vector<const LoadedOuting*>& outings,
+                           const telemetry::TrackHandle& track) {
+    PublicIdentity identity = lap_identity(app, handle);
+    if (lap && *lap)
+        identity.sector_sources = sector_sources(**lap, outings, track);
+    return identity;
+}
+
+std::optional<std::string> track_text(const telemetry::TrackHandle& track) {
+    if (!track)
+        return std::nullopt;
+    std::string text = telemetry::track_to_json(*track);
+    if (text.size() > optimal_catalog_track_limit_bytes)
+        return std::nullopt;
+    return text;
+}
+
+// Every sector of the optimal lap was computed against the active track (or, without one,
+// against none). The memo keeps one answer per track handle.
+bool same_track_context(const telemetry::OptimalLap& lap, const std::optional<std::string>& active,
+                        std::map<const telemetry::Track*, bool>& memo) {
+    for (const auto& piece : lap.pieces) {
+        const telemetry::TrackHandle track = piece->track();
+        if (!track) {
+            if (active)
+                return false;
+            continue;
+        }
+        auto [it, inserted] = memo.try_emplace(track.get(), false);
+        if (inserted)
+            it->second = active && track_text(track) == active;
+        if (!it->second)
+            return false;
+    }
+    return true;
+}
+
+struct EntryInput {
+    std::optional<Uuid> source;
+    bool enabled = false;
+    bool pending = false;
+    const std::optional<std::shared_ptr<const telemetry::OptimalLap>>* optimal = nullptr;
+    const PublicIdentity* identity = nullptr;
+};
+
+Json plain_entry(const EntryInput& input, const char* status, const char* reason) {
+    Json entry = Json::object();
+    entry["id"] = nullptr;
+    entry["source"] = uuid_or_null(input.source);
+    entry["kind"] = "optimal_lap";
+    entry["enabled"] = input.enabled;
+    entry["status"] = status;
+    entry["reason"] = reason;
+    return entry;
+}
+
+Json identity_entry(const EntryInput& input) {
+    const PublicIdentity& identity = *input.identity;
+    Json entry = Json::object();
+    entry["id"] = identity.id->to_string();
+    entry["source"] = uuid_or_null(input.source);
+    entry["kind"] = "optimal_lap";
+    entry["identity_status"] = "available";
+    Json sectors = Json::array();
+    for (const auto& sector : identity.sector_sources)
+        sectors.push_back(Json{{"index", sector.index},
+                               {"source_outing", sector.source_outing.to_string()},
+                               {"source_lap", sector.source_lap.to_string()}});
+    entry["sector_sources"] = std::move(sectors);
+    entry["enabled"] = input.enabled;
+    entry["status"] = input.enabled ? "available" : "unavailable";
+    if (!input.enabled)
+        entry["reason"] = "outing_disabled";
+    return entry;
+}
+
+Json build_optimal_lap_catalog(const EntryInput& input, const std::optional<std::string>& active,
+                               std::map<const telemetry::Track*, bool>& memo) {
+    if (input.pending)
+        return plain_entry(input, "pending", "native_calculation");
+    if (!*input.optimal || !**input.optimal)
+        return plain_entry(input, "unavailable", "no_complete_sector_combination");
+    const telemetry::OptimalLap& lap = ***input.optimal;
+    if (lap.pieces.empty() || lap.pieces.size() > optimal_catalog_sector_limit ||
+        !same_track_context(lap, active, memo))
+        return plain_entry(input, "unavailable", "track_or_sector_context_changed");
+    if (!input.identity->id || input.identity->sector_sources.empty())
+        return plain_entry(input, "unavailable", "unpublished_source");
+    return identity_entry(input);
+}
+
+Json over_limit_document(const OptimalCatalogSnapshot& snapshot) {
+    Json document = Json::object();
+    document["revision"] = snapshot.revision;
+    document["captured_at_unix_ms"] = snapshot.captured_at_unix_ms;
+    document["status"] = "unavailable";
+    document["reason"] = "source_limit";
+    document["total_outings"] = snapshot.total_outings;
+    document["max_outings"] = optimal_catalog_outing_limit;
+    document["outings"] = Json::array();
+    document["optimal_laps"] = Json::array();
+    return document;
+}
+
+ApplicationError pending() {
+    return ApplicationError::retry_later(ErrorCode::busy, optimal_catalog_pending_message,
+                                         optimal_catalog_retry_after_ms);
+}
+
+}  // namespace
+
+OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app) {
+    OptimalCatalogSnapshot snapshot;
+    if (const auto* revision = app.try_global<OptimalCatalogRevision>())
+        snapshot.revision = revision->counter->load();
+    snapshot.captured_at_unix_ms = application::unix_now_ms();
+    snapshot.active_track = current_track_handle(app);
+    auto panel = files_panel(app);
+    if (!panel)
+        return snapshot;
+    const FilesPanel& state = app.read(*panel);
+    snapshot.total_outings = state.outings.size();
+    snapshot.global_pending = state.settling;
+    if (state.outings.size() > optimal_catalog_outing_limit)
+        return snapshot;
+    std::vector<const LoadedOuting*> outings;
+    for (const auto& outing : state.outings)
+        outings.push_back(&app.read(outing));
+    for (const auto& outing : state.outings) {
+        const LoadedOuting& loaded = app.read(outing);
+        OptimalCatalogSource source{
+            .outing_id = loaded.source,
+            .enabled = loaded.enabled,
+            .complete = loaded.telemetry && loaded.telemetry->try_is_complete()};
+        if (source.complete && loaded.optimal) {
+            source.optimal = optimal_of(app, loaded.optimal);
+            source.identity = identity_of(app, LapHandle::of_optimal(*loaded.optimal, outing),
+                                          source.optimal, outings, snapshot.active_track);
+        }
+        snapshot.sources.push_back(std::move(source));
+    }
+    snapshot.global_optimal = app.read(state.global_optimal_lap).lap;
+    snapshot.global_identity =
+        identity_of(app, LapHandle::of_optimal(state.global_optimal_lap, std::nullopt),
+                    snapshot.global_optimal, outings, snapshot.active_track);
+    return snapshot;
+}
+
+Json publish_optimal_lap_catalog(const OptimalCatalogSnapshot& snapshot) {
+    if (snapshot.total_outings > optimal_catalog_outing_limit)
+        return over_limit_document(snapshot);
+    const std::optional<std::string> active = track_text(snapshot.active_track);
+    std::map<const telemetry::Track*, bool> memo;
+    Json entries = Json::array();
+    Json outings = Json::array();
+    bool any_pending = snapshot.global_pending;
+    bool global_enabled = true;
+    for (const auto& source : snapshot.sources) {
+        entries.push_back(build_optimal_lap_catalog({.source = source.outing_id,
+                                                     .enabled = source.enabled && source.complete,
+                                                     .pending = source.optimal_pending,
+                                                     .optimal = &source.optimal,
+                                                     .identity = &source.identity},
+                                                    active, memo));
+        outings.push_back(Json{{"id", uuid_or_null(source.outing_id)},
+                               {"enabled", source.enabled},
+                               {"status", source.complete ? "complete" : "live_or_unavailable"},
+                               {"optimal_pending", source.optimal_pending}});
+        any_pending = any_pending || source.optimal_pending;
+        if (source.enabled && (!source.outing_id || !source.complete))
+            global_enabled = false;
+    }
+    entries.push_back(build_optimal_lap_catalog({.source = std::nullopt,
+                                                 .enabled = global_enabled,
+                                                 .pending = snapshot.global_pending,
+                                                 .optimal = &snapshot.global_optimal,
+                                                 .identity = &snapshot.global_identity},
+                                                active, memo));
+    Json document = Json::object();
+    document["revision"] = snapshot.revision;
+    document["captured_at_unix_ms"] = snapshot.captured_at_unix_ms;
+    document["status"] = any_pending ? "pending" : "complete";
+    document["total_outings"] = snapshot.total_outings;
+    document["outings"] = std::move(outings);
+    document["optimal_laps"] = std::move(entries);
+    return document;
+}
+
+application::Outcome inspect_optimal_catalog(const Json& arguments, const Json& document,
+                                             const application::SnapshotRef& snapshot,
+                                             std::uint64_t latest_revision) {
+    if (!document.is_object() || !snapshot)
+        return std::unexpected(pending());
+    auto inspect = application::decode_operation_arguments<application::Record<Inspect>>(arguments);
+    if (!inspect)
+        return std::unexpected(std::move(inspect.error()));
+    const std::uint64_t revision = document.value("revision", std::uint64_t{0});
+    const std::uint64_t captured = document.value("captured_at_unix_ms", std::uint64_t{0});
+    const std::uint64_t now = application::unix_now_ms();
+    Json answer = Json::object();
+    answer["revision"] = revision;
+    answer["latest_revision"] = latest_revision;
+    answer["is_latest"] = revision == latest_revision;
+    answer["snapshot_id"] = snapshot->snapshot_id.to_string();
+    answer["age_ms"] = now > captured ? now - captured : 0;
+    answer["state"] = document;
+    return answer;
+}
+
+application::FeatureDescriptor OptimalLapsFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = std::string(optimal_laps_area);
+    feature.description = "Published native optimal-lap choices and enabled outings";
+    feature.version = 1;
+    auto inspect = application::register_typed_operation<application::Record<Inspect>>(
+        "inspect", inspect_description, application::ExecutionClass::published_read);
+    inspect.read_only = true;
+    feature.operations.push_back(std::move(inspect));
+    return feature;
+}
+
+application::Outcome OptimalLapsFeature::read_published(std::string_view, const Json& document,
+                                                        const application::SnapshotRef& snapshot,
+                                                        Json arguments) const {
+    return inspect_optimal_catalog(arguments, document, snapshot, revision_->load());
+}
+
+std::expected<void, std::string> register_optimal_catalog_operations(
+    application::OperationRegistry& registry, kui::App& app) {
+    if (!app.has_global<OptimalCatalogRevision>())
+        app.set_global(OptimalCatalogRevision{});
+    auto registered = registry.register_feature(
+        std::make_shared<OptimalLapsFeature>(app.global<OptimalCatalogRevision>().counter));
+    if (!registered)
+        return std::unexpected("register native optimal catalog: " + registered.error().message);
+    return {};
+}
+
+void add_optimal_catalog_publication(kui::App& app, PublicationScheduler& scheduler) {
+    scheduler.add_recipe(optimal_laps_area, [](kui::App& a) {
+        auto snapshot =
+            std::make_shared<OptimalCatalogSnapshot>(capture_optimal_catalog_snapshot(a));
+        return PreparedPublication{
+            .feature = std::string(optimal_laps_area), .write = [snapshot] {
+                return std::expected<Json, std::string>(publish_optimal_lap_catalog(*snapshot));
+            }};
+    });
+    // The panel is notified by every change of its outings and by every track change.
+    if (auto panel = files_panel(app))
+        app.observe(*panel, [](const auto&, kui::App& a) { mark_optimal_catalog_changed(a); })
+            .detach();
+    mark_optimal_catalog_changed(app);
+}
+
+void mark_optimal_catalog_changed(kui::App& app) {
+    if (const auto* revision = app.try_global<OptimalCatalogRevision>())
+        revision->counter->fetch_add(1);
+    request_area_publication(app, optimal_laps_area);
+}
+
+}  // namespace kelvanor::desk

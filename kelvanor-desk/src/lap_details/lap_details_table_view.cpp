@@ -1,0 +1,514 @@
+// Drawing the lap details table: a header row of sort headers over a body of group rows and lap
+// rows. The first four columns (colour, lap, reference, time) stay in place while the sector and
+// metric columns scroll sideways with a horizontal wheel (or shift and the wheel); the body
+// scrolls vertically below the header, so the header and the frozen columns always show.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/radio/radio.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/svg.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+using Weak = kui::WeakEntity<LapDetailsTable>;
+
+constexpr float colour_column_px = 20;
+constexpr float lap_column_px = 52;
+constexpr float reference_column_px = 52;
+constexpr float time_column_px = 96;
+constexpr float frozen_px = colour_column_px + lap_column_px + reference_column_px + time_column_px;
+constexpr float row_px = 28;
+constexpr float group_row_px = 32;
+constexpr float optimal_gap_px = 12;
+constexpr float cell_padding_px = 8;
+constexpr float min_column_px = 56;
+
+kui::AbsoluteLength dp(float px) {
+    return kui::rems(px / design::design_px_per_rem);
+}
+
+float window_px(float design_px, const kui::Window& window) {
+    return design_px * window.rem_size() / design::design_px_per_rem;
+}
+
+kui::Hsla theme_color(const kui::App& app, std::size_t entry) {
+    return kit::Theme::global(app).colors.values[entry];
+}
+
+void update(const Weak& weak, kui::App& app, const std::function<void(LapDetailsTable&)>& change) {
+    (void)app.update(weak, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+        change(t);
+        cx.notify();
+    });
+}
+
+// Scrolling column widths in window pixels: the widest of the header label and every value.
+std::vector<float> measure_columns(const LapDetailsModel& model, kui::Window& window,
+                                   kui::App& app) {
+    const LapDetailsTextMetrics text = lap_details_text_metrics(window);
+    std::vector<std::string> labels;
+    for (const auto& sector : model.sectors)
+        labels.push_back(sector.label);
+    labels.insert(labels.end(), model.metric_labels.begin(), model.metric_labels.end());
+    std::vector<float> widths;
+    for (std::size_t c = 0; c < labels.size(); ++c) {
+        float width = measure_text_width(app, labels[c], text.label_font, text.label_size);
+        for (const auto& group : model.groups)
+            for (const auto& row : group.rows) {
+                const bool sector = c < model.sectors.size();
+                const auto& values = sector ? row.sector_values : row.metric_values;
+                const std::size_t index = sector ? c : c - model.sectors.size();
+                if (index < values.size())
+                    width = std::max(width, measure_text_width(app, values[index].text,
+                                                               text.number_font, text.number_size));
+            }
+        widths.push_back(std::max(width + 2 * window_px(cell_padding_px, window),
+                                  window_px(min_column_px, window)));
+    }
+    return widths;
+}
+
+bool holds(const std::optional<std::uint64_t>& held, std::uint64_t key) {
+    return held.has_value() && *held == key;
+}
+
+kui::Div number_text(const std::string& text, kui::Hsla color, int weight = 400) {
+    auto cell = kui::div();
+    design::apply_type_spec(std::move(cell), design::TypeRole::TableNumber);
+    cell.flex()
+        .font_family("Noto Sans Mono")
+        .font_weight(weight)
+        .text_color(color)
+        .child(kui::text(kui::SharedString(text)));
+    return cell;
+}
+
+kui::Div sort_header(std::string id, std::string label, float width_px, SortColumn column,
+                     const std::optional<SavedDetailSort>& sort, kui::App& app) {
+    if (sort && sort_column_of(*sort) == column)
+        label += sort->direction == SavedSortDirection::descending ? " \u25BC" : " \u25B2";
+    auto cell = kui::div();
+    design::apply_type_spec(std::move(cell), design::TypeRole::L2);
+    cell.id(kui::ElementId(kui::SharedString(id)))
+        .flex()
+        .flex_none()
+        .items_center()
+        .h_full()
+        .w(kui::px(width_px))
+        .px(dp(4))
+        .overflow_hidden()
+        .cursor_pointer()
+        .text_color(theme_color(app, kit::theme_entry::muted_text))
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(id))
+        .on_click([column](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            toggle_lap_details_sort(a, column);
+            a.refresh_windows();
+        })
+        .child(kui::text(kui::SharedString(label)));
+    return cell;
+}
+
+// The part of a row or of the header that scrolls sideways: clipped, its strip moved left.
+kui::Div scrolling_part(kui::Div strip, float scroll_x_px) {
+    auto clip = kui::div();
+    clip.flex().flex_row().flex_grow().h_full().overflow_hidden().min_w(kui::px(0));
+    strip.flex().flex_row().flex_none().h_full().ml(kui::px(-scroll_x_px));
+    clip.child(std::move(strip));
+    return clip;
+}
+
+kui::Div frozen_part(float width_px) {
+    auto part = kui::div();
+    part.flex().flex_row().flex_none().h_full().w(kui::px(width_px)).bg(kui::rgb(0x000000));
+    return part;
+}
+
+struct Frame {
+    const LapDetailsModel& model;
+    const std::vector<float>& widths;
+    const std::optional<SavedDetailSort>& sort;
+    const LapDetailsTable& table;
+    Weak weak;
+    kui::Window& window;
+    kui::App& app;
+};
+
+kui::Div header_row(const Frame& f) {
+    auto row = kui::div();
+    row.flex().flex_row().flex_none().w_full().h(dp(row_px)).bg(kui::rgb(0x000000));
+    auto frozen = frozen_part(window_px(frozen_px, f.window));
+    frozen.child(kui::div().w(dp(colour_column_px)).flex_none())
+        .child(sort_header("lap-details-sort-lap", "Lap", window_px(lap_column_px, f.window),
+                           {.kind = SortColumnKind::lap}, f.sort, f.app))
+        .child(sort_header("lap-details-sort-reference", "Ref",
+                           window_px(reference_column_px, f.window),
+                           {.kind = SortColumnKind::reference}, f.sort, f.app))
+        .child(sort_header("lap-details-sort-time", "Time", window_px(time_column_px, f.window),
+                           {.kind = SortColumnKind::time}, f.sort, f.app));
+    row.child(std::move(frozen));
+    auto strip = kui::div();
+    strip.id("lap-details-scrolling-header");
+    const std::size_t sectors = f.model.sectors.size();
+    for (std::size_t i = 0; i < f.widths.size(); ++i) {
+        const bool sector = i < sectors;
+        const std::uint64_t index = sector ? i : i - sectors;
+        strip.child(sort_header(
+            (sector ? "lap-details-sort-sector-" : "lap-details-sort-metric-") +
+                std::to_string(index),
+            sector ? f.model.sectors[i].label : f.model.metric_labels[index], f.widths[i],
+            {.kind = sector ? SortColumnKind::sector : SortColumnKind::metric, .index = index},
+            f.sort, f.app));
+    }
+    row.child(scrolling_part(std::move(strip), f.table.scroll_x_px));
+    return row;
+}
+
+kui::Div group_row(const Frame& f, const LapDetailsGroup& group) {
+    const std::uint64_t outing = outing_entity_of(group.outing);
+    const bool expanded = f.table.group_expanded(outing);
+    auto chevron = kui::svg();
+    chevron.path("icons/figma-chevron-right.svg")
+        .rotate(expanded ? std::numbers::pi_v<float> / 2 : 0.f)
+        .size(dp(12))
+        .flex_none()
+        .text_color(theme_color(f.app, kit::theme_entry::muted_text));
+    auto name = kui::div();
+    design::apply_type_spec(std::move(name), design::TypeRole::L2);
+    name.font_weight(500).child(kui::text(group.title));
+    auto count = kui::div();
+    design::apply_type_spec(std::move(count), design::TypeRole::L2);
+    count.font_family("Noto Sans Mono")
+        .h(dp(16))
+        .px(dp(4))
+        .rounded(dp(3))
+        .bg(theme_color(f.app, kit::theme_entry::border))
+        .child(kui::text(kui::SharedString(std::to_string(group.counted_rows))));
+    auto row = kui::div();
+    row.id(kui::ElementId("lap-details-group", outing))
+        .flex()
+        .flex_row()
+        .items_center()
+        .flex_none()
+        .gap(dp(4))
+        .px(dp(8))
+        .w_full()
+        .h(dp(group_row_px))
+        .bg(kui::rgb(0x000000))
+        .border_b(dp(1))
+        .border_color(design::design_color("table_divider"))
+        .cursor_pointer()
+        .role(kui::AccessRole::button)
+        .aria_expanded(expanded)
+        .aria_label(kui::SharedString("Lap details group " + std::string(group.title.view())))
+        .on_click([weak = f.weak, outing](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            update(weak, a, [outing](LapDetailsTable& t) { t.toggle_group(outing); });
+        })
+        .child(std::move(chevron))
+        .child(std::move(name))
+        .child(std::move(count));
+    return row;
+}
+
+struct RowFacts {
+    bool selected = false;
+    bool highlighted = false;
+    bool striped = false;
+    bool is_reference = false;
+    std::uint64_t outing = 0;
+    double group_best = no_best_time;
+    const std::vector<double>* group_sectors = nullptr;
+};
+
+kui::Div frozen_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& facts) {
+    const LapTableEntry& entry = f.model.entries.at(row.key);
+    auto part = frozen_part(window_px(frozen_px, f.window));
+    auto colour = kui::div();
+    colour.id(kui::ElementId("lap-details-color", row.key)).w(dp(colour_column_px)).flex_none();
+    if (facts.selected)
+        colour.child(kui::div().m(dp(6)).size(dp(8)).rounded(dp(4)).bg(
+            theme_color(f.app, kit::theme_entry::foreground)));
+    const kui::Hsla label_color = theme_color(
+        f.app, facts.highlighted ? kit::theme_entry::foreground : kit::theme_entry::muted_text);
+    auto lap = number_text(row.label, label_color);
+    lap.w(dp(lap_column_px)).flex_none().px(dp(4)).items_center();
+    auto radio = kit::Radio("lap-details-reference", row.key)
+                     .label("Ref")
+                     .checked(facts.is_reference)
+                     .disabled(!facts.selected)
+                     .on_click([entry](bool checked, kui::Window&, kui::App& a) {
+                         if (checked)
+                             set_reference_lap(a, entry);
+                     })
+                     .render(f.window, f.app);
+    auto reference = kui::div();
+    reference.w(dp(reference_column_px))
+        .flex_none()
+        .px(dp(4))
+        .items_center()
+        .child(std::move(radio));
+    const LapTimeTone tone = details_time_tone(row, f.model.best_lap, facts.group_best);
+    auto time = number_text(row.time_text, lap_time_tone_color(tone, facts.highlighted, f.app));
+    time.w(dp(time_column_px)).flex_none().px(dp(4)).items_center();
+    part.child(std::move(colour))
+        .child(std::move(lap))
+        .child(std::move(reference))
+        .child(std::move(time));
+    return part;
+}
+
+// A sector cell's click: the lap is shown, the views zoom to the sector and the table closes.
+void jump_to_sector(const Weak& weak, const LapTableEntry& entry, std::size_t sector,
+                    kui::Window& window, kui::App& app) {
+    if (!app.read(app.global<SelectedLapsEntity>().entity).contains(entry.key()))
+        toggle_lap_selection(app, entry);
+    zoom_to_sector(app, sector);
+    update(weak, app, [](LapDetailsTable& t) {
+        t.hovered_sector.reset();
+        t.hovered_row.reset();
+    });
+    if (auto table = weak.upgrade())
+        close_lap_details(*table, window, app);
+}
+
+kui::Div value_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& facts) {
+    auto strip = kui::div();
+    const std::size_t sectors = f.model.sectors.size();
+    for (std::size_t i = 0; i < f.widths.size(); ++i) {
+        LapTimeTone tone;
+        std::string text = "-";
+        int weight = 400;
+        if (i < sectors) {
+            tone = details_sector_tone(row, i, f.model.sectors[i].best, (*facts.group_sectors)[i]);
+            if (i < row.sector_values.size())
+                text = row.sector_values[i].text;
+            if (f.table.hovered_sector == std::pair{row.key, i})
+                weight = 700;
+        } else {
+            const std::size_t m = i - sectors;
+            tone = details_metric_tone(row, m, f.model.metric_has_better[m],
+                                       f.model.metric_bests[m], facts.outing);
+            if (m < row.metric_values.size())
+                text = row.metric_values[m].text;
+        }
+        auto cell = number_text(text, lap_time_tone_color(tone, facts.highlighted, f.app), weight);
+        cell.w(kui::px(f.widths[i]))
+            .flex_none()
+            .items_center()
+            .justify_end()
+            .px(dp(cell_padding_px))
+            .border_r(dp(1))
+            .border_color(design::design_color("table_divider"));
+        if (i < sectors && i < row.sector_values.size() && row.sector_values[i].value) {
+            const std::pair<std::uint64_t, std::size_t> key{row.key, i};
+            cell.id(kui::ElementId("lap-details-sector", i))
+                .role(kui::AccessRole::button)
+                .aria_label(kui::SharedString(fmt::format("lap details sector {} {}", row.key, i)))
+                .on_hover([weak = f.weak, key](bool entered, kui::Window&, kui::App& a) {
+                    update(weak, a, [&](LapDetailsTable& t) {
+                        if (entered)
+                            t.hovered_sector = key;
+                        else if (t.hovered_sector == key)
+                            t.hovered_sector.reset();
+                    });
+                })
+                .on_click([weak = f.weak, entry = f.model.entries.at(row.key), i](
+                              const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                    w.stop_propagation();  // the row under it would toggle the selection
+                    jump_to_sector(weak, entry, i, w, a);
+                });
+        }
+        strip.child(std::move(cell));
+    }
+    return strip;
+}
+
+kui::Div lap_row(const Frame& f, const LapDetailsRow& row, const RowFacts& facts) {
+    const LapTableEntry& entry = f.model.entries.at(row.key);
+    auto line = kui::div();
+    line.id(kui::ElementId("lap-details-row", row.key))
+        .flex()
+        .flex_row()
+        .flex_none()
+        .w_full()
+        .h(dp(row_px))
+        .bg(lap_row_background(facts.striped, facts.selected, holds(f.table.hovered_row, row.key)))
+        .role(kui::AccessRole::list_item)
+        .aria_label(kui::SharedString("lap details " + std::to_string(row.key)))
+        .aria_selected(facts.selected)
+        .on_hover([weak = f.weak, key = row.key](bool entered, kui::Window&, kui::App& a) {
+            update(weak, a, [&](LapDetailsTable& t) {
+                if (entered)
+                    t.hovered_row = key;
+                else if (holds(t.hovered_row, key))
+                    t.hovered_row.reset();
+            });
+        })
+        .on_click([entry](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            toggle_lap_selection(a, entry);
+        });
+    if (row.optimal)
+        line.border_t(dp(1)).border_color(design::design_color("table_divider"));
+    line.child(frozen_cells(f, row, facts))
+        .child(scrolling_part(value_cells(f, row, facts), f.table.scroll_x_px));
+    return line;
+}
+
+kui::Div body(const Frame& f) {
+    const auto& selection = f.app.read(f.app.global<SelectedLapsEntity>().entity);
+    // Entity ids start at 1, so 0 stands for no reference.
+    const std::uint64_t reference = selection.reference ? selection.reference->id() : 0;
+    auto list = kui::div();
+    list.id("lap-details-scroll-area").flex().flex_col().flex_grow().min_h(kui::px(0));
+    list.overflow_y_scroll();
+    std::size_t row_number = 0;
+    for (const auto& group : f.model.groups) {
+        const std::uint64_t outing = outing_entity_of(group.outing);
+        if (outing != 0)
+            list.child(group_row(f, group));
+        else if (row_number > 0)
+            list.child(kui::div().h(dp(optimal_gap_px)).flex_none());
+        if (outing != 0 && !f.table.group_expanded(outing))
+            continue;
+        const double best = group_best_time(group);
+        const std::vector<double> sectors = group_best_sectors(group, f.model.sectors.size());
+        for (const auto& row : group.rows) {
+            RowFacts facts{.selected = selection.contains(row.key),
+                           .striped = row_number % 2 == 0,
+                           .is_reference = reference != 0 && reference == row.key,
+                           .outing = outing,
+                           .group_best = best,
+                           .group_sectors = &sectors};
+            facts.highlighted = facts.selected || holds(f.table.hovered_row, row.key);
+            list.child(lap_row(f, row, facts));
+            ++row_number;
+        }
+    }
+    return list;
+}
+
+std::vector<std::uint64_t> model_key_of(const LapDetailsTable& table, const FilesPanel& panel,
+                                        kui::Window& window, const kui::App& app) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    const auto& reference = selection ? app.read(selection->entity).reference : std::nullopt;
+    const auto* settings = app.try_global<AppSettingsEntity>();
+    return {panel.catalog_revision,
+            current_track_generation(app),
+            table.preferences_version,
+            reference ? reference->id() : 0,
+            settings ? static_cast<std::uint64_t>(app.read(settings->entity).unit_set) : 0,
+            std::bit_cast<std::uint32_t>(window.rem_size())};
+}
+
+}  // namespace
+
+kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDetailsTable>& cx) {
+    auto panel = files_panel.upgrade();
+    if (!panel)
+        return kui::into_any(kui::div());
+    kui::App& app = cx.app();
+    const SavedLapDetailsPreferences preferences = lap_details_preferences(app);
+    if (auto key = model_key_of(*this, app.read(*panel), window, app); !model || key != model_key) {
+        model = std::make_shared<const LapDetailsModel>(
+            build_lap_details_model(app, app.read(*panel), preferences));
+        column_widths = measure_columns(*model, window, app);
+        model_key = std::move(key);
+    }
+    const std::vector<float>& widths = column_widths;
+    float scroll_width = 0;
+    for (float w : widths)
+        scroll_width += w;
+    scroll_x_px = std::clamp(scroll_x_px, 0.f, scroll_width);
+    const auto sort = sanitize_sort(preferences.sort, preferences.metrics.size());
+    const Frame f{.model = *model,
+                  .widths = widths,
+                  .sort = sort,
+                  .table = *this,
+                  .weak = cx.weak_entity(),
+                  .window = window,
+                  .app = app};
+    auto root = kui::div();
+    root.id("lap-details")
+        .flex()
+        .flex_col()
+        .w_full()
+        .h(kui::rems(28))
+        .bg(kui::rgb(0x000000))
+        .overflow_hidden()
+        .on_scroll_wheel([weak = f.weak, scroll_width](const kui::ScrollWheelEvent& event,
+                                                       kui::Window& w, kui::App& a) {
+            const kui::Point delta = event.delta.pixel_delta(w.rem_size());
+            const float dx = event.modifiers.shift ? delta.y : delta.x;
+            if (dx == 0)
+                return;
+            update(weak, a, [&](LapDetailsTable& t) {
+                t.scroll_x_px = std::clamp(t.scroll_x_px - dx, 0.f, scroll_width);
+            });
+        })
+        .child(header_row(f))
+        .child(body(f));
+    return kui::into_any(std::move(root));
+}
+
+kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& panel,
+                                              kui::Window& window, kui::App& app) {
+    auto table =
+        app.new_entity_with(LapDetailsTable{.files_panel = panel.downgrade(), .open = true});
+    // A sort changed from any view redraws this one.
+    if (const auto* global = app.try_global<LapDetailsPreferencesEntity>()) {
+        auto changes =
+            app.observe(global->entity, [weak = table.downgrade()](const auto&, kui::App& a) {
+                (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+                    ++t.preferences_version;
+                    cx.notify();
+                });
+            });
+        app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
+            t.preferences_changes = std::move(changes);
+        });
+    }
+    open_form_dialog(
+        [table](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = lap_details_title;
+            form.width = kui::rems(56);
+            form.children.push_back(kui::into_any(kui::to_any_view(table)));
+            return form;
+        },
+        window, app);
+    return table;
+}
+
+void close_lap_details(const kui::Entity<LapDetailsTable>& table, kui::Window& window,
+                       kui::App& app) {
+    (void)app.update(table, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+        t.open = false;
+        cx.notify();
+    });
+    kit::Root::update(window, app,
+                      [](kit::Root& root, kui::Window& w, kui::Context<kit::Root>& cx) {
+                          root.close_dialog(w, cx);
+                      });
+}
+
+}  // namespace kelvanor::desk

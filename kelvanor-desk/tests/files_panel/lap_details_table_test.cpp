@@ -1,0 +1,167 @@
+// The lap details table as the files panel opens it: every lap with its time, bests in their
+// colours, sort headers that change the saved sort, groups that fold, rows that select.
+
+#include "kelvanor-desk/lap_details/lap_details_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/lap_details/lap_details_preferences.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+using testing::PanelWindow;
+
+telemetry::FileHandle circuit_outing(std::vector<double> lap_seconds) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(lap_seconds.front() * 30.0 / 360.0, lap_seconds.front());
+    for (double seconds : lap_seconds)
+        builder.drive(seconds, seconds);
+    builder.drive(5, lap_seconds.back());
+    return builder.build();
+}
+
+// The colours every drawn copy of the text is painted in.
+std::vector<kui::Hsla> colours_of(PanelWindow& w, const std::string& text) {
+    w.test_app.draw(w.handle);
+    std::vector<kui::Hsla> colours;
+    for (const kui::TextPrimitive* primitive : w.window.scene().all<kui::TextPrimitive>())
+        if (primitive->line.text() == text && !primitive->line.runs().empty())
+            colours.push_back(primitive->line.runs().front().color);
+    return colours;
+}
+
+PanelWindow& prepared(PanelWindow& w) {
+    install_lap_details_preferences(w.app);
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                        .source_path = std::nullopt},
+                           false, false, w.app);
+    return w;
+}
+
+struct DetailsFixture {
+    PanelWindow w{{1200, 900}};
+    kui::Entity<LoadedOuting> outing;
+    std::vector<double> times{};  // regular laps, in order
+
+    DetailsFixture() : outing(prepared(w).add(circuit_outing({60, 58, 61}), "circuit")) {
+        for (const auto& lap : w.app.read(outing).laps) {
+            const auto& data = **w.app.read(lap).lap;
+            if (data.lap_type().is_regular())
+                times.push_back(data.duration());
+        }
+        w.click(*w.node(kui::AccessRole::button, "Lap details"));
+    }
+    const kui::Window::AccessNode* row(kui::EntityId lap) {
+        return w.node(kui::AccessRole::list_item, "lap details " + std::to_string(lap));
+    }
+    // A click on the row's Lap cell, away from its sector cells (which jump to their sector).
+    void click_lap_cell(kui::EntityId lap) {
+        kui::Window::AccessNode cell = *row(lap);
+        cell.bounds.size.width = 100;
+        w.click(cell);
+    }
+};
+
+TEST(LapDetailsTable, ListsEveryLapWithItsTimeAndSectorsAndColoursTheBest) {
+    DetailsFixture f;
+    ASSERT_EQ(f.w.dialog_count(), 1u);
+    ASSERT_EQ(f.times.size(), 3u);
+    const auto texts = f.w.texts();
+    auto has = [&](const std::string& t) {
+        return std::find(texts.begin(), texts.end(), t) != texts.end();
+    };
+    EXPECT_TRUE(has(lap_details_title));
+    EXPECT_TRUE(has("S1") && has("S2") && has("S3"));
+    for (double time : f.times)
+        EXPECT_TRUE(has(telemetry::format_lap_time(time))) << time;
+    for (const auto& lap : f.w.app.read(f.outing).laps)
+        EXPECT_NE(f.row(lap.id()), nullptr);
+
+    // The best lap is drawn in the global best colour, in the lap table and in the details; the
+    // optimal laps of the same time keep the optimal colour.
+    const double best = *std::min_element(f.times.begin(), f.times.end());
+    const auto colours = colours_of(f.w, telemetry::format_lap_time(best));
+    const auto global_best = orsolt::ui::design::design_color("global_best");
+    const auto optimal = orsolt::ui::design::design_color("optimal");
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), global_best), 2);
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), optimal) + 2,
+              static_cast<std::ptrdiff_t>(colours.size()));
+}
+
+TEST(LapDetailsTable, SortHeadersChangeTheSavedSortAndRowsFollowIt) {
+    DetailsFixture f;
+    f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
+    auto sort = lap_details_preferences(f.w.app).sort;
+    ASSERT_TRUE(sort);
+    EXPECT_TRUE(sort_column_of(*sort) == SortColumn{.kind = SortColumnKind::time});
+    EXPECT_EQ(sort->direction, SavedSortDirection::descending);
+
+    // Descending by time: the slowest regular lap's row is drawn above the fastest one's.
+    const auto& laps = f.w.app.read(f.outing).laps;
+    const auto slowest = std::max_element(f.times.begin(), f.times.end()) - f.times.begin();
+    const auto fastest = std::min_element(f.times.begin(), f.times.end()) - f.times.begin();
+    std::vector<kui::EntityId> regular;
+    for (const auto& lap : laps)
+        if ((*f.w.app.read(lap).lap)->lap_type().is_regular())
+            regular.push_back(lap.id());
+    EXPECT_LT(f.row(regular[slowest])->bounds.origin.y, f.row(regular[fastest])->bounds.origin.y);
+
+    f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
+    EXPECT_EQ(lap_details_preferences(f.w.app).sort->direction, SavedSortDirection::ascending);
+    f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
+    EXPECT_FALSE(lap_details_preferences(f.w.app).sort);
+}
+
+TEST(LapDetailsTable, AGroupRowFoldsItsLapsAndARowClickTogglesTheSelection) {
+    DetailsFixture f;
+    const kui::EntityId first = f.w.app.read(f.outing).laps[1].id();
+    ASSERT_NE(f.row(first), nullptr);
+    f.click_lap_cell(first);
+    EXPECT_TRUE(f.w.selection().contains(first));
+    ASSERT_NE(f.row(first), nullptr);
+    f.click_lap_cell(first);
+    EXPECT_FALSE(f.w.selection().contains(first));
+
+    const std::string group_label = "Lap details group " + f.w.app.read(f.outing).name;
+    const auto* group = f.w.node(kui::AccessRole::button, group_label);
+    ASSERT_NE(group, nullptr);
+    f.w.click(*group);
+    EXPECT_EQ(f.row(first), nullptr);
+    const std::string count = std::to_string(f.w.app.read(f.outing).laps.size());
+    const auto texts = f.w.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), count), texts.end());
+    ASSERT_NE(f.w.node(kui::AccessRole::button, group_label), nullptr);
+    f.w.click(*f.w.node(kui::AccessRole::button, group_label));
+    EXPECT_NE(f.row(first), nullptr);
+}
+
+TEST(LapDetailsTable, ASectorCellSelectsItsLapZoomsToTheSectorAndClosesTheTable) {
+    DetailsFixture f;
+    const auto lap = f.w.app.read(f.outing).laps[1];
+    const auto* cell =
+        f.w.node(kui::AccessRole::button, "lap details sector " + std::to_string(lap.id()) + " 1");
+    ASSERT_NE(cell, nullptr);
+    f.w.click(*cell);
+    EXPECT_TRUE(f.w.selection().contains(lap.id()));
+    const auto span = sector_span(f.w.app, 1);
+    ASSERT_TRUE(span);
+    const auto& visible = f.w.app.read(f.w.app.global<CursorEntity>().entity).visible;
+    ASSERT_TRUE(visible);
+    EXPECT_DOUBLE_EQ(visible->first, span->first);
+    EXPECT_EQ(f.w.dialog_count(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

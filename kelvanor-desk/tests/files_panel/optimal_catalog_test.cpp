@@ -1,0 +1,146 @@
+#include "kelvanor-desk/files_panel/optimal_catalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-application/publication/publication.hpp"
+#include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+using testing::PanelWindow;
+
+telemetry::FileHandle circuit_outing() {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(58, 58).drive(61, 61).drive(5, 60);
+    return builder.build();
+}
+
+void set_circuit_track(kui::App& app, double radius = 400.0) {
+    track_state::set_track(
+        CurrentTrack{.track = telemetry::testing::make_circuit_track({.radius = radius}),
+                     .source_path = std::nullopt},
+        false, false, app);
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
+TEST(OptimalCatalog, ListsEachOutingsOptimalLapWithItsSectorSourcesThenTheGlobalOne) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    const LoadedOuting& loaded = w.app.read(outing);
+    ASSERT_TRUE(loaded.optimal && w.app.read(*loaded.optimal).lap);
+
+    const Json document = publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app));
+    EXPECT_EQ(keys_of(document),
+              (std::vector<std::string>{"revision", "captured_at_unix_ms", "status",
+                                        "total_outings", "outings", "optimal_laps"}));
+    EXPECT_EQ(document["total_outings"], 1);
+    EXPECT_EQ(document["outings"][0]["id"], loaded.source.to_string());
+    EXPECT_EQ(document["outings"][0]["status"], "complete");
+    ASSERT_EQ(document["optimal_laps"].size(), 2u);
+
+    const Json& own = document["optimal_laps"][0];
+    const auto identity = lap_identity(w.app, LapHandle::of_optimal(*loaded.optimal, outing));
+    ASSERT_TRUE(identity.id);
+    EXPECT_EQ(own["id"], identity.id->to_string());
+    EXPECT_EQ(own["source"], loaded.source.to_string());
+    EXPECT_EQ(own["kind"], "optimal_lap");
+    EXPECT_EQ(own["status"], "available");
+    EXPECT_FALSE(own.contains("reason"));
+    const auto& optimal = **w.app.read(*loaded.optimal).lap;
+    ASSERT_EQ(own["sector_sources"].size(), optimal.pieces.size());
+    for (std::size_t k = 0; k < optimal.pieces.size(); ++k) {
+        EXPECT_EQ(own["sector_sources"][k]["index"], k);
+        EXPECT_EQ(own["sector_sources"][k]["source_outing"], loaded.source.to_string());
+        EXPECT_EQ(own["sector_sources"][k]["source_lap"],
+                  catalog_lap_identity(loaded.source, *loaded.telemetry,
+                                       current_track_handle(w.app), *optimal.pieces[k])
+                      .to_string());
+    }
+    const Json& global = document["optimal_laps"][1];
+    EXPECT_TRUE(global["source"].is_null());
+}
+
+TEST(OptimalCatalog, SaysWhyAnEntryCannotBeSelected) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    set_outing_enabled(w.app, outing, false);
+    w.settle();
+    OptimalCatalogSnapshot snapshot = capture_optimal_catalog_snapshot(w.app);
+    Json own = publish_optimal_lap_catalog(snapshot)["optimal_laps"][0];
+    EXPECT_EQ(own["status"], "unavailable");
+    EXPECT_EQ(own["reason"], "outing_disabled");
+    EXPECT_EQ(own["enabled"], false);
+
+    // Another track is active than the one the sectors were computed against.
+    snapshot.active_track = telemetry::testing::make_circuit_track({.radius = 420.0});
+    own = publish_optimal_lap_catalog(snapshot)["optimal_laps"][0];
+    EXPECT_EQ(own["reason"], "track_or_sector_context_changed");
+    EXPECT_TRUE(own["id"].is_null());
+
+    snapshot.sources[0].optimal_pending = true;
+    const Json pending = publish_optimal_lap_catalog(snapshot);
+    EXPECT_EQ(pending["status"], "pending");
+    EXPECT_EQ(pending["optimal_laps"][0]["reason"], "native_calculation");
+
+    snapshot.sources[0].optimal_pending = false;
+    snapshot.sources[0].optimal = std::nullopt;
+    EXPECT_EQ(publish_optimal_lap_catalog(snapshot)["optimal_laps"][0]["reason"],
+              "no_complete_sector_combination");
+}
+
+TEST(OptimalCatalog, MoreThan16OutingsPublishTheOverLimitForm) {
+    PanelWindow w;
+    const auto file = circuit_outing();
+    for (int i = 0; i < 16; ++i)
+        w.add(file, "outing");
+    EXPECT_EQ(
+        publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app))["outings"].size(),
+        16u);
+    w.add(file, "one too many");
+    const Json document = publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app));
+    EXPECT_EQ(document["status"], "unavailable");
+    EXPECT_EQ(document["reason"], "source_limit");
+    EXPECT_EQ(document["total_outings"], 17);
+    EXPECT_EQ(document["max_outings"], 16);
+    EXPECT_TRUE(document["outings"].empty());
+    EXPECT_TRUE(document["optimal_laps"].empty());
+}
+
+TEST(OptimalCatalog, InspectAnswersFromTheStoredDocumentAndWaitsForTheFirst) {
+    const auto before = inspect_optimal_catalog(Json::object(), Json(nullptr), nullptr, 0);
+    ASSERT_FALSE(before);
+    EXPECT_EQ(before.error().message, optimal_catalog_pending_message);
+
+    auto snapshot = std::make_shared<application::PublishedSnapshot>();
+    const Json document{{"revision", 3}, {"captured_at_unix_ms", 1}};
+    const auto answer = inspect_optimal_catalog(Json::object(), document, snapshot, 5);
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(keys_of(*answer),
+              (std::vector<std::string>{"revision", "latest_revision", "is_latest", "snapshot_id",
+                                        "age_ms", "state"}));
+    EXPECT_EQ((*answer)["revision"], 3);
+    EXPECT_EQ((*answer)["latest_revision"], 5);
+    EXPECT_EQ((*answer)["is_latest"], false);
+    EXPECT_EQ((*answer)["state"], document);
+    EXPECT_FALSE(inspect_optimal_catalog(Json{{"unknown", 1}}, document, snapshot, 5));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
