@@ -116,7 +116,7 @@ void BM_KeystrokeAndRepaint(benchmark::State& st) {
     st.counters["complete"] =
         f.t.app().read(*f.state).highlighting->highlighter().parse_complete() ? 1 : 0;
     st.counters["lines"] = static_cast<double>(f.t.app().read(*f.state).line_count());
-    st.counters["bytes"] = static_cast<double>(f.t.app().read(*f.state).text.size());
+    st.counters["bytes"] = static_cast<double>(f.t.app().read(*f.state).text_len());
     st.counters["cursor"] = static_cast<double>(f.t.app().read(*f.state).cursor());
 }
 BENCHMARK(BM_KeystrokeAndRepaint)->Unit(benchmark::kMicrosecond);

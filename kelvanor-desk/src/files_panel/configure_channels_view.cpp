@@ -19,6 +19,10 @@ namespace kelvanor::desk {
 
 namespace {
 
+// What a channel's select shows while no channel is chosen, and in its search field.
+constexpr const char* channel_placeholder = "Select a channel";
+constexpr const char* channel_search = "Search channels";
+
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 using telemetry::ConcreteUnit;
@@ -335,7 +339,9 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
         auto select = kit::SelectElement{.state = channel_selects.at(row.channel),
                                          .id = kui::ElementId(kui::SharedString(
                                              std::string("configure-channel-") + row.slug)),
-                                         .on_change = on_channel_change(weak, row.channel)}
+                                         .placeholder = kui::SharedString(channel_placeholder),
+                                         .on_change = on_channel_change(weak, row.channel),
+                                         .search_placeholder = kui::SharedString(channel_search)}
                           .render(window, app);
         std::optional<kui::AnyElement> unit;
         if (choices.requires_source_units) {

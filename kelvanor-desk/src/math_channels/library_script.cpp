@@ -76,7 +76,7 @@ std::expected<std::shared_ptr<const LibraryScript>, std::string> read_record(con
 }  // namespace
 
 bool is_module_file_name(std::string_view file_name) {
-    return file_name.size() > 4 && script_modules::starts_with_lib_prefix(file_name);
+    return file_name.size() >= 4 && script_modules::starts_with_lib_prefix(file_name);
 }
 
 Json write_library_scripts(const std::vector<std::shared_ptr<const LibraryScript>>& scripts) {

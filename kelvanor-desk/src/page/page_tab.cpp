@@ -59,7 +59,7 @@ void TelemetryPage::start_rename(kui::Window& window, kui::Context<TelemetryPage
             [](TelemetryPage& page, const auto& input, const orsolt::ui::InputEvent& event,
                kui::Context<TelemetryPage>& pcx) {
                 if (event.kind == orsolt::ui::InputEvent::Kind::press_enter)
-                    page.commit_rename(input.read(pcx.app()).text, pcx);
+                    page.commit_rename(input.read(pcx.app()).text(), pcx);
             });
     }
     renaming = true;

@@ -76,7 +76,7 @@ void create_script(std::string name, std::string text, kui::WindowHandle handle,
 // False keeps the dialog open.
 bool confirm_new_script(const kui::Entity<kit::InputState>& input, const ScriptStarter& starter,
                         kui::Window& window, kui::App& app) {
-    const std::string name = trimmed(app.read(input).text);
+    const std::string name = trimmed(app.read(input).text());
     if (name.empty()) {
         root::show_error_notification(window, app, "Enter a file name.");
         return false;

@@ -69,7 +69,7 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
     saving = true;
     cx.notify();
     kui::App& app = cx.app();
-    const std::string text = app.read(input).text;
+    const std::string text = app.read(input).text();
     const std::uint64_t generation = content_generation;
     const kui::WindowHandle handle = window.handle();
     auto weak = cx.weak_entity();

@@ -94,7 +94,7 @@ std::vector<WorkspacePageItem> settings_workspace_pages(kui::Window& window, kui
 }
 
 std::string settings_search_text(const SettingsView& view, const kui::App& app) {
-    return view.search ? view.search->read(app).text : std::string();
+    return view.search ? view.search->read(app).text() : std::string();
 }
 
 void set_settings_page(SettingsView& view, SettingsPage page, kui::Window& window, kui::App& app) {

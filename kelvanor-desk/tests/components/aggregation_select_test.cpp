@@ -124,7 +124,7 @@ TEST(AggregationSelect, ATitleChangeAloneKeepsTheItemsAndAMissingValueShowsItsNa
     w.update([](Editor& e) { e.value = AggregationValue{Aggregation::Median}; });
     EXPECT_EQ(w.lines().front(), "Median") << "shown through the placeholder";
     w.update([](Editor& e) { e.value.reset(); });
-    EXPECT_EQ(w.lines().front(), "Please select");
+    EXPECT_EQ(w.lines().front(), "Select an aggregation");
 }
 
 }  // namespace

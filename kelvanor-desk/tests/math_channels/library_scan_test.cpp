@@ -147,6 +147,18 @@ TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {
     EXPECT_EQ(labels(second), (std::vector<std::string>{"Big", "Inside"}));
 }
 
+TEST(LibraryScripts, AModuleNameBeginsWithTheFourBytesLibSlash) {
+    struct Case {
+        const char* file_name;
+        bool module;
+    };
+    const Case cases[] = {{"lib/", true},  {"lib/x.luau", true},  {"lib", false},
+                          {"libx", false}, {"Lib/x.luau", false}, {"x/lib/y.luau", false},
+                          {"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(is_module_file_name(c.file_name), c.module) << c.file_name;
+}
+
 TEST(LibraryScripts, TheStoredListReadsBackAndRefusesWhatIsNotIt) {
     Library library;
     library.write("a.luau", math_script("A"));

@@ -86,9 +86,9 @@ TEST(PageTab, ABlankNameKeepsTheTabRenamingWithTheTypedText) {
     tab.test_app.simulate_keystroke(tab.handle, "enter");
     EXPECT_EQ(tab.page.read(tab.app).name, "Laps");
     EXPECT_TRUE(tab.page.read(tab.app).renaming);
-    EXPECT_EQ(tab.page.read(tab.app).rename_input->read(tab.app).text, "   ");
+    EXPECT_EQ(tab.page.read(tab.app).rename_input->read(tab.app).text(), "   ");
     tab.start_rename();
-    EXPECT_EQ(tab.page.read(tab.app).rename_input->read(tab.app).text, "   ")
+    EXPECT_EQ(tab.page.read(tab.app).rename_input->read(tab.app).text(), "   ")
         << "starting again while renaming keeps the typed text";
 }
 

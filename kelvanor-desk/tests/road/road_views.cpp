@@ -116,14 +116,14 @@ QPoint centre_left(const kui::TextPrimitive& text) {
                   static_cast<int>(text.origin.y + text.line_height / 2));
 }
 
-// The unset select on the same line as the dialog's `label`, as drawn now.
+// The unset channel select on the same line as the dialog's `label`, as drawn now.
 std::optional<QPoint> unset_select_beside(RoadProgram& program, std::string_view label) {
     const auto texts = program.window().scene().all<kui::TextPrimitive>();
     for (const kui::TextPrimitive* name : texts) {
         if (name->line.text() != label)
             continue;
         for (const kui::TextPrimitive* select : texts)
-            if (select->line.text() == "Please select" &&
+            if (select->line.text() == "Select a channel" &&
                 std::abs(select->origin.y - name->origin.y) < 6 &&
                 select->origin.x > name->origin.x)
                 return centre_left(*select);

@@ -133,6 +133,13 @@ void CodeHighlighting::edited(const SyntaxEdit& edit, std::string_view text, kui
     request_background_parse(lane_, app, std::move(installed));
 }
 
+void CodeHighlighting::edited(const SyntaxEdit& edit, const Rope& text, kui::App& app,
+                              std::function<void()> installed) {
+    if (lane_->highlighter.update(edit, text, edit_parse_budget))
+        return;
+    request_background_parse(lane_, app, std::move(installed));
+}
+
 void CodeHighlighting::parse_rest(kui::App& app, std::function<void()> installed) {
     if (!lane_->highlighter.parse_complete())
         request_background_parse(lane_, app, std::move(installed));

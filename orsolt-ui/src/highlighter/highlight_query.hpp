@@ -43,9 +43,16 @@ struct HighlightQuery {
     std::vector<std::string> capture_names;
     std::vector<std::vector<TextPredicate>> predicates;  // per pattern
     std::vector<std::vector<QueryProperty>> properties;  // per pattern
+    // The keys of each pattern's negated property predicates (#is-not? key).
+    std::vector<std::vector<std::string>> negated_properties;
 
     bool has_property(std::uint32_t pattern, std::string_view key) const;
 };
+
+// For each pattern from `first` to before `end` (clamped to the query's patterns): whether it
+// carries the negated property predicate "local", i.e. matches only what is not a local.
+std::vector<bool> non_local_pattern_flags(const HighlightQuery& query, std::uint32_t first,
+                                          std::uint32_t end);
 
 // "row, column, offset, message, kind" of a query that does not compile.
 std::expected<std::unique_ptr<HighlightQuery>, std::string> compile_highlight_query(

@@ -259,7 +259,26 @@ bool SyntaxHighlighter::update(std::optional<SyntaxEdit> edit, std::string_view 
     if (tree_ && !partial_ && text_ == text)
         return true;
     const bool had_text = !text_.empty();
-    const SyntaxEdit applied = take_text(edit, text);
+    return reparse(take_text(edit, text), had_text, limit);
+}
+
+bool SyntaxHighlighter::update(const SyntaxEdit& edit, const Rope& text,
+                               std::optional<std::chrono::nanoseconds> limit) {
+    const bool lengths_fit = edit.start_byte <= edit.old_end_byte &&
+                             edit.start_byte <= edit.new_end_byte &&
+                             edit.old_end_byte <= text_.size() &&
+                             text_.size() - edit.old_end_byte + edit.new_end_byte == text.len();
+    if (!tree_ || partial_ || !lengths_fit)
+        return update(std::optional<SyntaxEdit>(edit), text.to_string(), limit);
+    const bool had_text = !text_.empty();
+    text_.replace(edit.start_byte, edit.old_end_byte - edit.start_byte,
+                  text.slice(edit.start_byte, edit.new_end_byte));
+    const SyntaxEdit applied = respelling_ ? respelling_->apply(edit, text_, parse_text_) : edit;
+    return reparse(applied, had_text, limit);
+}
+
+bool SyntaxHighlighter::reparse(const SyntaxEdit& applied, bool had_text,
+                                std::optional<std::chrono::nanoseconds> limit) {
     ++version_;
     SyntaxTree old_tree = std::move(tree_);
     if (old_tree) {
@@ -278,7 +297,7 @@ bool SyntaxHighlighter::update(std::optional<SyntaxEdit> edit, std::string_view 
         pending_edits_.emplace_back(version_, applied);
         return false;
     };
-    if (limit && (partial_ || (reuse && text.size() > bounded_reparse_bytes)))
+    if (limit && (partial_ || (reuse && text_.size() > bounded_reparse_bytes)))
         return leave_to_background();
     TSTree* parsed = parse_within(parser_, reuse ? old_tree.get() : nullptr, parsed_text,
                                   reuse ? std::nullopt : limit);

@@ -6,9 +6,8 @@ namespace orsolt::ui {
 
 namespace {
 
-std::uint64_t line_of(std::string_view text, std::size_t offset) {
-    const auto head = text.substr(0, std::min(offset, text.size()));
-    return static_cast<std::uint64_t>(std::ranges::count(head, '\n'));
+std::uint64_t line_of(const Rope& text, std::size_t offset) {
+    return static_cast<std::uint64_t>(text.row_of_offset(offset));
 }
 
 bool starts_on(const std::vector<FoldRange>& ranges, std::uint64_t line) {
@@ -56,11 +55,11 @@ void FoldMap::toggle_fold(std::uint64_t line, std::size_t row_count,
     rebuild(row_count, row_starts);
 }
 
-void FoldMap::edit(std::string_view old_text, ByteRange old_range, std::string_view inserted) {
+void FoldMap::edit(const Rope& old_text, ByteRange old_range, std::string_view inserted) {
     if (folded_.empty() && foldable_.empty())
         return;
     const std::uint64_t first = line_of(old_text, old_range.start);
-    const std::uint64_t last = line_of(old_text, std::min(old_range.end, old_text.size()));
+    const std::uint64_t last = line_of(old_text, old_range.end);
     const auto added = static_cast<std::int64_t>(std::ranges::count(inserted, '\n'));
     const std::int64_t delta = added - static_cast<std::int64_t>(last - first);
     shift_ranges(folded_, first, last, delta);
@@ -116,9 +115,9 @@ void FoldMap::set_foldable(std::vector<FoldRange> ranges) {
 }
 
 void FoldMap::update_foldable(const SyntaxTree& tree, std::size_t new_start, std::size_t new_end,
-                              std::string_view new_text) {
+                              const Rope& new_text) {
     const std::uint64_t first = line_of(new_text, new_start);
-    const std::uint64_t last = line_of(new_text, std::min(new_end, new_text.size()));
+    const std::uint64_t last = line_of(new_text, new_end);
     std::erase_if(foldable_, [&](const FoldRange& r) {
         return r.start_line >= first && r.start_line <= last;
     });

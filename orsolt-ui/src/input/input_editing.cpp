@@ -4,6 +4,7 @@
 #include "orsolt-ui/input/input_state.hpp"
 
 #include "orsolt-ui/input/number_format.hpp"
+#include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 
@@ -13,8 +14,8 @@ namespace orsolt::ui {
 
 namespace {
 
-kui::Utf16Range utf16_range_of(std::string_view text, ByteRange r) {
-    return {utf16_offset_of(text, r.start), utf16_offset_of(text, r.end)};
+kui::Utf16Range utf16_range_of(const Rope& text, ByteRange r) {
+    return {text.utf16_of_offset(r.start), text.utf16_of_offset(r.end)};
 }
 
 }  // namespace
@@ -23,18 +24,17 @@ void InputState::follow_search(kui::Context<InputState>& cx) {
     if (!search_panel)
         return;
     cx.app().update(*search_panel, [&](SearchPanel& panel, kui::Context<SearchPanel>& pcx) {
-        panel.matcher.update(text);
+        panel.matcher.update(text());
         pcx.notify();
     });
 }
 
-void InputState::push_history(std::string_view current, ByteRange range,
-                              std::string_view replacement, kui::App& app) {
+void InputState::push_history(ByteRange range, std::string_view replacement, kui::App& app) {
     if (history.ignore)
         return;
-    std::size_t start = floor_char_boundary(current, std::min(range.start, current.size()));
-    std::size_t end = ceil_char_boundary(current, std::max(range.end, start));
-    EditChange change{.old_text = std::string(current.substr(start, end - start)),
+    std::size_t start = snap_offset(text_, range.start, SnapSide::before);
+    std::size_t end = snap_offset(text_, std::max(range.end, start), SnapSide::after);
+    EditChange change{.old_text = text_.slice(start, end),
                       .new_text = std::string(replacement),
                       .old_range = {start, end},
                       .new_range = {start, start + replacement.size()}};
@@ -52,8 +52,9 @@ SyntaxEdit InputState::replace_bytes(ByteRange range, std::string_view new_text,
                     .new_end_byte = static_cast<std::uint32_t>(range.start + new_text.size()),
                     .start_point = point_at(range.start),
                     .old_end_point = point_at(range.end)};
-    push_history(text, range, new_text, app);
-    text.replace(range.start, range.length(), new_text);
+    push_history(range, new_text, app);
+    text_.replace(range.start, range.end, new_text);
+    text_copy_stale_ = true;
     reindex_lines_after(range, new_text.size());
     edit.new_end_point = point_at(edit.new_end_byte);
     std::size_t at = range.start + new_text.size();
@@ -69,9 +70,8 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
                                        kui::Context<InputState>& cx) {
     if (disabled)
         return false;
-    ByteRange target =
-        range ? ByteRange{byte_offset_of(text, range->start), byte_offset_of(text, range->end)}
-              : marked_range.value_or(selected_range);
+    ByteRange target = range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
+                             : marked_range.value_or(selected_range);
     target.end = std::max(target.end, target.start);
     std::optional<std::string> plain;
     if (input_mask.is_number())
@@ -79,16 +79,16 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
     std::string_view inserted = plain ? std::string_view(*plain) : new_text;
     // Only a mask needs the whole new text before the edit is made.
     if (!taking_value_ && !input_mask.is_none()) {
-        std::string candidate = text;
+        std::string candidate = text();
         candidate.replace(target.start, target.length(), inserted);
         if (!input_mask.accepts(candidate))
             return false;
     }
     if (highlighting)
-        folds.edit(text, target, inserted);
+        folds.edit(text_, target, inserted);
     const SyntaxEdit edit = replace_bytes(target, inserted, cx.app());
     if (highlighting) {
-        highlighting->edited(edit, text, cx.app(), [weak = cx.weak_entity(), &app = cx.app()] {
+        highlighting->edited(edit, text_, cx.app(), [weak = cx.weak_entity(), &app = cx.app()] {
             (void)app.update(weak, [](InputState& s, kui::Context<InputState>& c) {
                 s.refresh_foldable();
                 c.notify();
@@ -96,7 +96,7 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
         });
         const SyntaxHighlighter& h = highlighting->highlighter();
         if (h.parse_complete())
-            folds.update_foldable(h.tree(), edit.start_byte, edit.new_end_byte, text);
+            folds.update_foldable(h.tree(), edit.start_byte, edit.new_end_byte, text_);
     }
     // A commit through this step ends the composition: the flag set for it is cleared after the
     // commit was recorded, so composition and commit undo together.
@@ -121,10 +121,9 @@ void InputState::replace_and_mark_text_in_range(std::optional<kui::Utf16Range> r
     // join it, so a composition undoes as one step without taking earlier typing with it.
     std::optional<ByteRange> was_marked = marked_range;
     history.group_with_previous = was_marked.has_value();
-    ByteRange target =
-        range ? ByteRange{byte_offset_of(text, range->start), byte_offset_of(text, range->end)}
-              : was_marked.value_or(selected_range);
-    bool made = replace_text_in_range(utf16_range_of(text, target), new_text, window, cx);
+    ByteRange target = range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
+                             : was_marked.value_or(selected_range);
+    bool made = replace_text_in_range(utf16_range_of(text_, target), new_text, window, cx);
     history.group_with_previous = true;
     if (!made)
         return;
@@ -133,7 +132,7 @@ void InputState::replace_and_mark_text_in_range(std::optional<kui::Utf16Range> r
         marked_range.reset();
     std::size_t at = target.start;
     if (selected) {
-        std::string_view composed(text.data() + at, new_text.size());
+        const std::string composed = text_.slice(at, at + new_text.size());
         selected_range = {at + byte_offset_of(composed, selected->start),
                           at + byte_offset_of(composed, selected->end)};
     }
@@ -166,7 +165,7 @@ void InputState::undo(kui::Window& window, kui::Context<InputState>& cx) {
         // The recorded texts passed the mask when they were typed.
         taking_value_ = true;
         for (const EditChange& c : *group)
-            (void)replace_text_in_range(utf16_range_of(text, c.new_range), c.old_text, window, cx);
+            (void)replace_text_in_range(utf16_range_of(text_, c.new_range), c.old_text, window, cx);
         taking_value_ = false;
     });
 }
@@ -179,7 +178,7 @@ void InputState::redo(kui::Window& window, kui::Context<InputState>& cx) {
         // The recorded texts passed the mask when they were typed.
         taking_value_ = true;
         for (const EditChange& c : *group)
-            (void)replace_text_in_range(utf16_range_of(text, c.old_range), c.new_text, window, cx);
+            (void)replace_text_in_range(utf16_range_of(text_, c.old_range), c.new_text, window, cx);
         taking_value_ = false;
     });
 }
@@ -190,7 +189,7 @@ void InputState::set_value(std::string value, kui::Window& window, kui::Context<
         disabled = false;
         // A value from outside is taken as it is, whatever the mask says.
         taking_value_ = true;
-        (void)replace_text_in_range(kui::Utf16Range{0, utf16_length(text)}, value, window, cx);
+        (void)replace_text_in_range(kui::Utf16Range{0, text_.len_utf16()}, value, window, cx);
         taking_value_ = false;
         disabled = was_disabled;
     });
@@ -200,7 +199,7 @@ void InputState::set_value(std::string value, kui::Window& window, kui::Context<
 void InputState::clean(kui::Window& window, kui::Context<InputState>& cx) {
     bool was_disabled = disabled;
     disabled = false;
-    (void)replace_text_in_range(kui::Utf16Range{0, utf16_length(text)}, "", window, cx);
+    (void)replace_text_in_range(kui::Utf16Range{0, text_.len_utf16()}, "", window, cx);
     disabled = was_disabled;
     selected_range = ByteRange{0, 0};
     selection_reversed = false;
@@ -219,20 +218,21 @@ void InputState::step(bool increment, kui::Window& window, kui::Context<InputSta
         cx.emit(NumberStepEvent{increment});
         return;
     }
-    double current = parse_trimmed_number(text).value_or(0.0);
+    double current = parse_trimmed_number(text()).value_or(0.0);
     double amount = 1;
     if (const double* fixed = std::get_if<double>(&number_settings->step))
         amount = *fixed;
     else
         amount = std::get<NumberSettings::StepFn>(number_settings->step)(current, increment, cx);
-    std::optional<std::string> next = format_step(text, increment, amount, min_value_, max_value_);
+    std::optional<std::string> next =
+        format_step(text(), increment, amount, min_value_, max_value_);
     if (!next)
         return;
     if (!next->empty() && ((validate && !validate(*next)) || !input_mask.accepts(*next))) {
         cx.emit(NumberStepEvent{increment});
         return;
     }
-    replace_text_in_range(kui::Utf16Range{0, utf16_length(text)}, *next, window, cx);
+    replace_text_in_range(kui::Utf16Range{0, text_.len_utf16()}, *next, window, cx);
 }
 
 void InputState::on_delete(kui::Window& window, kui::Context<InputState>& cx) {
@@ -255,7 +255,7 @@ void InputState::on_delete_to_previous_word_start(kui::Window& window,
                                                   kui::Context<InputState>& cx) {
     if (selected_range.empty()) {
         ByteRange r{previous_word_start(), cursor()};
-        replace_text_in_range(utf16_range_of(text, r), "", window, cx);
+        replace_text_in_range(utf16_range_of(text_, r), "", window, cx);
     } else {
         replace_text_in_range(std::nullopt, "", window, cx);
     }
@@ -266,7 +266,7 @@ void InputState::on_delete_to_previous_word_start(kui::Window& window,
 void InputState::on_delete_to_next_word_end(kui::Window& window, kui::Context<InputState>& cx) {
     if (selected_range.empty()) {
         ByteRange r{cursor(), next_word_end()};
-        replace_text_in_range(utf16_range_of(text, r), "", window, cx);
+        replace_text_in_range(utf16_range_of(text_, r), "", window, cx);
     } else {
         replace_text_in_range(std::nullopt, "", window, cx);
     }

@@ -96,13 +96,13 @@ void with_motion_listeners(kui::Div& r, Weak weak) {
         s.collapse_to(0, ScrollStep::backward, w, c);
     });
     listen<input::MovePageDown>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.text.size(), ScrollStep::forward, w, c);
+        s.collapse_to(s.text_len(), ScrollStep::forward, w, c);
     });
     listen<input::MoveToStart>(r, weak, [](auto&, InputState& s, W& w, C& c) {
         s.collapse_to(0, ScrollStep::backward, w, c);
     });
     listen<input::MoveToEnd>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.text.size(), ScrollStep::forward, w, c);
+        s.collapse_to(s.text_len(), ScrollStep::forward, w, c);
     });
     listen<input::MoveToPreviousWord>(r, weak, [](auto&, InputState& s, W& w, C& c) {
         s.collapse_to(s.previous_word_start(), ScrollStep::backward, w, c);
@@ -118,7 +118,7 @@ void with_selection_listeners(kui::Div& r, Weak weak, bool multi_line) {
     listen<input::SelectToStart>(r, weak,
                                  [](auto&, InputState& s, W&, C& c) { s.select_to(0, c); });
     listen<input::SelectToEnd>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.text.size(), c); });
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.text_len(), c); });
     listen<input::SelectToStartOfLine>(
         r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.start_of_line(), c); });
     listen<input::SelectToEndOfLine>(
@@ -183,7 +183,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         .track_focus(focus)
         .cursor(kui::CursorStyle::ibeam)
         .role(kui::AccessRole::text_input)
-        .aria_text_value(kui::SharedString(state.text))
+        .aria_text_value(kui::SharedString(state.text()))
         .aria_disabled(state.disabled)
         .px(kui::rems(design::design_geometry("field_gap")))
         .gap(gap_.value_or(kui::DefiniteLength(kui::rems(4.f / 14))));

@@ -59,8 +59,7 @@ bool InputState::indent(bool block, kui::Window& window, kui::Context<InputState
         return true;
     }
     const std::size_t line_start = line_range_at(selection.start).start;
-    const auto pieces =
-        piece_lengths(std::string_view(text).substr(line_start, selection.end - line_start));
+    const auto pieces = piece_lengths(text_in({line_start, selection.end}));
     std::size_t at = line_start;
     std::size_t inserted = 0;
     for (const std::size_t length : pieces) {
@@ -82,7 +81,7 @@ bool InputState::outdent(bool block, kui::Window& window, kui::Context<InputStat
     const ByteRange selection = selected_range;
     const std::size_t line_start = line_range_at(selection.start).start;
     const auto starts_with_unit = [&](std::size_t at) {
-        return std::string_view(text).substr(at).starts_with(unit);
+        return text_in({at, at + unit.size()}) == unit;
     };
     // The cursor stays on its line: it moves back over the removed unit, never past the line's
     // start into the line before.
@@ -99,8 +98,7 @@ bool InputState::outdent(bool block, kui::Window& window, kui::Context<InputStat
         }
         return true;
     }
-    const auto pieces =
-        piece_lengths(std::string_view(text).substr(line_start, selection.end - line_start));
+    const auto pieces = piece_lengths(text_in({line_start, selection.end}));
     std::size_t at = line_start;
     std::size_t removed = 0;
     for (std::size_t length : pieces) {

@@ -4,6 +4,7 @@
 #include "orsolt-ui/input/input_state.hpp"
 
 #include "orsolt-ui/input/number_format.hpp"
+#include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -15,7 +16,7 @@
 namespace orsolt::ui {
 
 void InputState::select_to(std::size_t offset, kui::Context<InputState>& cx) {
-    offset = std::min(offset, text.size());
+    offset = std::min(offset, text_.len());
     if (selection_reversed)
         selected_range.start = offset;
     else
@@ -37,7 +38,7 @@ void InputState::select_to(std::size_t offset, kui::Context<InputState>& cx) {
 void InputState::collapse_to(std::size_t offset, ScrollStep step, kui::Window&,
                              kui::Context<InputState>& cx) {
     at_line_end = false;
-    offset = std::min(offset, text.size());
+    offset = std::min(offset, text_.len());
     selected_range = {offset, offset};
     selection_reversed = false;
     scroll_to(offset, step, cx);
@@ -47,7 +48,7 @@ void InputState::collapse_to(std::size_t offset, ScrollStep step, kui::Window&,
 }
 
 void InputState::select_all(kui::Context<InputState>& cx) {
-    selected_range = {0, text.size()};
+    selected_range = {0, text_.len()};
     selection_reversed = false;
     selected_word_range.reset();
     cx.notify();
@@ -62,7 +63,7 @@ void InputState::scroll_to(std::size_t offset, ScrollStep, kui::Context<InputSta
         return;
     const InputLayoutSummary& l = *last_layout;
     kui::Pixels h = l.line_height;
-    offset = std::min(offset, text.size());
+    offset = std::min(offset, text_.len());
     const std::size_t row = display_row_of_offset(offset);
     kui::Point target = scroll_offset;
     kui::Pixels top = static_cast<float>(row) * h;
@@ -120,7 +121,7 @@ void InputState::on_select_down(kui::Window&, kui::Context<InputState>& cx) {
     if (!is_multi_line())
         return;
     std::size_t line = line_of(cursor());
-    select_to(line + 1 < line_count() ? line_end(line + 1) : text.size(), cx);
+    select_to(line + 1 < line_count() ? line_end(line + 1) : text_.len(), cx);
 }
 
 void InputState::on_move_left(kui::Window& window, kui::Context<InputState>& cx) {
@@ -138,23 +139,35 @@ void InputState::on_move_right(kui::Window& window, kui::Context<InputState>& cx
 void InputState::move_vertically(int lines, bool, kui::Window& window,
                                  kui::Context<InputState>& cx) {
     // By display rows: a wrapped line is walked row by row, a fold is stepped over whole.
-    const std::size_t at = cursor();
-    const DisplayPoint point = wrapper.offset_to_display_point(lined_text(), at);
-    const std::size_t row = display_row_of_offset(at);
+    DisplayPoint point = wrapper.offset_to_display_point(lined_text(), cursor());
+    // A caret drawn at the end of a wrapped row moves from that row, not from the next.
+    if (at_line_end && point.line_row > 0 && point.column == 0) {
+        --point.row;
+        point.column = wrapper.row(point.row).length();
+    }
+    const std::size_t row = display_row_of_wrapped_row(point.row);
     if (lines < 0 && row == 0) {
         collapse_to(0, ScrollStep::backward, window, cx);
         return;
     }
     if (lines > 0 && row + 1 >= display_row_count()) {
-        collapse_to(text.size(), ScrollStep::forward, window, cx);
+        collapse_to(text_.len(), ScrollStep::forward, window, cx);
         return;
     }
     const std::size_t target = wrapped_row_of_display(lines < 0 ? row - 1 : row + 1);
     const std::size_t line = wrapper.line_of_row(target);
-    const std::size_t offset = std::min(
-        wrapper.display_point_to_offset(lined_text(), target, point.column), line_end(line));
-    collapse_to(floor_char_boundary(text, offset),
-                lines < 0 ? ScrollStep::backward : ScrollStep::forward, window, cx);
+    const std::size_t offset =
+        snap_offset(text_,
+                    std::min(wrapper.display_point_to_offset(lined_text(), target, point.column),
+                             line_end(line)),
+                    SnapSide::before);
+    collapse_to(offset, lines < 0 ? ScrollStep::backward : ScrollStep::forward, window, cx);
+    // Landing on the end of a row its line goes on after: the caret stays on that row.
+    const ByteRange target_row = wrapper.row(target);
+    const bool row_goes_on =
+        target + 1 < wrapper.row_count() && wrapper.line_of_row(target + 1) == line;
+    if (row_goes_on && offset == line_start(line) + target_row.end && target_row.end > 0)
+        at_line_end = true;
 }
 
 void InputState::on_move_up(kui::Window& window, kui::Context<InputState>& cx) {
@@ -198,7 +211,7 @@ std::size_t InputState::start_of_line() const {
 
 std::size_t InputState::end_of_line() const {
     if (!is_multi_line())
-        return text.size();
+        return text_.len();
     const std::size_t whole = line_range_at(cursor()).end;
     if (auto row = wrapped_row_at_cursor(); row && row->end != cursor())
         return std::min(row->end, whole);
@@ -241,7 +254,7 @@ void InputState::on_blur(kui::Window& window, kui::Context<InputState>& cx) {
         if (bound) {
             std::string clamped = format_shortest(*bound);
             if ((!validate || validate(clamped)) && input_mask.accepts(clamped))
-                replace_text_in_range(kui::Utf16Range{0, utf16_length(text)}, clamped, window, cx);
+                replace_text_in_range(kui::Utf16Range{0, text_.len_utf16()}, clamped, window, cx);
         }
     }
     cx.emit(InputEvent{.kind = InputEvent::Kind::blur});

@@ -17,8 +17,8 @@ namespace {
 
 constexpr auto text_input_group_interval = std::chrono::seconds(1);
 
-bool is_word_char(std::string_view text, std::size_t offset) {
-    auto c = static_cast<unsigned char>(text[offset]);
+bool is_word_char(const Rope& text, std::size_t offset) {
+    auto c = static_cast<unsigned char>(text.byte_at(offset));
     // Characters outside ASCII count as word characters (letters of other scripts).
     return c >= 0x80 || std::isalnum(c) || c == '_';
 }
@@ -50,14 +50,25 @@ InputState InputState::placeholder(std::string text) && {
 }
 
 InputState InputState::default_value(std::string value) && {
-    text = std::move(value);
+    text_ = Rope(value);
+    text_copy_ = std::move(value);
+    text_copy_stale_ = false;
+    text_replaced = true;
     reindex_lines();
     if (highlighting) {
-        highlighting->reset(text);
+        highlighting->reset(text_);
         refresh_foldable();
     }
-    selected_range = {text.size(), text.size()};
+    selected_range = {text_.len(), text_.len()};
     return std::move(*this);
+}
+
+const std::string& InputState::text() const {
+    if (text_copy_stale_) {
+        text_copy_ = text_.to_string();
+        text_copy_stale_ = false;
+    }
+    return text_copy_;
 }
 
 InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::size_t max_rows) && {
@@ -78,7 +89,7 @@ InputState InputState::code_editor(std::string language) && {
                      .language = std::move(language),
                      .tab_size = TabSize{}};
     highlighting = std::make_shared<CodeHighlighting>(mode.language);
-    highlighting->reset(text);
+    highlighting->reset(text_);
     return std::move(*this);
 }
 
@@ -115,15 +126,20 @@ void InputState::reindex_lines() {
 
 void InputState::reindex_line_starts() {
     line_starts_.assign(1, 0);
-    const char* base = text.data();
-    const char* end = base + text.size();
-    for (const char* p = base; p < end;) {
-        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        if (!nl)
-            break;
-        p = static_cast<const char*>(nl) + 1;
-        line_starts_.push_back(static_cast<std::size_t>(p - base));
-    }
+    line_starts_.reserve(text_.line_feeds() + 1);
+    std::size_t piece_start = 0;
+    text_.for_each_chunk(0, text_.len(), [&](std::string_view piece) {
+        const char* base = piece.data();
+        const char* end = base + piece.size();
+        for (const char* p = base; p < end;) {
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (!nl)
+                break;
+            p = static_cast<const char*>(nl) + 1;
+            line_starts_.push_back(piece_start + static_cast<std::size_t>(p - base));
+        }
+        piece_start += piece.size();
+    });
 }
 
 void InputState::reindex_lines_after(ByteRange replaced, std::size_t inserted_bytes) {
@@ -149,10 +165,14 @@ void InputState::shift_line_starts(ByteRange replaced, std::size_t inserted_byte
     for (auto it = last; it != line_starts_.end(); ++it)
         *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + shift);
     std::vector<std::size_t> inserted;
-    for (std::size_t i = replaced.start; i < replaced.start + inserted_bytes; ++i) {
-        if (text[i] == '\n')
-            inserted.push_back(i + 1);
-    }
+    std::size_t piece_start = replaced.start;
+    text_.for_each_chunk(replaced.start, replaced.start + inserted_bytes, [&](std::string_view p) {
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (p[i] == '\n')
+                inserted.push_back(piece_start + i + 1);
+        }
+        piece_start += p.size();
+    });
     const auto at = line_starts_.erase(first, last);
     line_starts_.insert(at, inserted.begin(), inserted.end());
 }
@@ -188,7 +208,10 @@ std::size_t InputState::wrapped_row_of_display(std::size_t display_row) const {
 }
 
 std::size_t InputState::display_row_of_offset(std::size_t offset) const {
-    const std::size_t row = wrapper.offset_to_display_point(lined_text(), offset).row;
+    return display_row_of_wrapped_row(wrapper.offset_to_display_point(lined_text(), offset).row);
+}
+
+std::size_t InputState::display_row_of_wrapped_row(std::size_t row) const {
     if (folds.folded().empty())
         return row;
     const auto& visible = folds.visible_rows();
@@ -208,6 +231,14 @@ bool InputState::is_multi_line() const {
     return mode.multi_line;
 }
 
+std::size_t InputState::offset_of_utf16(std::size_t utf16) const {
+    const std::size_t at = text_.offset_of_utf16(utf16);
+    // An offset between the halves of a surrogate pair takes the whole character in.
+    if (at < text_.len() && text_.utf16_of_offset(at) < utf16)
+        return snap_offset(text_, at + 1, SnapSide::after);
+    return at;
+}
+
 std::size_t InputState::line_of(std::size_t offset) const {
     auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
     return static_cast<std::size_t>(it - line_starts_.begin()) - 1;
@@ -216,37 +247,38 @@ std::size_t InputState::line_of(std::size_t offset) const {
 std::size_t InputState::line_end(std::size_t line) const {
     if (line + 1 < line_starts_.size()) {
         std::size_t end = line_starts_[line + 1] - 1;  // before the line feed
-        if (end > line_starts_[line] && text[end - 1] == '\r')
+        if (end > line_starts_[line] && text_.byte_at(end - 1) == '\r')
             --end;
         return end;
     }
-    return text.size();
+    return text_.len();
 }
 
 ByteRange InputState::line_range_at(std::size_t offset) const {
-    std::size_t line = line_of(std::min(offset, text.size()));
+    std::size_t line = line_of(std::min(offset, text_.len()));
     return {line_starts_[line], line_end(line)};
 }
 
 std::optional<ByteRange> InputState::word_range_at(std::size_t offset) const {
-    return word_range_in(text, offset);
+    return orsolt::ui::word_range_at(text_, offset);
 }
 
 std::size_t InputState::next_boundary(std::size_t offset) const {
-    if (offset >= text.size())
-        return text.size();
-    if (text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n')
+    const std::size_t len = text_.len();
+    if (offset >= len)
+        return len;
+    if (text_.byte_at(offset) == '\r' && offset + 1 < len && text_.byte_at(offset + 1) == '\n')
         return offset + 2;
-    return ceil_char_boundary(text, offset + 1);
+    return snap_offset(text_, offset + 1, SnapSide::after);
 }
 
 std::size_t InputState::previous_boundary(std::size_t offset) const {
-    offset = std::min(offset, text.size());
+    offset = std::min(offset, text_.len());
     if (offset == 0)
         return 0;
-    if (offset >= 2 && text[offset - 1] == '\n' && text[offset - 2] == '\r')
+    if (offset >= 2 && text_.byte_at(offset - 1) == '\n' && text_.byte_at(offset - 2) == '\r')
         return offset - 2;
-    return floor_char_boundary(text, offset - 1);
+    return snap_offset(text_, offset - 1, SnapSide::before);
 }
 
 std::size_t InputState::line_start_at_cursor() const {
@@ -257,20 +289,21 @@ std::size_t InputState::line_start_at_cursor() const {
 
 std::size_t InputState::previous_word_start() const {
     std::size_t at = cursor();
-    while (at > 0 && !is_word_char(text, at - 1))
+    while (at > 0 && !is_word_char(text_, at - 1))
         --at;
-    while (at > 0 && is_word_char(text, at - 1))
+    while (at > 0 && is_word_char(text_, at - 1))
         --at;
-    return floor_char_boundary(text, at);
+    return snap_offset(text_, at, SnapSide::before);
 }
 
 std::size_t InputState::next_word_end() const {
     std::size_t at = cursor();
-    while (at < text.size() && !is_word_char(text, at))
+    const std::size_t len = text_.len();
+    while (at < len && !is_word_char(text_, at))
         ++at;
-    while (at < text.size() && is_word_char(text, at))
+    while (at < len && is_word_char(text_, at))
         ++at;
-    return ceil_char_boundary(text, at);
+    return snap_offset(text_, at, SnapSide::after);
 }
 
 std::size_t InputState::index_for_mouse_position(kui::Point position) const {
@@ -279,7 +312,7 @@ std::size_t InputState::index_for_mouse_position(kui::Point position) const {
     const InputLayoutSummary& l = *last_layout;
     float row = (position.y - l.text_origin.y) / l.line_height;
     // A placeholder is drawn where the empty text is, so every offset there is 0.
-    if (text.empty())
+    if (text_.empty())
         return 0;
     if (row < 0)
         return l.lines.front().start;
@@ -291,16 +324,16 @@ std::size_t InputState::index_for_mouse_position(kui::Point position) const {
     // Past the end of a soft-wrapped row the caret stays on that row, before its last character
     // (the offset after it starts the next row).
     if (!line.last_row && column >= line.shape.len() && column > 0)
-        column = floor_char_boundary(std::string_view(text).substr(line.start), column - 1);
-    return std::min(text.size(), line.start + column);
+        return snap_offset(text_, line.start + column - 1, SnapSide::before);
+    return std::min(text_.len(), line.start + column);
 }
 
 std::string InputState::selected_text() const {
-    return text.substr(selected_range.start, selected_range.length());
+    return text_in(selected_range);
 }
 
 kui::SharedString InputState::unmasked_value() const {
-    return kui::SharedString(input_mask.strip(text));
+    return kui::SharedString(input_mask.strip(text()));
 }
 
 }  // namespace orsolt::ui

@@ -18,8 +18,8 @@ class InputStateHandler final : public kui::InputHandler {
         if (!s)
             return std::nullopt;
         const InputState& st = app.read(*s);
-        return kui::Utf16Selection{{utf16_offset_of(st.text, st.selected_range.start),
-                                    utf16_offset_of(st.text, st.selected_range.end)},
+        return kui::Utf16Selection{{st.rope().utf16_of_offset(st.selected_range.start),
+                                    st.rope().utf16_of_offset(st.selected_range.end)},
                                    st.selection_reversed};
     }
     std::optional<kui::Utf16Range> marked_text_range(kui::Window&, kui::App& app) override {
@@ -27,18 +27,16 @@ class InputStateHandler final : public kui::InputHandler {
         if (!s || !app.read(*s).marked_range)
             return std::nullopt;
         const InputState& st = app.read(*s);
-        return kui::Utf16Range{utf16_offset_of(st.text, st.marked_range->start),
-                               utf16_offset_of(st.text, st.marked_range->end)};
+        return kui::Utf16Range{st.rope().utf16_of_offset(st.marked_range->start),
+                               st.rope().utf16_of_offset(st.marked_range->end)};
     }
     std::optional<std::string> text_for_range(kui::Utf16Range r, kui::Window&,
                                               kui::App& app) override {
         auto s = state_.upgrade();
         if (!s)
             return std::nullopt;
-        const std::string& t = app.read(*s).text;
-        std::size_t a = byte_offset_of(t, r.start);
-        std::size_t b = byte_offset_of(t, r.end);
-        return b > a ? t.substr(a, b - a) : std::string();
+        const InputState& st = app.read(*s);
+        return st.text_in({st.offset_of_utf16(r.start), st.offset_of_utf16(r.end)});
     }
     void replace_text_in_range(std::optional<kui::Utf16Range> range, std::string_view text,
                                kui::Window& window, kui::App& app) override {
@@ -65,7 +63,7 @@ class InputStateHandler final : public kui::InputHandler {
         const InputState& st = app.read(*s);
         if (!st.last_layout)
             return std::nullopt;
-        std::size_t at = byte_offset_of(st.text, r.start);
+        std::size_t at = st.offset_of_utf16(r.start);
         const InputLayoutSummary& l = *st.last_layout;
         const std::size_t row = st.display_row_of_offset(at);
         if (row < l.first_row || row - l.first_row >= l.lines.size())
@@ -83,7 +81,7 @@ class InputStateHandler final : public kui::InputHandler {
         if (!s)
             return std::nullopt;
         const InputState& st = app.read(*s);
-        return utf16_offset_of(st.text, st.index_for_mouse_position(point));
+        return st.rope().utf16_of_offset(st.index_for_mouse_position(point));
     }
 
   private:

@@ -25,7 +25,7 @@ kui::DefiniteLength suffix_gap(SizeStep size) {
 }  // namespace
 
 bool Input::shows_clear(const InputState& state) const {
-    return cleanable_ && !state.disabled && !state.loading && !state.text.empty() &&
+    return cleanable_ && !state.disabled && !state.loading && !state.text_empty() &&
            !state.is_multi_line();
 }
 

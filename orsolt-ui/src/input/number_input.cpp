@@ -89,7 +89,7 @@ kui::Div NumberInput::render(kui::Window& window, kui::App& app) && {
             s.input_mask = InputMask::number();
         });
     const InputState& s = app.read(state);
-    std::optional<double> value = parse_number(s.text);
+    std::optional<double> value = parse_number(s.text());
     float h = number_input_height(size, window.rem_size());
 
     bool in_error =

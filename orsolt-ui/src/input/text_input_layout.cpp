@@ -281,7 +281,7 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     layout.first_line_top = static_cast<float>(first) * h + state.scroll_offset.y;
     layout.first_row = first;
 
-    bool show_placeholder = state.text.empty() && !state.placeholder_text.empty();
+    bool show_placeholder = state.text_empty() && !state.placeholder_text.empty();
     const bool highlighted = state.highlighting && theme.highlight_theme && !show_placeholder;
     std::vector<VisibleRow> rows;
     for (std::size_t d = first; d < last; ++d)
@@ -301,8 +301,9 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     if (state.show_whitespace && !show_placeholder)
         layout.whitespace_indicators = whitespace_indicators(theme, text_style_, window, app);
     kui::Pixels widest = 0;
+    std::string scratch;
     for (const VisibleRow& row : rows) {
-        std::string_view text(state.text.data() + row.start, row.end - row.start);
+        std::string_view text = state.rope().view(row.start, row.end, scratch);
         kui::Hsla color = text_style_.color;
         if (show_placeholder) {
             text = state.placeholder_text;

@@ -80,7 +80,7 @@ TEST_F(GalleryStateTest, TheInputsAndTheCalendarOpenWithTheirSampleValues) {
     };
     for (const Case& c : cases) {
         const InputState& state = app.read(*c.input);
-        EXPECT_EQ(state.text, c.text);
+        EXPECT_EQ(state.text(), c.text);
         EXPECT_EQ(state.placeholder_text, c.placeholder);
         EXPECT_FALSE(state.is_multi_line()) << c.text;
     }
@@ -88,8 +88,8 @@ TEST_F(GalleryStateTest, TheInputsAndTheCalendarOpenWithTheirSampleValues) {
     EXPECT_EQ(app.read(gallery.number_input).max_value_, 9999.0);
 
     const InputState& notes = app.read(gallery.notes_input);
-    EXPECT_EQ(notes.text.size(), 81u);
-    EXPECT_EQ(std::count(notes.text.begin(), notes.text.end(), '\n'), 2);
+    EXPECT_EQ(notes.text_len(), 81u);
+    EXPECT_EQ(std::count(notes.text().begin(), notes.text().end(), '\n'), 2);
     EXPECT_EQ(notes.mode.kind, InputModeKind::multi_line);
     EXPECT_EQ(notes.mode.rows, 3u);
     EXPECT_EQ(notes.mode.min_rows, 3u);
@@ -98,10 +98,10 @@ TEST_F(GalleryStateTest, TheInputsAndTheCalendarOpenWithTheirSampleValues) {
     const InputState& lua = app.read(gallery.lua_editor);
     EXPECT_EQ(lua.mode.kind, InputModeKind::code_editor);
     EXPECT_EQ(lua.mode.language, "lua");
-    EXPECT_EQ(lua.text.size(), 114u);
+    EXPECT_EQ(lua.text_len(), 114u);
     EXPECT_EQ(lua.line_count(), 8u);
-    EXPECT_EQ(lua.text.substr(0, 25), "-- Derived speed channel\n");
-    EXPECT_TRUE(lua.text.ends_with("end\n\nreturn convert(42)"));
+    EXPECT_EQ(lua.text().substr(0, 25), "-- Derived speed channel\n");
+    EXPECT_TRUE(lua.text().ends_with("end\n\nreturn convert(42)"));
 
     const CalendarState& calendar = app.read(gallery.calendar);
     EXPECT_FALSE(calendar.date.has_value());
@@ -150,20 +150,20 @@ TEST_F(GalleryStateTest, TheFieldsTakeTypingAndTheNumberInputSteps) {
     click(handle, {100, row});
     key(handle, "end");
     type(handle, "s");
-    EXPECT_EQ(app.read(g.name_input).text, "Orsolt Telemetrys");
+    EXPECT_EQ(app.read(g.name_input).text(), "Orsolt Telemetrys");
 
     window.focus(app.read(g.number_input).focus_handle);
     test_app.draw(handle);
     key(handle, "up");
-    EXPECT_EQ(app.read(g.number_input).text, "124.4");
+    EXPECT_EQ(app.read(g.number_input).text(), "124.4");
     key(handle, "down");
     key(handle, "down");
-    EXPECT_EQ(app.read(g.number_input).text, "122.4");
+    EXPECT_EQ(app.read(g.number_input).text(), "122.4");
 
     // The disabled field takes no text.
     click(handle, {350, row});
     type(handle, "s");
-    EXPECT_EQ(app.read(g.unavailable_input).text, "Unavailable");
+    EXPECT_EQ(app.read(g.unavailable_input).text(), "Unavailable");
     testing::shoot(test_app, handle, "gallery_text_fields_typed.png");
 }
 
@@ -195,7 +195,7 @@ TEST_F(GalleryStateTest, TabMovesThroughTheFieldsWhichShowTheFocusAndTellOfIt) {
     key(handle, "tab");
     EXPECT_TRUE(app.read(g.number_input).focus_handle.is_focused(window));
     type(handle, "5");
-    EXPECT_EQ(app.read(g.number_input).text, "123.45");
+    EXPECT_EQ(app.read(g.number_input).text(), "123.45");
     EXPECT_EQ(name_events,
               (std::vector<InputEvent::Kind>{InputEvent::Kind::focus, InputEvent::Kind::blur}));
 }
@@ -294,12 +294,12 @@ TEST_F(GalleryStateTest, TheLuaEditorTakesTypedCode) {
     const Gallery& g = app.read(*gallery);
     window.focus(app.read(g.lua_editor).focus_handle);
     app.update(g.lua_editor, [&](InputState& state, kui::Context<InputState>& cx) {
-        state.collapse_to(state.text.size(), ScrollStep::wrapped, window, cx);
+        state.collapse_to(state.text_len(), ScrollStep::wrapped, window, cx);
     });
     test_app.draw(handle);
     type(handle, "\nx");
-    EXPECT_EQ(app.read(g.lua_editor).text.size(), 116u);
-    EXPECT_TRUE(app.read(g.lua_editor).text.ends_with("return convert(42)\nx"));
+    EXPECT_EQ(app.read(g.lua_editor).text_len(), 116u);
+    EXPECT_TRUE(app.read(g.lua_editor).text().ends_with("return convert(42)\nx"));
     EXPECT_EQ(app.read(g.lua_editor).line_count(), 9u);
     testing::shoot(test_app, handle, "gallery_lua_editor_typed.png");
 }

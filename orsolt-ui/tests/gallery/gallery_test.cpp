@@ -167,7 +167,7 @@ TEST_F(GalleryTest, TheSearchableSelectsPopupKeepsItsFieldAndRowsInShape) {
     test_app.run_until_parked();
     testing::shoot(test_app, handle, "gallery_searchable_select_typed.png");
     const InputState& query = app.read(app.read(app.read(select).list).query_input);
-    ASSERT_EQ(query.text, "lef");
+    ASSERT_EQ(query.text(), "lef");
     ASSERT_TRUE(query.last_layout);
     const InputLayoutSummary& field = *query.last_layout;
     EXPECT_GT(field.bounds.size.width, 80) << "the field spans the popup, not just its text";

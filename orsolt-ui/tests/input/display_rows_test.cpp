@@ -105,6 +105,44 @@ TEST(DisplayRows, HomeAndEndInAWrappingCodeEditorStopAtTheWrappedRowFirst) {
     EXPECT_EQ(w.s().cursor(), 0u) << "a second Home goes to the line's start";
 }
 
+TEST(DisplayRows, UpAndDownFromTheEndOfAWrappedRowMoveFromThatRow) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).code_editor("lua").default_value(long_line); },
+           [](kui::Entity<InputState> state) {
+               return kui::into_any(
+                   kui::div()
+                       .key_context("Host")
+                       .p(kui::px(10))
+                       .child(Input(std::move(state))
+                                  .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(170)))));
+           });
+    w.focus();
+    ASSERT_GT(w.s().wrapper.rows_of(0).size(), 3u);
+    const ByteRange second = w.s().wrapper.row(1);
+    const ByteRange third = w.s().wrapper.row(2);
+    w.update([&](InputState& st, kui::Window& win, kui::Context<InputState>& c) {
+        st.collapse_to(second.start + 2, ScrollStep::backward, win, c);
+    });
+    w.key("end");
+    ASSERT_TRUE(w.s().at_line_end);
+    // The caret shows at the end of row 1: Down goes to row 2 at that column, not to row 3.
+    // Where a vertical move at `column` lands on `row`, and whether it is drawn at its end.
+    const auto landing = [](ByteRange row, std::size_t column) {
+        const std::size_t at = std::min(row.start + column, row.end);
+        return std::pair{at, at == row.end};
+    };
+    w.key("down");
+    const auto [below, below_at_end] = landing(third, second.length());
+    EXPECT_EQ(w.s().cursor(), below);
+    EXPECT_EQ(w.s().at_line_end, below_at_end) << "an end of row 2 is drawn on row 2";
+    w.key("up");
+    const auto [back, back_at_end] = landing(second, below - third.start);
+    EXPECT_EQ(w.s().cursor(), back);
+    EXPECT_EQ(w.s().at_line_end, back_at_end);
+    EXPECT_EQ(w.s().display_row_of_offset(w.s().cursor()) - (back_at_end ? 1 : 0), 1u)
+        << "back on row 1";
+}
+
 TEST(DisplayRows, AWrappingTextAreaBreaksLongLinesIntoRows) {
     InputWindow w;
     w.open([](InputState s) {
@@ -197,7 +235,7 @@ TEST(DisplayRows, APressOnAFoldMarkerFoldsItsLineAndLeavesTheCaret) {
     w.focus();
     ASSERT_FALSE(w.s().folds.foldable().empty()) << "the function can fold";
     w.update([](InputState& s, kui::Window& win, kui::Context<InputState>& c) {
-        s.collapse_to(s.text.size(), ScrollStep::forward, win, c);
+        s.collapse_to(s.text_len(), ScrollStep::forward, win, c);
     });
     const std::size_t caret = w.s().cursor();
     const InputLayoutSummary& l = *w.s().last_layout;

@@ -90,7 +90,7 @@ TEST(FoldMap, EditsUnfoldWhatTheyTouchAndMoveWhatLiesBelow) {
         folds.set_foldable({{2, 5}});
         const Lines lines(8);
         folds.toggle_fold(2, lines.count, lines.starts);
-        folds.edit(text, c.range, c.inserted);
+        folds.edit(Rope(text), c.range, c.inserted);
         EXPECT_EQ(folds.folded(), c.folded);
         EXPECT_TRUE(folds.dirty());
     }

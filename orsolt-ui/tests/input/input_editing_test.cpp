@@ -4,6 +4,7 @@
 #include "input/input_fixture.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/input/utf_text.hpp"
 
 #include "ui-framework/key_binding.hpp"
 
@@ -144,7 +145,7 @@ TEST(InputEditing, SelectionAndDeletionStepsFollowTheirRules) {
             return s;
         });
         w.update(c.step);
-        EXPECT_EQ(w.s().text, c.expected_text) << c.name;
+        EXPECT_EQ(w.s().text(), c.expected_text) << c.name;
         EXPECT_EQ(w.s().selected_range, c.expected_selection) << c.name;
     }
 }
@@ -159,17 +160,17 @@ TEST(InputEditing, TypingQuicklyUndoesAsOneGroupAndAPauseSplitsGroups) {
     }
     w.t.advance_clock(std::chrono::milliseconds(1500));
     w.type(" you");
-    EXPECT_EQ(w.s().text, "hello you");
+    EXPECT_EQ(w.s().text(), "hello you");
     EXPECT_TRUE(w.key("ctrl-z"));
-    EXPECT_EQ(w.s().text, "hello");
+    EXPECT_EQ(w.s().text(), "hello");
     w.key("ctrl-z");
-    EXPECT_EQ(w.s().text, "");
+    EXPECT_EQ(w.s().text(), "");
     // The undone edits are not recorded again: redo brings back both groups in order.
     EXPECT_EQ(w.s().history.undos.size(), 0u);
     w.key("ctrl-shift-z");
-    EXPECT_EQ(w.s().text, "hello");
+    EXPECT_EQ(w.s().text(), "hello");
     w.key("ctrl-y");
-    EXPECT_EQ(w.s().text, "hello you");
+    EXPECT_EQ(w.s().text(), "hello you");
     EXPECT_EQ(w.s().selected_range, (ByteRange{9, 9}));
 }
 
@@ -179,10 +180,10 @@ TEST(InputEditing, AValueSetFromOutsideIsNotRecordedAndClearsTheHistory) {
     w.focus();
     w.type("abc");
     w.update([](InputState& s, kui::Window& win, Ctx& c) { s.set_value("xyz", win, c); });
-    EXPECT_EQ(w.s().text, "xyz");
+    EXPECT_EQ(w.s().text(), "xyz");
     EXPECT_TRUE(w.s().history.undos.empty());
     w.key("ctrl-z");
-    EXPECT_EQ(w.s().text, "xyz");
+    EXPECT_EQ(w.s().text(), "xyz");
 }
 
 TEST(InputEditing, ACompositionAndItsCommitUndoTogether) {
@@ -198,10 +199,10 @@ TEST(InputEditing, ACompositionAndItsCommitUndoTogether) {
         h->replace_text_in_range(std::nullopt, "\xE4\xBD\xA0", win, a);
     });
     w.draw();
-    EXPECT_EQ(w.s().text, "a\xE4\xBD\xA0");
+    EXPECT_EQ(w.s().text(), "a\xE4\xBD\xA0");
     EXPECT_FALSE(w.s().marked_range);
     w.key("ctrl-z");
-    EXPECT_EQ(w.s().text, "a");
+    EXPECT_EQ(w.s().text(), "a");
 }
 
 TEST(InputEditing, MasksRefuseEditsAndNumberMasksTakeFullWidthDigits) {
@@ -230,7 +231,7 @@ TEST(InputEditing, MasksRefuseEditsAndNumberMasksTakeFullWidthDigits) {
             w.type(typed.substr(i, n));
             i += n;
         }
-        EXPECT_EQ(w.s().text, c.shown) << c.name;
+        EXPECT_EQ(w.s().text(), c.shown) << c.name;
     }
 }
 
@@ -261,7 +262,7 @@ TEST(InputEditing, ANumberInputIsKeptInsideItsBoundsWhenItLosesFocus) {
         w.draw();
         w.t.run_until_parked();
         w.draw();
-        EXPECT_EQ(w.s().text, c.after_blur) << c.text;
+        EXPECT_EQ(w.s().text(), c.after_blur) << c.text;
         EXPECT_EQ(blurs, 1) << c.text;
     }
 }
@@ -450,24 +451,101 @@ TEST(InputEditing, TheLineIndexAndTheHighlighterFollowEveryEdit) {
     };
     for (const auto& edit : edits) {
         w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
-            const auto end = std::min(edit.range.end, s.text.size());
+            const auto end = std::min(edit.range.end, s.text_len());
             s.collapse_to(std::min(edit.range.start, end), ScrollStep::wrapped, win, cx);
             s.select_to(end, cx);
             s.replace_text_in_range(std::nullopt, edit.text, win, cx);
         });
         w.t.run_until_parked();
         const InputState& s = w.s();
-        SCOPED_TRACE(s.text);
+        SCOPED_TRACE(s.text());
         InputState reindexed = s;
         reindexed.reindex_lines();
         ASSERT_EQ(s.line_count(), reindexed.line_count());
         for (std::size_t line = 0; line < s.line_count(); ++line)
             EXPECT_EQ(s.line_start(line), reindexed.line_start(line));
-        EXPECT_EQ(s.highlighting->highlighter().text(), s.text);
+        EXPECT_EQ(s.highlighting->highlighter().text(), s.text());
         auto fresh = SyntaxHighlighter::make("lua");
-        ASSERT_TRUE(fresh.update(std::nullopt, s.text, std::nullopt));
+        ASSERT_TRUE(fresh.update(std::nullopt, s.text(), std::nullopt));
         EXPECT_EQ(s.highlighting->highlighter().tree().describe(), fresh.tree().describe());
     }
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// Line starts of a plain string, the model the input's line index must match.
+std::vector<std::size_t> model_line_starts(const std::string& text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n')
+            starts.push_back(i + 1);
+    return starts;
+}
+
+TEST(InputEditing, EditsAcrossTheChunksOfALongTextMatchTheSameEditsOnAString) {
+    // Several kilobytes of lines with two- and four-byte characters, so that chunk edges fall
+    // beside them and edits join and split chunks.
+    std::string model;
+    for (int i = 0; i < 400; ++i)
+        model +=
+            "r\xC3\xA9gime " + std::to_string(i) + (i % 7 == 0 ? " \xF0\x9F\x98\x80" : "") + "\n";
+    InputWindow w;
+    w.open([&](InputState s) { return std::move(s).multi_line(8, 1, 8).default_value(model); });
+    w.focus();
+    std::uint32_t seed = 7;
+    const auto next = [&](std::size_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::size_t>(seed >> 8) % bound;
+    };
+    const std::vector<std::string> pieces = {"", "x", "\n", "\xC3\xA9\n\xF0\x9F\x98\x80",
+                                             "ab\ncd\n"};
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE(step);
+        const std::size_t len16 = w.s().rope().len_utf16();
+        std::size_t a = next(len16 + 1);
+        std::size_t b = std::min(len16, a + next(3000));
+        const std::string& piece = pieces[next(pieces.size())];
+        w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+            ASSERT_TRUE(s.replace_text_in_range(kui::Utf16Range{a, b}, piece, win, cx));
+        });
+        // The same edit on the string, in bytes: the input's offsets whole characters.
+        const std::size_t start = w.s().offset_of_utf16(a);
+        const std::size_t removed = model.size() + piece.size() - w.s().text_len();
+        model.replace(start, removed, piece);
+        ASSERT_EQ(w.s().text(), model);
+        ASSERT_EQ(w.s().rope().len_utf16(), utf16_length(model));
+        const std::vector<std::size_t> starts = model_line_starts(model);
+        ASSERT_EQ(w.s().line_count(), starts.size());
+        for (std::size_t line = 0; line < starts.size(); line += 37)
+            EXPECT_EQ(w.s().line_start(line), starts[line]);
+        EXPECT_EQ(w.s().cursor(), start + piece.size());
+    }
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+TEST(InputEditing, AStartingTextMarksTheTextAsReplacedEvenWhenEmpty) {
+    for (const char* start : {"", "lap 3"}) {
+        SCOPED_TRACE(start);
+        InputWindow w;
+        w.open([&](InputState s) { return std::move(s).default_value(start); });
+        EXPECT_TRUE(w.s().text_replaced);
+        EXPECT_EQ(w.s().text(), start);
+        EXPECT_EQ(w.s().selected_range, (ByteRange{w.s().text_len(), w.s().text_len()}));
+    }
+    InputWindow typed;
+    typed.open();
+    typed.focus();
+    typed.type("x");
+    EXPECT_FALSE(typed.s().text_replaced) << "typing is not a replacement";
 }
 
 }  // namespace

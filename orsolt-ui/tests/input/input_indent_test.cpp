@@ -88,7 +88,7 @@ TEST(InputIndent, KeysIndentAndOutdentTheCursorOrTheSelectedLines) {
         });
         w.focus();
         EXPECT_TRUE(w.key(c.keystroke));
-        EXPECT_EQ(w.s().text, c.expected_text);
+        EXPECT_EQ(w.s().text(), c.expected_text);
         EXPECT_EQ(w.s().selected_range, c.expected_selection);
     }
 }
@@ -98,7 +98,7 @@ TEST(InputIndent, ASingleLineInputLeavesTabToTheWindowAndAnIndentUndoesAsOneStep
     single.open([](InputState s) { return std::move(s).default_value("ab"); });
     single.focus();
     single.key("tab");
-    EXPECT_EQ(single.s().text, "ab");
+    EXPECT_EQ(single.s().text(), "ab");
 
     InputWindow w;
     w.open([](InputState s) { return std::move(s).multi_line(3, 3, 6).default_value("a\nb"); });
@@ -107,9 +107,9 @@ TEST(InputIndent, ASingleLineInputLeavesTabToTheWindowAndAnIndentUndoesAsOneStep
         s.selected_range = {0, 3};
     });
     EXPECT_TRUE(w.key("tab"));
-    EXPECT_EQ(w.s().text, "  a\n  b");
+    EXPECT_EQ(w.s().text(), "  a\n  b");
     EXPECT_TRUE(w.key("secondary-z"));
-    EXPECT_EQ(w.s().text, "a\nb");
+    EXPECT_EQ(w.s().text(), "a\nb");
 }
 
 TEST(IndentText, OneLevelIsATabOrARunOfSpaces) {

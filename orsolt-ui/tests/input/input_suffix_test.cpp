@@ -91,13 +91,13 @@ TEST(InputSuffix, TheClearButtonEmptiesTheFieldAsOneUndoableEditAndFocusesIt) {
     w.t.simulate_mouse_up(w.handle, at);
     w.t.run_until_parked();
     w.draw();
-    EXPECT_EQ(w.s().text, "");
+    EXPECT_EQ(w.s().text(), "");
     EXPECT_EQ(changes, 1u);
     EXPECT_TRUE(w.s().focus_handle.is_focused(w.window()));
     EXPECT_EQ(w.glyphs(), std::set<std::string>{magnifier});
     w.update(
         [](InputState& s, kui::Window& win, kui::Context<InputState>& cx) { s.undo(win, cx); });
-    EXPECT_EQ(w.s().text, "brake");
+    EXPECT_EQ(w.s().text(), "brake");
 }
 
 }  // namespace

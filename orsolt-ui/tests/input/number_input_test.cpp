@@ -114,13 +114,13 @@ TEST(NumberInput, UpAndDownStepTheFocusedField) {
     w.open_number("41");
     w.focus();
     EXPECT_TRUE(w.key("up"));
-    EXPECT_EQ(w.s().text, "42");
+    EXPECT_EQ(w.s().text(), "42");
     w.key("down");
     w.key("down");
-    EXPECT_EQ(w.s().text, "40");
+    EXPECT_EQ(w.s().text(), "40");
     // Its mask is the number mask: letters are refused.
     w.type("x");
-    EXPECT_EQ(w.s().text, "40");
+    EXPECT_EQ(w.s().text(), "40");
 }
 
 TEST(NumberInput, TheButtonsFocusTheFieldAndStepButNeverHoldFocus) {
@@ -129,12 +129,12 @@ TEST(NumberInput, TheButtonsFocusTheFieldAndStepButNeverHoldFocus) {
     w.other.focus(w.window());
     w.draw();
     w.click(w.center_of("plus"));
-    EXPECT_EQ(w.s().text, "6");
+    EXPECT_EQ(w.s().text(), "6");
     EXPECT_TRUE(w.s().focus_handle.is_focused(w.window()));
     EXPECT_TRUE(w.s().blink_cursor.paused);
     w.click(w.center_of("minus"));
     w.click(w.center_of("minus"));
-    EXPECT_EQ(w.s().text, "4");
+    EXPECT_EQ(w.s().text(), "4");
     EXPECT_TRUE(w.s().focus_handle.is_focused(w.window()));
 }
 
@@ -142,10 +142,10 @@ TEST(NumberInput, ADisabledFieldIgnoresItsButtonsAndKeys) {
     NumberWindow w;
     w.open_number("5", {.disabled = true});
     w.click(w.center_of("minus"));
-    EXPECT_EQ(w.s().text, "5");
+    EXPECT_EQ(w.s().text(), "5");
     w.focus();
     w.key("up");
-    EXPECT_EQ(w.s().text, "5");
+    EXPECT_EQ(w.s().text(), "5");
 }
 
 bool near_color(kui::Rgba a, kui::Hsla b) {

@@ -130,7 +130,7 @@ TEST(SearchPanel, OpensWithTheSelectionAsItsQueryAndFindsItsMatches) {
     ASSERT_TRUE(w.s().search_panel);
     w.t.run_until_parked();
     w.draw();
-    EXPECT_EQ(w.query().text, "foo");
+    EXPECT_EQ(w.query().text(), "foo");
     EXPECT_EQ(w.query().selected_range, (ByteRange{0, 3})) << "the query is selected whole";
     EXPECT_TRUE(w.query().focus_handle.is_focused(w.window()));
     EXPECT_EQ(w.matches(), (std::vector<ByteRange>{{0, 3}, {8, 11}, {12, 15}}));
@@ -146,7 +146,7 @@ TEST(SearchPanel, OpensWithTheSelectionAsItsQueryAndFindsItsMatches) {
     });
     w.key("ctrl-f");
     EXPECT_TRUE(w.p().open);
-    EXPECT_EQ(w.query().text, "foo");
+    EXPECT_EQ(w.query().text(), "foo");
     EXPECT_EQ(w.query().selected_range, (ByteRange{0, 3}));
 }
 
@@ -166,7 +166,7 @@ TEST(SearchPanel, EnterStepsThroughTheMatchesAndWrapsAround) {
         w.key(s.key);
         EXPECT_EQ(w.p().matcher.current_match_ix, s.expected) << s.key;
     }
-    EXPECT_EQ(w.s().text, "ab ab ab") << "stepping edits nothing";
+    EXPECT_EQ(w.s().text(), "ab ab ab") << "stepping edits nothing";
     EXPECT_TRUE(w.query().focus_handle.is_focused(w.window()));
 }
 
@@ -181,12 +181,12 @@ TEST(SearchPanel, ReplacingOneMatchIsOneEditAndKeepsTheNextCurrent) {
         p.replace_one(win, cx);
         EXPECT_EQ(p.matcher.current_match_ix, 1u) << "set before the deferred edit";
     });
-    EXPECT_EQ(w.s().text, "Z a");
+    EXPECT_EQ(w.s().text(), "Z a");
     EXPECT_EQ(w.matches(), (std::vector<ByteRange>{{2, 3}}));
     EXPECT_EQ(w.p().matcher.current_match_ix, 0u) << "kept and clamped to the one match left";
     w.focus();
     w.key("ctrl-z");
-    EXPECT_EQ(w.s().text, "a a");
+    EXPECT_EQ(w.s().text(), "a a");
 }
 
 TEST(SearchPanel, ReplacingAllMatchesIsOneEditThatUndoesAtOnce) {
@@ -213,10 +213,10 @@ TEST(SearchPanel, ReplacingAllMatchesIsOneEditThatUndoesAtOnce) {
             });
             p.replace_all(win, cx);
         });
-        EXPECT_EQ(w.s().text, c.expected) << c.name;
+        EXPECT_EQ(w.s().text(), c.expected) << c.name;
         w.focus();
         w.key("ctrl-z");
-        EXPECT_EQ(w.s().text, c.text) << c.name << ": one undo step";
+        EXPECT_EQ(w.s().text(), c.text) << c.name << ": one undo step";
     }
 }
 
@@ -229,7 +229,7 @@ TEST(SearchPanel, ReplacementsDoNothingWithoutMatchesOrPermission) {
         p.replace_all(win, cx);
         EXPECT_FALSE(p.replace_mode) << "an editor that refuses replacing turns the mode off";
     });
-    EXPECT_EQ(w.s().text, "abc");
+    EXPECT_EQ(w.s().text(), "abc");
 
     SearchWindow none;
     none.open_editor("abc");
@@ -239,7 +239,7 @@ TEST(SearchPanel, ReplacementsDoNothingWithoutMatchesOrPermission) {
         p.replace_all(win, cx);
         p.select_adjacent_match(true, win, cx);
     });
-    EXPECT_EQ(none.s().text, "abc");
+    EXPECT_EQ(none.s().text(), "abc");
     EXPECT_EQ(none.p().matcher.current_match_ix, 0u);
 }
 

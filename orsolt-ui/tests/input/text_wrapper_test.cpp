@@ -38,8 +38,9 @@ LineBreaker counting_breaker(int* calls = nullptr) {
 struct Wrapped {
     std::string text;
     std::vector<std::size_t> starts = line_starts_of(text);
+    Rope rope{text};
     TextWrapper wrapper;
-    LinedText lined() const { return {text, starts}; }
+    LinedText lined() const { return {rope, starts}; }
     Wrapped(std::string t, std::optional<float> width) : text(std::move(t)) {
         wrapper.set_font(lined(), kui::Font{}, 14, width, counting_breaker());
     }
@@ -49,6 +50,7 @@ struct Wrapped {
         const std::size_t first_old = before.line_of(range.start);
         const std::size_t last_old = before.line_of(range.end);
         text.replace(range.start, range.length(), inserted);
+        rope.replace(range.start, range.end, inserted);
         starts = line_starts_of(text);
         LinedText after = lined();
         wrapper.update(after, first_old, last_old, after.line_of(range.start),

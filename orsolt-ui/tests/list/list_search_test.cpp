@@ -61,11 +61,11 @@ TEST(ListSearch, TypingIntoTheFocusedSearchBoxFilters) {
     w.draw();
     w.type("b");
     w.type("r");
-    EXPECT_EQ(w.app.read(w.state().query_input).text, "br");
+    EXPECT_EQ(w.app.read(w.state().query_input).text(), "br");
     EXPECT_EQ(w.state().delegate.shown(), 1u);
     w.key("backspace");
     w.test_app.run_until_parked();
-    EXPECT_EQ(w.app.read(w.state().query_input).text, "b");
+    EXPECT_EQ(w.app.read(w.state().query_input).text(), "b");
     // The list's keys reach it from the search box: "b" leaves two rows to move between.
     w.draw();
     ASSERT_EQ(w.state().delegate.shown(), 2u);

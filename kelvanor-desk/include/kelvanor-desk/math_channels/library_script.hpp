@@ -41,7 +41,7 @@ struct LibraryScript {
 
 using LibraryScripts = std::shared_ptr<const std::vector<std::shared_ptr<const LibraryScript>>>;
 
-// A file of this name is a module by its name alone ("lib/..." and longer than "lib/").
+// A file of this name is a module by its name alone: it begins with the four bytes "lib/".
 bool is_module_file_name(std::string_view file_name);
 
 application::Json write_library_scripts(

@@ -66,6 +66,9 @@ std::shared_ptr<AggregationSelectState> make_state(kui::Window& window, kui::App
     return state;
 }
 
+// Shown while nothing is chosen, unless the owner gives its own text.
+constexpr const char* no_aggregation_text = "Select an aggregation";
+
 }  // namespace
 
 bool same_aggregation(const AggregationValue& a, const AggregationValue& b) {
@@ -102,8 +105,8 @@ kui::AnyElement AggregationSelect::render(kui::Window& window, kui::App& app) &&
     orsolt::ui::SelectElement select{
         state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
     // A value not among the items still shows its name.
-    select.placeholder = value ? std::optional<kui::SharedString>(aggregation_title(*value))
-                               : std::move(placeholder);
+    select.placeholder = value ? kui::SharedString(aggregation_title(*value))
+                               : placeholder.value_or(kui::SharedString(no_aggregation_text));
     select.search_placeholder = kui::SharedString("Search aggregations");
     select.menu_max_height = popup_height;
     select.size = size;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
+#include "orsolt-ui/input/rope.hpp"
 
 namespace kui {
 class App;
@@ -35,8 +36,11 @@ class CodeHighlighting {
 
     // A new document: a short text is parsed now, a long one up to its first lines only.
     void reset(std::string_view text);
+    void reset(const Rope& text) { reset(text.to_string()); }
     // After an edit; `installed` runs on the UI thread when a background parse was installed.
     void edited(const SyntaxEdit& edit, std::string_view text, kui::App& app,
+                std::function<void()> installed);
+    void edited(const SyntaxEdit& edit, const Rope& text, kui::App& app,
                 std::function<void()> installed);
     // Starts the background parse a new long document waits for (each frame asks; once is enough).
     void parse_rest(kui::App& app, std::function<void()> installed);

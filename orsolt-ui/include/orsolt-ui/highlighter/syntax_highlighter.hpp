@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "orsolt-ui/input/rope.hpp"
+
 #include "orsolt-ui/highlighter/language_registry.hpp"
 #include "orsolt-ui/theme/highlight_theme.hpp"
 
@@ -119,6 +121,10 @@ class SyntaxHighlighter {
     // (the old tree, shifted by the edit, stays until a complete parse arrives).
     bool update(std::optional<SyntaxEdit> edit, std::string_view text,
                 std::optional<std::chrono::nanoseconds> limit);
+    // The same after one edit of an editor's rope: only the edited bytes are read from it when
+    // the edit turns the highlighter's text into one of the rope's length.
+    bool update(const SyntaxEdit& edit, const Rope& text,
+                std::optional<std::chrono::nanoseconds> limit);
     std::optional<InjectionSnapshot> injection_snapshot() const;
     // Installs a parse finished elsewhere, unless the text moved on meanwhile.
     void apply_background_parse(std::string_view text, SyntaxTree tree,
@@ -157,6 +163,10 @@ class SyntaxHighlighter {
     SyntaxHighlighter();
     // Brings the text and its respelling in step with `text`; returns the edit for the tree.
     SyntaxEdit take_text(std::optional<SyntaxEdit> edit, std::string_view text);
+    // Parses the text after `applied` (within `limit` where the text allows), keeping the old
+    // tree shifted by the edit when the parse is left to the background.
+    bool reparse(const SyntaxEdit& applied, bool had_text,
+                 std::optional<std::chrono::nanoseconds> limit);
 
     std::string text_;
     // What the parser reads: Lua texts with Luau-only forms respelled as Lua (same offsets).

@@ -6,6 +6,7 @@
 
 #include "orsolt-ui/highlighter/fold_ranges.hpp"
 #include "orsolt-ui/history/edit_history.hpp"
+#include "orsolt-ui/input/rope.hpp"
 
 #include <cstdint>
 #include <span>
@@ -34,12 +35,12 @@ class FoldMap {
     void toggle_fold(std::uint64_t line, std::size_t row_count,
                      std::span<const std::size_t> row_starts);
     // Before `old_range` of `old_text` becomes `inserted`.
-    void edit(std::string_view old_text, ByteRange old_range, std::string_view inserted);
+    void edit(const Rope& old_text, ByteRange old_range, std::string_view inserted);
     void rebuild(std::size_t row_count, std::span<const std::size_t> row_starts);
     void set_foldable(std::vector<FoldRange> ranges);
     // After an edit whose new text spans new_start..new_end of `new_text`, with the tree updated.
     void update_foldable(const SyntaxTree& tree, std::size_t new_start, std::size_t new_end,
-                         std::string_view new_text);
+                         const Rope& new_text);
 
   private:
     std::vector<FoldRange> foldable_;

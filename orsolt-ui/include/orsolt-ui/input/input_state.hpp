@@ -7,6 +7,7 @@
 #include "orsolt-ui/history/edit_history.hpp"
 #include "orsolt-ui/input/fold_map.hpp"
 #include "orsolt-ui/input/input_mask.hpp"
+#include "orsolt-ui/input/rope.hpp"
 #include "orsolt-ui/input/text_wrapper.hpp"
 
 #include "ui-framework/context.hpp"
@@ -143,8 +144,18 @@ class InputState {
     InputState mask(InputMask mask) &&;
     InputState searchable(bool on) &&;
 
+    // ---- the text ----
+    // Held in a rope, so that an edit and the lookups of a keystroke do not touch all of it.
+    const Rope& rope() const { return text_; }
+    std::size_t text_len() const { return text_.len(); }
+    bool text_empty() const { return text_.empty(); }
+    // The bytes of `range` (clamped to the text).
+    std::string text_in(ByteRange range) const { return text_.slice(range.start, range.end); }
+    // The whole text in one piece, for readers that need it so (a value handed on, a mask or
+    // number check): made when first asked for after an edit and kept until the next one.
+    const std::string& text() const;
+
     // ---- fields ----
-    std::string text;
     std::string placeholder_text;
     // A code editor's syntax colours; none for fields and areas.
     std::shared_ptr<CodeHighlighting> highlighting;
@@ -156,6 +167,8 @@ class InputState {
     bool selecting = false;
     bool disabled = false;
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
+    // The text was given whole by `default_value` rather than typed.
+    bool text_replaced = false;
     // The caret sits at the end of a wrapped row (after End) rather than the start of the next.
     bool at_line_end = false;
     bool context_menu_enabled = true;
@@ -199,12 +212,17 @@ class InputState {
     std::size_t line_start(std::size_t line) const { return line_starts_.at(line); }
     std::size_t line_end(std::size_t line) const;
     std::size_t line_of(std::size_t offset) const;
-    LinedText lined_text() const { return {text, line_starts_}; }
+    // The byte offset of a UTF-16 offset from an input method or a range from outside; one
+    // between the halves of a surrogate pair gives the end of its character.
+    std::size_t offset_of_utf16(std::size_t utf16) const;
+    LinedText lined_text() const { return {text_, line_starts_}; }
     // Rows as shown: wrapped rows, less those inside folds.
     std::size_t display_row_count() const;
     std::size_t wrapped_row_of_display(std::size_t display_row) const;
     // The display row showing `offset` (a hidden offset shows on the row of its fold's start).
     std::size_t display_row_of_offset(std::size_t offset) const;
+    // The display row showing a wrapped row (a row inside a fold shows on its fold's start).
+    std::size_t display_row_of_wrapped_row(std::size_t row) const;
     ByteRange line_range_at(std::size_t offset) const;
     // What a double click at `offset` selects (see `word_range_in`).
     std::optional<ByteRange> word_range_at(std::size_t offset) const;
@@ -236,9 +254,8 @@ class InputState {
                                         std::optional<kui::Utf16Range> selected,
                                         kui::Window& window, kui::Context<InputState>& cx);
     void unmark_text(kui::Context<InputState>& cx);
-    // Records the edit about to replace `range` of `current` with `replacement`.
-    void push_history(std::string_view current, ByteRange range, std::string_view replacement,
-                      kui::App& app);
+    // Records the edit about to replace `range` of the text with `replacement`.
+    void push_history(ByteRange range, std::string_view replacement, kui::App& app);
     void undo(kui::Window& window, kui::Context<InputState>& cx);
     void redo(kui::Window& window, kui::Context<InputState>& cx);
     // Sets the text from outside: not recorded, and the history is cleared.
@@ -313,6 +330,10 @@ class InputState {
     void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);
     void reindex_line_starts();
     void shift_line_starts(ByteRange replaced, std::size_t inserted_bytes);
+    Rope text_;
+    // The contiguous copy `text()` hands out, and whether an edit came after it was made.
+    mutable std::string text_copy_;
+    mutable bool text_copy_stale_ = false;
     std::vector<std::size_t> line_starts_{0};
     bool taking_value_ = false;
     // Keep the focus-in and focus-out subscriptions alive as long as the state.

@@ -48,6 +48,9 @@ class Rope {
     template <typename Fn>
     void for_each_chunk(std::size_t start, std::size_t end, Fn&& fn) const;
     std::string slice(std::size_t start, std::size_t end) const;
+    // The bytes from `start` to `end` as one view: into the rope when one chunk holds them all,
+    // else into `scratch`, which they are copied to. Valid until the next edit or use of `scratch`.
+    std::string_view view(std::size_t start, std::size_t end, std::string& scratch) const;
     std::string to_string() const { return slice(0, total_bytes_); }
 
     // Removes the bytes from `start` to `end` and inserts `text` there; ends are clamped and

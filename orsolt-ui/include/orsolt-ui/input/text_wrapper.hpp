@@ -7,6 +7,7 @@
 // Line starts are the caller's (the input keeps them for its text); the wrapper keeps rows only.
 
 #include "orsolt-ui/history/edit_history.hpp"
+#include "orsolt-ui/input/rope.hpp"
 
 #include "ui-framework/text_style.hpp"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,13 +34,13 @@ struct DisplayPoint {
 
 // The text as the wrapper is told of it: the bytes and the start of every line (the first 0).
 struct LinedText {
-    std::string_view text;
+    const Rope& text;
     std::span<const std::size_t> line_starts;
 
     std::size_t line_count() const { return line_starts.size(); }
     std::size_t line_of(std::size_t offset) const;
-    // The line's bytes without its line feed.
-    std::string_view line(std::size_t index) const;
+    // The line's bytes without its line feed (in `scratch` when they span two chunks).
+    std::string_view line(std::size_t index, std::string& scratch) const;
 };
 
 class TextWrapper {

@@ -141,7 +141,7 @@ class ListState {
     // `list_search_settle` after the newest search finished. A newer query drops (and so
     // cancels) the older search task.
     void on_query_changed(kui::Window& window, Cx& cx) {
-        std::string query = trimmed(cx.app().read(query_input).text);
+        std::string query = trimmed(cx.app().read(query_input).text());
         if (last_query && *last_query == query)
             return;
         last_query = query;

@@ -14,10 +14,10 @@ std::size_t LinedText::line_of(std::size_t offset) const {
     return static_cast<std::size_t>(it - line_starts.begin()) - 1;
 }
 
-std::string_view LinedText::line(std::size_t index) const {
+std::string_view LinedText::line(std::size_t index, std::string& scratch) const {
     const std::size_t start = line_starts[index];
-    std::size_t end = index + 1 < line_starts.size() ? line_starts[index + 1] - 1 : text.size();
-    return text.substr(start, end - start);
+    std::size_t end = index + 1 < line_starts.size() ? line_starts[index + 1] - 1 : text.len();
+    return text.view(start, end, scratch);
 }
 
 std::size_t TextWrapper::append_line_rows(std::string_view line, const LineBreaker& breaker,
@@ -81,8 +81,9 @@ void TextWrapper::update(LinedText text, std::size_t first_old, std::size_t last
     std::vector<ByteRange> fresh;
     fresh.reserve(last_new - first_new + 1);
     std::vector<std::size_t> counts;
+    std::string scratch;
     for (std::size_t u = first_new; u <= last_new; ++u) {
-        const std::string_view line = text.line(u);
+        const std::string_view line = text.line(u, scratch);
         if (line.size() > longest_.length)
             longest_ = {u, line.size()};
         counts.push_back(append_line_rows(line, breaker, fresh));
@@ -131,7 +132,7 @@ std::size_t TextWrapper::line_of_row(std::size_t row) const {
 }
 
 DisplayPoint TextWrapper::offset_to_display_point(LinedText text, std::size_t offset) const {
-    offset = std::min(offset, text.text.size());
+    offset = std::min(offset, text.text.len());
     const std::size_t line = text.line_of(offset);
     const std::size_t local = offset - text.line_starts[line];
     const std::span<const ByteRange> rows = rows_of(line);
@@ -146,7 +147,7 @@ DisplayPoint TextWrapper::offset_to_display_point(LinedText text, std::size_t of
 std::size_t TextWrapper::display_point_to_offset(LinedText text, std::size_t row,
                                                  std::size_t column) const {
     if (row >= rows_.size())
-        return text.text.size();
+        return text.text.len();
     const std::size_t line = line_of_row(row);
     const ByteRange r = rows_[row];
     return text.line_starts[line] + std::min(r.end, r.start + column);

@@ -173,6 +173,19 @@ std::string Rope::slice(std::size_t start, std::size_t end) const {
     return out;
 }
 
+std::string_view Rope::view(std::size_t start, std::size_t end, std::string& scratch) const {
+    end = std::min(end, total_bytes_);
+    if (start >= end)
+        return {};
+    const std::size_t i = chunk_index_of_offset(start);
+    const std::size_t chunk_start = starts_[i].bytes;
+    if (end <= chunk_start + chunks_[i].text.size())
+        return std::string_view(chunks_[i].text).substr(start - chunk_start, end - start);
+    scratch.clear();
+    for_each_chunk(start, end, [&](std::string_view piece) { scratch.append(piece); });
+    return scratch;
+}
+
 void Rope::replace(std::size_t start, std::size_t end, std::string_view text) {
     start = std::min(start, total_bytes_);
     end = std::min(end, total_bytes_);

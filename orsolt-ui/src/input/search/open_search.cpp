@@ -30,12 +30,12 @@ void InputState::open_search(kui::Window& window, kui::Context<InputState>& cx) 
         });
     }
     // The selection as the platform sees it: clamped to the text and to whole characters.
-    const std::size_t start = byte_offset_of(text, utf16_offset_of(text, selected_range.start));
-    const std::size_t end = byte_offset_of(text, utf16_offset_of(text, selected_range.end));
-    const std::string selected = text.substr(start, end > start ? end - start : 0);
+    const std::size_t start = offset_of_utf16(text_.utf16_of_offset(selected_range.start));
+    const std::size_t end = offset_of_utf16(text_.utf16_of_offset(selected_range.end));
+    const std::string selected = text_in({start, end});
     app.update(*search_panel, [&](SearchPanel& panel, kui::Context<SearchPanel>& pcx) {
         panel.editor = cx.weak_entity();
-        panel.matcher.update(text);
+        panel.matcher.update(text());
         panel.show(selected, window, pcx);
     });
     cx.notify();

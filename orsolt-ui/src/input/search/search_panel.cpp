@@ -79,7 +79,7 @@ void SearchPanel::show(std::string_view prefill, kui::Window& window,
 }
 
 void SearchPanel::update_search(kui::Window&, kui::Context<SearchPanel>& cx) {
-    const std::string& query = search_input.read(cx.app()).text;
+    const std::string& query = search_input.read(cx.app()).text();
     if (query.empty())
         matcher.set_query(std::nullopt);
     else
@@ -144,7 +144,7 @@ void SearchPanel::replace_one(kui::Window& window, kui::Context<SearchPanel>& cx
         cx.notify();
         return;
     }
-    std::string replacement = replace_input.read(cx.app()).text;
+    std::string replacement = replace_input.read(cx.app()).text();
     matcher.keep_current = true;
     const SearchMatches& found = *matcher.matches();
     const std::size_t c = matcher.current_match_ix;
@@ -159,8 +159,8 @@ void SearchPanel::replace_one(kui::Window& window, kui::Context<SearchPanel>& cx
                         [replaced, target, direction, replacement = std::move(replacement)](
                             InputState& s, kui::Window& w, kui::Context<InputState>& ecx) {
                             s.scroll_to(target, direction, ecx);
-                            const kui::Utf16Range range{utf16_offset_of(s.text, replaced.start),
-                                                        utf16_offset_of(s.text, replaced.end)};
+                            const kui::Utf16Range range{s.rope().utf16_of_offset(replaced.start),
+                                                        s.rope().utf16_of_offset(replaced.end)};
                             (void)s.replace_text_in_range(range, replacement, w, ecx);
                         });
 }
@@ -170,7 +170,7 @@ void SearchPanel::replace_all(kui::Window& window, kui::Context<SearchPanel>& cx
         cx.notify();
         return;
     }
-    std::string replacement = replace_input.read(cx.app()).text;
+    std::string replacement = replace_input.read(cx.app()).text();
     matcher.keep_current = true;
     std::shared_ptr<const SearchMatches> found = matcher.matches();
     if (found->empty())
@@ -178,8 +178,8 @@ void SearchPanel::replace_all(kui::Window& window, kui::Context<SearchPanel>& cx
     defer_editor_update(editor, window, cx.app(),
                         [found, replacement = std::move(replacement)](
                             InputState& s, kui::Window& w, kui::Context<InputState>& ecx) {
-                            std::string result = replaced_everywhere(s.text, *found, replacement);
-                            const kui::Utf16Range whole{0, utf16_length(s.text)};
+                            std::string result = replaced_everywhere(s.text(), *found, replacement);
+                            const kui::Utf16Range whole{0, s.rope().len_utf16()};
                             (void)s.replace_text_in_range(whole, result, w, ecx);
                             s.scroll_to(0, ScrollStep::forward, ecx);
                         });

@@ -1,0 +1,13 @@
+#pragma once
+// The starting text of a numeric axis field's input: the number with six digits after the
+// decimal point, less its trailing zeros and a trailing point, and a minus zero written as 0
+// (so -0.0000001 reads 0); empty when the field has no number, so the placeholder shows.
+
+#include <optional>
+#include <string>
+
+namespace kelvanor::desk {
+
+std::string axis_field_text(std::optional<double> value);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,88 @@
+#include "kelvanor-desk/events/event_type_combobox.hpp"
+
+#include "kelvanor-desk/events/event_type_selection.hpp"
+
+#include "ui-framework/window.hpp"
+
+#include <algorithm>
+#include <memory>
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace kit = orsolt::ui;
+
+constexpr float menu_width_rems = 340.f / 14;
+
+std::vector<ChosenEventType> chosen_types(const std::vector<kit::SelectedEntry>& selected) {
+    std::vector<ChosenEventType> out;
+    for (const kit::SelectedEntry& e : selected)
+        out.push_back(
+            {EventTypeKey{{e.position.section, e.position.row, e.position.column}}, e.value});
+    return out;
+}
+
+// A tag's close button drops that choice; the owner hears of it as of any other change.
+RemoveEventType remover(kui::WeakEntity<kit::ComboboxState> weak) {
+    return [weak](const EventTypeKey& key, kui::Window&, kui::App& app) {
+        bool removed = false;
+        (void)app.update(weak, [&](kit::ComboboxState& s, kit::ComboboxState::Cx& cx) {
+            removed = s.remove_selected({key.words[0], key.words[1], key.words[2]}, cx);
+            if (removed)
+                cx.emit(kit::ComboboxEvent{kit::ComboboxEvent::Kind::change, s.values()});
+        });
+        return removed;
+    };
+}
+
+}  // namespace
+
+EventTypeChoices event_type_choices(const std::vector<std::string>& page_types,
+                                    const std::vector<std::string>& saved_filter) {
+    EventTypeChoices out{.names = page_types, .chosen = {}};
+    std::vector<std::string> missing;
+    for (const std::string& name : saved_filter)
+        if (std::find(page_types.begin(), page_types.end(), name) == page_types.end())
+            missing.push_back(name);
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    out.names.insert(out.names.end(), missing.begin(), missing.end());
+    for (const std::string& name : saved_filter) {
+        const auto at = std::find(out.names.begin(), out.names.end(), name);
+        const kit::IndexPath row{.row = static_cast<std::uint64_t>(at - out.names.begin())};
+        if (std::find(out.chosen.begin(), out.chosen.end(), row) == out.chosen.end())
+            out.chosen.push_back(row);
+    }
+    return out;
+}
+
+kui::Entity<kit::ComboboxState> make_event_type_combobox(const EventTypeChoices& choices,
+                                                         kui::Window& window, kui::App& app) {
+    std::vector<kui::SharedString> items(choices.names.begin(), choices.names.end());
+    return app.new_entity<kit::ComboboxState>([&](kit::ComboboxState::Cx& cx) {
+        kit::ComboboxState state =
+            kit::ComboboxState::make(std::move(items), choices.chosen, window, cx);
+        state.multiple = true;
+        state.searchable = true;
+        return state;
+    });
+}
+
+kit::Combobox event_type_combobox(kui::Entity<kit::ComboboxState> state) {
+    kit::ComboboxOptions options;
+    options.style.w_full();
+    options.size = kit::SizeStep::small();
+    options.menu_width = kui::Length(kui::rems(menu_width_rems));
+    options.placeholder = kui::SharedString("All types");
+    options.search_placeholder = kui::SharedString("Search event types");
+    options.render_trigger = std::make_shared<const kit::ComboboxTriggerRenderer>(
+        [weak = state.downgrade()](const kit::ComboboxTriggerInput& input, kui::Window& window,
+                                   kui::App& app) {
+            return kui::into_any(render_event_type_selection(chosen_types(input.selected),
+                                                             remover(weak), window, app));
+        });
+    return kit::Combobox{.state = std::move(state), .id = std::nullopt, .options = options};
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,31 @@
+#include "kelvanor-desk/axis/axis_field_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(AxisFieldText, SixDecimalsWithoutTrailingZerosAndNoMinusZero) {
+    struct Case {
+        std::optional<double> value;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {2.5, "2.5"},
+        {3.0, "3"},
+        {-0.0, "0"},
+        {-0.0000001, "0"},
+        {0.1234567, "0.123457"},
+        {-12.75, "-12.75"},
+        {1500.0, "1500"},
+        {0.0000004, "0"},
+        {std::nullopt, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(axis_field_text(c.value), c.text) << (c.value ? *c.value : -999);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

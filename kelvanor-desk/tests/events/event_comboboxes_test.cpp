@@ -1,0 +1,198 @@
+// The events settings' comboboxes on a real window: the event type filter (several choices,
+// tags in the field) and a detector card's script chooser (one choice).
+
+#include "kelvanor-desk/events/detector_script_combobox.hpp"
+#include "kelvanor-desk/events/event_type_combobox.hpp"
+
+#include "orsolt-ui/init.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+
+TEST(EventTypeChoices, PageTypesComeFirstAndUnknownSavedNamesFollowSortedOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> page;
+        std::vector<std::string> saved;
+        std::vector<std::string> names;
+        std::vector<std::uint64_t> chosen_rows;
+    };
+    const std::vector<Case> cases = {
+        {"nothing saved", {"Braking", "Lockup"}, {}, {"Braking", "Lockup"}, {}},
+        {"saved known types", {"Braking", "Lockup"}, {"Lockup"}, {"Braking", "Lockup"}, {1}},
+        {"unknown saved names sorted and once",
+         {"Braking"},
+         {"Zeta", "Alpha", "Zeta", "Braking"},
+         {"Braking", "Alpha", "Zeta"},
+         {2, 1, 0}},
+        {"no page types", {}, {"Slide"}, {"Slide"}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventTypeChoices choices = event_type_choices(c.page, c.saved);
+        EXPECT_EQ(choices.names, c.names);
+        std::vector<std::uint64_t> rows;
+        for (const kit::IndexPath& p : choices.chosen)
+            rows.push_back(p.row);
+        EXPECT_EQ(rows, c.chosen_rows);
+    }
+}
+
+TEST(DetectorScriptChoices, AHeldScriptTheLibraryLacksStaysOfferedByItsStoredName) {
+    const std::vector<ScriptChoice> library = {{"brake.luau", "Brake points"},
+                                               {"slide.luau", "Slides"}};
+    auto none = detector_script_choices(library, std::nullopt);
+    EXPECT_EQ(none.scripts.size(), 2u);
+    EXPECT_FALSE(none.chosen);
+
+    auto listed = detector_script_choices(library, DetectorScript{"slide.luau", "Old name"});
+    EXPECT_EQ(listed.scripts.size(), 2u);
+    EXPECT_EQ(listed.chosen, 1u);
+
+    auto named = detector_script_choices(library, DetectorScript{"gone.luau", "Gone"});
+    ASSERT_EQ(named.scripts.size(), 3u);
+    EXPECT_EQ(named.scripts[2].label, "Gone");
+    EXPECT_EQ(named.chosen, 2u);
+
+    auto unnamed = detector_script_choices(library, DetectorScript{"gone.luau", std::nullopt});
+    EXPECT_EQ(unnamed.scripts[2].label, "gone.luau");
+}
+
+struct Settings {
+    kui::Entity<kit::ComboboxState> types;
+    kui::Entity<kit::ComboboxState> script;
+    std::vector<std::vector<kui::SharedString>> type_changes;
+    kui::Subscription type_sub;
+
+    kui::AnyElement render(kui::Window&, kui::Context<Settings>&) {
+        return kui::into_any(
+            kui::div()
+                .size_full()
+                .flex()
+                .flex_col()
+                .gap(kui::px(20))
+                .p(kui::px(10))
+                .child(kui::div().w(kui::px(300)).child(event_type_combobox(types)))
+                .child(kui::div().w(kui::px(300)).child(detector_script_combobox(script))));
+    }
+};
+
+struct SettingsWindow {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    std::optional<kui::Entity<Settings>> view;
+    std::optional<DetectorScriptCombobox> chooser;
+    std::vector<std::string> chosen_scripts;
+
+    explicit SettingsWindow(std::vector<std::string> saved_types) {
+        kit::init(app);
+        kui::WindowOptions options;
+        options.size = {640, 480};
+        handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            auto types = make_event_type_combobox(
+                event_type_choices({"Braking", "Lockup", "Slide"}, saved_types), w, a);
+            chooser = make_detector_script_combobox(
+                detector_script_choices({{"brake.luau", "Brake points"}, {"slide.luau", "Slides"}},
+                                        std::nullopt),
+                [this](const ScriptChoice& s, kui::App&) {
+                    chosen_scripts.push_back(s.script_name);
+                },
+                w, a);
+            view = a.new_entity_with(Settings{types, chooser->state, {}, {}});
+            a.update(*view, [&](Settings& s, kui::Context<Settings>& cx) {
+                s.type_sub = cx.subscribe<kit::ComboboxEvent>(
+                    types, [](Settings& s, const auto&, const kit::ComboboxEvent& e, auto&) {
+                        if (e.kind == kit::ComboboxEvent::Kind::change)
+                            s.type_changes.push_back(e.values);
+                    });
+            });
+            return kui::to_any_view(*view);
+        });
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    void key(const char* keystroke) {
+        test_app.simulate_keystroke(handle, keystroke);
+        settle();
+    }
+    void click(kui::Point p) {
+        test_app.simulate_mouse_down(handle, p);
+        test_app.simulate_mouse_up(handle, p);
+        settle();
+    }
+    const kit::ComboboxState& state(const kui::Entity<kit::ComboboxState>& e) {
+        return app.read(e);
+    }
+    const kui::TextPrimitive* drawn(std::string_view text) {
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return line;
+        return nullptr;
+    }
+};
+
+TEST(EventTypeCombobox, ShowsAllTypesThenTagsAndATagsCloseButtonRemovesItsType) {
+    SettingsWindow w({});
+    const Settings& s = w.app.read(*w.view);
+    EXPECT_TRUE(w.drawn("All types"));
+    w.click(w.state(s.types).bounds.center());
+    ASSERT_TRUE(w.state(s.types).open);
+    EXPECT_TRUE(w.drawn("Search event types"));
+    for (const char* key : {"down", "enter", "down", "enter"})  // the first two rows
+        w.key(key);
+    EXPECT_TRUE(w.state(s.types).open) << "several choices keep the popup open";
+    w.key("escape");
+    ASSERT_EQ(w.state(s.types).values(), (std::vector<kui::SharedString>{"Braking", "Lockup"}));
+    EXPECT_FALSE(w.drawn("All types"));
+    const kui::TextPrimitive* lockup = w.drawn("Lockup");
+    ASSERT_NE(lockup, nullptr);
+    // The tag's close mark sits right of its label, inside the tag.
+    const std::size_t changes = w.app.read(*w.view).type_changes.size();
+    const kui::Bounds tag = w.state(s.types).bounds;
+    bool removed = false;
+    for (float x = lockup->origin.x + 20; x < tag.origin.x + tag.size.width && !removed; x += 2) {
+        w.click({x, lockup->origin.y + lockup->line_height / 2});
+        removed = w.state(s.types).values().size() == 1;
+        if (w.state(s.types).open)
+            w.key("escape");
+    }
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(w.state(s.types).values(), (std::vector<kui::SharedString>{"Braking"}));
+    EXPECT_GT(w.app.read(*w.view).type_changes.size(), changes) << "the removal is a change";
+}
+
+TEST(DetectorScriptCombobox, SearchingAndConfirmingChoosesOneScriptAndTellsTheOwner) {
+    SettingsWindow w({});
+    const Settings& s = w.app.read(*w.view);
+    EXPECT_TRUE(w.drawn("Choose event script"));
+    w.click(w.state(s.script).bounds.center());
+    ASSERT_TRUE(w.state(s.script).open);
+    EXPECT_TRUE(w.drawn("Search event scripts"));
+    for (const char* key : {"s", "l", "i", "d"})
+        w.key(key);
+    w.key("enter");
+    EXPECT_FALSE(w.state(s.script).open) << "one choice closes the popup";
+    EXPECT_EQ(w.chosen_scripts, (std::vector<std::string>{"slide.luau"}));
+    EXPECT_TRUE(w.drawn("Slides"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
