@@ -160,8 +160,7 @@ std::string assistant_install_button_id(AssistantFamily family) {
 }
 
 std::string_view assistant_install_button_label(const kui::App& app, AssistantFamily family) {
-    return assistant_setup_running(app, family) ? assistant_working_label
-                                                : assistant_install_label;
+    return assistant_setup_running(app, family) ? assistant_working_label : assistant_install_label;
 }
 
 kui::ClickHandler assistant_setup_click(AssistantFamily family, bool remove) {
