@@ -88,9 +88,11 @@ kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
         set_running(app, run.family, false);
         co_return;
     }
+    // Each background task is made before it is awaited: a lambda that is a temporary of the
+    // awaited expression is destroyed twice by this compiler's coroutines.
     const CliClient client = run.request.client;
-    run.request.program =
-        co_await app.background().spawn([client] { return find_assistant_cli(client); });
+    auto finding = app.background().spawn([client] { return find_assistant_cli(client); });
+    run.request.program = co_await finding;
     if (!run.request.program) {
         show(run.window,
              setup_outcome_notification(missing_cli_outcome(client, run.remove), name, run.family,
@@ -101,11 +103,10 @@ kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
     }
     show(run.window, setup_running_notification(*run.request.program, name, run.family, run.remove),
          app);
-    CliSetupRequest request = run.request;
-    const bool remove = run.remove;
-    const SetupOutcome outcome = co_await app.background().spawn([request, remove] {
+    auto running = app.background().spawn([request = run.request, remove = run.remove] {
         return remove ? remove_cli_server(request) : install_cli_server(request);
     });
+    const SetupOutcome outcome = co_await running;
     show(run.window, setup_outcome_notification(outcome, name, run.family, run.remove), app);
     set_running(app, run.family, false);
 }
