@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/uuid.hpp"
 
 namespace kelvanor::application {
@@ -36,12 +39,24 @@ class CaptureSlot {
         outcome_kind_ = outcome_kind;
         job_ = job;
         set_state(settled_state);
+        settled_.notify_all();
     }
+    // An admission that failed: the joined requests answer with the same error.
+    void settle_failure(ApplicationError error) {
+        error_ = std::move(error);
+        settle(0, Uuid::nil());
+    }
+    // The failure of a settled slot whose outcome is no job.
+    const std::optional<ApplicationError>& failure() const { return error_; }
+    // Wakes the joined requests once the slot is settled.
+    Notifier& settled() { return settled_; }
 
   private:
     std::atomic<std::uint32_t> state_{starting_state};
     std::uint32_t outcome_kind_ = 0;
     Uuid job_;
+    std::optional<ApplicationError> error_;
+    Notifier settled_;
 };
 
 using CaptureAdmissions = std::map<std::string, std::shared_ptr<CaptureSlot>>;

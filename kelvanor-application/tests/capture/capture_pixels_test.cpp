@@ -1,0 +1,160 @@
+// The pixel transfer writes the frame as straight BGRA with the digest of exactly those bytes,
+// and leaves no temporary folder behind, whether it finishes, is cancelled or runs out of time.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "kelvanor-application/capture/capture_preparation.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using namespace std::chrono_literals;
+
+CapturedFrame frame_of(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+    CapturedFrame frame;
+    frame.width = width;
+    frame.height = height;
+    for (std::uint32_t i = 0; i < width * height; ++i)
+        frame.pixels.insert(frame.pixels.end(), rgba.begin(), rgba.end());
+    return frame;
+}
+
+std::shared_ptr<Responsiveness> tracker_with_access(bool enabled) {
+    auto tracker = Responsiveness::create();
+    tracker->set_assistant_access(enabled);
+    return tracker;
+}
+
+CaptureGuard guard_of(std::shared_ptr<Responsiveness> tracker) {
+    return CaptureGuard(std::move(tracker), [](std::size_t) { return 1; }, {1, 1, 1, 1});
+}
+
+TEST(CapturePixels, TheFileHoldsStraightBgraAndItsDigestAndGoesWithItsLastShare) {
+    struct Case {
+        const char* name;
+        std::array<std::uint8_t, 4> premultiplied_rgba;
+        std::array<std::uint8_t, 4> bgra;
+    };
+    const std::vector<Case> cases = {
+        {"opaque", {200, 100, 50, 255}, {50, 100, 200, 255}},
+        {"half transparent", {100, 50, 0, 128}, {0, 100, 199, 128}},
+        {"transparent", {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        // Larger than one slice, so the slices join up.
+        const CapturedFrame frame = frame_of(200, 120, c.premultiplied_rgba);
+        auto transferred = transfer_capture_pixels(frame, CaptureClock::now() + 10s, JobToken(),
+                                                   guard_of(tracker_with_access(true)));
+        ASSERT_TRUE(transferred) << c.name << ": " << transferred.error().message;
+        const auto folder = transferred->files->folder();
+        EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path());
+        EXPECT_TRUE(folder.filename().string().starts_with("kelvanor-capture-"));
+        std::ifstream in(transferred->files->pixels(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), frame.pixels.size()) << c.name;
+        EXPECT_TRUE(std::equal(c.bgra.begin(), c.bgra.end(), bytes.begin())) << c.name;
+        EXPECT_TRUE(std::equal(c.bgra.begin(), c.bgra.end(), bytes.end() - 4)) << c.name;
+        telemetry::Sha256 hasher;
+        hasher.update(bytes);
+        EXPECT_EQ(transferred->sha256, telemetry::to_hex(hasher.digest())) << c.name;
+        transferred->files.reset();
+        EXPECT_FALSE(std::filesystem::exists(folder)) << c.name;
+    }
+}
+
+TEST(CapturePixels, CancellationAndTheDeadlineEndTheTransferWithoutLeavingFiles) {
+    const auto before = [] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+            count += entry.path().filename().string().starts_with("kelvanor-capture-");
+        return count;
+    };
+    const std::size_t folders = before();
+    const CapturedFrame frame = frame_of(64, 64, {1, 2, 3, 255});
+
+    JobToken cancelled;
+    cancelled.cancel();
+    auto stopped = transfer_capture_pixels(frame, CaptureClock::now() + 10s, cancelled,
+                                           guard_of(tracker_with_access(true)));
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().message, "The job was cancelled.");
+
+    // With assistant access off the transfer waits for it, until the deadline.
+    auto late = transfer_capture_pixels(frame, CaptureClock::now() + 100ms, JobToken(),
+                                        guard_of(tracker_with_access(false)));
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().code, ErrorCode::busy);
+    EXPECT_EQ(late.error().retry_after_ms, 250u);
+    EXPECT_EQ(late.error().message, "Pixel transfer deferred beyond the capture deadline.");
+    EXPECT_LE(before(), folders) << "no capture folder is left behind";
+}
+
+TEST(CapturePixels, CaptureErrorsBecomeTheirApplicationErrors) {
+    struct Case {
+        CaptureError error;
+        ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{CaptureErrorKind::timed_out}, ErrorCode::busy,
+         "A fresh frame could not be captured in time. Wait for a natural redraw before "
+         "retrying."},
+        {{CaptureErrorKind::changed}, ErrorCode::conflict,
+         "The requested view changed before capture. Inspect the current context and retry."},
+        {{CaptureErrorKind::cancelled}, ErrorCode::cancelled, "Frame capture was cancelled."},
+        {{CaptureErrorKind::unsupported}, ErrorCode::unavailable,
+         "This renderer does not support asynchronous capture."},
+        {{CaptureErrorKind::failed, "no GPU"}, ErrorCode::unavailable,
+         "Frame capture failed: no GPU"},
+    };
+    for (const Case& c : cases) {
+        const ApplicationError error = capture_failure(c.error);
+        EXPECT_EQ(error.code, c.code) << c.message;
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(error.retry_after_ms.has_value(), c.code == ErrorCode::busy) << c.message;
+    }
+}
+
+TEST(CaptureManifest, KeysComeInTheirOrderWithTheContextsOfTheSnapshot) {
+    auto snapshot = std::make_shared<PublishedSnapshot>();
+    snapshot->snapshot_id = Uuid::random_v4();
+    snapshot->revision = 12;
+    snapshot->documents["workspace"] = std::make_shared<const Json>(Json{{"revision", 4}});
+    snapshot->documents["windows"] = std::make_shared<const Json>(Json{{"revision", 2}});
+    CapturePreparation preparation;
+    preparation.arguments.window = Uuid::random_v4();
+    preparation.snapshot = snapshot;
+    CapturedFrame frame = frame_of(2, 2, {0, 0, 0, 255});
+    const auto requested = CaptureClock::now();
+    frame.captured_at = requested + 1234us + 40ms;
+    frame.scene_built_at = requested + 16'250us;
+    frame.renderer_frame = 9;
+    const Json manifest = capture_manifest(preparation, frame, requested, 1'000'000, false);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : manifest.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "kind", "window", "target", "snapshot_id", "snapshot_revision",
+                        "renderer_frame", "scene_generation", "requested_at_unix_ms",
+                        "captured_at_unix_ms", "scene_built_after_request", "request_to_frame_ms",
+                        "context_matches_capture", "context_current_after_readback",
+                        "visible_presentation_measured", "contexts"}));
+    EXPECT_EQ(manifest["captured_at_unix_ms"], 1'000'041);
+    EXPECT_DOUBLE_EQ(manifest["request_to_frame_ms"].get<double>(), 16.3);
+    EXPECT_EQ(manifest["context_current_after_readback"], false);
+    EXPECT_EQ(manifest["contexts"]["workspace"]["revision"], 4);
+    EXPECT_TRUE(manifest["contexts"]["selection"].is_null());
+    std::vector<std::string> contexts;
+    for (const auto& [key, value] : manifest["contexts"].items())
+        contexts.push_back(key);
+    EXPECT_EQ(contexts, (std::vector<std::string>{"workspace", "selection", "app_settings",
+                                                  "windows"}));
+}
+
+}  // namespace
+}  // namespace kelvanor::application
