@@ -117,14 +117,6 @@ std::string_view assistant_setup_key(AssistantFamily family) {
     return family == AssistantFamily::claude ? "claude" : "chatgpt";
 }
 
-std::optional<AssistantFamily> assistant_family_of_key(std::string_view key) {
-    if (key == "claude")
-        return AssistantFamily::claude;
-    if (key == "chatgpt")
-        return AssistantFamily::chatgpt;
-    return std::nullopt;
-}
-
 CliClient assistant_cli_client(AssistantFamily family) {
     return family == AssistantFamily::claude ? CliClient::ClaudeCode : CliClient::Codex;
 }
