@@ -88,9 +88,11 @@ kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
         set_running(app, run.family, false);
         co_return;
     }
+    // Each background task is made before it is awaited: a lambda that is a temporary of the
+    // awaited expression is destroyed twice by this compiler's coroutines.
     const CliClient client = run.request.client;
-    run.request.program =
-        co_await app.background().spawn([client] { return find_assistant_cli(client); });
+    auto finding = app.background().spawn([client] { return find_assistant_cli(client); });
+    run.request.program = co_await finding;
     if (!run.request.program) {
         show(run.window,
              setup_outcome_notification(missing_cli_outcome(client, run.remove), name, run.family,
@@ -101,11 +103,10 @@ kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
     }
     show(run.window, setup_running_notification(*run.request.program, name, run.family, run.remove),
          app);
-    CliSetupRequest request = run.request;
-    const bool remove = run.remove;
-    const SetupOutcome outcome = co_await app.background().spawn([request, remove] {
+    auto running = app.background().spawn([request = run.request, remove = run.remove] {
         return remove ? remove_cli_server(request) : install_cli_server(request);
     });
+    const SetupOutcome outcome = co_await running;
     show(run.window, setup_outcome_notification(outcome, name, run.family, run.remove), app);
     set_running(app, run.family, false);
 }
@@ -114,14 +115,6 @@ kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
 
 std::string_view assistant_setup_key(AssistantFamily family) {
     return family == AssistantFamily::claude ? "claude" : "chatgpt";
-}
-
-std::optional<AssistantFamily> assistant_family_of_key(std::string_view key) {
-    if (key == "claude")
-        return AssistantFamily::claude;
-    if (key == "chatgpt")
-        return AssistantFamily::chatgpt;
-    return std::nullopt;
 }
 
 CliClient assistant_cli_client(AssistantFamily family) {
@@ -160,8 +153,7 @@ std::string assistant_install_button_id(AssistantFamily family) {
 }
 
 std::string_view assistant_install_button_label(const kui::App& app, AssistantFamily family) {
-    return assistant_setup_running(app, family) ? assistant_working_label
-                                                : assistant_install_label;
+    return assistant_setup_running(app, family) ? assistant_working_label : assistant_install_label;
 }
 
 kui::ClickHandler assistant_setup_click(AssistantFamily family, bool remove) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/bridge/assistant_setup_row.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/main/command_line.hpp"
@@ -341,8 +342,6 @@ RowControl sectors_control(kui::Entity<TelemetryPage> page, kui::Window& window,
 bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& window,
                         kui::App& app) {
     switch (row) {
-        case SettingRow::AssistantClaude:
-        case SettingRow::AssistantChatGpt:
         case SettingRow::PageScriptOverrides:
         case SettingRow::PageShowEvents:
         case SettingRow::PageEventFilters:
@@ -375,6 +374,12 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
             return script_settings_control(app);
         case SettingRow::PageSectors:
             return sectors_control(*shown_telemetry_page(*view, window, app), window, app);
+        case SettingRow::AssistantClaude:
+            return RowControl{assistant_setup_row_control(AssistantFamily::claude, app),
+                              std::nullopt};
+        case SettingRow::AssistantChatGpt:
+            return RowControl{assistant_setup_row_control(AssistantFamily::chatgpt, app),
+                              std::nullopt};
         default:
             return select_control(row, window, app);
     }

@@ -43,7 +43,8 @@ std::expected<std::string, std::string> sha256_of(int fd, const std::string& nam
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return std::unexpected(fmt::format("could not read {}: {}", name, std::strerror(errno)));
+            return std::unexpected(
+                fmt::format("could not read {}: {}", name, std::strerror(errno)));
         if (got == 0)
             return telemetry::to_hex(hash.digest());
         hash.update(std::span<const std::uint8_t>(piece.data(), static_cast<std::size_t>(got)));

@@ -200,11 +200,10 @@ CheckResult check_for_update(
         *newest, package, [&](std::uint16_t percent) { progress(newest->version, percent); });
     if (!downloaded)
         return {update_status::Failed{downloaded.error()}, std::nullopt};
-    return {update_status::Ready{newest->version},
-            DownloadedRelease{.version = newest->version,
-                              .package = package,
-                              .sha256 = newest->sha256,
-                              .size = newest->size}};
+    return {update_status::Ready{newest->version}, DownloadedRelease{.version = newest->version,
+                                                                     .package = package,
+                                                                     .sha256 = newest->sha256,
+                                                                     .size = newest->size}};
 }
 
 void Updater::install(std::optional<kui::WindowHandle> main_window, UpdateClientConfig config,

@@ -66,9 +66,8 @@ void select_sector_range(std::size_t sector, kui::App& app) {
     const auto range = sector_range(app, sector);
     if (!range)
         return;
-    app.update(app.global<CursorEntity>().entity, [&](CursorState& cursor, CursorContext& cx) {
-        set_comparison(cursor, cx, *range);
-    });
+    app.update(app.global<CursorEntity>().entity,
+               [&](CursorState& cursor, CursorContext& cx) { set_comparison(cursor, cx, *range); });
 }
 
 void toggle_sector_range(const AxisRange& range, bool selected, kui::App& app) {

@@ -44,18 +44,16 @@ TimeDeltaTexts format_time_delta(double a_seconds, double b_seconds) {
     const std::int64_t delta_ms = saturating_round((a_seconds - b_seconds) * 1000.0);
     const char sign = delta_ms >= 0 ? '+' : '-';
     // The magnitude of the smallest value is one past the largest: taken as unsigned.
-    const std::uint64_t magnitude = delta_ms >= 0
-                                        ? static_cast<std::uint64_t>(delta_ms)
-                                        : 0U - static_cast<std::uint64_t>(delta_ms);
+    const std::uint64_t magnitude = delta_ms >= 0 ? static_cast<std::uint64_t>(delta_ms)
+                                                  : 0U - static_cast<std::uint64_t>(delta_ms);
     const std::uint64_t tenths =
         saturating_round_unsigned(static_cast<double>(magnitude) / b_seconds);
     std::string percent = fmt::format("{}{}.{}%", sign, tenths / 10, tenths % 10);
     const std::uint64_t millis = magnitude % 1000;
-    std::string delta =
-        magnitude > 59'999
-            ? fmt::format("{}{}:{:02}.{:03}", sign, magnitude / 60'000, (magnitude % 60'000) / 1000,
-                          millis)
-            : fmt::format("{}{}.{:03}", sign, magnitude / 1000, millis);
+    std::string delta = magnitude > 59'999
+                            ? fmt::format("{}{}:{:02}.{:03}", sign, magnitude / 60'000,
+                                          (magnitude % 60'000) / 1000, millis)
+                            : fmt::format("{}{}.{:03}", sign, magnitude / 1000, millis);
     return {.percent = std::move(percent), .delta = std::move(delta)};
 }
 

@@ -165,8 +165,6 @@ TEST(AssistantSetupRow, ARunningSetupShowsWorkingOnlyOnItsOwnRow) {
             EXPECT_EQ(item.disabled, family == AssistantFamily::claude)
                 << "a press while the setup runs would change nothing";
     }
-    EXPECT_EQ(assistant_family_of_key("chatgpt"), AssistantFamily::chatgpt);
-    EXPECT_EQ(assistant_family_of_key("codex"), std::nullopt);
 }
 
 TEST(AssistantSetupNotification, FailuresShowTheirFirstLineCutTo240Characters) {

@@ -55,8 +55,7 @@ TEST(AssistantSetupRoad, InstallAndRemoveFromSettingsChangeWhatClaudeCodeReports
         .folder = assistant.programs, .application = assistant.programs / "kelvanor_desk"});
     open_settings_window(SettingsTab::assistants, program.window(), program.app());
     program.settle();
-    if (!program.shows_text("Claude Code and Claude Desktop"))
-        GTEST_SKIP() << "the Settings window shows no assistant rows yet";
+    ASSERT_TRUE(program.shows_text("Claude Code and Claude Desktop"));
 
     ASSERT_TRUE(open_install_menu(program));
     ASSERT_TRUE(program.click_text("Repair or update"));

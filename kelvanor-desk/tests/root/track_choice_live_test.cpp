@@ -45,9 +45,9 @@ TEST(TrackChoiceLive, ALiveOutingGetsItsOwnTextsAndMayGoOnWithoutATrack) {
     EXPECT_EQ(no_track.description,
               "This outing is already receiving telemetry. Load or create a track, or continue "
               "using the stream finish point where available.");
-    EXPECT_EQ(labels_of(no_track), (std::vector<std::string>{"Load a track\u2026",
-                                                             "Create a new track",
-                                                             "Continue without a track"}))
+    EXPECT_EQ(labels_of(no_track),
+              (std::vector<std::string>{"Load a track\u2026", "Create a new track",
+                                        "Continue without a track"}))
         << "no load-anyway without a loaded track";
 
     // The first live outing's text replaces the files' one; the count still names every entry.

@@ -112,8 +112,9 @@ TEST(UpdateInstaller, TheInstallerRunsDetachedAndIsToldWhomToWaitFor) {
 TEST(UpdateInstaller, QuittingStartsTheWaitingReleaseAndRefusalsOnlyLog) {
     DownloadFolder d;
     std::vector<std::vector<std::string>> launched;
-    const InstallerLauncher record = [&](const fs::path&, std::span<const std::string> arguments)
-        -> std::expected<void, std::string> {
+    const InstallerLauncher record =
+        [&](const fs::path&,
+            std::span<const std::string> arguments) -> std::expected<void, std::string> {
         launched.emplace_back(arguments.begin(), arguments.end());
         return {};
     };

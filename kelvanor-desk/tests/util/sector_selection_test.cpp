@@ -34,10 +34,9 @@ struct SectorFixture : ::testing::Test {
     // One selected lap of 91 samples on the time axis: extent (0, 90).
     testing::FixtureOuting on_time_axis() {
         auto outing = testing::make_outing(app, "Spa", {91});
-        app.update(app.global<SelectedLapsEntity>().entity,
-                   [&](SelectedLaps& s, SelectionContext& cx) {
-                       select_lap(s, cx, outing.handle(0), 0);
-                   });
+        app.update(
+            app.global<SelectedLapsEntity>().entity,
+            [&](SelectedLaps& s, SelectionContext& cx) { select_lap(s, cx, outing.handle(0), 0); });
         edit([](auto& c, auto& cx) { set_axis(c, cx, CursorAxis::time); });
         return outing;
     }

@@ -19,8 +19,6 @@ enum class AssistantFamily { claude, chatgpt };
 
 // "claude" or "chatgpt".
 std::string_view assistant_setup_key(AssistantFamily family);
-// The family of a setup key; none for another text.
-std::optional<AssistantFamily> assistant_family_of_key(std::string_view key);
 CliClient assistant_cli_client(AssistantFamily family);
 
 // The setup keys whose setup is running; the settings view reads it.
