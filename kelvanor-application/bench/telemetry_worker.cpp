@@ -3,7 +3,8 @@
 // analysis worker, and the result is read back. The worker keeps the outing
 // it was sent, so the figure is the steady state of repeated queries. Over
 // amg.ibt (3371 rows) and over one hour-long lap at 60 Hz (216k samples; the
-// target is 30 ms).
+// target is 30 ms). The real time per iteration is the end-to-end figure;
+// worker_ms is the share the worker reports for running the query.
 #include <benchmark/benchmark.h>
 
 #include <asio/io_context.hpp>
@@ -76,6 +77,7 @@ void speed_plot_through_the_real_worker(benchmark::State& state, WorkerBench& be
                             {"count", bench.rows},
                             {"max_points", 4096},
                             {"channels", {bench.speed}}};
+    double worker_ms = 0;
     auto query_once = [&]() -> std::optional<std::string> {
         auto queued = run_task(bench.io, bench.feature.run_background("query_plot", arguments,
                                                                       Uuid::random_v4(), nullptr));
@@ -87,6 +89,7 @@ void speed_plot_through_the_real_worker(benchmark::State& state, WorkerBench& be
         if (!view || (*view)["status"]["state"] != "completed") {
             return view ? (*view).dump().substr(0, 300) : view.error().message;
         }
+        worker_ms += (*view)["result"]["execution_ms"].get<double>();
         return std::nullopt;
     };
     // The first query sends the outing to the worker; later ones reuse it.
@@ -94,6 +97,7 @@ void speed_plot_through_the_real_worker(benchmark::State& state, WorkerBench& be
         state.SkipWithError(failed->c_str());
         return;
     }
+    worker_ms = 0;
     for (auto _ : state) {
         if (auto failed = query_once()) {
             state.SkipWithError(failed->c_str());
@@ -101,6 +105,7 @@ void speed_plot_through_the_real_worker(benchmark::State& state, WorkerBench& be
         }
     }
     state.counters["rows"] = static_cast<double>(bench.rows);
+    state.counters["worker_ms"] = benchmark::Counter(worker_ms, benchmark::Counter::kAvgIterations);
 }
 void BM_SpeedPlotThroughTheRealWorker(benchmark::State& state) {
     WorkerBench bench;

@@ -1,5 +1,8 @@
 #include "kelvanor-application/analysis/analysis_job.hpp"
 
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
 namespace kelvanor::application {
 namespace {
 
@@ -49,17 +52,10 @@ ApplicationError invalid_reply(std::string_view why) {
                                   "The analysis worker sent an invalid reply: " + std::string(why));
 }
 
-}  // namespace
-
-AnalysisResult AnalysisResult::failure(ApplicationError error) {
-    AnalysisResult result;
-    result.error = std::move(error);
-    return result;
-}
-
-Json to_json(const AnalysisResult& result) {
+// The envelope with a null value: the members written around the value.
+Json envelope_without_value(const AnalysisResult& result) {
     Json value = Json::object();
-    value["value"] = result.value ? *result.value : Json(nullptr);
+    value["value"] = nullptr;
     value["error"] = result.error ? to_json(*result.error) : Json(nullptr);
     value["execution_ms"] = result.execution_ms;
     value["preparation_ms"] = result.preparation_ms;
@@ -70,13 +66,40 @@ Json to_json(const AnalysisResult& result) {
     return value;
 }
 
-std::expected<AnalysisResult, ApplicationError> read_analysis_result(const Json& reply) {
+constexpr std::size_t null_text_bytes = 4;  // "null", written in place of the value
+
+}  // namespace
+
+AnalysisResult AnalysisResult::failure(ApplicationError error) {
+    AnalysisResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+Json to_json(const AnalysisResult& result) {
+    Json value = envelope_without_value(result);
+    if (result.value) {
+        value["value"] = *result.value;
+    }
+    return value;
+}
+
+bool result_exceeds_bytes(const AnalysisResult& result, std::size_t limit) {
+    const std::size_t shell = telemetry::json::write_json(envelope_without_value(result)).size();
+    if (!result.value) {
+        return shell > limit;
+    }
+    const std::size_t around = shell - null_text_bytes;
+    return around > limit || !encoded_size_within_limit(*result.value, limit - around);
+}
+
+std::expected<AnalysisResult, ApplicationError> read_analysis_result(Json reply) {
     if (!reply.is_object()) {
         return std::unexpected(invalid_reply("not an object"));
     }
     AnalysisResult result;
     if (const auto value = reply.find("value"); value != reply.end() && !value->is_null()) {
-        result.value = *value;
+        result.value = std::move(*value);
     }
     if (const auto error = reply.find("error"); error != reply.end() && !error->is_null()) {
         auto read = read_error(*error);

@@ -5,7 +5,6 @@
 // fixed order and republishes its tables.
 #include <deque>
 
-#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "service_core.hpp"
 
 namespace kelvanor::application {
@@ -20,10 +19,6 @@ std::uint64_t whole_ms(Clock::duration duration) {
                ? 0
                : static_cast<std::uint64_t>(
                      std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
-}
-
-bool exceeds_gated_size(const AnalysisResult& result) {
-    return !encode_result_within_limit(to_json(result), gated_result_bytes).has_value();
 }
 
 class ServiceTask {
@@ -117,7 +112,7 @@ class ServiceTask {
             entry.status.state = !result.error                                ? JobState::completed
                                  : result.error->code == ErrorCode::cancelled ? JobState::cancelled
                                                                               : JobState::failed;
-            entry.gated = exceeds_gated_size(result);
+            entry.gated = result_exceeds_bytes(result, gated_result_bytes);
             entry.result = std::make_shared<const AnalysisResult>(std::move(result));
         }
         finish(completion.job);

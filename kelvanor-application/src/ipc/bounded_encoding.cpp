@@ -15,7 +15,13 @@ std::expected<std::string, ApplicationError> keep_within_limit(std::string encod
 
 std::expected<std::string, ApplicationError> encode_result_within_limit(const Json& value,
                                                                         std::size_t limit) {
-    return keep_within_limit(telemetry::json::write_json(value), limit);
+    return keep_within_limit(telemetry::json::write_json(value, {.stop_after_bytes = limit}),
+                             limit);
+}
+
+std::optional<std::size_t> encoded_size_within_limit(const Json& value, std::size_t limit) {
+    const std::string text = telemetry::json::write_json(value, {.stop_after_bytes = limit});
+    return text.size() <= limit ? std::optional(text.size()) : std::nullopt;
 }
 
 }  // namespace kelvanor::application

@@ -78,6 +78,9 @@ Outcome write(const ScriptsFeatureContext& context, const std::atomic<bool>& can
     if (context.request_library_refresh) {
         context.request_library_refresh();
     }
+    if (context.request_redraw) {
+        context.request_redraw();
+    }
     Json reply = Json::object();
     reply["path"] = path;
     reply["revision"] = revision ? Json(*revision) : Json(nullptr);

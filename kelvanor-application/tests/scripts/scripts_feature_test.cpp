@@ -22,6 +22,7 @@ struct FeatureFixture {
         return {.library_root = library.root,
                 .tracker = tracker,
                 .request_library_refresh = [this] { ++refreshes; },
+                .request_redraw = [this] { ++redraws; },
                 .analysis = std::nullopt,
                 .history = history};
     }
@@ -36,6 +37,7 @@ struct FeatureFixture {
     LibraryFolder library;
     std::shared_ptr<Responsiveness> tracker;
     int refreshes = 0;
+    int redraws = 0;
     std::shared_ptr<RecoveryHistory> history =
         std::make_shared<RecoveryHistory>(library_script_writer());
     ScriptsFeature feature;
@@ -92,6 +94,7 @@ TEST(ScriptsFeature, ScriptsAreCreatedReadAndChangedByRevision) {
     EXPECT_EQ((*deleted)["revision"], nullptr);
     EXPECT_EQ((*deleted)["deleted"], true);
     EXPECT_EQ(f.refreshes, 3);
+    EXPECT_EQ(f.redraws, 3) << "every written change redraws the windows; refusals do not";
     EXPECT_EQ(*f.run("reload", Json::object()), (Json{{"state", "queued"}}));
     EXPECT_EQ(f.refreshes, 4);
 }

@@ -126,6 +126,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
     ProgramFeatureLinks feature_links = program_feature_links(app);
     feature_links.history = context->mutations->history;
+    auto redraws = RedrawCoalescer::create(app.foreground(), [&app] { app.refresh_windows(); });
+    feature_links.request_redraw = redraws->sender();
     if (auto registered = register_program_features(**registry, analysis, tracker, feature_links);
         !registered) {
         return std::unexpected(registered.error());
@@ -204,6 +206,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .commits = commits,
         .host = std::move(host),
         .analysis = analysis.service,
+        .redraws = std::move(redraws),
     });
     app.global_mut<ApplicationBridge>().capture = capture_runtime;
     install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
@@ -223,6 +226,9 @@ void stop_application_bridge(kui::App& app) {
     if (app.has_global<ApplicationBridge>()) {
         auto& bridge = app.global_mut<ApplicationBridge>();
         stop_publishing_outings(app);
+        if (bridge.redraws) {
+            bridge.redraws->close();
+        }
         bridge.host.reset();
         if (bridge.commits) {
             bridge.commits->stop();

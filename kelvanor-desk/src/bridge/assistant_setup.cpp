@@ -62,7 +62,13 @@ void set_running(kui::App& app, AssistantFamily family, bool running) {
 }
 
 // The desktop program's own path and its folder, where the server and the worker lie.
-std::expected<CliSetupRequest, ApplicationError> prerequisites(AssistantFamily family) {
+std::expected<CliSetupRequest, ApplicationError> prerequisites(AssistantFamily family,
+                                                               const kui::App& app) {
+    if (const auto* installation = app.try_global<AssistantSetupInstallation>())
+        return CliSetupRequest{.client = assistant_cli_client(family),
+                               .installation_folder = installation->folder,
+                               .application = installation->application,
+                               .program = std::nullopt};
     auto executable = platform::running_executable_path();
     if (!executable)
         return std::unexpected(ApplicationError::from_os_error(executable.error()));
@@ -110,6 +116,14 @@ std::string_view assistant_setup_key(AssistantFamily family) {
     return family == AssistantFamily::claude ? "claude" : "chatgpt";
 }
 
+std::optional<AssistantFamily> assistant_family_of_key(std::string_view key) {
+    if (key == "claude")
+        return AssistantFamily::claude;
+    if (key == "chatgpt")
+        return AssistantFamily::chatgpt;
+    return std::nullopt;
+}
+
 CliClient assistant_cli_client(AssistantFamily family) {
     return family == AssistantFamily::claude ? CliClient::ClaudeCode : CliClient::Codex;
 }
@@ -129,7 +143,7 @@ void start_assistant_setup(AssistantFamily family, bool remove, kui::Window& win
                  .window = window.handle(),
                  .request = {},
                  .prerequisites_failed = std::nullopt};
-    if (auto request = prerequisites(family))
+    if (auto request = prerequisites(family, app))
         run.request = std::move(*request);
     else
         run.prerequisites_failed = request.error();
@@ -139,6 +153,32 @@ void start_assistant_setup(AssistantFamily family, bool remove, kui::Window& win
             return run_assistant_setup(std::move(run), app);
         })
         .detach();
+}
+
+std::string assistant_install_button_id(AssistantFamily family) {
+    return fmt::format("install-{}", assistant_setup_key(family));
+}
+
+std::string_view assistant_install_button_label(const kui::App& app, AssistantFamily family) {
+    return assistant_setup_running(app, family) ? assistant_working_label
+                                                : assistant_install_label;
+}
+
+kui::ClickHandler assistant_setup_click(AssistantFamily family, bool remove) {
+    return [family, remove](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        start_assistant_setup(family, remove, window, app);
+    };
+}
+
+orsolt::ui::PopupMenu assistant_setup_menu(AssistantFamily family, orsolt::ui::PopupMenu menu,
+                                           const kui::App& app) {
+    // While a setup runs a press would change nothing.
+    const bool running = assistant_setup_running(app, family);
+    return std::move(menu)
+        .item(kui::SharedString(std::string(assistant_repair_label)), false, running,
+              assistant_setup_click(family, false))
+        .item(kui::SharedString(std::string(assistant_remove_label)), false, running,
+              assistant_setup_click(family, true));
 }
 
 std::string setup_failure_body(std::string_view message) {

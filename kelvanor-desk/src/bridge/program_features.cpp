@@ -57,6 +57,7 @@ std::expected<void, std::string> register_program_features(
             application::ScriptsFeatureContext{.library_root = *links.library_root,
                                                .tracker = tracker,
                                                .request_library_refresh = links.refresh_library,
+                                               .request_redraw = links.request_redraw,
                                                .analysis = runtime.service,
                                                .history = links.history}));
     }

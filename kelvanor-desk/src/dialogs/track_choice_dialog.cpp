@@ -1,5 +1,6 @@
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -22,6 +23,18 @@ namespace design = orsolt::ui::design;
 
 bool has_single_file(const std::vector<TrackChoiceFile>& files) {
     return files.size() < 2;
+}
+
+bool has_live_outing(const std::vector<TrackChoiceFile>& files) {
+    return std::ranges::any_of(
+        files, [](const TrackChoiceFile& file) { return file.live_outing.has_value(); });
+}
+
+std::string live_description(bool mismatch) {
+    return mismatch ? "This live outing appears far from the selected track. Telemetry will keep "
+                      "arriving while you choose a track."
+                    : "This outing is already receiving telemetry. Load or create a track, or "
+                      "continue using the stream finish point where available.";
 }
 
 long whole_kilometres(double distance_m) {
@@ -70,21 +83,32 @@ std::vector<std::string> listed_files(bool mismatch, const std::vector<TrackChoi
 std::vector<TrackChoiceOption> options_for(bool mismatch,
                                            const std::vector<TrackChoiceFile>& files) {
     const bool single = has_single_file(files);
+    const bool live = has_live_outing(files);
     std::vector<TrackChoiceOption> options;
-    options.push_back(
-        {.id = std::string(load_track_option_id),
-         .label = mismatch ? "Load a different track\u2026" : "Load a track\u2026",
-         .description = single ? "Load an existing .ktrck track file, then import this file."
-                               : "Load an existing .ktrck track file, then import all files."});
+    std::string load_description =
+        live     ? "Load a .ktrck file and update lap detection for the receiving outing."
+        : single ? "Load an existing .ktrck track file, then import this file."
+                 : "Load an existing .ktrck track file, then import all files.";
+    options.push_back({.id = std::string(load_track_option_id),
+                       .label = mismatch ? "Load a different track\u2026" : "Load a track\u2026",
+                       .description = std::move(load_description)});
     options.push_back({.id = std::string(create_track_option_id),
                        .label = "Create a new track",
                        .description = single
                                           ? "Use data from this file to create a new track."
                                           : "Choose a file to use as the basis for a new track."});
+    if (live) {
+        options.push_back(
+            {.id = std::string(continue_without_track_option_id),
+             .label = "Continue without a track",
+             .description = "Use the stream finish point, or keep a growing partial lap."});
+    }
     if (mismatch) {
+        std::string label = single && live ? "Keep the selected track"
+                            : single       ? "Load the file anyway"
+                                           : fmt::format("Load all {} files anyway", files.size());
         options.push_back({.id = std::string(load_anyway_option_id),
-                           .label = single ? "Load the file anyway"
-                                           : fmt::format("Load all {} files anyway", files.size()),
+                           .label = std::move(label),
                            .description = "Import with the currently loaded track anyway."});
     }
     return options;
@@ -99,10 +123,13 @@ struct TrackChoiceState {
 };
 using SharedChoice = std::shared_ptr<TrackChoiceState>;
 
+// The outings to import; a live outing keeps receiving where it is.
 std::vector<root::LoadedOutingRecord> take_outings(TrackChoiceState& state) {
     std::vector<root::LoadedOutingRecord> outings;
     for (TrackChoiceFile& file : state.files) {
-        outings.push_back(std::move(file.record));
+        if (!file.live_outing) {
+            outings.push_back(std::move(file.record));
+        }
     }
     state.files.clear();
     return outings;
@@ -212,6 +239,11 @@ kui::ClickHandler option_handler(const SharedChoice& state, const std::string& i
             choose_create_track(state, window, app);
         } else if (id == load_anyway_option_id) {
             load_anyway(state, window, app);
+        } else if (id == continue_without_track_option_id) {
+            // The live outings go on receiving without a new track; files beside them stay
+            // unimported, as when the dialog is closed.
+            orsolt::ui::close_top_dialog(window, app);
+            state->files.clear();
         }
     };
 }
@@ -275,9 +307,12 @@ std::string track_choice_distance_text(std::optional<double> distance_m) {
 }
 
 TrackChoiceContent track_choice_content(bool mismatch, const std::vector<TrackChoiceFile>& files) {
+    std::string description = has_live_outing(files) ? live_description(mismatch)
+                              : mismatch             ? mismatch_description(files)
+                                                     : no_track_description(files);
     return {.dialog_title = std::string(mismatch ? track_mismatch_title : no_track_loaded_title),
             .title = mismatch ? "Track mismatch detected" : "Track is required",
-            .description = mismatch ? mismatch_description(files) : no_track_description(files),
+            .description = std::move(description),
             .file_lines = listed_files(mismatch, files),
             .options = options_for(mismatch, files)};
 }

@@ -1,4 +1,5 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
+#include "kelvanor-desk/updates/update_installer.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
 
 #include <chrono>
@@ -148,6 +149,8 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     quit_target.set(nullptr);
     receiver.reset();
     stop_application_bridge(app);
+    // A release that waits is installed by its installer once this process has exited.
+    install_update_on_quit(app, detached_installer_launcher());
     return 0;
 }
 

@@ -201,7 +201,10 @@ CheckResult check_for_update(
     if (!downloaded)
         return {update_status::Failed{downloaded.error()}, std::nullopt};
     return {update_status::Ready{newest->version},
-            DownloadedRelease{.version = newest->version, .package = package}};
+            DownloadedRelease{.version = newest->version,
+                              .package = package,
+                              .sha256 = newest->sha256,
+                              .size = newest->size}};
 }
 
 void Updater::install(std::optional<kui::WindowHandle> main_window, UpdateClientConfig config,

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "state/state_fixture.hpp"
+#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -147,6 +148,25 @@ TEST(AssistantCli, AProgramThatOutlivesItsDeadlineIsStopped) {
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->exit_status, 3);
     EXPECT_EQ(failed->output, "out\n");
+}
+
+TEST(AssistantSetupRow, ARunningSetupShowsWorkingOnlyOnItsOwnRow) {
+    kui::TestApp test;
+    test.app().set_global(AssistantSetupUi{.running = {"claude"}});
+    EXPECT_EQ(assistant_install_button_label(test.app(), AssistantFamily::claude), "Working\u2026");
+    EXPECT_EQ(assistant_install_button_label(test.app(), AssistantFamily::chatgpt), "Install");
+    EXPECT_EQ(assistant_install_button_id(AssistantFamily::chatgpt), "install-chatgpt");
+    for (AssistantFamily family : {AssistantFamily::claude, AssistantFamily::chatgpt}) {
+        const auto menu = assistant_setup_menu(family, orsolt::ui::PopupMenu{}, test.app());
+        ASSERT_EQ(menu.items().size(), 2U);
+        EXPECT_EQ(menu.items()[0].text, kui::SharedString("Repair or update"));
+        EXPECT_EQ(menu.items()[1].text, kui::SharedString("Remove"));
+        for (const auto& item : menu.items())
+            EXPECT_EQ(item.disabled, family == AssistantFamily::claude)
+                << "a press while the setup runs would change nothing";
+    }
+    EXPECT_EQ(assistant_family_of_key("chatgpt"), AssistantFamily::chatgpt);
+    EXPECT_EQ(assistant_family_of_key("codex"), std::nullopt);
 }
 
 TEST(AssistantSetupNotification, FailuresShowTheirFirstLineCutTo240Characters) {

@@ -7,6 +7,7 @@
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-mcp/worker/imports/import_file_inspection.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
@@ -146,6 +147,10 @@ Outcome recorded_evaluate(const AnalysisRequest& request, WorkerSession& session
     return evaluate_recorded_operation(request.source, routing_start, *result);
 }
 
+Outcome inspect_file(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return inspect_import_file(request.context);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -162,7 +167,7 @@ constexpr std::array<Route, 22> routes = {{
     {"evaluate", evaluate},
     {"validate", validate},
     {"telemetry", telemetry_query},
-    {"inspect_file", not_in_this_build},
+    {"inspect_file", inspect_file},
     {"track_library", not_in_this_build},
     {"__recorded_raw", recorded_raw},
     {"telemetry_batch", telemetry_batch},

@@ -2,6 +2,8 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "kelvanor-platform/os_error.hpp"
@@ -28,5 +30,8 @@ std::string_view mcp_server_file_name();
 // session of its own and is neither waited for nor ended by us. Fails with
 // the system's error when the file cannot be executed.
 std::expected<void, OsError> start_detached_program(const std::filesystem::path& program);
+// The same with these arguments after the program's path.
+std::expected<void, OsError> start_detached_program(const std::filesystem::path& program,
+                                                    std::span<const std::string> arguments);
 
 }  // namespace kelvanor::platform

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -73,8 +74,18 @@ namespace {
 }  // namespace
 
 std::expected<void, OsError> start_detached_program(const std::filesystem::path& program) {
+    return start_detached_program(program, {});
+}
+
+std::expected<void, OsError> start_detached_program(const std::filesystem::path& program,
+                                                    std::span<const std::string> arguments) {
     const std::string path = program.string();
-    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    // Built before the fork: the child may only make async-signal-safe calls.
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         return std::unexpected(last_os_error());
@@ -88,7 +99,7 @@ std::expected<void, OsError> start_detached_program(const std::filesystem::path&
     }
     if (child == 0) {
         ::close(report[0]);
-        launch_grandchild(path.c_str(), argv, report[1]);
+        launch_grandchild(path.c_str(), argv.data(), report[1]);
     }
     ::close(report[1]);
     int status = 0;

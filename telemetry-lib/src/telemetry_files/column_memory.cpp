@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "util/run_parallel.hpp"
@@ -33,19 +36,16 @@ std::size_t mapped_length(std::size_t bytes) {
     return (bytes + page - 1) / page * page;
 }
 
-}  // namespace
-
-void* allocate_column_bytes(std::size_t bytes) {
-    if (bytes < mapped_column_bytes) {
-        return ::operator new(bytes);
-    }
+// Maps room for a column of `bytes` (at least mapped_column_bytes); nothing
+// when the system has no memory left.
+void* map_column(std::size_t bytes) {
     // Mapped with a huge page of slack, then trimmed on both sides, so that
     // the column starts on a huge-page boundary.
     const std::size_t length = mapped_length(bytes);
     void* mapped = ::mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
-        throw std::bad_alloc();
+        return nullptr;
     }
     auto* start = static_cast<char*>(mapped);
     const auto address = reinterpret_cast<std::uintptr_t>(start);
@@ -61,6 +61,60 @@ void* allocate_column_bytes(std::size_t bytes) {
     // the column does not hold. Where the kernel gives none, 4 KiB pages serve.
     (void)::madvise(aligned, length / huge_page * huge_page, MADV_HUGEPAGE);
     return aligned;
+}
+
+// Rooms mapped and backed ahead, by the owner that prepared them.
+struct PreparedRoom {
+    void* data = nullptr;
+    std::size_t length = 0;
+    std::uint64_t owner = 0;
+};
+
+struct PreparedRooms {
+    std::mutex mutex;
+    std::vector<PreparedRoom> rooms;
+    // The rooms' count, read without the mutex by every large allocation.
+    std::atomic<std::size_t> available{0};
+    std::atomic<std::uint64_t> last_owner{0};
+};
+
+PreparedRooms& prepared_rooms() {
+    static PreparedRooms* const rooms = new PreparedRooms;  // used until the process ends
+    return *rooms;
+}
+
+void* take_prepared_room(std::size_t length) {
+    PreparedRooms& prepared = prepared_rooms();
+    if (prepared.available.load(std::memory_order_relaxed) == 0) {
+        return nullptr;
+    }
+    std::lock_guard lock(prepared.mutex);
+    for (std::size_t r = 0; r < prepared.rooms.size(); ++r) {
+        if (prepared.rooms[r].length == length) {
+            void* data = prepared.rooms[r].data;
+            prepared.rooms[r] = prepared.rooms.back();
+            prepared.rooms.pop_back();
+            prepared.available.store(prepared.rooms.size(), std::memory_order_relaxed);
+            return data;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void* allocate_column_bytes(std::size_t bytes) {
+    if (bytes < mapped_column_bytes) {
+        return ::operator new(bytes);
+    }
+    if (void* prepared = take_prepared_room(mapped_length(bytes))) {
+        return prepared;
+    }
+    void* mapped = map_column(bytes);
+    if (mapped == nullptr) {
+        throw std::bad_alloc();
+    }
+    return mapped;
 }
 
 void free_column_bytes(void* memory, std::size_t bytes) {
@@ -101,6 +155,48 @@ void back_column_rooms_in_parallel(std::span<const RoomToBack> rooms) {
     }
     run_parallel(pieces.size(),
                  [&](std::size_t p) { back_column_room(pieces[p].data, pieces[p].bytes); });
+}
+
+PreparedColumnRooms::PreparedColumnRooms(PreparedColumnRooms&& other) noexcept
+    : owner_(std::exchange(other.owner_, 0)) {}
+
+PreparedColumnRooms::~PreparedColumnRooms() {
+    if (owner_ == 0) {
+        return;
+    }
+    std::vector<PreparedRoom> left;
+    {
+        PreparedRooms& prepared = prepared_rooms();
+        std::lock_guard lock(prepared.mutex);
+        auto mine = std::partition(prepared.rooms.begin(), prepared.rooms.end(),
+                                   [&](const PreparedRoom& room) { return room.owner != owner_; });
+        left.assign(mine, prepared.rooms.end());
+        prepared.rooms.erase(mine, prepared.rooms.end());
+        prepared.available.store(prepared.rooms.size(), std::memory_order_relaxed);
+    }
+    for (const PreparedRoom& room : left) {
+        ::munmap(room.data, room.length);
+    }
+}
+
+bool PreparedColumnRooms::prepare(std::size_t bytes) {
+    if (bytes < mapped_column_bytes) {
+        return false;
+    }
+    void* data = map_column(bytes);
+    if (data == nullptr) {
+        return false;
+    }
+    const std::size_t length = mapped_length(bytes);
+    back_column_room(data, length);
+    PreparedRooms& prepared = prepared_rooms();
+    std::lock_guard lock(prepared.mutex);
+    if (owner_ == 0) {
+        owner_ = ++prepared.last_owner;
+    }
+    prepared.rooms.push_back({data, length, owner_});
+    prepared.available.store(prepared.rooms.size(), std::memory_order_relaxed);
+    return true;
 }
 
 }  // namespace kelvanor::telemetry

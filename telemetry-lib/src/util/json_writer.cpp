@@ -86,7 +86,8 @@ namespace {
 
 class Writer {
   public:
-    Writer(std::string& out, const WriteOptions& options) : out_(out), indent_(options.indent) {}
+    Writer(std::string& out, const WriteOptions& options)
+        : out_(out), indent_(options.indent), stop_after_(options.stop_after_bytes) {}
 
     void write(const Json& value, int level) {
         switch (value.type()) {
@@ -126,6 +127,8 @@ class Writer {
     }
 
   private:
+    bool past_stop() const { return stop_after_ != 0 && out_.size() > stop_after_; }
+
     void new_line(int level) {
         if (indent_ <= 0)
             return;
@@ -138,6 +141,8 @@ class Writer {
         out_ += '[';
         bool first = true;
         for (const Json& element : elements) {
+            if (past_stop())
+                return;
             if (!first)
                 out_ += ',';
             first = false;
@@ -154,6 +159,8 @@ class Writer {
         out_ += '{';
         bool first = true;
         for (const auto& [key, member] : members) {
+            if (past_stop())
+                return;
             if (!first)
                 out_ += ',';
             first = false;
@@ -169,6 +176,7 @@ class Writer {
 
     std::string& out_;
     int indent_;
+    std::size_t stop_after_;
 };
 
 }  // namespace

@@ -3,10 +3,10 @@
 // Runs independent pieces of work on all cores of the machine.
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <thread>
-#include <vector>
+
+#include "util/worker_pool.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -17,29 +17,23 @@ inline std::size_t parallel_worker_count(std::size_t count) {
         1, std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency())));
 }
 
-// Calls work(i, worker) once for every i below count, spread over
-// parallel_worker_count(count) threads (the calling thread is worker 0 and
-// takes part). `worker` lets a piece use scratch space of its own thread. The
-// pieces must not depend on each other; they are taken in increasing order but
-// finish in any order. Fresh memory is touched fastest this way too: page
-// faults of several threads are served side by side.
+// Calls work(i, worker) once for every i below count, spread over at most
+// parallel_worker_count(count) threads: the calling thread, worker 0, and the
+// threads of the process's pool that are free (worker below that count).
+// `worker` lets a piece use scratch space of its own thread. The pieces must
+// not depend on each other; they are taken in increasing order but finish in
+// any order. Fresh memory is touched fastest this way too: page faults of
+// several threads are served side by side.
 template <typename F>
 void run_parallel_on_workers(std::size_t count, F work) {
-    const std::size_t threads = parallel_worker_count(count);
-    std::atomic<std::size_t> next{0};
-    auto loop = [&](std::size_t worker) {
-        for (std::size_t i = next++; i < count; i = next++) {
-            work(i, worker);
-        }
+    PoolJob job;
+    job.call = [](void* context, std::size_t piece, std::size_t worker) {
+        (*static_cast<F*>(context))(piece, worker);
     };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
-        pool.emplace_back(loop, t);
-    }
-    loop(0);
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
+    job.context = &work;
+    job.count = count;
+    job.participants = parallel_worker_count(count);
+    WorkerPool::shared().run(job);
 }
 
 // Calls work(i) once for every i below count, as run_parallel_on_workers does.

@@ -7,6 +7,7 @@
 #include "lmu_fixture.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
 #include "telemetry_files/importers/lmu/lmu_recording.hpp"
+#include "telemetry_files/importers/lmu/lmu_tick_rooms.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -177,6 +178,42 @@ TEST(LmuTickRead, ChannelsConvertedAsTheyArePlacedHoldTheConvertedValues) {
         testing::write_database(path, statements);
         SCOPED_TRACE(oil_rate);
         expect_streamed_read_as_whole_tables(path);
+    }
+}
+
+// The ticks foreseen from the channel list before the catalog is read: the
+// rows of the first table at the narrowest stride when every rate divides
+// 400 in strides that are multiples of it; nothing for other rates or when
+// that table cannot be counted.
+TEST(LmuTickRead, TicksAreForeseenOnlyForRatesThatShareTheirTicks) {
+    const std::string path = testing::temporary_path("foreseen-ticks.duckdb");
+    std::vector<std::string> statements = testing::lmu_lists();
+    statements.insert(statements.end(),
+                      {"CREATE TABLE Fast AS SELECT i AS value FROM range(1200) t(i)",
+                       "CREATE TABLE Slow AS SELECT i AS value FROM range(300) t(i)",
+                       "CREATE TABLE Sixty AS SELECT i AS value FROM range(720) t(i)"});
+    testing::write_database(path, statements);
+    auto session = open_lmu_database(path);
+    ASSERT_TRUE(session) << session.error().text();
+    auto row = [](std::string name, std::optional<std::int64_t> frequency) {
+        return LmuChannelRow{std::move(name), frequency, std::nullopt};
+    };
+    struct Case {
+        std::vector<LmuChannelRow> channels;
+        std::optional<std::uint64_t> ticks;
+    };
+    const Case cases[] = {
+        {{row("Slow", 25), row("Fast", 100)}, 1200},
+        {{row("Fast", 100), row("Slow", 25), row("Ignored", 0), row("Unrated", std::nullopt)},
+         1200},
+        {{row("Fast", 100), row("Sixty", 60)}, std::nullopt},
+        {{row("Slow", 80), row("Fast", 100)}, std::nullopt},
+        {{row("Missing", 100), row("Slow", 25)}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        EXPECT_EQ(expected_lmu_tick_count(*session, cases[c].channels), cases[c].ticks)
+            << "case " << c;
     }
 }
 

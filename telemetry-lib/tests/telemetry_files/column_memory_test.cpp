@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "telemetry-lib/telemetry_files/channel_values.hpp"
 #include "telemetry-lib/telemetry_files/column_memory.hpp"
@@ -132,6 +136,54 @@ TEST(ColumnMemory, ColumnsFilledInPlaceHoldWhatWasWritten) {
             EXPECT_EQ(values.optional_float(length), 1.25);
         }
     }
+}
+
+// Whether every page of [data, data + bytes) is in memory.
+bool resident(const void* data, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(data) / page * page;
+    const std::size_t pages =
+        (reinterpret_cast<std::uintptr_t>(data) + bytes - first + page - 1) / page;
+    std::vector<unsigned char> in_memory(pages);
+    if (::mincore(reinterpret_cast<void*>(first), pages * page, in_memory.data()) != 0) {
+        return false;
+    }
+    return std::ranges::all_of(in_memory, [](unsigned char page_in) { return (page_in & 1) != 0; });
+}
+
+// A column of a prepared size finds its pages in memory before it writes
+// them, as many columns as rooms were made; the next one maps its own, and
+// a size too small to be mapped on its own is refused.
+TEST(ColumnMemory, ColumnsOfAPreparedSizeTakeTheRoomsBackedAhead) {
+    constexpr std::size_t length = 360001;
+    PreparedColumnRooms rooms;
+    EXPECT_FALSE(rooms.prepare(4096));
+    ASSERT_TRUE(rooms.prepare(length * sizeof(double)));
+    ASSERT_TRUE(rooms.prepare(length * sizeof(double)));
+    std::vector<FloatColumn> columns(3);
+    for (FloatColumn& column : columns) {
+        column.reserve(length);
+    }
+    EXPECT_TRUE(resident(columns[0].data(), length * sizeof(double)));
+    EXPECT_TRUE(resident(columns[1].data(), length * sizeof(double)));
+    EXPECT_FALSE(resident(columns[2].data(), length * sizeof(double)));
+    for (FloatColumn& column : columns) {
+        column.assign(length, 2.5);
+        EXPECT_EQ(column[length - 1], 2.5);
+    }
+}
+
+// Rooms no column took are given back, and later columns of their size map
+// their own memory.
+TEST(ColumnMemory, RoomsNoColumnTookAreGivenBack) {
+    constexpr std::size_t length = 300007;
+    {
+        PreparedColumnRooms rooms;
+        ASSERT_TRUE(rooms.prepare(length * sizeof(std::int64_t)));
+    }
+    IntColumn column;
+    column.reserve(length);
+    EXPECT_FALSE(resident(column.data(), length * sizeof(std::int64_t)));
 }
 
 }  // namespace

@@ -255,5 +255,25 @@ TEST(JsonWriter, VerbatimTextIsWrittenAsItIsAndOtherBinaryAsBytes) {
     EXPECT_FALSE(verbatim_text(Json("text")).has_value());
 }
 
+// A writer told to stop past a limit gives the whole text when it fits and
+// otherwise a text longer than the limit, so a caller can tell the two apart.
+TEST(JsonWriter, StopsOncePastTheLimitAndNeverBefore) {
+    const Json document = {{"points", Json::array({1.5, 2.5, 3.5})}, {"names", {{"a", "xy"}}}};
+    const std::string whole = write_json(document);
+    for (const std::size_t limit : {whole.size() - 1, whole.size(), whole.size() + 1}) {
+        const std::string text = write_json(document, {.stop_after_bytes = limit});
+        if (whole.size() <= limit) {
+            EXPECT_EQ(text, whole) << limit;
+        } else {
+            EXPECT_GT(text.size(), limit);
+        }
+    }
+    Json large = Json::array();
+    for (int i = 0; i < 100'000; ++i) {
+        large.push_back(i);
+    }
+    EXPECT_LT(write_json(large, {.stop_after_bytes = 64}).size(), 80u);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::json

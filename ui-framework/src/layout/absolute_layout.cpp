@@ -63,7 +63,7 @@ float static_offset(const NodeStyle& ps, const NodeStyle& cs, int axis, float fr
 
 void FlexLayout::layout_absolute(const Container& c, LayoutId child_id, Size container) {
     Node& child = nodes_[child_id];
-    const NodeStyle& cs = child.style;
+    const NodeStyle& cs = child.style();
     const NodeStyle& ps = c.style;
     // The padding box, which insets and fractions refer to.
     std::array<float, 2> box = {container.width - axis_sum(ps.border, 0),
@@ -98,7 +98,7 @@ void FlexLayout::layout_absolute(const Container& c, LayoutId child_id, Size con
 // below the box's padding and border. Lays the child out at that size.
 Size FlexLayout::layout_absolute_size(LayoutId child_id, std::array<float, 2> box,
                                       const AbsoluteMargins& margin) {
-    const NodeStyle& cs = nodes_[child_id].style;
+    const NodeStyle& cs = nodes_[child_id].style();
     Known box_known{box[0], box[1]};
     auto child_pb = padding_border(cs, box[0]);
     Known size{};

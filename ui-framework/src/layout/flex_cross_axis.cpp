@@ -65,7 +65,7 @@ void FlexLayout::hypothetical_cross_sizes(Container& c) {
     const int main = c.main;
     const int cross = c.cross;
     for (Item& it : c.items) {
-        const NodeStyle& cs = it.node->style;
+        const NodeStyle& cs = it.node->style();
         auto [lo, hi] = limits(cs, cross, c.inner[cross]);
         if (auto styled = size_dim(cs, cross).resolve(c.inner[cross])) {
             it.cross = it.floor_cross(clamp_size(*styled, lo, hi));
@@ -77,6 +77,9 @@ void FlexLayout::hypothetical_cross_sizes(Container& c) {
             // Stretched to a known size in a known main size: it is as large as it is given.
             it.cross = it.floor_cross(
                 clamp_size(std::max(0.f, *c.inner[cross] - it.cross_margins(cross)), lo, hi));
+        } else if (it.cross_from_content && it.target == it.content_main) {
+            // A leaf given the main size it found by itself measures as it did for its basis.
+            it.cross = it.content_cross;
         } else {
             Known child_known{};
             child_known[main] = it.target;
@@ -145,7 +148,7 @@ void FlexLayout::stretch_items(Container& c) {
     for (const Line& line : c.lines) {
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = c.items[i];
-            const NodeStyle& cs = it.node->style;
+            const NodeStyle& cs = it.node->style();
             if (it.align == AlignItems::stretch && size_dim(cs, cross).is_auto() &&
                 !it.has_auto_cross_margin(cross)) {
                 it.cross =
@@ -201,7 +204,7 @@ void FlexLayout::place_line(Container& c, const Line& line) {
         float p[2];
         p[main] = it.main_pos;
         p[cross] = it.cross_pos;
-        Point shift = relative_offset(it.node->style, final_inner);
+        Point shift = relative_offset(it.node->style(), final_inner);
         it.node->location = {c.pb[left] + p[0] + shift.x, c.pb[top] + p[1] + shift.y};
     }
 }

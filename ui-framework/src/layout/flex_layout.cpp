@@ -53,23 +53,28 @@ bool leaf_entry_answers(const CacheEntry& e, const CacheEntry& key) {
 
 Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent, bool full,
                          int ignore_size_axis) {
+    return compute_sized(id, known, available, parent, full, ignore_size_axis).size;
+}
+
+FlexLayout::LeafSize FlexLayout::compute_sized(LayoutId id, Known known, Avail available,
+                                               Known parent, bool full, int ignore_size_axis) {
     // A node whose size is imposed in both axes needs no sizing; only a full layout places its
     // children.
     if (!full && known[0] && known[1])
-        return {*known[0], *known[1]};
+        return {{*known[0], *known[1]}};
     Node& node = nodes_[id];
     // The containing size matters only to a node with fractions of its own.
-    if (!node.style.uses_parent_size)
+    if (!node.style().uses_parent_size)
         parent = {};
     const bool leaf = node.children.empty();
     // A leaf given both sizes takes them as they are, never below its padding: nothing to
     // measure, nothing to cache.
-    if (known[0] && known[1] && leaf && !node.style.display_none) {
-        auto pb = padding_border(node.style, parent[0]);
+    if (known[0] && known[1] && leaf && !node.style().display_none) {
+        auto pb = padding_border(node.style(), parent[0]);
         Size result{std::max(*known[0], axis_sum(pb, 0)), std::max(*known[1], axis_sum(pb, 1))};
         if (full)
             node.size = result;
-        return result;
+        return {result};
     }
     CacheEntry key{
         {known[0].value_or(CacheEntry::none), known[1].value_or(CacheEntry::none),
@@ -92,15 +97,15 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
     };
     if (full) {
         if (node.has_laid_out && matches(node.laid_out))
-            return node.laid_out.result;
+            return {node.laid_out.result, node.laid_out.natural};
     } else {
         for (std::size_t i = 0; i < node.cache_size; ++i)
             if (const CacheEntry& e = node.cache[i]; matches(e))
-                return e.result;
+                return {e.result, e.natural};
         if (leaf)
             for (std::size_t i = 0; i < node.cache_size; ++i)
                 if (const CacheEntry& e = node.cache[i]; leaf_entry_answers(e, key))
-                    return e.result;
+                    return {e.result};
     }
     key.result =
         compute_uncached(node, known, available, parent, full, ignore_size_axis, key.natural);
@@ -118,12 +123,12 @@ Size FlexLayout::compute(LayoutId id, Known known, Avail available, Known parent
         if (node.cache_size < node.cache.size())
             ++node.cache_size;
     }
-    return key.result;
+    return {key.result, key.natural};
 }
 
 Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Known parent, bool full,
                                   int ignore_size_axis, std::uint8_t& natural) {
-    const NodeStyle& s = node.style;
+    const NodeStyle& s = node.style();
     if (s.display_none) {
         for (LayoutId child : node.children) {
             nodes_[child].size = {};
@@ -166,7 +171,7 @@ Size FlexLayout::compute_uncached(Node& node, Known known, Avail available, Know
 
 FlexLayout::LeafSize FlexLayout::compute_leaf(Node& node, Known size, Avail available,
                                               Known parent) {
-    const NodeStyle& s = node.style;
+    const NodeStyle& s = node.style();
     auto pb = padding_border(s, parent[0]);
     float pb_axis[2] = {axis_sum(pb, 0), axis_sum(pb, 1)};
     Size content{};
@@ -209,7 +214,7 @@ FlexLayout::Container FlexLayout::make_container(Node& node, Known size, Avail a
     std::vector<Line>& lines = line_pool_[depth_ - 1];
     items.clear();
     lines.clear();
-    const NodeStyle& s = node.style;
+    const NodeStyle& s = node.style();
     Container c{.node = node, .style = s, .parent = parent, .items = items, .lines = lines};
     c.main = is_row(s.direction) ? 0 : 1;
     c.cross = 1 - c.main;
@@ -275,7 +280,7 @@ Size FlexLayout::compute_flex(Node& node, Known size, Avail available, Known par
     for (const Line& line : c.lines)
         place_line(c, line);
     for (LayoutId child : node.children)
-        if (nodes_[child].style.absolute && !nodes_[child].style.display_none)
+        if (nodes_[child].style().absolute && !nodes_[child].style().display_none)
             layout_absolute(c, child, container);
     return container;
 }

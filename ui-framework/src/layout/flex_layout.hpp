@@ -35,6 +35,14 @@ class FlexLayout {
                  int ignore_size_axis = -1);
 
   private:
+    // A size, and per axis (bit 0 horizontal, bit 1 vertical) whether a leaf found it by itself,
+    // so that imposing that very size gives the same result (see CacheEntry::natural); a leaf
+    // answered from an entry made for other inputs says none.
+    struct LeafSize {
+        Size size;
+        std::uint8_t natural = 0;
+    };
+
     // One in-flow child while its container is laid out. Main sizes are border-box sizes, and
     // no size is below the item's padding plus border in its axis.
     struct Item {
@@ -62,6 +70,11 @@ class FlexLayout {
         AlignItems align = AlignItems::stretch;
         float pb_main = 0;   // padding plus border along the main axis
         float pb_cross = 0;  // and across it
+        // A leaf measured for its basis, and whether that measure answers for the leaf given the
+        // main size it found: then its cross size is the one measured with it.
+        bool cross_from_content = false;
+        float content_main = 0;
+        float content_cross = 0;
 
         float main_margins(int main) const { return margin[lead(main)] + margin[trail(main)]; }
         float cross_margins(int cross) const { return margin[lead(cross)] + margin[trail(cross)]; }
@@ -106,12 +119,8 @@ class FlexLayout {
         std::vector<Line>& lines;
     };
 
-    // A leaf's size, and in which axes it is the leaf's own (see CacheEntry::natural).
-    struct LeafSize {
-        Size size;
-        std::uint8_t natural = 0;
-    };
-
+    LeafSize compute_sized(LayoutId id, Known known, Avail available, Known parent, bool full,
+                           int ignore_size_axis = -1);
     Size compute_uncached(Node& node, Known known, Avail available, Known parent, bool full,
                           int ignore_size_axis, std::uint8_t& natural);
     LeafSize compute_leaf(Node& node, Known size, Avail available, Known parent);

@@ -20,7 +20,7 @@ constexpr float negligible_px = 0.0001f;
 
 void FlexLayout::collect_items(Container& c) {
     for (LayoutId child_id : c.node.children) {
-        const NodeStyle& cs = nodes_[child_id].style;
+        const NodeStyle& cs = nodes_[child_id].style();
         if (cs.absolute || cs.display_none)
             continue;
         // Filled in place: an item is large, and this runs for every child of every container.
@@ -32,7 +32,7 @@ void FlexLayout::init_item(Container& c, Item& item, LayoutId child_id) {
     const int main = c.main;
     const int cross = c.cross;
     Node& child = nodes_[child_id];
-    const NodeStyle& cs = child.style;
+    const NodeStyle& cs = child.style();
     item.id = child_id;
     item.node = &child;
     if (!cs.no_margins) {
@@ -81,7 +81,7 @@ void FlexLayout::init_item(Container& c, Item& item, LayoutId child_id) {
 float FlexLayout::flex_basis(Container& c, Item& item, Known child_known) {
     const int main = c.main;
     const int cross = c.cross;
-    const NodeStyle& cs = item.node->style;
+    const NodeStyle& cs = item.node->style();
     if (auto b = cs.basis.resolve(c.inner[main]))
         return *b;
     if (auto m = size_dim(cs, main).resolve(c.inner[main]))
@@ -96,12 +96,18 @@ float FlexLayout::flex_basis(Container& c, Item& item, Known child_known) {
                             ? AvailableSpace::min_content()
                             : AvailableSpace::max_content();
     child_avail[cross] = shrink_available(c.inner_avail[cross], item.cross_margins(cross));
-    Size content = compute(item.id, child_known, child_avail, c.inner, false);
-    return main == 0 ? content.width : content.height;
+    LeafSize content = compute_sized(item.id, child_known, child_avail, c.inner, false);
+    float content_main = main == 0 ? content.size.width : content.size.height;
+    if (item.node->children.empty() && ((content.natural >> main) & 1)) {
+        item.cross_from_content = true;
+        item.content_main = content_main;
+        item.content_cross = main == 0 ? content.size.height : content.size.width;
+    }
+    return content_main;
 }
 
 float FlexLayout::automatic_min_main(Item& item, int main, Known inner) {
-    const NodeStyle& cs = item.node->style;
+    const NodeStyle& cs = item.node->style();
     Known known{};
     // Measured across at the size its basis was: wrapped text in a column is as tall as its
     // lines at the column's width, not as one unwrapped line.
@@ -173,7 +179,7 @@ void FlexLayout::resolve_flexible_lengths(Container& c, const Line& line) {
     for (std::size_t i = line.begin; i < line.end; ++i) {
         Item& it = items[i];
         it.target = it.hypothetical;
-        const NodeStyle& cs = it.node->style;
+        const NodeStyle& cs = it.node->style();
         it.frozen = (growing && (cs.grow == 0 || it.basis > it.hypothetical)) ||
                     (!growing && (cs.shrink == 0 || it.basis < it.hypothetical));
     }
@@ -192,8 +198,8 @@ void FlexLayout::resolve_flexible_lengths(Container& c, const Line& line) {
             if (it.frozen)
                 continue;
             any_unfrozen = true;
-            sum_factor += growing ? it.node->style.grow : it.node->style.shrink;
-            sum_scaled += it.node->style.shrink * it.inner_basis();
+            sum_factor += growing ? it.node->style().grow : it.node->style().shrink;
+            sum_scaled += it.node->style().shrink * it.inner_basis();
         }
         if (!any_unfrozen)
             break;
@@ -209,9 +215,9 @@ void FlexLayout::resolve_flexible_lengths(Container& c, const Line& line) {
                 continue;
             float t = it.basis;
             if (growing && sum_factor > 0) {
-                t = it.basis + free * it.node->style.grow / sum_factor;
+                t = it.basis + free * it.node->style().grow / sum_factor;
             } else if (!growing && sum_scaled > 0) {
-                t = it.basis + free * it.node->style.shrink * it.inner_basis() / sum_scaled;
+                t = it.basis + free * it.node->style().shrink * it.inner_basis() / sum_scaled;
             }
             if (it.min_is_auto && t < it.hypothetical) {
                 it.min_main = automatic_min_main(it, main, c.inner);

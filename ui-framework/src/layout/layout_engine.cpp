@@ -14,7 +14,8 @@ struct LayoutEngine::Impl {
     // Kept from frame to frame with its scratch lists.
     layout::FlexLayout flex{nodes};
 
-    // The next node, cleared but for its style, which the caller sets.
+    // The next node, cleared but for its style, which the caller sets. The last layout's inputs
+    // are left as they were: they are read only once the node has been laid out again.
     layout::Node& next_node() {
         if (count == nodes.size())
             nodes.emplace_back();
@@ -30,13 +31,13 @@ struct LayoutEngine::Impl {
         node.cache_size = 0;
         node.cache_next = 0;
         node.has_laid_out = false;
-        node.laid_out = {};
         return node;
     }
 
     LayoutId add_container(const layout::NodeStyle& style, std::span<const LayoutId> children) {
         layout::Node& node = next_node();
-        node.style = style;
+        node.shared_style = nullptr;
+        node.own_style = style;
         node.children.assign(children.begin(), children.end());
         return static_cast<LayoutId>(count - 1);
     }
@@ -45,14 +46,29 @@ struct LayoutEngine::Impl {
     LayoutId add_container(const StyleRefinement& style, Pixels rem_size,
                            std::span<const LayoutId> children) {
         layout::Node& node = next_node();
-        layout::set_node_style(node.style, style, rem_size);
+        node.shared_style = nullptr;
+        layout::set_node_style(node.own_style, style, rem_size);
         node.children.assign(children.begin(), children.end());
         return static_cast<LayoutId>(count - 1);
     }
 
     LayoutId add_measured(const layout::NodeStyle& style, MeasureFn measure, bool reads_height) {
         layout::Node& node = next_node();
-        node.style = style;
+        node.shared_style = nullptr;
+        node.own_style = style;
+        return add_measure(node, std::move(measure), reads_height);
+    }
+
+    // A leaf in the style every unstyled leaf shares.
+    LayoutId add_unstyled_measured(MeasureFn measure, bool reads_height) {
+        // The default style has no lengths in rems: any rem size resolves it alike.
+        static const layout::NodeStyle unstyled = layout::node_style_from(Style{}, 0);
+        layout::Node& node = next_node();
+        node.shared_style = &unstyled;
+        return add_measure(node, std::move(measure), reads_height);
+    }
+
+    LayoutId add_measure(layout::Node& node, MeasureFn measure, bool reads_height) {
         node.has_measure = static_cast<bool>(measure);
         node.measure = std::move(measure);
         node.measure_reads_height = reads_height;
@@ -90,9 +106,7 @@ LayoutId LayoutEngine::request_measured_layout(const Style& style, MeasureFn mea
 }
 
 LayoutId LayoutEngine::request_measured_layout(MeasureFn measure) {
-    // The default style has no lengths in rems: any rem size resolves it alike.
-    static const layout::NodeStyle unstyled = layout::node_style_from(Style{}, 0);
-    return impl_->add_measured(unstyled, std::move(measure), false);
+    return impl_->add_unstyled_measured(std::move(measure), false);
 }
 
 void LayoutEngine::compute_layout(LayoutId root, SizeOf<AvailableSpace> available) {

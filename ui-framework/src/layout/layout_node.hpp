@@ -86,11 +86,16 @@ struct CacheEntry {
     std::uint8_t natural = 0;
 };
 
+// Laid out by what a step touches: the first line is read for every node, the measure and the
+// size-only results by leaves and by containers sized apart from their layout, the last layout's
+// inputs by containers, and the node's own style only by nodes that have one.
 struct Node {
+    // Set for an unstyled leaf (a text): it then reads the style they all share, and neither
+    // writes nor reads one of its own.
+    const NodeStyle* shared_style = nullptr;
     std::vector<LayoutId> children;
-    // Whether the node measures itself (kept here: the function lies in a line most steps
-    // never read), and whether the measure reads the height available; text measures by width
-    // alone.
+    // Whether the node measures itself, and whether the measure reads the height available;
+    // text measures by width alone.
     bool has_measure = false;
     bool measure_reads_height = true;
     std::uint8_t cache_size = 0;
@@ -99,11 +104,13 @@ struct Node {
     // Results: relative to the parent's border box.
     Point location;
     Size size;
-    // The inputs of the last full layout, and size-only computations seen this frame.
-    CacheEntry laid_out;
-    std::array<CacheEntry, 3> cache;
-    NodeStyle style;
     MeasureFn measure;
+    // Size-only computations seen this frame, and the inputs of the last full layout.
+    std::array<CacheEntry, 3> cache;
+    CacheEntry laid_out;
+    NodeStyle own_style;
+
+    const NodeStyle& style() const { return shared_style ? *shared_style : own_style; }
 };
 
 NodeStyle node_style_from(const Style& style, float rem_size);

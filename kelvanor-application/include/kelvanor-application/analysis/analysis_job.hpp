@@ -40,8 +40,13 @@ struct AnalysisResult {
 };
 
 Json to_json(const AnalysisResult& result);
+// Whether the result's JSON text (as to_json writes it) is longer than
+// `limit` bytes, found without copying the value or writing all of it.
+bool result_exceeds_bytes(const AnalysisResult& result, std::size_t limit);
 // Reads a worker's reply envelope; a body that is not one is worker_failed.
-std::expected<AnalysisResult, ApplicationError> read_analysis_result(const Json& reply);
+// The value is moved out of the reply, which a reply of many points makes
+// worth it.
+std::expected<AnalysisResult, ApplicationError> read_analysis_result(Json reply);
 
 // An immutable picture of one published source as a job captured it: its
 // identity, the descriptor sent as its "header", the boundary the job reads up

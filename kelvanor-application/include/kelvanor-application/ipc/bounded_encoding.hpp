@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "kelvanor-application/application_error.hpp"
@@ -19,6 +20,11 @@ inline constexpr const char* response_limit_message =
 // `limit` bytes (a text of exactly `limit` bytes is accepted).
 std::expected<std::string, ApplicationError> encode_result_within_limit(const Json& value,
                                                                         std::size_t limit);
+
+// The length of the value's compact JSON text when it is at most `limit`
+// bytes, else nothing; a value far over the limit costs no more than the
+// limit to measure.
+std::optional<std::size_t> encoded_size_within_limit(const Json& value, std::size_t limit);
 
 // The same check for a text that is already encoded.
 std::expected<std::string, ApplicationError> keep_within_limit(std::string encoded,

@@ -21,6 +21,8 @@ struct ScriptsFeatureContext {
     std::shared_ptr<const Responsiveness> tracker;
     // Asks the library scanner for a background rescan; never waits.
     std::function<void()> request_library_refresh;
+    // Asks for every window to be redrawn once the library changed; never waits.
+    std::function<void()> request_redraw{};
     std::optional<AnalysisService> analysis;
     // The assistant's history: creates, edits and deletes are written through it, so each can
     // be undone and redone; none writes them unrecorded.

@@ -148,7 +148,7 @@ Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(
         }
         co_return std::unexpected(std::move(reply.error()));
     }
-    co_return read_analysis_result(reply->value);
+    co_return read_analysis_result(std::move(reply->value));
 }
 
 bool worker_lost_before_request(const ApplicationError& error) {

@@ -16,6 +16,7 @@
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-desk/bridge/capture_executor.hpp"
+#include "kelvanor-desk/bridge/redraw_coalescer.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -49,6 +50,8 @@ struct ApplicationBridge {
     std::optional<application::AnalysisService> analysis{};
     // Where window captures run; empty when the capture thread could not be started.
     std::shared_ptr<CaptureExecutorSlot> capture = std::make_shared<CaptureExecutorSlot>();
+    // The service side's redraw requests, one refresh of every window per burst.
+    std::shared_ptr<RedrawCoalescer> redraws{};
 
     // Stores the switch in the tracker, and when access opens wakes the publication pump (it
     // stays idle while access is closed); does nothing before the bridge exists.

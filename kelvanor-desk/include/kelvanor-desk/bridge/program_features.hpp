@@ -40,6 +40,8 @@ struct ProgramFeatureLinks {
     std::optional<std::filesystem::path> library_root{};
     // Asks the UI side for a rescan of the library; never waits.
     std::function<void()> refresh_library{};
+    // Asks for one refresh of every window soon; never waits.
+    std::function<void()> request_redraw{};
     // The assistant's history, which records the library scripts it writes.
     std::shared_ptr<application::RecoveryHistory> history{};
 };

@@ -24,16 +24,19 @@ inline constexpr std::string_view track_mismatch_title = "Data doesn't match tra
 inline constexpr std::string_view load_track_option_id = "telemetry-import-load-track";
 inline constexpr std::string_view create_track_option_id = "telemetry-import-create-track";
 inline constexpr std::string_view load_anyway_option_id = "telemetry-import-load-anyway";
+inline constexpr std::string_view continue_without_track_option_id = "live-continue-without-track";
 inline constexpr std::string_view track_basis_list_id = "telemetry-import-track-basis-list";
 inline constexpr std::string_view track_basis_row_id = "telemetry-import-track-basis";
 // The files listed by name before the rest are counted.
 inline constexpr std::size_t track_choice_listed_files = 8;
 
 // One outing waiting for the track choice, with its distance from the loaded track when one is
-// loaded and the distance could be measured.
+// loaded and the distance could be measured. A live outing is already receiving telemetry: the
+// choice changes the track its laps are detected against, and it is never imported again.
 struct TrackChoiceFile {
     std::optional<double> distance_m;
     root::LoadedOutingRecord record;
+    std::optional<kui::EntityId> live_outing{};
 };
 
 // The file's display name, else "File {index + 1}".

@@ -45,10 +45,13 @@ std::expected<InstalledCopy, std::string> read_installed_copy(
 // "stable" and "beta" exactly; anything else is no channel.
 std::optional<UpdateChannel> installed_channel_of(const InstalledCopy& copy);
 
-// A downloaded package, checked against the trusted feed, waiting for the program to quit.
+// A downloaded package, checked against the trusted feed, waiting for the program to quit. Its
+// size and SHA-256 are the feed's, checked again before the package is started.
 struct DownloadedRelease {
     std::string version;
     std::filesystem::path package;
+    std::string sha256;
+    std::uint64_t size = 0;
 };
 
 // What a check needs: where releases come from and what this copy is.

@@ -13,6 +13,11 @@ struct WriteOptions {
     // 0 writes compactly (no spaces at all); otherwise each member and element
     // goes on its own line, indented by this many spaces per level, with ": ".
     int indent = 0;
+    // When not 0, writing stops as soon as the text is longer than this many
+    // bytes: for callers that only ask whether a document fits, so a document
+    // far over the limit costs no more than the limit. A text cut short this
+    // way is longer than the limit and not valid JSON.
+    std::size_t stop_after_bytes = 0;
 };
 
 // Writes a document. Floating numbers use the shortest text that reads back to

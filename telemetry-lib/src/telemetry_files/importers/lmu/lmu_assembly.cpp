@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "lmu_gps_track.hpp"
 #include "lmu_rows.hpp"
@@ -19,6 +18,7 @@
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
 #include "util/run_parallel.hpp"
+#include "util/worker_pool.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -399,17 +399,17 @@ AssemblyGroundwork lay_groundwork(LmuTickRecording& recording) {
     const LmuTickChannel* speed = first_sampled_channel(recording, "Ground Speed");
     {
         // Joined at the end of this block, before the work is handed over.
-        std::jthread identifying([&work, n] { work.identities = SampleIdentities::first(n); });
-        std::jthread tracking;
+        std::optional<BesideTask> tracking;
         if (latitude != nullptr && longitude != nullptr) {
-            tracking = std::jthread([&work, latitude, longitude, n] {
+            tracking.emplace([&work, latitude, longitude, n] {
                 work.track = gps_track(*latitude, *longitude, n);
             });
         }
-        std::jthread converting_speed;
+        BesideTask identifying([&work, n] { work.identities = SampleIdentities::first(n); });
+        std::optional<BesideTask> converting_speed;
         if (speed != nullptr) {
-            converting_speed =
-                std::jthread([&work, speed] { work.ground_speed = canonical_values(*speed); });
+            converting_speed.emplace(
+                [&work, speed] { work.ground_speed = canonical_values(*speed); });
         }
         work.times = build_lmu_time_base(recording);
         work.placed_events = work_on_tables(recording, work.times);
@@ -562,7 +562,7 @@ std::expected<TelemetryFile, LmuError> read_lmu_database(const std::string& path
     // The database is closed while the file is assembled; the closing thread
     // is joined before the read returns, so that the file can be written
     // again at once.
-    std::jthread closing([&read] { read->database.reset(); });
+    BesideTask closing([&read] { read->database.reset(); });
     return assemble_tick_recording(path, std::move(read->recording));
 }
 

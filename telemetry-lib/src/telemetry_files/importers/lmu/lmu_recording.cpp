@@ -4,11 +4,12 @@
 #include <atomic>
 #include <cmath>
 #include <iterator>
-#include <thread>
+#include <mutex>
 
 #include "lmu_rows.hpp"
 #include "telemetry-lib/telemetry_files/importers/importer_helpers.hpp"
 #include "util/run_parallel.hpp"
+#include "util/worker_pool.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -274,23 +275,33 @@ std::expected<std::optional<LmuTable>, LmuError> read_lmu_table(
 
 void for_each_on_connections(DuckDbSession& session, std::size_t count,
                              const std::function<void(std::size_t, DuckDbSession&)>& work) {
-    std::atomic<std::size_t> next{0};
-    auto loop = [&](DuckDbSession& connection) {
-        for (std::size_t i = next++; i < count; i = next++) {
-            work(i, connection);
+    // Each worker but the first connects when it takes its first piece; a
+    // piece whose worker cannot connect is left to the first, on the session.
+    std::vector<std::optional<DuckDbSession>> connections(parallel_worker_count(count));
+    std::vector<char> unconnected(connections.size(), 0);
+    std::mutex left_mutex;
+    std::vector<std::size_t> left;
+    run_parallel_on_workers(count, [&](std::size_t i, std::size_t worker) {
+        if (worker == 0) {
+            work(i, session);
+            return;
         }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < parallel_worker_count(count); ++t) {
-        pool.emplace_back([&] {
+        if (!connections[worker] && !unconnected[worker]) {
             if (auto extra = session.connect_again()) {
-                loop(*extra);
+                connections[worker].emplace(std::move(*extra));
+            } else {
+                unconnected[worker] = 1;
             }
-        });
-    }
-    loop(session);
-    for (std::thread& thread : pool) {
-        thread.join();
+        }
+        if (connections[worker]) {
+            work(i, *connections[worker]);
+            return;
+        }
+        std::lock_guard lock(left_mutex);
+        left.push_back(i);
+    });
+    for (std::size_t i : left) {
+        work(i, session);
     }
 }
 
@@ -315,23 +326,27 @@ std::expected<DuckDbSession, LmuError> open_lmu_database(const std::string& path
     return std::move(*session);
 }
 
-std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session) {
+std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session,
+                                                     const LmuListingMeanwhile& meanwhile) {
     // The catalog is read on a connection of its own while the lists are
     // read; what the lists give counts only once the catalog shows an LMU
     // database.
     LmuListing listing;
     std::expected<void, LmuError> schema;
-    std::thread schema_reader([&] {
+    BesideTask schema_reader([&] {
         auto connection = session.connect_again();
         schema = connection ? read_schema(*connection, listing)
                             : std::unexpected(LmuError::database(connection.error()));
     });
-    auto metadata = read_metadata(session);
     auto channels =
         read_list<LmuChannelRow>(session,
                                  "SELECT channelName, frequency, unit FROM main." +
                                      quote_lmu_identifier("channelsList") + " ORDER BY channelName",
                                  next_lmu_channel_row);
+    if (channels && meanwhile) {
+        meanwhile(*channels);
+    }
+    auto metadata = read_metadata(session);
     schema_reader.join();
     if (!schema) {
         return std::unexpected(schema.error());

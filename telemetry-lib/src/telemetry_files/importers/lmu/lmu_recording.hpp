@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "duckdb_session.hpp"
+#include "lmu_rows.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_error.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_tables.hpp"
 
@@ -70,8 +71,13 @@ struct LmuListing {
 // Opens the database read-only, without extensions and nothing outside the file.
 std::expected<DuckDbSession, LmuError> open_lmu_database(const std::string& path);
 
+// Work to begin on the session, given the channel list once it is read, while
+// the catalog is read on a connection of its own.
+using LmuListingMeanwhile = std::function<void(const std::vector<LmuChannelRow>& channels)>;
+
 // Reads the schema and lists; refuses a database without the LMU lists.
-std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session);
+std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session,
+                                                     const LmuListingMeanwhile& meanwhile = {});
 
 // Reads the event tables in event-list order, each once, skipping those named
 // in `taken` (channel tables already read).

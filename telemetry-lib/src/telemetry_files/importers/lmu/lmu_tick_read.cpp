@@ -10,9 +10,10 @@
 
 #include <algorithm>
 #include <numeric>
-#include <thread>
 
 #include "lmu_recording.hpp"
+#include "lmu_tick_rooms.hpp"
+#include "util/worker_pool.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -152,7 +153,13 @@ std::expected<LmuOpenTickRead, LmuError> read_lmu_ticks_leaving_open(const std::
     if (!session) {
         return std::unexpected(session.error());
     }
-    auto listing = read_lmu_listing(*session);
+    LmuOpenTickRead read;
+    auto listing = read_lmu_listing(*session, [&](const std::vector<LmuChannelRow>& channels) {
+        read.rooms = std::make_unique<LmuTickRooms>(*session, channels);
+    });
+    if (read.rooms) {
+        read.rooms->stop();  // the tables need the cores now
+    }
     if (!listing) {
         return std::unexpected(listing.error());
     }
@@ -173,8 +180,7 @@ std::expected<LmuOpenTickRead, LmuError> read_lmu_ticks_leaving_open(const std::
         taken.push_back(read.listed->name);
     }
     std::expected<std::vector<LmuTable>, LmuError> events;
-    LmuOpenTickRead read;
-    std::thread event_reader([&] {
+    BesideTask event_reader([&] {
         auto connection = session->connect_again();
         events = connection ? read_lmu_event_tables(*connection, listing->schema, taken)
                             : std::unexpected(LmuError::database(connection.error()));

@@ -1,0 +1,30 @@
+#pragma once
+// For results whose error nobody else reports: the error's text is logged (Error, target
+// "kelvanor_desk::util") and dropped; a success does nothing.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-application/application_error.hpp"
+
+namespace kelvanor::desk {
+
+void log_error_text(std::string_view text);
+
+template <class T>
+void log_error(const std::expected<T, std::string>& result) {
+    if (!result)
+        log_error_text(result.error());
+}
+
+template <class T>
+void log_error(const std::expected<T, application::ApplicationError>& result) {
+    if (!result)
+        log_error_text(result.error().message);
+}
+
+// How an error code is named in diagnostic output: "InvalidArguments", "WorkerFailed", ...
+std::string_view error_code_debug_name(application::ErrorCode code);
+
+}  // namespace kelvanor::desk

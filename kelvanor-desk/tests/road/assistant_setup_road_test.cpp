@@ -1,0 +1,79 @@
+// Setting up an assistant from Settings as a person does: the AI assistants page, the Claude
+// row's Install menu, then what the real Claude Code client (run offline against the program's
+// private home) reports, and the notification that tells the user.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "kelvanor-desk/bridge/assistant_cli.hpp"
+#include "kelvanor-desk/bridge/assistant_setup.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
+#include "road/road_program.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path claude_code =
+    fs::path(KELVANOR_ASSISTANT_CLIENTS) / "@anthropic-ai/claude-code-linux-x64/claude";
+
+// The client on a PATH of absolute folders, and the built programs as the installation.
+struct AssistantHome {
+    testing::ProgramHome home;
+    std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
+    fs::path bin = home.root.path() / "bin";
+    fs::path programs = KELVANOR_PROGRAMS_FOLDER;
+
+    AssistantHome() {
+        fs::create_directories(bin);
+        fs::create_symlink(claude_code, bin / "claude");
+        setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    }
+    ~AssistantHome() { setenv("PATH", saved_path.c_str(), 1); }
+
+    std::string claude(std::vector<std::string> arguments) const {
+        auto ran = run_assistant_cli(bin / "claude", arguments);
+        return ran ? ran->output : std::string();
+    }
+};
+
+bool open_install_menu(testing::RoadProgram& program) {
+    const auto install = program.nodes(kui::AccessRole::button, "Install");
+    return !install.empty() && program.click_node(install.front());  // Claude's row comes first
+}
+
+TEST(AssistantSetupRoad, InstallAndRemoveFromSettingsChangeWhatClaudeCodeReports) {
+    if (!fs::exists(claude_code))
+        GTEST_SKIP() << "scripts/setup installs the assistant clients";
+    AssistantHome assistant;
+    testing::RoadProgram program(assistant.home);
+    // The built server and worker, not the test program, are the installation.
+    program.app().set_global(AssistantSetupInstallation{
+        .folder = assistant.programs, .application = assistant.programs / "kelvanor_desk"});
+    open_settings_window(SettingsTab::assistants, program.window(), program.app());
+    program.settle();
+    if (!program.shows_text("Claude Code and Claude Desktop"))
+        GTEST_SKIP() << "the Settings window shows no assistant rows yet";
+
+    ASSERT_TRUE(open_install_menu(program));
+    ASSERT_TRUE(program.click_text("Repair or update"));
+    ASSERT_TRUE(program.settle_until(
+        [&] { return program.shows_text("Kelvanor installed for Claude Code"); }));
+    program.screenshot("assistant_installed");
+    EXPECT_TRUE(program.shows_text("Start a new Claude Code session to use Kelvanor."));
+    const std::string registered = assistant.claude({"mcp", "get", "kelvanor"});
+    EXPECT_NE(registered.find((assistant.programs / "kelvanor_mcp").string()), std::string::npos)
+        << registered;
+
+    ASSERT_TRUE(open_install_menu(program));
+    ASSERT_TRUE(program.click_text("Remove"));
+    ASSERT_TRUE(program.settle_until(
+        [&] { return program.shows_text("Kelvanor removed from Claude Code"); }));
+    EXPECT_EQ(assistant.claude({"mcp", "list"}).find("kelvanor:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,75 @@
+// The track choice for an outing that is already receiving telemetry: its own texts, the option
+// to go on without a track, and no import of the live outing whatever is chosen.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "root/root_fixture.hpp"
+#include "support/root_window.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+TrackChoiceFile entry(std::optional<double> distance_m, bool live) {
+    static const telemetry::TelemetryFile file =
+        *telemetry::open_telemetry_file(testing::testdata("ibt/amg.ibt"));
+    TrackChoiceFile choice{.distance_m = distance_m, .record = {.file = file}};
+    if (live)
+        choice.live_outing = kui::EntityId{7};
+    return choice;
+}
+
+std::vector<std::string> labels_of(const TrackChoiceContent& content) {
+    std::vector<std::string> labels;
+    for (const TrackChoiceOption& option : content.options)
+        labels.push_back(option.label);
+    return labels;
+}
+
+TEST(TrackChoiceLive, ALiveOutingGetsItsOwnTextsAndMayGoOnWithoutATrack) {
+    const TrackChoiceContent far = track_choice_content(true, {entry(12'400.0, true)});
+    EXPECT_EQ(far.description,
+              "This live outing appears far from the selected track. Telemetry will keep arriving "
+              "while you choose a track.");
+    EXPECT_EQ(labels_of(far),
+              (std::vector<std::string>{"Load a different track\u2026", "Create a new track",
+                                        "Continue without a track", "Keep the selected track"}));
+    EXPECT_EQ(far.options[0].description,
+              "Load a .ktrck file and update lap detection for the receiving outing.");
+    EXPECT_EQ(far.options[2].id, "live-continue-without-track");
+    EXPECT_EQ(far.options[2].description,
+              "Use the stream finish point, or keep a growing partial lap.");
+
+    const TrackChoiceContent no_track = track_choice_content(false, {entry(std::nullopt, true)});
+    EXPECT_EQ(no_track.description,
+              "This outing is already receiving telemetry. Load or create a track, or continue "
+              "using the stream finish point where available.");
+    EXPECT_EQ(labels_of(no_track), (std::vector<std::string>{"Load a track\u2026",
+                                                             "Create a new track",
+                                                             "Continue without a track"}))
+        << "no load-anyway without a loaded track";
+
+    // The first live outing's text replaces the files' one; the count still names every entry.
+    const TrackChoiceContent mixed = track_choice_content(
+        true, {entry(60'000.0, false), entry(std::nullopt, true), entry(70'000.0, false)});
+    EXPECT_EQ(mixed.description, far.description);
+    EXPECT_EQ(mixed.options.back().label, "Load all 3 files anyway");
+    EXPECT_EQ(mixed.file_lines.size(), 3U);
+}
+
+TEST(TrackChoiceLive, ContinuingOrKeepingTheTrackOnlyClosesTheDialog) {
+    for (const char* option : {"Continue without a track", "Keep the selected track"}) {
+        testing::RootWindow w;
+        open_track_choice(true, {entry(12'400.0, true)}, {}, w.window, w.app);
+        w.settle();
+        ASSERT_EQ(w.dialog_count(), 1U) << option;
+        EXPECT_EQ(w.dialog_title(), "Data doesn't match track");
+        ASSERT_TRUE(w.click(option)) << option;
+        w.settle();
+        EXPECT_EQ(w.dialog_count(), 0U) << option;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,85 @@
+// A sector as a range of the cursor's axis, chosen and toggled as the comparison range.
+
+#include "kelvanor-desk/util/sector_selection.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "support/lap_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+struct SectorFixture : ::testing::Test {
+    kui::TestApp test;
+    kui::App& app = test.app();
+
+    void SetUp() override {
+        install_interaction_changes(app);
+        install_lap_data_updates(app);
+        install_selected_laps(app);
+        install_track_state(app);
+        install_cursor(app);
+    }
+    const CursorState& cursor() { return app.global<CursorEntity>().entity.read(app); }
+    template <class F>
+    void edit(F&& f) {
+        app.update(app.global<CursorEntity>().entity,
+                   [&](CursorState& c, CursorContext& cx) { f(c, cx); });
+        test.run_until_parked();
+    }
+    // One selected lap of 91 samples on the time axis: extent (0, 90).
+    testing::FixtureOuting on_time_axis() {
+        auto outing = testing::make_outing(app, "Spa", {91});
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       select_lap(s, cx, outing.handle(0), 0);
+                   });
+        edit([](auto& c, auto& cx) { set_axis(c, cx, CursorAxis::time); });
+        return outing;
+    }
+};
+
+TEST_F(SectorFixture, OnTrackDistanceASectorRunsBetweenTwoBoundaries) {
+    EXPECT_EQ(sector_range(app, 0), std::nullopt) << "no track";
+    track_state::set_track(
+        CurrentTrack{.track = telemetry::testing::make_circuit_track({}), .source_path = {}}, false,
+        false, app);
+    test.run_until_parked();
+    const auto boundaries = *app.global<GlobalTrack>().track->track->sector_distances();
+    ASSERT_EQ(boundaries.size(), 4U) << "three sectors and the outline's length";
+    EXPECT_EQ(sector_range(app, 0), (AxisRange{boundaries[0], boundaries[1]}));
+    EXPECT_EQ(sector_range(app, 2), (AxisRange{boundaries[2], boundaries[3]})) << "the last";
+    EXPECT_EQ(sector_range(app, 3), std::nullopt);
+
+    select_sector_range(1, app);
+    EXPECT_EQ(cursor().comparison, (AxisRange{boundaries[1], boundaries[2]}));
+}
+
+TEST_F(SectorFixture, OnTimeWithoutAReferenceLapNothingIsChosen) {
+    auto outing = on_time_axis();
+    EXPECT_EQ(sector_range(app, 0), std::nullopt);
+    select_sector_range(0, app);
+    EXPECT_EQ(cursor().comparison, std::nullopt);
+}
+
+TEST_F(SectorFixture, ToggledOnSetsTheClampedRangeAndOffClearsOnlyItsOwn) {
+    auto outing = on_time_axis();
+    toggle_sector_range({80.0, 120.0}, true, app);
+    EXPECT_EQ(cursor().comparison, (AxisRange{80.0, 90.0})) << "clamped into the extent";
+
+    toggle_sector_range({80.0, 120.0}, false, app);
+    EXPECT_EQ(cursor().comparison, (AxisRange{80.0, 90.0})) << "not exactly the range shown";
+    toggle_sector_range({80.0, 90.0}, false, app);
+    EXPECT_EQ(cursor().comparison, std::nullopt);
+
+    toggle_sector_range({10.0, 20.0}, true, app);
+    toggle_sector_range({30.0, 40.0}, false, app);  // another sector's cell, changed meanwhile
+    EXPECT_EQ(cursor().comparison, (AxisRange{10.0, 20.0}));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
