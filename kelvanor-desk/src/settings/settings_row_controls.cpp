@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/bridge/assistant_setup_row.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/main/command_line.hpp"
@@ -460,7 +461,7 @@ bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& w
     switch (row) {
         case SettingRow::AssistantClaude:
         case SettingRow::AssistantChatGpt:
-            return false;  // their setup cards are not part of this program yet
+            return true;
         case SettingRow::ScriptSettings:
             return app.has_global<ScriptSettingsEntity>();
         case SettingRow::PageSectors:
@@ -490,6 +491,12 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
             return geometry_control(view, row, window, app);
         case SettingRow::ScriptSettings:
             return script_settings_control(app);
+        case SettingRow::AssistantClaude:
+            return RowControl{assistant_setup_row_control(AssistantFamily::claude, app),
+                              std::nullopt};
+        case SettingRow::AssistantChatGpt:
+            return RowControl{assistant_setup_row_control(AssistantFamily::chatgpt, app),
+                              std::nullopt};
         case SettingRow::PageSectors:
             return sectors_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::PageScriptOverrides:

@@ -44,6 +44,13 @@ TEST(SettingsWindow, ShowsThePagesOfEachGroupAndThePageRowsBySection) {
     ASSERT_TRUE(f.click_text("Vehicle"));
     EXPECT_EQ(open_settings_of(f.window(), f.app)->tab, SettingsTab::satellite_view);
     EXPECT_TRUE(f.shown("0 uses the default track line width."));
+
+    // Each assistant's setup card, with its Install button, under the page's Setup section.
+    ASSERT_TRUE(f.click_text("AI assistants"));
+    EXPECT_EQ(open_settings_of(f.window(), f.app)->tab, SettingsTab::assistants);
+    for (const char* text :
+         {"Setup", "Claude Code and Claude Desktop", "Codex and ChatGPT Desktop", "Install"})
+        EXPECT_TRUE(f.shown(text)) << text;
 }
 
 TEST(SettingsWindow, SearchListsMatchesMovesTheSelectionWithinThemAndOpensTheChosenOne) {
@@ -145,8 +152,8 @@ TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
     ASSERT_TRUE(open);
     EXPECT_EQ(open->tab, SettingsTab::page);
     for (const char* text :
-         {"Script setting overrides", "brake_threshold = 0.25", "kerb_height = 12 mm",
-          "Events", "Lockup \u00b7 min 2.5 bar", "Event detectors", "Wheelspin"})
+         {"Script setting overrides", "brake_threshold = 0.25", "kerb_height = 12 mm", "Events",
+          "Lockup \u00b7 min 2.5 bar", "Event detectors", "Wheelspin"})
         EXPECT_TRUE(f.shown(text)) << text;
 
     // The first Remove belongs to the first override in name order.
