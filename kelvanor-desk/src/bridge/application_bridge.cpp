@@ -3,6 +3,9 @@
 #include "kelvanor-desk/bridge/assistant_setup.hpp"
 #include "kelvanor-desk/bridge/native_confirmations.hpp"
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
+#include "kelvanor-desk/capture/capture_registration.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-platform/program_launch.hpp"
 
 #include "kelvanor-application/command_jobs/commands_feature.hpp"
 #include "kelvanor-application/features/history_feature.hpp"
@@ -133,6 +136,18 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         !registered) {
         return std::unexpected(registered.error());
     }
+    auto capture_runtime = std::make_shared<CaptureExecutorSlot>();
+    if (auto registered = register_window_features(
+            **registry, app, main_window,
+            CaptureLinks{.publication = publication,
+                         .tracker = tracker,
+                         .runtime = capture_runtime,
+                         .analysis = platform::analysis_worker_program_path()
+                                         ? std::optional(analysis.service)
+                                         : std::nullopt});
+        !registered) {
+        return std::unexpected(registered.error());
+    }
     add_state_commit_adapters(app);
     add_cursor_commit_adapter(app);
     add_page_change_adapter(app);
@@ -198,6 +213,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .analysis = analysis.service,
         .redraws = std::move(redraws),
     });
+    app.global_mut<ApplicationBridge>().capture = capture_runtime;
     install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
     app.set_global(AssistantSetupUi{});
     publish_loaded_outings(app, analysis.sources);
@@ -206,6 +222,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler);
     add_settings_navigation_publication(app, *scheduler, main_window);
+    add_windows_publication(app, *scheduler);
     schedule_first_state_publications(app, *scheduler);
     return {};
 }

@@ -4,6 +4,7 @@
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -59,7 +60,9 @@ SettingsTab settings_tab_of(sn::Tab tab) {
 
 sn::View navigation_view(kui::App& app) {
     auto& publication = app.global_mut<SettingsNavigationPublication>();
-    sn::View view{.window = publication.window_id};
+    // The window as the window catalog names it, wherever the assistant meets it.
+    sn::View view{.window =
+                      window_identity(app, publication.window).value_or(publication.window_id)};
     kui::Window* window = app.find_window(publication.window);
     if (window == nullptr || window->root().empty())
         return view;

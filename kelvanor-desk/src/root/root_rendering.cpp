@@ -70,7 +70,14 @@ orsolt::ui::PopupMenu with_separator(orsolt::ui::PopupMenu menu) {
 orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root,
                                         std::uint64_t sequence, bool can_remove) {
     menu = with_item(std::move(menu), "Settings", "icons/figma-settings.svg", false,
-                     [](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+                     [root, sequence](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+                         // The page's own settings: its Page tab.
+                         const auto view = root.upgrade();
+                         if (!view)
+                             return;
+                         for (const PageEntry& entry : view->read(app).pages())
+                             if (entry.sequence == sequence)
+                                 return open_page_settings(entry.view.entity_id(), window, app);
                          open_settings(window, app);
                      });
     menu = with_item(with_separator(std::move(menu)), "Export Page", "icons/figma-upload.svg",

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "kelvanor-application/scripts/library_paths.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/scripts_window/new_script_dialog.hpp"
@@ -221,6 +222,8 @@ std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
         window.on_close(
             [](kui::Window&, kui::App& a) { a.set_global(MathChannelManagerWindow{}); });
     });  // just opened: it exists
+    // The assistant side sees the window among the program's windows.
+    register_window_metadata(app, scripts_window_role, scripts_window_title, *opened);
     return *opened;
 }
 

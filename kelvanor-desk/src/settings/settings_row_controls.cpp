@@ -257,7 +257,7 @@ kui::Entity<kit::InputState> geometry_field(const SettingsViewRef& view, Setting
     if (auto found = view->number_fields.find(row); found != view->number_fields.end()) {
         // Shows the stored value again unless the user is typing in the field.
         app.update(found->second, [&](kit::InputState& input, kui::Context<kit::InputState>& cx) {
-            if (!input.focus_handle.is_focused(window) && parse_number(input.text()) != current)
+            if (!input.focus_handle.is_focused(window) && parse_number(input.text) != current)
                 input.set_value(number_text(current), window, cx);
         });
         return found->second;
@@ -274,7 +274,7 @@ kui::Entity<kit::InputState> geometry_field(const SettingsViewRef& view, Setting
             if (!v || (event.kind != kit::InputEvent::Kind::press_enter &&
                        event.kind != kit::InputEvent::Kind::blur))
                 return;
-            commit_geometry_field(*v, row, input.read(a).text(), a);
+            commit_geometry_field(*v, row, input.read(a).text, a);
         }));
     return field;
 }
@@ -337,19 +337,138 @@ RowControl sectors_control(kui::Entity<TelemetryPage> page, kui::Window& window,
         std::nullopt};
 }
 
+// The page's own values for the settings its scripts read, each with its removal.
+RowControl overrides_control(kui::Entity<TelemetryPage> page, const kui::App& app) {
+    auto list = kui::div();
+    list.flex().flex_col().gap(kui::px(2));
+    const ScriptSettingsSnapshot values = page.read(app).settings;
+    if (!values || values->empty())
+        list.child(muted_text("No overrides on this page."));
+    for (const auto& [name, value] : values ? *values : ScriptSettings{}) {
+        std::string line = name + " = " + number_text(value.value);
+        if (value.unit && !value.unit->empty())
+            line += " " + *value.unit;
+        auto remove = [weak = page.downgrade(), name](const kui::ClickEvent&, kui::Window&,
+                                                      kui::App& a) {
+            (void)a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                auto rest =
+                    std::make_shared<ScriptSettings>(p.settings ? *p.settings : ScriptSettings{});
+                rest->erase(name);
+                p.set_setting_overrides(std::move(rest), true, cx);
+            });
+        };
+        list.child(kui::div()
+                       .flex()
+                       .flex_row()
+                       .items_center()
+                       .gap(kui::rems(0.5F))
+                       .child(kui::text(kui::SharedString(std::move(line))))
+                       .child(render_dialog_button({.id = "settings-page-override-remove-" + name,
+                                                    .label = "Remove",
+                                                    .style = ButtonKind::secondary,
+                                                    .on_click = std::move(remove)})));
+    }
+    return {kui::into_any(std::move(list)), std::nullopt};
+}
+
+// Whether the page draws its event markers.
+RowControl show_events_control(kui::Entity<TelemetryPage> page, kui::Window& window,
+                               kui::App& app) {
+    return {choice(
+                "settings-page-show-events", switches.texts(),
+                switches.label(page.read(app).events.show_markers),
+                [weak = page.downgrade()](kui::SharedString text, kui::App& a) {
+                    const auto shown = switches.value(text.str());
+                    if (!shown)
+                        return;
+                    (void)a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                        if (p.events.show_markers == *shown)
+                            return;
+                        p.events.show_markers = *shown;
+                        cx.notify();
+                    });
+                },
+                window, app),
+            std::nullopt};
+}
+
+std::string filter_line(const application::records::widgets::EventFilter& filter) {
+    std::string line = filter.types.empty() ? std::string("Any type") : filter.types.front();
+    for (std::size_t i = 1; i < filter.types.size(); ++i)
+        line += ", " + filter.types[i];
+    if (!filter.text.empty())
+        line += " \u00b7 \u201c" + filter.text + "\u201d";
+    const std::string unit = filter.unit ? " " + *filter.unit : std::string();
+    if (filter.min_value)
+        line += " \u00b7 min " + number_text(*filter.min_value) + unit;
+    if (filter.max_value)
+        line += " \u00b7 max " + number_text(*filter.max_value) + unit;
+    return line;
+}
+
+// The alternatives that decide which events the page marks.
+RowControl event_filters_control(kui::Entity<TelemetryPage> page, const kui::App& app) {
+    auto list = kui::div();
+    list.flex().flex_col().gap(kui::px(2));
+    const auto& filters = page.read(app).events.marker_filter;
+    if (filters.empty())
+        list.child(muted_text("Every event is shown."));
+    for (const auto& filter : filters)
+        list.child(kui::div().child(kui::text(kui::SharedString(filter_line(filter)))));
+    return {kui::into_any(std::move(list)), std::nullopt};
+}
+
+// The page's detectors, each switched on or off where it stands.
+RowControl detectors_control(kui::Entity<TelemetryPage> page, kui::Window& window, kui::App& app) {
+    auto list = kui::div();
+    list.flex().flex_col().gap(kui::px(4));
+    const auto& detectors = page.read(app).events.detectors;
+    if (detectors.empty())
+        list.child(muted_text("No event detectors on this page."));
+    for (const auto& detector : detectors) {
+        const std::string name = detector.script_name.value_or(
+            detector.script ? detector.script->name : std::string("Detector"));
+        auto toggle = [weak = page.downgrade(), id = detector.id](kui::SharedString text,
+                                                                  kui::App& a) {
+            const auto enabled = switches.value(text.str());
+            if (!enabled)
+                return;
+            (void)a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                for (auto& d : p.events.detectors)
+                    if (d.id == id && d.enabled != *enabled) {
+                        d.enabled = *enabled;
+                        cx.notify();
+                    }
+            });
+        };
+        list.child(
+            kui::div()
+                .flex()
+                .flex_row()
+                .items_center()
+                .gap(kui::rems(0.5F))
+                .child(kui::text(kui::SharedString(name)))
+                .child(choice("settings-page-detector-" + detector.id.to_string(), switches.texts(),
+                              switches.label(detector.enabled), std::move(toggle), window, app)));
+    }
+    return {kui::into_any(std::move(list)), std::nullopt};
+}
+
 }  // namespace
 
 bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& window,
                         kui::App& app) {
     switch (row) {
+        case SettingRow::AssistantClaude:
+        case SettingRow::AssistantChatGpt:
+            return true;
+        case SettingRow::ScriptSettings:
+            return app.has_global<ScriptSettingsEntity>();
+        case SettingRow::PageSectors:
         case SettingRow::PageScriptOverrides:
         case SettingRow::PageShowEvents:
         case SettingRow::PageEventFilters:
         case SettingRow::PageEventDetectors:
-            return false;  // their editors are not part of this program yet
-        case SettingRow::ScriptSettings:
-            return app.has_global<ScriptSettingsEntity>();
-        case SettingRow::PageSectors:
             return shown_telemetry_page(view, window, app).has_value();
         default:
             return app.has_global<AppSettingsEntity>();
@@ -372,14 +491,22 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
             return geometry_control(view, row, window, app);
         case SettingRow::ScriptSettings:
             return script_settings_control(app);
-        case SettingRow::PageSectors:
-            return sectors_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::AssistantClaude:
             return RowControl{assistant_setup_row_control(AssistantFamily::claude, app),
                               std::nullopt};
         case SettingRow::AssistantChatGpt:
             return RowControl{assistant_setup_row_control(AssistantFamily::chatgpt, app),
                               std::nullopt};
+        case SettingRow::PageSectors:
+            return sectors_control(*shown_telemetry_page(*view, window, app), window, app);
+        case SettingRow::PageScriptOverrides:
+            return overrides_control(*shown_telemetry_page(*view, window, app), app);
+        case SettingRow::PageShowEvents:
+            return show_events_control(*shown_telemetry_page(*view, window, app), window, app);
+        case SettingRow::PageEventFilters:
+            return event_filters_control(*shown_telemetry_page(*view, window, app), app);
+        case SettingRow::PageEventDetectors:
+            return detectors_control(*shown_telemetry_page(*view, window, app), window, app);
         default:
             return select_control(row, window, app);
     }

@@ -268,9 +268,13 @@ void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app,
 }
 
 void install_settings_window(kui::App& app) {
-    app.set_global(SettingsOpener{.open = [](kui::Window& window, kui::App& a) {
-        open_settings_window(SettingsTab::general, window, a);
-    }});
+    app.set_global(SettingsOpener{
+        .open = [](kui::Window& window,
+                   kui::App& a) { open_settings_window(SettingsTab::general, window, a); },
+        .open_page =
+            [](std::uint64_t page, kui::Window& window, kui::App& a) {
+                open_settings_window(SettingsTab::page, window, a, kui::EntityId{page});
+            }});
 }
 
 }  // namespace kelvanor::desk

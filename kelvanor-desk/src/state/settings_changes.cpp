@@ -3,6 +3,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/app_settings_feature.hpp"
 #include "kelvanor-desk/state/context_change.hpp"
@@ -33,6 +34,37 @@ std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& 
     if (!root)
         return std::nullopt;
     return root->read(app).layout_revision();
+}
+
+// The track maps of every page, main rows and side column alike: each redraws the car's outline.
+std::size_t track_map_widget_count(kui::Window& window, kui::App& app) {
+    const auto root = root::root_of_window(window, app);
+    if (!root)
+        return 0;
+    std::size_t count = 0;
+    for (const root::PageEntry& entry : root->read(app).pages()) {
+        const auto page = entry.view.downcast<TelemetryPage>();
+        if (!page)
+            continue;
+        for (const auto* rows : {&page->read(app).rows, &page->read(app).column_rows})
+            for (const PageRow& row : *rows)
+                if (row.widgets)
+                    for (const auto& widget : row.widgets->read(app).widgets)
+                        count += widget.read(app).kind() == WidgetKind::TrackMap;
+    }
+    return count;
+}
+
+// Every lap the new outline is drawn on must be ready for it: the selected laps in selection
+// order, then the reference.
+std::expected<void, ApplicationError> prepare_selected_laps(const SelectedLaps& selection,
+                                                            const kui::App& app) {
+    for (const SelectedLapEntry& entry : selection.entries)
+        if (auto ready = prepare_context_lap(entry.lap, app); !ready)
+            return ready;
+    if (selection.reference)
+        return prepare_context_lap(*selection.reference, app);
+    return {};
 }
 
 ApplicationError conflict(const char* message) {
@@ -240,10 +272,17 @@ std::expected<std::pair<std::uint64_t, bool>, ApplicationError> commit_geometry_
     if (assistant_context_blocked(app))
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, geometry_blocked_message, retry_after_ms));
-    if (const auto* selection = app.try_global<SelectedLapsEntity>();
-        selection && selection->entity.read(app).entries.size() > geometry_lap_limit)
+    if (track_map_widget_count(window, app) > geometry_map_widget_limit)
         return std::unexpected(
-            ApplicationError::make(ErrorCode::limit_exceeded, geometry_lap_limit_message));
+            ApplicationError::make(ErrorCode::limit_exceeded, geometry_map_limit_message));
+    if (const auto* selection = app.try_global<SelectedLapsEntity>()) {
+        const SelectedLaps& laps = selection->entity.read(app);
+        if (laps.entries.size() > geometry_lap_limit)
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::limit_exceeded, geometry_lap_limit_message));
+        if (auto ready = prepare_selected_laps(laps, app); !ready)
+            return std::unexpected(std::move(ready.error()));
+    }
     auto changed = set_vehicle_geometry(app, preparation.after);
     if (!changed)
         return std::unexpected(std::move(changed.error()));

@@ -100,6 +100,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     }
     EXPECT_EQ(features, (std::vector<std::string>{"analysis",
                                                   "app_settings",
+                                                  "capture",
                                                   "cloud_catalog",
                                                   "commands",
                                                   "context_links",
@@ -142,6 +143,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "widget_transfer",
                                                   "widget_value",
                                                   "widgets",
+                                                  "windows",
                                                   "workspace"}));
 
     // The state areas are published once the program runs.

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/main_window_neighbours.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
@@ -60,7 +61,7 @@ root::PageLink named_page_link() {
 
 }  // namespace
 
-SettingsWindowFixture::SettingsWindowFixture() : app(test_app.app()) {
+SettingsWindowFixture::SettingsWindowFixture(bool telemetry_pages) : app(test_app.app()) {
     replace_shortcut_overrides({});
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
@@ -70,9 +71,11 @@ SettingsWindowFixture::SettingsWindowFixture() : app(test_app.app()) {
         register_app_settings_revision(app);
     register_shortcut_bindings(app);
     install_settings_window(app);
-    root::LayoutRecord layout{.pages = {named_page_link().empty_page("Laps")}, .active = 0};
+    const root::PageLink pages = telemetry_pages ? telemetry_page_link() : named_page_link();
+    pages_ = pages;
+    root::LayoutRecord layout{.pages = {pages.empty_page("Laps")}, .active = 0};
     handle = *open_main_window(
-        app, {.files_panel = {}, .pages = named_page_link(), .initial_layout = std::move(layout)});
+        app, {.files_panel = {}, .pages = pages, .initial_layout = std::move(layout)});
     window().resize({1400, 900});
     test_app.draw(handle);
 }
@@ -144,7 +147,7 @@ kui::EntityId SettingsWindowFixture::add_page(std::string name) {
     (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
         auto root = *root::root_of_window(w, a);
         a.update(root, [&](root::Root& view, kui::Context<root::Root>& cx) {
-            const std::size_t index = view.add_page(named_page_link().empty_page(name), w, cx);
+            const std::size_t index = view.add_page(pages_.empty_page(name), w, cx);
             id = view.pages()[index].view.entity_id();
             view.layout_changed(w, cx);
         });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/state/preferences_writer.hpp"
 #include "support/temporary_folder.hpp"
@@ -14,7 +15,9 @@
 namespace kelvanor::desk::testing {
 
 struct SettingsWindowFixture {
-    SettingsWindowFixture();
+    // The workspace pages are views that draw only their names, or with `telemetry_pages` the
+    // program's own telemetry pages.
+    explicit SettingsWindowFixture(bool telemetry_pages = false);
     ~SettingsWindowFixture();
 
     TemporaryFolder folder;
@@ -36,6 +39,9 @@ struct SettingsWindowFixture {
     // Adds a workspace page with this name; its entity's id.
     kui::EntityId add_page(std::string name);
     void remove_page(kui::EntityId page);
+
+  private:
+    root::PageLink pages_;
 };
 
 }  // namespace kelvanor::desk::testing

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/shell/settings_opener.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_window_fixture.hpp"
@@ -41,6 +44,13 @@ TEST(SettingsWindow, ShowsThePagesOfEachGroupAndThePageRowsBySection) {
     ASSERT_TRUE(f.click_text("Vehicle"));
     EXPECT_EQ(open_settings_of(f.window(), f.app)->tab, SettingsTab::satellite_view);
     EXPECT_TRUE(f.shown("0 uses the default track line width."));
+
+    // Each assistant's setup card, with its Install button, under the page's Setup section.
+    ASSERT_TRUE(f.click_text("AI assistants"));
+    EXPECT_EQ(open_settings_of(f.window(), f.app)->tab, SettingsTab::assistants);
+    for (const char* text :
+         {"Setup", "Claude Code and Claude Desktop", "Codex and ChatGPT Desktop", "Install"})
+        EXPECT_TRUE(f.shown(text)) << text;
 }
 
 TEST(SettingsWindow, SearchListsMatchesMovesTheSelectionWithinThemAndOpensTheChosenOne) {
@@ -111,6 +121,46 @@ TEST(SettingsWindow, PageRowsAreFoundForEveryWorkspacePageAndARemovedPageFallsBa
     f.remove_page(second);
     EXPECT_EQ(view->page, SettingsPage::General);
     EXPECT_TRUE(f.shown("Font size"));
+}
+
+// A telemetry page's own settings open from its menu on the Page tab: its script overrides, each
+// removed with a click, its event markers, filters and detectors.
+TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
+    SettingsWindowFixture f(true);
+    const kui::EntityId page_id = f.add_page("Brakes");
+    kui::Entity<TelemetryPage> page = [&] {
+        const auto root = *root::root_of_window(f.window(), f.app);
+        for (const root::PageEntry& entry : root.read(f.app).pages())
+            if (entry.view.entity_id() == page_id)
+                return *entry.view.downcast<TelemetryPage>();
+        return *root.read(f.app).pages().front().view.downcast<TelemetryPage>();
+    }();
+    f.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        ScriptSettings overrides;
+        overrides["brake_threshold"] = SettingValue{.value = 0.25, .unit = std::nullopt};
+        overrides["kerb_height"] = SettingValue{.value = 12, .unit = "mm"};
+        p.set_setting_overrides(std::make_shared<const ScriptSettings>(std::move(overrides)), false,
+                                cx);
+        p.events.marker_filter.push_back({.types = {"Lockup"}, .min_value = 2.5, .unit = "bar"});
+        p.events.detectors.push_back(
+            {.script_name = "Wheelspin", .arguments = {}, .script = std::nullopt, .enabled = true});
+    });
+
+    open_page_settings(page_id, f.window(), f.app);
+    f.settle();
+    const auto open = open_settings_of(f.window(), f.app);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->tab, SettingsTab::page);
+    for (const char* text :
+         {"Script setting overrides", "brake_threshold = 0.25", "kerb_height = 12 mm", "Events",
+          "Lockup \u00b7 min 2.5 bar", "Event detectors", "Wheelspin"})
+        EXPECT_TRUE(f.shown(text)) << text;
+
+    // The first Remove belongs to the first override in name order.
+    ASSERT_TRUE(f.click_text("Remove"));
+    EXPECT_FALSE(page.read(f.app).settings->contains("brake_threshold"));
+    EXPECT_TRUE(page.read(f.app).settings->contains("kerb_height"));
+    EXPECT_FALSE(f.shown("brake_threshold = 0.25"));
 }
 
 TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {

@@ -2,6 +2,7 @@
 // Opening the settings for a window: the settings window installs its opener as an app-wide
 // value; without one, asking for the settings does nothing.
 
+#include <cstdint>
 #include <functional>
 
 namespace kui {
@@ -13,9 +14,13 @@ namespace kelvanor::desk {
 
 struct SettingsOpener {
     std::function<void(kui::Window&, kui::App&)> open;
+    // Opens the settings of one workspace page (by its view's entity id).
+    std::function<void(std::uint64_t page, kui::Window&, kui::App&)> open_page{};
 };
 
 // Opens the settings for the window, without choosing a tab.
 void open_settings(kui::Window& window, kui::App& app);
+// Opens the settings of that workspace page; the plain settings without a page opener.
+void open_page_settings(std::uint64_t page, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

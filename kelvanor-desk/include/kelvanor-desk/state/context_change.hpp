@@ -4,8 +4,10 @@
 // and no live outing is registered. Each change refuses with its own text, and the preparation
 // drivers report channels that move or are not ready with the messages of their kind.
 
+#include <expected>
 #include <string_view>
 
+#include "kelvanor-application/application_error.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -28,6 +30,17 @@ inline constexpr const char* track_preparation_blocked_message =
     "Track preparation requires the main window with no live outings.";
 inline constexpr const char* file_attachment_blocked_message =
     "Assistant file attachment requires the main window with no live outings.";
+
+struct LapHandle;
+
+inline constexpr std::size_t context_lap_source_limit = 16;
+
+// A lap a context change will read (a selected lap or the reference), on the UI thread: it must
+// still resolve (conflict "A lap is no longer available."), an optimal lap must stand on at most
+// 16 source laps (limit_exceeded), and its data must be complete and no longer growing (busy,
+// 250 ms).
+std::expected<void, application::ApplicationError> prepare_context_lap(const LapHandle& lap,
+                                                                       const kui::App& app);
 
 enum class PreparationKind { selection, reference, unit, axis };
 std::string_view channel_changed_message(PreparationKind kind);

@@ -37,6 +37,9 @@ inline constexpr const char* geometry_changed_during_message =
 inline constexpr const char* geometry_lap_limit_message =
     "Vehicle geometry changes currently support eight selected laps.";
 inline constexpr std::size_t geometry_lap_limit = 8;
+inline constexpr const char* geometry_map_limit_message =
+    "Vehicle geometry changes currently support eight map widgets.";
+inline constexpr std::size_t geometry_map_widget_limit = 8;
 inline constexpr const char* vehicle_geometry_feature_id = "vehicle_geometry";
 
 struct UnitChangePreparation {
