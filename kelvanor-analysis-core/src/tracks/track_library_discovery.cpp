@@ -132,7 +132,7 @@ class LibraryWalk {
                                   .relative_path = relative,
                                   .bytes = static_cast<std::uint64_t>(status.st_size),
                                   .modified_seconds = modified_seconds(status),
-                .modified_nanoseconds = modified_nanoseconds(status)});
+                                  .modified_nanoseconds = modified_nanoseconds(status)});
         }
         return {};
     }

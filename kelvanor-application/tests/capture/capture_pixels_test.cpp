@@ -14,7 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-CapturedFrame frame_of(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+CapturedFrame frame_of(std::uint32_t width, std::uint32_t height,
+                       std::array<std::uint8_t, 4> rgba) {
     CapturedFrame frame;
     frame.width = width;
     frame.height = height;
@@ -70,7 +71,8 @@ TEST(CapturePixels, TheFileHoldsStraightBgraAndItsDigestAndGoesWithItsLastShare)
 TEST(CapturePixels, CancellationAndTheDeadlineEndTheTransferWithoutLeavingFiles) {
     const auto before = [] {
         std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
             count += entry.path().filename().string().starts_with("kelvanor-capture-");
         return count;
     };
@@ -101,15 +103,19 @@ TEST(CapturePixels, CaptureErrorsBecomeTheirApplicationErrors) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{CaptureErrorKind::timed_out}, ErrorCode::busy,
+        {{CaptureErrorKind::timed_out},
+         ErrorCode::busy,
          "A fresh frame could not be captured in time. Wait for a natural redraw before "
          "retrying."},
-        {{CaptureErrorKind::changed}, ErrorCode::conflict,
+        {{CaptureErrorKind::changed},
+         ErrorCode::conflict,
          "The requested view changed before capture. Inspect the current context and retry."},
         {{CaptureErrorKind::cancelled}, ErrorCode::cancelled, "Frame capture was cancelled."},
-        {{CaptureErrorKind::unsupported}, ErrorCode::unavailable,
+        {{CaptureErrorKind::unsupported},
+         ErrorCode::unavailable,
          "This renderer does not support asynchronous capture."},
-        {{CaptureErrorKind::failed, "no GPU"}, ErrorCode::unavailable,
+        {{CaptureErrorKind::failed, "no GPU"},
+         ErrorCode::unavailable,
          "Frame capture failed: no GPU"},
     };
     for (const Case& c : cases) {
@@ -138,12 +144,12 @@ TEST(CaptureManifest, KeysComeInTheirOrderWithTheContextsOfTheSnapshot) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : manifest.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "kind", "window", "target", "snapshot_id", "snapshot_revision",
-                        "renderer_frame", "scene_generation", "requested_at_unix_ms",
-                        "captured_at_unix_ms", "scene_built_after_request", "request_to_frame_ms",
-                        "context_matches_capture", "context_current_after_readback",
-                        "visible_presentation_measured", "contexts"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{
+                  "kind", "window", "target", "snapshot_id", "snapshot_revision", "renderer_frame",
+                  "scene_generation", "requested_at_unix_ms", "captured_at_unix_ms",
+                  "scene_built_after_request", "request_to_frame_ms", "context_matches_capture",
+                  "context_current_after_readback", "visible_presentation_measured", "contexts"}));
     EXPECT_EQ(manifest["captured_at_unix_ms"], 1'000'041);
     EXPECT_DOUBLE_EQ(manifest["request_to_frame_ms"].get<double>(), 16.3);
     EXPECT_EQ(manifest["context_current_after_readback"], false);
@@ -152,8 +158,8 @@ TEST(CaptureManifest, KeysComeInTheirOrderWithTheContextsOfTheSnapshot) {
     std::vector<std::string> contexts;
     for (const auto& [key, value] : manifest["contexts"].items())
         contexts.push_back(key);
-    EXPECT_EQ(contexts, (std::vector<std::string>{"workspace", "selection", "app_settings",
-                                                  "windows"}));
+    EXPECT_EQ(contexts,
+              (std::vector<std::string>{"workspace", "selection", "app_settings", "windows"}));
 }
 
 }  // namespace

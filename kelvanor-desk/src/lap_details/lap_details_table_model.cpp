@@ -353,7 +353,8 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
             laps.push_back({.variant = LapTableEntry::Variant::Optimal,
                             .optimal = state.optimal->downgrade(),
                             .outing = outing.downgrade()});
-        add_group({.label = kui::SharedString(state.name), .outing = outing_key_of(outing.id()),
+        add_group({.label = kui::SharedString(state.name),
+                   .outing = outing_key_of(outing.id()),
                    .rows = {}},
                   std::move(laps));
     }

@@ -257,7 +257,7 @@ kui::Entity<kit::InputState> geometry_field(const SettingsViewRef& view, Setting
     if (auto found = view->number_fields.find(row); found != view->number_fields.end()) {
         // Shows the stored value again unless the user is typing in the field.
         app.update(found->second, [&](kit::InputState& input, kui::Context<kit::InputState>& cx) {
-            if (!input.focus_handle.is_focused(window) && parse_number(input.text) != current)
+            if (!input.focus_handle.is_focused(window) && parse_number(input.text()) != current)
                 input.set_value(number_text(current), window, cx);
         });
         return found->second;
@@ -274,7 +274,7 @@ kui::Entity<kit::InputState> geometry_field(const SettingsViewRef& view, Setting
             if (!v || (event.kind != kit::InputEvent::Kind::press_enter &&
                        event.kind != kit::InputEvent::Kind::blur))
                 return;
-            commit_geometry_field(*v, row, input.read(a).text, a);
+            commit_geometry_field(*v, row, input.read(a).text(), a);
         }));
     return field;
 }

@@ -1,5 +1,7 @@
 #include "duckdb_session.hpp"
 
+#include "duckdb_library.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,6 +23,8 @@ std::string type_error(duckdb_type type) {
 
 std::expected<DuckDbSession, std::string> DuckDbSession::open(
     const std::string& path, const std::vector<std::pair<std::string, std::string>>& options) {
+    if (auto problem = duckdb_library_problem())
+        return std::unexpected(*problem);
     duckdb_config config = nullptr;
     if (duckdb_create_config(&config) != DuckDBSuccess) {
         return std::unexpected("Failed to create the database configuration");
