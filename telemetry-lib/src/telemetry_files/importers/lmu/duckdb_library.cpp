@@ -17,20 +17,41 @@
 namespace kelvanor::telemetry {
 namespace {
 
-// Every function of the C interface that is called here, once per line.
-#define KELVANOR_DUCKDB_FUNCTIONS(X)                                                              \
-    X(duckdb_open)                                                                                \
-    X(duckdb_open_ext) X(duckdb_close) X(duckdb_connect) X(duckdb_disconnect)                     \
-        X(duckdb_create_config) X(duckdb_set_config) X(duckdb_destroy_config) X(duckdb_query)     \
-            X(duckdb_destroy_result) X(duckdb_column_type) X(duckdb_column_count)                 \
-                X(duckdb_row_count) X(duckdb_result_error) X(duckdb_value_double)                 \
-                    X(duckdb_value_varchar) X(duckdb_free) X(duckdb_string_t_length)              \
-                        X(duckdb_string_t_data) X(duckdb_prepare) X(duckdb_destroy_prepare)       \
-                            X(duckdb_prepare_error) X(duckdb_nparams) X(duckdb_execute_prepared)  \
-                                X(duckdb_execute_prepared_streaming) X(duckdb_destroy_data_chunk) \
-                                    X(duckdb_data_chunk_get_vector) X(duckdb_data_chunk_get_size) \
-                                        X(duckdb_vector_get_data) X(duckdb_vector_get_validity)   \
-                                            X(duckdb_fetch_chunk)
+// Every function of the C interface that is called here.
+// clang-format off
+#define KELVANOR_DUCKDB_FUNCTIONS(X) \
+    X(duckdb_open) \
+    X(duckdb_open_ext) \
+    X(duckdb_close) \
+    X(duckdb_connect) \
+    X(duckdb_disconnect) \
+    X(duckdb_create_config) \
+    X(duckdb_set_config) \
+    X(duckdb_destroy_config) \
+    X(duckdb_query) \
+    X(duckdb_destroy_result) \
+    X(duckdb_column_type) \
+    X(duckdb_column_count) \
+    X(duckdb_row_count) \
+    X(duckdb_result_error) \
+    X(duckdb_value_double) \
+    X(duckdb_value_varchar) \
+    X(duckdb_free) \
+    X(duckdb_string_t_length) \
+    X(duckdb_string_t_data) \
+    X(duckdb_prepare) \
+    X(duckdb_destroy_prepare) \
+    X(duckdb_prepare_error) \
+    X(duckdb_nparams) \
+    X(duckdb_execute_prepared) \
+    X(duckdb_execute_prepared_streaming) \
+    X(duckdb_destroy_data_chunk) \
+    X(duckdb_data_chunk_get_vector) \
+    X(duckdb_data_chunk_get_size) \
+    X(duckdb_vector_get_data) \
+    X(duckdb_vector_get_validity) \
+    X(duckdb_fetch_chunk)
+// clang-format on
 
 struct DuckDbLibrary {
 #define KELVANOR_DUCKDB_FIELD(name) decltype(&::name) name = nullptr;
