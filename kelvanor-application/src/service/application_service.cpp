@@ -122,10 +122,12 @@ Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Reques
         if (!prompt) {
             co_return std::unexpected(prompt.error());
         }
-        const Uuid id = context.confirmations.add(PendingConfirmation{
-            request, *prompt, std::chrono::steady_clock::now() + confirmation_lifetime});
+        auto id = context.confirmations.create(request, *prompt);
+        if (!id) {
+            co_return std::unexpected(std::move(id.error()));
+        }
         ApplicationError error = ApplicationError::make(ErrorCode::confirmation_required, *prompt);
-        error.details["confirmation_id"] = id.to_string();
+        error.details["confirmation_id"] = id->to_string();
         co_return std::unexpected(std::move(error));
     }
     if (operation->execution == ExecutionClass::background_job) {

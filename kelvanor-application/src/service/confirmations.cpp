@@ -1,11 +1,25 @@
 #include "kelvanor-application/service/confirmations.hpp"
 
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
+
 namespace kelvanor::application {
 
-Uuid PendingConfirmations::add(PendingConfirmation confirmation) {
-    const Uuid id = Uuid::random_v4();
+std::expected<Uuid, ApplicationError> PendingConfirmations::create(
+    Request request, std::string prompt, std::chrono::steady_clock::time_point now) {
     std::lock_guard lock(mutex_);
-    entries_.emplace(id, std::move(confirmation));
+    std::erase_if(entries_, [now](const auto& entry) { return entry.second.expires_at <= now; });
+    if (entries_.size() >= pending_confirmations_limit) {
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, "Too many pending confirmations.", ipc_retry_after_ms));
+    }
+    // Only measured: a request too large to keep is refused before anything is stored.
+    if (auto measured = encode_result_within_limit(to_json(request), confirmation_request_limit);
+        !measured) {
+        return std::unexpected(std::move(measured.error()));
+    }
+    const Uuid id = Uuid::random_v4();
+    entries_.emplace(id, PendingConfirmation{std::move(request), std::move(prompt),
+                                             now + confirmation_lifetime});
     return id;
 }
 

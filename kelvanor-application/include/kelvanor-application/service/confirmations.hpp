@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <expected>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,13 +21,20 @@ struct PendingConfirmation {
     std::chrono::steady_clock::time_point expires_at;
 };
 
-// How long a confirmation stays usable after it was asked for.
-inline constexpr std::chrono::minutes confirmation_lifetime{5};
+// How long a confirmation stays usable after it was asked for, how many may wait at once and
+// the largest request kept for one (as the JSON of the IPC request).
+inline constexpr std::chrono::seconds confirmation_lifetime{120};
+inline constexpr std::size_t pending_confirmations_limit = 32;
+inline constexpr std::size_t confirmation_request_limit = 16'384;
 
-// Pending confirmations by id, behind one lock held only for a take or an insert.
+// Pending confirmations by id, behind one lock held only for a take or a create.
 class PendingConfirmations {
   public:
-    Uuid add(PendingConfirmation confirmation);
+    // Keeps the request until its client answers; first drops the expired ones. Refused when
+    // 32 are still waiting or the request is too large to keep.
+    std::expected<Uuid, ApplicationError> create(
+        Request request, std::string prompt,
+        std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
     // Removes and returns the entry for this client; see the error texts of
     // take_pending_confirmation.
     std::expected<PendingConfirmation, ApplicationError> take(const Uuid& client, const Uuid& id);
