@@ -7,7 +7,7 @@
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/imports/import_file_inspection.hpp"
+#include "kelvanor-mcp/worker/imports/inspected_file.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"

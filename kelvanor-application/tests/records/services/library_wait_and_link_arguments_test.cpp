@@ -113,7 +113,7 @@ const std::vector<RecordCase>& change_wait_cases() {
     return cases;
 }
 
-const std::vector<RecordCase>& import_inspection_cases() {
+const std::vector<RecordCase>& import_file_cases() {
     static const std::vector<RecordCase> cases = {
         reads(R"({"path": "/data/a.kln"})",
               R"({"path":"/data/a.kln","expected_revision":null,"offset":0,"limit":128})"),
@@ -167,7 +167,7 @@ TEST(LibraryWaitAndLinkArgumentsTest, ReadAndWriteByTheirTables) {
     expect_record_cases<Record<analysis::WaitJobArguments>>(job_wait_cases());
     expect_record_cases<Record<command_jobs::Wait>>(command_wait_cases());
     expect_record_cases<Record<state::Wait>>(change_wait_cases());
-    expect_record_cases<Record<imports::InspectFile>>(import_inspection_cases());
+    expect_record_cases<Record<imports::InspectFile>>(import_file_cases());
     expect_record_cases<Record<track_library::InspectFile>>(track_inspection_cases());
     expect_record_cases<Record<context_links::Create>>(context_link_cases());
     expect_record_cases<Record<analysis::InputAck>>(input_ack_cases());
@@ -183,7 +183,7 @@ TEST(LibraryWaitAndLinkArgumentsTest, SchemasAgreeWithTheReaders) {
         probe<Record<analysis::WaitJobArguments>>(job_wait_cases()),
         probe<Record<command_jobs::Wait>>(command_wait_cases()),
         probe<Record<state::Wait>>(change_wait_cases()),
-        probe<Record<imports::InspectFile>>(import_inspection_cases()),
+        probe<Record<imports::InspectFile>>(import_file_cases()),
         probe<Record<track_library::InspectFile>>(track_inspection_cases()),
         probe<Record<context_links::Create>>(context_link_cases()),
     });

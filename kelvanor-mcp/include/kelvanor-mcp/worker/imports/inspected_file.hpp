@@ -44,7 +44,7 @@ std::expected<InspectedFile, application::ApplicationError> load_inspected_file(
 
 // The handler: the arguments {path, expected_revision, offset, limit} checked
 // as the desktop program checks them, the file loaded, and the page of its
-// import inspection with path, file_revision, file_bytes, telemetry_loaded
+// import report with path, file_revision, file_bytes, telemetry_loaded
 // and remembered_choices_applied set on it.
 application::Outcome inspect_import_file(const application::Json& arguments);
 

@@ -22,7 +22,7 @@ namespace kelvanor::analysis {
 // `offset` on; an offset past the number of choices is invalid_arguments
 // "Channel offset exceeds the available choices." (one equal to it gives an
 // empty page). The file is only read.
-std::expected<application::Json, application::ApplicationError> build_import_inspection(
+std::expected<application::Json, application::ApplicationError> build_import_report(
     const telemetry::TelemetryFile& file, std::uint64_t offset, std::uint64_t limit);
 
 // The recorded channels a role can be given, in the file's order: all but

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/imports/import_file_inspection.hpp"
+#include "kelvanor-mcp/worker/imports/inspected_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "../file_identity.hpp"
-#include "kelvanor-analysis-core/imports/import_inspection.hpp"
+#include "kelvanor-analysis-core/imports/import_report.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/records/imports/import_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -190,7 +190,7 @@ application::Outcome inspect_import_file(const Json& arguments) {
     if (!file) {
         return std::unexpected(std::move(file.error()));
     }
-    auto report = analysis::build_import_inspection(*file->source, call->offset, call->limit);
+    auto report = analysis::build_import_report(*file->source, call->offset, call->limit);
     if (!report) {
         return report;
     }

@@ -1,4 +1,4 @@
-#include "kelvanor-analysis-core/imports/import_inspection.hpp"
+#include "kelvanor-analysis-core/imports/import_report.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,9 +92,9 @@ std::vector<telemetry::ChannelCatalogEntry> import_channel_choices(
     return choices;
 }
 
-std::expected<Json, ApplicationError> build_import_inspection(const telemetry::TelemetryFile& file,
-                                                              std::uint64_t offset,
-                                                              std::uint64_t limit) {
+std::expected<Json, ApplicationError> build_import_report(const telemetry::TelemetryFile& file,
+                                                          std::uint64_t offset,
+                                                          std::uint64_t limit) {
     const telemetry::Configuration configuration = telemetry::Configuration::of_file(file);
     ImportMappings mappings = build_import_mappings(file);
     const auto time_unit = file.source_time_unit();
