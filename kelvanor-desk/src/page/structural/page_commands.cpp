@@ -26,19 +26,11 @@ using application::MutationRequest;
 namespace rc = application::records::root_commands;
 namespace pg = application::records::pages;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-std::unexpected<ApplicationError> unpublished() {
-    return std::unexpected(page_configuration_unpublished_error());
-}
-
 std::expected<std::uint64_t, ApplicationError> published_revision(const Json& workspace) {
     const Json* revision = member(workspace, "revision");
     auto value = revision ? application::read_u64(*revision) : std::unexpected(std::string());
     if (!value)
-        return unpublished();
+        return page_configuration_unpublished();
     return *value;
 }
 
@@ -100,7 +92,7 @@ std::expected<std::pair<Arguments, PublishedTarget>, ApplicationError> read_targ
         return std::unexpected(pages.error());
     auto position = position_of(pages->order, arguments->target);
     if (!position)
-        return unpublished();
+        return page_configuration_unpublished();
     auto record = published_page_record(workspace, arguments->target);
     if (!record)
         return std::unexpected(record.error());
@@ -119,7 +111,8 @@ ChangeOutcome prepare_remove(const Json& workspace, const MutationRequest& reque
         return std::unexpected(read.error());
     auto& [arguments, target] = *read;
     if (target.pages.order.size() < 2)
-        return std::unexpected(invalid("Keep at least one analysis page."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Keep at least one analysis page."));
     Edit edit{.page = std::move(target.record),
               .view = std::move(target.view),
               .insert = false,
@@ -143,8 +136,8 @@ ChangeOutcome prepare_duplicate(const Json& workspace, const MutationRequest& re
         return std::unexpected(page_limit_error("The page command capacity is full."));
     const std::string name = arguments.name.value_or(default_duplicate_name(target.record));
     if (!application::records::workspace::is_valid_page_name(name))
-        return std::unexpected(
-            invalid("Use a nonempty page name of at most 256 bytes without control characters."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use a nonempty page name of at most 256 bytes without control characters."));
     IdentityMap identities;
     Json copy = root::with_fresh_identities(target.record, identities);
     copy["name"] = name;
@@ -182,11 +175,13 @@ std::expected<Json, ApplicationError> import_configuration(const Json& configura
     if (name)
         record->name = *name;
     if (record->name.empty())
-        return std::unexpected(invalid("A page needs a name."));
+        return std::unexpected(ApplicationError::invalid_arguments("A page needs a name."));
     if (!record->rows.empty() && !record->plots.empty())
-        return std::unexpected(invalid("A page cannot contain both legacy plots and rows."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "A page cannot contain both legacy plots and rows."));
     if (record->rows.size() > max_page_rows || record->plots.size() > max_page_rows)
-        return std::unexpected(invalid("Use at most ten rows per page."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Use at most ten rows per page."));
     auto written = persisted_page_to_json(*record);
     if (!written)
         return std::unexpected(written.error());
@@ -214,7 +209,8 @@ std::expected<WorkspacePages, ApplicationError> admit_new_page(const Json& works
     auto expected_revision =
         expected ? application::read_u64(*expected) : std::unexpected(std::string());
     if (!expected_revision)
-        return std::unexpected(invalid("expected_revision is required."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("expected_revision is required."));
     if (*expected_revision != *revision ||
         admitted_revision(request, *expected_revision) != *revision)
         return std::unexpected(ApplicationError::revision_conflict(*expected_revision, *revision));
@@ -232,7 +228,8 @@ ChangeOutcome stage_new_page(const WorkspacePages& pages, const Json& configurat
                              std::optional<std::uint64_t> index, bool activate) {
     const std::size_t position = index.value_or(pages.order.size());
     if (position > pages.order.size())
-        return std::unexpected(invalid("Page insertion index is invalid."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Page insertion index is invalid."));
     auto record = import_configuration(configuration, name, true);
     if (!record)
         return std::unexpected(record.error());
@@ -335,10 +332,6 @@ ChangeOutcome prepare_replace(const Json& workspace, const MutationRequest& requ
 
 // ---- undo and redo ----
 
-std::unexpected<ApplicationError> changed() {
-    return std::unexpected(page_configuration_changed_error());
-}
-
 std::optional<Uuid> view_expanded(const Json& view) {
     const Json* expanded = member(view, "expanded");
     auto id = decode_optional_uuid(expanded ? *expanded : Json());
@@ -355,7 +348,7 @@ std::expected<void, ApplicationError> page_as_recorded(const Json& workspace, co
     if (!current_view)
         return std::unexpected(current_view.error());
     if (*current != record || view_expanded(*current_view) != view_expanded(view))
-        return changed();
+        return page_configuration_changed();
     return {};
 }
 
@@ -364,17 +357,17 @@ ChangeOutcome recover_edit(const Json& workspace, const Edit& edit) {
     if (!pages)
         return std::unexpected(pages.error());
     if (pages->order != edit.before_order || pages->active != edit.before_active)
-        return changed();
+        return page_configuration_changed();
     auto page =
         decode_uuid(edit.page.is_object() && edit.page.contains("id") ? edit.page["id"] : Json());
     if (!page)
         return std::unexpected(page.error());
     if (!edit.replacement && edit.insert) {
         if (position_of(pages->order, *page) || pages->order.size() >= max_workspace_pages)
-            return changed();
+            return page_configuration_changed();
     } else if (!edit.replacement) {
         if (pages->order.size() < 2)
-            return changed();
+            return page_configuration_changed();
         if (auto same = page_as_recorded(workspace, *page, edit.page, edit.view); !same)
             return std::unexpected(same.error());
     } else {

@@ -12,16 +12,8 @@ namespace {
 
 using application::ErrorCode;
 
-std::unexpected<ApplicationError> unpublished() {
-    return std::unexpected(page_configuration_unpublished_error());
-}
-
 ApplicationError page_gone() {
     return ApplicationError::make(ErrorCode::not_found, "Page no longer exists.");
-}
-
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
 const Json* published_element(const Json& workspace, const Uuid& page) {
@@ -130,7 +122,7 @@ ApplicationError page_limit_error(std::string_view message) {
 std::expected<WorkspacePages, ApplicationError> read_workspace_pages(const Json& workspace) {
     const Json* pages = member(workspace, "pages");
     if (pages == nullptr || !pages->is_array())
-        return unpublished();
+        return page_configuration_unpublished();
     if (pages->size() > max_workspace_pages)
         return std::unexpected(page_limit_error("Workspace exceeds the bounded page capacity."));
     WorkspacePages read;
@@ -152,23 +144,23 @@ std::expected<WorkspacePages, ApplicationError> read_workspace_pages(const Json&
 std::expected<Json, ApplicationError> published_page_record(const Json& workspace,
                                                             const Uuid& page) {
     if (member(workspace, "pages") == nullptr)
-        return unpublished();
+        return page_configuration_unpublished();
     const Json* element = published_element(workspace, page);
     if (element == nullptr)
         return std::unexpected(page_gone());
     const Json* configuration = member(*element, "configuration");
     if (configuration == nullptr)
-        return unpublished();
+        return page_configuration_unpublished();
     auto record = decode_persisted_telemetry_page(*configuration);
     if (!record)
-        return unpublished();
+        return page_configuration_unpublished();
     return persisted_page_to_json(*record);
 }
 
 std::expected<Json, ApplicationError> published_page_view(const Json& workspace, const Uuid& page) {
     const Json* element = published_element(workspace, page);
     if (element == nullptr)
-        return unpublished();
+        return page_configuration_unpublished();
     Json view = *element;
     view.erase("configuration");
     return view;
@@ -184,7 +176,7 @@ std::expected<void, ApplicationError> remap_published_page_ids(Json& view,
             return std::unexpected(id.error());
         auto found = identities.find(id->to_string());
         if (found == identities.end())
-            return unpublished();
+            return page_configuration_unpublished();
         value = found->second;
         return {};
     };
@@ -219,7 +211,7 @@ std::expected<void, ApplicationError> remap_published_page_ids(Json& view,
     if (view.is_object() && view.contains("configurations")) {
         Json& configurations = view["configurations"];
         if (!configurations.is_array())
-            return unpublished();
+            return page_configuration_unpublished();
         for (Json& configuration : configurations) {
             if (auto done = remap_member(configuration, "id"); !done)
                 return done;
@@ -234,11 +226,11 @@ std::expected<void, ApplicationError> validate_replacement_identities(const Json
                                                                       const Json& current_page) {
     const Json* id = member(new_page, "id");
     if (id == nullptr || *id != target.to_string())
-        return std::unexpected(
-            invalid("Keep the existing page ID when replacing its configuration."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Keep the existing page ID when replacing its configuration."));
     const Json* pages = member(workspace, "pages");
     if (pages == nullptr || !pages->is_array())
-        return unpublished();
+        return page_configuration_unpublished();
     std::set<std::string> taken;
     for (const Json& element : *pages) {
         const Json* element_id = member(element, "id");
@@ -246,7 +238,7 @@ std::expected<void, ApplicationError> validate_replacement_identities(const Json
             continue;
         const Json* configuration = member(element, "configuration");
         if (configuration == nullptr)
-            return unpublished();
+            return page_configuration_unpublished();
         for (PageObject& object : page_objects(*configuration))
             taken.insert(std::move(object.id));
     }
@@ -257,7 +249,7 @@ std::expected<void, ApplicationError> validate_replacement_identities(const Json
         const std::string& object = objects[i].id;
         if (object == nil || taken.contains(object) || object == objects[0].id ||
             !seen.insert(object).second)
-            return std::unexpected(invalid(
+            return std::unexpected(ApplicationError::invalid_arguments(
                 "Page object IDs must be unique, non-nil and must not belong to another page."));
     }
     std::map<std::string, std::string> current_kinds;
@@ -266,7 +258,8 @@ std::expected<void, ApplicationError> validate_replacement_identities(const Json
     for (const PageObject& object : objects) {
         auto found = current_kinds.find(object.id);
         if (found != current_kinds.end() && found->second != object.kind)
-            return std::unexpected(invalid("Changing an object's kind requires a new object ID."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Changing an object's kind requires a new object ID."));
     }
     return {};
 }

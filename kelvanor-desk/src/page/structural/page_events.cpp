@@ -107,10 +107,6 @@ struct ReorderDetectors {
     }
 };
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 template <class Arguments>
 std::expected<Arguments, ApplicationError> decode(const Json& arguments) {
     return application::decode_operation_arguments<application::Record<Arguments>>(arguments);
@@ -145,11 +141,12 @@ std::expected<Uuid, ApplicationError> add_detector(const MutationRequest& reques
     if (!add)
         return std::unexpected(add.error());
     if (detectors.size() >= max_page_detectors)
-        return std::unexpected(
-            invalid("A page supports at most sixteen assistant-configured detectors."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "A page supports at most sixteen assistant-configured detectors."));
     const std::size_t index = add->index ? *add->index : detectors.size();
     if (index > detectors.size())
-        return std::unexpected(invalid("Detector insertion index is invalid."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Detector insertion index is invalid."));
     auto detector = bind_detector_script(add->script, library);
     if (!detector)
         return std::unexpected(detector.error());
@@ -167,7 +164,8 @@ std::expected<void, ApplicationError> configure_detector(const MutationRequest& 
     if (!configure)
         return std::unexpected(configure.error());
     if (!configure->enabled && !configure->script)
-        return std::unexpected(invalid("Provide enabled or a script and its arguments."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Provide enabled or a script and its arguments."));
     auto index = detector_index(detectors, configure->target);
     if (!index)
         return std::unexpected(page_configuration_changed_error());
@@ -202,7 +200,8 @@ std::expected<void, ApplicationError> edit_events(const MutationRequest& request
         if (!markers)
             return std::unexpected(markers.error());
         if (!markers->show_markers && !markers->filters)
-            return std::unexpected(invalid("Provide show_markers or filters."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("Provide show_markers or filters."));
         if (markers->show_markers)
             events["show_markers"] = *markers->show_markers;
         if (markers->filters) {
@@ -234,13 +233,14 @@ std::expected<void, ApplicationError> edit_events(const MutationRequest& request
         }
         if (reorder->order.size() != detectors.size() || wanted.size() != detectors.size() ||
             reordered.size() != detectors.size())
-            return std::unexpected(invalid("List every current detector identity exactly once."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "List every current detector identity exactly once."));
         detectors = std::move(reordered);
         return {};
     }
     if (request.operation == "configure_detector")
         return configure_detector(request, detectors, library);
-    return std::unexpected(invalid("Unknown page event operation."));
+    return std::unexpected(ApplicationError::invalid_arguments("Unknown page event operation."));
 }
 
 Json detectors_json(const Json& model) {
@@ -254,8 +254,8 @@ ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit,
     if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
         return std::unexpected(current.error());
     if (detectors_json(edit.after.model).size() > max_page_detectors)
-        return std::unexpected(
-            invalid("Detector changes require a page with at most sixteen detectors."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Detector changes require a page with at most sixteen detectors."));
     Json summary =
         staged_summary(page_events_edit_to_json(edit), page_events_edit_to_json(edit.inverse()),
                        edit.before.model.value("id", ""),

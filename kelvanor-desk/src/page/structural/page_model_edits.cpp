@@ -15,16 +15,12 @@ namespace {
 using application::ErrorCode;
 using PageRecord = application::Record<PersistedTelemetryPage>;
 
-std::unexpected<ApplicationError> changed() {
-    return std::unexpected(page_configuration_changed_error());
-}
-
 std::expected<float, ApplicationError> number_at(const Json& object, std::string_view outer,
                                                  std::string_view key) {
     const Json* inner = member(object, outer);
     const Json* value = inner ? member(*inner, key) : nullptr;
     if (value == nullptr || !value->is_number())
-        return changed();
+        return page_configuration_changed();
     return static_cast<float>(value->get<double>());
 }
 
@@ -56,7 +52,7 @@ std::expected<void, ApplicationError> add_row_objects(const Json& row, const Uui
                                                       std::vector<LayoutObject>& objects) {
     const Json* content = member(row, "row");
     if (content == nullptr)
-        return changed();
+        return page_configuration_changed();
     auto id = decode_uuid(content->contains("id") ? (*content)["id"] : Json());
     if (!id)
         return std::unexpected(id.error());
@@ -68,7 +64,7 @@ std::expected<void, ApplicationError> add_row_objects(const Json& row, const Uui
     if (type && *type == "widgets") {
         const Json* widgets = member(*content, "widgets");
         if (widgets == nullptr || !widgets->is_array())
-            return changed();
+            return page_configuration_changed();
         for (const auto& entry : *widgets) {
             const Json* widget = member(entry, "widget");
             auto widget_id =
@@ -84,7 +80,7 @@ std::expected<void, ApplicationError> add_row_objects(const Json& row, const Uui
     }
     const Json* axes = member(*content, "axes");
     if (axes == nullptr || !axes->is_array())
-        return changed();
+        return page_configuration_changed();
     for (const auto& axis : *axes) {
         auto axis_id = decode_uuid(axis.is_object() && axis.contains("id") ? axis["id"] : Json());
         if (!axis_id)
@@ -92,7 +88,7 @@ std::expected<void, ApplicationError> add_row_objects(const Json& row, const Uui
         objects.push_back({*axis_id, *id, 0.0F});
         const Json* channels = member(axis, "channels");
         if (channels == nullptr || !channels->is_array())
-            return changed();
+            return page_configuration_changed();
         for (const auto& channel : *channels) {
             auto channel_id =
                 decode_uuid(channel.is_object() && channel.contains("id") ? channel["id"] : Json());
@@ -117,7 +113,7 @@ std::expected<std::vector<LayoutObject>, ApplicationError> objects_of_rows(
     if (rows == nullptr)
         return objects;
     if (!rows->is_array())
-        return changed();
+        return page_configuration_changed();
     for (const auto& row : *rows) {
         const bool untagged = untagged_are_widget_rows && row.is_object() && !row.contains("type");
         const Json tagged = untagged ? Json{{"type", "widgets"}, {"row", row}} : Json();
@@ -168,18 +164,18 @@ std::expected<std::optional<Uuid>, ApplicationError> decode_optional_uuid(const 
 
 std::expected<Json*, ApplicationError> page_rows_mut(Json& model) {
     if (!model.is_object())
-        return changed();
+        return page_configuration_changed();
     if (!model.contains("rows"))
         model["rows"] = Json::array();
     Json& rows = model["rows"];
     if (!rows.is_array())
-        return changed();
+        return page_configuration_changed();
     return &rows;
 }
 
 std::expected<std::vector<const Json*>, ApplicationError> page_row_values(const Json& model) {
     if (!model.is_object())
-        return changed();
+        return page_configuration_changed();
     std::vector<const Json*> rows;
     for (auto it = model.begin(); it != model.end(); ++it) {
         const Json* list = nullptr;
@@ -200,7 +196,7 @@ std::expected<Json, ApplicationError> remove_page_row(Json& model, std::size_t i
     if (!rows)
         return std::unexpected(rows.error());
     if (index >= (*rows)->size())
-        return changed();
+        return page_configuration_changed();
     auto heights = row_heights(**rows);
     if (!heights)
         return std::unexpected(heights.error());
@@ -225,7 +221,7 @@ std::expected<void, ApplicationError> rebalance_row_heights(Json& model,
     } else {
         const auto& inserted = std::get<RowInserted>(change);
         if (inserted.index >= heights->size())
-            return changed();
+            return page_configuration_changed();
         heights->erase(heights->begin() + static_cast<std::ptrdiff_t>(inserted.index));
         insert_relative_size(*heights, inserted.height, inserted.index, false, keep);
     }

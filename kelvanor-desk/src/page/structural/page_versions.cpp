@@ -14,13 +14,6 @@ namespace {
 using application::ErrorCode;
 namespace saved = application::records::workspace_document;
 
-std::unexpected<ApplicationError> changed() {
-    return std::unexpected(page_configuration_changed_error());
-}
-std::unexpected<ApplicationError> unpublished() {
-    return std::unexpected(page_configuration_unpublished_error());
-}
-
 std::optional<std::uint64_t> whole_number(const Json* value) {
     if (value == nullptr || !value->is_number_integer())
         return std::nullopt;
@@ -52,7 +45,7 @@ std::expected<std::optional<Uuid>, ApplicationError> read_page_expanded(
         return std::nullopt;
     const Json* element = find_published_page(published.document, page);
     if (element == nullptr)
-        return unpublished();
+        return page_configuration_unpublished();
     const Json* expanded = member(*element, "expanded");
     return decode_optional_uuid(expanded ? *expanded : Json());
 }
@@ -107,7 +100,7 @@ std::expected<BeforeItems, ApplicationError> collect_before_items(
     for (const auto& version : before) {
         const Json* items = member(version.view, "items");
         if (items == nullptr || !items->is_array())
-            return unpublished();
+            return page_configuration_unpublished();
         if (auto taken = take_items(*items); !taken)
             return std::unexpected(taken.error());
         const Json* column = member(version.view, "column");
@@ -118,7 +111,7 @@ std::expected<BeforeItems, ApplicationError> collect_before_items(
         }
         const Json* configurations = member(version.view, "configurations");
         if (configurations == nullptr || !configurations->is_array())
-            return unpublished();
+            return page_configuration_unpublished();
         for (const auto& configuration : *configurations)
             collected.configurations.push_back(configuration);
     }
@@ -131,7 +124,7 @@ std::expected<Json, ApplicationError> view_items(const std::vector<LayoutObject>
     for (const auto& object : objects) {
         auto found = before.items.find(object.id);
         if (found == before.items.end())
-            return unpublished();
+            return page_configuration_unpublished();
         Json item = found->second;
         item["parent"] = object.parent.to_string();
         item["fraction"] = static_cast<double>(object.size);
@@ -212,7 +205,7 @@ std::expected<StagedPage, ApplicationError> stage_one(const PublishedWorkspace& 
     if (!current)
         return std::unexpected(current.error());
     if (*current != before.model)
-        return changed();
+        return page_configuration_changed();
     auto expanded = read_page_expanded(published, *page);
     if (!expanded)
         return std::unexpected(expanded.error());
@@ -221,12 +214,12 @@ std::expected<StagedPage, ApplicationError> stage_one(const PublishedWorkspace& 
     if (!prepared_expanded)
         return std::unexpected(prepared_expanded.error());
     if (*expanded != *prepared_expanded)
-        return changed();
+        return page_configuration_changed();
     auto model = decode_persisted_telemetry_page(after.model);
     if (!model)
         return std::unexpected(model.error());
     if (model->id != *page || model->rows.size() > max_page_rows)
-        return changed();
+        return page_configuration_changed();
     using Rows = std::vector<saved::PersistedTelemetryRow>;
     const std::array<const Rows*, 4> walked = {&(*snapshot)->rows, &(*snapshot)->column.rows,
                                                &model->rows, &model->column.rows};
@@ -243,7 +236,7 @@ std::expected<StagedPage, ApplicationError> stage_one(const PublishedWorkspace& 
         const Json* content = member(row, "row");
         const Json* height = content ? member(*content, "height") : nullptr;
         if (height == nullptr || !height->is_number())
-            return changed();
+            return page_configuration_changed();
         heights.push_back(static_cast<float>(height->get<double>()));
     }
     const Json* after_expanded = member(after.view, "expanded");
@@ -263,7 +256,7 @@ std::expected<std::uint64_t, ApplicationError> check_expected_revision(
     const PublishedWorkspace& published, const Json& arguments, std::uint64_t admitted) {
     const auto revision = whole_number(member(published.document, "revision"));
     if (!revision)
-        return unpublished();
+        return page_configuration_unpublished();
     const auto expected = whole_number(member(arguments, "expected_revision"));
     if (!expected)
         return std::unexpected(
@@ -292,7 +285,7 @@ std::expected<Version, ApplicationError> read_published_page_configuration(
         return std::unexpected(model.error());
     const Json* view = find_published_page(published.document, page);
     if (view == nullptr)
-        return unpublished();
+        return page_configuration_unpublished();
     return Version{.model = std::move(*model), .view = *view};
 }
 
@@ -312,7 +305,7 @@ std::expected<std::vector<StagedPage>, ApplicationError> stage_page_versions(
     const PublishedWorkspace& published, const std::vector<Version>& before,
     const std::vector<Version>& after) {
     if (before.empty() || before.size() > max_staged_pages || after.size() != before.size())
-        return changed();
+        return page_configuration_changed();
     std::vector<StagedPage> staged;
     for (std::size_t i = 0; i < before.size(); ++i) {
         auto page = stage_one(published, before[i], after[i]);
@@ -326,16 +319,16 @@ std::expected<std::vector<StagedPage>, ApplicationError> stage_page_versions(
 std::expected<std::size_t, ApplicationError> check_page_configuration_revision(
     const StagedPage& staged, const std::vector<LayoutPageEntry>& layout, const kui::App& app) {
     if (!staged.snapshot)
-        return changed();
+        return page_configuration_changed();
     for (std::size_t i = 0; i < layout.size(); ++i) {
         if (layout[i].id != staged.snapshot->id)
             continue;
         // The very snapshot, not an equal one: a page replaced meanwhile is refused.
         if (layout[i].snapshot != staged.snapshot || layout[i].page.read(app).is_busy(app))
-            return changed();
+            return page_configuration_changed();
         return i;
     }
-    return changed();
+    return page_configuration_changed();
 }
 
 }  // namespace kelvanor::desk::structural

@@ -12,14 +12,6 @@ namespace {
 
 using application::ErrorCode;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-std::unexpected<ApplicationError> changed() {
-    return std::unexpected(page_configuration_changed_error());
-}
-
 Json uuid_list(const std::vector<Uuid>& ids) {
     Json list = Json::array();
     for (const Uuid& id : ids)
@@ -29,7 +21,7 @@ Json uuid_list(const std::vector<Uuid>& ids) {
 
 std::expected<std::vector<Uuid>, ApplicationError> decode_uuid_list(const Json* value) {
     if (value == nullptr || !value->is_array())
-        return changed();
+        return page_configuration_changed();
     std::vector<Uuid> ids;
     for (const Json& id : *value) {
         auto decoded = decode_uuid(id);
@@ -42,7 +34,7 @@ std::expected<std::vector<Uuid>, ApplicationError> decode_uuid_list(const Json* 
 
 std::expected<Version, ApplicationError> decode_version(const Json* value) {
     if (value == nullptr)
-        return changed();
+        return page_configuration_changed();
     const Json list = Json::array({*value});
     auto versions = decode_versions(&list);
     if (!versions)
@@ -53,7 +45,7 @@ std::expected<Version, ApplicationError> decode_version(const Json* value) {
 // A recorded trace configuration: null, or a saved trace in its written form.
 std::expected<Json, ApplicationError> decode_recorded_trace(const Json* value) {
     if (value == nullptr)
-        return changed();
+        return page_configuration_changed();
     if (value->is_null())
         return Json(nullptr);
     auto trace = decode_trace(*value);
@@ -108,16 +100,16 @@ std::expected<void, ApplicationError> check_explicit_display_unit(const TraceCha
             if (!quantity)
                 continue;  // the lap's outing lacks the channel
             if (*quantity != wanted)
-                return std::unexpected(
-                    invalid("The requested display unit is incompatible with a selected outing's "
-                            "channel. Use automatic or choose a compatible unit."));
+                return std::unexpected(ApplicationError::invalid_arguments(
+                    "The requested display unit is incompatible with a selected outing's "
+                    "channel. Use automatic or choose a compatible unit."));
             compatible = true;
         }
     }
     if (!compatible)
-        return std::unexpected(
-            invalid("Select a lap containing this channel before setting an explicit display "
-                    "unit."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Select a lap containing this channel before setting an explicit display "
+            "unit."));
     return {};
 }
 
@@ -131,7 +123,7 @@ std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(cons
     auto target_id = decode_uuid(target ? *target : Json());
     if (!axis_id || !target_id || index == nullptr || !index->is_number_unsigned() ||
         reorder == nullptr || !reorder->is_boolean())
-        return changed();
+        return page_configuration_changed();
     edit.axis = *axis_id;
     edit.target = *target_id;
     edit.index = index->get<std::uint64_t>();

@@ -45,18 +45,6 @@ struct Units {
     }
 };
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-std::unexpected<ApplicationError> unpublished() {
-    return std::unexpected(page_configuration_unpublished_error());
-}
-
-std::unexpected<ApplicationError> changed() {
-    return std::unexpected(page_configuration_changed_error());
-}
-
 template <class Record>
 std::expected<Record, ApplicationError> decode(const Json& arguments) {
     return application::decode_operation_arguments<application::Record<Record>>(arguments);
@@ -125,7 +113,7 @@ std::expected<Json*, ApplicationError> find_axis_channels(Json& model, const Uui
     if (found == nullptr && model.is_object() && model.contains("column"))
         found = axis_in_rows(rows_of(model["column"]), id);
     if (found == nullptr || !found->contains("channels") || !(*found)["channels"].is_array())
-        return changed();
+        return page_configuration_changed();
     return &(*found)["channels"];
 }
 
@@ -188,7 +176,8 @@ std::expected<void, ApplicationError> add_trace(const Json& arguments,
         return std::unexpected(add.error());
     const std::uint64_t index = add->index.value_or(channels.size());
     if (index > channels.size())
-        return std::unexpected(invalid("Trace insertion index is invalid."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Trace insertion index is invalid."));
     auto channel = resolve_channel_choice(add->channel, library);
     if (!channel)
         return std::unexpected(channel.error());
@@ -209,7 +198,7 @@ std::expected<void, ApplicationError> remove_trace(const Json& arguments, const 
         return std::unexpected(remove.error());
     const auto index = position_of(edit.order_before, remove->target);
     if (!index)
-        return changed();
+        return page_configuration_changed();
     auto previous = decode_trace(channels[*index]);
     if (!previous)
         return std::unexpected(previous.error());
@@ -229,7 +218,8 @@ std::expected<void, ApplicationError> reorder_traces(const Json& arguments, cons
     std::sort(wanted.begin(), wanted.end());
     std::sort(current.begin(), current.end());
     if (wanted != current || std::adjacent_find(wanted.begin(), wanted.end()) != wanted.end())
-        return std::unexpected(invalid("List each current trace identity exactly once."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("List each current trace identity exactly once."));
     Json reordered = Json::array();
     for (const Uuid& id : reorder->order)
         reordered.push_back(channels[*position_of(edit.order_before, id)]);
@@ -244,7 +234,8 @@ std::expected<SavedTrace, ApplicationError> configured_trace(SavedTrace trace,
                                                              const rc::ConfigureTrace& configure,
                                                              const LibraryScripts& library) {
     if (!configure.channel && !configure.smoothness && !configure.display_unit)
-        return std::unexpected(invalid("Provide a channel, smoothness or display_unit."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Provide a channel, smoothness or display_unit."));
     if (configure.channel) {
         auto channel = resolve_channel_choice(*configure.channel, library);
         if (!channel)
@@ -255,7 +246,8 @@ std::expected<SavedTrace, ApplicationError> configured_trace(SavedTrace trace,
     if (configure.smoothness) {
         const double smoothness = *configure.smoothness;
         if (!std::isfinite(smoothness) || smoothness < 0.0 || smoothness > 1.0)
-            return std::unexpected(invalid("Smoothness must be between zero and one."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("Smoothness must be between zero and one."));
         trace.smoothness = smoothness;
     }
     if (configure.display_unit) {
@@ -275,7 +267,7 @@ std::expected<void, ApplicationError> configure_trace(const Json& arguments,
         return std::unexpected(configure.error());
     const auto index = position_of(edit.order_before, configure->target);
     if (!index)
-        return changed();
+        return page_configuration_changed();
     auto previous = decode_trace(channels[*index]);
     if (!previous)
         return std::unexpected(previous.error());
@@ -341,10 +333,11 @@ std::expected<Located, ApplicationError> locate(const Json& workspace, const Jso
         return std::unexpected(id.error());
     auto found = find_layout_item(workspace, *id);
     if (!found)
-        return unpublished();
+        return page_configuration_unpublished();
     const Json* kind = member(*found->item, "kind");
     if (kind == nullptr || *kind != (operation.targets_axis ? "axis" : "trace"))
-        return std::unexpected(invalid("The target must be a trace, or an axis for add/reorder."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "The target must be a trace, or an axis for add/reorder."));
     const Json* parent = member(*found->item, "parent");
     auto axis = operation.targets_axis ? id : decode_uuid(parent ? *parent : Json());
     if (!axis)
@@ -367,7 +360,7 @@ std::expected<Version, ApplicationError> with_new_trace_listed(const TraceChanne
         listed.view.contains("configurations") ? &listed.view["configurations"] : nullptr;
     if (items == nullptr || !items->is_array() || configurations == nullptr ||
         !configurations->is_array())
-        return unpublished();
+        return page_configuration_unpublished();
     const std::string id = edit.target.to_string();
     items->push_back({{"id", id},
                       {"parent", edit.axis.to_string()},
@@ -406,7 +399,8 @@ ChangeOutcome prepare(const Json& workspace, const LibraryScripts& library,
         return std::unexpected(order.error());
     edit.order_before = std::move(*order);
     if (operation.branch == nullptr)
-        return std::unexpected(invalid("Unknown plot channel operation."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Unknown plot channel operation."));
     if (!operation.targets_axis)
         edit.target = located->target;
     if (auto changed = operation.branch(request.arguments, library, **channels, edit); !changed)
@@ -467,7 +461,7 @@ application::Outcome PlotChannelsFeature::read_published(std::string_view operat
                                                          const application::SnapshotRef&,
                                                          Json arguments) const {
     if (operation != "units")
-        return unpublished();
+        return page_configuration_unpublished();
     // An empty list stands for no arguments as well as an empty object.
     if (arguments.is_array() && arguments.empty())
         arguments = Json::object();

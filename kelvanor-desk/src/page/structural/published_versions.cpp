@@ -9,10 +9,6 @@
 namespace kelvanor::desk::structural {
 namespace {
 
-std::unexpected<ApplicationError> changed() {
-    return std::unexpected(page_configuration_changed_error());
-}
-
 std::optional<Uuid> model_id(const Json& model) {
     const Json* id = member(model, "id");
     auto decoded = decode_uuid(id ? *id : Json());
@@ -85,13 +81,13 @@ Json versions_to_json(const std::vector<Version>& versions) {
 std::expected<std::vector<Version>, ApplicationError> decode_versions(const Json* value) {
     if (value == nullptr || !value->is_array() || value->empty() ||
         value->size() > max_staged_pages)
-        return changed();
+        return page_configuration_changed();
     std::vector<Version> versions;
     for (const Json& element : *value) {
         const Json* model = member(element, "model");
         const Json* view = member(element, "view");
         if (model == nullptr || view == nullptr)
-            return changed();
+            return page_configuration_changed();
         versions.push_back({.model = *model, .view = *view});
     }
     return versions;
@@ -101,19 +97,19 @@ std::expected<void, ApplicationError> check_versions(const Json& workspace,
                                                      const std::vector<Version>& before,
                                                      const std::vector<Version>& after) {
     if (before.empty() || before.size() != after.size() || before.size() > max_staged_pages)
-        return changed();
+        return page_configuration_changed();
     for (std::size_t i = 0; i < before.size(); ++i) {
         auto page = model_id(before[i].model);
         if (!page || model_id(after[i].model) != page)
-            return changed();
+            return page_configuration_changed();
         auto current = read_published_version(workspace, *page);
         if (!current)
             return std::unexpected(current.error());
         if (current->model != before[i].model)
-            return changed();
+            return page_configuration_changed();
         auto record = decode_persisted_telemetry_page(after[i].model);
         if (!record || record->rows.size() > max_page_rows)
-            return changed();
+            return page_configuration_changed();
         if (auto objects = page_layout_objects(after[i].model); !objects)
             return std::unexpected(objects.error());
     }

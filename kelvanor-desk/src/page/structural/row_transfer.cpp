@@ -17,18 +17,6 @@ using application::ErrorCode;
 using application::MutationRequest;
 namespace rc = application::records::root_commands;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-std::unexpected<ApplicationError> changed() {
-    return std::unexpected(page_configuration_changed_error());
-}
-
-std::unexpected<ApplicationError> unpublished() {
-    return std::unexpected(page_configuration_unpublished_error());
-}
-
 // The page whose own rows (items whose parent is the page) include the target.
 std::expected<Uuid, ApplicationError> find_row_source_page(const Json& workspace,
                                                            const Uuid& target) {
@@ -62,7 +50,7 @@ std::optional<std::size_t> find_row_position(const Json& rows, const Uuid& row) 
 
 ChangeOutcome stage(const Json& workspace, const RowTransfer& transfer) {
     if (transfer.before.size() != 2)
-        return changed();
+        return page_configuration_changed();
     if (auto current = check_versions(workspace, transfer.before, transfer.after); !current)
         return std::unexpected(current.error());
     Json summary =
@@ -88,15 +76,16 @@ ChangeOutcome move_row(const Json& workspace, const MutationRequest& request) {
         return std::unexpected(
             ApplicationError::revision_conflict(arguments->expected_revision, *revision));
     if (request.operation != "move_row")
-        return std::unexpected(invalid("Unknown transfer operation."));
+        return std::unexpected(ApplicationError::invalid_arguments("Unknown transfer operation."));
     const Json* pages = member(workspace, "pages");
     if (pages == nullptr || !pages->is_array())
-        return unpublished();
+        return page_configuration_unpublished();
     auto from = find_row_source_page(workspace, arguments->target);
     if (!from)
         return std::unexpected(from.error());
     if (*from == arguments->page)
-        return std::unexpected(invalid("Use layout.reorder_rows to move within the same page."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use layout.reorder_rows to move within the same page."));
     auto source = read_published_version(workspace, *from);
     if (!source)
         return std::unexpected(source.error());
@@ -115,7 +104,7 @@ ChangeOutcome move_row(const Json& workspace, const MutationRequest& request) {
         return std::unexpected(source_rows.error());
     auto position = find_row_position(**source_rows, arguments->target);
     if (!position)
-        return changed();
+        return page_configuration_changed();
     transfer.source_index = *position;
     auto moved = remove_page_row(transfer.after[0].model, *position);
     if (!moved)
@@ -123,7 +112,7 @@ ChangeOutcome move_row(const Json& workspace, const MutationRequest& request) {
     const Json* content = member(*moved, "row");
     const Json* height = content ? member(*content, "height") : nullptr;
     if (height == nullptr || !height->is_number())
-        return changed();
+        return page_configuration_changed();
     if (auto rebalanced = rebalance_row_heights(transfer.after[0].model, RowRemoved{}); !rebalanced)
         return std::unexpected(rebalanced.error());
 
@@ -132,7 +121,8 @@ ChangeOutcome move_row(const Json& workspace, const MutationRequest& request) {
         return std::unexpected(destination_rows.error());
     if ((*destination_rows)->size() >= max_page_rows ||
         arguments->index > (*destination_rows)->size())
-        return std::unexpected(invalid("Destination row capacity or insertion index is invalid."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Destination row capacity or insertion index is invalid."));
     (*destination_rows)
         ->insert((*destination_rows)->begin() + static_cast<std::ptrdiff_t>(arguments->index),
                  *moved);
@@ -184,7 +174,7 @@ std::expected<RowTransfer, ApplicationError> decode_row_transfer(const Json& val
         const Json* number = member(value, key);
         auto decoded = number ? application::read_u64(*number) : std::unexpected(std::string());
         if (!decoded)
-            return changed();
+            return page_configuration_changed();
         *index = *decoded;
     }
     auto before = decode_versions(member(value, "before"));
@@ -213,7 +203,8 @@ application::FeatureDescriptor RowTransferFeature::descriptor() const {
 }
 
 application::Outcome RowTransferFeature::read(const Json&, Json) const {
-    return std::unexpected(invalid("Inspect layout before moving a view."));
+    return std::unexpected(
+        ApplicationError::invalid_arguments("Inspect layout before moving a view."));
 }
 
 ChangeOutcome RowTransferFeature::mutate_publication(const Json& document,

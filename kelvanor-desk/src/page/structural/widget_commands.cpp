@@ -36,14 +36,6 @@ struct Kinds {
     }
 };
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-std::unexpected<ApplicationError> unpublished() {
-    return std::unexpected(page_configuration_unpublished_error());
-}
-
 // The widget's place on the page: its row and its index there.
 struct FoundWidget {
     std::size_t row = 0;
@@ -78,7 +70,7 @@ std::expected<std::vector<float>, ApplicationError> widget_widths(const Json& wi
         const Json* widget = member(entry, "widget");
         const Json* width = widget ? member(*widget, "width") : nullptr;
         if (width == nullptr || !width->is_number())
-            return unpublished();
+            return page_configuration_unpublished();
         widths.push_back(static_cast<float>(width->get<double>()));
     }
     return widths;
@@ -96,7 +88,7 @@ bool too_narrow(const std::vector<float>& widths) {
 }
 
 ApplicationError shrinks_below_minimum() {
-    return invalid(
+    return ApplicationError::invalid_arguments(
         "This change would shrink another item below its minimum size. Resize the layout or use "
         "a new row/page.");
 }
@@ -130,8 +122,8 @@ std::expected<Uuid, ApplicationError> duplicate_widget(Json& model, const FoundW
     if (!widths)
         return std::unexpected(widths.error());
     if (widgets.size() >= max_widgets_in_row)
-        return std::unexpected(
-            invalid("The widget row is full or the insertion index is outside it."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "The widget row is full or the insertion index is outside it."));
     Json copy = root::with_fresh_identities(widgets[found.index]);
     auto id = decode_uuid(copy["widget"]["id"]);
     if (!id)
@@ -172,7 +164,7 @@ ChangeOutcome change_widget(const Json& workspace, const LibraryScripts& library
         return stage(workspace, *created);
     }
     if (request.operation != "remove" && request.operation != "duplicate")
-        return std::unexpected(invalid("Unknown widget operation."));
+        return std::unexpected(ApplicationError::invalid_arguments("Unknown widget operation."));
     auto arguments = application::decode_operation_arguments<application::Record<rc::WidgetTarget>>(
         request.arguments);
     if (!arguments)

@@ -28,10 +28,6 @@ std::unexpected<ApplicationError> invalid(std::string_view message) {
     return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, message));
 }
 
-std::unexpected<ApplicationError> unpublished() {
-    return std::unexpected(page_configuration_unpublished_error());
-}
-
 // Where the widget goes: a row index, a widget index there, and whether the row is new.
 struct Placement {
     std::size_t row = 0;
@@ -53,7 +49,7 @@ std::expected<Placement, ApplicationError> place(const Json& rows, const rc::Cre
             continue;
         const Json* widgets = member(*content, "widgets");
         if (widgets == nullptr || !widgets->is_array())
-            return unpublished();
+            return page_configuration_unpublished();
         return Placement{
             .row = i,
             .widget = call.index ? static_cast<std::size_t>(*call.index) : widgets->size()};
@@ -75,7 +71,7 @@ std::expected<Json, ApplicationError> build_widget(const rc::CreateWidget& call,
         contains_script_reference(call.settings) ||
         std::any_of(call.channels.begin(), call.channels.end(), is_script_choice);
     if (needs_library && !library)
-        return unpublished();
+        return page_configuration_unpublished();
     WidgetChannels channels;
     for (const ChannelChoice& choice : call.channels) {
         auto trace = resolve_trace(choice, library);

@@ -22,14 +22,6 @@ namespace rc = application::records::root_commands;
 constexpr float new_row_height = 0.25F;
 constexpr float min_widget_width = 0.1F;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-std::unexpected<ApplicationError> changed() {
-    return std::unexpected(page_configuration_changed_error());
-}
-
 // How much of a row each kind of widget takes, before the row's widths are normalised.
 float kind_weight(std::string_view kind) {
     if (kind == "value" || kind == "events")
@@ -48,7 +40,7 @@ Json position_json(const WidgetPosition& position) {
 
 std::expected<WidgetPosition, ApplicationError> decode_position(const Json* value) {
     if (value == nullptr)
-        return changed();
+        return page_configuration_changed();
     const Json* page = member(*value, "page");
     const Json* row = member(*value, "row");
     const Json* index = member(*value, "index");
@@ -60,7 +52,7 @@ std::expected<WidgetPosition, ApplicationError> decode_position(const Json* valu
         return std::unexpected(row_id.error());
     auto number = index ? application::read_u64(*index) : std::unexpected(std::string());
     if (!number)
-        return changed();
+        return page_configuration_changed();
     return WidgetPosition{.page = *page_id, .row = *row_id, .index = *number};
 }
 
@@ -139,7 +131,7 @@ ChangeOutcome stage(const Json& workspace, const WidgetMove& move) {
     const Json* after_id = after ? member(*after, "id") : nullptr;
     if (move.from.row == move.to.row || before_id == nullptr || after_id == nullptr ||
         *before_id != text_of(move.target) || *after_id != text_of(move.target))
-        return changed();
+        return page_configuration_changed();
     Json summary = staged_summary(widget_move_to_json(move), widget_move_to_json(move.inverse()),
                                   text_of(move.to.page), text_of(move.target));
     return application::StagedChange{
@@ -150,7 +142,7 @@ ChangeOutcome stage(const Json& workspace, const WidgetMove& move) {
 std::expected<Json, ApplicationError> take_widget(Json& model, const WidgetPosition& from) {
     auto row = widget_row_index(model, from.row);
     if (!row || from.index >= row_widgets(model, *row).size())
-        return changed();
+        return page_configuration_changed();
     Json& widgets = row_widgets(model, *row);
     Json taken = widgets[from.index];
     widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(from.index));
@@ -173,11 +165,13 @@ std::expected<WidgetPosition, ApplicationError> put_widget(Json& model, const Uu
     if (arguments.row) {
         auto row = widget_row_index(model, *arguments.row);
         if (!row)
-            return std::unexpected(invalid("Destination widget row does not exist on this page."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Destination widget row does not exist on this page."));
         Json& widgets = row_widgets(model, *row);
         const std::size_t index = arguments.index.value_or(widgets.size());
         if (widgets.size() >= max_widgets_in_row || index > widgets.size())
-            return std::unexpected(invalid("Widget row exceeds capacity."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("Widget row exceeds capacity."));
         widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(index), std::move(widget));
         if (auto rebalanced = rebalance_widget_widths(widgets); !rebalanced)
             return std::unexpected(rebalanced.error());
@@ -188,7 +182,8 @@ std::expected<WidgetPosition, ApplicationError> put_widget(Json& model, const Uu
         return std::unexpected(rows.error());
     const std::size_t index = arguments.index.value_or((*rows)->size());
     if ((*rows)->size() >= max_page_rows || index > (*rows)->size())
-        return std::unexpected(invalid("Destination row capacity or insertion index is invalid."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Destination row capacity or insertion index is invalid."));
     const Uuid row = Uuid::random_v4();
     Json widgets = Json::array({std::move(widget)});
     if (auto rebalanced = rebalance_widget_widths(widgets); !rebalanced)
@@ -248,18 +243,20 @@ ChangeOutcome move_widget(const Json& workspace, const MutationRequest& request)
         return std::unexpected(
             ApplicationError::revision_conflict(arguments->expected_revision, *revision));
     if (request.operation != "move")
-        return std::unexpected(invalid("Unknown transfer operation."));
+        return std::unexpected(ApplicationError::invalid_arguments("Unknown transfer operation."));
     auto source_page = page_holding(workspace, arguments->target);
     if (!source_page)
-        return std::unexpected(invalid("Target is not a channel-bearing widget on this page."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Target is not a channel-bearing widget on this page."));
     auto source = read_published_version(workspace, *source_page);
     if (!source)
         return std::unexpected(source.error());
     auto from = find_widget(source->model, *source_page, arguments->target);
     if (!from)
-        return changed();
+        return page_configuration_changed();
     if (arguments->row == from->row)
-        return std::unexpected(invalid("Use layout.reorder_widgets within the same row."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Use layout.reorder_widgets within the same row."));
     WidgetMove move{.target = arguments->target, .from = *from, .before = {*source}};
     if (arguments->page != *source_page) {
         auto destination = read_published_version(workspace, arguments->page);
@@ -326,13 +323,14 @@ std::expected<void, ApplicationError> rebalance_widget_widths(Json& widgets) {
         const Json* type = member(entry, "type");
         const float weight = type && type->is_string() ? kind_weight(type->get<std::string>()) : 0;
         if (weight <= 0.0F)
-            return changed();
+            return page_configuration_changed();
         widths.push_back(weight);
     }
     normalize_relative_sizes(widths, true, false);
     for (float width : widths) {
         if (!std::isfinite(width) || width < min_widget_width)
-            return std::unexpected(invalid("The move would make a widget too narrow."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("The move would make a widget too narrow."));
     }
     for (std::size_t i = 0; i < widths.size(); ++i)
         widgets[i]["widget"]["width"] = static_cast<double>(widths[i]);
@@ -355,7 +353,8 @@ application::FeatureDescriptor WidgetTransferFeature::descriptor() const {
 }
 
 application::Outcome WidgetTransferFeature::read(const Json&, Json) const {
-    return std::unexpected(invalid("Inspect layout before moving widgets."));
+    return std::unexpected(
+        ApplicationError::invalid_arguments("Inspect layout before moving widgets."));
 }
 
 ChangeOutcome WidgetTransferFeature::mutate_publication(const Json& document,

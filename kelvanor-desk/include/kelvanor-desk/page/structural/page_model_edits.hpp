@@ -37,6 +37,13 @@ inline constexpr std::string_view too_many_objects_text =
 
 ApplicationError page_configuration_changed_error();
 ApplicationError page_configuration_unpublished_error();
+// The same refusals as a failed result, for returning from a check.
+inline std::unexpected<ApplicationError> page_configuration_changed() {
+    return std::unexpected(page_configuration_changed_error());
+}
+inline std::unexpected<ApplicationError> page_configuration_unpublished() {
+    return std::unexpected(page_configuration_unpublished_error());
+}
 
 // The record as JSON, refused over 524,288 bytes of compact text.
 std::expected<Json, ApplicationError> persisted_page_to_json(const PersistedTelemetryPage& page);
