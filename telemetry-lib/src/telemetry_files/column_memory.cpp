@@ -207,6 +207,14 @@ PreparedColumnRooms::~PreparedColumnRooms() {
 }
 
 bool PreparedColumnRooms::prepare(std::size_t bytes) {
+    return keep(bytes, true);
+}
+
+bool PreparedColumnRooms::map(std::size_t bytes) {
+    return keep(bytes, false);
+}
+
+bool PreparedColumnRooms::keep(std::size_t bytes, bool backed) {
     if (bytes < mapped_column_bytes) {
         return false;
     }
@@ -215,7 +223,9 @@ bool PreparedColumnRooms::prepare(std::size_t bytes) {
         return false;
     }
     const std::size_t length = mapped_length(bytes);
-    back_column_room(data, paged_length(bytes));
+    if (backed) {
+        back_column_room(data, paged_length(bytes));
+    }
     PreparedRooms& prepared = prepared_rooms();
     std::lock_guard lock(prepared.mutex);
     if (owner_ == 0) {

@@ -6,6 +6,7 @@
 
 #include "lmu_fixture.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
+#include "telemetry_files/importers/lmu/lmu_early_tables.hpp"
 #include "telemetry_files/importers/lmu/lmu_recording.hpp"
 #include "telemetry_files/importers/lmu/lmu_tick_rooms.hpp"
 
@@ -215,6 +216,84 @@ TEST(LmuTickRead, TicksAreForeseenOnlyForRatesThatShareTheirTicks) {
         EXPECT_EQ(expected_lmu_tick_count(*session, cases[c].channels), cases[c].ticks)
             << "case " << c;
     }
+}
+
+// Tables placed while the catalog is read, from the channel list alone, give
+// the file that the catalog's tables give: with value columns of every kind
+// and others beside them, a missing table, a table listed twice, a table
+// without values, rows deleted; and where they cannot hold, because the list
+// names a view or the ticks foreseen do not hold (the first table of the
+// narrowest stride ends early or has rows deleted, a table runs past it).
+TEST(LmuTickRead, TablesPlacedBeforeTheCatalogIsReadGiveTheFileOfTablesReadWhole) {
+    const std::vector<std::string> base = {
+        "INSERT INTO channelsList VALUES ('GPS Latitude', 10, 'deg'), ('GPS Longitude', 10, "
+        "'deg'), ('Ground Speed', 100, 'km/h'), ('Kinds', 50, ''), ('Wheels', 25, 'bar')",
+        "CREATE TABLE \"GPS Latitude\" AS SELECT 48 + i * 1e-5 AS value FROM range(500) t(i)",
+        "CREATE TABLE \"GPS Longitude\" AS SELECT 11.0 AS value FROM range(500) t(i)",
+        "CREATE TABLE \"Ground Speed\" AS SELECT CASE WHEN i % 9 = 0 THEN NULL ELSE 30 + i % 7 "
+        "END AS value FROM range(5000) t(i)",
+        "CREATE TABLE Kinds AS SELECT CAST(i AS REAL) / 4 AS value1, CAST(i / 3 AS DECIMAL(9, "
+        "2)) AS value2, CAST(i AS INTEGER) AS value3, i % 3 = 0 AS value4, CAST(i AS HUGEINT) "
+        "AS value5, 'note' AS label FROM range(2500) t(i)",
+        "CREATE TABLE Wheels AS SELECT i * 1.0 AS value1, i * 2.0 AS value2, i * 3.0 AS value3, "
+        "CASE WHEN i % 4 = 0 THEN NULL ELSE i * 4.0 END AS value4 FROM range(1250) t(i)",
+    };
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"INSERT INTO channelsList VALUES ('Missing', 25, ''), ('Wheels', 25, 'bar'), "
+         "('Labels', 10, '')",
+         "CREATE TABLE Labels AS SELECT 'a' AS label FROM range(500) t(i)"},
+        {"CREATE VIEW Seen AS SELECT value1 AS value FROM Wheels",
+         "INSERT INTO channelsList VALUES ('Seen', 25, '')"},
+        {"INSERT INTO channelsList VALUES ('Brake', 100, '')",
+         "CREATE TABLE Brake AS SELECT i * 0.5 AS value FROM range(4000) t(i)",
+         "INSERT INTO channelsList VALUES ('Throttle', 100, '')",
+         "CREATE TABLE Throttle AS SELECT i * 0.5 AS value FROM range(6000) t(i)"},
+        {"DELETE FROM Wheels WHERE value1 > 1000"},
+        {"DELETE FROM \"Ground Speed\" WHERE value = 31"},
+        {"INSERT INTO channelsList VALUES ('Long', 25, '')",
+         "CREATE TABLE Long AS SELECT i * 0.5 AS value FROM range(1300) t(i)"},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<std::string> statements = testing::lmu_lists();
+        statements.insert(statements.end(), base.begin(), base.end());
+        statements.insert(statements.end(), cases[c].begin(), cases[c].end());
+        const std::string path = testing::temporary_path(fmt::format("early-{}.duckdb", c));
+        testing::write_database(path, statements);
+        SCOPED_TRACE(c);
+        expect_streamed_read_as_whole_tables(path);
+    }
+}
+
+// A column's type as a query gives it is classed as the catalog's name of
+// that type is.
+TEST(LmuTickRead, ColumnTypesOfAQueryAreClassedAsTheCatalogsTypeNames) {
+    const std::string path = testing::temporary_path("column-types.duckdb");
+    testing::write_database(
+        path, {"CREATE TABLE Types (a DOUBLE, b REAL, c DECIMAL(18, 3), d DECIMAL(4, 1), e "
+               "BOOLEAN, f TINYINT, g SMALLINT, h INTEGER, i BIGINT, j HUGEINT, k UTINYINT, l "
+               "USMALLINT, m UINTEGER, n UBIGINT, o UHUGEINT, p VARCHAR, q DATE, r TIMESTAMP, s "
+               "BLOB, t INTEGER[], u UUID, v INTERVAL)"});
+    auto session = open_lmu_database(path);
+    ASSERT_TRUE(session) << session.error().text();
+    auto statement = session->prepare("SELECT * FROM Types");
+    ASSERT_TRUE(statement) << statement.error();
+    auto catalog = session->query(
+        "SELECT column_name, data_type FROM duckdb_columns() WHERE table_name = 'Types' ORDER "
+        "BY column_index");
+    ASSERT_TRUE(catalog) << catalog.error();
+    std::size_t column = 0;
+    while (*catalog->advance()) {
+        ASSERT_LT(column, statement->column_count());
+        const LmuColumn by_name = make_lmu_column(*catalog->text(0), *catalog->text(1));
+        const LmuColumn by_type =
+            make_lmu_column(statement->column_name(column), statement->column_type(column));
+        EXPECT_EQ(by_type.name, by_name.name);
+        EXPECT_EQ(by_type.kind, by_name.kind) << by_name.name;
+        EXPECT_EQ(by_type.is_boolean, by_name.is_boolean) << by_name.name;
+        ++column;
+    }
+    EXPECT_EQ(column, statement->column_count());
 }
 
 }  // namespace

@@ -186,5 +186,32 @@ TEST(ColumnMemory, RoomsNoColumnTookAreGivenBack) {
     EXPECT_FALSE(resident(column.data(), length * sizeof(std::int64_t)));
 }
 
+// Rooms mapped without backing are taken the same way: their pages come as
+// the columns write them, and the rooms given back at the end are only those
+// no column took, so that the columns keep what they hold.
+TEST(ColumnMemory, ColumnsTakeRoomsMappedAheadAndKeepThemWhenTheRestAreGivenBack) {
+    constexpr std::size_t length = 360003;
+    std::vector<FloatColumn> columns(3);
+    {
+        PreparedColumnRooms rooms;
+        EXPECT_FALSE(rooms.map(4096));
+        ASSERT_TRUE(rooms.map(length * sizeof(double)));
+        ASSERT_TRUE(rooms.map(length * sizeof(double)));
+        ASSERT_TRUE(rooms.map(length * sizeof(double)));
+        for (std::size_t c = 0; c < 2; ++c) {
+            columns[c].reserve(length);
+            EXPECT_FALSE(resident(columns[c].data(), length * sizeof(double)));
+        }
+    }
+    columns[2].reserve(length);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        columns[c].assign(length, 1.5 + static_cast<double>(c));
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        EXPECT_EQ(columns[c][0], 1.5 + static_cast<double>(c));
+        EXPECT_EQ(columns[c][length - 1], 1.5 + static_cast<double>(c));
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

@@ -72,8 +72,14 @@ class PreparedColumnRooms {
     // Maps and backs one room for a column of `bytes`; false when it is too
     // small to be kept or cannot be mapped.
     bool prepare(std::size_t bytes);
+    // Maps one room as prepare() does, without backing it: the column that
+    // takes it faults its own pages, but finds its mapping made. A mapping
+    // waits for every page fault of the process that is in progress, so
+    // mappings made side by side with many faults wait long for each other.
+    bool map(std::size_t bytes);
 
   private:
+    bool keep(std::size_t bytes, bool backed);
     std::uint64_t owner_ = 0;
 };
 

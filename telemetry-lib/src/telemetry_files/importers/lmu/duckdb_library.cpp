@@ -43,6 +43,9 @@ namespace {
     X(duckdb_destroy_prepare) \
     X(duckdb_prepare_error) \
     X(duckdb_nparams) \
+    X(duckdb_prepared_statement_column_count) \
+    X(duckdb_prepared_statement_column_name) \
+    X(duckdb_prepared_statement_column_type) \
     X(duckdb_execute_prepared) \
     X(duckdb_execute_prepared_streaming) \
     X(duckdb_destroy_data_chunk) \
@@ -177,6 +180,17 @@ const char* duckdb_prepare_error(duckdb_prepared_statement prepared_statement) {
 }
 idx_t duckdb_nparams(duckdb_prepared_statement prepared_statement) {
     return library().duckdb_nparams(prepared_statement);
+}
+idx_t duckdb_prepared_statement_column_count(duckdb_prepared_statement prepared_statement) {
+    return library().duckdb_prepared_statement_column_count(prepared_statement);
+}
+const char* duckdb_prepared_statement_column_name(duckdb_prepared_statement prepared_statement,
+                                                  idx_t col_idx) {
+    return library().duckdb_prepared_statement_column_name(prepared_statement, col_idx);
+}
+duckdb_type duckdb_prepared_statement_column_type(duckdb_prepared_statement prepared_statement,
+                                                  idx_t col_idx) {
+    return library().duckdb_prepared_statement_column_type(prepared_statement, col_idx);
 }
 duckdb_state duckdb_execute_prepared(duckdb_prepared_statement prepared_statement,
                                      duckdb_result* out_result) {

@@ -36,6 +36,7 @@ std::expected<DuckDbSession, std::string> DuckDbSession::open(
         }
     }
     DuckDbSession session;
+    session.owns_database_ = true;
     char* error = nullptr;
     duckdb_state state = duckdb_open_ext(path.c_str(), &session.database_, config, &error);
     duckdb_destroy_config(&config);
@@ -52,35 +53,44 @@ std::expected<DuckDbSession, std::string> DuckDbSession::open(
 
 std::expected<DuckDbSession, std::string> DuckDbSession::connect_again() const {
     DuckDbSession extra;
+    extra.database_ = database_;  // owns the connection only; the database stays with its opener
     if (duckdb_connect(database_, &extra.connection_) != DuckDBSuccess) {
         return std::unexpected("Failed to connect to the database");
     }
-    return extra;  // owns the connection only; the database stays with this session
+    return extra;
 }
 
 DuckDbSession::DuckDbSession(DuckDbSession&& other) noexcept
     : database_(std::exchange(other.database_, nullptr)),
-      connection_(std::exchange(other.connection_, nullptr)) {}
+      connection_(std::exchange(other.connection_, nullptr)),
+      owns_database_(std::exchange(other.owns_database_, false)) {}
 
 DuckDbSession::~DuckDbSession() {
     if (connection_ != nullptr) {
         duckdb_disconnect(&connection_);
     }
-    if (database_ != nullptr) {
+    if (database_ != nullptr && owns_database_) {
         duckdb_close(&database_);
     }
 }
 
 std::expected<DuckDbCursor, std::string> DuckDbSession::query(const std::string& sql) {
-    return run(sql, false);
+    auto statement = prepare(sql);
+    if (!statement) {
+        return std::unexpected(statement.error());
+    }
+    return statement->run(false);
 }
 
 std::expected<DuckDbCursor, std::string> DuckDbSession::stream(const std::string& sql) {
-    return run(sql, true);
+    auto statement = prepare(sql);
+    if (!statement) {
+        return std::unexpected(statement.error());
+    }
+    return statement->run(true);
 }
 
-std::expected<DuckDbCursor, std::string> DuckDbSession::run(const std::string& sql,
-                                                            bool streaming) {
+std::expected<DuckDbStatement, std::string> DuckDbSession::prepare(const std::string& sql) {
     duckdb_prepared_statement statement = nullptr;
     if (duckdb_prepare(connection_, sql.c_str(), &statement) != DuckDBSuccess) {
         std::string text = duckdb_prepare_error(statement) != nullptr
@@ -93,10 +103,37 @@ std::expected<DuckDbCursor, std::string> DuckDbSession::run(const std::string& s
         duckdb_destroy_prepare(&statement);
         return std::unexpected("The statement unexpectedly takes parameters");
     }
+    return DuckDbStatement(statement);
+}
+
+DuckDbStatement::DuckDbStatement(DuckDbStatement&& other) noexcept
+    : statement_(std::exchange(other.statement_, nullptr)) {}
+
+DuckDbStatement::~DuckDbStatement() {
+    if (statement_ != nullptr) {
+        duckdb_destroy_prepare(&statement_);
+    }
+}
+
+std::size_t DuckDbStatement::column_count() const {
+    return duckdb_prepared_statement_column_count(statement_);
+}
+
+std::string DuckDbStatement::column_name(std::size_t column) const {
+    const char* name = duckdb_prepared_statement_column_name(statement_, column);
+    std::string copy = name != nullptr ? name : "";
+    duckdb_free(const_cast<char*>(name));
+    return copy;
+}
+
+duckdb_type DuckDbStatement::column_type(std::size_t column) const {
+    return duckdb_prepared_statement_column_type(statement_, column);
+}
+
+std::expected<DuckDbCursor, std::string> DuckDbStatement::run(bool streaming) {
     duckdb_result result;
-    duckdb_state state = streaming ? duckdb_execute_prepared_streaming(statement, &result)
-                                   : duckdb_execute_prepared(statement, &result);
-    duckdb_destroy_prepare(&statement);
+    duckdb_state state = streaming ? duckdb_execute_prepared_streaming(statement_, &result)
+                                   : duckdb_execute_prepared(statement_, &result);
     if (state != DuckDBSuccess) {
         std::string text =
             duckdb_result_error(&result) != nullptr ? duckdb_result_error(&result) : "Query failed";

@@ -15,6 +15,7 @@
 namespace kelvanor::telemetry {
 
 class DuckDbCursor;
+class DuckDbStatement;
 
 class DuckDbSession {
   public:
@@ -28,7 +29,7 @@ class DuckDbSession {
 
     // A further connection to the same database, for a query on another
     // thread (a connection serves one thread at a time). It must be dropped
-    // before the session it came from.
+    // before the session that opened the database; it can connect again too.
     std::expected<DuckDbSession, std::string> connect_again() const;
 
     // Prepares and runs a statement without parameters; the whole result is
@@ -37,12 +38,36 @@ class DuckDbSession {
     // The same, with the result made chunk by chunk as it is read, so that it
     // is never held whole. Its row count is not known beforehand.
     std::expected<DuckDbCursor, std::string> stream(const std::string& sql);
+    // Prepares a statement without parameters, whose result columns can be
+    // seen before it runs.
+    std::expected<DuckDbStatement, std::string> prepare(const std::string& sql);
 
   private:
     DuckDbSession() = default;
-    std::expected<DuckDbCursor, std::string> run(const std::string& sql, bool streaming);
     duckdb_database database_ = nullptr;
     duckdb_connection connection_ = nullptr;
+    bool owns_database_ = false;
+};
+
+// A prepared statement of a session, to be run on the session's thread.
+class DuckDbStatement {
+  public:
+    explicit DuckDbStatement(duckdb_prepared_statement statement) : statement_(statement) {}
+    DuckDbStatement(DuckDbStatement&& other) noexcept;
+    DuckDbStatement& operator=(DuckDbStatement&&) = delete;
+    ~DuckDbStatement();
+
+    // The columns of its result.
+    std::size_t column_count() const;
+    std::string column_name(std::size_t column) const;
+    duckdb_type column_type(std::size_t column) const;
+
+    // Runs it, the whole result held in memory, or made chunk by chunk as
+    // it is read (see DuckDbSession::query and stream).
+    std::expected<DuckDbCursor, std::string> run(bool streaming);
+
+  private:
+    duckdb_prepared_statement statement_;
 };
 
 // Walks the rows of a result chunk by chunk.

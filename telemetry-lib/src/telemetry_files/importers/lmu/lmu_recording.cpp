@@ -365,7 +365,7 @@ std::expected<LmuListing, LmuError> read_lmu_listing(DuckDbSession& session,
     }
     for (LmuChannelRow& row : *channels) {
         const std::vector<LmuColumn>* columns = find_table(listing.schema, row.channel_name);
-        if (columns == nullptr || !row.frequency || *row.frequency < 1 || *row.frequency > 400) {
+        if (columns == nullptr || !has_lmu_listed_rate(row)) {
             continue;
         }
         listing.channel_tables.push_back(LmuChannelTableRead{.name = std::move(row.channel_name),

@@ -17,6 +17,11 @@ struct LmuChannelRow {
     std::optional<std::string> unit;
 };
 
+// Whether the list's row gives a rate the tables are read at: 1 to 400 Hz.
+inline bool has_lmu_listed_rate(const LmuChannelRow& row) {
+    return row.frequency && *row.frequency >= 1 && *row.frequency <= 400;
+}
+
 // One row of the event list.
 struct LmuEventRow {
     std::string event_name;

@@ -1,6 +1,8 @@
 // Reading an LMU database straight onto its tick base. The ticks follow from
-// the rate and row count of every sampled table, so they are made first, from
-// the row counts DuckDB keeps for its tables; then each table's rows are
+// the rate and row count of every sampled table. Where one table's count
+// foretells them, the tables are placed while the catalog is read (see
+// lmu_early_tables.hpp); otherwise, or when that guess fails, they are made
+// from the row counts DuckDB keeps for its tables. Each table's rows are
 // streamed from the database into their final tick columns, the tables side
 // by side, without holding any table's result or values twice. Those counts
 // also hold rows deleted since: a table that streams another number of rows
@@ -11,7 +13,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "lmu_early_tables.hpp"
 #include "lmu_recording.hpp"
+#include "lmu_table_placing.hpp"
 #include "lmu_tick_rooms.hpp"
 #include "util/worker_pool.hpp"
 
@@ -24,51 +28,16 @@ struct SampledRead {
     LmuTableQuery query;
 };
 
-// A table placed on ticks made for `rows` rows, and the rows it streamed:
-// when the two differ, the table is not placed.
-struct PlacedTable {
-    LmuTickTable table;
-    std::uint64_t streamed_rows = 0;
-};
-
-std::expected<PlacedTable, LmuError> place_rows(DuckDbSession& connection, const SampledRead& read,
-                                                std::uint64_t rows,
-                                                const LmuRowPositions& positions) {
-    const std::int64_t frequency = read.listed->frequency;
-    PlacedTable placed{.table = {.name = read.listed->name,
-                                 .sampled = LmuSampled{lmu_stride(frequency), frequency},
-                                 .rows = rows,
-                                 .channels = {}}};
-    LmuTickTable& table = placed.table;
-    for (const LmuChannel& channel : read.query.channels) {
-        table.channels.push_back(
-            LmuTickChannel::for_ticks_of_table(channel, table.name, positions.tick_count()));
-    }
+std::expected<LmuPlacedTable, LmuError> place_rows(DuckDbSession& connection,
+                                                   const SampledRead& read, std::uint64_t rows,
+                                                   const LmuRowPositions& positions) {
     auto cursor = connection.stream(read.query.sql);
     if (!cursor) {
         return std::unexpected(LmuError::database(cursor.error()));
     }
-    LmuRowPlacer placer(positions.of(frequency, rows), positions.tick_count(), table.channels);
-    std::vector<LmuColumnBlock> columns(table.channels.size());
-    bool placing = true;
-    while (true) {
-        auto size = cursor->next_chunk();
-        if (!size) {
-            return std::unexpected(LmuError::database(size.error()));
-        }
-        if (*size == 0) {
-            break;
-        }
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            columns[c] = {.values = cursor->chunk_values(c), .validity = cursor->chunk_validity(c)};
-        }
-        // Rows beyond the expected ones have no tick: the rest is only counted.
-        placing = placing && placer.place(*size, columns);
-        placed.streamed_rows += *size;
-    }
-    if (placed.streamed_rows == rows) {
-        placer.finish();
-    }
+    auto placed =
+        place_streamed_rows(*cursor, read.listed->name, read.listed->frequency, read.query.channels,
+                            positions.of(read.listed->frequency, rows), positions.tick_count());
     return placed;
 }
 
@@ -123,7 +92,7 @@ std::expected<std::vector<LmuTickTable>, LmuError> place_tables(
         const auto pairs = rates_and_rows(reads, rows);
         ticks = build_lmu_ticks(pairs);
         const LmuRowPositions positions(ticks, pairs);
-        auto placed = for_each_table<PlacedTable>(
+        auto placed = for_each_table<LmuPlacedTable>(
             session, largest_first(reads, rows), [&](std::size_t i, DuckDbSession& connection) {
                 return place_rows(connection, reads[i], rows[i], positions);
             });
@@ -137,7 +106,7 @@ std::expected<std::vector<LmuTickTable>, LmuError> place_tables(
         }
         if (exact) {
             std::vector<LmuTickTable> tables;
-            for (PlacedTable& table : *placed) {
+            for (LmuPlacedTable& table : *placed) {
                 tables.push_back(std::move(table.table));
             }
             return tables;
@@ -154,12 +123,15 @@ std::expected<LmuOpenTickRead, LmuError> read_lmu_ticks_leaving_open(const std::
         return std::unexpected(session.error());
     }
     LmuOpenTickRead read;
+    std::optional<LmuEarlyTables> early;
     auto listing = read_lmu_listing(*session, [&](const std::vector<LmuChannelRow>& channels) {
-        read.rooms = std::make_unique<LmuTickRooms>(*session, channels);
+        const std::optional<std::uint64_t> ticks = expected_lmu_tick_count(*session, channels);
+        if (!ticks) {
+            return;
+        }
+        read.rooms = std::make_unique<LmuTickRooms>(*ticks, channels.size() + lmu_assembly_columns);
+        early.emplace(*session, channels, *ticks);
     });
-    if (read.rooms) {
-        read.rooms->stop();  // the tables need the cores now
-    }
     if (!listing) {
         return std::unexpected(listing.error());
     }
@@ -186,7 +158,14 @@ std::expected<LmuOpenTickRead, LmuError> read_lmu_ticks_leaving_open(const std::
                             : std::unexpected(LmuError::database(connection.error()));
     });
     LmuTickRecording& recording = read.recording;
-    auto placed = place_tables(*session, reads, std::move(estimated_rows), recording.ticks);
+    std::optional<LmuEarlyPlacing> early_placed = early ? early->finish(*listing) : std::nullopt;
+    std::expected<std::vector<LmuTickTable>, LmuError> placed;
+    if (early_placed) {
+        recording.ticks = std::move(early_placed->ticks);
+        placed = std::move(early_placed->tables);
+    } else {
+        placed = place_tables(*session, reads, std::move(estimated_rows), recording.ticks);
+    }
     event_reader.join();
     if (!placed) {
         return std::unexpected(placed.error());

@@ -1,10 +1,10 @@
 #pragma once
 
-// Room for the tick columns of an LMU read, made while DuckDB reads its
-// catalog: the row counts that place the tables come from the catalog, and
-// the cores have nothing else to do meanwhile.
+// Room for the tick columns of an LMU read, mapped before the tables are
+// placed: mappings made by many threads while their columns fault their pages
+// in wait for each other, and for those faults, far longer than it takes one
+// thread to make them all first.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,7 +13,6 @@
 #include "duckdb_session.hpp"
 #include "lmu_rows.hpp"
 #include "telemetry-lib/telemetry_files/column_memory.hpp"
-#include "util/worker_pool.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -24,27 +23,21 @@ namespace kelvanor::telemetry {
 std::optional<std::uint64_t> expected_lmu_tick_count(DuckDbSession& session,
                                                      const std::vector<LmuChannelRow>& channels);
 
-// Rooms of the expected ticks for each listed channel table and for the
-// columns the assembly makes, a gigabyte at most, made on the pool's threads
-// until stopped. A
-// guess that does not hold costs only the time the cores would have spent
-// waiting; the rooms no column took are given back when this ends.
+// Columns of the ticks' length that the assembly makes beside the tables'
+// own: the track's four, converted copies of the speed and g forces, and a
+// few event channels.
+inline constexpr std::size_t lmu_assembly_columns = 8;
+
+// Rooms mapped for `count` columns of `ticks` values, a gigabyte at most,
+// for the columns of that length to take. A guess that does not hold costs
+// only the mappings: the rooms are not backed, and those no column took are
+// given back when this ends.
 class LmuTickRooms {
   public:
-    // Counts the expected ticks on the session, then makes the rooms beside
-    // the calling thread.
-    LmuTickRooms(DuckDbSession& session, const std::vector<LmuChannelRow>& channels);
-    ~LmuTickRooms();
-    LmuTickRooms(const LmuTickRooms&) = delete;
-    LmuTickRooms& operator=(const LmuTickRooms&) = delete;
-
-    // No room is begun after this; those begun are still made.
-    void stop() { stopped_ = true; }
+    LmuTickRooms(std::uint64_t ticks, std::size_t count);
 
   private:
     PreparedColumnRooms rooms_;
-    std::atomic<bool> stopped_{false};
-    std::optional<BesideTask> making_;
 };
 
 }  // namespace kelvanor::telemetry
