@@ -19,29 +19,18 @@ std::uint64_t narrowest_stride(const std::vector<LmuChannelRow>& channels) {
     return stride;
 }
 
-std::vector<std::uint64_t> even_ticks(std::uint64_t count, std::uint64_t step) {
-    std::vector<std::uint64_t> ticks(count);
-    for (std::uint64_t k = 0; k < count; ++k) {
-        ticks[k] = k * step;
+// Whether the ticks run 0, step, 2 step, ... and are `count`.
+bool are_even_ticks(const std::vector<std::uint64_t>& ticks, std::uint64_t count,
+                    std::uint64_t step) {
+    if (ticks.size() != count) {
+        return false;
     }
-    return ticks;
-}
-
-// The most rows of a rate that the ticks hold: those of a table that ends no
-// later than the last tick.
-std::uint64_t rows_within(const std::vector<std::uint64_t>& ticks, std::int64_t frequency) {
-    return ticks.empty() ? 0 : ticks.back() / lmu_stride(frequency) + 1;
-}
-
-LmuRowPositions::RatesAndRows rates_within(const std::vector<LmuChannelRow>& channels,
-                                           const std::vector<std::uint64_t>& ticks) {
-    LmuRowPositions::RatesAndRows pairs;
-    for (const LmuChannelRow& row : channels) {
-        if (has_lmu_listed_rate(row)) {
-            pairs.emplace_back(*row.frequency, rows_within(ticks, *row.frequency));
+    for (std::uint64_t k = 0; k < count; ++k) {
+        if (ticks[k] != k * step) {
+            return false;
         }
     }
-    return pairs;
+    return true;
 }
 
 // Whether a query of every column gives the values the table's own query
@@ -99,8 +88,7 @@ LmuColumn make_lmu_column(std::string name, duckdb_type type) {
 
 LmuEarlyTables::LmuEarlyTables(const DuckDbSession& session,
                                const std::vector<LmuChannelRow>& channels, std::uint64_t tick_count)
-    : ticks_(even_ticks(tick_count, narrowest_stride(channels))),
-      positions_(ticks_, rates_within(channels, ticks_)) {
+    : tick_count_(tick_count), step_(narrowest_stride(channels)) {
     for (const LmuChannelRow& row : channels) {
         if (has_lmu_listed_rate(row)) {
             reads_.push_back(Read{.name = row.channel_name,
@@ -111,7 +99,7 @@ LmuEarlyTables::LmuEarlyTables(const DuckDbSession& session,
         }
     }
     auto connection = session.connect_again();
-    if (!connection || ticks_.empty()) {
+    if (!connection || tick_count_ == 0) {
         return;
     }
     connection_.emplace(std::move(*connection));
@@ -136,6 +124,15 @@ LmuEarlyTables::~LmuEarlyTables() {
     placing_.reset();  // the connections are dropped before the session's database
 }
 
+LmuTablePositions LmuEarlyTables::positions(std::int64_t frequency) const {
+    // The most rows the ticks hold: those of a table that ends no later than
+    // the last tick.
+    const std::uint64_t stride = lmu_stride(frequency);
+    return LmuTablePositions{.rows = (tick_count_ - 1) * step_ / stride + 1,
+                             .spacing = stride / step_,
+                             .listed = nullptr};
+}
+
 void LmuEarlyTables::place(Read& read, DuckDbSession& connection) const {
     auto statement = connection.prepare("SELECT * FROM main." + quote_lmu_identifier(read.name));
     if (!statement) {
@@ -156,10 +153,8 @@ void LmuEarlyTables::place(Read& read, DuckDbSession& connection) const {
         read.placed = std::unexpected(LmuError::database(cursor.error()));
         return;
     }
-    read.placed =
-        place_streamed_rows(*cursor, read.name, read.frequency, query->channels,
-                            positions_.of(read.frequency, rows_within(ticks_, read.frequency)),
-                            positions_.tick_count());
+    read.placed = place_streamed_rows(*cursor, read.name, read.frequency, query->channels,
+                                      positions(read.frequency), tick_count_);
 }
 
 bool LmuEarlyTables::read_as_listed(const LmuListing& listing) const {
@@ -197,10 +192,11 @@ std::optional<LmuEarlyPlacing> LmuEarlyTables::take_if_read_as_listed(const LmuL
             rates_and_rows.emplace_back(read.frequency, (*read.placed)->streamed_rows);
         }
     }
-    if (build_lmu_ticks(rates_and_rows) != ticks_) {
+    std::vector<std::uint64_t> ticks = build_lmu_ticks(rates_and_rows);
+    if (!are_even_ticks(ticks, tick_count_, step_)) {
         return std::nullopt;
     }
-    LmuEarlyPlacing placing{.ticks = std::move(ticks_), .tables = {}};
+    LmuEarlyPlacing placing{.ticks = std::move(ticks), .tables = {}};
     for (Read& read : reads_) {
         if (read.placed) {
             LmuTickTable& table = (*read.placed)->table;

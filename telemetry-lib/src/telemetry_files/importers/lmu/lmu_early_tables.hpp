@@ -60,12 +60,15 @@ class LmuEarlyTables {
         std::optional<std::expected<LmuPlacedTable, LmuError>> placed;
     };
 
+    // Where the rows of a listed rate lie on the ticks foreseen.
+    LmuTablePositions positions(std::int64_t frequency) const;
     void place(Read& read, DuckDbSession& connection) const;
     bool read_as_listed(const LmuListing& listing) const;
     std::optional<LmuEarlyPlacing> take_if_read_as_listed(const LmuListing& listing);
 
-    std::vector<std::uint64_t> ticks_;
-    LmuRowPositions positions_;
+    // The ticks foreseen: 0, step, 2 step, ... as many as tick_count_.
+    std::uint64_t tick_count_ = 0;
+    std::uint64_t step_ = 0;
     std::vector<Read> reads_;
     std::optional<DuckDbSession> connection_;
     // Set when the read ends before the tables are taken: the tables not
