@@ -6,7 +6,6 @@
 // thread to make them all first.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
