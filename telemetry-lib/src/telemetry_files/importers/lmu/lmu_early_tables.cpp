@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "lmu_tick_rooms.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
