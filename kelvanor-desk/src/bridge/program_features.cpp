@@ -91,13 +91,14 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
     handlers.push_back(std::make_shared<application::NavigationFeature>());
-    handlers.push_back(std::make_shared<application::SettingsNavigationFeature>());
+    handlers.push_back(
+        std::make_shared<application::SettingsNavigationFeature>(links.settings_navigation_latest));
     for (auto& settings : application::make_settings_features()) {
         handlers.push_back(std::move(settings));
     }
     handlers.push_back(std::make_shared<application::CursorFeature>());
     handlers.push_back(std::make_shared<application::LapPresentationFeature>());
-    handlers.push_back(std::make_shared<application::PlaybackFeature>());
+    handlers.push_back(std::make_shared<application::PlaybackFeature>(links.playback_latest));
     for (auto& handler : handlers) {
         const std::string id = handler->descriptor().id;
         if (auto registered = registry.register_feature(std::move(handler)); !registered) {

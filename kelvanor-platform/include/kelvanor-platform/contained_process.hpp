@@ -25,6 +25,16 @@ struct ContainmentOptions {
 // False in sanitizer builds, true otherwise.
 bool containment_enabled_by_default();
 
+// Which step of a start failed: starting the program, or holding it in.
+enum class SpawnStep { start, containment };
+
+// A failed start: the system's error and the step it came from. A child that
+// ended before it was contained is a containment failure with the text "The
+// worker exited before containment." and code 0.
+struct SpawnError : OsError {
+    SpawnStep step = SpawnStep::start;
+};
+
 // A child process with its standard input and output connected to us. Its
 // standard error is discarded. It dies with the thread that spawned it
 // (parent-death signal), so spawn only from a long-lived thread.
@@ -56,7 +66,7 @@ class ChildProcess {
     int wait();
 
   private:
-    friend std::expected<ChildProcess, OsError> spawn_contained_process(
+    friend std::expected<ChildProcess, SpawnError> spawn_contained_process(
         const std::filesystem::path&, const std::vector<std::string>&, const ContainmentOptions&);
     void close_all();
     pid_t pid_ = -1;
@@ -69,8 +79,9 @@ class ChildProcess {
 // Starts the program with the arguments (argv[0] is the program path). In the
 // child, before exec: its own process group, the parent-death signal, the
 // containment of the options, standard error to /dev/null and every other
-// descriptor closed (event-loop sockets are not close-on-exec).
-std::expected<ChildProcess, OsError> spawn_contained_process(
+// descriptor closed (event-loop sockets are not close-on-exec). The child is
+// contained before it runs any of the program, so a failure names its step.
+std::expected<ChildProcess, SpawnError> spawn_contained_process(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const ContainmentOptions& options);
 

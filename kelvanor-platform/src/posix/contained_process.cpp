@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace kelvanor::platform {
@@ -37,12 +38,84 @@ void close_if_open(int& fd) {
     }
 }
 
+// What the child tells its parent through the report pipe before exec: each
+// step as it ends, a failure with its errno. The pipe closes at exec.
+enum class ChildReport : int { start_failed = 1, contained = 2, containment_failed = 3 };
+
+struct ReportRecord {
+    ChildReport report;
+    int code;
+};
+
+void report_to_parent(int report_fd, ChildReport report, int code) {
+    const ReportRecord record{report, code};
+    [[maybe_unused]] auto written = ::write(report_fd, &record, sizeof record);
+}
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
-// A failure writes its errno to the report pipe and ends the child.
-[[noreturn]] void fail_in_child(int report_fd) {
-    const int code = errno;
-    [[maybe_unused]] auto written = ::write(report_fd, &code, sizeof code);
+// A failure writes its step and errno to the report pipe and ends the child.
+[[noreturn]] void fail_in_child(int report_fd, ChildReport report = ChildReport::start_failed) {
+    report_to_parent(report_fd, report, errno);
     ::_exit(127);
+}
+
+void contain_child(int report_fd, const ContainmentOptions& options, const cpu_set_t* cpus) {
+    if (options.contain) {
+        if (options.memory_limit_bytes > 0) {
+            const rlimit limit{options.memory_limit_bytes, options.memory_limit_bytes};
+            if (::setrlimit(RLIMIT_DATA, &limit) != 0) {
+                fail_in_child(report_fd, ChildReport::containment_failed);
+            }
+        }
+        if (options.nice_increment != 0) {
+            errno = 0;
+            if (::nice(options.nice_increment) == -1 && errno != 0) {
+                fail_in_child(report_fd, ChildReport::containment_failed);
+            }
+        }
+        if (cpus != nullptr && ::sched_setaffinity(0, sizeof *cpus, cpus) != 0) {
+            fail_in_child(report_fd, ChildReport::containment_failed);
+        }
+    }
+    report_to_parent(report_fd, ChildReport::contained, 0);
+}
+
+SpawnError start_error(OsError error) {
+    SpawnError spawn;
+    spawn.code = error.code;
+    spawn.message = std::move(error.message);
+    spawn.step = SpawnStep::start;
+    return spawn;
+}
+
+SpawnError containment_error(OsError error) {
+    SpawnError spawn = start_error(std::move(error));
+    spawn.step = SpawnStep::containment;
+    return spawn;
+}
+
+// Reads the child's reports until exec closes the pipe; none when the program
+// runs contained.
+std::optional<SpawnError> read_child_reports(int report_fd) {
+    bool contained = false;
+    ReportRecord record{};
+    while (true) {
+        const ssize_t got = ::read(report_fd, &record, sizeof record);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != static_cast<ssize_t>(sizeof record))
+            break;
+        if (record.report == ChildReport::contained) {
+            contained = true;
+        } else if (record.report == ChildReport::containment_failed) {
+            return containment_error(os_error(record.code));
+        } else {
+            return start_error(os_error(record.code));
+        }
+    }
+    if (!contained)
+        return containment_error(OsError{0, "The worker exited before containment."});
+    return std::nullopt;
 }
 
 [[noreturn]] void run_child(const char* program, char* const* argv, const Pipe& input,
@@ -57,23 +130,7 @@ void close_if_open(int& fd) {
     if (::getppid() != parent) {
         ::_exit(127);  // the parent is already gone
     }
-    if (options.contain) {
-        if (options.memory_limit_bytes > 0) {
-            const rlimit limit{options.memory_limit_bytes, options.memory_limit_bytes};
-            if (::setrlimit(RLIMIT_DATA, &limit) != 0) {
-                fail_in_child(report_fd);
-            }
-        }
-        if (options.nice_increment != 0) {
-            errno = 0;
-            if (::nice(options.nice_increment) == -1 && errno != 0) {
-                fail_in_child(report_fd);
-            }
-        }
-        if (cpus != nullptr && ::sched_setaffinity(0, sizeof *cpus, cpus) != 0) {
-            fail_in_child(report_fd);
-        }
-    }
+    contain_child(report_fd, options, cpus);
     const int null_fd = ::open("/dev/null", O_WRONLY);
     if (null_fd < 0 || ::dup2(input.read_end, STDIN_FILENO) < 0 ||
         ::dup2(output.write_end, STDOUT_FILENO) < 0 || ::dup2(null_fd, STDERR_FILENO) < 0) {
@@ -172,7 +229,7 @@ int ChildProcess::wait() {
     return status;
 }
 
-std::expected<ChildProcess, OsError> spawn_contained_process(
+std::expected<ChildProcess, SpawnError> spawn_contained_process(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const ContainmentOptions& options) {
     // Everything the child needs is prepared before fork: it may not allocate.
@@ -197,7 +254,7 @@ std::expected<ChildProcess, OsError> spawn_contained_process(
 
     auto input = make_pipe();
     if (!input) {
-        return std::unexpected(input.error());
+        return std::unexpected(start_error(input.error()));
     }
     auto output = make_pipe();
     auto report = make_pipe();
@@ -209,7 +266,7 @@ std::expected<ChildProcess, OsError> spawn_contained_process(
             close_if_open(output->read_end);
             close_if_open(output->write_end);
         }
-        return std::unexpected(error);
+        return std::unexpected(start_error(error));
     }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
@@ -219,7 +276,7 @@ std::expected<ChildProcess, OsError> spawn_contained_process(
                         &report->read_end, &report->write_end}) {
             close_if_open(*fd);
         }
-        return std::unexpected(error);
+        return std::unexpected(start_error(error));
     }
     if (pid == 0) {
         run_child(program_text.c_str(), argv.data(), *input, *output, report->write_end, parent,
@@ -238,16 +295,11 @@ std::expected<ChildProcess, OsError> spawn_contained_process(
         ::fcntl(child.pidfd_, F_SETFD, FD_CLOEXEC);
     }
 
-    // The report pipe closes at exec; anything read from it is the child's errno.
-    int code = 0;
-    ssize_t got;
-    do {
-        got = ::read(report->read_end, &code, sizeof code);
-    } while (got < 0 && errno == EINTR);
+    auto failed = read_child_reports(report->read_end);
     close_if_open(report->read_end);
-    if (got == static_cast<ssize_t>(sizeof code)) {
+    if (failed) {
         child.wait();
-        return std::unexpected(os_error(code));
+        return std::unexpected(std::move(*failed));
     }
     return child;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,21 @@ TEST(ContainedProcessTest, MissingProgramIsReportedToTheCaller) {
     auto child = spawn_contained_process("/nonexistent/kelvanor_worker", {}, {});
     ASSERT_FALSE(child.has_value());
     EXPECT_EQ(child.error().code, ENOENT);
+    EXPECT_EQ(child.error().step, SpawnStep::start);
+}
+
+TEST(ContainedProcessTest, AFailedContainmentIsToldApartFromAFailedStart) {
+    ContainmentOptions options;
+    options.cpus = {CPU_SETSIZE - 1};  // a processor no machine here has
+    auto child = spawn_contained_process("/bin/true", {}, options);
+    ASSERT_FALSE(child.has_value());
+    EXPECT_EQ(child.error().step, SpawnStep::containment);
+    EXPECT_EQ(child.error().code, EINVAL);
+
+    options.contain = false;  // the same processors are not asked for then
+    auto uncontained = spawn_contained_process("/bin/true", {}, options);
+    ASSERT_TRUE(uncontained.has_value()) << uncontained.error().message;
+    EXPECT_EQ(WEXITSTATUS(uncontained->wait()), 0);
 }
 
 }  // namespace
