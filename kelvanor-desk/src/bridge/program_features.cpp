@@ -66,12 +66,12 @@ std::expected<void, std::string> register_program_features(
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
         runtime.sources, submitter, links.library_root));
-    handlers.push_back(std::make_shared<DeskImportsFeature>(submitter));
+    auto receipts = std::make_shared<application::DownloadReceipts>();
+    handlers.push_back(std::make_shared<DeskImportsFeature>(submitter, receipts));
     if (auto tracks = application::track_library_folder()) {
         handlers.push_back(
             std::make_shared<application::TrackLibraryFeature>(std::move(*tracks), submitter));
     }
-    auto receipts = std::make_shared<application::DownloadReceipts>();
     auto downloads = std::make_shared<asio::thread_pool>(1);
     handlers.push_back(
         std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
