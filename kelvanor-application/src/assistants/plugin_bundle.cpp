@@ -85,14 +85,16 @@ Json codex_root_manifest(const Json& manifest) {
 Json codex_mcp_record(const std::filesystem::path& mcp_executable,
                       const std::filesystem::path& application) {
     const Json command = launcher(mcp_executable, application);
-    Json server = Json{{"type", "stdio"}, {"command", command["command"]}, {"args", command["args"]}};
+    Json server =
+        Json{{"type", "stdio"}, {"command", command["command"]}, {"args", command["args"]}};
     return Json{{"$schema", std::string(plugin_schema_host) + "/schemas/1.0.0/mcp.schema.json"},
                 {"mcpServers", Json{{"kelvanor", std::move(server)}}}};
 }
 
 void append_skills(std::vector<PluginFile>& files, const std::filesystem::path& application) {
     for (const SkillDocument& skill : skill_documents()) {
-        files.push_back({"skills/" + std::string(skill.name) + "/SKILL.md", std::string(skill.text)});
+        files.push_back(
+            {"skills/" + std::string(skill.name) + "/SKILL.md", std::string(skill.text)});
     }
     for (const SkillDocument& skill : skill_documents()) {
         for (ReferenceFile& reference : skill_reference_files(skill.name, application)) {

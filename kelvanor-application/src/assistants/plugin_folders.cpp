@@ -72,13 +72,14 @@ Json marketplace_document(PluginClient client, const Json& package) {
     if (client == PluginClient::Claude) {
         const Json version =
             package.contains("package_version") ? package["package_version"] : Json(nullptr);
-        return Json{{"name", plugin_marketplace_name},
-                    {"owner", Json{{"name", "Kelvanor"}}},
-                    {"plugins", Json::array({Json{{"name", plugin_name},
-                                                  {"source", "./plugins/kelvanor"},
-                                                  {"version", version},
-                                                  {"description",
-                                                   "Kelvanor telemetry analysis and scripting"}}})}};
+        return Json{
+            {"name", plugin_marketplace_name},
+            {"owner", Json{{"name", "Kelvanor"}}},
+            {"plugins",
+             Json::array({Json{{"name", plugin_name},
+                               {"source", "./plugins/kelvanor"},
+                               {"version", version},
+                               {"description", "Kelvanor telemetry analysis and scripting"}}})}};
     }
     return Json{
         {"name", plugin_marketplace_name},
@@ -131,14 +132,16 @@ bool launcher_is_ours(const Json& launcher, const fs::path& application,
     if (!command || !command->is_string()) {
         return false;
     }
-    const std::string beside = (application.parent_path() / platform::mcp_server_file_name()).string();
+    const std::string beside =
+        (application.parent_path() / platform::mcp_server_file_name()).string();
     const auto stable = stable_copy_target(application, runtime_folder);
     const std::string& named = command->get_ref<const std::string&>();
     if (named != beside && (!stable || named != stable->string())) {
         return false;
     }
     return args && args->is_array() && args->size() >= 2 && (*args)[0] == "--application" &&
-           (*args)[1].is_string() && (*args)[1].get_ref<const std::string&>() == application.string();
+           (*args)[1].is_string() &&
+           (*args)[1].get_ref<const std::string&>() == application.string();
 }
 
 }  // namespace
@@ -203,9 +206,8 @@ std::expected<fs::path, ApplicationError> stable_mcp_server_copy(const fs::path&
             return std::unexpected(unavailable(error));
         }
         if (fs::exists(*target, error)) {
-            const fs::path aside = target->parent_path() /
-                                   (target->filename().string() + "." +
-                                    Uuid::random_v4().to_string() + ".old");
+            const fs::path aside = target->parent_path() / (target->filename().string() + "." +
+                                                            Uuid::random_v4().to_string() + ".old");
             fs::rename(*target, aside, error);
             if (error) {
                 return std::unexpected(unavailable(error));
@@ -223,11 +225,14 @@ std::expected<fs::path, ApplicationError> stable_mcp_server_copy(const fs::path&
     return *target;
 }
 
-std::expected<fs::path, ApplicationError> write_assistant_plugins(
-    const fs::path& root, PluginClient client, const fs::path& mcp_executable,
-    const fs::path& application, Json capabilities) {
+std::expected<fs::path, ApplicationError> write_assistant_plugins(const fs::path& root,
+                                                                  PluginClient client,
+                                                                  const fs::path& mcp_executable,
+                                                                  const fs::path& application,
+                                                                  Json capabilities) {
     const fs::path folder = root / "plugins" / plugin_name;
-    auto files = assistant_plugin_files(client, mcp_executable, application, std::move(capabilities));
+    auto files =
+        assistant_plugin_files(client, mcp_executable, application, std::move(capabilities));
     if (!files) {
         return std::unexpected(files.error());
     }
@@ -254,9 +259,9 @@ std::expected<fs::path, ApplicationError> write_assistant_plugins(
 }
 
 std::expected<bool, ApplicationError> refresh_assistant_plugins(const fs::path& root,
-                                                                 PluginClient client,
-                                                                 const fs::path& application,
-                                                                 const fs::path& runtime_folder) {
+                                                                PluginClient client,
+                                                                const fs::path& application,
+                                                                const fs::path& runtime_folder) {
     const fs::path launcher_path = root / "plugins" / plugin_name / ".mcp.json";
     std::error_code error;
     if (!fs::exists(launcher_path, error)) {
@@ -276,8 +281,8 @@ std::expected<bool, ApplicationError> refresh_assistant_plugins(const fs::path& 
     const Json launcher = Json::parse(*text, nullptr, false);
     if (launcher.is_discarded()) {
         return std::unexpected(ApplicationError::make(
-            ErrorCode::internal, "The client launcher " + launcher_path.string() +
-                                     " is not valid JSON."));
+            ErrorCode::internal,
+            "The client launcher " + launcher_path.string() + " is not valid JSON."));
     }
     if (!launcher_is_ours(launcher, application, runtime_folder)) {
         return false;  // another installation's, or edited by hand: not ours to touch

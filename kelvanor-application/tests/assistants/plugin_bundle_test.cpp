@@ -108,8 +108,9 @@ TEST(SkillFiles, ReferencesFollowTheSkillAndNameTheCommandLineProgram) {
     const auto cli = skill_reference_files("kelvanor-cli", program);
     ASSERT_EQ(cli.size(), 2u);
     EXPECT_EQ(cli[1].name, "install.json");
-    EXPECT_EQ(cli[1].bytes, "{\n  \"executable\": \"/opt/Kelvanor/current/kelvanor\",\n  "
-                            "\"check\": \"kelvanor --version\"\n}");
+    EXPECT_EQ(cli[1].bytes,
+              "{\n  \"executable\": \"/opt/Kelvanor/current/kelvanor\",\n  "
+              "\"check\": \"kelvanor --version\"\n}");
     for (const SkillDocument& skill : skill_documents()) {
         EXPECT_TRUE(skill.text.starts_with("---")) << skill.name;
         EXPECT_NE(skill.text.find("name: " + std::string(skill.name) + "\n"), std::string::npos)

@@ -20,6 +20,8 @@ struct ContainmentOptions {
     std::uint64_t memory_limit_bytes = 4ull << 30;
     int nice_increment = 10;
     std::vector<int> cpus;  // empty: keep the parent's affinity
+    // Standard error to a pipe of ours (stderr_fd) instead of the null device.
+    bool capture_standard_error = false;
 };
 
 // False in sanitizer builds, true otherwise.
@@ -55,8 +57,11 @@ class ChildProcess {
     // over to the caller, who then closes them.
     int stdin_fd() const { return stdin_fd_; }
     int stdout_fd() const { return stdout_fd_; }
+    // -1 unless the options captured standard error.
+    int stderr_fd() const { return stderr_fd_; }
     int release_stdin();
     int release_stdout();
+    int release_stderr();
 
     // True once the child has exited (does not reap it).
     bool has_exited() const;
@@ -73,13 +78,15 @@ class ChildProcess {
     int pidfd_ = -1;
     int stdin_fd_ = -1;
     int stdout_fd_ = -1;
+    int stderr_fd_ = -1;
     bool reaped_ = false;
 };
 
 // Starts the program with the arguments (argv[0] is the program path). In the
 // child, before exec: its own process group, the parent-death signal, the
 // containment of the options, standard error to /dev/null and every other
-// descriptor closed (event-loop sockets are not close-on-exec). The child is
+// descriptor closed (event-loop sockets are not close-on-exec); standard error
+// is kept on a pipe instead when the options ask for it. The child is
 // contained before it runs any of the program, so a failure names its step.
 std::expected<ChildProcess, SpawnError> spawn_contained_process(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,

@@ -119,7 +119,7 @@ std::optional<SpawnError> read_child_reports(int report_fd) {
 }
 
 [[noreturn]] void run_child(const char* program, char* const* argv, const Pipe& input,
-                            const Pipe& output, int report_fd, pid_t parent,
+                            const Pipe& output, const Pipe& error, int report_fd, pid_t parent,
                             const ContainmentOptions& options, const cpu_set_t* cpus) {
     ::setpgid(0, 0);
     // The signal fires when the spawning *thread* ends, hence the rule to
@@ -132,8 +132,9 @@ std::optional<SpawnError> read_child_reports(int report_fd) {
     }
     contain_child(report_fd, options, cpus);
     const int null_fd = ::open("/dev/null", O_WRONLY);
+    const int error_fd = error.write_end >= 0 ? error.write_end : null_fd;
     if (null_fd < 0 || ::dup2(input.read_end, STDIN_FILENO) < 0 ||
-        ::dup2(output.write_end, STDOUT_FILENO) < 0 || ::dup2(null_fd, STDERR_FILENO) < 0) {
+        ::dup2(output.write_end, STDOUT_FILENO) < 0 || ::dup2(error_fd, STDERR_FILENO) < 0) {
         fail_in_child(report_fd);
     }
     // Keep the report pipe (close-on-exec) open past the sweep: move it to a
@@ -163,6 +164,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       pidfd_(std::exchange(other.pidfd_, -1)),
       stdin_fd_(std::exchange(other.stdin_fd_, -1)),
       stdout_fd_(std::exchange(other.stdout_fd_, -1)),
+      stderr_fd_(std::exchange(other.stderr_fd_, -1)),
       reaped_(std::exchange(other.reaped_, false)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
@@ -172,6 +174,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         pidfd_ = std::exchange(other.pidfd_, -1);
         stdin_fd_ = std::exchange(other.stdin_fd_, -1);
         stdout_fd_ = std::exchange(other.stdout_fd_, -1);
+        stderr_fd_ = std::exchange(other.stderr_fd_, -1);
         reaped_ = std::exchange(other.reaped_, false);
     }
     return *this;
@@ -189,6 +192,7 @@ void ChildProcess::close_all() {
     close_if_open(pidfd_);
     close_if_open(stdin_fd_);
     close_if_open(stdout_fd_);
+    close_if_open(stderr_fd_);
 }
 
 int ChildProcess::release_stdin() {
@@ -196,6 +200,9 @@ int ChildProcess::release_stdin() {
 }
 int ChildProcess::release_stdout() {
     return std::exchange(stdout_fd_, -1);
+}
+int ChildProcess::release_stderr() {
+    return std::exchange(stderr_fd_, -1);
 }
 
 bool ChildProcess::has_exited() const {
@@ -258,13 +265,17 @@ std::expected<ChildProcess, SpawnError> spawn_contained_process(
     }
     auto output = make_pipe();
     auto report = make_pipe();
-    if (!output || !report) {
-        const OsError error = !output ? output.error() : report.error();
-        close_if_open(input->read_end);
-        close_if_open(input->write_end);
-        if (output) {
-            close_if_open(output->read_end);
-            close_if_open(output->write_end);
+    auto error_pipe = options.capture_standard_error ? make_pipe() : Pipe{};
+    if (!output || !report || !error_pipe) {
+        const OsError error = !output   ? output.error()
+                              : !report ? report.error()
+                                        : error_pipe.error();
+        for (auto* pipe : {&*input, output ? &*output : nullptr, report ? &*report : nullptr,
+                           error_pipe ? &*error_pipe : nullptr}) {
+            if (pipe != nullptr) {
+                close_if_open(pipe->read_end);
+                close_if_open(pipe->write_end);
+            }
         }
         return std::unexpected(start_error(error));
     }
@@ -273,23 +284,26 @@ std::expected<ChildProcess, SpawnError> spawn_contained_process(
     if (pid < 0) {
         const OsError error = last_os_error();
         for (int* fd : {&input->read_end, &input->write_end, &output->read_end, &output->write_end,
-                        &report->read_end, &report->write_end}) {
+                        &report->read_end, &report->write_end, &error_pipe->read_end,
+                        &error_pipe->write_end}) {
             close_if_open(*fd);
         }
         return std::unexpected(start_error(error));
     }
     if (pid == 0) {
-        run_child(program_text.c_str(), argv.data(), *input, *output, report->write_end, parent,
-                  options, cpu_mask);
+        run_child(program_text.c_str(), argv.data(), *input, *output, *error_pipe,
+                  report->write_end, parent, options, cpu_mask);
     }
     close_if_open(input->read_end);
     close_if_open(output->write_end);
+    close_if_open(error_pipe->write_end);
     close_if_open(report->write_end);
 
     ChildProcess child;
     child.pid_ = pid;
     child.stdin_fd_ = input->write_end;
     child.stdout_fd_ = output->read_end;
+    child.stderr_fd_ = error_pipe->read_end;
     child.pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (child.pidfd_ >= 0) {
         ::fcntl(child.pidfd_, F_SETFD, FD_CLOEXEC);

@@ -45,6 +45,17 @@ TEST(ContainedProcessTest, AppliesPriorityAndMemoryCeiling) {
     EXPECT_EQ(read_all(child.stdout_fd()), "10\n524288\n");
 }
 
+TEST(ContainedProcessTest, StandardErrorCanBeKeptOnAPipe) {
+    ContainmentOptions options;
+    options.capture_standard_error = true;
+    ChildProcess child = spawn_shell("echo out; echo err >&2", options);
+    ::close(child.release_stdin());
+    ASSERT_GE(child.stderr_fd(), 0);
+    EXPECT_EQ(read_all(child.stdout_fd()), "out\n");
+    EXPECT_EQ(read_all(child.stderr_fd()), "err\n");
+    EXPECT_EQ(spawn_shell("true").stderr_fd(), -1);
+}
+
 TEST(ContainedProcessTest, ContainmentCanBeSwitchedOff) {
     ContainmentOptions options;
     options.contain = false;
