@@ -1,5 +1,6 @@
 #include "kelvanor-application/assistants/client_commands.hpp"
 
+#include "kelvanor-application/assistants/setup_verification.hpp"
 #include "kelvanor-platform/assistant_locations.hpp"
 
 namespace kelvanor::application {
@@ -211,7 +212,8 @@ std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(PluginClien
 }
 
 std::expected<InstallOutcome, ApplicationError> install_client_plugin(
-    PluginClient client, const std::filesystem::path& marketplace_folder) {
+    PluginClient client, const std::filesystem::path& marketplace_folder,
+    const std::vector<PluginFile>& expected_files) {
     const auto program = find_client_executable(client);
     if (!program) {
         return InstallOutcome{
@@ -247,17 +249,17 @@ std::expected<InstallOutcome, ApplicationError> install_client_plugin(
             return std::unexpected(removed.error());
         }
     }
-    if (auto installed = run_client_command(*program, install_arguments(client)); !installed) {
+    auto installed = run_client_command(*program, install_arguments(client));
+    if (!installed) {
         return std::unexpected(installed.error());
     }
     auto check = list_client_plugins(*program);
     if (!check) {
         return std::unexpected(check.error());
     }
-    if (!plugin_is_listed(*check)) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::unavailable, std::string(client_display_name(client)) +
-                                        " does not list the Kelvanor plugin after installing it."));
+    if (auto verified = verify_client_installation(client, *check, *installed, expected_files);
+        !verified) {
+        return std::unexpected(verified.error());
     }
     return InstallOutcome{installed_message(client), false};
 }

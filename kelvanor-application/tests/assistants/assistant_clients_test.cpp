@@ -49,13 +49,19 @@ class ScratchHome : public ::testing::Test {
         fs::remove_all(home_, ignored);
     }
 
+    fs::path program() const { return home_ / "install" / "current" / "kelvanor_desk"; }
+    fs::path server() const { return home_ / "install" / "current" / "kelvanor_mcp"; }
+
     fs::path write_marketplace(PluginClient client) {
-        const fs::path program = home_ / "install" / "current" / "kelvanor_desk";
         const fs::path root = home_ / "assistants" / plugin_client_name(client);
-        auto written = write_assistant_plugins(
-            root, client, home_ / "install" / "current" / "kelvanor_mcp", program, Json::array());
+        auto written = write_assistant_plugins(root, client, server(), program(), Json::array());
         EXPECT_TRUE(written) << (written ? "" : written.error().message);
         return root;
+    }
+
+    // What the marketplace folder holds, and so what the installed copy must equal.
+    std::vector<PluginFile> bundle(PluginClient client) const {
+        return assistant_plugin_files(client, server(), program(), Json::array()).value();
     }
 
     fs::path home_;
@@ -69,7 +75,7 @@ TEST_F(ScratchHome, EachClientInstallsListsAndRemovesThePlugin) {
         ASSERT_EQ(find_client_executable(client), home_ / "bin" / client_command_name(client));
         const fs::path root = write_marketplace(client);
 
-        auto installed = install_client_plugin(client, root);
+        auto installed = install_client_plugin(client, root, bundle(client));
         ASSERT_TRUE(installed) << name << ": " << installed.error().message;
         EXPECT_FALSE(installed->needs_action) << name;
         auto listing = list_client_plugins(*find_client_executable(client));
@@ -77,7 +83,7 @@ TEST_F(ScratchHome, EachClientInstallsListsAndRemovesThePlugin) {
         EXPECT_TRUE(plugin_is_listed(*listing)) << name << ": " << listing->dump();
 
         // Installing again finds its own marketplace and installs afresh.
-        ASSERT_TRUE(install_client_plugin(client, root)) << name;
+        ASSERT_TRUE(install_client_plugin(client, root, bundle(client))) << name;
 
         auto removed = remove_client_plugin(client);
         ASSERT_TRUE(removed) << name << ": " << removed.error().message;
@@ -94,8 +100,8 @@ TEST_F(ScratchHome, AnotherMarketplaceNamedKelvanorIsLeftAlone) {
     const fs::path theirs = home_ / "elsewhere";
     fs::create_directories(theirs.parent_path());
     fs::copy(ours, theirs, fs::copy_options::recursive);
-    ASSERT_TRUE(install_client_plugin(PluginClient::Claude, theirs));
-    auto refused = install_client_plugin(PluginClient::Claude, ours);
+    ASSERT_TRUE(install_client_plugin(PluginClient::Claude, theirs, bundle(PluginClient::Claude)));
+    auto refused = install_client_plugin(PluginClient::Claude, ours, bundle(PluginClient::Claude));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::conflict);
     EXPECT_EQ(refused.error().message,
@@ -105,7 +111,7 @@ TEST_F(ScratchHome, AnotherMarketplaceNamedKelvanorIsLeftAlone) {
 
 TEST_F(ScratchHome, WithoutTheClientTheUserIsToldWhatToInstall) {
     setenv("PATH", (home_ / "nothing").c_str(), 1);
-    auto outcome = install_client_plugin(PluginClient::ChatGpt, home_);
+    auto outcome = install_client_plugin(PluginClient::ChatGpt, home_, {});
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->needs_action);
     EXPECT_EQ(outcome->message, "Install or update Codex, then try again.");

@@ -88,8 +88,10 @@ struct InstallOutcome {
 // Registers the marketplace folder (unless the client already has it; a
 // different marketplace named kelvanor is conflict "A different marketplace
 // is already named kelvanor. Its configuration was preserved."), installs the
-// plugin afresh and checks that the client lists it.
+// plugin afresh and checks the installed copy against `expected_files`, the
+// bundle written into the folder.
 std::expected<InstallOutcome, ApplicationError> install_client_plugin(
-    PluginClient client, const std::filesystem::path& marketplace_folder);
+    PluginClient client, const std::filesystem::path& marketplace_folder,
+    const std::vector<PluginFile>& expected_files);
 
 }  // namespace kelvanor::application
