@@ -50,15 +50,11 @@ const Json* path(const Json& value, std::initializer_list<std::string_view> keys
     return at;
 }
 
+// The math channels a query defines itself: the worker computes them, so they are never sent.
 std::set<std::string> math_names(const Json& query) {
     std::set<std::string> names;
-    const Json* math = member(query, "math");
-    if (math && math->is_array()) {
-        for (const Json& definition : *math) {
-            if (const Json* name = member(definition, "name"); name && name->is_string()) {
-                names.insert(name->get<std::string>());
-            }
-        }
+    for (const std::string_view name : collect_entry_names(member(query, "math"))) {
+        names.emplace(name);
     }
     return names;
 }
@@ -178,6 +174,19 @@ void add_math_entries(std::vector<Json>& list, const Json& holder) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> collect_entry_names(const Json* entries) {
+    std::vector<std::string_view> names;
+    if (entries == nullptr || !entries->is_array()) {
+        return names;
+    }
+    for (const Json& entry : *entries) {
+        if (const Json* name = member(entry, "name"); name && name->is_string()) {
+            names.push_back(name->get_ref<const std::string&>());
+        }
+    }
+    return names;
+}
 
 std::expected<ExactChannels, ApplicationError> exact_query_channels(
     const std::vector<Json>& queries) {

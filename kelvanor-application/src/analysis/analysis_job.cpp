@@ -84,13 +84,13 @@ Json to_json(const AnalysisResult& result) {
     return value;
 }
 
-bool result_exceeds_bytes(const AnalysisResult& result, std::size_t limit) {
-    const std::size_t shell = telemetry::json::write_json(envelope_without_value(result)).size();
-    if (!result.value) {
-        return shell > limit;
+bool AnalysisResult::fits_within(std::size_t budget) const {
+    const std::size_t shell = telemetry::json::write_json(envelope_without_value(*this)).size();
+    if (!value) {
+        return shell <= budget;
     }
     const std::size_t around = shell - null_text_bytes;
-    return around > limit || !encoded_size_within_limit(*result.value, limit - around);
+    return around <= budget && encoded_size_within_limit(*value, budget - around).has_value();
 }
 
 std::expected<AnalysisResult, ApplicationError> read_analysis_result(Json reply) {

@@ -35,17 +35,18 @@ const JobEntry* find_job(const JobTable& table, const Uuid& id) {
 }
 
 // Sets the job's cancel flag unless disarmed: a run that ends without a
-// result, or whose caller stops waiting, cancels its job.
-class CancelOnRelease {
+// result, or whose caller stops waiting, cancels its job. The token is the
+// job's own, so only its owner's job is ever cancelled.
+class JobCancelGuard {
   public:
-    explicit CancelOnRelease(JobToken token) : token_(std::move(token)) {}
-    ~CancelOnRelease() {
+    explicit JobCancelGuard(JobToken token) : token_(std::move(token)) {}
+    ~JobCancelGuard() {
         if (armed_) {
             token_.cancel();
         }
     }
-    CancelOnRelease(const CancelOnRelease&) = delete;
-    CancelOnRelease& operator=(const CancelOnRelease&) = delete;
+    JobCancelGuard(const JobCancelGuard&) = delete;
+    JobCancelGuard& operator=(const JobCancelGuard&) = delete;
     void disarm() { armed_ = false; }
 
   private:
@@ -138,7 +139,7 @@ Task<Outcome> AnalysisService::wait_for(Uuid job, std::chrono::milliseconds time
 Task<std::expected<SharedResult, ApplicationError>> AnalysisService::run(JobRequest request,
                                                                          Uuid client) const {
     const JobToken token = request.token;
-    CancelOnRelease guard(token);
+    JobCancelGuard guard(token);
     auto id = co_await admit(std::move(request), client);
     if (!id) {
         co_return std::unexpected(std::move(id.error()));

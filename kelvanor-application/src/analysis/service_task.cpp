@@ -112,7 +112,7 @@ class ServiceTask {
             entry.status.state = !result.error                                ? JobState::completed
                                  : result.error->code == ErrorCode::cancelled ? JobState::cancelled
                                                                               : JobState::failed;
-            entry.gated = result_exceeds_bytes(result, gated_result_bytes);
+            entry.gated = !result.fits_within(gated_result_bytes);
             entry.result = std::make_shared<const AnalysisResult>(std::move(result));
         }
         finish(completion.job);

@@ -1,6 +1,9 @@
 #include "kelvanor-application/devices/download_receipts.hpp"
 
 #include <algorithm>
+#include <fstream>
+
+#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -123,6 +126,28 @@ std::optional<fs::path> resolved_import_path(const std::string& import_path) {
     return folder / path.filename();
 }
 
+ApplicationError import_mismatch() {
+    return ApplicationError::make(ErrorCode::conflict,
+                                  "The import path or checksum does not match the completed "
+                                  "download. Inspect the downloaded file before loading it.");
+}
+
+// Whether the file holds exactly `bytes` bytes whose SHA-256 is `sha256`; read
+// to one byte past the size, so a grown file costs no more than the download.
+bool holds_downloaded_bytes(const fs::path& path, std::uint64_t bytes, std::string_view sha256) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    std::string contents(static_cast<std::size_t>(bytes) + 1, '\0');
+    file.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+    if (static_cast<std::uint64_t>(file.gcount()) != bytes) {
+        return false;
+    }
+    contents.resize(static_cast<std::size_t>(bytes));
+    return telemetry::to_hex(telemetry::sha256(std::string_view(contents))) == sha256;
+}
+
 }  // namespace
 
 void DownloadReceipts::insert(std::shared_ptr<const DownloadReceipt> receipt) {
@@ -178,12 +203,23 @@ std::expected<std::shared_ptr<const DownloadReceipt>, ApplicationError> check_do
     const auto resolved = resolved_import_path(import_path);
     if (!resolved || !same_path(*resolved, receipt.receipt.destination) ||
         !equal_ignoring_ascii_case(import_sha256, receipt.receipt.sha256)) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::conflict,
-            "The import path or checksum does not match the completed download. Inspect the "
-            "downloaded file before loading it."));
+        return std::unexpected(import_mismatch());
     }
     return found->second;
+}
+
+std::expected<std::shared_ptr<const DownloadReceipt>, ApplicationError> check_downloaded_import(
+    const DownloadReceipts& receipts, const Uuid& download_id, const std::string& import_path,
+    const std::string& import_sha256) {
+    auto receipt = check_download_receipt(receipts, download_id, import_path, import_sha256);
+    if (!receipt) {
+        return receipt;
+    }
+    const auto& downloaded = (*receipt)->receipt;
+    if (!holds_downloaded_bytes(downloaded.destination, downloaded.bytes, downloaded.sha256)) {
+        return std::unexpected(import_mismatch());
+    }
+    return receipt;
 }
 
 }  // namespace kelvanor::application

@@ -24,11 +24,6 @@ bool distinct_outings(const std::vector<SnapshotHandle>& inputs) {
 
 }  // namespace
 
-ExportStaging::~ExportStaging() {
-    std::error_code ignored;  // a file that is gone already is fine
-    std::filesystem::remove(temporary_, ignored);
-}
-
 std::expected<void, ApplicationError> check_analysis_submission(
     const AnalysisSubmission& submission) {
     const auto& inputs = submission.inputs;

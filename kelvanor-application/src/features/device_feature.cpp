@@ -1,6 +1,7 @@
 #include "kelvanor-application/features/device_feature.hpp"
 
 #include "kelvanor-application/assets/download_preparation.hpp"
+#include "kelvanor-application/devices/device_catalog_checks.hpp"
 #include "kelvanor-application/devices/device_outing_link.hpp"
 #include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
 #include "kelvanor-application/records/device/device_records.hpp"
@@ -19,32 +20,13 @@ ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-std::expected<void, ApplicationError> check_origin(const std::string& origin) {
-    auto url = parse_absolute_url(origin);
-    if (!url) {
-        return std::unexpected(invalid(url.error()));
-    }
-    if (auto address = check_device_download_address(*url); !address) {
-        return std::unexpected(invalid(address.error()));
-    }
-    return {};
-}
-
-std::expected<void, ApplicationError> check_address(const dr::catalog::Address& device) {
-    if (auto rpc = check_origin(device.rpc_origin); !rpc) {
-        return rpc;
-    }
-    return device.export_origin ? check_origin(*device.export_origin)
-                                : std::expected<void, ApplicationError>{};
-}
-
 template <typename Call>
 std::expected<Json, ApplicationError> catalog_arguments(const Json& arguments) {
     auto call = decode_operation_arguments<Record<Call>>(arguments);
     if (!call) {
         return std::unexpected(call.error());
     }
-    if (auto checked = check_address(call->device); !checked) {
+    if (auto checked = check_device_catalog_call(*call); !checked) {
         return std::unexpected(checked.error());
     }
     return write_value<Record<Call>>(*call);

@@ -40,8 +40,18 @@ FeatureDescriptor PlaybackFeature::descriptor() const {
     return feature;
 }
 
-Outcome PlaybackFeature::read(const Json& document, Json) const {
-    return document;
+Outcome PlaybackFeature::read_published(std::string_view, const Json& document,
+                                        const SnapshotRef& snapshot, Json arguments) const {
+    auto inspect = decode_operation_arguments<Record<pb::Inspect>>(arguments);
+    if (!inspect)
+        return std::unexpected(std::move(inspect.error()));
+    auto revision =
+        check_published_revision(document, latest_.get(), inspect->allow_older,
+                                 {.pending = "Playback publication is pending.",
+                                  .newer = "Newer playback controls are awaiting publication."});
+    if (!revision)
+        return std::unexpected(std::move(revision.error()));
+    return published_read_answer("playback", document, *revision, latest_.get(), snapshot.get());
 }
 
 ChangeOutcome PlaybackFeature::mutate_publication(const Json& document,

@@ -89,16 +89,21 @@ FeatureDescriptor SettingsNavigationFeature::descriptor() const {
     return feature;
 }
 
-Outcome SettingsNavigationFeature::read_operation(std::string_view, const Json& document,
+Outcome SettingsNavigationFeature::read_published(std::string_view, const Json& document,
+                                                  const SnapshotRef& snapshot,
                                                   Json arguments) const {
-    if (auto inspect = decode_operation_arguments<Record<sn::Inspect>>(arguments); !inspect) {
+    auto inspect = decode_operation_arguments<Record<sn::Inspect>>(arguments);
+    if (!inspect) {
         return std::unexpected(inspect.error());
     }
-    if (!document.is_object() || !document.contains("revision")) {
-        return std::unexpected(ApplicationError::retry_later(
-            ErrorCode::busy, "Settings navigation publication is pending.", ipc_retry_after_ms));
+    auto revision =
+        check_published_revision(document, latest_.get(), inspect->allow_older,
+                                 {.pending = "Settings navigation publication is pending.",
+                                  .newer = "Newer Settings navigation awaits publication."});
+    if (!revision) {
+        return std::unexpected(std::move(revision.error()));
     }
-    return document;
+    return published_read_answer(feature_id, document, *revision, latest_.get(), snapshot.get());
 }
 
 ChangeOutcome SettingsNavigationFeature::mutate_publication(const Json& document,

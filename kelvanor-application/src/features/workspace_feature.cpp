@@ -152,10 +152,12 @@ std::expected<DecodedCall, ApplicationError> decode_call(const std::string& oper
     return std::unexpected(invalid("Unknown workspace operation."));
 }
 
-StagedChange stage_page_edits(std::uint64_t revision, std::vector<ws::PageEdit> edits) {
+StagedChange stage_page_edits(std::uint64_t revision, std::vector<ws::PageEdit> edits,
+                              bool recovery = false) {
     ws::PageEditEntry entry = ws::record_page_edits(std::move(edits));
     auto staged = std::make_shared<StagedPageEdits>();
     staged->expected_revision = revision;
+    staged->recovery = recovery;
     staged->forward = ws::PageEdits::write(entry.forward);
     staged->inverse = ws::PageEdits::write(entry.backward);
     staged->recovery_bytes = entry.size_bytes;
@@ -262,7 +264,7 @@ ChangeOutcome WorkspaceFeature::recover_publication(const Json& document,
     if (auto applied = ws::apply_page_edits(*state, *edits); !applied) {
         return std::unexpected(applied.error());
     }
-    return stage_page_edits(state->revision, std::move(*edits));
+    return stage_page_edits(state->revision, std::move(*edits), true);
 }
 
 }  // namespace kelvanor::application

@@ -11,6 +11,19 @@
 namespace kelvanor::application {
 namespace {
 
+// The revision of the workspace the published snapshot shows; 0 before one is published.
+std::uint64_t published_workspace_revision(const SnapshotRef& snapshot) {
+    if (!snapshot) {
+        return 0;
+    }
+    const Json& workspace = snapshot->document("workspace");
+    const auto revision = workspace.is_object() ? workspace.find("revision") : workspace.end();
+    return revision != workspace.end() && revision->is_number_integer() &&
+                   revision->get<std::int64_t>() >= 0
+               ? revision->get<std::uint64_t>()
+               : 0;
+}
+
 namespace script_records = records::scripts;
 
 struct BlockingResult {
@@ -144,15 +157,16 @@ FeatureDescriptor ScriptsFeature::descriptor() const {
 }
 
 Outcome ScriptsFeature::read_published(std::string_view operation, const Json& document,
-                                       const SnapshotRef&, Json arguments) const {
+                                       const SnapshotRef& snapshot, Json arguments) const {
     if (operation == "usages") {
         auto read = decode_operation_arguments<Record<script_records::Read>>(arguments);
         if (!read) {
             return std::unexpected(read.error());
         }
-        return std::unexpected(ApplicationError::retry_later(
-            ErrorCode::busy, "Script usage metadata has not been published yet. Retry shortly.",
-            ipc_retry_after_ms));
+        const ScriptUsageCell none;
+        const ScriptUsageCell& usages = shared_->context.usages ? *shared_->context.usages : none;
+        return script_usage_query_result(published_workspace_revision(snapshot), usages,
+                                         read->path);
     }
     if (auto empty = decode_operation_arguments<Record<script_records::Empty>>(arguments); !empty) {
         return std::unexpected(empty.error());

@@ -141,5 +141,16 @@ TEST(AnalysisInputs, AContextLeavesItsTrackOutOnlyWhenTheQueryNeedsNone) {
     }
 }
 
+TEST(AnalysisInputs, EntryNamesAreTheStringNamesOfObjectEntriesInOrder) {
+    const Json entries = Json::array({Json{{"name", "a"}}, Json{{"name", 3}}, Json{{"kind", "b"}},
+                                      "c", Json{{"name", nullptr}}, Json{{"name", "a"}}});
+    EXPECT_EQ(collect_entry_names(&entries), (std::vector<std::string_view>{"a", "a"}));
+    const Json empty = Json::array();
+    const Json object = Json{{"name", "a"}};
+    EXPECT_TRUE(collect_entry_names(&empty).empty());
+    EXPECT_TRUE(collect_entry_names(&object).empty());
+    EXPECT_TRUE(collect_entry_names(nullptr).empty());
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -26,7 +26,7 @@ TEST(AnalysisResultSize, AgreesWithTheWholeEnvelopeAroundTheLimit) {
     for (const AnalysisResult* result : {&std::as_const(with_value), &with_error, &empty}) {
         const std::size_t size = encoded_bytes(*result);
         for (const std::size_t limit : {size - 1, size, size + 1, std::size_t{8}}) {
-            EXPECT_EQ(result_exceeds_bytes(*result, limit), size > limit)
+            EXPECT_EQ(result->fits_within(limit), size <= limit)
                 << "size " << size << " limit " << limit;
         }
     }

@@ -63,5 +63,37 @@ TEST(PlaybackFeatureTest, ChangesAreCheckedInTheirOrder) {
               "Unknown playback operation.");
 }
 
+TEST(PlaybackFeatureTest, InspectAnswersThePublishedStateOnlyWhenItIsTheLatest) {
+    auto latest = std::make_shared<LatestRevision>();
+    const PlaybackFeature feature(latest);
+    auto pending =
+        feature.read_published("inspect", Json{{"playing", false}}, nullptr, Json::object());
+    ASSERT_FALSE(pending.has_value());
+    EXPECT_EQ(pending.error().message, "Playback publication is pending.");
+    EXPECT_EQ(pending.error().retry_after_ms, 250u);
+    auto signed_revision = state();
+    signed_revision["revision"] = -1;
+    EXPECT_FALSE(feature.read_published("inspect", signed_revision, nullptr, Json::object()));
+
+    latest->raise_to(3);
+    auto current = feature.read_published("inspect", state(), nullptr, Json::object());
+    ASSERT_TRUE(current.has_value()) << current.error().message;
+    EXPECT_EQ((*current)["revision"], 3);
+    EXPECT_EQ((*current)["latest_revision"], 3);
+    EXPECT_EQ((*current)["is_latest"], true);
+    EXPECT_EQ((*current)["state"], state());
+
+    latest->raise_to(4);
+    auto newer = feature.read_published("inspect", state(), nullptr, Json::object());
+    ASSERT_FALSE(newer.has_value());
+    EXPECT_EQ(newer.error().code, ErrorCode::busy);
+    EXPECT_EQ(newer.error().message, "Newer playback controls are awaiting publication.");
+    auto older = feature.read_published("inspect", state(), nullptr, Json{{"allow_older", true}});
+    ASSERT_TRUE(older.has_value());
+    EXPECT_EQ((*older)["latest_revision"], 4);
+    EXPECT_EQ((*older)["is_latest"], false);
+    EXPECT_FALSE(feature.read_published("inspect", state(), nullptr, Json{{"allow", true}}));
+}
+
 }  // namespace
 }  // namespace kelvanor::application

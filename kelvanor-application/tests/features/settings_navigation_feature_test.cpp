@@ -87,13 +87,36 @@ TEST(SettingsNavigationFeature, RefusesStaleBlockedAndUnknownNavigation) {
 
 TEST(SettingsNavigationFeature, InspectAnswersThePublishedViewOnceThereIsOne) {
     SettingsNavigationFeature feature;
-    auto pending = feature.read_operation("inspect", Json(nullptr), Json::object());
+    auto pending = feature.read_published("inspect", Json(nullptr), nullptr, Json::object());
     ASSERT_FALSE(pending.has_value());
     EXPECT_EQ(pending.error().message, "Settings navigation publication is pending.");
     const Json published = view();
-    auto answer = feature.read_operation("inspect", published, Json{{"allow_older", true}});
+    auto answer =
+        feature.read_published("inspect", published, nullptr, Json{{"allow_older", true}});
     ASSERT_TRUE(answer.has_value()) << answer.error().message;
-    EXPECT_EQ(*answer, published);
+    EXPECT_EQ((*answer)["state"], published);
+    EXPECT_EQ((*answer)["revision"], 5);
+    EXPECT_EQ((*answer)["is_latest"], true);
+}
+
+TEST(SettingsNavigationFeature, InspectWaitsForANewerNativeStateUnlessOlderIsAllowed) {
+    auto latest = std::make_shared<LatestRevision>();
+    SettingsNavigationFeature feature(latest);
+    const Json published = view();  // revision 5
+    latest->raise_to(5);
+    EXPECT_TRUE(feature.read_published("inspect", published, nullptr, Json::object()));
+    latest->raise_to(6);
+    auto waiting = feature.read_published("inspect", published, nullptr, Json::object());
+    ASSERT_FALSE(waiting.has_value());
+    EXPECT_EQ(waiting.error().code, ErrorCode::busy);
+    EXPECT_EQ(waiting.error().retry_after_ms, 250u);
+    EXPECT_EQ(waiting.error().message, "Newer Settings navigation awaits publication.");
+    auto older = feature.read_published("inspect", published, nullptr, Json{{"allow_older", true}});
+    ASSERT_TRUE(older.has_value());
+    EXPECT_EQ((*older)["state"], published);
+    EXPECT_EQ((*older)["latest_revision"], 6);
+    latest->raise_to(4);  // never lowered
+    EXPECT_EQ(latest->load(), 6u);
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
     ProgramFeatureLinks feature_links = program_feature_links(app);
     feature_links.history = context->mutations->history;
+    feature_links.playback_latest = std::make_shared<application::LatestRevision>();
+    feature_links.settings_navigation_latest = std::make_shared<application::LatestRevision>();
     auto redraws = RedrawCoalescer::create(app.foreground(), [&app] { app.refresh_windows(); });
     feature_links.request_redraw = redraws->sender();
     if (auto registered = register_program_features(**registry, analysis, tracker, feature_links);
@@ -220,8 +222,9 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_library_publication_recipe(app, *scheduler);
     add_workspace_publication(app, *scheduler, main_window);
     add_layout_publication(app, *scheduler);
-    add_playback_publication(app, *scheduler);
-    add_settings_navigation_publication(app, *scheduler, main_window);
+    add_playback_publication(app, *scheduler, feature_links.playback_latest);
+    add_settings_navigation_publication(app, *scheduler, main_window,
+                                        feature_links.settings_navigation_latest);
     add_windows_publication(app, *scheduler);
     schedule_first_state_publications(app, *scheduler);
     return {};

@@ -4,7 +4,10 @@
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 
 namespace kelvanor::desk {
@@ -14,9 +17,13 @@ using application::ApplicationError;
 using application::ErrorCode;
 namespace rc = application::records::cursor;
 
+// Beyond this the assistant's cursor changes wait: moving the cursor then means seeking every
+// lap's video on the UI thread.
+constexpr std::size_t cursor_lap_bound = 16;
+
 ApplicationError moved_on() {
     return ApplicationError::make(ErrorCode::conflict,
-                                  "The cursor changed after this action; inspect it again.");
+                                  "The affected cursor or range changed after this action.");
 }
 
 // The cursor still holds what the edit was prepared from: same axis and the edited field's value.
@@ -70,13 +77,60 @@ std::uint64_t selection_revision(const kui::App& app) {
     return revision ? revision->counter->load() : 0;
 }
 
+bool follows_live_outing(const kui::App& app) {
+    const auto* live = app.try_global<LiveLapRoles>();
+    return live != nullptr && !live->live_outings.empty();
+}
+
+bool playback_running(const kui::App& app) {
+    const auto* controls = app.try_global<PlaybackControlsEntity>();
+    return controls != nullptr && controls->entity.read(app).playing;
+}
+
+std::size_t selected_lap_count(const kui::App& app) {
+    const auto* laps = app.try_global<SelectedLapsEntity>();
+    return laps ? laps->entity.read(app).entries.size() : 0;
+}
+
+// The checks of a cursor command against the live program, in order: the selection and the
+// workspace it was prepared from, live outings, then what moving the cursor must seek.
+std::optional<ApplicationError> cursor_refusal(const application::UiCommitRequest& request,
+                                               const application::CursorCommand& command,
+                                               const kui::App& app) {
+    if (const std::uint64_t live = selection_revision(app); request.expected_revision != live)
+        return ApplicationError::revision_conflict(request.expected_revision, live);
+    if (workspace_revision_now(app) != command.workspace_revision)
+        return ApplicationError::make(ErrorCode::conflict,
+                                      "The workspace changed while preparing the cursor command.");
+    if (follows_live_outing(app))
+        return ApplicationError::make(
+            ErrorCode::unavailable,
+            "Assistant cursor changes with live outings require the pending live-control "
+            "adapter.");
+    // The program loads no video clips yet, so only the laps can pass their bound.
+    if (playback_running(app) || selected_lap_count(app) > cursor_lap_bound)
+        return ApplicationError::retry_later(ErrorCode::busy,
+                                             "Assistant cursor changes require paused playback "
+                                             "and at most sixteen selected laps and video clips.",
+                                             application::ipc_retry_after_ms);
+    return std::nullopt;
+}
+
 UiCommitStep commit_cursor(const application::UiCommitRequest& request, kui::Window&,
                            kui::App& app) {
     auto command =
         request.prepared ? request.prepared->attached.as<application::CursorCommand>() : nullptr;
+    if (!command) {
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Missing cursor preparation."));
+    }
     const auto* cursor = app.try_global<CursorEntity>();
-    if (!command || cursor == nullptr) {
-        return UiCommitStep::failed(change_not_prepared());
+    if (cursor == nullptr) {
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::unavailable, "The workspace closed."));
+    }
+    if (auto refusal = cursor_refusal(request, *command, app)) {
+        return UiCommitStep::failed(std::move(*refusal));
     }
     auto edit = application::read_value<application::Record<rc::Edit>>(command->edit);
     if (!edit) {

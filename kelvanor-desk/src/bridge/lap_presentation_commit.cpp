@@ -42,9 +42,14 @@ UiCommitStep commit_presentation(const application::UiCommitRequest& request, ku
     auto command = request.prepared
                        ? request.prepared->attached.as<application::LapPresentationCommand>()
                        : nullptr;
+    if (!command) {
+        return UiCommitStep::failed(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                           "Missing presentation preparation."));
+    }
     const auto* laps = app.try_global<SelectedLapsEntity>();
-    if (!command || laps == nullptr) {
-        return UiCommitStep::failed(change_not_prepared());
+    if (laps == nullptr) {
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::unavailable, "The workspace closed."));
     }
     auto edit = application::read_value<application::Record<lp::Edit>>(command->edit);
     if (!edit)

@@ -23,6 +23,7 @@ constexpr std::uint64_t playback_clip_bound = 16;
 
 struct PlaybackPublication {
     ContentRevision revision;
+    application::SharedLatestRevision latest;
 };
 
 // The lap playback plays: the reference, else the first selected lap.
@@ -62,7 +63,9 @@ Json current_playback(const kui::App& app) {
     Json content = application::write_value<application::Record<pb::View>>(view);
     content.erase("revision");
     content.erase("context_revision");
-    view.revision = app.global<PlaybackPublication>().revision.of(content);
+    const auto& publication = app.global<PlaybackPublication>();
+    view.revision = publication.revision.of(content);
+    publication.latest->raise_to(view.revision);
     return application::write_value<application::Record<pb::View>>(view);
 }
 
@@ -103,7 +106,9 @@ UiCommitStep commit_playback(const application::UiCommitRequest& request, kui::W
     return UiCommitStep::committed(changed, playback_revision_now);
 }
 
+// The latest revision rises at once, so reads tell the older publication from the coming one.
 void request_playback(kui::App& app) {
+    current_playback(app);
     request_area_publication(app, playback_area);
 }
 
@@ -113,11 +118,14 @@ Json playback_document_now(const kui::App& app) {
     return app.has_global<PlaybackPublication>() ? current_playback(app) : Json();
 }
 
-void add_playback_publication(kui::App& app, PublicationScheduler& scheduler) {
+void add_playback_publication(kui::App& app, PublicationScheduler& scheduler,
+                              application::SharedLatestRevision latest) {
     const auto* controls = app.try_global<PlaybackControlsEntity>();
     if (controls == nullptr)
         return;
-    app.set_global(PlaybackPublication{});
+    app.set_global(PlaybackPublication{
+        .revision = {},
+        .latest = latest ? std::move(latest) : std::make_shared<application::LatestRevision>()});
     scheduler.add_recipe(playback_area, prepare_playback);
     app.observe(controls->entity, [](const auto&, kui::App& app) { request_playback(app); })
         .detach();

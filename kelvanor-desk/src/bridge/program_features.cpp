@@ -66,12 +66,12 @@ std::expected<void, std::string> register_program_features(
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
         runtime.sources, submitter, links.library_root));
-    handlers.push_back(std::make_shared<DeskImportsFeature>(submitter));
+    auto receipts = std::make_shared<application::DownloadReceipts>();
+    handlers.push_back(std::make_shared<DeskImportsFeature>(submitter, receipts));
     if (auto tracks = application::track_library_folder()) {
         handlers.push_back(
             std::make_shared<application::TrackLibraryFeature>(std::move(*tracks), submitter));
     }
-    auto receipts = std::make_shared<application::DownloadReceipts>();
     auto downloads = std::make_shared<asio::thread_pool>(1);
     handlers.push_back(
         std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
@@ -91,13 +91,14 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());
     handlers.push_back(std::make_shared<application::NavigationFeature>());
-    handlers.push_back(std::make_shared<application::SettingsNavigationFeature>());
+    handlers.push_back(
+        std::make_shared<application::SettingsNavigationFeature>(links.settings_navigation_latest));
     for (auto& settings : application::make_settings_features()) {
         handlers.push_back(std::move(settings));
     }
     handlers.push_back(std::make_shared<application::CursorFeature>());
     handlers.push_back(std::make_shared<application::LapPresentationFeature>());
-    handlers.push_back(std::make_shared<application::PlaybackFeature>());
+    handlers.push_back(std::make_shared<application::PlaybackFeature>(links.playback_latest));
     for (auto& handler : handlers) {
         const std::string id = handler->descriptor().id;
         if (auto registered = registry.register_feature(std::move(handler)); !registered) {

@@ -19,6 +19,7 @@ namespace sn = application::records::settings_navigation;
 
 struct SettingsNavigationPublication {
     ContentRevision revision;
+    application::SharedLatestRevision latest;
     kui::WindowHandle window;
     application::Uuid window_id = application::Uuid::random_v4();
     // A fresh identity for every opening of the dialog.
@@ -87,7 +88,9 @@ Json current_navigation(kui::App& app) {
     sn::View view = navigation_view(app);
     Json content = application::write_value<application::Record<sn::View>>(view);
     content.erase("revision");
-    view.revision = app.global<SettingsNavigationPublication>().revision.of(content);
+    const auto& publication = app.global<SettingsNavigationPublication>();
+    view.revision = publication.revision.of(content);
+    publication.latest->raise_to(view.revision);
     return application::write_value<application::Record<sn::View>>(view);
 }
 
@@ -137,8 +140,11 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
 }  // namespace
 
 void add_settings_navigation_publication(kui::App& app, PublicationScheduler& scheduler,
-                                         kui::WindowHandle main_window) {
+                                         kui::WindowHandle main_window,
+                                         application::SharedLatestRevision latest) {
     SettingsNavigationPublication publication;
+    publication.latest =
+        latest ? std::move(latest) : std::make_shared<application::LatestRevision>();
     publication.window = main_window;
     app.set_global(std::move(publication));
     scheduler.add_recipe(settings_navigation_area, prepare_navigation);
@@ -147,6 +153,8 @@ void add_settings_navigation_publication(kui::App& app, PublicationScheduler& sc
         if (auto root = window->root().downcast<orsolt::ui::Root>()) {
             app.observe(*root,
                         [](const auto&, kui::App& a) {
+                            // Counted now, so reads know a newer state is on its way.
+                            current_navigation(a);
                             request_area_publication(a, settings_navigation_area);
                         })
                 .detach();

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
 
+#include <algorithm>
+
 #include "bridge/page_lookup.hpp"
 
 #include "kelvanor-application/features/workspace_feature.hpp"
@@ -21,10 +23,11 @@ using application::Uuid;
 namespace ws = application::records::workspace;
 namespace nv = application::records::navigation;
 
-ApplicationError view_changed() {
-    return ApplicationError::make(
-        ErrorCode::conflict,
-        "The current view changed after this action; recovery was not applied.");
+// A page command never walks more pages than this on the UI thread.
+constexpr std::size_t page_command_capacity = 128;
+
+ApplicationError refused(ErrorCode code, std::string_view message) {
+    return ApplicationError::make(code, message);
 }
 
 // The workspace as the command found it must still be the one published now: a user's edit in
@@ -40,7 +43,7 @@ std::expected<ws::WorkspaceState, ApplicationError> unchanged_workspace(std::uin
 }
 
 // A page whose name the user is typing, or that the user edits otherwise, is left alone until
-// they are done.
+// they are done: the commit waits for them rather than refusing.
 bool renames_busy_page(const std::vector<ws::PageEdit>& edits, const root::Root& view,
                        const kui::App& app) {
     for (const ws::PageEdit& edit : edits) {
@@ -59,19 +62,27 @@ UiCommitStep commit_page_edits(const application::UiCommitRequest& request, kui:
     auto staged =
         request.prepared ? request.prepared->attached.as<application::StagedPageEdits>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!staged)
-        return UiCommitStep::failed(change_not_prepared());
     if (!root)
         return UiCommitStep::failed(workspace_closed());
-    auto edits = application::read_value<ws::PageEdits>(staged->forward);
-    if (!edits)
-        return UiCommitStep::failed(ApplicationError::make(ErrorCode::internal, edits.error()));
-    if (renames_busy_page(*edits, root->read(app), app))
-        return UiCommitStep::retry();
-    auto current = unchanged_workspace(staged->expected_revision, app);
+    auto current =
+        unchanged_workspace(staged ? staged->expected_revision : request.expected_revision, app);
     if (!current)
         return UiCommitStep::failed(std::move(current.error()));
-    auto after = ws::apply_page_edits(*current, *edits);
+    if (!staged)
+        return UiCommitStep::failed(
+            refused(ErrorCode::invalid_arguments, "Missing typed workspace preparation."));
+    if (current->pages.size() > page_command_capacity)
+        return UiCommitStep::failed(refused(ErrorCode::limit_exceeded,
+                                            "Workspace exceeds the bounded page command limit."));
+    auto edits = application::read_value<ws::PageEdits>(staged->forward);
+    if (!edits)
+        return UiCommitStep::failed(
+            refused(ErrorCode::invalid_arguments, "Missing typed workspace preparation."));
+    if (renames_busy_page(*edits, root->read(app), app))
+        return UiCommitStep::retry();
+    auto after = ws::apply_page_edits(
+        *current, *edits,
+        staged->recovery ? ws::PageEditPurpose::recovery : ws::PageEditPurpose::commit);
     if (!after)
         return UiCommitStep::failed(std::move(after.error()));
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
@@ -87,7 +98,7 @@ std::expected<std::optional<kui::EntityId>, ApplicationError> expanded_view(
         return std::nullopt;
     auto view = page.locate_item(ItemTarget{*item}, app);
     if (!view || !*view)
-        return std::unexpected(view_changed());
+        return std::unexpected(refused(ErrorCode::conflict, "The expanded view changed."));
     return *view;
 }
 
@@ -97,20 +108,42 @@ std::optional<Uuid> active_page_id(const root::Root& view) {
     return view.pages()[view.active_page()].id;
 }
 
+bool is_live_page(const ws::WorkspaceState& workspace, const std::optional<Uuid>& id) {
+    return id && std::any_of(workspace.pages.begin(), workspace.pages.end(),
+                             [&](const ws::PageState& page) { return page.id == *id; });
+}
+
+// The checks of a view change against the live pages, in order; none when it applies.
+std::optional<ApplicationError> view_change_refusal(const nv::ViewChange& change,
+                                                    const ws::WorkspaceState& workspace,
+                                                    const root::Root& view, const kui::App& app) {
+    if (active_page_id(view) != change.before_active)
+        return refused(ErrorCode::conflict, "The selected page changed.");
+    if (!is_live_page(workspace, change.after_active))
+        return refused(ErrorCode::not_found, "The selected page no longer exists.");
+    auto page = find_telemetry_page(view, change.page);
+    if (!page)
+        return refused(ErrorCode::not_found, "The target page no longer exists.");
+    if (page->read(app).find_item_by_entity(app) != change.before)
+        return refused(ErrorCode::conflict, "The expanded view changed.");
+    return std::nullopt;
+}
+
 UiCommitStep commit_view_change(const application::UiCommitRequest& request, kui::Window& window,
                                 kui::App& app) {
     auto change = request.prepared ? request.prepared->attached.as<nv::ViewChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!change)
-        return UiCommitStep::failed(change_not_prepared());
     if (!root)
         return UiCommitStep::failed(workspace_closed());
-    if (auto current = unchanged_workspace(request.expected_revision, app); !current)
+    auto current = unchanged_workspace(request.expected_revision, app);
+    if (!current)
         return UiCommitStep::failed(std::move(current.error()));
+    if (!change)
+        return UiCommitStep::failed(
+            refused(ErrorCode::invalid_arguments, "Missing view preparation."));
+    if (auto refusal = view_change_refusal(*change, *current, root->read(app), app))
+        return UiCommitStep::failed(std::move(*refusal));
     auto page = find_telemetry_page(root->read(app), change->page);
-    if (!page || active_page_id(root->read(app)) != change->before_active ||
-        page->read(app).find_item_by_entity(app) != change->before)
-        return UiCommitStep::failed(view_changed());
     auto expanded = expanded_view(page->read(app), change->after, app);
     if (!expanded)
         return UiCommitStep::failed(std::move(expanded.error()));

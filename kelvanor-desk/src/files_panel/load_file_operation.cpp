@@ -19,24 +19,61 @@ ApplicationError invalid(std::string_view message) {
 }
 
 Json load_file_schema() {
-    return {
-        {"$schema", application::schema_dialect_uri},
-        {"title", "LoadFile"},
-        {"type", "object"},
-        {"additionalProperties", false},
-        {"required", {"expected_revision", "path"}},
-        {"properties",
-         {{"expected_revision", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}},
-          {"path",
-           {{"type", "string"}, {"description", "Absolute path of a local telemetry file."}}}}}};
+    return {{"$schema", application::schema_dialect_uri},
+            {"title", "LoadFile"},
+            {"type", "object"},
+            {"additionalProperties", false},
+            {"required", {"expected_revision", "path"}},
+            {"properties",
+             {{"expected_revision", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}},
+              {"path",
+               {{"type", "string"}, {"description", "Absolute path of a local telemetry file."}}},
+              {"download_id",
+               {{"type", {"string", "null"}},
+                {"format", "uuid"},
+                {"description",
+                 "download_id of a completed device or cloud download of this file; keeps its "
+                 "origin. Requires file_revision."}}},
+              {"file_revision",
+               {{"type", {"string", "null"}},
+                {"description", "SHA-256 of the file from imports.inspect_file."}}}}}};
+}
+
+bool is_known_key(const std::string& key) {
+    return key == "expected_revision" || key == "path" || key == "download_id" ||
+           key == "file_revision";
+}
+
+// The completed download the call names, checked against the file; none when it names none.
+std::expected<std::shared_ptr<const application::DownloadReceipt>, ApplicationError> named_download(
+    const Json& arguments, const std::string& path, const application::DownloadReceipts* receipts) {
+    const Json id = arguments.value("download_id", Json());
+    if (id.is_null())
+        return nullptr;
+    const Json revision = arguments.value("file_revision", Json());
+    auto download_id = id.is_string() ? application::parse_uuid(id.get<std::string>())
+                                      : std::unexpected(std::string());
+    if (!download_id)
+        return std::unexpected(invalid("download_id is a download's UUID."));
+    if (!revision.is_string())
+        return std::unexpected(
+            invalid("Pass the file's SHA-256 from imports.inspect_file as file_revision."));
+    if (receipts == nullptr)
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::not_found,
+            "This download receipt expired or is unknown. Download again to retain its origin, "
+            "or explicitly import the existing file as local data."));
+    return application::check_downloaded_import(*receipts, *download_id, path,
+                                                revision.get<std::string>());
 }
 
 application::ChangeOutcome prepare_load_file(const Json& document, const Json& arguments,
-                                             std::uint64_t admitted) {
+                                             std::uint64_t admitted,
+                                             const application::DownloadReceipts* receipts) {
     if (!arguments.is_object())
         return std::unexpected(invalid("The arguments are a JSON object."));
     for (const auto& [key, value] : arguments.items()) {
-        if (key != "expected_revision" && key != "path")
+        if (!is_known_key(key))
             return std::unexpected(invalid("unknown field `" + key + "`"));
     }
     const auto revision =
@@ -53,11 +90,17 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
     call.path = path.get<std::string>();
     if (auto checked = application::check_inspect_file(call); !checked)
         return std::unexpected(checked.error());
+    auto download = named_download(arguments, call.path, receipts);
+    if (!download)
+        return std::unexpected(download.error());
     Json summary = Json::object();
     summary["path"] = call.path;
+    if (*download)
+        summary["download_id"] = (*download)->receipt.download_id.to_string();
     return application::StagedChange{
-        std::move(summary), application::Payload::of(std::make_shared<const LoadFileCommand>(
-                                LoadFileCommand{.path = std::filesystem::path(call.path)}))};
+        std::move(summary),
+        application::Payload::of(std::make_shared<const LoadFileCommand>(LoadFileCommand{
+            .path = std::filesystem::path(call.path), .download = std::move(*download)}))};
 }
 
 // The load runs as the files panel runs it; the commit answers with what it gave.
@@ -131,7 +174,7 @@ application::ChangeOutcome DeskImportsFeature::mutate_publication(
             return std::unexpected(invalid("expected_revision is required."));
         admitted = *given;
     }
-    return prepare_load_file(document, request.arguments, *admitted);
+    return prepare_load_file(document, request.arguments, *admitted, receipts_.get());
 }
 
 void add_load_file_adapter(kui::App& app) {

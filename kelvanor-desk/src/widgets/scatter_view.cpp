@@ -130,10 +130,13 @@ std::shared_ptr<ScatterFrame> ScatterView::build_frame(const kui::App& app) {
         }
         frame->laps.push_back(std::move(drawn));
     }
-    frame->x_range =
-        scatter_range(saved_.x_min, saved_.x_max, saved_.x_min_auto, saved_.x_max_auto, xs);
-    frame->y_range =
-        scatter_range(saved_.y_min, saved_.y_max, saved_.y_min_auto, saved_.y_max_auto, ys);
+    // Older scatters keep their ranges in widget-level keys; the upgraded form
+    // has them on the axes, whichever way the widget was saved.
+    const auto upgraded = application::records::widgets::upgrade_saved_scatter(saved_);
+    const auto& x_axis = upgraded.x_axis;
+    const auto& y_axis = upgraded.y_axes.front().axis;
+    frame->x_range = scatter_range(x_axis.min, x_axis.max, x_axis.min_auto, x_axis.max_auto, xs);
+    frame->y_range = scatter_range(y_axis.min, y_axis.max, y_axis.min_auto, y_axis.max_auto, ys);
     return frame;
 }
 

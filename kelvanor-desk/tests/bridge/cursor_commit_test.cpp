@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kelvanor-application/features/cursor_feature.hpp"
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -9,6 +11,7 @@
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
@@ -35,10 +38,14 @@ struct CursorFixture {
         add_cursor_commit_adapter(app);
     }
 
-    UiCommitStep commit(std::optional<application::StagedChange> prepared) {
+    UiCommitStep commit(std::optional<application::StagedChange> prepared,
+                        std::uint64_t expected_revision = 0) {
         auto adapter = find_ui_feature_adapter(app, "cursor");
         EXPECT_TRUE(adapter && adapter->native);
-        UiCommitRequest request{.feature = "cursor", .operation = "seek", .prepared = prepared};
+        UiCommitRequest request{.feature = "cursor",
+                                .operation = "seek",
+                                .expected_revision = expected_revision,
+                                .prepared = prepared};
         std::optional<UiCommitStep> step;
         (void)app.update_window(
             window, [&](kui::Window& w, kui::App& a) { step = adapter->native(request, w, a); });
@@ -51,14 +58,16 @@ struct CursorFixture {
         test_app.open_window<Blank>({200, 100}, [](kui::Window&, auto&) { return Blank{}; });
 };
 
-application::StagedChange seek_from(rc::Axis axis, double before, double after) {
+application::StagedChange seek_from(rc::Axis axis, double before, double after,
+                                    std::uint64_t workspace_revision = 0) {
     rc::Edit edit;
     edit.before.axis = edit.after.axis = axis;
     edit.before.value = before;
     edit.after.value = after;
     edit.field = rc::Field::value;
     auto command = std::make_shared<const application::CursorCommand>(application::CursorCommand{
-        .edit = application::write_value<application::Record<rc::Edit>>(edit)});
+        .edit = application::write_value<application::Record<rc::Edit>>(edit),
+        .workspace_revision = workspace_revision});
     return {.summary = application::Json::object(), .attached = application::Payload::of(command)};
 }
 
@@ -79,19 +88,67 @@ TEST(CursorCommit, AnEditPreparedFromAnotherCursorIsRefusedAndChangesNothing) {
         const UiCommitStep step = fixture.commit(seek_from(c.axis, c.before, 400.0));
         ASSERT_EQ(step.kind, UiCommitStep::Kind::failed) << c.name;
         EXPECT_EQ(step.error->code, ErrorCode::conflict) << c.name;
-        EXPECT_EQ(step.error->message, "The cursor changed after this action; inspect it again.")
+        EXPECT_EQ(step.error->message, "The affected cursor or range changed after this action.")
             << c.name;
         EXPECT_EQ(cursor.value, 0.0) << c.name;
     }
 
     const UiCommitStep unprepared = fixture.commit(std::nullopt);
     ASSERT_EQ(unprepared.kind, UiCommitStep::Kind::failed);
-    EXPECT_EQ(unprepared.error->code, ErrorCode::internal);
+    EXPECT_EQ(unprepared.error->code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(unprepared.error->message, "Missing cursor preparation.");
 
     // From where the cursor stands the edit commits (with no lap selected there is no extent to
     // move within, so the cursor stays).
     const UiCommitStep committed = fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0));
     EXPECT_EQ(committed.kind, UiCommitStep::Kind::committed);
+}
+
+// The command is checked against the program as it is at commit: the selection and workspace it
+// was prepared from, no live outing, paused playback and a bounded selection.
+TEST(CursorCommit, ACommandIsRefusedWhenTheProgramMovedOnOrCannotSeekNow) {
+    struct Case {
+        const char* name;
+        std::uint64_t expected_revision;
+        std::uint64_t workspace_revision;
+        std::function<void(kui::App&)> arrange;
+        ErrorCode code;
+        const char* message;
+    };
+    const auto nothing = [](kui::App&) {};
+    const Case cases[] = {
+        {"an older selection", 3, 0, nothing, ErrorCode::conflict,
+         "The object changed; inspect it before retrying."},
+        {"another workspace", 0, 7, nothing, ErrorCode::conflict,
+         "The workspace changed while preparing the cursor command."},
+        {"a live outing", 0, 0,
+         [](kui::App& app) {
+             app.set_global(LiveLapRoles{.live_outings = {kui::EntityId{}}, .followed_lap = {}});
+         },
+         ErrorCode::unavailable,
+         "Assistant cursor changes with live outings require the pending live-control adapter."},
+        {"running playback", 0, 0,
+         [](kui::App& app) {
+             install_playback_controls(app);
+             set_playback_controls(app, {.playing = true});
+         },
+         ErrorCode::busy,
+         "Assistant cursor changes require paused playback and at most sixteen selected laps and "
+         "video clips."},
+    };
+    for (const Case& c : cases) {
+        CursorFixture fixture;
+        c.arrange(fixture.app);
+        const UiCommitStep step =
+            fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0, c.workspace_revision),
+                           c.expected_revision);
+        ASSERT_EQ(step.kind, UiCommitStep::Kind::failed) << c.name;
+        EXPECT_EQ(step.error->code, c.code) << c.name;
+        EXPECT_EQ(step.error->message, c.message) << c.name;
+        if (c.code == ErrorCode::busy) {
+            EXPECT_EQ(step.error->retry_after_ms, 250u) << c.name;
+        }
+    }
 }
 
 }  // namespace

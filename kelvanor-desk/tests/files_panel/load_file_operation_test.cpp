@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -12,9 +17,11 @@ using application::ErrorCode;
 using application::Json;
 using application::MutationRequest;
 
-application::ChangeOutcome load(Json arguments, std::string operation = "load_file") {
+application::ChangeOutcome load(
+    Json arguments, std::string operation = "load_file",
+    std::shared_ptr<const application::DownloadReceipts> receipts = nullptr) {
     const Json workspace = {{"revision", 3}, {"pages", Json::array()}};
-    DeskImportsFeature feature{nullptr};
+    DeskImportsFeature feature{nullptr, std::move(receipts)};
     return feature.mutate_publication(workspace,
                                       MutationRequest{.feature = "imports",
                                                       .operation = std::move(operation),
@@ -70,6 +77,74 @@ TEST(LoadFileOperation, JoinsTheImportsDescriptor) {
     EXPECT_EQ(names, (std::vector<std::string>{"inspect_file", "load_file"}));
     EXPECT_EQ(descriptor.operations.back().execution,
               application::ExecutionClass::bounded_ui_commit);
+}
+
+// A downloaded file imported under its download keeps the download's origin only while the receipt
+// is current, names this file and checksum, and the file still holds the downloaded bytes.
+TEST(LoadFileOperation, ADownloadIsImportedUnderItsReceiptOnlyWhileTheFileIsTheDownloadedOne) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "load-download-XXXXXX");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = std::filesystem::canonical(pattern);
+    const auto file = folder / "run.kln";
+    const std::string bytes = "downloaded outing bytes";
+    std::ofstream(file, std::ios::binary) << bytes;
+    const std::string sha = telemetry::to_hex(telemetry::sha256(std::string_view(bytes)));
+
+    auto receipts = std::make_shared<application::DownloadReceipts>();
+    const auto id = application::Uuid::random_v4();
+    receipts->insert(std::make_shared<const application::DownloadReceipt>(
+        application::DownloadReceipt{.receipt = {.download_id = id,
+                                                 .destination = file,
+                                                 .sha256 = sha,
+                                                 .bytes = bytes.size(),
+                                                 .origin = {}},
+                                     .created = application::ReceiptClock::now()}));
+    const auto call = [&](Json extra) {
+        Json arguments = {{"expected_revision", 3}, {"path", file.string()}};
+        arguments.update(extra);
+        return load(arguments, "load_file", receipts);
+    };
+
+    const auto staged = call({{"download_id", id.to_string()}, {"file_revision", sha}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const auto command = staged->attached.as<LoadFileCommand>();
+    ASSERT_TRUE(command && command->download);
+    EXPECT_EQ(command->download->receipt.download_id, id);
+    EXPECT_EQ(staged->summary["download_id"], id.to_string());
+
+    struct Case {
+        const char* name;
+        Json extra;
+        ErrorCode code;
+    };
+    const Case refused[] = {
+        {"no checksum", {{"download_id", id.to_string()}}, ErrorCode::invalid_arguments},
+        {"not an identity",
+         {{"download_id", "x"}, {"file_revision", sha}},
+         ErrorCode::invalid_arguments},
+        {"unknown download",
+         {{"download_id", application::Uuid::random_v4().to_string()}, {"file_revision", sha}},
+         ErrorCode::not_found},
+        {"another checksum",
+         {{"download_id", id.to_string()}, {"file_revision", std::string(64, 'a')}},
+         ErrorCode::conflict},
+    };
+    for (const Case& c : refused) {
+        const auto answer = call(c.extra);
+        ASSERT_FALSE(answer) << c.name;
+        EXPECT_EQ(answer.error().code, c.code) << c.name;
+    }
+
+    // The same name and checksum, but the bytes changed after the download.
+    std::ofstream(file, std::ios::binary) << "replaced outing bytes!!";
+    const auto changed = call({{"download_id", id.to_string()}, {"file_revision", sha}});
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().message,
+              "The import path or checksum does not match the completed download. Inspect the "
+              "downloaded file before loading it.");
+    // Without a download the file is imported as local data.
+    EXPECT_TRUE(call(Json::object()));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

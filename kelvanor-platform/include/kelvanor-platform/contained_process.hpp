@@ -20,10 +20,22 @@ struct ContainmentOptions {
     std::uint64_t memory_limit_bytes = 4ull << 30;
     int nice_increment = 10;
     std::vector<int> cpus;  // empty: keep the parent's affinity
+    // Standard error to a pipe of ours (stderr_fd) instead of the null device.
+    bool capture_standard_error = false;
 };
 
 // False in sanitizer builds, true otherwise.
 bool containment_enabled_by_default();
+
+// Which step of a start failed: starting the program, or holding it in.
+enum class SpawnStep { start, containment };
+
+// A failed start: the system's error and the step it came from. A child that
+// ended before it was contained is a containment failure with the text "The
+// worker exited before containment." and code 0.
+struct SpawnError : OsError {
+    SpawnStep step = SpawnStep::start;
+};
 
 // A child process with its standard input and output connected to us. Its
 // standard error is discarded. It dies with the thread that spawned it
@@ -45,8 +57,11 @@ class ChildProcess {
     // over to the caller, who then closes them.
     int stdin_fd() const { return stdin_fd_; }
     int stdout_fd() const { return stdout_fd_; }
+    // -1 unless the options captured standard error.
+    int stderr_fd() const { return stderr_fd_; }
     int release_stdin();
     int release_stdout();
+    int release_stderr();
 
     // True once the child has exited (does not reap it).
     bool has_exited() const;
@@ -56,21 +71,24 @@ class ChildProcess {
     int wait();
 
   private:
-    friend std::expected<ChildProcess, OsError> spawn_contained_process(
+    friend std::expected<ChildProcess, SpawnError> spawn_contained_process(
         const std::filesystem::path&, const std::vector<std::string>&, const ContainmentOptions&);
     void close_all();
     pid_t pid_ = -1;
     int pidfd_ = -1;
     int stdin_fd_ = -1;
     int stdout_fd_ = -1;
+    int stderr_fd_ = -1;
     bool reaped_ = false;
 };
 
 // Starts the program with the arguments (argv[0] is the program path). In the
 // child, before exec: its own process group, the parent-death signal, the
 // containment of the options, standard error to /dev/null and every other
-// descriptor closed (event-loop sockets are not close-on-exec).
-std::expected<ChildProcess, OsError> spawn_contained_process(
+// descriptor closed (event-loop sockets are not close-on-exec); standard error
+// is kept on a pipe instead when the options ask for it. The child is
+// contained before it runs any of the program, so a failure names its step.
+std::expected<ChildProcess, SpawnError> spawn_contained_process(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const ContainmentOptions& options);
 

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace kelvanor::platform {
@@ -37,16 +38,88 @@ void close_if_open(int& fd) {
     }
 }
 
+// What the child tells its parent through the report pipe before exec: each
+// step as it ends, a failure with its errno. The pipe closes at exec.
+enum class ChildReport : int { start_failed = 1, contained = 2, containment_failed = 3 };
+
+struct ReportRecord {
+    ChildReport report;
+    int code;
+};
+
+void report_to_parent(int report_fd, ChildReport report, int code) {
+    const ReportRecord record{report, code};
+    [[maybe_unused]] auto written = ::write(report_fd, &record, sizeof record);
+}
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
-// A failure writes its errno to the report pipe and ends the child.
-[[noreturn]] void fail_in_child(int report_fd) {
-    const int code = errno;
-    [[maybe_unused]] auto written = ::write(report_fd, &code, sizeof code);
+// A failure writes its step and errno to the report pipe and ends the child.
+[[noreturn]] void fail_in_child(int report_fd, ChildReport report = ChildReport::start_failed) {
+    report_to_parent(report_fd, report, errno);
     ::_exit(127);
 }
 
+void contain_child(int report_fd, const ContainmentOptions& options, const cpu_set_t* cpus) {
+    if (options.contain) {
+        if (options.memory_limit_bytes > 0) {
+            const rlimit limit{options.memory_limit_bytes, options.memory_limit_bytes};
+            if (::setrlimit(RLIMIT_DATA, &limit) != 0) {
+                fail_in_child(report_fd, ChildReport::containment_failed);
+            }
+        }
+        if (options.nice_increment != 0) {
+            errno = 0;
+            if (::nice(options.nice_increment) == -1 && errno != 0) {
+                fail_in_child(report_fd, ChildReport::containment_failed);
+            }
+        }
+        if (cpus != nullptr && ::sched_setaffinity(0, sizeof *cpus, cpus) != 0) {
+            fail_in_child(report_fd, ChildReport::containment_failed);
+        }
+    }
+    report_to_parent(report_fd, ChildReport::contained, 0);
+}
+
+SpawnError start_error(OsError error) {
+    SpawnError spawn;
+    spawn.code = error.code;
+    spawn.message = std::move(error.message);
+    spawn.step = SpawnStep::start;
+    return spawn;
+}
+
+SpawnError containment_error(OsError error) {
+    SpawnError spawn = start_error(std::move(error));
+    spawn.step = SpawnStep::containment;
+    return spawn;
+}
+
+// Reads the child's reports until exec closes the pipe; none when the program
+// runs contained.
+std::optional<SpawnError> read_child_reports(int report_fd) {
+    bool contained = false;
+    ReportRecord record{};
+    while (true) {
+        const ssize_t got = ::read(report_fd, &record, sizeof record);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != static_cast<ssize_t>(sizeof record))
+            break;
+        if (record.report == ChildReport::contained) {
+            contained = true;
+        } else if (record.report == ChildReport::containment_failed) {
+            return containment_error(os_error(record.code));
+        } else {
+            return start_error(os_error(record.code));
+        }
+    }
+    if (!contained)
+        return containment_error(OsError{0, "The worker exited before containment."});
+    return std::nullopt;
+}
+
 [[noreturn]] void run_child(const char* program, char* const* argv, const Pipe& input,
-                            const Pipe& output, int report_fd, pid_t parent,
+                            const Pipe& output, const Pipe& error, int report_fd, pid_t parent,
                             const ContainmentOptions& options, const cpu_set_t* cpus) {
     ::setpgid(0, 0);
     // The signal fires when the spawning *thread* ends, hence the rule to
@@ -57,26 +130,11 @@ void close_if_open(int& fd) {
     if (::getppid() != parent) {
         ::_exit(127);  // the parent is already gone
     }
-    if (options.contain) {
-        if (options.memory_limit_bytes > 0) {
-            const rlimit limit{options.memory_limit_bytes, options.memory_limit_bytes};
-            if (::setrlimit(RLIMIT_DATA, &limit) != 0) {
-                fail_in_child(report_fd);
-            }
-        }
-        if (options.nice_increment != 0) {
-            errno = 0;
-            if (::nice(options.nice_increment) == -1 && errno != 0) {
-                fail_in_child(report_fd);
-            }
-        }
-        if (cpus != nullptr && ::sched_setaffinity(0, sizeof *cpus, cpus) != 0) {
-            fail_in_child(report_fd);
-        }
-    }
+    contain_child(report_fd, options, cpus);
     const int null_fd = ::open("/dev/null", O_WRONLY);
+    const int error_fd = error.write_end >= 0 ? error.write_end : null_fd;
     if (null_fd < 0 || ::dup2(input.read_end, STDIN_FILENO) < 0 ||
-        ::dup2(output.write_end, STDOUT_FILENO) < 0 || ::dup2(null_fd, STDERR_FILENO) < 0) {
+        ::dup2(output.write_end, STDOUT_FILENO) < 0 || ::dup2(error_fd, STDERR_FILENO) < 0) {
         fail_in_child(report_fd);
     }
     // Keep the report pipe (close-on-exec) open past the sweep: move it to a
@@ -106,6 +164,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       pidfd_(std::exchange(other.pidfd_, -1)),
       stdin_fd_(std::exchange(other.stdin_fd_, -1)),
       stdout_fd_(std::exchange(other.stdout_fd_, -1)),
+      stderr_fd_(std::exchange(other.stderr_fd_, -1)),
       reaped_(std::exchange(other.reaped_, false)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
@@ -115,6 +174,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         pidfd_ = std::exchange(other.pidfd_, -1);
         stdin_fd_ = std::exchange(other.stdin_fd_, -1);
         stdout_fd_ = std::exchange(other.stdout_fd_, -1);
+        stderr_fd_ = std::exchange(other.stderr_fd_, -1);
         reaped_ = std::exchange(other.reaped_, false);
     }
     return *this;
@@ -132,6 +192,7 @@ void ChildProcess::close_all() {
     close_if_open(pidfd_);
     close_if_open(stdin_fd_);
     close_if_open(stdout_fd_);
+    close_if_open(stderr_fd_);
 }
 
 int ChildProcess::release_stdin() {
@@ -139,6 +200,9 @@ int ChildProcess::release_stdin() {
 }
 int ChildProcess::release_stdout() {
     return std::exchange(stdout_fd_, -1);
+}
+int ChildProcess::release_stderr() {
+    return std::exchange(stderr_fd_, -1);
 }
 
 bool ChildProcess::has_exited() const {
@@ -172,7 +236,7 @@ int ChildProcess::wait() {
     return status;
 }
 
-std::expected<ChildProcess, OsError> spawn_contained_process(
+std::expected<ChildProcess, SpawnError> spawn_contained_process(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const ContainmentOptions& options) {
     // Everything the child needs is prepared before fork: it may not allocate.
@@ -197,57 +261,59 @@ std::expected<ChildProcess, OsError> spawn_contained_process(
 
     auto input = make_pipe();
     if (!input) {
-        return std::unexpected(input.error());
+        return std::unexpected(start_error(input.error()));
     }
     auto output = make_pipe();
     auto report = make_pipe();
-    if (!output || !report) {
-        const OsError error = !output ? output.error() : report.error();
-        close_if_open(input->read_end);
-        close_if_open(input->write_end);
-        if (output) {
-            close_if_open(output->read_end);
-            close_if_open(output->write_end);
+    auto error_pipe = options.capture_standard_error ? make_pipe() : Pipe{};
+    if (!output || !report || !error_pipe) {
+        const OsError error = !output   ? output.error()
+                              : !report ? report.error()
+                                        : error_pipe.error();
+        for (auto* pipe : {&*input, output ? &*output : nullptr, report ? &*report : nullptr,
+                           error_pipe ? &*error_pipe : nullptr}) {
+            if (pipe != nullptr) {
+                close_if_open(pipe->read_end);
+                close_if_open(pipe->write_end);
+            }
         }
-        return std::unexpected(error);
+        return std::unexpected(start_error(error));
     }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         const OsError error = last_os_error();
         for (int* fd : {&input->read_end, &input->write_end, &output->read_end, &output->write_end,
-                        &report->read_end, &report->write_end}) {
+                        &report->read_end, &report->write_end, &error_pipe->read_end,
+                        &error_pipe->write_end}) {
             close_if_open(*fd);
         }
-        return std::unexpected(error);
+        return std::unexpected(start_error(error));
     }
     if (pid == 0) {
-        run_child(program_text.c_str(), argv.data(), *input, *output, report->write_end, parent,
-                  options, cpu_mask);
+        run_child(program_text.c_str(), argv.data(), *input, *output, *error_pipe,
+                  report->write_end, parent, options, cpu_mask);
     }
     close_if_open(input->read_end);
     close_if_open(output->write_end);
+    close_if_open(error_pipe->write_end);
     close_if_open(report->write_end);
 
     ChildProcess child;
     child.pid_ = pid;
     child.stdin_fd_ = input->write_end;
     child.stdout_fd_ = output->read_end;
+    child.stderr_fd_ = error_pipe->read_end;
     child.pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (child.pidfd_ >= 0) {
         ::fcntl(child.pidfd_, F_SETFD, FD_CLOEXEC);
     }
 
-    // The report pipe closes at exec; anything read from it is the child's errno.
-    int code = 0;
-    ssize_t got;
-    do {
-        got = ::read(report->read_end, &code, sizeof code);
-    } while (got < 0 && errno == EINTR);
+    auto failed = read_child_reports(report->read_end);
     close_if_open(report->read_end);
-    if (got == static_cast<ssize_t>(sizeof code)) {
+    if (failed) {
         child.wait();
-        return std::unexpected(os_error(code));
+        return std::unexpected(std::move(*failed));
     }
     return child;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,17 @@ TEST(ContainedProcessTest, AppliesPriorityAndMemoryCeiling) {
     EXPECT_EQ(read_all(child.stdout_fd()), "10\n524288\n");
 }
 
+TEST(ContainedProcessTest, StandardErrorCanBeKeptOnAPipe) {
+    ContainmentOptions options;
+    options.capture_standard_error = true;
+    ChildProcess child = spawn_shell("echo out; echo err >&2", options);
+    ::close(child.release_stdin());
+    ASSERT_GE(child.stderr_fd(), 0);
+    EXPECT_EQ(read_all(child.stdout_fd()), "out\n");
+    EXPECT_EQ(read_all(child.stderr_fd()), "err\n");
+    EXPECT_EQ(spawn_shell("true").stderr_fd(), -1);
+}
+
 TEST(ContainedProcessTest, ContainmentCanBeSwitchedOff) {
     ContainmentOptions options;
     options.contain = false;
@@ -78,6 +90,21 @@ TEST(ContainedProcessTest, MissingProgramIsReportedToTheCaller) {
     auto child = spawn_contained_process("/nonexistent/kelvanor_worker", {}, {});
     ASSERT_FALSE(child.has_value());
     EXPECT_EQ(child.error().code, ENOENT);
+    EXPECT_EQ(child.error().step, SpawnStep::start);
+}
+
+TEST(ContainedProcessTest, AFailedContainmentIsToldApartFromAFailedStart) {
+    ContainmentOptions options;
+    options.cpus = {CPU_SETSIZE - 1};  // a processor no machine here has
+    auto child = spawn_contained_process("/bin/true", {}, options);
+    ASSERT_FALSE(child.has_value());
+    EXPECT_EQ(child.error().step, SpawnStep::containment);
+    EXPECT_EQ(child.error().code, EINVAL);
+
+    options.contain = false;  // the same processors are not asked for then
+    auto uncontained = spawn_contained_process("/bin/true", {}, options);
+    ASSERT_TRUE(uncontained.has_value()) << uncontained.error().message;
+    EXPECT_EQ(WEXITSTATUS(uncontained->wait()), 0);
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ std::vector<Json> preview_modules(std::string_view operation, const Json& argume
 // given and not null)}; `holder` is the object carrying the three members.
 Json script_module_input(const Json& holder, std::string_view script_member = "script");
 
+// The "name" texts of an array's entries, in array order, repeats kept: an
+// entry that is not an object, or whose "name" is not a string, adds nothing.
+// No array (none, or another JSON type) gives none. The texts borrow from it.
+std::vector<std::string_view> collect_entry_names(const Json* entries);
+
 bool query_declares_math(const Json& query);
 bool aggregations_use_channel_inputs(const Json& query);
 bool is_inspect_or_catalog_laps_query(const Json& query);

@@ -37,12 +37,12 @@ struct AnalysisResult {
     std::optional<Uuid> worker_instance{};
 
     static AnalysisResult failure(ApplicationError error);
+    // Whether the result's JSON text (as to_json writes it) is at most
+    // `budget` bytes, found without copying the value or writing all of it.
+    bool fits_within(std::size_t budget) const;
 };
 
 Json to_json(const AnalysisResult& result);
-// Whether the result's JSON text (as to_json writes it) is longer than
-// `limit` bytes, found without copying the value or writing all of it.
-bool result_exceeds_bytes(const AnalysisResult& result, std::size_t limit);
 // Reads a worker's reply envelope; a body that is not one is worker_failed.
 // The value is moved out of the reply, which a reply of many points makes
 // worth it.

@@ -42,8 +42,10 @@ std::uint32_t worker_cpu_rate_limit(std::uint32_t logical_processors);
 std::vector<int> worker_cpu_set(std::uint32_t logical_processors);
 
 // Starts `program --persistent`, contained (1 GiB, nice 10, its share of the
-// processors), its standard error on the null device. A start failure is
-// unavailable "Cannot launch the bundled analysis worker: {error}".
+// processors this program may use), its standard error on the null device. A
+// start failure is unavailable "Cannot launch the bundled analysis worker:
+// {error}"; a failure to contain it is worker_failed "Worker containment
+// failed: {error}".
 std::expected<WorkerProcess, ApplicationError> spawn_analysis_worker(
     asio::any_io_executor executor, const std::filesystem::path& program);
 

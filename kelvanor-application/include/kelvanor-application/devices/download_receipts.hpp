@@ -68,4 +68,12 @@ std::expected<std::shared_ptr<const DownloadReceipt>, ApplicationError> check_do
     const DownloadReceipts& receipts, const Uuid& download_id, const std::string& import_path,
     const std::string& import_sha256, ReceiptClock::time_point now = ReceiptClock::now());
 
+// The receipt check, then the file itself: the bytes at the import path must
+// still be the downloaded ones (the receipt's size and SHA-256), since the
+// imported outing carries the download's origin. A file that changed, or that
+// cannot be read, is the receipt check's conflict.
+std::expected<std::shared_ptr<const DownloadReceipt>, ApplicationError> check_downloaded_import(
+    const DownloadReceipts& receipts, const Uuid& download_id, const std::string& import_path,
+    const std::string& import_sha256);
+
 }  // namespace kelvanor::application

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelvanor-application/analysis/analysis_job.hpp"
+#include "kelvanor-application/assets/remove_on_drop.hpp"
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-application/ipc/worker_exchange.hpp"
 #include "kelvanor-application/telemetry_sources/source_catalog.hpp"
@@ -26,16 +27,13 @@ class ExportStaging {
   public:
     ExportStaging(std::filesystem::path destination, std::filesystem::path temporary)
         : destination_(std::move(destination)), temporary_(std::move(temporary)) {}
-    ExportStaging(const ExportStaging&) = delete;
-    ExportStaging& operator=(const ExportStaging&) = delete;
-    ~ExportStaging();
 
     const std::filesystem::path& destination() const { return destination_; }
-    const std::filesystem::path& temporary() const { return temporary_; }
+    const std::filesystem::path& temporary() const { return temporary_.path(); }
 
   private:
     std::filesystem::path destination_;
-    std::filesystem::path temporary_;
+    RemoveOnDrop temporary_;
 };
 
 struct AnalysisSubmission {

@@ -10,8 +10,11 @@
 // stale revision, conflict "The object changed; inspect it before retrying.";
 // another modal dialog open, busy (250 ms) "Finish the other open dialog
 // before navigating Settings."; nothing published yet, busy (250 ms)
-// "Settings navigation publication is pending.".
+// "Settings navigation publication is pending."; a newer native state not yet
+// published, unless the read allows older, busy (250 ms) "Newer Settings
+// navigation awaits publication.".
 
+#include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/records/settings_navigation/settings_navigation_records.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 
@@ -27,10 +30,20 @@ std::expected<void, ApplicationError> check_settings_navigation_admission(
 
 class SettingsNavigationFeature : public FeatureHandler {
   public:
+    // `latest` is the newest native navigation revision; without one every
+    // publication counts as the latest.
+    explicit SettingsNavigationFeature(SharedLatestRevision latest = nullptr)
+        : latest_(std::move(latest)) {}
+
     FeatureDescriptor descriptor() const override;
-    Outcome read_operation(std::string_view operation, const Json& document,
-                           Json arguments) const override;
+    // `inspect`: the published View with its revision, the latest revision
+    // and its freshness.
+    Outcome read_published(std::string_view operation, const Json& document,
+                           const SnapshotRef& snapshot, Json arguments) const override;
     ChangeOutcome mutate_publication(const Json& document, MutationRequest request) const override;
+
+  private:
+    SharedLatestRevision latest_;
 };
 
 }  // namespace kelvanor::application

@@ -16,6 +16,8 @@ struct StagedPageEdits {
     Json forward;
     Json inverse;
     std::uint64_t recovery_bytes = 0;
+    // An undo or redo of a recorded list rather than its first commit.
+    bool recovery = false;
 };
 
 class WorkspaceFeature : public FeatureHandler {

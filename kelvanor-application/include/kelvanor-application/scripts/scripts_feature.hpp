@@ -9,6 +9,7 @@
 #include "kelvanor-application/analysis/analysis_service.hpp"
 #include "kelvanor-application/features/recovery_history.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-application/scripts/script_usages.hpp"
 
 // The feature `scripts`: the script library as assistant clients see it.
 // `list` answers from the published `scripts` document; read, create, edit,
@@ -27,6 +28,8 @@ struct ScriptsFeatureContext {
     // The assistant's history: creates, edits and deletes are written through it, so each can
     // be undone and redone; none writes them unrecorded.
     std::shared_ptr<RecoveryHistory> history{};
+    // Where the open workspace uses each script; none until a walk of the workspace publishes.
+    std::shared_ptr<const ScriptUsageCell> usages{};
 };
 
 class ScriptsFeature : public FeatureHandler {

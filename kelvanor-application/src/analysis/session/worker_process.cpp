@@ -1,5 +1,6 @@
 #include "kelvanor-application/analysis/worker_process.hpp"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +11,33 @@ namespace {
 constexpr std::chrono::milliseconds gate_step{25};
 constexpr std::uint32_t whole_machine_rate = 10'000;
 
-std::uint32_t logical_processor_count() {
-    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? static_cast<std::uint32_t>(count) : 1;
+// The processors this program may run on: its affinity, else every online one, else the first.
+std::vector<int> usable_processors() {
+    std::vector<int> cpus;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed))
+                cpus.push_back(cpu);
+        }
+    }
+    if (cpus.empty()) {
+        const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+        for (long cpu = 0; cpu < std::max(count, 1L); ++cpu)
+            cpus.push_back(static_cast<int>(cpu));
+    }
+    return cpus;
+}
+
+// The worker's share taken from the processors this program may use, lowest first (the
+// program's own affinity may leave out processor 0).
+std::vector<int> worker_processors() {
+    const std::vector<int> usable = usable_processors();
+    std::vector<int> chosen;
+    for (const int index : worker_cpu_set(static_cast<std::uint32_t>(usable.size())))
+        chosen.push_back(usable[static_cast<std::size_t>(index)]);
+    return chosen;
 }
 
 // A failed write whose cause is the closed read end of the worker's input.
@@ -54,9 +79,13 @@ std::expected<WorkerProcess, ApplicationError> spawn_analysis_worker(
     platform::ContainmentOptions containment;
     containment.contain = platform::containment_enabled_by_default();
     containment.memory_limit_bytes = worker_memory_limit_bytes;
-    containment.cpus = worker_cpu_set(logical_processor_count());
+    containment.cpus = worker_processors();
     auto child =
         platform::spawn_contained_process(program, {program.string(), "--persistent"}, containment);
+    if (!child && child.error().step == platform::SpawnStep::containment) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::worker_failed, "Worker containment failed: " + child.error().message));
+    }
     if (!child) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::unavailable,

@@ -13,8 +13,10 @@ const RecordSpec<Create>& Create::spec() {
              "target", {.description = "stable identity of one plot or widget in that page; no "
                                        "value links the page as a whole"}),
          application::field<&Create::sources, kinds::List<kinds::UuidText>>(
-             "sources", {.description = "the outing source identities that the link requires; an "
-                                        "empty list makes a link of the layout alone"})});
+             "sources",
+             {.description =
+                  "Required source identities; empty makes a layout-only link. Source IDs\n"
+                  "are session scoped, whereas persisted page/item IDs survive restart."})});
     return spec;
 }
 

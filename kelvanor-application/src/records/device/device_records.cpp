@@ -8,15 +8,16 @@ const RecordSpec<Address>& Address::spec() {
     static const auto spec = declare_record<Address>(
         {.name = "Address", .identity = "kelvanor_application::device::catalog::Address"},
         {application::field<&Address::rpc_origin, kinds::Text>(
-             "rpc_origin", {.description = "the exact direct gRPC-web origin from the device's "
-                                           "connection information; a port is never inferred"}),
+             "rpc_origin",
+             {.description =
+                  "Exact direct gRPC-web origin from the device connection. No port inference."}),
          application::field<&Address::export_origin, kinds::Optional<kinds::Text>>(
-             "export_origin", {.description = "the exact HTTP origin on the same host that serves "
-                                              "the device's outing exports"}),
+             "export_origin",
+             {.description =
+                  "Optional exact HTTP origin serving Orsolt outing exports, on the same host."}),
          application::field<&Address::expected_device_id, kinds::Optional<kinds::Text>>(
              "expected_device_id",
-             {.description = "when known, the identity of the device; a connection to a different "
-                             "device is refused"})});
+             {.description = "When known, reject a connection to a different device."})});
     return spec;
 }
 
@@ -43,22 +44,20 @@ const RecordSpec<List>& List::spec() {
          application::field<&List::limit, kinds::Usize>(
              "limit", {.defaulted = true, .description = "number of outings in the page"}),
          application::field<&List::search, kinds::Optional<kinds::Text>>(
-             "search", {.description = "case-insensitive substring of the outing's name, track, "
-                                       "tags or outing id; no value: no text filter"}),
+             "search",
+             {.description = "Case-insensitive substring of name, track, tags or outing ID."}),
          application::field<&List::complete, kinds::Optional<kinds::Bool>>(
              "complete",
              {.description = "completion filter; no value: complete and incomplete outings alike"}),
          application::field<&List::start_after, kinds::Optional<kinds::I64>>(
-             "start_after",
-             {.description = "inclusive lower bound of the recording start, Unix time in seconds"}),
+             "start_after", {.description = "Inclusive Unix recording-start bounds, in seconds."}),
          application::field<&List::start_before, kinds::Optional<kinds::I64>>(
              "start_before",
              {.description = "inclusive upper bound of the recording start, Unix time in seconds"}),
          application::field<&List::expected_catalog_revision, kinds::Optional<kinds::Text>>(
              "expected_catalog_revision",
-             {.description = "the catalog revision (a SHA-256 in hexadecimal) returned with the "
-                             "preceding page; when the device's catalog has changed since, the "
-                             "operation answers with a conflict"})});
+             {.description =
+                  "SHA-256 from the preceding page. A changed catalog returns a conflict."})});
     return spec;
 }
 

@@ -9,9 +9,7 @@ const RecordSpec<InspectFile>& InspectFile::spec() {
              "path", {.description = "path of the telemetry file to inspect"}),
          application::field<&InspectFile::expected_revision, kinds::Optional<kinds::Text>>(
              "expected_revision",
-             {.description = "the file's SHA-256 (hexadecimal) returned by a previous page; "
-                             "required by the operation when `offset` is not zero, so that all "
-                             "pages describe the same file content"}),
+             {.description = "SHA-256 from a previous page. Required when offset is nonzero."}),
          application::field<&InspectFile::offset, kinds::Usize>(
              "offset", {.defaulted = true, .description = "index of the first entry of the page"}),
          application::field<&InspectFile::limit, kinds::Usize>(

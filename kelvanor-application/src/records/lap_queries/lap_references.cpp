@@ -48,7 +48,9 @@ const RecordSpec<ReferencedQuery>& ReferencedQuery::spec() {
                              "`compare` or `preview`), with its laps, channels and axis"}),
          application::field<&ReferencedQuery::math,
                             kinds::List<Record<telemetry::math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of this request"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels of the target, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 

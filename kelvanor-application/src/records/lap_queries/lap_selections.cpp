@@ -86,7 +86,8 @@ const RecordSpec<OptimalSamples>& OptimalSamples::spec() {
          application::field<&OptimalSamples::limit, kinds::Usize>(
              "limit", {.description = "number of sample rows in the page"}),
          application::field<&OptimalSamples::reference, kinds::Optional<kinds::UuidText>>(
-             "reference", {.description = "sealed reference lap"})});
+             "reference",
+             {.description = "Optional sealed reference among the selected source laps."})});
     return spec;
 }
 
@@ -127,8 +128,9 @@ const RecordSpec<ReferencedPreview>& ReferencedPreview::spec() {
         {application::field<&ReferencedPreview::script, kinds::Text>(
              "script", {.description = "the callback script's source text"}),
          application::field<&ReferencedPreview::path, kinds::Optional<kinds::Text>>(
-             "path", {.description = "the script's library-relative path, from which its "
-                                     "`require` calls resolve"}),
+             "path",
+             {.description = "Library-relative path of the script; its `require` calls resolve\n"
+                             "from there against the script library."}),
          application::field<&ReferencedPreview::modules, Record<scripting::ScriptModules>>(
              "modules",
              {.defaulted = true,

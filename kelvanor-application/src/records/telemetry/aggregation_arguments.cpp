@@ -34,7 +34,8 @@ const UntaggedEnumSpec<AggregationInput::Alternatives>& AggregationInput::spec()
         .name = "AggregationInput",
         .identity = "kelvanor_application::telemetry::AggregationInput",
         .variants = {untagged_value<Alternatives, 0, kinds::F64>(),
-                     untagged_struct<Alternatives, 1>(), untagged_struct<Alternatives, 2>()}};
+                     untagged_struct<Alternatives, 1>(), untagged_struct<Alternatives, 2>()},
+        .description = "A number, or a channel for a channel input."};
     return spec;
 }
 
@@ -43,18 +44,25 @@ const RecordSpec<ScriptAggregationArgument>& ScriptAggregationArgument::spec() {
         {.name = "ScriptAggregationArgument",
          .identity = "kelvanor_application::telemetry::ScriptAggregationArgument"},
         {application::field<&ScriptAggregationArgument::script, kinds::Text>(
-             "script", {.description = "library-relative path of a script of kind `aggregation`"}),
+             "script",
+             {.description =
+                  "Library-relative path of a `kind = \"aggregation\"` script from scripts.list."}),
          application::field<&ScriptAggregationArgument::script_revision,
                             kinds::Optional<kinds::Text>>(
-             "script_revision",
-             {.defaulted = true,
-              .description =
-                  "the exact source revision the caller expects; a mismatch is a conflict"}),
+             "script_revision", {.defaulted = true,
+                                 .description = "Optional exact source revision from "
+                                                "scripts.list/read; a mismatch is a conflict."}),
          application::field<&ScriptAggregationArgument::arguments,
                             kinds::Map<UntaggedEnum<AggregationInput>>>(
-             "arguments", {.defaulted = true,
-                           .description = "input values by name; omitted inputs use their declared "
-                                          "defaults, channel inputs their default channel"})});
+             "arguments",
+             {.defaulted = true,
+              .description =
+                  "Inputs by name. Number inputs are canonical (m/s, bar, 0-1 for\n"
+                  "percentages); `unit = \"channel\"` inputs are in the aggregated channel's\n"
+                  "canonical unit. Channel inputs, which the script reads as\n"
+                  "`sample.channels.<input>`, bind `{\"predefined\": ...}` or\n"
+                  "`{\"system\": ..., \"channel\": ...}`. Omitted inputs use their declared\n"
+                  "defaults, channel inputs their default channel."})});
     return spec;
 }
 
@@ -73,7 +81,8 @@ const UntaggedEnumSpec<AggregationArgument::Alternatives>& AggregationArgument::
         .identity = "kelvanor_application::telemetry::AggregationArgument",
         .variants = {untagged_value<Alternatives, 0, UnitEnum<Aggregation>>(),
                      untagged_value<Alternatives, 1, Record<ScriptAggregationArgument>>(),
-                     untagged_write_only<Alternatives, 2>()}};
+                     untagged_write_only<Alternatives, 2>()},
+        .description = "A built-in aggregation name, or an aggregation script from the library."};
     return spec;
 }
 

@@ -6,12 +6,14 @@ const RecordSpec<BatchArguments>& BatchArguments::spec() {
     static const auto spec = declare_record<BatchArguments>(
         {.name = "BatchArguments", .identity = "kelvanor_application::telemetry::BatchArguments"},
         {application::field<&BatchArguments::queries, kinds::List<Record<SelectionAnalysis>>>(
-             "queries", {.description = "the read-only queries in request order; repeated queries "
-                                        "of one outing share one captured snapshot"}),
+             "queries",
+             {.description =
+                  "Ordered read-only queries. Repeated outings share a captured snapshot."}),
          application::field<&BatchArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true,
-                      .description = "math channels defined for every query of the batch; a query "
-                                     "selects one by the channel name with system `math`"})});
+             "math",
+             {.defaulted = true,
+              .description = "Math channels defined for every query of this batch, selected as\n"
+                             "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 

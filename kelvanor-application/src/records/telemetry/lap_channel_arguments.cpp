@@ -14,7 +14,9 @@ const RecordSpec<LapChannelArguments>& LapChannelArguments::spec() {
              "selection",
              {.description = "laps, reference, channels, axis, offset and limit of the query"}),
          application::field<&LapChannelArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of this request"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels defined for this request, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 
@@ -27,16 +29,17 @@ const RecordSpec<LapExportArguments>& LapExportArguments::spec() {
          application::field<&LapExportArguments::snapshot, kinds::Optional<kinds::UuidText>>(
              "snapshot", {.description = "the pinned snapshot"}),
          application::field<&LapExportArguments::destination, kinds::Text>(
-             "destination",
-             {.description = "absolute path of the new ZIP archive (CSV or JSON files inside) that "
-                             "the export writes; existing files are preserved"}),
+             "destination", {.description = "Absolute destination for a new ZIP containing "
+                                            "calculated samples and provenance."}),
          application::field<&LapExportArguments::format, UnitEnum<ExportFormat>>(
              "format", {.description = "\"csv\" or \"json\""}),
          application::field<&LapExportArguments::selection, Record<lap_queries::Channels>>(
              "selection",
              {.description = "laps, reference, channels, axis, offset and limit to export"}),
          application::field<&LapExportArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of this request"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels defined for this request, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 
@@ -55,17 +58,19 @@ const RecordSpec<ReferencedExportArguments>& ReferencedExportArguments::spec() {
                   "the reference lap: its outing, that outing's optional snapshot and the lap"}),
          application::field<&ReferencedExportArguments::destination, kinds::Text>(
              "destination",
-             {.description = "absolute path of the new ZIP archive; existing files are preserved"}),
+             {.description =
+                  "Absolute path for a new CSV/JSON ZIP; existing files are preserved."}),
          application::field<&ReferencedExportArguments::format, UnitEnum<ExportFormat>>(
              "format", {.description = "\"csv\" or \"json\""}),
          application::field<&ReferencedExportArguments::selection,
                             TaggedEnum<lap_queries::ReferencedSelection>>(
              "selection",
-             {.description =
-                  "what is exported against the reference; internally tagged by `query`"}),
+             {.description = "Only the channels selection is supported for this export."}),
          application::field<&ReferencedExportArguments::math,
                             kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of the target"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels of the target, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 
@@ -85,7 +90,9 @@ const RecordSpec<EvaluateArguments>& EvaluateArguments::spec() {
              "snippet", {.description = "the Luau text of the one-shot, read-only query, evaluated "
                                         "against the selection"}),
          application::field<&EvaluateArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of this request"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels defined for this request, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 

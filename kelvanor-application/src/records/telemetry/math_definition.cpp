@@ -33,22 +33,26 @@ const UntaggedEnumSpec<MathArgument::Alternatives>& MathArgument::spec() {
 const RecordSpec<MathDefinition>& MathDefinition::spec() {
     static const auto spec = declare_record<MathDefinition>(
         {.name = "MathDefinition",
-         .identity = "kelvanor_application::telemetry::math::MathDefinition"},
+         .identity = "kelvanor_application::telemetry::math::MathDefinition",
+         .description = "A math channel for one request, named independently of its script."},
         {application::field<&MathDefinition::name, kinds::Text>(
-             "name", {.description = "the channel name under which the request selects the result, "
-                                     "as `{\"system\":\"math\",\"name\":<name>}`; it takes "
-                                     "precedence over a library script of the same name"}),
+             "name",
+             {.description =
+                  "Channel name in this request: select `{\"system\":\"math\",\"name\":<name>}`.\n"
+                  "Takes precedence over a library script of the same name."}),
          application::field<&MathDefinition::script, kinds::Text>(
              "script",
-             {.description = "library-relative path of a math script (a script of kind `math`)"}),
+             {.description =
+                  "Library-relative path of a `kind = \"math\"` script from scripts.list."}),
          application::field<&MathDefinition::script_revision, kinds::Optional<kinds::Text>>(
-             "script_revision",
-             {.defaulted = true,
-              .description =
-                  "the exact source revision the caller expects; a mismatch is a conflict"}),
+             "script_revision", {.defaulted = true,
+                                 .description = "Optional exact source revision from "
+                                                "scripts.list/read; a mismatch is a conflict."}),
          application::field<&MathDefinition::arguments, kinds::Map<UntaggedEnum<MathArgument>>>(
              "arguments",
-             {.defaulted = true, .description = "values for the script's inputs, by input name"})});
+             {.defaulted = true,
+              .description =
+                  "Inputs by declared name. Omitted inputs use their declared defaults."})});
     return spec;
 }
 

@@ -31,7 +31,9 @@ const RecordSpec<RawArguments>& RawArguments::spec() {
          application::field<&RawArguments::channels, kinds::List<Record<ChannelName>>>(
              "channels", {.description = "the channels to read"}),
          application::field<&RawArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of this request"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels defined for this request, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 
@@ -51,7 +53,9 @@ const RecordSpec<PlotArguments>& PlotArguments::spec() {
          application::field<&PlotArguments::channels, kinds::List<Record<ChannelName>>>(
              "channels", {.description = "the channels to sample"}),
          application::field<&PlotArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of this request"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels defined for this request, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 

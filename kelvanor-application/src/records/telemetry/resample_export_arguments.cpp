@@ -23,7 +23,9 @@ const RecordSpec<ResampledArguments>& ResampledArguments::spec() {
          application::field<&ResampledArguments::channels, kinds::List<Record<ChannelName>>>(
              "channels", {.description = "channels to sample"}),
          application::field<&ResampledArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of this request"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels defined for this request, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 
@@ -35,7 +37,9 @@ const RecordSpec<ExportArguments>& ExportArguments::spec() {
          application::field<&ExportArguments::snapshot, kinds::Optional<kinds::UuidText>>(
              "snapshot", {.description = "the pinned snapshot"}),
          application::field<&ExportArguments::destination, kinds::Text>(
-             "destination", {.description = "absolute path of the new ZIP file"}),
+             "destination",
+             {.description =
+                  "Absolute destination for a new ZIP containing channels and provenance."}),
          application::field<&ExportArguments::format, UnitEnum<ExportFormat>>(
              "format", {.description = "format of the data files inside the ZIP"}),
          application::field<&ExportArguments::offset, kinds::Usize>(
@@ -45,7 +49,9 @@ const RecordSpec<ExportArguments>& ExportArguments::spec() {
          application::field<&ExportArguments::channels, kinds::List<Record<ChannelName>>>(
              "channels", {.description = "channels to export"}),
          application::field<&ExportArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of this request"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels defined for this request, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 
@@ -62,8 +68,9 @@ const RecordSpec<PreviewArguments>& PreviewArguments::spec() {
              {.description = "the unsaved callback source; the script library is not changed"}),
          application::field<&PreviewArguments::path, kinds::Optional<kinds::Text>>(
              "path", {.defaulted = true,
-                      .description = "library-relative path of the script; its `require` calls "
-                                     "resolve from there against the script library"}),
+                      .description =
+                          "Library-relative path of the script; its `require` calls resolve from\n"
+                          "there against the script library."}),
          application::field<&PreviewArguments::lap, kinds::Optional<kinds::UuidText>>(
              "lap", {.description = "the lap to preview against; no value: the whole outing"}),
          application::field<&PreviewArguments::reference, kinds::Optional<kinds::UuidText>>(

@@ -17,8 +17,9 @@ const RecordSpec<PreviewSelection>& PreviewSelection::spec() {
         {application::field<&PreviewSelection::script, kinds::Text>(
              "script", {.description = "the callback script's source text, saved or not"}),
          application::field<&PreviewSelection::path, kinds::Optional<kinds::Text>>(
-             "path", {.description = "the script's library-relative path, from which its "
-                                     "`require` calls resolve"}),
+             "path",
+             {.description = "Library-relative path of the script; its `require` calls resolve\n"
+                             "from there against the script library."}),
          application::field<&PreviewSelection::modules, Record<scripting::ScriptModules>>(
              "modules", {.defaulted = true,
                          .description = "the module sources the script may load; absent: none"}),

@@ -28,10 +28,14 @@ const RecordSpec<AggregateArguments>& AggregateArguments::spec() {
              "channels", {.description = "the channels to summarise (system and name)"}),
          application::field<&AggregateArguments::aggregations,
                             kinds::List<UntaggedEnum<AggregationArgument>>>(
-             "aggregations", {.description = "the summaries: a built-in aggregation name or a "
-                                             "library aggregation script with its inputs"}),
+             "aggregations",
+             {.description = "Built-in names, or `{\"script\": \"<library path>\", "
+                             "\"script_revision\"?, \"arguments\"?: {name: number}}`\n"
+                             "for an aggregation script."}),
          application::field<&AggregateArguments::math, kinds::List<Record<math::MathDefinition>>>(
-             "math", {.defaulted = true, .description = "math channels of this request"})});
+             "math", {.defaulted = true,
+                      .description = "Math channels defined for this request, selected as "
+                                     "{\"system\":\"math\",\"name\":...}."})});
     return spec;
 }
 

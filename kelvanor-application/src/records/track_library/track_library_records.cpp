@@ -11,8 +11,8 @@ const RecordSpec<List>& List::spec() {
              "limit", {.defaulted = true, .description = "number of results per page"}),
          application::field<&List::expected_revision, kinds::Optional<kinds::Text>>(
              "expected_revision",
-             {.description = "the catalog revision returned with the first page; required by the "
-                             "operation for later pages"})});
+             {.description =
+                  "Catalog revision returned on the first page. Required for later pages."})});
     return spec;
 }
 
@@ -20,11 +20,12 @@ const RecordSpec<InspectFile>& InspectFile::spec() {
     static const auto spec = declare_record<InspectFile>(
         {.name = "InspectFile", .identity = "kelvanor_application::track_library::InspectFile"},
         {application::field<&InspectFile::path, kinds::Text>(
-             "path", {.description = "the track file to inspect"}),
+             "path", {.description =
+                          "Absolute path to a .ktrck file; it need not be in the track library."}),
          application::field<&InspectFile::expected_revision, kinds::Optional<kinds::Text>>(
              "expected_revision",
-             {.description = "the file's SHA-256 from an earlier inspection; a different current "
-                             "content is reported as an external edit"})});
+             {.description =
+                  "SHA-256 from an earlier file inspection, when checking unchanged content."})});
     return spec;
 }
 

@@ -9,6 +9,8 @@ namespace {
 using Channel = Record<PersistedTelemetryPlotChannel>;
 using OptionalChannel = kinds::Optional<Record<PersistedTelemetryPlotChannel>>;
 using Axis = Record<plot::AxisSettings>;
+using OptionalF64 = kinds::Optional<kinds::F64>;
+using OptionalBool = kinds::Optional<kinds::Bool>;
 
 constexpr FieldOptions defaulted = {.defaulted = true};
 constexpr FieldOptions new_identity = {.defaulted = true,
@@ -207,19 +209,19 @@ const RecordSpec<SavedScatterWidget>& SavedScatterWidget::spec() {
          field<&W::width, kinds::F32>("width"),
          field<&W::name, kinds::Text>("name"),
          field<&W::x_channel, OptionalChannel>("x_channel", defaulted),
-         field<&W::x_axis, Axis>("x_axis", defaulted),
+         field<&W::x_axis, kinds::Optional<Axis>>("x_axis", defaulted),
          field<&W::y_axes, kinds::List<Record<PersistedScatterAxis>>>("y_axes", defaulted),
          field<&W::y_channel, OptionalChannel>("y_channel", defaulted),
-         field<&W::x_min, kinds::F64>("x_min", defaulted),
-         field<&W::x_max, kinds::F64>("x_max", defaulted),
-         field<&W::x_min_auto, kinds::Bool>("x_min_auto", defaulted),
-         field<&W::x_max_auto, kinds::Bool>("x_max_auto", defaulted),
-         field<&W::x_auto, kinds::Bool>("x_auto", defaulted),
-         field<&W::y_min, kinds::F64>("y_min", defaulted),
-         field<&W::y_max, kinds::F64>("y_max", defaulted),
-         field<&W::y_min_auto, kinds::Bool>("y_min_auto", defaulted),
-         field<&W::y_max_auto, kinds::Bool>("y_max_auto", defaulted),
-         field<&W::y_auto, kinds::Bool>("y_auto", defaulted),
+         field<&W::x_min, OptionalF64>("x_min", defaulted),
+         field<&W::x_max, OptionalF64>("x_max", defaulted),
+         field<&W::x_min_auto, OptionalBool>("x_min_auto", defaulted),
+         field<&W::x_max_auto, OptionalBool>("x_max_auto", defaulted),
+         field<&W::x_auto, OptionalBool>("x_auto", defaulted),
+         field<&W::y_min, OptionalF64>("y_min", defaulted),
+         field<&W::y_max, OptionalF64>("y_max", defaulted),
+         field<&W::y_min_auto, OptionalBool>("y_min_auto", defaulted),
+         field<&W::y_max_auto, OptionalBool>("y_max_auto", defaulted),
+         field<&W::y_auto, OptionalBool>("y_auto", defaulted),
          field<&W::aspect_ratio, UnitEnum<ScatterAspectRatio>>("aspect_ratio", defaulted),
          field<&W::show_grid, kinds::Optional<UnitEnum<plot::ShowAxisGrid>>>("show_grid",
                                                                              defaulted),

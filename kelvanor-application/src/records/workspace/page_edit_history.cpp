@@ -11,6 +11,11 @@ namespace {
 constexpr std::size_t longest_page_name = 256;
 constexpr float widest_column_rems = 4096.0f;
 
+ApplicationError changed_or_edited_page() {
+    return ApplicationError::make(ErrorCode::conflict,
+                                  "A page changed or is being edited. Inspect it before retrying.");
+}
+
 ApplicationError changed_page() {
     return ApplicationError::make(
         ErrorCode::conflict,
@@ -248,11 +253,16 @@ PageEditEntry record_page_edits(std::vector<PageEdit> edits) {
     return entry;
 }
 
-std::expected<WorkspaceState, ApplicationError> apply_page_edits(
-    const WorkspaceState& current, const std::vector<PageEdit>& edits) {
+std::expected<WorkspaceState, ApplicationError> apply_page_edits(const WorkspaceState& current,
+                                                                 const std::vector<PageEdit>& edits,
+                                                                 PageEditPurpose purpose) {
     for (const auto& edit : edits) {
         auto checked =
             std::visit([&](const auto& e) { return check_edit(current, e); }, edit.value);
+        if (!checked && checked.error().code == ErrorCode::conflict &&
+            purpose == PageEditPurpose::commit) {
+            return std::unexpected(changed_or_edited_page());
+        }
         if (!checked) {
             return std::unexpected(checked.error());
         }

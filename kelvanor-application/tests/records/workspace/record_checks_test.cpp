@@ -253,9 +253,19 @@ TEST(RecordChecksTest, PageEditsAreBuiltInOrderAndUndoneByTheWayBack) {
     ASSERT_TRUE(undone.has_value()) << undone.error().message;
     EXPECT_EQ(telemetry::json::write_json(Record<workspace::WorkspaceState>::write(*undone)),
               telemetry::json::write_json(Record<workspace::WorkspaceState>::write(before)));
-    // Applying the same list twice finds the pages changed and applies nothing.
+    // Applying the same list twice finds the pages changed and applies nothing; a first commit
+    // and a recovery say so in their own words.
     EXPECT_EQ(workspace::apply_page_edits(*redone, entry.forward).error().code,
               ErrorCode::conflict);
+    EXPECT_EQ(workspace::apply_page_edits(*redone, entry.forward).error().message,
+              "The affected page changed after this assistant action. Its recovery was not "
+              "applied.");
+    const auto first = workspace::apply_page_edits(*redone, entry.forward,
+                                                   workspace::PageEditPurpose::commit);
+    ASSERT_FALSE(first.has_value());
+    EXPECT_EQ(first.error().code, ErrorCode::conflict);
+    EXPECT_EQ(first.error().message,
+              "A page changed or is being edited. Inspect it before retrying.");
 }
 
 TEST(RecordChecksTest, PageEditRecoveryRefusesBadNamesAndWidths) {

@@ -5,6 +5,7 @@
 // rises only when that content changes, and the UI side of the playback commands.
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
@@ -13,8 +14,10 @@ namespace kelvanor::desk {
 inline constexpr std::string_view playback_area = "playback";
 
 // The recipe, the observers of the controls and the selection, and the first publication;
-// nothing without playback controls.
-void add_playback_publication(kui::App& app, PublicationScheduler& scheduler);
+// nothing without playback controls. `latest` (one of its own when none is given) is raised to
+// the controls' revision whenever they change, before the change is published.
+void add_playback_publication(kui::App& app, PublicationScheduler& scheduler,
+                              application::SharedLatestRevision latest = nullptr);
 
 // The playback record as it would be published now; null before the publication was added.
 application::Json playback_document_now(const kui::App& app);

@@ -14,6 +14,7 @@
 #include <asio/any_io_executor.hpp>
 
 #include "kelvanor-application/analysis/analysis_service.hpp"
+#include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 
@@ -44,6 +45,9 @@ struct ProgramFeatureLinks {
     std::function<void()> request_redraw{};
     // The assistant's history, which records the library scripts it writes.
     std::shared_ptr<application::RecoveryHistory> history{};
+    // The newest native playback and Settings dialog revisions, raised by their publications.
+    application::SharedLatestRevision playback_latest{};
+    application::SharedLatestRevision settings_navigation_latest{};
 };
 
 // Registers the analysis, scripts, telemetry, imports, track library, workspace, pages, context

@@ -5,6 +5,7 @@
 // opens the dialog on a tab or closes it.
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
@@ -12,9 +13,12 @@ namespace kelvanor::desk {
 
 inline constexpr std::string_view settings_navigation_area = "settings_navigation";
 
-// The recipe, the observer of the window's dialogs and the first publication.
+// The recipe, the observer of the window's dialogs and the first publication. `latest` (one of
+// its own when none is given) is raised to the dialog's revision whenever it changes, before the
+// change is published.
 void add_settings_navigation_publication(kui::App& app, PublicationScheduler& scheduler,
-                                         kui::WindowHandle main_window);
+                                         kui::WindowHandle main_window,
+                                         application::SharedLatestRevision latest = nullptr);
 // The area's record as it would be published now; null before the publication was added.
 application::Json settings_navigation_document_now(kui::App& app);
 // Registers the feature's commit.

@@ -6,7 +6,10 @@
 // when nothing was added).
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 
+#include "kelvanor-application/devices/download_receipts.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "ui-framework/app.hpp"
 
@@ -14,15 +17,25 @@ namespace kelvanor::desk {
 
 struct LoadFileCommand {
     std::filesystem::path path;
+    // The completed download the file came from, when the call named one.
+    std::shared_ptr<const application::DownloadReceipt> download{};
 };
 
+// A call may name a completed download by its "download_id" with the file's "file_revision"
+// (its SHA-256): the receipt must be current, name this path and checksum, and the file must
+// still hold the downloaded bytes, so the outing keeps the download's origin.
 class DeskImportsFeature : public application::ImportsFeature {
   public:
-    using ImportsFeature::ImportsFeature;
+    DeskImportsFeature(std::shared_ptr<const application::AnalysisSubmitter> submitter,
+                       std::shared_ptr<const application::DownloadReceipts> receipts = nullptr)
+        : ImportsFeature(std::move(submitter)), receipts_(std::move(receipts)) {}
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }
     application::ChangeOutcome mutate_publication(
         const application::Json& document, application::MutationRequest request) const override;
+
+  private:
+    std::shared_ptr<const application::DownloadReceipts> receipts_;
 };
 
 // Registers the "imports" feature's commit.

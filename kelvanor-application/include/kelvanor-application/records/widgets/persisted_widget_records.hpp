@@ -134,24 +134,28 @@ struct PersistedScatterAxis {
     static const RecordSpec<PersistedScatterAxis>& spec();
 };
 
+// The scatter widget as saved, older forms included: the X and Y axes may be
+// given by single channels and widget-level range keys. Optional members are
+// the keys an older document may leave out; upgrade_saved_scatter turns the
+// whole into the current form.
 struct SavedScatterWidget {
     Uuid id = Uuid::random_v4();
     float width = 0.0F;
     std::string name{};
     std::optional<PersistedTelemetryPlotChannel> x_channel{};
-    plot::AxisSettings x_axis = default_scatter_x_axis();
+    std::optional<plot::AxisSettings> x_axis{};
     std::vector<PersistedScatterAxis> y_axes{};
     std::optional<PersistedTelemetryPlotChannel> y_channel{};
-    double x_min = 0.0;
-    double x_max = 0.0;
-    bool x_min_auto = true;
-    bool x_max_auto = true;
-    bool x_auto = true;
-    double y_min = 0.0;
-    double y_max = 0.0;
-    bool y_min_auto = true;
-    bool y_max_auto = true;
-    bool y_auto = true;
+    std::optional<double> x_min{};
+    std::optional<double> x_max{};
+    std::optional<bool> x_min_auto{};
+    std::optional<bool> x_max_auto{};
+    std::optional<bool> x_auto{};
+    std::optional<double> y_min{};
+    std::optional<double> y_max{};
+    std::optional<bool> y_min_auto{};
+    std::optional<bool> y_max_auto{};
+    std::optional<bool> y_auto{};
     ScatterAspectRatio aspect_ratio = ScatterAspectRatio::fill;
     std::optional<plot::ShowAxisGrid> show_grid{};
     float point_opacity = 1.0F;
@@ -162,6 +166,30 @@ struct SavedScatterWidget {
     ColorBy color_by = ColorBy::lap;
     static const RecordSpec<SavedScatterWidget>& spec();
 };
+
+// The current scatter form: the X axis and every Y axis carry their own axis
+// settings; the widget-level range keys of the older form are gone.
+struct PersistedScatterWidget {
+    Uuid id = Uuid::random_v4();
+    float width = 0.0F;
+    std::string name{};
+    plot::AxisSettings x_axis{};
+    std::optional<PersistedTelemetryPlotChannel> x_channel{};
+    std::vector<PersistedScatterAxis> y_axes{};
+    ScatterAspectRatio aspect_ratio = ScatterAspectRatio::fill;
+    float point_opacity = 1.0F;
+    float point_radius = 1.5F;
+    float current_radius = 3.0F;
+    DrawnLaps laps = DrawnLaps::selected;
+    ColorBy color_by = ColorBy::lap;
+};
+
+// The current form of a saved scatter. An "x_axis" and a non-empty "y_axes"
+// are kept as they are (a "y_channel" beside them is dropped); otherwise the
+// axis is built from the range keys, each bound's auto flag falling back to
+// the axis-wide flag and then to true. A Y axis without any channel gets a
+// fresh, empty channel entry. Cannot fail.
+PersistedScatterWidget upgrade_saved_scatter(SavedScatterWidget saved);
 
 struct PersistedTrackMapWidget {
     Uuid id = Uuid::random_v4();

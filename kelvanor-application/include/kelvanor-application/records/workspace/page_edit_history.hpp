@@ -35,10 +35,19 @@ bool valid_column_widths(const std::optional<std::array<float, 3>>& widths);
 // At most 256 bytes, not blank, no control characters (below 32, 127 to 159).
 bool is_valid_page_name(std::string_view name);
 
+// Why an edit list is applied: its first commit, or an undo or redo of a
+// recorded one. Each tells a page that no longer matches in its own words.
+enum class PageEditPurpose {
+    commit,    // "A page changed or is being edited. Inspect it before retrying."
+    recovery,  // "The affected page changed after this assistant action. Its recovery was not
+               // applied."
+};
+
 // Checks every edit against the current pages before anything changes, then
 // gives the pages with each edit's `after` applied; the first edit that no
 // longer matches ends it with a conflict and nothing is applied.
 std::expected<WorkspaceState, ApplicationError> apply_page_edits(
-    const WorkspaceState& current, const std::vector<PageEdit>& edits);
+    const WorkspaceState& current, const std::vector<PageEdit>& edits,
+    PageEditPurpose purpose = PageEditPurpose::recovery);
 
 }  // namespace kelvanor::application::records::workspace

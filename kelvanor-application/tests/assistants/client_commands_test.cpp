@@ -1,0 +1,107 @@
+#include "kelvanor-application/assistants/client_commands.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::application {
+namespace {
+
+std::expected<std::string, ApplicationError> shell(const std::string& script,
+                                                   ClientCommandLimits limits = {}) {
+    return run_client_command("/bin/sh", {"-c", script}, limits);
+}
+
+TEST(ClientCommands, ACommandAnswersItsOutputOrWhyItFailed) {
+    EXPECT_EQ(shell("echo listed").value_or("?"), "listed\n");
+    struct Case {
+        const char* name;
+        std::string script;
+        ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a word on standard output", "printf nope; exit 1", ErrorCode::unavailable,
+         "Client setup failed: nope"},
+        {"standard error first", "printf out; printf err >&2; exit 3", ErrorCode::unavailable,
+         "Client setup failed: err"},
+        {"a long failure", "head -c 5000 /dev/zero | tr '\\0' x >&2; exit 1",
+         ErrorCode::unavailable, "Client setup failed: " + std::string(2048, 'x')},
+        {"invalid UTF-8 in a failure", "printf 'a\\377b' >&2; exit 1", ErrorCode::unavailable,
+         "Client setup failed: a\xEF\xBF\xBD"
+         "b"},
+        {"output that is not UTF-8", "printf '\\377'", ErrorCode::unavailable,
+         "The client's output is not valid UTF-8."},
+    };
+    for (const Case& c : cases) {
+        const auto answer = shell(c.script);
+        ASSERT_FALSE(answer) << c.name;
+        EXPECT_EQ(answer.error().code, c.code) << c.name;
+        EXPECT_EQ(answer.error().message, c.message) << c.name;
+    }
+    const auto missing = run_client_command("/nonexistent/claude", {});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ErrorCode::unavailable);
+}
+
+TEST(ClientCommands, OutputIsBoundedAndAClientThatHangsIsStopped) {
+    const ClientCommandLimits small{.deadline = std::chrono::milliseconds(2000),
+                                    .stream_limit_bytes = 100};
+    EXPECT_EQ(shell("head -c 100 /dev/zero | tr '\\0' x", small).value_or("?").size(), 100u);
+    const auto over = shell("head -c 101 /dev/zero | tr '\\0' x", small);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().code, ErrorCode::limit_exceeded);
+    EXPECT_EQ(over.error().message, "The client returned excessive setup output.");
+
+    const ClientCommandLimits quick{.deadline = std::chrono::milliseconds(300),
+                                    .stream_limit_bytes = 100};
+    const auto hung = shell("sleep 30", quick);
+    ASSERT_FALSE(hung);
+    EXPECT_EQ(hung.error().code, ErrorCode::busy);
+    EXPECT_EQ(hung.error().retry_after_ms, 250u);
+    EXPECT_EQ(hung.error().message,
+              "Client setup timed out. Its process was stopped; retry when the client is ready.");
+    // A client that writes without end is cut off at the limit rather than left to the deadline.
+    EXPECT_EQ(shell("yes", quick).error().code, ErrorCode::limit_exceeded);
+}
+
+TEST(ClientCommands, ListingsAreReadAsTheClientsWriteThem) {
+    struct Case {
+        const char* name;
+        Json listing;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"an array entry by id", Json::parse(R"([{"id":"kelvanor@kelvanor"}])"), true},
+        {"installed false",
+         Json::parse(R"({"installed":[{"pluginId":"kelvanor@kelvanor","installed":false}]})"),
+         false},
+        {"installed entries",
+         Json::parse(
+             R"({"installed":[{"pluginId":"kelvanor@kelvanor","installed":true}],"available":[]})"),
+         true},
+        {"a numeric plugin id hides the id",
+         Json::parse(R"([{"pluginId":7,"id":"kelvanor@kelvanor"}])"), false},
+        {"under another key", Json::parse(R"({"available":[{"id":"kelvanor@kelvanor"}]})"), false},
+        {"another plugin", Json::parse(R"([{"id":"other@kelvanor"}])"), false},
+        {"not a listing", Json("kelvanor@kelvanor"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plugin_is_listed(c.listing), c.listed) << c.name;
+    }
+}
+
+TEST(ClientCommands, TheMarketplaceIsFoundByNameAndMatchedByItsFolder) {
+    const Json marketplaces = Json::parse(
+        R"({"marketplaces":[{"name":"other","root":"/x"},{"name":"kelvanor","marketplaceSource":{"source":"/home/u/.local/share/Kelvanor/assistants/chatgpt/"}}]})");
+    const Json* entry = find_named_entry(marketplaces, "kelvanor");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ((*entry)["name"], "kelvanor");
+    EXPECT_TRUE(json_mentions_path(*entry, "/home/u/.local/share/Kelvanor/assistants/chatgpt"));
+    EXPECT_FALSE(json_mentions_path(*entry, "/home/u/.local/share/Kelvanor/assistants/claude"));
+    EXPECT_EQ(find_named_entry(Json::parse(R"({"kelvanor":{"path":"/p"}})"), "kelvanor")->dump(),
+              R"({"path":"/p"})");
+    EXPECT_EQ(find_named_entry(Json::parse(R"([1,"kelvanor",{"name":"x"}])"), "kelvanor"), nullptr);
+    EXPECT_FALSE(json_mentions_path(Json(3), "/p"));
+}
+
+}  // namespace
+}  // namespace kelvanor::application

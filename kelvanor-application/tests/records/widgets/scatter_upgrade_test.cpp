@@ -1,0 +1,129 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+
+namespace kelvanor::application::records::widgets {
+namespace {
+
+// A saved scatter of the given members beside the required width and name.
+SavedScatterWidget saved_from(std::string members) {
+    if (!members.contains("\"width\""))
+        members.insert(1, R"("width":1.0,"name":"",)");
+    auto read = read_text_value<Record<SavedScatterWidget>>(members);
+    EXPECT_TRUE(read.has_value()) << (read ? "" : read.error());
+    return read ? std::move(*read) : SavedScatterWidget{};
+}
+
+constexpr const char* speed_channel =
+    R"({"channel":{"Mandatory":"Throttle"},"display_unit_override":null,"fill_opacity":0.0,)"
+    R"("smoothness":0.5,"line_style":"Solid","show_value":true})";
+constexpr const char* rpm_channel =
+    R"({"channel":{"Mandatory":"Rpm"},"display_unit_override":null,"fill_opacity":0.0,)"
+    R"("smoothness":0.5,"line_style":"Solid","show_value":true})";
+
+TEST(ScatterUpgrade, CurrentAxesAreKeptAndAnOlderYChannelBesideThemIsDropped) {
+    SavedScatterWidget saved{.width = 0.5F, .name = "S"};
+    saved.x_channel = PersistedTelemetryPlotChannel{};
+    saved.x_axis = plot::AxisSettings{.name = "X", .min = -3.0, .min_auto = false, .max = 4.0};
+    saved.y_axes.push_back({.axis = plot::AxisSettings{.name = "Y", .logarithmic = true},
+                            .channel = PersistedTelemetryPlotChannel{}});
+    saved.y_channel = PersistedTelemetryPlotChannel{};
+    saved.x_min = 7.0;
+    saved.x_auto = true;
+    const auto upgraded = upgrade_saved_scatter(saved);
+    EXPECT_EQ(upgraded.x_axis, *saved.x_axis);
+    ASSERT_EQ(upgraded.y_axes.size(), 1u);
+    EXPECT_EQ(upgraded.y_axes[0].axis, saved.y_axes[0].axis);
+    EXPECT_EQ(upgraded.y_axes[0].channel.id, saved.y_axes[0].channel.id);
+    EXPECT_EQ(upgraded.x_channel->id, saved.x_channel->id);
+    EXPECT_EQ(upgraded.id, saved.id);
+    EXPECT_EQ(upgraded.name, "S");
+    EXPECT_FLOAT_EQ(upgraded.width, 0.5F);
+}
+
+struct RangeCase {
+    const char* name;
+    const char* keys;
+    double min;
+    double max;
+    bool min_auto;
+    bool max_auto;
+};
+
+TEST(ScatterUpgrade, OlderRangeKeysBuildTheAxisWithTheirFallbacks) {
+    const RangeCase cases[] = {
+        {"no range keys", "", 0.0, 1.0, true, true},
+        {"axis-wide auto off", R"("x_auto":false,)", 0.0, 1.0, false, false},
+        {"min auto beats the axis-wide flag", R"("x_min_auto":true,"x_auto":false,)", 0.0, 1.0,
+         true, false},
+        {"bounds taken over", R"("x_min":-2.5,"x_max":2.5,"x_min_auto":false,)", -2.5, 2.5, false,
+         true},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("{") + c.keys +
+                                 R"("show_grid":"ShowGrid","axis_values":true,"x_channel":)" +
+                                 speed_channel + R"(,"y_channel":)" + rpm_channel + "}";
+        const auto saved = saved_from(text);
+        const auto upgraded = upgrade_saved_scatter(saved);
+        const plot::AxisSettings& x = upgraded.x_axis;
+        EXPECT_EQ(x.min, c.min) << c.name;
+        EXPECT_EQ(x.max, c.max) << c.name;
+        EXPECT_EQ(x.min_auto, c.min_auto) << c.name;
+        EXPECT_EQ(x.max_auto, c.max_auto) << c.name;
+        EXPECT_EQ(x.name, "") << c.name;
+        EXPECT_FALSE(x.logarithmic) << c.name;
+        EXPECT_TRUE(x.axis_values) << c.name;
+        EXPECT_EQ(x.show_grid, plot::ShowAxisGrid::ShowGrid) << c.name;
+        ASSERT_EQ(upgraded.y_axes.size(), 1u) << c.name;
+        EXPECT_EQ(upgraded.y_axes[0].channel.id, saved.y_channel->id) << c.name;
+        EXPECT_EQ(upgraded.y_axes[0].axis.min, 0.0) << c.name;
+        EXPECT_EQ(upgraded.y_axes[0].axis.max, 1.0) << c.name;
+        EXPECT_TRUE(upgraded.y_axes[0].axis.min_auto) << c.name;
+    }
+}
+
+TEST(ScatterUpgrade, YRangeKeysFallBackToTheYAxisFlag) {
+    const auto saved =
+        saved_from(R"({"y_min":-1.0,"y_max":3.0,"y_auto":false,"y_max_auto":true,"y_axes":[]})");
+    const auto upgraded = upgrade_saved_scatter(saved);
+    ASSERT_EQ(upgraded.y_axes.size(), 1u);
+    const plot::AxisSettings& y = upgraded.y_axes[0].axis;
+    EXPECT_EQ(y.min, -1.0);
+    EXPECT_EQ(y.max, 3.0);
+    EXPECT_FALSE(y.min_auto);
+    EXPECT_TRUE(y.max_auto);
+}
+
+TEST(ScatterUpgrade, AScatterWithoutAnyYChannelGetsOneFreshEmptyChannel) {
+    const auto saved = saved_from(R"({"y_axes":[]})");
+    const auto first = upgrade_saved_scatter(saved);
+    const auto second = upgrade_saved_scatter(saved);
+    ASSERT_EQ(first.y_axes.size(), 1u);
+    const PersistedTelemetryPlotChannel& channel = first.y_axes[0].channel;
+    EXPECT_FALSE(channel.channel.has_value());
+    EXPECT_FALSE(channel.display_unit_override.has_value());
+    EXPECT_EQ(channel.fill_opacity, 0.0);
+    EXPECT_EQ(channel.smoothness, 0.0);
+    EXPECT_EQ(channel.line_style, plot::LineStyle::Solid);
+    EXPECT_FLOAT_EQ(channel.point_radius, 1.5F);
+    EXPECT_TRUE(channel.show_value);
+    EXPECT_NE(channel.id, second.y_axes[0].channel.id);
+    EXPECT_FALSE(first.x_channel.has_value());
+}
+
+TEST(ScatterUpgrade, AnOlderScatterWrittenAndReadAgainKeepsItsMissingKeysMissing) {
+    const auto saved = saved_from(R"({"x_auto":false})");
+    const auto again =
+        read_value<Record<SavedScatterWidget>>(write_value<Record<SavedScatterWidget>>(saved));
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_FALSE(again->x_min.has_value());
+    EXPECT_FALSE(again->x_axis.has_value());
+    EXPECT_EQ(again->x_auto, false);
+    EXPECT_FALSE(upgrade_saved_scatter(*again).x_axis.min_auto);
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::widgets
