@@ -8,6 +8,7 @@
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/imports/inspected_file.hpp"
+#include "kelvanor-mcp/worker/telemetry/detector_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
@@ -110,6 +111,10 @@ Outcome telemetry_reference(const AnalysisRequest& request, WorkerSession& sessi
     return handle_telemetry_reference(session.telemetry, request.context);
 }
 
+Outcome telemetry_detector(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_detector(session.telemetry, request.context);
+}
+
 Outcome prepare_live_context(const AnalysisRequest& request, WorkerSession& session,
                              ExecutionTime) {
     return prepare_worker_live_context(session.telemetry, request.context);
@@ -187,7 +192,7 @@ constexpr std::array<Route, 22> routes = {{
     {"__recorded_export", recorded_export},
     {"telemetry_optimal", telemetry_optimal},
     {"__recorded_inspect", recorded_inspect},
-    {"telemetry_detector", not_in_this_build},
+    {"telemetry_detector", telemetry_detector},
     {"telemetry_evaluate", telemetry_evaluate},
     {"telemetry_reference", telemetry_reference},
     {"__recorded_evaluate", recorded_evaluate},

@@ -2,6 +2,7 @@
 // engine, over the source's telemetry or its view.
 #include <algorithm>
 
+#include "kelvanor-analysis-core/events/detector_query.hpp"
 #include "kelvanor-analysis-core/events/event_query.hpp"
 #include "kelvanor-analysis-core/laps/lap_comparison.hpp"
 #include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
@@ -13,6 +14,7 @@
 #include "kelvanor-analysis-core/series/resampled_series_query.hpp"
 #include "kelvanor-analysis-core/series/series_window.hpp"
 
+#include "detector_selection.hpp"
 #include "query_support.hpp"
 #include "sample_exports.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -108,6 +110,22 @@ Outcome inspect_source(const AdmittedSource& source, const Uuid& id,
     return inspection;
 }
 
+// The detector replayed over the source itself; its reference, when the
+// selection names one, is a lap of the same view.
+Outcome evaluate_detector_query(const AdmittedSource& source, const Uuid& id, const Json& selection,
+                                ExecutionTime deadline) {
+    auto query = read_detector_selection(selection);
+    if (!query) {
+        return std::unexpected(ApplicationError::invalid_arguments(query.error()));
+    }
+    const analysis::SourceView view = source_view(source, id);
+    std::optional<analysis::DetectorReference> reference;
+    if (query->reference) {
+        reference = analysis::DetectorReference{&view, *query->reference};
+    }
+    return analysis::query_detector_events(*query, view, reference, limits, deadline);
+}
+
 Outcome kind_not_in_this_build(std::string_view tag) {
     return std::unexpected(ApplicationError::make(
         ErrorCode::unavailable,
@@ -158,6 +176,8 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                                                        limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::EventsKind>) {
                 return telemetry_events(telemetry, members, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::DetectorEventsKind>) {
+                return evaluate_detector_query(source, id, members.selection, deadline);
             } else if constexpr (std::is_same_v<Kind, records::LapChannelsKind>) {
                 return analysis::lap_sample_page(source_view(source, id), nullptr,
                                                  lap_sample_request(members.selection), false,

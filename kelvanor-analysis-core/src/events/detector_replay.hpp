@@ -1,0 +1,35 @@
+#pragma once
+
+#include "kelvanor-analysis-core/events/detector_query.hpp"
+#include "telemetry-lib/scripting/channels/outing_view.hpp"
+
+namespace kelvanor::analysis {
+
+// What the admitted detector query hands to its replay.
+struct DetectorReplay {
+    const DetectorQuery& query;
+    const SourceView& target;
+    const telemetry::scripting::OutingView& outing;
+    std::uint64_t confirmed = 0;
+    const std::optional<DetectorReference>& reference;
+    const telemetry::Lap* reference_lap = nullptr;
+    const AnalysisLimits& limits;
+    telemetry::ExecutionInstant deadline;
+    telemetry::ExecutionInstant start;
+};
+
+// Replays the detector in an isolated session and completes `frame` with
+// its status, one page of its events and its callback statistics.
+application::Outcome replay_detector(application::Json frame, const DetectorReplay& replay);
+
+// `limit_exceeded` "Preview exceeded its execution slice. ..." once the
+// execution clock has reached the deadline.
+std::expected<void, application::ApplicationError> check_preview_slice(
+    telemetry::ExecutionInstant deadline);
+
+// The memory of a script run and the time left until the deadline, capped at
+// the limits' time allowance.
+telemetry::scripting::ScriptLimits execution_allowance(const AnalysisLimits& limits,
+                                                       telemetry::ExecutionInstant deadline);
+
+}  // namespace kelvanor::analysis
