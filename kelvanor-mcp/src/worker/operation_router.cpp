@@ -11,6 +11,7 @@
 #include "kelvanor-mcp/worker/telemetry/detector_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/preview_planning.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 #include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
@@ -115,6 +116,10 @@ Outcome telemetry_detector(const AnalysisRequest& request, WorkerSession& sessio
     return handle_telemetry_detector(session.telemetry, request.context);
 }
 
+Outcome plan_previews(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return plan_recorded_previews(session.telemetry, request.context);
+}
+
 Outcome prepare_live_context(const AnalysisRequest& request, WorkerSession& session,
                              ExecutionTime) {
     return prepare_worker_live_context(session.telemetry, request.context);
@@ -201,7 +206,7 @@ constexpr std::array<Route, 22> routes = {{
     {"__prepare_live_context", prepare_live_context},
     {"__prepare_native_import", not_in_this_build},
     {"telemetry_script_export", not_in_this_build},
-    {"__plan_recorded_previews", not_in_this_build},
+    {"__plan_recorded_previews", plan_previews},
 }};
 
 constexpr std::array<std::string_view, 25> all_operations = [] {
