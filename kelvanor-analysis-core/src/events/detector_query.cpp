@@ -9,10 +9,9 @@
 #include "detector_replay.hpp"
 #include "kelvanor-analysis-core/events/event_json.hpp"
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
-#include "kelvanor-analysis-core/scripts/callback_channels.hpp"
+#include "kelvanor-analysis-core/scripts/isolated_replay.hpp"
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
 #include "kelvanor-application/records/channels/channel_records.hpp"
-#include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::analysis {
@@ -82,77 +81,6 @@ std::expected<void, ApplicationError> check_provenance(const DetectorQuery& quer
     return {};
 }
 
-// A replay over a reduced source reads only the channels the desktop
-// program prepared for it: every channel the detector reads must be there.
-std::expected<void, ApplicationError> admit_detector_projection(const SourceView& target,
-                                                                const ts::ScriptMeta& declaration,
-                                                                const ts::ScriptArgs& arguments) {
-    if (target.form != SourceForm::reduced) {
-        return {};
-    }
-    if (!target.projection_catalog) {
-        return std::unexpected(
-            invalid("Callback projections require the original channel catalog."));
-    }
-    std::vector<telemetry::ChannelName> catalog;
-    for (const auto& channel : *target.projection_catalog) {
-        catalog.push_back(channel.name);
-    }
-    for (const auto& needed : required_catalog_channels(declaration, arguments, catalog)) {
-        bool prepared = false;
-        for (const auto& channel : target.reduced_channels) {
-            prepared = prepared || channel.name == needed;
-        }
-        if (!prepared) {
-            return std::unexpected(ApplicationError::make(
-                ErrorCode::conflict,
-                "The callback requires a channel absent from its prepared input. Retry with a "
-                "fresh snapshot."));
-        }
-    }
-    return {};
-}
-
-// One record per channel input, in declaration order: {name, mode, channel,
-// optional, diagnostic}.
-Json input_bindings(const ts::ScriptMeta& declaration, const ts::ScriptArgs& arguments,
-                    const ts::OutingView& outing, bool reference_available) {
-    Json bindings = Json::array();
-    for (const ts::ScriptInputDecl& input : declaration.inputs) {
-        const ts::ChannelInputDecl* channel = input.channel();
-        if (channel == nullptr) {
-            continue;
-        }
-        const auto argument = arguments.find(input.name);
-        const ts::Channel* bound =
-            argument == arguments.end() ? nullptr : argument->second.channel();
-        const ts::ResolvedChannelInput resolved =
-            ts::resolve_channel_input(input, bound, outing, reference_available);
-        Json record = Json::object();
-        record["name"] = input.name;
-        if (resolved.result) {
-            record["mode"] = resolved.explicit_binding ? "overridden" : "automatic";
-            record["channel"] = channel_records::Channel::write(*resolved.result);
-        } else {
-            record["mode"] = "unavailable";
-            record["channel"] = nullptr;
-        }
-        record["optional"] = channel->optional;
-        record["diagnostic"] = resolved.result ? Json(nullptr) : Json(resolved.result.error());
-        bindings.push_back(std::move(record));
-    }
-    return bindings;
-}
-
-bool required_input_unavailable(const Json& bindings) {
-    for (const Json& binding : bindings) {
-        if (binding["mode"] == "unavailable" && binding["optional"] == false) {
-            return true;
-        }
-    }
-    return false;
-}
-
 Json limits_json(const AnalysisLimits& limits) {
     Json object = Json::object();
     object["execution_ms"] =
@@ -209,25 +137,6 @@ Json response_frame(const DetectorQuery& query, Json inputs, const InputCounts& 
 
 }  // namespace
 
-std::expected<void, ApplicationError> check_preview_slice(telemetry::ExecutionInstant deadline) {
-    if (telemetry::execution_clock_tick(std::chrono::steady_clock::now()) >= deadline) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::limit_exceeded,
-            "Preview exceeded its execution slice. Use fewer inputs or a smaller outing."));
-    }
-    return {};
-}
-
-ts::ScriptLimits execution_allowance(const AnalysisLimits& limits,
-                                     telemetry::ExecutionInstant deadline) {
-    const auto now = telemetry::execution_clock_tick(std::chrono::steady_clock::now());
-    std::chrono::nanoseconds left = deadline > now ? deadline - now : std::chrono::nanoseconds(0);
-    if (limits.script_time_cap && left > *limits.script_time_cap) {
-        left = *limits.script_time_cap;
-    }
-    return {limits.script_memory_bytes, left};
-}
-
 Outcome query_detector_events(const DetectorQuery& query, const SourceView& target,
                               const std::optional<DetectorReference>& reference,
                               const AnalysisLimits& limits, telemetry::ExecutionInstant deadline) {
@@ -271,7 +180,8 @@ Outcome query_detector_events(const DetectorQuery& query, const SourceView& targ
     }
     const ts::FileOutingView outing(file);
     Json frame = response_frame(
-        query, input_bindings(**declaration, *query.script.args, outing, reference_lap != nullptr),
+        query,
+        channel_input_bindings(**declaration, *query.script.args, outing, reference_lap != nullptr),
         counts, file.sample_count(), limits);
     if (required_input_unavailable(frame["inputs"])) {
         frame["status"] = "unavailable";

@@ -5,9 +5,8 @@
 #include <algorithm>
 
 #include "kelvanor-analysis-core/events/event_json.hpp"
-#include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
+#include "kelvanor-analysis-core/scripts/isolated_replay.hpp"
 #include "kelvanor-application/records/channels/channel_records.hpp"
-#include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
@@ -74,63 +73,6 @@ std::string session_key(const DetectorReplay& replay) {
            telemetry::to_hex(telemetry::sha256(telemetry::json::write_json(fingerprint)));
 }
 
-// The target's completed laps, then its open lap.
-ts::ExecutionLaps replay_laps(const DetectorReplay& replay) {
-    ts::ExecutionLaps laps;
-    if (replay.target.laps != nullptr) {
-        laps.laps = *replay.target.laps;
-    }
-    if (replay.target.current_lap) {
-        laps.laps.push_back(std::make_shared<const telemetry::Lap>(*replay.target.current_lap));
-    }
-    if (replay.reference_lap != nullptr) {
-        laps.reference.reference_lap = replay.reference_lap->share();
-    }
-    return laps;
-}
-
-struct ReplayOutcome {
-    std::shared_ptr<const ts::OutingRunOutput> output;
-    std::uint64_t processed = 0;
-    std::uint64_t duplicates = 0;
-    bool complete = false;
-};
-
-// Only the confirmed samples are fed; on_end runs once they are all there is.
-std::expected<ReplayOutcome, ts::ScriptError> replay_isolated_script(const DetectorReplay& replay) {
-    ts::OutingRunRequest request =
-        ts::OutingRunRequest::of_channel(replay.query.script, session_key(replay));
-    request.store_events_in_outing = false;
-    const ts::ScriptLimits allowance = execution_allowance(replay.limits, replay.deadline);
-    request.limits = {.per_call = allowance, .overall = allowance.time_limit};
-    auto run = ts::ScriptRun::prepare(request, std::make_shared<std::atomic<bool>>(false));
-    if (!run) {
-        return std::unexpected(std::move(run.error()));
-    }
-    // The preview deadline is a wall-clock bound; the execution clock never
-    // runs ahead of the wall clock, so the run's own time limit stays the
-    // tighter one.
-    const ts::PreviewLimits preview{
-        .deadline = std::chrono::steady_clock::now() + allowance.time_limit,
-        .input_storage_bytes = replay.limits.native_input_bytes};
-    auto output = run->execute(replay.outing, true, replay.confirmed, preview, replay_laps(replay));
-    if (!output) {
-        return std::unexpected(std::move(output.error()));
-    }
-    return ReplayOutcome{.output = std::move(*output),
-                         .processed = run->delivered_rows(),
-                         .duplicates = run->merged_rows(),
-                         .complete = run->done()};
-}
-
-std::uint64_t whole_ms_since(telemetry::ExecutionInstant start) {
-    const auto now = telemetry::execution_clock_tick(std::chrono::steady_clock::now());
-    return now > start
-               ? static_cast<std::uint64_t>(
-                     std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count())
-               : 0;
-}
-
 bool accepted(const telemetry::TelemetryEvent& event,
               const std::vector<telemetry::EventFilter>& filters) {
     return filters.empty() || std::any_of(filters.begin(), filters.end(), [&](const auto& filter) {
@@ -183,24 +125,19 @@ std::expected<EventPage, ApplicationError> event_page(
     return page;
 }
 
-void insert_callback_statistics(Json& object, std::uint64_t processed, std::uint64_t duplicates) {
-    object["processed_count"] = processed;
-    object["callback_count"] = processed - std::min(duplicates, processed);
-    object["duplicate_timestamp_rows"] = duplicates;
-    object["timestamp_grouping"] = "last_row_per_timestamp";
-}
-
 }  // namespace
 
 Outcome replay_detector(Json frame, const DetectorReplay& replay) {
-    auto outcome = replay_isolated_script(replay);
+    auto outcome = replay_isolated_script(
+        {.script = replay.query.script,
+         .session_key = session_key(replay),
+         .outing = replay.outing,
+         .confirmed = replay.confirmed,
+         .laps = snapshot_laps_with_current(replay.target, replay.reference_lap),
+         .limits = replay.limits,
+         .deadline = replay.deadline});
     if (!outcome) {
-        const auto line = script_error_line(outcome.error());
-        frame["status"] = "failed";
-        frame["diagnostics"] =
-            Json::array({Json{{"message", outcome.error().fmt()}, {"line", optional_json(line)}}});
-        frame["execution_ms"] = whole_ms_since(replay.start);
-        return frame;
+        return failed_replay(std::move(frame), outcome.error(), replay.start);
     }
     std::vector<const telemetry::TelemetryEvent*> emitted;
     emitted.reserve(outcome->output->events.size());
@@ -218,7 +155,7 @@ Outcome replay_detector(Json frame, const DetectorReplay& replay) {
     frame["returned_count"] = returned;
     frame["next_offset"] = page->more ? Json(replay.query.offset + returned) : Json(nullptr);
     insert_callback_statistics(frame, outcome->processed, outcome->duplicates);
-    frame["execution_ms"] = whole_ms_since(replay.start);
+    frame["execution_ms"] = execution_ms_since(replay.start);
     return frame;
 }
 

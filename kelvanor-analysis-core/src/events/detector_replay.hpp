@@ -22,14 +22,4 @@ struct DetectorReplay {
 // its status, one page of its events and its callback statistics.
 application::Outcome replay_detector(application::Json frame, const DetectorReplay& replay);
 
-// `limit_exceeded` "Preview exceeded its execution slice. ..." once the
-// execution clock has reached the deadline.
-std::expected<void, application::ApplicationError> check_preview_slice(
-    telemetry::ExecutionInstant deadline);
-
-// The memory of a script run and the time left until the deadline, capped at
-// the limits' time allowance.
-telemetry::scripting::ScriptLimits execution_allowance(const AnalysisLimits& limits,
-                                                       telemetry::ExecutionInstant deadline);
-
 }  // namespace kelvanor::analysis

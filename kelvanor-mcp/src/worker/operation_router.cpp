@@ -15,6 +15,7 @@
 #include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 #include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/script_export.hpp"
 #include "kelvanor-mcp/worker/telemetry/stored_raw_batches.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -120,6 +121,10 @@ Outcome plan_previews(const AnalysisRequest& request, WorkerSession& session, Ex
     return plan_recorded_previews(session.telemetry, request.context);
 }
 
+Outcome script_export(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return export_telemetry_script(session.telemetry, request.context);
+}
+
 Outcome prepare_live_context(const AnalysisRequest& request, WorkerSession& session,
                              ExecutionTime) {
     return prepare_worker_live_context(session.telemetry, request.context);
@@ -205,7 +210,7 @@ constexpr std::array<Route, 22> routes = {{
     {"__prepare_track_change", not_in_this_build},
     {"__prepare_live_context", prepare_live_context},
     {"__prepare_native_import", not_in_this_build},
-    {"telemetry_script_export", not_in_this_build},
+    {"telemetry_script_export", script_export},
     {"__plan_recorded_previews", plan_previews},
 }};
 
