@@ -6,8 +6,10 @@
 // numbers that are not finite as null).
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
@@ -63,10 +65,28 @@ struct Event {
     std::optional<std::string> source{};
 };
 
+// The full record of one outing as the device gives it; never written back.
+struct Details {
+    Summary summary{};
+    std::vector<Lap> laps{};
+    std::vector<Event> errors{};
+    std::vector<Event> warnings{};
+    std::vector<Event> log_events{};
+};
+
 application::Json to_json(const Summary& summary);
 application::Json to_json(const Recording& recording);
 application::Json to_json(const Sector& sector);
 application::Json to_json(const Lap& lap);
 application::Json to_json(const Event& event);
+
+// A device's replies, each one JSON value with nothing but white space after
+// it: its outing list, its recording list and one outing's details. Keys
+// outside a record are ignored; a repeated key, a missing required one or a
+// value of the wrong kind or width refuses the whole reply with the reader's
+// text. A recording may name its outing `session_id`.
+std::expected<std::vector<Summary>, std::string> read_outing_list(std::string_view text);
+std::expected<std::vector<Recording>, std::string> read_recording_list(std::string_view text);
+std::expected<Details, std::string> read_outing_details(std::string_view text);
 
 }  // namespace kelvanor::mcp::worker::devices
