@@ -35,6 +35,9 @@ struct AnalysisLimits {
     std::uint64_t max_display_points = 8192;
     std::uint64_t presentation_bytes = 67'108'864;
     std::uint64_t max_export_items = 500'000;
+    std::uint64_t max_preview_events = 256;
+    std::uint64_t max_available_laps = 256;
+    std::uint64_t max_input_choices = 512;
     std::uint64_t max_track_definition_bytes = 524'288;
     std::uint64_t max_track_library_entries = 2048;
 

@@ -17,6 +17,7 @@
 #include "detector_selection.hpp"
 #include "query_support.hpp"
 #include "sample_exports.hpp"
+#include "script_previews.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -126,10 +127,27 @@ Outcome evaluate_detector_query(const AdmittedSource& source, const Uuid& id, co
     return analysis::query_detector_events(*query, view, reference, limits, deadline);
 }
 
-Outcome kind_not_in_this_build(std::string_view tag) {
-    return std::unexpected(ApplicationError::make(
-        ErrorCode::unavailable,
-        "The " + std::string(tag) + " query is not available in this worker."));
+// The script previewed over the source itself; its reference, when the kind
+// names one, is a lap of the same view.
+Outcome evaluate_preview(const AdmittedSource& source, const Uuid& id,
+                         const records::PreviewKind& members, ExecutionTime deadline) {
+    const analysis::SourceView view = source_view(source, id);
+    std::optional<analysis::DetectorReference> reference;
+    if (members.reference) {
+        reference = analysis::DetectorReference{&view, *members.reference};
+    }
+    Json settings = Json::object();
+    for (const auto& [name, value] : members.settings) {
+        settings[name] = value;
+    }
+    return run_reference_preview(view,
+                                 {.script = members.script,
+                                  .modules = members.modules,
+                                  .settings = settings,
+                                  .lap = members.lap,
+                                  .overrides = members.overrides,
+                                  .max_points = members.max_points},
+                                 reference, deadline);
 }
 
 }  // namespace
@@ -176,6 +194,8 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                                                        limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::EventsKind>) {
                 return telemetry_events(telemetry, members, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::PreviewKind>) {
+                return evaluate_preview(source, id, members, deadline);
             } else if constexpr (std::is_same_v<Kind, records::DetectorEventsKind>) {
                 return evaluate_detector_query(source, id, members.selection, deadline);
             } else if constexpr (std::is_same_v<Kind, records::LapChannelsKind>) {
@@ -202,7 +222,7 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                 }
                 return Json(nullptr);
             } else {
-                return kind_not_in_this_build(records::QueryKind::spec().names[kind.value.index()]);
+                static_assert(!sizeof(Kind*), "every query kind has its evaluation");
             }
         },
         kind.value);

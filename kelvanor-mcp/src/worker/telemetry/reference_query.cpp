@@ -9,6 +9,7 @@
 #include "reference_boundaries.hpp"
 #include "request_math.hpp"
 #include "sample_exports.hpp"
+#include "script_previews.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -103,9 +104,17 @@ Outcome analyse(const lap_queries::ReferencedSelection& selection, const Analysi
         return analysis::compare_with_reference(sides.target, sides.reference, compare->laps,
                                                 sides.reference_lap, limits, sides.deadline);
     }
-    return std::unexpected(ApplicationError::make(
-        ErrorCode::unavailable,
-        "Script previews against a reference are not built in this worker."));
+    const auto& preview = std::get<lap_queries::ReferencedPreview>(selection.value);
+    const analysis::SourceView& reference = sides.reference ? *sides.reference : sides.target;
+    return run_reference_preview(sides.target,
+                                 {.script = preview.script,
+                                  .modules = preview.modules,
+                                  .settings = preview.settings,
+                                  .lap = preview.lap,
+                                  .overrides = preview.overrides,
+                                  .max_points = preview.max_points},
+                                 analysis::DetectorReference{&reference, sides.reference_lap},
+                                 sides.deadline);
 }
 
 }  // namespace

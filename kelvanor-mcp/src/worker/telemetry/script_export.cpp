@@ -3,7 +3,7 @@
 #include "kelvanor-analysis-core/export/export_archive.hpp"
 #include "kelvanor-analysis-core/export/script_export_content.hpp"
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
-#include "kelvanor-analysis-core/scripts/script_export_run.hpp"
+#include "kelvanor-analysis-core/scripts/script_preview_run.hpp"
 #include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_queries/bindings.hpp"
@@ -203,13 +203,14 @@ Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& argumen
         }
         reference_lap = analysis::DetectorReference{&*reference_view, request->reference->lap};
     }
-    auto result = analysis::run_script_export({.source = request->script,
-                                               .modules = request->modules,
-                                               .settings = request->settings,
-                                               .lap = request->lap,
-                                               .overrides = request->overrides},
-                                              target_view, reference_lap,
-                                              analysis::standard_analysis_limits, deadline);
+    auto result = analysis::run_script_preview({.source = request->script,
+                                                .modules = request->modules,
+                                                .settings = request->settings,
+                                                .lap = request->lap,
+                                                .overrides = request->overrides,
+                                                .export_mode = true},
+                                               target_view, reference_lap,
+                                               analysis::standard_analysis_limits, deadline);
     if (!result) {
         return result;
     }

@@ -16,20 +16,23 @@ struct LapWindow {
     bool contains(double time) const { return time >= start && time <= end; }
 };
 
-struct ExportPresentation {
+struct PreviewPresentation {
     const telemetry::TelemetryFile& file;
     const telemetry::scripting::OutingView& outing;
     const ReplayOutcome& outcome;
     const std::optional<LapWindow>& window;
+    bool export_mode = false;
+    std::uint64_t display_points = 0;
     std::uint64_t confirmed = 0;
     const AnalysisLimits& limits;
     telemetry::ExecutionInstant deadline;
     telemetry::ExecutionInstant start;
 };
 
-// Completes the export result: status and callback statistics, the coverage
-// of the selected rows, the exact emissions and the events of the window.
-application::Outcome present_script_export(application::Json object,
-                                           const ExportPresentation& presentation);
+// Completes the result: status and callback statistics, the coverage of the
+// selected rows, then for an export the exact emissions and every event of
+// the window, for a preview the curve and the window's first events.
+application::Outcome present_script_preview(application::Json object,
+                                            const PreviewPresentation& presentation);
 
 }  // namespace kelvanor::analysis

@@ -1,5 +1,5 @@
-// Script exports written by the worker over its pipes: a script run over one
-// lap, its emissions or events saved as a package opened with libzip.
+// Script previews and exports run by the worker over its pipes: a script run
+// over one lap, previewed as a curve or saved as a package opened with libzip.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -215,6 +215,83 @@ return { name = "fails", kind = "math",
               "inputs.");
     EXPECT_EQ(failed["error"]["details"]["diagnostics"][0]["line"], 3) << failed.dump();
     EXPECT_FALSE(fs::exists(outing.folder.path / "f.zip"));
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+Json preview_kind(std::string_view script, Json lap, std::uint64_t max_points) {
+    return {{"query", "preview"},          {"script", script},        {"modules", Json::object()},
+            {"settings", Json::object()},  {"lap", std::move(lap)},   {"reference", nullptr},
+            {"overrides", Json::object()}, {"max_points", max_points}};
+}
+
+TEST(ScriptPreview, PreviewsACurveWithTheInputsControlsAndTheLaps) {
+    ExportOuting outing;
+    const Json reply = outing.worker.value_of(
+        "telemetry", outing.query(preview_kind(doubled_speed, outing.ids[2], 300)));
+    const Json& preview = reply["result"];
+    EXPECT_EQ(preview["source_kind"], "preview");
+    EXPECT_EQ(preview["status"], "complete");
+    EXPECT_EQ(preview["limits"]["display_points"], 300);
+    const Json& curve = preview["curve"];
+    EXPECT_EQ(curve["algorithm"], "min_max_buckets_with_gap_boundaries");
+    EXPECT_LE(curve["returned_count"].get<std::uint64_t>(), 300u);
+    EXPECT_EQ(curve["sparsified"], true);
+    EXPECT_EQ(curve["original_count"], preview["coverage"]["selected_samples"]);
+    EXPECT_EQ(curve["timestamps"].size(), curve["values"].size());
+    // One control per declared input, in declaration order.
+    ASSERT_EQ(preview["input_controls"].size(), 2u);
+    const Json& speed = preview["input_controls"][0];
+    EXPECT_EQ(speed["kind"], "channel");
+    EXPECT_EQ(speed["automatic"], "speed");
+    EXPECT_EQ(speed["choices"][0],
+              Json({{"binding", {{"predefined", "speed"}}}, {"label", "speed (m/s)"}}));
+    const Json& factor = preview["input_controls"][1];
+    EXPECT_EQ(factor["kind"], "number");
+    EXPECT_EQ(factor["default"], 2.0);
+    EXPECT_EQ(factor["max"], 10.0);
+    EXPECT_FALSE(factor.contains("choices"));
+    // The laps to pick are the outing's laps by their identities.
+    ASSERT_EQ(preview["available_laps"].size(), outing.ids.size());
+    for (std::size_t i = 0; i < outing.ids.size(); ++i) {
+        EXPECT_EQ(preview["available_laps"][i]["id"], outing.ids[i]);
+        EXPECT_EQ(preview["available_laps"][i]["index"], i);
+    }
+
+    // An event script as a preview against a reference lap of this outing.
+    Json selection = preview_kind(lap_starts, nullptr, 100);
+    selection.erase("reference");
+    const Json referenced =
+        outing.worker.value_of("telemetry_reference", {{"target", outing.prepared},
+                                                       {"reference", outing.prepared},
+                                                       {"reference_lap", outing.ids[1]},
+                                                       {"selection", selection}});
+    EXPECT_EQ(referenced["result"]["reference"], outing.ids[1]);
+    EXPECT_EQ(referenced["result"]["event_count"], outing.ids.size());
+    EXPECT_EQ(referenced["result"]["events_truncated"], false);
+
+    const std::string limits =
+        "Preview limits: 512 KiB source including required modules, 64 overrides and 2\u20138192 "
+        "display points. Replay is bounded by its execution and memory allowances.";
+    for (const std::uint64_t points : {std::uint64_t{1}, std::uint64_t{8193}}) {
+        const Json refused = outing.worker.request(
+            "telemetry", outing.query(preview_kind(doubled_speed, nullptr, points)));
+        EXPECT_EQ(refused["error"]["message"], limits) << points;
+    }
+    const Json aggregation = outing.worker.request(
+        "telemetry",
+        outing.query(preview_kind(
+            "return { name = \"a\", kind = \"aggregation\", on_sample = function(s, x) end, "
+            "result = function(s) return 0 end }",
+            nullptr, 100)));
+    EXPECT_EQ(aggregation["error"]["message"],
+              "Aggregation scripts have no callbacks to replay. Evaluate them with telemetry "
+              "aggregate, or choose them as a widget aggregation.")
+        << aggregation.dump();
 }
 
 }  // namespace

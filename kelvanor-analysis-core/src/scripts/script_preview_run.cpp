@@ -1,14 +1,14 @@
-// A script preview run for an export: admitted as every preview is, then
-// replayed over the outing's confirmed samples, with its exact emissions and
-// events of the selected lap.
-#include "kelvanor-analysis-core/scripts/script_export_run.hpp"
+// A script preview: admitted within its limits, its inputs bound and
+// described, then replayed over the outing's confirmed samples.
+#include "kelvanor-analysis-core/scripts/script_preview_run.hpp"
 
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
 #include "kelvanor-analysis-core/scripts/isolated_replay.hpp"
+#include "kelvanor-analysis-core/scripts/preview_inputs.hpp"
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
 #include "kelvanor-analysis-core/scripts/script_input_overrides.hpp"
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
-#include "script_export_rows.hpp"
+#include "script_preview_rows.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 
 namespace kelvanor::analysis {
@@ -24,13 +24,17 @@ ApplicationError invalid(std::string message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-std::expected<void, ApplicationError> check_run_limits(const ScriptExportRun& run,
+std::expected<void, ApplicationError> check_run_limits(const ScriptPreviewRun& run,
                                                        const AnalysisLimits& limits) {
     const std::uint64_t module_bytes = run.modules.total_source_len();
     const std::uint64_t bytes = run.source.size() > UINT64_MAX - module_bytes
                                     ? UINT64_MAX
                                     : run.source.size() + module_bytes;
-    if (bytes > limits.max_script_source_bytes || run.overrides.size() > limits.max_script_inputs) {
+    const bool points_outside =
+        !run.export_mode &&
+        (run.display_points < 2 || run.display_points > limits.max_display_points);
+    if (bytes > limits.max_script_source_bytes || run.overrides.size() > limits.max_script_inputs ||
+        points_outside) {
         return std::unexpected(invalid(
             "Preview limits: " + std::to_string(limits.max_script_source_bytes / 1024) +
             " KiB source including required modules, " + std::to_string(limits.max_script_inputs) +
@@ -66,7 +70,7 @@ std::expected<const telemetry::Lap*, ApplicationError> find_selected_lap(const S
     return std::unexpected(invalid("The selected lap is not in this snapshot."));
 }
 
-Json limits_json(const AnalysisLimits& limits) {
+Json limits_json(const ScriptPreviewRun& run, const AnalysisLimits& limits) {
     Json object = Json::object();
     object["memory_bytes"] = limits.script_memory_bytes;
     object["native_output_storage_bytes"] = limits.native_output_bytes;
@@ -78,12 +82,15 @@ Json limits_json(const AnalysisLimits& limits) {
                   std::chrono::duration_cast<std::chrono::milliseconds>(*limits.script_time_cap)
                       .count()))
             : Json(nullptr);
-    object["display_points"] = nullptr;
+    object["display_points"] = run.export_mode ? Json(nullptr) : Json(run.display_points);
     return object;
 }
 
 struct Frame {
+    const ScriptPreviewRun& run;
     const ts::ScriptMeta& declaration;
+    const ts::OutingView& outing;
+    const SourceView& target;
     Json inputs;
     const std::optional<Uuid>& lap;
     std::uint64_t samples = 0;
@@ -92,6 +99,16 @@ struct Frame {
     const std::optional<DetectorReference>& reference;
 };
 
+Json input_controls(const ts::ScriptMeta& declaration, const ts::OutingView& outing,
+                    const AnalysisLimits& limits) {
+    const std::vector<ChannelChoice> catalog = channel_choice_catalog(outing);
+    Json controls = Json::array();
+    for (const auto& input : declaration.inputs) {
+        controls.push_back(write_input_control(input, catalog, limits));
+    }
+    return controls;
+}
+
 Json response_frame(Frame frame, const AnalysisLimits& limits) {
     Json object = Json::object();
     object["kind"] = ts::script_kind_name(frame.declaration.kind);
@@ -99,27 +116,27 @@ Json response_frame(Frame frame, const AnalysisLimits& limits) {
     object["unit"] = frame.declaration.unit;
     object["inputs"] = std::move(frame.inputs);
     object["lap"] = frame.lap ? Json(frame.lap->to_string()) : Json(nullptr);
-    object["source_kind"] = "script_export";
-    object["limits"] = limits_json(limits);
+    object["source_kind"] = "preview";
+    object["limits"] = limits_json(frame.run, limits);
     object["source_samples"] = frame.samples;
     object["confirmed_input_count"] = frame.confirmed;
     object["pending_input_count"] =
         frame.samples > frame.confirmed ? frame.samples - frame.confirmed : 0;
     object["input_complete"] = frame.complete;
     object["reference"] = frame.reference ? Json(frame.reference->lap.to_string()) : Json(nullptr);
-    // An export keeps the discontinuities where a preview has its input controls.
-    object["source_discontinuity_timestamps"] = Json::array();
+    object["input_controls"] = input_controls(frame.declaration, frame.outing, limits);
     object["reference_source"] =
         frame.reference ? Json(frame.reference->view->source.to_string()) : Json(nullptr);
     object["comparison_axis"] = "time";
+    object["available_laps"] = available_laps(frame.target, limits);
     return object;
 }
 
 }  // namespace
 
-Outcome run_script_export(const ScriptExportRun& run, const SourceView& target,
-                          const std::optional<DetectorReference>& reference,
-                          const AnalysisLimits& limits, telemetry::ExecutionInstant deadline) {
+Outcome run_script_preview(const ScriptPreviewRun& run, const SourceView& target,
+                           const std::optional<DetectorReference>& reference,
+                           const AnalysisLimits& limits, telemetry::ExecutionInstant deadline) {
     if (auto slice = check_preview_slice(deadline); !slice) {
         return std::unexpected(std::move(slice.error()));
     }
@@ -161,7 +178,10 @@ Outcome run_script_export(const ScriptExportRun& run, const SourceView& target,
         }
         window = LapWindow{telemetry::lap_start_time(**lap), telemetry::lap_end_time(**lap)};
     }
-    Json object = response_frame({.declaration = **declaration,
+    Json object = response_frame({.run = run,
+                                  .declaration = **declaration,
+                                  .outing = outing,
+                                  .target = target,
                                   .inputs = channel_input_bindings(
                                       **declaration, *arguments, outing, reference_lap != nullptr),
                                   .lap = run.lap,
@@ -171,7 +191,6 @@ Outcome run_script_export(const ScriptExportRun& run, const SourceView& target,
                                   .reference = reference},
                                  limits);
     if (required_input_unavailable(object["inputs"])) {
-        object.erase("source_discontinuity_timestamps");
         object["status"] = "unavailable";
         object["diagnostics"] = Json::array(
             {Json{{"message", "Resolve the required inputs before running this preview."}}});
@@ -191,20 +210,21 @@ Outcome run_script_export(const ScriptExportRun& run, const SourceView& target,
                                 .limits = limits,
                                 .deadline = deadline});
     if (!outcome) {
-        object.erase("source_discontinuity_timestamps");
         return failed_replay(std::move(object), outcome.error(), start);
     }
     if (auto slice = check_preview_slice(deadline); !slice) {
         return std::unexpected(std::move(slice.error()));
     }
-    return present_script_export(std::move(object), {.file = file,
-                                                     .outing = outing,
-                                                     .outcome = *outcome,
-                                                     .window = window,
-                                                     .confirmed = confirmed,
-                                                     .limits = limits,
-                                                     .deadline = deadline,
-                                                     .start = start});
+    return present_script_preview(std::move(object), {.file = file,
+                                                      .outing = outing,
+                                                      .outcome = *outcome,
+                                                      .window = window,
+                                                      .export_mode = run.export_mode,
+                                                      .display_points = run.display_points,
+                                                      .confirmed = confirmed,
+                                                      .limits = limits,
+                                                      .deadline = deadline,
+                                                      .start = start});
 }
 
 }  // namespace kelvanor::analysis
