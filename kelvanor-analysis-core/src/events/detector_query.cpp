@@ -138,7 +138,7 @@ Json response_frame(const DetectorQuery& query, Json inputs, const InputCounts& 
 }  // namespace
 
 Outcome query_detector_events(const DetectorQuery& query, const SourceView& target,
-                              const std::optional<DetectorReference>& reference,
+                              const std::optional<ReferenceLapRequest>& reference,
                               const AnalysisLimits& limits, telemetry::ExecutionInstant deadline) {
     if (auto slice = check_preview_slice(deadline); !slice) {
         return std::unexpected(std::move(slice.error()));

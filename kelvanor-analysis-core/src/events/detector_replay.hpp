@@ -11,7 +11,7 @@ struct DetectorReplay {
     const SourceView& target;
     const telemetry::scripting::OutingView& outing;
     std::uint64_t confirmed = 0;
-    const std::optional<DetectorReference>& reference;
+    const std::optional<ReferenceLapRequest>& reference;
     const telemetry::Lap* reference_lap = nullptr;
     const AnalysisLimits& limits;
     telemetry::ExecutionInstant deadline;

@@ -96,7 +96,7 @@ struct Frame {
     std::uint64_t samples = 0;
     std::uint64_t confirmed = 0;
     bool complete = true;
-    const std::optional<DetectorReference>& reference;
+    const std::optional<ReferenceLapRequest>& reference;
 };
 
 Json input_controls(const ts::ScriptMeta& declaration, const ts::OutingView& outing,
@@ -135,7 +135,7 @@ Json response_frame(Frame frame, const AnalysisLimits& limits) {
 }  // namespace
 
 Outcome run_script_preview(const ScriptPreviewRun& run, const SourceView& target,
-                           const std::optional<DetectorReference>& reference,
+                           const std::optional<ReferenceLapRequest>& reference,
                            const AnalysisLimits& limits, telemetry::ExecutionInstant deadline) {
     if (auto slice = check_preview_slice(deadline); !slice) {
         return std::unexpected(std::move(slice.error()));

@@ -37,19 +37,12 @@ struct DetectorQuery {
     std::vector<telemetry::EventFilter> filters{};
 };
 
-// The outing that holds the reference lap (the target itself or another
-// outing on the same track) and that lap.
-struct DetectorReference {
-    const SourceView* view = nullptr;
-    Uuid lap{};
-};
-
 // The page of detected events, or a refusal: the request's limits, filter
 // bounds and provenance first, then the script's declaration and inputs,
 // then the reference lap. A script that fails while it replays is no
 // refusal: the result says "failed" with the script's error.
 application::Outcome query_detector_events(const DetectorQuery& query, const SourceView& target,
-                                           const std::optional<DetectorReference>& reference,
+                                           const std::optional<ReferenceLapRequest>& reference,
                                            const AnalysisLimits& limits,
                                            telemetry::ExecutionInstant deadline);
 

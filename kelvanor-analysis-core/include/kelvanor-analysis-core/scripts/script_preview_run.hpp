@@ -10,7 +10,6 @@
 #include <string>
 
 #include "kelvanor-analysis-core/analysis_limits.hpp"
-#include "kelvanor-analysis-core/events/detector_query.hpp"
 #include "kelvanor-analysis-core/scripts/callback_channels.hpp"
 #include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/application_error.hpp"
@@ -36,7 +35,7 @@ struct ScriptPreviewRun {
 // "unavailable", both as results. Refusals: the reference lap, the limits,
 // the declaration, the input overrides, the selected lap and the slice.
 application::Outcome run_script_preview(const ScriptPreviewRun& run, const SourceView& target,
-                                        const std::optional<DetectorReference>& reference,
+                                        const std::optional<ReferenceLapRequest>& reference,
                                         const AnalysisLimits& limits,
                                         telemetry::ExecutionInstant deadline);
 

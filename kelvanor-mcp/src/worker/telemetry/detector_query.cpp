@@ -20,21 +20,21 @@ ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-struct DetectorReferenceSide {
+struct ReferenceLapRequestSide {
     Json context;
     Uuid lap{};
-    static const application::RecordSpec<DetectorReferenceSide>& spec();
+    static const application::RecordSpec<ReferenceLapRequestSide>& spec();
 };
 
 struct DetectorRequestMembers {
     Json target;
-    DetectorReferenceSide reference{};
+    ReferenceLapRequestSide reference{};
     Json selection;
     static const application::RecordSpec<DetectorRequestMembers>& spec();
 };
 
-const application::RecordSpec<DetectorReferenceSide>& DetectorReferenceSide::spec() {
-    using R = DetectorReferenceSide;
+const application::RecordSpec<ReferenceLapRequestSide>& ReferenceLapRequestSide::spec() {
+    using R = ReferenceLapRequestSide;
     static const auto spec = application::declare_record<R>(
         {.name = "Reference", .identity = "kelvanor_analysis::detector::Reference"},
         {application::field<&R::context, kinds::AnyValue>("context"),
@@ -47,7 +47,8 @@ const application::RecordSpec<DetectorRequestMembers>& DetectorRequestMembers::s
     static const auto spec = application::declare_record<R>(
         {.name = "Request", .identity = "kelvanor_analysis::detector::Request"},
         {application::field<&R::target, kinds::AnyObject>("target"),
-         application::field<&R::reference, application::Record<DetectorReferenceSide>>("reference"),
+         application::field<&R::reference, application::Record<ReferenceLapRequestSide>>(
+             "reference"),
          application::field<&R::selection, kinds::AnyValue>("selection")});
     return spec;
 }
@@ -128,7 +129,7 @@ Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& argum
     }
     auto result = analysis::query_detector_events(
         request->selection, target_view,
-        analysis::DetectorReference{&reference_view, request->reference_lap},
+        analysis::ReferenceLapRequest{&reference_view, request->reference_lap},
         analysis::standard_analysis_limits, deadline);
     if (!result) {
         return result;

@@ -120,9 +120,9 @@ Outcome evaluate_detector_query(const AdmittedSource& source, const Uuid& id, co
         return std::unexpected(ApplicationError::invalid_arguments(query.error()));
     }
     const analysis::SourceView view = source_view(source, id);
-    std::optional<analysis::DetectorReference> reference;
+    std::optional<analysis::ReferenceLapRequest> reference;
     if (query->reference) {
-        reference = analysis::DetectorReference{&view, *query->reference};
+        reference = analysis::ReferenceLapRequest{&view, *query->reference};
     }
     return analysis::query_detector_events(*query, view, reference, limits, deadline);
 }
@@ -132,9 +132,9 @@ Outcome evaluate_detector_query(const AdmittedSource& source, const Uuid& id, co
 Outcome evaluate_preview(const AdmittedSource& source, const Uuid& id,
                          const records::PreviewKind& members, ExecutionTime deadline) {
     const analysis::SourceView view = source_view(source, id);
-    std::optional<analysis::DetectorReference> reference;
+    std::optional<analysis::ReferenceLapRequest> reference;
     if (members.reference) {
-        reference = analysis::DetectorReference{&view, *members.reference};
+        reference = analysis::ReferenceLapRequest{&view, *members.reference};
     }
     Json settings = Json::object();
     for (const auto& [name, value] : members.settings) {

@@ -113,7 +113,7 @@ Outcome analyse(const lap_queries::ReferencedSelection& selection, const Analysi
                                   .lap = preview.lap,
                                   .overrides = preview.overrides,
                                   .max_points = preview.max_points},
-                                 analysis::DetectorReference{&reference, sides.reference_lap},
+                                 analysis::ReferenceLapRequest{&reference, sides.reference_lap},
                                  sides.deadline);
 }
 

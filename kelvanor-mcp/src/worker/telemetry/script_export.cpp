@@ -192,7 +192,7 @@ Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& argumen
     }
     const analysis::SourceView target_view = source_view(target->second, *target_id);
     std::optional<analysis::SourceView> reference_view;
-    std::optional<analysis::DetectorReference> reference_lap;
+    std::optional<analysis::ReferenceLapRequest> reference_lap;
     if (reference_id) {
         reference_view = source_view(reference->second, *reference_id);
         if (*reference_id != *target_id) {
@@ -201,7 +201,7 @@ Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& argumen
                 return std::unexpected(std::move(same.error()));
             }
         }
-        reference_lap = analysis::DetectorReference{&*reference_view, request->reference->lap};
+        reference_lap = analysis::ReferenceLapRequest{&*reference_view, request->reference->lap};
     }
     auto result = analysis::run_script_preview({.source = request->script,
                                                 .modules = request->modules,

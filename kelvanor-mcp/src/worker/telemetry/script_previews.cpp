@@ -25,7 +25,7 @@ telemetry::scripting::ScriptSettings preview_settings(const Json& settings) {
 
 application::Outcome run_reference_preview(
     const analysis::SourceView& target, const PreviewRequest& request,
-    const std::optional<analysis::DetectorReference>& reference, ExecutionTime deadline) {
+    const std::optional<analysis::ReferenceLapRequest>& reference, ExecutionTime deadline) {
     return analysis::run_script_preview({.source = request.script,
                                          .modules = resolver_modules(request.modules),
                                          .settings = preview_settings(request.settings),

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "kelvanor-analysis-core/events/detector_query.hpp"
+#include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/records/script_queries/bindings.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "query_support.hpp"
@@ -25,6 +25,6 @@ struct PreviewRequest {
 
 application::Outcome run_reference_preview(
     const analysis::SourceView& target, const PreviewRequest& request,
-    const std::optional<analysis::DetectorReference>& reference, ExecutionTime deadline);
+    const std::optional<analysis::ReferenceLapRequest>& reference, ExecutionTime deadline);
 
 }  // namespace kelvanor::mcp::worker
