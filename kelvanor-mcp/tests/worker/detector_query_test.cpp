@@ -314,6 +314,30 @@ return { name = "oil", kind = "events",
     EXPECT_FALSE(unavailable.contains("execution_ms"));
 }
 
+TEST(DetectorQuery, AReferenceMayLieInAnotherOutingOnTheSameTrack) {
+    DetectorOuting outing;
+    Uuid second_id;
+    second_id.bytes[15] = 9;
+    const auto second_file = testing::three_lap_outing(outing.spec);
+    const AdmittedBoundary second =
+        admit_recorded_file(outing.worker, second_id, second_file->storage());
+    Json on_track = query_of(second_id, second, {{"query", "prepare"}});
+    on_track["analysis_context"] = outing.prepared["analysis_context"];
+    on_track["analysis_context"]["native_revision"] = second.native_revision;
+    Json laps = on_track;
+    laps.update({{"query", "laps"}, {"offset", 0}, {"limit", 8}, {"sectors", false}});
+    const Json reference_lap = outing.worker.value_of("telemetry", laps)["result"]["laps"][1]["id"];
+    const Json reply = outing.worker.value_of(
+        "telemetry_detector", {{"target", outing.prepared},
+                               {"reference", {{"context", on_track}, {"lap", reference_lap}}},
+                               {"selection", selection_of(lap_starts, reference_lap)}});
+    ASSERT_TRUE(reply.contains("result")) << reply.dump();
+    EXPECT_EQ(reply["track_compatibility"], "matching_geometry_and_sector_boundaries");
+    EXPECT_EQ(reply["reference_context"]["source"], second_id.to_string());
+    EXPECT_EQ(reply["result"]["status"], "complete");
+    EXPECT_EQ(reply["result"]["event_count"], outing.ids.size());
+}
+
 // Over a real outing, without a reference: the detector kind of the telemetry
 // query finds every rise of the speed above 40 m/s, as counted here directly.
 TEST(DetectorQuery, DetectorKindCountsSpeedRisesOfARealOuting) {
