@@ -45,10 +45,15 @@ struct Coverage {
 std::expected<void, ApplicationError> check_presentation(std::uint64_t rows, std::uint64_t events,
                                                          const AnalysisLimits& limits);
 
-std::uint64_t selected_rows(const PreviewPresentation& p) {
+std::expected<std::uint64_t, ApplicationError> selected_rows(const PreviewPresentation& p) {
     const std::span<const double> times = p.outing.times();
     std::uint64_t selected = 0;
     for (std::uint64_t row = 0; row < p.outcome.processed && row < times.size(); ++row) {
+        if (row % slice_stride == 0) {
+            if (auto slice = check_preview_slice(p.deadline); !slice) {
+                return std::unexpected(std::move(slice.error()));
+            }
+        }
         selected += in_window(p.window, times[row]) ? 1 : 0;
     }
     return selected;
@@ -60,12 +65,16 @@ std::expected<Coverage, ApplicationError> cover_rows(const PreviewPresentation& 
     const std::span<const double> times = p.outing.times();
     const auto& output = *p.outcome.output;
     const std::span<const double> output_times = output.sample_times.span();
-    Coverage coverage;
-    if (auto fits = check_presentation(selected_rows(p), output.events.size(), p.limits); !fits) {
+    const auto selected = selected_rows(p);
+    if (!selected) {
+        return std::unexpected(std::move(selected.error()));
+    }
+    if (auto fits = check_presentation(*selected, output.events.size(), p.limits); !fits) {
         return std::unexpected(std::move(fits.error()));
     }
-    coverage.times.reserve(selected_rows(p));
-    coverage.outputs.reserve(coverage.times.capacity());
+    Coverage coverage;
+    coverage.times.reserve(*selected);
+    coverage.outputs.reserve(*selected);
     std::size_t slot = 0;
     for (std::uint64_t row = 0; row < p.outcome.processed && row < times.size(); ++row) {
         if (row % slice_stride == 0) {
