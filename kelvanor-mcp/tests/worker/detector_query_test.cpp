@@ -314,6 +314,27 @@ return { name = "oil", kind = "events",
     EXPECT_FALSE(unavailable.contains("execution_ms"));
 }
 
+// A detector that never returns is stopped within the request's slice, and
+// the worker goes on answering.
+TEST(DetectorQuery, ADetectorThatNeverEndsIsStoppedWithinItsSlice) {
+    DetectorOuting outing;
+    constexpr const char* endless = R"luau(
+return { name = "endless", kind = "events",
+    on_sample = function(state, sample, emit) while true do end end }
+)luau";
+    const Json reply =
+        outing.worker.request("telemetry_detector", outing.request(outing.selection(endless)), "",
+                              std::chrono::seconds(30));
+    const Json& value = reply["value"];
+    const bool stopped =
+        (reply["error"].is_object() && reply["error"]["code"] == "limit_exceeded") ||
+        (value.is_object() && value["result"]["status"] == "failed");
+    EXPECT_TRUE(stopped) << reply.dump();
+    EXPECT_EQ(outing.worker.value_of("telemetry_detector",
+                                     outing.request(outing.selection()))["result"]["status"],
+              "complete");
+}
+
 TEST(DetectorQuery, AReferenceMayLieInAnotherOutingOnTheSameTrack) {
     DetectorOuting outing;
     Uuid second_id;
