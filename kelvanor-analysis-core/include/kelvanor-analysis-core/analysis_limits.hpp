@@ -30,9 +30,18 @@ struct AnalysisLimits {
     std::uint64_t script_memory_bytes = 134'217'728;
     std::optional<std::chrono::nanoseconds> script_time_cap = std::chrono::seconds(10);
     std::uint64_t native_output_bytes = 67'108'864;
-    std::uint64_t script_run_budget_bytes = 67'108'864;
+    std::uint64_t native_input_bytes = 67'108'864;
+    std::uint64_t max_page_event_bytes = 262'144;
+    std::uint64_t max_display_points = 8192;
+    std::uint64_t presentation_bytes = 67'108'864;
+    std::uint64_t max_export_items = 500'000;
+    std::uint64_t max_preview_events = 256;
+    std::uint64_t max_available_laps = 256;
+    std::uint64_t max_input_choices = 512;
     std::uint64_t max_track_definition_bytes = 524'288;
     std::uint64_t max_track_library_entries = 2048;
+
+    friend bool operator==(const AnalysisLimits&, const AnalysisLimits&) = default;
 };
 
 // The worker's standard instance, handed unchanged to every operation.

@@ -41,4 +41,11 @@ struct SourceView {
     const telemetry::Lap& lap(std::size_t index) const;
 };
 
+// A reference lap as a query names it: the view of the outing that holds it
+// (the analysed outing itself or another on the same track) and its identity.
+struct ReferenceLapRequest {
+    const SourceView* view = nullptr;
+    Uuid lap{};
+};
+
 }  // namespace kelvanor::analysis

@@ -8,11 +8,14 @@
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/imports/inspected_file.hpp"
+#include "kelvanor-mcp/worker/telemetry/detector_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/preview_planning.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 #include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/script_export.hpp"
 #include "kelvanor-mcp/worker/telemetry/stored_raw_batches.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
@@ -110,6 +113,18 @@ Outcome telemetry_reference(const AnalysisRequest& request, WorkerSession& sessi
     return handle_telemetry_reference(session.telemetry, request.context);
 }
 
+Outcome telemetry_detector(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_detector(session.telemetry, request.context);
+}
+
+Outcome plan_previews(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return plan_recorded_previews(session.telemetry, request.context);
+}
+
+Outcome script_export(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return export_telemetry_script(session.telemetry, request.context);
+}
+
 Outcome prepare_live_context(const AnalysisRequest& request, WorkerSession& session,
                              ExecutionTime) {
     return prepare_worker_live_context(session.telemetry, request.context);
@@ -187,7 +202,7 @@ constexpr std::array<Route, 22> routes = {{
     {"__recorded_export", recorded_export},
     {"telemetry_optimal", telemetry_optimal},
     {"__recorded_inspect", recorded_inspect},
-    {"telemetry_detector", not_in_this_build},
+    {"telemetry_detector", telemetry_detector},
     {"telemetry_evaluate", telemetry_evaluate},
     {"telemetry_reference", telemetry_reference},
     {"__recorded_evaluate", recorded_evaluate},
@@ -195,8 +210,8 @@ constexpr std::array<Route, 22> routes = {{
     {"__prepare_track_change", not_in_this_build},
     {"__prepare_live_context", prepare_live_context},
     {"__prepare_native_import", not_in_this_build},
-    {"telemetry_script_export", not_in_this_build},
-    {"__plan_recorded_previews", not_in_this_build},
+    {"telemetry_script_export", script_export},
+    {"__plan_recorded_previews", plan_previews},
 }};
 
 constexpr std::array<std::string_view, 25> all_operations = [] {

@@ -2,6 +2,7 @@
 // engine, over the source's telemetry or its view.
 #include <algorithm>
 
+#include "kelvanor-analysis-core/events/detector_query.hpp"
 #include "kelvanor-analysis-core/events/event_query.hpp"
 #include "kelvanor-analysis-core/laps/lap_comparison.hpp"
 #include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
@@ -13,8 +14,10 @@
 #include "kelvanor-analysis-core/series/resampled_series_query.hpp"
 #include "kelvanor-analysis-core/series/series_window.hpp"
 
+#include "detector_selection.hpp"
 #include "query_support.hpp"
 #include "sample_exports.hpp"
+#include "script_previews.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -108,10 +111,43 @@ Outcome inspect_source(const AdmittedSource& source, const Uuid& id,
     return inspection;
 }
 
-Outcome kind_not_in_this_build(std::string_view tag) {
-    return std::unexpected(ApplicationError::make(
-        ErrorCode::unavailable,
-        "The " + std::string(tag) + " query is not available in this worker."));
+// The detector replayed over the source itself; its reference, when the
+// selection names one, is a lap of the same view.
+Outcome evaluate_detector_query(const AdmittedSource& source, const Uuid& id, const Json& selection,
+                                ExecutionTime deadline) {
+    auto query = read_detector_selection(selection);
+    if (!query) {
+        return std::unexpected(ApplicationError::invalid_arguments(query.error()));
+    }
+    const analysis::SourceView view = source_view(source, id);
+    std::optional<analysis::ReferenceLapRequest> reference;
+    if (query->reference) {
+        reference = analysis::ReferenceLapRequest{&view, *query->reference};
+    }
+    return analysis::query_detector_events(*query, view, reference, limits, deadline);
+}
+
+// The script previewed over the source itself; its reference, when the kind
+// names one, is a lap of the same view.
+Outcome evaluate_preview(const AdmittedSource& source, const Uuid& id,
+                         const records::PreviewKind& members, ExecutionTime deadline) {
+    const analysis::SourceView view = source_view(source, id);
+    std::optional<analysis::ReferenceLapRequest> reference;
+    if (members.reference) {
+        reference = analysis::ReferenceLapRequest{&view, *members.reference};
+    }
+    Json settings = Json::object();
+    for (const auto& [name, value] : members.settings) {
+        settings[name] = value;
+    }
+    return run_reference_preview(view,
+                                 {.script = members.script,
+                                  .modules = members.modules,
+                                  .settings = settings,
+                                  .lap = members.lap,
+                                  .overrides = members.overrides,
+                                  .max_points = members.max_points},
+                                 reference, deadline);
 }
 
 }  // namespace
@@ -158,6 +194,10 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                                                        limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::EventsKind>) {
                 return telemetry_events(telemetry, members, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::PreviewKind>) {
+                return evaluate_preview(source, id, members, deadline);
+            } else if constexpr (std::is_same_v<Kind, records::DetectorEventsKind>) {
+                return evaluate_detector_query(source, id, members.selection, deadline);
             } else if constexpr (std::is_same_v<Kind, records::LapChannelsKind>) {
                 return analysis::lap_sample_page(source_view(source, id), nullptr,
                                                  lap_sample_request(members.selection), false,
@@ -182,7 +222,7 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                 }
                 return Json(nullptr);
             } else {
-                return kind_not_in_this_build(records::QueryKind::spec().names[kind.value.index()]);
+                static_assert(!sizeof(Kind*), "every query kind has its evaluation");
             }
         },
         kind.value);

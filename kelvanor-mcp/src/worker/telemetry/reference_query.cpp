@@ -6,8 +6,10 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
 #include "query_support.hpp"
+#include "reference_boundaries.hpp"
 #include "request_math.hpp"
 #include "sample_exports.hpp"
+#include "script_previews.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -74,26 +76,6 @@ std::expected<ReferenceRequest, ApplicationError> read_request(const Json& argum
     return request;
 }
 
-// Runs a prepared context as a lap preparation under the deadline.
-Outcome prepare_lap_boundaries(WorkerTelemetryState& state, Json context, ExecutionTime deadline) {
-    if (!context.is_object() || context.value("query", Json()) != "prepare") {
-        return std::unexpected(invalid("Lap calculations require prepared source boundaries."));
-    }
-    context["query"] = "__prepare_laps";
-    return execute_telemetry_query(state, context, deadline);
-}
-
-std::expected<Uuid, ApplicationError> reply_source(const Json& reply) {
-    const Json source = reply.value("source", Json());
-    auto id = source.is_string() ? application::parse_uuid(source.get<std::string>())
-                                 : std::unexpected(std::string("invalid type: expected a "
-                                                               "formatted UUID string"));
-    if (!id) {
-        return std::unexpected(invalid(id.error()));
-    }
-    return *id;
-}
-
 bool is_channels(const lap_queries::ReferencedSelection& selection) {
     return std::holds_alternative<lap_queries::ReferencedChannels>(selection.value);
 }
@@ -122,15 +104,17 @@ Outcome analyse(const lap_queries::ReferencedSelection& selection, const Analysi
         return analysis::compare_with_reference(sides.target, sides.reference, compare->laps,
                                                 sides.reference_lap, limits, sides.deadline);
     }
-    return std::unexpected(ApplicationError::make(
-        ErrorCode::unavailable,
-        "Script previews against a reference are not built in this worker."));
-}
-
-Json tagged_reference_context(Json reply, const Uuid& lap) {
-    reply.erase("result");
-    reply["lap"] = lap.to_string();
-    return reply;
+    const auto& preview = std::get<lap_queries::ReferencedPreview>(selection.value);
+    const analysis::SourceView& reference = sides.reference ? *sides.reference : sides.target;
+    return run_reference_preview(sides.target,
+                                 {.script = preview.script,
+                                  .modules = preview.modules,
+                                  .settings = preview.settings,
+                                  .lap = preview.lap,
+                                  .overrides = preview.overrides,
+                                  .max_points = preview.max_points},
+                                 analysis::ReferenceLapRequest{&reference, sides.reference_lap},
+                                 sides.deadline);
 }
 
 }  // namespace
@@ -152,10 +136,7 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
             ErrorCode::conflict,
             "A reference in the same outing must use the same coherent snapshot."));
     }
-    const ExecutionDuration spent = state.preparation_duration + state.deferred_duration;
-    state.deferred_duration = {};
-    const ExecutionTime deadline = execution_deadline_after(
-        execution_now(), spent >= reference_slice ? ExecutionDuration(0) : reference_slice - spent);
+    const ExecutionTime deadline = take_execution_slice(state, reference_slice);
     auto target_reply = prepare_lap_boundaries(state, request->target, deadline);
     if (!target_reply) {
         return target_reply;

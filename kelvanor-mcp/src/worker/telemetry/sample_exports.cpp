@@ -15,7 +15,6 @@ using application::ErrorCode;
 using application::Outcome;
 namespace records = application::records::worker;
 
-constexpr std::string_view application_version = "0.1.0";
 constexpr std::uint64_t max_export_rows = 2'000'000;
 constexpr std::uint64_t max_export_channels = 32;
 constexpr std::uint64_t max_export_values = 8'000'000;
@@ -33,13 +32,6 @@ Json id_bytes_text(const std::array<std::uint8_t, 16>& bytes) {
     Uuid id;
     id.bytes = bytes;
     return id.to_string();
-}
-
-// The steady-clock instant at which the execution deadline falls, read now.
-std::chrono::steady_clock::time_point wall_deadline(ExecutionTime deadline) {
-    const ExecutionTime now = execution_now();
-    const auto left = deadline > now ? deadline - now : ExecutionDuration(0);
-    return std::chrono::steady_clock::now() + left;
 }
 
 std::uint64_t held_boundary(const AdmittedSource& source) {
@@ -94,6 +86,12 @@ std::vector<telemetry::ChannelName> channel_names(const records::ChannelList& ch
 }
 
 }  // namespace
+
+std::chrono::steady_clock::time_point wall_deadline(ExecutionTime deadline) {
+    const ExecutionTime now = execution_now();
+    const auto left = deadline > now ? deadline - now : ExecutionDuration(0);
+    return std::chrono::steady_clock::now() + left;
+}
 
 Outcome export_recorded_channels(const AdmittedSource& source, const Uuid& id,
                                  const std::optional<Uuid>& snapshot,

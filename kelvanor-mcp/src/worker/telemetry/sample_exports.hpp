@@ -8,6 +8,12 @@
 
 namespace kelvanor::mcp::worker {
 
+// The version every export package names as its producer.
+inline constexpr std::string_view application_version = "0.1.0";
+
+// The steady-clock instant at which the execution deadline falls, read now.
+std::chrono::steady_clock::time_point wall_deadline(ExecutionTime deadline);
+
 application::Outcome export_recorded_channels(
     const AdmittedSource& source, const Uuid& id, const std::optional<Uuid>& snapshot,
     const application::records::worker::ExportKind& request, ExecutionTime deadline);

@@ -170,7 +170,7 @@ struct ScriptRun::State {
         row_lap.reset();
         for (auto& input : inputs)
             input.lap_series = nullptr;
-        event_outing = &part;
+        event_outing = request.store_events_in_outing ? &part : nullptr;
         if (!part.parts().empty())
             laps.begin_pass(part.parts().front().file, end, pass, meta->kind == ScriptKind::Math);
         computed_inputs = std::make_unique<RunComputedInputs>(laps, predefined_values,

@@ -36,6 +36,9 @@ struct OutingRunRequest {
     std::shared_ptr<const ScriptSettings> settings = std::make_shared<const ScriptSettings>();
     std::string name;  // prefix of event identifiers
     OutingRunLimits limits;
+    // An isolated run (a detector replayed for a query) hands its events back
+    // only, leaving the outing's own events as they were.
+    bool store_events_in_outing = true;
 
     static OutingRunRequest of_channel(const ScriptedMathChannel& definition, std::string name);
 };
@@ -77,7 +80,8 @@ class ScriptRun {
     // stops at it and its inputs are charged to the preview's byte allowance.
     // `laps` gives an events script its laps, a math script the track of its
     // lap detection, and both the reference lap with its offsets by lap.
-    // Emitted events are also stored in the outing's events. Returns the
+    // Emitted events are also stored in the outing's events, unless the
+    // request keeps them out. Returns the
     // outputs so far.
     std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute(
         const OutingView& part, bool final, std::optional<std::size_t> row_limit = std::nullopt,

@@ -1,0 +1,151 @@
+#include "kelvanor-mcp/worker/telemetry/detector_query.hpp"
+
+#include "detector_selection.hpp"
+#include "kelvanor-analysis-core/laps/lap_selection.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "query_support.hpp"
+#include "reference_boundaries.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Outcome;
+namespace kinds = application::kinds;
+
+constexpr ExecutionDuration detector_slice = std::chrono::seconds(10);
+
+ApplicationError invalid(std::string_view message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+struct ReferenceLapRequestSide {
+    Json context;
+    Uuid lap{};
+    static const application::RecordSpec<ReferenceLapRequestSide>& spec();
+};
+
+struct DetectorRequestMembers {
+    Json target;
+    ReferenceLapRequestSide reference{};
+    Json selection;
+    static const application::RecordSpec<DetectorRequestMembers>& spec();
+};
+
+const application::RecordSpec<ReferenceLapRequestSide>& ReferenceLapRequestSide::spec() {
+    using R = ReferenceLapRequestSide;
+    static const auto spec = application::declare_record<R>(
+        {.name = "Reference", .identity = "kelvanor_analysis::detector::Reference"},
+        {application::field<&R::context, kinds::AnyValue>("context"),
+         application::field<&R::lap, kinds::UuidText>("lap")});
+    return spec;
+}
+
+const application::RecordSpec<DetectorRequestMembers>& DetectorRequestMembers::spec() {
+    using R = DetectorRequestMembers;
+    static const auto spec = application::declare_record<R>(
+        {.name = "Request", .identity = "kelvanor_analysis::detector::Request"},
+        {application::field<&R::target, kinds::AnyObject>("target"),
+         application::field<&R::reference, application::Record<ReferenceLapRequestSide>>(
+             "reference"),
+         application::field<&R::selection, kinds::AnyValue>("selection")});
+    return spec;
+}
+
+struct DetectorRequest {
+    Json target;
+    Json reference_context;
+    Uuid reference_lap{};
+    analysis::DetectorQuery selection;
+};
+
+std::expected<DetectorRequest, ApplicationError> read_request(const Json& arguments) {
+    auto members = application::read_value<application::Record<DetectorRequestMembers>>(arguments);
+    if (!members) {
+        return std::unexpected(invalid(members.error()));
+    }
+    auto selection = read_detector_selection(members->selection);
+    if (!selection) {
+        return std::unexpected(invalid(selection.error()));
+    }
+    return DetectorRequest{std::move(members->target), std::move(members->reference.context),
+                           members->reference.lap, std::move(*selection)};
+}
+
+// Same `source` (a missing one counting as null) must mean the same context.
+std::expected<void, ApplicationError> check_same_outing_snapshot(const DetectorRequest& request) {
+    const auto source = [](const Json& context) {
+        return context.is_object() ? context.value("source", Json()) : Json();
+    };
+    if (source(request.target) == source(request.reference_context) &&
+        request.target != request.reference_context) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict, "A reference in the same outing must reuse the same snapshot."));
+    }
+    return {};
+}
+
+}  // namespace
+
+Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& arguments) {
+    auto request = read_request(arguments);
+    if (!request) {
+        return std::unexpected(std::move(request.error()));
+    }
+    if (request->selection.reference != request->reference_lap) {
+        return std::unexpected(invalid("Detector selection and reference context disagree."));
+    }
+    if (auto same = check_same_outing_snapshot(*request); !same) {
+        return std::unexpected(std::move(same.error()));
+    }
+    const ExecutionTime deadline = take_execution_slice(state, detector_slice);
+    auto target_reply = prepare_lap_boundaries(state, request->target, deadline);
+    if (!target_reply) {
+        return target_reply;
+    }
+    auto reference_reply = prepare_lap_boundaries(state, request->reference_context, deadline);
+    if (!reference_reply) {
+        return reference_reply;
+    }
+    auto target_id = reply_source(*target_reply);
+    auto reference_id = reply_source(*reference_reply);
+    if (!target_id || !reference_id) {
+        return std::unexpected(!target_id ? target_id.error() : reference_id.error());
+    }
+    const auto target = state.sources.find(*target_id);
+    const auto reference = state.sources.find(*reference_id);
+    if (target == state.sources.end() || reference == state.sources.end()) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::internal, "A prepared source is no longer held by this worker."));
+    }
+    const bool same_outing = *target_id == *reference_id;
+    const analysis::SourceView target_view = source_view(target->second, *target_id);
+    const analysis::SourceView reference_view = source_view(reference->second, *reference_id);
+    if (!same_outing) {
+        if (auto same = analysis::ensure_same_track_geometry(target_view, reference_view); !same) {
+            return std::unexpected(std::move(same.error()));
+        }
+    }
+    auto result = analysis::query_detector_events(
+        request->selection, target_view,
+        analysis::ReferenceLapRequest{&reference_view, request->reference_lap},
+        analysis::standard_analysis_limits, deadline);
+    if (!result) {
+        return result;
+    }
+    if (execution_now() >= deadline) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::limit_exceeded,
+            "Preview exceeded its execution slice. Use fewer inputs or a smaller outing."));
+    }
+    Json reply = std::move(*target_reply);
+    reply["reference_context"] = tagged_reference_context(*reference_reply, request->reference_lap);
+    reply["result"] = std::move(*result);
+    reply["snapshot_semantics"] = "one_coherent_revision_per_outing";
+    reply["track_compatibility"] =
+        same_outing ? "same_analysis_context" : "matching_geometry_and_sector_boundaries";
+    return reply;
+}
+
+}  // namespace kelvanor::mcp::worker

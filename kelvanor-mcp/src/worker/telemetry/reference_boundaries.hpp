@@ -1,0 +1,31 @@
+#pragma once
+
+// Steps that every analysis of a target outing against a reference lap
+// shares: both sides prepared as lap preparations under one deadline, their
+// source ids read back, and the reference side's reply tagged with its lap.
+
+#include <expected>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+
+namespace kelvanor::mcp::worker {
+
+// Runs a prepared source context (its `query` "prepare") as a lap
+// preparation under the deadline; any other context is refused with
+// "Lap calculations require prepared source boundaries.".
+application::Outcome prepare_lap_boundaries(WorkerTelemetryState& state, Json context,
+                                            ExecutionTime deadline);
+
+// The `source` of a prepared reply, as UUID text.
+std::expected<Uuid, application::ApplicationError> reply_source(const Json& reply);
+
+// The reference's prepared reply without its own result, naming its lap.
+Json tagged_reference_context(Json reply, const Uuid& lap);
+
+// What is left of `slice` once the durations charged by earlier preparations
+// are taken off, never below zero; the deferred duration is consumed.
+ExecutionTime take_execution_slice(WorkerTelemetryState& state, ExecutionDuration slice);
+
+}  // namespace kelvanor::mcp::worker

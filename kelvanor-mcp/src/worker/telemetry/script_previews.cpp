@@ -1,0 +1,40 @@
+#include "script_previews.hpp"
+
+#include "kelvanor-analysis-core/scripts/script_preview_run.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+script_modules::ScriptModules resolver_modules(
+    const application::records::scripting::ScriptModules& modules) {
+    script_modules::ModuleSources sources;
+    for (const auto& [path, text] : modules.sources) {
+        sources.emplace(path, std::make_shared<const std::string>(text));
+    }
+    return script_modules::ScriptModules(modules.main, std::move(sources));
+}
+
+telemetry::scripting::ScriptSettings preview_settings(const Json& settings) {
+    auto read = application::read_value<application::records::units::ScriptSettings>(settings);
+    return read ? std::move(*read) : telemetry::scripting::ScriptSettings{};
+}
+
+}  // namespace
+
+application::Outcome run_reference_preview(
+    const analysis::SourceView& target, const PreviewRequest& request,
+    const std::optional<analysis::ReferenceLapRequest>& reference, ExecutionTime deadline) {
+    return analysis::run_script_preview({.source = request.script,
+                                         .modules = resolver_modules(request.modules),
+                                         .settings = preview_settings(request.settings),
+                                         .lap = request.lap,
+                                         .overrides = request.overrides,
+                                         .export_mode = false,
+                                         .display_points = request.max_points},
+                                        target, reference, analysis::standard_analysis_limits,
+                                        deadline);
+}
+
+}  // namespace kelvanor::mcp::worker

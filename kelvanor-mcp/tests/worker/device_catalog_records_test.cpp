@@ -1,0 +1,109 @@
+// The JSON form of what the device catalog shows of a device's outings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "kelvanor-mcp/worker/devices/device_catalog_records.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::mcp::worker::devices {
+namespace {
+
+std::string text(const application::Json& value) {
+    return telemetry::json::write_json(value);
+}
+
+TEST(DeviceCatalogRecords, EveryMemberIsWrittenInItsOrder) {
+    Summary bare{.id = "o1",
+                 .tags = {},
+                 .start_timestamp = -5,
+                 .duration_seconds = std::numeric_limits<double>::quiet_NaN(),
+                 .size_bytes = std::numeric_limits<std::uint64_t>::max()};
+    bare.total_distance_m = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(text(to_json(bare)),
+              R"({"id":"o1","name":null,"tags":[],"is_complete":false,"start_timestamp":-5,)"
+              R"("duration_seconds":null,"track_name":null,"total_distance_m":null,"lap_count":0,)"
+              R"("fastest_lap_ms":null,"size_bytes":18446744073709551615,"error_count":0,)"
+              R"("warning_count":0,"main_recording_id":null})");
+    const Lap lap{.lap_type = "flying",
+                  .lap_time_ms = 61000,
+                  .start_time_ms = 1,
+                  .end_time_ms = 61001,
+                  .sectors = {{.name = "S1", .is_valid = true}}};
+    EXPECT_EQ(text(to_json(lap)),
+              R"({"lap_type":"flying","lap_number":null,"lap_time_ms":61000,"start_time_ms":1,)"
+              R"("end_time_ms":61001,"sectors":[{"name":"S1","time_ms":null,"is_valid":true}]})");
+    EXPECT_EQ(text(to_json(Lap{.lap_type = "out", .lap_number = 3})["sectors"]), "[]");
+    EXPECT_EQ(text(to_json(Event{.level = "warning", .message = "Low battery"})),
+              R"({"timestamp":null,"level":"warning","message":"Low battery","code":null,)"
+              R"("source":null})");
+    EXPECT_EQ(text(to_json(Recording{.id = "r",
+                                     .outing_id = "o1",
+                                     .scene_name = "Onboard",
+                                     .quality = "high",
+                                     .length_seconds = 1.5,
+                                     .size_bytes = 9})),
+              R"({"id":"r","outing_id":"o1","scene_name":"Onboard","quality":"high",)"
+              R"("length_seconds":1.5,"size_bytes":9})");
+}
+
+const char* summary_keys =
+    R"("id":"o1","start_timestamp":-7,"duration_seconds":95,"lap_count":3,"size_bytes":10,)"
+    R"("error_count":0,"warning_count":1)";
+
+TEST(DeviceCatalogRecords, DeviceRepliesReadByTheirKeys) {
+    const auto outings = read_outing_list(std::string("[{") + summary_keys +
+                                          R"(,"fastest_lap_ms":null,"extra":1}])");
+    ASSERT_TRUE(outings) << outings.error();
+    ASSERT_EQ(outings->size(), 1u);
+    const Summary& summary = outings->front();
+    EXPECT_TRUE(summary.tags.empty());
+    EXPECT_FALSE(summary.is_complete);
+    EXPECT_FALSE(summary.fastest_lap_ms);
+    EXPECT_EQ(summary.start_timestamp, -7);
+    EXPECT_EQ(text(to_json(summary)["duration_seconds"]), "95.0");
+
+    const auto recordings = read_recording_list(
+        R"([{"id":"r","session_id":"o1","scene_name":"s","quality":"q","length_seconds":1,)"
+        R"("size_bytes":2}])");
+    ASSERT_TRUE(recordings) << recordings.error();
+    EXPECT_EQ(to_json(recordings->front())["outing_id"], "o1");
+    EXPECT_FALSE(to_json(recordings->front()).contains("session_id"));
+
+    const auto details = read_outing_details(
+        std::string("{") + summary_keys +
+        R"(,"laps":[{"lap_type":"flying","lap_time_ms":1,"start_time_ms":0,"end_time_ms":1,)"
+        R"("sectors":[{"name":"S1"}]}]})");
+    ASSERT_TRUE(details) << details.error();
+    EXPECT_EQ(details->summary.lap_count, 3u);
+    ASSERT_EQ(details->laps.size(), 1u);
+    EXPECT_FALSE(details->laps[0].sectors[0].is_valid);
+    EXPECT_TRUE(details->errors.empty() && details->warnings.empty() &&
+                details->log_events.empty());
+
+    // Whole replies are refused for one bad member anywhere.
+    const std::vector<std::pair<const char*, bool>> refused = {
+        {"no lap count", !read_outing_list(R"([{"id":"o","start_timestamp":1,)"
+                                           R"("duration_seconds":1,"size_bytes":1,)"
+                                           R"("error_count":0,"warning_count":0}])")},
+        {"lap count past 32 bits",
+         !read_outing_list(std::string("[{") + summary_keys + R"(,"lap_count":4294967296}])")},
+        {"a negative size",
+         !read_outing_list(R"([{"id":"o","start_timestamp":1,"duration_seconds":1,)"
+                           R"("lap_count":1,"size_bytes":-1,"error_count":0,"warning_count":0}])")},
+        {"both outing names",
+         !read_recording_list(R"([{"id":"r","outing_id":"a","session_id":"b","scene_name":"s",)"
+                              R"("quality":"q","length_seconds":1,"size_bytes":2}])")},
+        {"a second value after the list", !read_recording_list("[] []")},
+        {"an event without its message",
+         !read_outing_details(std::string("{") + summary_keys +
+                              R"(,"errors":[{"level":"e","message":"a"},{"level":"e"}]})")},
+    };
+    for (const auto& [name, is_refused] : refused) {
+        EXPECT_TRUE(is_refused) << name;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker::devices
