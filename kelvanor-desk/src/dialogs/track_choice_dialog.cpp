@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/dialogs/file_dialogs.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -187,8 +188,9 @@ void create_track_from(const SharedChoice& state, std::size_t index, kui::Window
     if (index >= state->files.size()) {
         return;
     }
-    // The new track follows the chosen file's path; drawing its finish line belongs to the
-    // track editor. The outings are then imported against it.
+    // The new track follows the chosen outing's path, a live one's as it has arrived so far;
+    // drawing its finish line belongs to the track editor. The files beside it are then imported
+    // against it, and a live outing's laps follow the new track where it is.
     const auto& basis = state->files[index].record;
     const std::string name = basis.path.stem().string();
     if (auto track = track_from_outing(basis.file, name.empty() ? "Track" : name)) {
@@ -325,6 +327,22 @@ void open_track_choice(bool mismatch, std::vector<TrackChoiceFile> files,
     auto state = std::make_shared<TrackChoiceState>(
         TrackChoiceState{.mismatch = mismatch, .files = std::move(files), .root = std::move(root)});
     open_form_dialog([state](kui::Window&, kui::App&) { return choice_form(state); }, window, app);
+}
+
+void open_track_choice_for_outing(const kui::WeakEntity<LoadedOuting>& outing,
+                                  std::optional<double> distance_m, kui::Window& window,
+                                  kui::App& app) {
+    auto held = outing.upgrade();
+    if (!held || !held->read(app).telemetry) {
+        return;
+    }
+    const LoadedOuting& loaded = held->read(app);
+    TrackChoiceFile entry{.distance_m = distance_m,
+                          .record = {.file = *loaded.telemetry, .path = loaded.path},
+                          .live_outing = held->id()};
+    auto root = root::root_of_window(window, app);
+    open_track_choice(distance_m.has_value(), {std::move(entry)},
+                      root ? root->downgrade() : kui::WeakEntity<root::Root>{}, window, app);
 }
 
 }  // namespace kelvanor::desk

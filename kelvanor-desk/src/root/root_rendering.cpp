@@ -12,6 +12,7 @@
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/pointer_held.hpp"
 #include "kelvanor-desk/shell/settings_opener.hpp"
+#include "kelvanor-desk/shell/video_fullscreen.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
@@ -281,7 +282,7 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
                 const auto restored = app.update(weak, [&](Root& view, kui::Context<Root>&) {
                     return restore_expanded_view(view, app);
                 });
-                if (!restored || !*restored)
+                if ((!restored || !*restored) && !leave_video_fullscreen(app))
                     window.propagate();  // escape means something else here
             })
         .on_action<ToggleExpandedView>([weak = cx.weak_entity()](const ToggleExpandedView&,
