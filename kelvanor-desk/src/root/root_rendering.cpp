@@ -107,7 +107,7 @@ kui::AnyElement page_menu_button(std::size_t index, std::uint64_t sequence, bool
         .flex()
         .items_center()
         .child(std::move(button).dropdown_menu(
-            kui::Corner::bottom_left,
+            kui::Corner::top_left,
             [root, sequence, can_remove](orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
                 return page_actions_menu(std::move(menu), root, sequence, can_remove);
             }));

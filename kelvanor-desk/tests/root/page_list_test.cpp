@@ -232,6 +232,18 @@ TEST(PageList, ATabsPageActionsButtonOpensTheSameMenuForItsOwnPage) {
         return entries;
     };
     ASSERT_TRUE(press_menu_of(1));
+    std::optional<kui::Bounds> trigger, settings;
+    for (const auto& node : f.window().access_nodes()) {
+        if (node.info.label.view() == "Page actions")
+            trigger = node.bounds;
+    }
+    for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>()) {
+        if (text->line.text() == "Settings")
+            settings = kui::Bounds{text->origin, {1, text->line_height}};
+    }
+    ASSERT_TRUE(trigger && settings);
+    EXPECT_GE(settings->origin.y, trigger->origin.y + trigger->size.height)
+        << "the menu hangs below its button";
     EXPECT_EQ(menu_entries(), (std::vector<std::string>{"Settings", "Export Page", "Duplicate Page",
                                                         "Remove Page"}));
     ASSERT_TRUE(f.click_text("Remove Page"));
