@@ -215,6 +215,7 @@ kui::AnyElement option_row(const TrackChoiceOption& option, kui::ClickHandler on
     description.w_full()
         .text_color(design::design_color("muted"))
         .child(kui::text(kui::SharedString(option.description)));
+    design::apply_type_spec(std::move(description), design::TypeRole::T2);  // in place
     auto row = kui::div();
     row.id(kui::SharedString(option.id))
         .role(kui::AccessRole::button)
@@ -280,8 +281,13 @@ DialogForm choice_form(const SharedChoice& state) {
     form.title = content.dialog_title;
     auto body = kui::div();
     body.flex().flex_col().gap(kui::rems(0.5F));
-    body.child(kui::text(kui::SharedString(content.title)));
-    body.child(kui::text(kui::SharedString(content.description)));
+    auto title = kui::div();
+    title.font_weight(500).child(kui::text(kui::SharedString(content.title)));
+    body.child(std::move(title));
+    auto description = kui::div();
+    description.child(kui::text(kui::SharedString(content.description)));
+    design::apply_type_spec(std::move(description), design::TypeRole::T2);  // in place
+    body.child(std::move(description));
     for (const std::string& line : content.file_lines) {
         body.child(kui::text(kui::SharedString(line)));
     }
