@@ -1,26 +1,12 @@
 #include "kelvanor-desk/bridge/capture_executor.hpp"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-
 #include <system_error>
 
+#include "kelvanor-desk/util/background_thread_mode.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
-namespace {
-
-// Batch scheduling and the lowest priority, the nearest to the OS background processing mode.
-void enter_background_thread_mode() {
-    sched_param parameters{};
-    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
-    (void)setpriority(PRIO_PROCESS, 0, 19);  // on Linux this applies to the calling thread
-}
-
-}  // namespace
-
 std::shared_ptr<CaptureExecutor> CaptureExecutor::start(std::string* error) {
     std::shared_ptr<CaptureExecutor> executor(new CaptureExecutor());
     try {

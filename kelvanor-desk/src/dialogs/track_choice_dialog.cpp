@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/dialogs/file_dialogs.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -187,8 +188,9 @@ void create_track_from(const SharedChoice& state, std::size_t index, kui::Window
     if (index >= state->files.size()) {
         return;
     }
-    // The new track follows the chosen file's path; drawing its finish line belongs to the
-    // track editor. The outings are then imported against it.
+    // The new track follows the chosen outing's path, a live one's as it has arrived so far;
+    // drawing its finish line belongs to the track editor. The files beside it are then imported
+    // against it, and a live outing's laps follow the new track where it is.
     const auto& basis = state->files[index].record;
     const std::string name = basis.path.stem().string();
     if (auto track = track_from_outing(basis.file, name.empty() ? "Track" : name)) {
@@ -213,6 +215,7 @@ kui::AnyElement option_row(const TrackChoiceOption& option, kui::ClickHandler on
     description.w_full()
         .text_color(design::design_color("muted"))
         .child(kui::text(kui::SharedString(option.description)));
+    design::apply_type_spec(std::move(description), design::TypeRole::T2);  // in place
     auto row = kui::div();
     row.id(kui::SharedString(option.id))
         .role(kui::AccessRole::button)
@@ -278,8 +281,13 @@ DialogForm choice_form(const SharedChoice& state) {
     form.title = content.dialog_title;
     auto body = kui::div();
     body.flex().flex_col().gap(kui::rems(0.5F));
-    body.child(kui::text(kui::SharedString(content.title)));
-    body.child(kui::text(kui::SharedString(content.description)));
+    auto title = kui::div();
+    title.font_weight(500).child(kui::text(kui::SharedString(content.title)));
+    body.child(std::move(title));
+    auto description = kui::div();
+    description.child(kui::text(kui::SharedString(content.description)));
+    design::apply_type_spec(std::move(description), design::TypeRole::T2);  // in place
+    body.child(std::move(description));
     for (const std::string& line : content.file_lines) {
         body.child(kui::text(kui::SharedString(line)));
     }
@@ -325,6 +333,22 @@ void open_track_choice(bool mismatch, std::vector<TrackChoiceFile> files,
     auto state = std::make_shared<TrackChoiceState>(
         TrackChoiceState{.mismatch = mismatch, .files = std::move(files), .root = std::move(root)});
     open_form_dialog([state](kui::Window&, kui::App&) { return choice_form(state); }, window, app);
+}
+
+void open_track_choice_for_outing(const kui::WeakEntity<LoadedOuting>& outing,
+                                  std::optional<double> distance_m, kui::Window& window,
+                                  kui::App& app) {
+    auto held = outing.upgrade();
+    if (!held || !held->read(app).telemetry) {
+        return;
+    }
+    const LoadedOuting& loaded = held->read(app);
+    TrackChoiceFile entry{.distance_m = distance_m,
+                          .record = {.file = *loaded.telemetry, .path = loaded.path},
+                          .live_outing = held->id()};
+    auto root = root::root_of_window(window, app);
+    open_track_choice(distance_m.has_value(), {std::move(entry)},
+                      root ? root->downgrade() : kui::WeakEntity<root::Root>{}, window, app);
 }
 
 }  // namespace kelvanor::desk

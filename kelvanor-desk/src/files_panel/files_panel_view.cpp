@@ -184,6 +184,7 @@ void register_files_panel_actions(kui::App& app) {
     app.actions().add(kui::action_registration<LoadTelemetry>());
     app.actions().add(kui::action_registration<CollapseFilesPanel>());
     app.actions().add(kui::action_registration<ManageMathChannels>());
+    app.actions().add(kui::action_registration<ToggleOrsoltCloud>());
 }
 
 }  // namespace kelvanor::desk

@@ -12,12 +12,15 @@
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/pointer_held.hpp"
 #include "kelvanor-desk/shell/settings_opener.hpp"
+#include "kelvanor-desk/shell/video_fullscreen.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/window_chrome/title_bar.hpp"
 #include "orsolt-ui/window_chrome/window_border.hpp"
@@ -88,8 +91,31 @@ orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEnt
                      !can_remove, tab_operation(root, sequence, &Root::remove_page));
 }
 
-kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, bool active,
-                         bool can_remove, kui::WeakEntity<Root> root) {
+// The tab's "Page actions" button: the same menu as a right click on the tab.
+kui::AnyElement page_menu_button(std::size_t index, std::uint64_t sequence, bool can_remove,
+                                 kui::WeakEntity<Root> root) {
+    auto button = orsolt::ui::Button(fmt::format("page-menu-{}", index))
+                      .icon(kui::SharedString("icons/figma-chevron-down.svg"))
+                      .accessible_label("Page actions")
+                      .variant({design::ButtonKind::transparent_icon, {}});
+    // At the tab's right edge, so the tab's name stays centred and a press on it selects the page.
+    auto corner = kui::div();
+    corner.absolute()
+        .right(kui::px(2))
+        .top(kui::px(0))
+        .h_full()
+        .flex()
+        .items_center()
+        .child(std::move(button).dropdown_menu(
+            kui::Corner::top_left,
+            [root, sequence, can_remove](orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
+                return page_actions_menu(std::move(menu), root, sequence, can_remove);
+            }));
+    return kui::into_any(std::move(corner));
+}
+
+kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::string& name,
+                         bool active, bool can_remove, kui::WeakEntity<Root> root) {
     auto tab = kui::div();
     tab.id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
         .role(kui::AccessRole::tab)
@@ -106,7 +132,9 @@ kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, bool a
                 view.select_page(sequence, window, cx);
             });  // a released root view takes no press
         })
-        .child(kui::text(kui::SharedString(name)));
+        .relative_position()
+        .child(kui::text(kui::SharedString(name)))
+        .child(page_menu_button(index, entry.sequence, can_remove, root));
     if (active) {
         tab.bg(design::design_color("selected"));
     }
@@ -165,7 +193,7 @@ kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) con
         .w(kui::rems(design::design_geometry("page_tab_width") *
                      static_cast<float>(pages_.size())));
     for (std::size_t index = 0; index < pages_.size(); ++index) {
-        tabs.child(page_tab(pages_[index], page_name(pages_[index], cx.app()),
+        tabs.child(page_tab(pages_[index], index, page_name(pages_[index], cx.app()),
                             index == active_page_, pages_.size() >= 2, cx.weak_entity()));
     }
     auto add_page = kui::div();
@@ -281,7 +309,7 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
                 const auto restored = app.update(weak, [&](Root& view, kui::Context<Root>&) {
                     return restore_expanded_view(view, app);
                 });
-                if (!restored || !*restored)
+                if ((!restored || !*restored) && !leave_video_fullscreen(app))
                     window.propagate();  // escape means something else here
             })
         .on_action<ToggleExpandedView>([weak = cx.weak_entity()](const ToggleExpandedView&,

@@ -207,6 +207,52 @@ TEST(PageList, TheSavedPagesAreListedWithTheSavedActiveIndexLimitedToTheLast) {
     EXPECT_TRUE(app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30)));
 }
 
+TEST(PageList, ATabsPageActionsButtonOpensTheSameMenuForItsOwnPage) {
+    PageListFixture f({"A", "B"}, 0);
+    auto press_menu_of = [&](std::size_t tab) {
+        f.test_app.draw(f.handle);
+        std::vector<kui::Point> buttons;
+        for (const auto& node : f.window().access_nodes()) {
+            if (node.info.label.view() == "Page actions")
+                buttons.push_back(node.bounds.center());
+        }
+        if (tab >= buttons.size())
+            return false;
+        f.test_app.simulate_mouse_down(f.handle, buttons[tab]);
+        f.test_app.simulate_mouse_up(f.handle, buttons[tab]);
+        f.settle();
+        return true;
+    };
+    auto menu_entries = [&] {
+        std::vector<std::string> entries;
+        for (const std::string& text : f.drawn_texts()) {
+            if (text == "Settings" || text.ends_with(" Page"))
+                entries.push_back(text);
+        }
+        return entries;
+    };
+    ASSERT_TRUE(press_menu_of(1));
+    std::optional<kui::Bounds> trigger, settings;
+    for (const auto& node : f.window().access_nodes()) {
+        if (node.info.label.view() == "Page actions")
+            trigger = node.bounds;
+    }
+    for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>()) {
+        if (text->line.text() == "Settings")
+            settings = kui::Bounds{text->origin, {1, text->line_height}};
+    }
+    ASSERT_TRUE(trigger && settings);
+    EXPECT_GE(settings->origin.y, trigger->origin.y + trigger->size.height)
+        << "the menu hangs below its button";
+    EXPECT_EQ(menu_entries(), (std::vector<std::string>{"Settings", "Export Page", "Duplicate Page",
+                                                        "Remove Page"}));
+    ASSERT_TRUE(f.click_text("Remove Page"));
+    EXPECT_EQ(f.names(), std::vector<std::string>{"A"}) << "the button's own tab, B, went";
+    ASSERT_TRUE(press_menu_of(0));
+    f.click_text("Remove Page");
+    EXPECT_EQ(f.names(), std::vector<std::string>{"A"}) << "the last page cannot be removed";
+}
+
 TEST(PageList, ATabsMenuDuplicatesAndRemovesItsPageButNotTheLast) {
     PageListFixture f({"A", "B"}, 0);
     auto right_click = [&](std::string_view label) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
 #include "root/root_fixture.hpp"
 #include "support/root_window.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -69,6 +71,61 @@ TEST(TrackChoiceLive, ContinuingOrKeepingTheTrackOnlyClosesTheDialog) {
         w.settle();
         EXPECT_EQ(w.dialog_count(), 0U) << option;
     }
+}
+
+kui::Entity<LoadedOuting> live_outing(kui::App& app) {
+    auto file = telemetry::open_telemetry_file(testing::testdata("ibt/amg.ibt"));
+    EXPECT_TRUE(file.has_value());
+    return app.new_entity_with(LoadedOuting{
+        .name = "amg",
+        .path = testing::testdata("ibt/amg.ibt"),
+        .telemetry = std::make_shared<const telemetry::TelemetryFile>(std::move(*file))});
+}
+
+TEST(TrackChoiceLive, AnOutingOpensItsDialogTitledByWhetherItsDistanceIsKnown) {
+    struct Case {
+        std::optional<double> distance_m;
+        const char* title;
+    };
+    for (const Case c :
+         {Case{std::nullopt, "No track loaded"}, Case{12'400.0, "Data doesn't match track"}}) {
+        testing::RootWindow w;
+        auto outing = live_outing(w.app);
+        open_track_choice_for_outing(outing.downgrade(), c.distance_m, w.window, w.app);
+        w.settle();
+        ASSERT_EQ(w.dialog_count(), 1U) << c.title;
+        EXPECT_EQ(w.dialog_title(), c.title);
+        EXPECT_TRUE(w.button("Continue without a track")) << "the outing is a live one";
+    }
+
+    testing::RootWindow w;
+    kui::WeakEntity<LoadedOuting> gone;
+    {
+        auto outing = live_outing(w.app);
+        gone = outing.downgrade();
+    }
+    w.settle();
+    open_track_choice_for_outing(gone, 100.0, w.window, w.app);
+    auto empty = w.app.new_entity_with(LoadedOuting{.name = "no data"});
+    open_track_choice_for_outing(empty.downgrade(), std::nullopt, w.window, w.app);
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 0U) << "a gone outing or one without telemetry opens nothing";
+}
+
+TEST(TrackChoiceLive, ANewTrackFromALiveOutingIsInstalledAndTheOutingIsNotImportedAgain) {
+    testing::RootFixture f;
+    auto outing = live_outing(f.app);
+    (void)f.app.update_window(f.handle, [&](kui::Window& window, kui::App& app) {
+        open_track_choice_for_outing(outing.downgrade(), std::nullopt, window, app);
+    });
+    f.settle();
+    ASSERT_EQ(f.dialog_count(), 1U);
+    ASSERT_TRUE(f.click("Create a new track"));
+    f.settle();
+    EXPECT_EQ(f.dialog_count(), 0U);
+    ASSERT_TRUE(f.app.global<GlobalTrack>().track) << "the track is drawn from the live outing";
+    EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "amg");
+    EXPECT_TRUE(f.added.empty()) << "a live outing is already in the files panel";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/shell/application_actions.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
 #include "kelvanor-desk/state/persistence_folders.hpp"
@@ -135,6 +136,16 @@ TEST_F(ShortcutApp, WindowActionsWithoutAWindowToRunInDoNothing) {
         EXPECT_TRUE(w.is_maximized());
         EXPECT_TRUE(w.dispatch_action(actions::OpenSettings{})) << "no settings window: nothing";
     });
+}
+
+TEST_F(ShortcutApp, TheToolbarsUnitActionsAreBuiltFromTheirBareNames) {
+    register_files_panel_actions(app);
+    for (const char* name : {"ToggleOrsoltCloud", "ManageMathChannels", "CollapseFilesPanel"})
+        EXPECT_TRUE(app.actions().build(name, nlohmann::json(nullptr))) << name;
+    EXPECT_FALSE(app.actions().build("actions::CollapseFilesPanel", nlohmann::json(nullptr)));
+    auto built = app.actions().build("ToggleOrsoltCloud", nlohmann::json{{"any", 1}});
+    ASSERT_TRUE(built);
+    EXPECT_TRUE((*built)->equals(ToggleOrsoltCloud{}));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ class Root;
 
 namespace kelvanor::desk {
 
+struct LoadedOuting;
+
 inline constexpr std::string_view no_track_loaded_title = "No track loaded";
 inline constexpr std::string_view track_mismatch_title = "Data doesn't match track";
 inline constexpr std::string_view load_track_option_id = "telemetry-import-load-track";
@@ -63,5 +65,13 @@ TrackChoiceContent track_choice_content(bool mismatch, const std::vector<TrackCh
 // weak handle and does nothing once it has gone.
 void open_track_choice(bool mismatch, std::vector<TrackChoiceFile> files,
                        kui::WeakEntity<root::Root> root, kui::Window& window, kui::App& app);
+
+// Opens the dialog for one outing that is already loaded and receiving telemetry: its one entry
+// is that outing, titled "Data doesn't match track" when a distance from the loaded track is
+// given and "No track loaded" otherwise. Nothing opens once the outing has gone or while it holds
+// no telemetry.
+void open_track_choice_for_outing(const kui::WeakEntity<LoadedOuting>& outing,
+                                  std::optional<double> distance_m, kui::Window& window,
+                                  kui::App& app);
 
 }  // namespace kelvanor::desk

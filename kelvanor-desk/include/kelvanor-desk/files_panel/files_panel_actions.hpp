@@ -11,8 +11,13 @@ namespace kelvanor::desk {
 struct LoadTelemetry : kui::ActionOf<LoadTelemetry> {
     static constexpr std::string_view action_name = "actions::LoadTelemetry";
 };
+// The three unit actions of the toolbar go by bare names, without a namespace.
 struct CollapseFilesPanel : kui::ActionOf<CollapseFilesPanel> {
-    static constexpr std::string_view action_name = "actions::CollapseFilesPanel";
+    static constexpr std::string_view action_name = "CollapseFilesPanel";
+};
+// The toolbar's "Orsolt Cloud": shows or hides the cloud browser.
+struct ToggleOrsoltCloud : kui::ActionOf<ToggleOrsoltCloud> {
+    static constexpr std::string_view action_name = "ToggleOrsoltCloud";
 };
 // The toolbar's "Scripts": opens the scripts window, or brings it to the front.
 struct ManageMathChannels : kui::ActionOf<ManageMathChannels> {

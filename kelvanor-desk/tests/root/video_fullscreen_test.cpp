@@ -1,0 +1,44 @@
+// Escape in the main window, once no expanded view is left to restore, leaves full-screen video:
+// the selection's full-screen lap is cleared and its observers hear of it.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/shell/video_fullscreen.hpp"
+#include "root/root_fixture.hpp"
+#include "support/lap_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(VideoFullscreen, EscapeClearsTheFullScreenLapAndIsLeftForOthersWithoutOne) {
+    testing::RootFixture f;
+    auto selection = f.app.global<SelectedLapsEntity>().entity;
+    const testing::FixtureOuting outing = testing::make_outing(f.app, "amg", {11, 12});
+    std::vector<SelectedLapsEvent> heard;
+    auto subscription = f.app.subscribe<SelectedLapsEvent>(
+        selection,
+        [&](const auto&, const SelectedLapsEvent& event, kui::App&) { heard.push_back(event); });
+    f.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        select_lap(laps, cx, outing.handle(1), ChangeOrigin{0});
+        set_fullscreen_lap(laps, cx, outing.handle(1));
+    });
+    f.settle();
+    ASSERT_TRUE(selection.read(f.app).fullscreen);
+    heard.clear();
+
+    EXPECT_TRUE(f.test_app.simulate_keystroke(f.handle, "escape"));
+    f.settle();
+    EXPECT_FALSE(selection.read(f.app).fullscreen);
+    EXPECT_EQ(heard, std::vector<SelectedLapsEvent>{SelectedLapsEvent::FullscreenChanged});
+    EXPECT_TRUE(selection.read(f.app).contains(outing.handle(1).id())) << "the lap stays selected";
+
+    heard.clear();
+    EXPECT_FALSE(leave_video_fullscreen(f.app)) << "nothing is full screen any more";
+    (void)f.test_app.simulate_keystroke(f.handle, "escape");
+    f.settle();
+    EXPECT_TRUE(heard.empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
