@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -83,7 +84,7 @@ kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle&
         .child(row.content_element())
         .child(std::move(before))
         .child(std::move(after));
-    return kui::into_any(std::move(wrapper));
+    return mark_capture_target(row.id, kui::into_any(std::move(wrapper)));
 }
 
 // Records where the page and its rows were laid out, for the reveal rule. The rows end where
@@ -250,7 +251,7 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
     frame.child(render_main_area(window, cx));
     if (auto menu = render_add_row_menu(window, cx))
         frame.child(std::move(*menu));
-    return kui::into_any(std::move(frame));
+    return mark_capture_target(id, kui::into_any(std::move(frame)));
 }
 
 kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<TelemetryPage>& cx) {
