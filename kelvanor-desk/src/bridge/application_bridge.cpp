@@ -32,6 +32,8 @@
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/state/tracks_area.hpp"
+#include "kelvanor-desk/state/tracks_feature.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -120,6 +122,11 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         return std::unexpected(registered.error());
     }
     if (auto registered = register_optimal_catalog_operations(**registry, app); !registered) {
+        return std::unexpected(registered.error());
+    }
+    if (auto registered = register_or_explain(**registry, make_tracks_feature(app, publication),
+                                              "register the tracks area");
+        !registered) {
         return std::unexpected(registered.error());
     }
     // The service loop exists before the registry: the analysis side lives on it.
@@ -223,6 +230,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_playback_publication(app, *scheduler);
     add_settings_navigation_publication(app, *scheduler, main_window);
     add_windows_publication(app, *scheduler);
+    install_tracks_area(app, *scheduler);
     schedule_first_state_publications(app, *scheduler);
     return {};
 }

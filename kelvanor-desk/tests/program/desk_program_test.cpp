@@ -132,6 +132,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "state",
                                                   "telemetry",
                                                   "track_library",
+                                                  "tracks",
                                                   "unit_system",
                                                   "vehicle_geometry",
                                                   "widget_events",
@@ -178,6 +179,17 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     auto selection = execute("selection", "inspect");
     ASSERT_TRUE(selection.has_value()) << selection.error().message;
     EXPECT_EQ(selection->at("state").at("total_selected"), 0);
+
+    // No track is active yet: the tracks area says so.
+    application::Outcome tracks;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            tracks = execute("tracks", "inspect");
+            return tracks.has_value();
+        },
+        5s));
+    ASSERT_TRUE(tracks.has_value()) << tracks.error().message;
+    EXPECT_TRUE(tracks->at("result").at("active_track").is_null());
 
     testing::DeskProcess second(home, {"second.ibt", "--open-url", "kelvanor://device/1"});
     EXPECT_EQ(second.wait(10s), 0);
