@@ -29,6 +29,7 @@
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
+#include "kelvanor-desk/capture/responsiveness_hooks.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
@@ -112,6 +113,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     install_ui_feature_tables(app);
     auto tracker = application::Responsiveness::create();
     tracker->set_assistant_access(start.assistant_access);
+    install_responsiveness_hooks(app, tracker, main_window);
     auto publication = application::Publication::create();
     auto jobs = std::make_shared<application::CommandJobRegistry>();
     auto registry = build_operation_registry(tracker, publication, jobs);
