@@ -70,6 +70,15 @@ kui::Div drop_target(kui::ElementId id, const PageHandle& page, std::size_t inde
     return target;
 }
 
+// An expanded plot is still its row as far as a capture is concerned (a widget marks itself).
+kui::AnyElement expanded_plot_mark(const std::vector<PageRow>& rows, kui::EntityId selected,
+                                   kui::AnyElement expanded) {
+    for (const PageRow& row : rows)
+        if (row.kind == RowKind::Plot && row.view_id() == selected)
+            return mark_capture_target(row.id, std::move(expanded));
+    return expanded;
+}
+
 kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle& page) {
     const bool plot = row.kind == RowKind::Plot;
     auto before = drop_target(kui::ElementId("row-drop-before", i), page, i, plot, DropEdge::top);
@@ -263,7 +272,7 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<Telem
         lay_out_expanded_plot(cx);
         auto expanded = kui::div();
         expanded.id("expanded-telemetry-item").size_full().child(*item);
-        main.child(std::move(expanded));
+        main.child(expanded_plot_mark(rows, *selected_item, kui::into_any(std::move(expanded))));
         return kui::into_any(std::move(main));
     }
 

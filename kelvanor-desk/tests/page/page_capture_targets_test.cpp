@@ -44,6 +44,19 @@ TEST(PageCaptureTargets, ThePageItsRowsAndItsWidgetsCropToWhereTheyAreDrawn) {
     ASSERT_TRUE(widget) << widget.error();
     EXPECT_TRUE(inside(*widget, *widget_row));
     EXPECT_GT(widget->width, 0U);
+
+    // An expanded plot fills the page and is still its row; the other row is not drawn.
+    page.update([](TelemetryPage& p, auto& cx) {
+        p.selected_item = p.rows[0].view_id();
+        cx.notify();
+    });
+    page.draw();
+    const auto expanded = crop(rows[0].id);
+    ASSERT_TRUE(expanded) << expanded.error();
+    EXPECT_GT(expanded->height, plot->height);
+    const auto hidden = crop(rows[1].id);
+    ASSERT_FALSE(hidden);
+    EXPECT_EQ(hidden.error(), target_not_shown_text);
 }
 
 }  // namespace
