@@ -105,27 +105,6 @@ Json geometry_page(const Geometry& request, const telemetry::Track& track, const
     return page;
 }
 
-}  // namespace
-
-application::FeatureDescriptor TracksFeature::descriptor() const {
-    application::FeatureDescriptor feature;
-    feature.id = std::string(tracks_area);
-    feature.description = "Published active track definition and exact geometry";
-    feature.version = 1;
-    feature.capture = false;
-    auto inspect = application::register_typed_operation<application::Record<Inspect>>(
-        "inspect", inspect_description, application::ExecutionClass::published_read);
-    inspect.read_only = true;
-    auto geometry = application::register_typed_operation<application::Record<Geometry>>(
-        "query_geometry", geometry_description, application::ExecutionClass::published_read);
-    geometry.read_only = true;
-    feature.operations.push_back(std::move(inspect));
-    feature.operations.push_back(std::move(geometry));
-    return feature;
-}
-
-namespace {
-
 std::expected<Chosen, ApplicationError> choose(const SnapshotRef& current,
                                                const std::optional<application::Uuid>& wanted,
                                                bool allow_older,
@@ -152,46 +131,70 @@ std::expected<Chosen, ApplicationError> choose(const SnapshotRef& current,
     return chosen;
 }
 
+application::Outcome inspect(const SnapshotRef& snapshot, Json arguments,
+                             const application::Publication& publication, std::uint64_t latest) {
+    auto inspect = application::decode_operation_arguments<application::Record<Inspect>>(arguments);
+    if (!inspect)
+        return std::unexpected(std::move(inspect.error()));
+    auto chosen = choose(snapshot, inspect->snapshot_id, inspect->allow_older, publication, latest);
+    if (!chosen)
+        return std::unexpected(std::move(chosen.error()));
+    return envelope(*chosen, latest, *chosen->json);
+}
+
+application::Outcome query_geometry(const SnapshotRef& snapshot, Json arguments,
+                                    const application::Publication& publication,
+                                    std::uint64_t latest) {
+    auto geometry =
+        application::decode_operation_arguments<application::Record<Geometry>>(arguments);
+    if (!geometry)
+        return std::unexpected(std::move(geometry.error()));
+    auto chosen =
+        choose(snapshot, geometry->snapshot_id, geometry->allow_older, publication, latest);
+    if (!chosen)
+        return std::unexpected(std::move(chosen.error()));
+    const auto active = chosen->json->find("active_track");
+    if (!chosen->publication->track || active == chosen->json->end() || !active->is_object())
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::not_found, "No track is active in this snapshot."));
+    if (active->value("id", std::string()) != geometry->track.to_string())
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict,
+            "The requested track definition does not match this snapshot. Inspect the current "
+            "track or reuse its retained snapshot."));
+    const auto& track = *chosen->publication->track;
+    if (auto page = Geometry::check_page(*geometry, track.points().size()); !page)
+        return std::unexpected(std::move(page.error()));
+    return envelope(*chosen, latest, geometry_page(*geometry, track, *active));
+}
+
 }  // namespace
+
+application::FeatureDescriptor TracksFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = std::string(tracks_area);
+    feature.description = "Published active track definition and exact geometry";
+    feature.version = 1;
+    feature.capture = false;
+    auto inspect = application::register_typed_operation<application::Record<Inspect>>(
+        "inspect", inspect_description, application::ExecutionClass::published_read);
+    inspect.read_only = true;
+    auto geometry = application::register_typed_operation<application::Record<Geometry>>(
+        "query_geometry", geometry_description, application::ExecutionClass::published_read);
+    geometry.read_only = true;
+    feature.operations.push_back(std::move(inspect));
+    feature.operations.push_back(std::move(geometry));
+    return feature;
+}
 
 application::Outcome TracksFeature::read_published(std::string_view operation, const Json&,
                                                    const SnapshotRef& snapshot,
                                                    Json arguments) const {
     const std::uint64_t latest = revision_ ? revision_->load(std::memory_order_relaxed) : 0;
-    if (operation == "inspect") {
-        auto inspect =
-            application::decode_operation_arguments<application::Record<Inspect>>(arguments);
-        if (!inspect)
-            return std::unexpected(std::move(inspect.error()));
-        auto chosen =
-            choose(snapshot, inspect->snapshot_id, inspect->allow_older, *publication_, latest);
-        if (!chosen)
-            return std::unexpected(std::move(chosen.error()));
-        return envelope(*chosen, latest, *chosen->json);
-    }
-    if (operation == "query_geometry") {
-        auto geometry =
-            application::decode_operation_arguments<application::Record<Geometry>>(arguments);
-        if (!geometry)
-            return std::unexpected(std::move(geometry.error()));
-        auto chosen =
-            choose(snapshot, geometry->snapshot_id, geometry->allow_older, *publication_, latest);
-        if (!chosen)
-            return std::unexpected(std::move(chosen.error()));
-        const auto active = chosen->json->find("active_track");
-        if (!chosen->publication->track || active == chosen->json->end() || !active->is_object())
-            return std::unexpected(ApplicationError::make(ErrorCode::not_found,
-                                                          "No track is active in this snapshot."));
-        if (active->value("id", std::string()) != geometry->track.to_string())
-            return std::unexpected(ApplicationError::make(
-                ErrorCode::conflict,
-                "The requested track definition does not match this snapshot. Inspect the "
-                "current track or reuse its retained snapshot."));
-        const auto& track = *chosen->publication->track;
-        if (auto page = Geometry::check_page(*geometry, track.points().size()); !page)
-            return std::unexpected(std::move(page.error()));
-        return envelope(*chosen, latest, geometry_page(*geometry, track, *active));
-    }
+    if (operation == "inspect")
+        return inspect(snapshot, std::move(arguments), *publication_, latest);
+    if (operation == "query_geometry")
+        return query_geometry(snapshot, std::move(arguments), *publication_, latest);
     return std::unexpected(
         ApplicationError::make(ErrorCode::not_found, "Unknown track operation."));
 }
