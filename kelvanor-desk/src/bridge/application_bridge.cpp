@@ -29,9 +29,12 @@
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
+#include "kelvanor-desk/capture/responsiveness_hooks.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/state/tracks_area.hpp"
+#include "kelvanor-desk/state/tracks_feature.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -110,6 +113,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     install_ui_feature_tables(app);
     auto tracker = application::Responsiveness::create();
     tracker->set_assistant_access(start.assistant_access);
+    install_responsiveness_hooks(app, tracker, main_window);
     auto publication = application::Publication::create();
     auto jobs = std::make_shared<application::CommandJobRegistry>();
     auto registry = build_operation_registry(tracker, publication, jobs);
@@ -120,6 +124,11 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         return std::unexpected(registered.error());
     }
     if (auto registered = register_optimal_catalog_operations(**registry, app); !registered) {
+        return std::unexpected(registered.error());
+    }
+    if (auto registered = register_or_explain(**registry, make_tracks_feature(app, publication),
+                                              "register the tracks area");
+        !registered) {
         return std::unexpected(registered.error());
     }
     // The service loop exists before the registry: the analysis side lives on it.
@@ -226,6 +235,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_settings_navigation_publication(app, *scheduler, main_window,
                                         feature_links.settings_navigation_latest);
     add_windows_publication(app, *scheduler);
+    install_tracks_area(app, *scheduler);
     schedule_first_state_publications(app, *scheduler);
     return {};
 }

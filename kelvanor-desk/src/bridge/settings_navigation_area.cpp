@@ -8,6 +8,7 @@
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "settings/settings_cleanup_bounds.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -125,6 +126,9 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
         !admitted)
         return UiCommitStep::failed(std::move(admitted.error()));
     bool changed = false;
+    if (!target->tab && !settings_controls_within_cleanup_bounds(window, app))
+        return UiCommitStep::failed(
+            ApplicationError::retry_later(ErrorCode::busy, cleanup_capacity_text, 250));
     if (!target->tab) {
         changed = close_settings_window(window, app);
     } else {

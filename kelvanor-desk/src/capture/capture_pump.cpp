@@ -1,5 +1,6 @@
 #include "kelvanor-desk/capture/capture_pump.hpp"
 
+#include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "ui-framework/window.hpp"
 
@@ -52,6 +53,20 @@ application::CapturedFrame read_back_frame(kui::Window& window, kui::App& app,
     frame.context_revision = context_revision;
     frame.captured_at = CaptureClock::now();
     frame.scene_built_at = scene_built_at;
+    return frame;
+}
+
+application::FrameReply CapturePump::read_back_ticket_frame(
+    kui::Window& window, const CaptureTicket& ticket, CaptureClock::time_point scene_built_at) {
+    application::CapturedFrame frame =
+        read_back_frame(window, *app_, ticket.snapshot_revision, scene_built_at);
+    if (!ticket.crop_target)
+        return frame;
+    // The marks are those of the frame just read back: the readback draws first when needed.
+    auto crop = target_crop(window, *app_, *ticket.crop_target, frame.width, frame.height);
+    if (!crop)
+        return std::unexpected(error_of(CaptureErrorKind::failed, std::move(crop.error())));
+    frame.crop = *crop;
     return frame;
 }
 
@@ -118,11 +133,6 @@ CaptureStatus CapturePump::arm(const CaptureTicket& ticket) {
         if (device_pixels(window) > application::capture_pixel_limit)
             return std::unexpected(
                 error_of(CaptureErrorKind::failed, "The window exceeds 8,388,608 device pixels."));
-        // Cropping needs the target's rendered box, which the views do not report yet.
-        if (ticket.crop_target)
-            return std::unexpected(error_of(CaptureErrorKind::failed,
-                                            "Cropping to a named target is not available yet; "
-                                            "capture the whole window."));
         const auto now = CaptureClock::now();
         armed_.push_back(Armed{.ticket = ticket,
                                .window = *handle,
@@ -168,7 +178,7 @@ bool CapturePump::watch_one(Armed& armed) {
     const auto now = CaptureClock::now();
     if (window->frame_count() > armed.armed_frame) {
         const auto started = now;
-        deliver(ticket, read_back_frame(*window, *app_, ticket.snapshot_revision, now));
+        deliver(ticket, read_back_ticket_frame(*window, ticket, now));
         ticket.guard->record(2, CaptureClock::now() - started);
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -69,6 +70,15 @@ kui::Div drop_target(kui::ElementId id, const PageHandle& page, std::size_t inde
     return target;
 }
 
+// An expanded plot is still its row as far as a capture is concerned (a widget marks itself).
+kui::AnyElement expanded_plot_mark(const std::vector<PageRow>& rows, kui::EntityId selected,
+                                   kui::AnyElement expanded) {
+    for (const PageRow& row : rows)
+        if (row.kind == RowKind::Plot && row.view_id() == selected)
+            return mark_capture_target(row.id, std::move(expanded));
+    return expanded;
+}
+
 kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle& page) {
     const bool plot = row.kind == RowKind::Plot;
     auto before = drop_target(kui::ElementId("row-drop-before", i), page, i, plot, DropEdge::top);
@@ -83,7 +93,7 @@ kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle&
         .child(row.content_element())
         .child(std::move(before))
         .child(std::move(after));
-    return kui::into_any(std::move(wrapper));
+    return mark_capture_target(row.id, kui::into_any(std::move(wrapper)));
 }
 
 // Records where the page and its rows were laid out, for the reveal rule. The rows end where
@@ -250,7 +260,7 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
     frame.child(render_main_area(window, cx));
     if (auto menu = render_add_row_menu(window, cx))
         frame.child(std::move(*menu));
-    return kui::into_any(std::move(frame));
+    return mark_capture_target(id, kui::into_any(std::move(frame)));
 }
 
 kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<TelemetryPage>& cx) {
@@ -262,7 +272,7 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<Telem
         lay_out_expanded_plot(cx);
         auto expanded = kui::div();
         expanded.id("expanded-telemetry-item").size_full().child(*item);
-        main.child(std::move(expanded));
+        main.child(expanded_plot_mark(rows, *selected_item, kui::into_any(std::move(expanded))));
         return kui::into_any(std::move(main));
     }
 

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
@@ -106,7 +107,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
 kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
     content = kind_view(*this, cx.app());
     if (content)
-        return kui::into_any(kui::div().size_full().child(*content));
+        return mark_capture_target(id(), kui::into_any(kui::div().size_full().child(*content)));
     const std::string title = display_name();
     auto card = kui::div();
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
@@ -124,7 +125,7 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
             .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
             .title = kui::SharedString(title)}
                    .render(window, cx.app()));
-    return kui::into_any(std::move(card));
+    return mark_capture_target(id(), kui::into_any(std::move(card)));
 }
 
 TelemetryWidgetRow TelemetryWidgetRow::from_persisted(const saved::PersistedTelemetryWidgetRow& row,

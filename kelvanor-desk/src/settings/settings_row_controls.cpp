@@ -307,19 +307,6 @@ RowControl script_settings_control(const kui::App& app) {
     return {kui::into_any(std::move(list)), std::nullopt};
 }
 
-std::optional<kui::Entity<TelemetryPage>> shown_telemetry_page(const SettingsView& view,
-                                                               kui::Window& window, kui::App& app) {
-    if (!view.workspace_page)
-        return std::nullopt;
-    const auto root = root::root_of_window(window, app);
-    if (!root)
-        return std::nullopt;
-    for (const root::PageEntry& entry : root->read(app).pages())
-        if (entry.view.entity_id() == *view.workspace_page)
-            return entry.view.downcast<TelemetryPage>();
-    return std::nullopt;
-}
-
 RowControl sectors_control(kui::Entity<TelemetryPage> page, kui::Window& window, kui::App& app) {
     return {
         choice(
@@ -455,6 +442,19 @@ RowControl detectors_control(kui::Entity<TelemetryPage> page, kui::Window& windo
 }
 
 }  // namespace
+
+std::optional<kui::Entity<TelemetryPage>> shown_telemetry_page(const SettingsView& view,
+                                                               kui::Window& window, kui::App& app) {
+    if (!view.workspace_page)
+        return std::nullopt;
+    const auto root = root::root_of_window(window, app);
+    if (!root)
+        return std::nullopt;
+    for (const root::PageEntry& entry : root->read(app).pages())
+        if (entry.view.entity_id() == *view.workspace_page)
+            return entry.view.downcast<TelemetryPage>();
+    return std::nullopt;
+}
 
 bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& window,
                         kui::App& app) {

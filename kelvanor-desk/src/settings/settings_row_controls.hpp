@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "ui-framework/element.hpp"
 
@@ -22,5 +23,8 @@ bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& w
                         kui::App& app);
 std::optional<RowControl> settings_row_control(SettingRow row, const SettingsViewRef& view,
                                                kui::Window& window, kui::App& app);
+// The telemetry page whose own settings the view shows, while the window's root still lists it.
+std::optional<kui::Entity<TelemetryPage>> shown_telemetry_page(const SettingsView& view,
+                                                               kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -149,6 +149,17 @@ bool move_result_selection(SettingsView& view, std::ptrdiff_t delta, kui::Window
     return true;
 }
 
+std::optional<float> keep_row_visible(kui::Bounds visible, kui::Bounds row, float offset) {
+    float moved = offset;
+    if (row.top() < visible.top())
+        moved += visible.top() - row.top();
+    else if (row.bottom() > visible.bottom())
+        moved -= row.bottom() - visible.bottom();
+    if (moved == offset)
+        return std::nullopt;
+    return moved;
+}
+
 bool open_selected_result(SettingsView& view, kui::Window& window, kui::App& app) {
     if (!is_search_query(settings_search_text(view, app)))
         return false;

@@ -11,6 +11,7 @@
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_row_controls.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -315,6 +316,22 @@ std::optional<kui::AnyElement> render_shortcut_group(const SettingsViewRef& view
 
 // ---- search results ----
 
+// Scrolls the results, once the selected row has been painted, so that it stays in view.
+kui::AnyElement selected_row_probe(const SettingsViewRef& view) {
+    auto probe = kui::canvas([view](kui::Bounds row, kui::Window& window, kui::App&) {
+        if (!view->scroll_to_selected)
+            return;
+        view->scroll_to_selected = false;
+        const kui::Point offset = view->results_scroll.offset();
+        if (auto moved = keep_row_visible(view->results_scroll.bounds(), row, offset.y)) {
+            view->results_scroll.set_offset({offset.x, *moved});
+            window.refresh();
+        }
+    });
+    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    return kui::into_any(std::move(probe));
+}
+
 kui::AnyElement result_row(const SettingsViewRef& view, const SettingsCandidate& item,
                            std::size_t index) {
     auto row = kui::div();
@@ -333,8 +350,11 @@ kui::AnyElement result_row(const SettingsViewRef& view, const SettingsCandidate&
         .on_click([view, item](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
             open_settings_result(*view, item, w, a);
         });
-    if (index == view->selected_result)
+    if (index == view->selected_result) {
         row.bg(design::design_color("selected"));
+        if (view->scroll_to_selected)
+            row.relative_position().child(selected_row_probe(view));
+    }
     row.child(text_line(item.entry.title, design::TypeRole::T1, "foreground"));
     if (!item.entry.category.empty())
         row.child(text_line(item.entry.category, design::TypeRole::T2, "muted"));
@@ -362,10 +382,6 @@ std::vector<kui::AnyElement> result_sections(const SettingsViewRef& view, kui::W
         for (const SettingsCandidate& item : group.items)
             section.rows.push_back(result_row(view, item, index++));
         out.push_back(section_element(std::move(section)));
-    }
-    if (view->scroll_to_selected) {
-        view->scroll_to_selected = false;
-        view->results_scroll.scroll_to_item(0);
     }
     return out;
 }

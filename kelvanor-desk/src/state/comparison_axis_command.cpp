@@ -238,6 +238,8 @@ std::expected<void, ApplicationError> validate_axis_change(const AxisPreparation
     if (app.global<CursorEntity>().entity.read(app).coordinates() != preparation.before)
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, coordinates_changed_message));
+    if (playback_running(app))
+        return std::unexpected(busy(axis_playback_message));
     if (app.global<SelectedLapsEntity>().entity.read(app).entries.size() >
         published_selection_limit)
         return std::unexpected(

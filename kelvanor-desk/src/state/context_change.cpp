@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/lap_data/lap_handle.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -55,6 +56,11 @@ bool assistant_context_blocked(const kui::App& app) {
     const auto* roles = app.try_global<LiveLapRoles>();
     const bool live = roles != nullptr && !roles->live_outings.empty();
     return app.windows().size() != 1 || live;
+}
+
+bool playback_running(const kui::App& app) {
+    const auto* controls = app.try_global<PlaybackControlsEntity>();
+    return controls == nullptr || controls->entity.read(app).playing;
 }
 
 std::string_view channel_changed_message(PreparationKind kind) {

@@ -6,6 +6,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
 #include "kelvanor-desk/state/lap_identities.hpp"
 #include "kelvanor-desk/state/selection_catalog_check.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
@@ -372,6 +373,30 @@ application::ChangeOutcome ReferenceFeature::prepare_commit(
     return staged(plan_reference(snapshot.document(selection_area), request.arguments));
 }
 
+namespace {
+
+ApplicationError live_busy(const char* message) {
+    return ApplicationError::retry_later(ErrorCode::busy, message, 250);
+}
+
+// What the program's live state must allow before an assistant selection or reference commit:
+// playback paused, the main window alone and no live outing registered.
+std::expected<void, ApplicationError> check_live_context(std::string_view feature,
+                                                         const kui::App& app) {
+    if (feature == "reference") {
+        if (playback_running(app))
+            return std::unexpected(live_busy(reference_playback_message));
+        if (assistant_context_blocked(app))
+            return std::unexpected(live_busy(reference_blocked_message));
+        return {};
+    }
+    if (playback_running(app) || assistant_context_blocked(app))
+        return std::unexpected(live_busy(selection_blocked_message));
+    return {};
+}
+
+}  // namespace
+
 UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, kui::Window&,
                                    kui::App& app) {
     auto plan = request.prepared ? request.prepared->attached.as<SelectionPlan>() : nullptr;
@@ -382,6 +407,8 @@ UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, 
     const std::uint64_t now = revision ? revision->counter->load() : 0;
     if (now != plan->revision)
         return UiCommitStep::failed(ApplicationError::revision_conflict(plan->revision, now));
+    if (auto live = check_live_context(request.feature, app); !live)
+        return UiCommitStep::failed(std::move(live.error()));
     if (auto ready = selection_catalog_ready(app); !ready)
         return UiCommitStep::failed(std::move(ready.error()));
     const auto outings = loaded_outings(app);

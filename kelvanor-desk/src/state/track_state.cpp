@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/tracks_area.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 
 namespace kelvanor::desk {
@@ -29,6 +30,7 @@ void set_track(std::optional<CurrentTrack> track, bool picked_from_list, bool pr
         app.update(cursor->entity,
                    [](CursorState& state, CursorContext& cx) { schedule_clamp(state, cx); });
     record_workspace_change(app);
+    note_track_state_change(app);
 }
 
 bool is_prepared(const kui::App& app) {

@@ -15,6 +15,7 @@
 
 #include "kelvanor-application/capture/capture_feature.hpp"
 #include "kelvanor-desk/capture/capture_registration.hpp"
+#include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/div.hpp"
@@ -26,9 +27,22 @@ namespace {
 using application::Json;
 using namespace std::chrono_literals;
 
+// The target of a cropped capture: a blue widget placed on the red window.
+const application::Uuid blue_widget = application::Uuid::random_v4();
+
 struct Red {
     kui::AnyElement render(kui::Window&, kui::Context<Red>&) {
-        return kui::into_any(kui::div().size_full().bg(kui::rgb(0xd02020)));
+        auto widget = kui::div();
+        widget.absolute()
+            .left(kui::px(40))
+            .top(kui::px(30))
+            .w(kui::px(100))
+            .h(kui::px(50))
+            .bg(kui::rgb(0x2040d0));
+        auto root = kui::div();
+        root.relative_position().size_full().bg(kui::rgb(0xd02020));
+        root.child(mark_capture_target(blue_widget, kui::into_any(std::move(widget))));
+        return kui::into_any(std::move(root));
     }
 };
 
@@ -92,7 +106,11 @@ struct CaptureRig {
     void publish_contexts() {
         const auto& catalog = app.global<WindowsCatalog>();
         const std::vector<std::pair<std::string, Json>> documents = {
-            {"workspace", {{"revision", 3}, {"pages", Json::array()}}},
+            {"workspace",
+             {{"revision", 3},
+              {"pages", Json::array({{{"id", application::Uuid::random_v4().to_string()},
+                                      {"items", Json::array({{{"id", blue_widget.to_string()},
+                                                              {"kind", "value"}}})}}})}}},
             {"selection", {{"revision", 2}}},
             {"app_settings", {{"revision", 5}}},
             {"windows", windows_document(*catalog.views, catalog.revision->load())},
@@ -239,6 +257,67 @@ TEST(WindowCapture, ARequestThroughTheFeatureBecomesAZipWithTheDrawnFrameAndItsM
     const Json refused = rig.finished(*again);
     EXPECT_EQ(refused["status"]["state"], "failed") << refused.dump().substr(0, 1000);
     EXPECT_FALSE(zip_entry(destination, "manifest.json").empty());
+}
+
+TEST(WindowCapture, ANamedTargetIsCroppedToWhereItWasDrawn) {
+    CaptureRig rig;
+    const std::string destination = (rig.folder.path() / "widget.zip").string();
+    const Json arguments = {{"window", rig.window_id()},
+                            {"target", blue_widget.to_string()},
+                            {"destination", destination}};
+    auto reply = rig.request(arguments, application::Uuid::random_v4());
+    ASSERT_TRUE(reply) << reply.error().message;
+    const Json done = rig.finished(*reply);
+    ASSERT_EQ(done["status"]["state"], "completed") << done.dump().substr(0, 2000);
+
+    const auto manifest_bytes = zip_entry(destination, "manifest.json");
+    ASSERT_FALSE(manifest_bytes.empty());
+    const Json manifest = Json::parse(manifest_bytes.begin(), manifest_bytes.end());
+    EXPECT_EQ(manifest["target"], blue_widget.to_string());
+    const float scale = rig.test_app.window(rig.window).scale_factor();
+    const auto device = [scale](float logical) {
+        return static_cast<std::uint32_t>(std::round(logical * scale));
+    };
+    EXPECT_EQ(manifest["image"]["crop_device_pixels"],
+              Json::array({device(40), device(30), device(100), device(50)}));
+    const Picture picture = decode_png(zip_entry(destination, "view.png"));
+    ASSERT_EQ(picture.width, device(100));
+    ASSERT_EQ(picture.height, device(50));
+    // Every corner is the widget's blue, none the window's red.
+    for (const auto& [x, y] : {std::pair{0U, 0U},
+                               {picture.width - 1, 0U},
+                               {0U, picture.height - 1},
+                               {picture.width - 1, picture.height - 1}}) {
+        const std::size_t at = (std::size_t{y} * picture.width + x) * 4;
+        EXPECT_EQ(picture.rgba[at + 0], 0x20) << x << "," << y;
+        EXPECT_EQ(picture.rgba[at + 2], 0xd0) << x << "," << y;
+    }
+}
+
+TEST(WindowCapture, ATargetTheWindowDoesNotDrawEndsTheJobWithTheReason) {
+    CaptureRig rig;
+    // A page of the workspace that no view draws: its tab is not the one shown.
+    const auto page = application::Uuid::random_v4();
+    const std::vector<std::pair<std::string, Json>> documents = {
+        {"workspace", {{"revision", 3}, {"pages", Json::array({{{"id", page.to_string()}}})}}}};
+    auto update = application::PublicationUpdate::publish("workspace", documents[0].second);
+    ASSERT_EQ(rig.publication->updates().try_push(update), application::PushResult::pushed);
+    for (int i = 0;
+         i < 500 && rig.snapshot()->document("workspace")["pages"][0]["id"] != page.to_string();
+         ++i)
+        std::this_thread::sleep_for(2ms);
+
+    const std::string destination = (rig.folder.path() / "page.zip").string();
+    auto reply = rig.request(
+        {{"window", rig.window_id()}, {"target", page.to_string()}, {"destination", destination}},
+        application::Uuid::random_v4());
+    ASSERT_TRUE(reply) << reply.error().message;
+    const Json done = rig.finished(*reply);
+    EXPECT_EQ(done["status"]["state"], "failed") << done.dump().substr(0, 1000);
+    EXPECT_NE(done.dump().find(std::string("Frame capture failed: ") + target_not_shown_text),
+              std::string::npos)
+        << done.dump().substr(0, 1000);
+    EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
 TEST(WindowCapture, RequestsThatCannotBeCapturedAreRefusedBeforeAnyJob) {

@@ -132,6 +132,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "state",
                                                   "telemetry",
                                                   "track_library",
+                                                  "tracks",
                                                   "unit_system",
                                                   "vehicle_geometry",
                                                   "widget_events",
@@ -178,6 +179,17 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     auto selection = execute("selection", "inspect");
     ASSERT_TRUE(selection.has_value()) << selection.error().message;
     EXPECT_EQ(selection->at("state").at("total_selected"), 0);
+
+    // No track is active yet: the tracks area says so.
+    application::Outcome tracks;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            tracks = execute("tracks", "inspect");
+            return tracks.has_value();
+        },
+        5s));
+    ASSERT_TRUE(tracks.has_value()) << tracks.error().message;
+    EXPECT_TRUE(tracks->at("result").at("active_track").is_null());
 
     testing::DeskProcess second(home, {"second.ibt", "--open-url", "kelvanor://device/1"});
     EXPECT_EQ(second.wait(10s), 0);
@@ -263,6 +275,48 @@ TEST_F(DeskProgram, AnAssistantRenameReachesTheWindowAndIsUndone) {
     auto undone = execute("history", "undo");
     ASSERT_TRUE(undone.has_value()) << undone.error().message;
     EXPECT_TRUE(name_is(original));
+    desk.signal(SIGTERM);
+    ASSERT_EQ(desk.wait(10s), 0);
+}
+
+// A capture of the page the main window shows, named by its published id, through the running
+// program and its analysis worker: the archive holds the page as it was drawn.
+TEST_F(DeskProgram, AnAssistantCapturesTheShownPageOfTheMainWindow) {
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
+    application::Outcome windows, workspace;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            windows = execute("windows", "inspect");
+            workspace = execute("workspace", "inspect");
+            return windows.has_value() && workspace.has_value();
+        },
+        5s));
+    const std::string window = windows->at("state").at("windows").at(0).at("id");
+    const std::string page = workspace->at("pages").at(0).at("id");
+    const auto destination = folder.path() / "page.zip";
+    application::Outcome job;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            job = execute(
+                "capture", "window",
+                {{"window", window}, {"target", page}, {"destination", destination.string()}});
+            return job.has_value();
+        },
+        5s))
+        << job.error().message;
+    application::Outcome done;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            done =
+                execute("analysis", "wait_for_job", {{"id", job->at("id")}, {"timeout_ms", 2000}});
+            return done && done->at("status").at("state") != "queued" &&
+                   done->at("status").at("state") != "running";
+        },
+        20s));
+    ASSERT_TRUE(done.has_value()) << done.error().message;
+    EXPECT_EQ(done->at("status").at("state"), "completed") << done->dump().substr(0, 1500);
+    EXPECT_TRUE(std::filesystem::exists(destination));
     desk.signal(SIGTERM);
     ASSERT_EQ(desk.wait(10s), 0);
 }

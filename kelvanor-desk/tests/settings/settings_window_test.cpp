@@ -84,6 +84,45 @@ TEST(SettingsWindow, SearchListsMatchesMovesTheSelectionWithinThemAndOpensTheCho
     EXPECT_FALSE(view->highlight);
 }
 
+TEST(SettingsWindow, AResultRowMovedOutOfViewIsScrolledBackJustEnough) {
+    // A visible range from 100 to 300 and an offset of -40.
+    const kui::Bounds visible{{0, 100}, {200, 200}};
+    struct Case {
+        const char* name;
+        float row_top;
+        std::optional<float> offset;
+    };
+    const Case cases[] = {
+        {"inside", 150, std::nullopt},
+        {"flush with the top", 100, std::nullopt},
+        {"above: its top comes to the top", 70, -10.0F},
+        {"below: its bottom comes to the bottom", 290, -70.0F},
+    };
+    for (const Case& c : cases) {
+        const auto moved = keep_row_visible(visible, kui::Bounds{{0, c.row_top}, {200, 40}}, -40);
+        EXPECT_EQ(moved, c.offset) << c.name;
+    }
+}
+
+TEST(SettingsWindow, MovingThroughManyResultsKeepsTheSelectedOneInView) {
+    SettingsWindowFixture f;
+    const SettingsViewRef view = f.open();
+    f.type("e");
+    const std::size_t count = result_count(settings_results(*view, f.window(), f.app));
+    ASSERT_GT(count, 20u);
+    ASSERT_GT(view->results_scroll.max_offset().height, 0.0F) << "the results overflow";
+    for (std::size_t i = 0; i < count; ++i)
+        f.key("down");
+    ASSERT_EQ(view->selected_result, count - 1);
+    const float at_last = view->results_scroll.offset().y;
+    EXPECT_LT(at_last, 0.0F) << "scrolled down to the last result";
+    for (std::size_t i = 0; i < count; ++i)
+        f.key("up");
+    // The first row's top is at the top: at most its group's caption is out of view.
+    EXPECT_GT(view->results_scroll.offset().y, at_last);
+    EXPECT_GE(view->results_scroll.offset().y, -40.0F);
+}
+
 TEST(SettingsWindow, AQueryWithoutMatchesSaysSoAndEscapeClearsTheSearchBeforeClosing) {
     SettingsWindowFixture f;
     const SettingsViewRef view = f.open();

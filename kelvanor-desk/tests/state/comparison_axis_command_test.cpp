@@ -4,6 +4,8 @@
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "support/lap_fixture.hpp"
@@ -43,6 +45,7 @@ struct AxisCommandTest : ::testing::Test {
         install_selected_laps(app);
         install_track_state(app);
         install_cursor(app);
+        install_playback_controls(app);
         register_selection_publication(app);
         outing = make_outing(app, "Spa", std::vector<std::size_t>(17, 61));  // 60 s, 600 m
         select(0);
@@ -145,6 +148,15 @@ TEST_F(AxisCommandTest, RefusalsNameWhatMoved) {
          },
          // Moving the cursor also raises the selection revision, which is checked first.
          application::ErrorCode::conflict, "The object changed; inspect it before retrying."},
+        {"playback runs",
+         [&] {
+             auto plan = plan_axis_change(set_axis_to("distance"), published());
+             set_playback_controls(app, PlaybackControls{.playing = true});
+             auto refused = commit_axis_change(*plan, app);
+             set_playback_controls(app, PlaybackControls{});
+             return refused;
+         },
+         application::ErrorCode::busy, axis_playback_message},
         {"a second window is open",
          [&] {
              auto plan = plan_axis_change(set_axis_to("distance"), published());

@@ -132,7 +132,9 @@ TEST(ReferencePlan, OnlyASelectedEligibleLapBecomesTheReference) {
 // ---------------------------------------------------------------- the commit on the UI thread
 
 #include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
 #include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/selection_catalog_check.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
@@ -184,11 +186,13 @@ struct CommitFixture {
         test_app.run_until_parked();
         return write_selection_snapshot(capture_selection_snapshot(app));
     }
-    UiCommitStep commit(const std::expected<SelectionPlan, application::ApplicationError>& plan) {
+    UiCommitStep commit(const std::expected<SelectionPlan, application::ApplicationError>& plan,
+                        std::string feature = "lap_selection") {
         EXPECT_TRUE(plan.has_value()) << plan.error().message;
         if (!plan)
             return UiCommitStep::retry();
         application::UiCommitRequest request;
+        request.feature = std::move(feature);
         request.prepared = application::StagedChange{
             .summary = Json::object(),
             .attached = application::Payload::of(std::make_shared<const SelectionPlan>(*plan))};
@@ -225,6 +229,58 @@ TEST(LapSelectionCommit, PublishedIdentitiesSelectTheirLapsAndAMovedSelectionIsR
                                                     {"lap", f.lap_choice(0)["id"]}});
     ASSERT_EQ(f.commit(reference).kind, UiCommitStep::Kind::committed);
     EXPECT_EQ(f.app.global<SelectedLapsEntity>().entity.read(f.app).reference->id(), f.lap_id(0));
+}
+
+TEST(LapSelectionCommit, RunningPlaybackOrASecondWindowHoldsTheCommitBack) {
+    CommitFixture f;
+    Json published = f.published_now();
+    auto plan = plan_lap_selection(
+        published, Json{{"expected_revision", published["revision"]}, {"laps", {f.lap_choice(0)}}},
+        9);
+    ASSERT_EQ(f.commit(plan).kind, UiCommitStep::Kind::committed);
+    published = f.published_now();
+    auto selection = plan_lap_selection(published,
+                                        Json{{"expected_revision", published["revision"]},
+                                             {"laps", {f.lap_choice(0), f.lap_choice(1)}}},
+                                        9);
+    auto reference = plan_reference(published, Json{{"expected_revision", published["revision"]},
+                                                    {"lap", f.lap_choice(0)["id"]}});
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> restore;
+        std::string selection_text;
+        std::string reference_text;
+    };
+    std::optional<kui::WindowHandle> second;
+    const Case cases[] = {
+        {"playback runs", [&] { set_playback_controls(f.app, PlaybackControls{.playing = true}); },
+         [&] { set_playback_controls(f.app, PlaybackControls{}); }, selection_blocked_message,
+         reference_playback_message},
+        {"a second window is open",
+         [&] {
+             second = f.test_app.open_window<Blank>({100, 100},
+                                                    [](kui::Window&, auto&) { return Blank{}; });
+         },
+         [&] { f.app.close_window(*second); }, selection_blocked_message,
+         reference_blocked_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto held = f.commit(selection);
+        ASSERT_EQ(held.kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(held.error->code, ErrorCode::busy);
+        EXPECT_EQ(held.error->message, c.selection_text);
+        const auto held_reference = f.commit(reference, "reference");
+        ASSERT_EQ(held_reference.kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(held_reference.error->message, c.reference_text);
+        c.restore();
+        f.test_app.run_until_parked();
+    }
+    // With both back to normal, the same plan commits.
+    EXPECT_EQ(f.commit(selection).kind, UiCommitStep::Kind::committed);
 }
 
 // The recorded edit of a selection change undoes and redoes it while the selection stays as the

@@ -12,6 +12,7 @@
 #include "platform/window_platform.hpp"
 #include "render/scene_painter.hpp"
 #include "render/svg_renderer.hpp"
+#include "ui-framework/app_hooks.hpp"
 #include "ui-framework/frame_phases.hpp"
 #include "ui-framework/text_system.hpp"
 #include "window/window_input.hpp"
@@ -208,6 +209,7 @@ void Window::end_frame(App& app) {
     app.text_system().end_frame();
     platform_->set_cursor(cursor_);
     platform_->present();
+    run_frame_hook(app, handle_);
 }
 
 // ---- layout ----

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/window_platform.hpp"
+#include "ui-framework/app_hooks.hpp"
 #include "ui-framework/key_binding.hpp"
 #include "ui-framework/window.hpp"
 #include "window/window_input.hpp"
@@ -274,6 +275,7 @@ bool Window::dispatch_action(const Action& action) {
 }
 
 bool Window::dispatch_keystroke(const KeyDownEvent& event) {
+    run_input_hook(app_);
     std::shared_ptr<const detail::DispatchTree> held = input_->rendered;
     const detail::DispatchTree& tree = *held;
     std::vector<int> path = focus_path_nodes(*input_);

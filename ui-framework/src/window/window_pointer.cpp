@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/window_platform.hpp"
+#include "ui-framework/app_hooks.hpp"
 #include "ui-framework/window.hpp"
 #include "window/window_input.hpp"
 
@@ -94,6 +95,7 @@ void Window::handle_mouse_up(Point p) {
 // ---- dispatch ----
 
 void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
+    run_input_hook(app_);
     hovered_before_ = hovered_;
     mouse_ = e.position;
     hovered_ = hovered_at(e.position);
@@ -113,6 +115,7 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
 }
 
 void Window::dispatch_mouse_down(const MouseDownEvent& e) {
+    run_input_hook(app_);
     hovered_before_ = hovered_;
     mouse_ = e.position;
     hovered_ = hovered_at(e.position);
@@ -138,6 +141,7 @@ void Window::dispatch_mouse_down(const MouseDownEvent& e) {
 }
 
 void Window::dispatch_mouse_up(const MouseUpEvent& e) {
+    run_input_hook(app_);
     hovered_before_ = hovered_;
     mouse_ = e.position;
     hovered_ = hovered_at(e.position);
@@ -152,6 +156,7 @@ void Window::dispatch_mouse_up(const MouseUpEvent& e) {
 }
 
 void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {
+    run_input_hook(app_);
     if (e.position != mouse_) {
         hovered_before_ = hovered_;
         mouse_ = e.position;
@@ -163,6 +168,7 @@ void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {
 }
 
 void Window::dispatch_pinch(const PinchEvent& e) {
+    run_input_hook(app_);
     run_mouse_listeners(input_->pinch, e);
 }
 

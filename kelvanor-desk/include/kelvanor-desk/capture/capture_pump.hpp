@@ -47,6 +47,10 @@ class CapturePump : public std::enable_shared_from_this<CapturePump> {
     void watch();
     // True when the armed capture is finished (answered or abandoned).
     bool watch_one(Armed& armed);
+    // The frame the window drew, cropped to the ticket's target when it names one.
+    application::FrameReply read_back_ticket_frame(
+        kui::Window& window, const application::CaptureTicket& ticket,
+        application::CaptureClock::time_point scene_built_at);
     void schedule_look(std::chrono::milliseconds delay);
 
     kui::App* app_;

@@ -101,6 +101,10 @@ std::vector<SearchResultGroup> settings_results(const SettingsView& view, kui::W
 bool move_result_selection(SettingsView& view, std::ptrdiff_t delta, kui::Window& window,
                            kui::App& app);
 bool open_selected_result(SettingsView& view, kui::Window& window, kui::App& app);
+// The vertical scroll offset that brings `row` into `visible` with the least movement: a row
+// above it comes to the top, a row below it to the bottom; nothing when it is inside already.
+// Offsets are zero or negative, as the scroll handle keeps them.
+std::optional<float> keep_row_visible(kui::Bounds visible, kui::Bounds row, float offset);
 bool clear_settings_search(SettingsView& view, kui::Window& window, kui::App& app);
 void open_settings_result(SettingsView& view, const SettingsCandidate& result, kui::Window& window,
                           kui::App& app);

@@ -14,10 +14,16 @@ namespace kelvanor::desk {
 
 // True unless exactly one window is open and no live outing is registered.
 bool assistant_context_blocked(const kui::App& app);
+// Whether the player runs; controls that cannot be read count as running.
+bool playback_running(const kui::App& app);
 
 inline constexpr const char* reference_blocked_message =
     "Reference changes through an assistant require the main window only and no registered "
     "live outings.";
+inline constexpr const char* reference_playback_message =
+    "Pause playback before changing the reference.";
+inline constexpr const char* axis_playback_message =
+    "Pause playback before changing the comparison axis.";
 inline constexpr const char* selection_blocked_message =
     "Pause playback and use the main window with no live outings before assistant selection.";
 inline constexpr const char* units_blocked_message =

@@ -1,0 +1,17 @@
+#pragma once
+// Keeps the responsiveness tracker told of what the person does and what the windows draw: every
+// user input notes an interaction (deferred work then yields to it), and every frame of the main
+// window opens the next pacing slot (one deferred step per main-window frame).
+
+#include <memory>
+
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+void install_responsiveness_hooks(kui::App& app,
+                                  std::shared_ptr<application::Responsiveness> tracker,
+                                  kui::WindowHandle main_window);
+
+}  // namespace kelvanor::desk

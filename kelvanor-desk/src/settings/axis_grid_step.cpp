@@ -1,0 +1,64 @@
+#include "kelvanor-desk/settings/axis_grid_step.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+
+bool is_space(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool is_auto(std::string_view text) {
+    constexpr std::string_view word = "auto";
+    if (text.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i])
+            return false;
+    return true;
+}
+
+// The whole text as a decimal number with an optional sign; the words for infinity and
+// not-a-number read as numbers too.
+std::optional<double> read_number(std::string_view text) {
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::expected<std::optional<double>, ApplicationError> parse_grid_step(std::string_view text) {
+    const std::string_view step = trimmed(text);
+    if (step.empty() || is_auto(step))
+        return std::nullopt;
+    const auto value = read_number(step);
+    if (!value)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, grid_step_not_a_number_text));
+    if (!std::isfinite(*value) || *value <= 0)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, grid_step_not_positive_text));
+    return *value;
+}
+
+}  // namespace kelvanor::desk
