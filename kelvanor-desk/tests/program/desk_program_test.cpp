@@ -118,6 +118,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "page_events",
                                                   "pages",
                                                   "playback",
+                                                  "plot_axes",
                                                   "plot_axis",
                                                   "plot_channels",
                                                   "plot_trace",
