@@ -16,6 +16,7 @@
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
+#include "kelvanor-desk/page/structural/widget_channel_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -261,7 +262,7 @@ UiCommitStep commit_trace_channels(const application::UiCommitRequest& request, 
         request.prepared ? request.prepared->attached.as<structural::TraceChannelEdit>() : nullptr;
     if (!edit)
         return UiCommitStep::failed(change_not_prepared());
-    if (auto unit = structural::check_explicit_display_unit(*edit, app); !unit)
+    if (auto unit = structural::check_explicit_display_unit(edit->next, app); !unit)
         return UiCommitStep::failed(std::move(unit.error()));
     return commit_moved_pages({edit->before}, {edit->after}, window, app);
 }
@@ -281,6 +282,19 @@ UiCommitStep commit_plot_axes(const application::UiCommitRequest& request, kui::
             return UiCommitStep::failed(structural::page_configuration_changed_error());
         return UiCommitStep::committed(false, workspace_revision_now);
     }
+    return commit_moved_pages({edit->before}, {edit->after}, window, app);
+}
+
+UiCommitStep commit_widget_channel(const application::UiCommitRequest& request, kui::Window& window,
+                                   kui::App& app) {
+    auto edit =
+        request.prepared ? request.prepared->attached.as<structural::WidgetChannelEdit>() : nullptr;
+    if (!edit)
+        return UiCommitStep::failed(change_not_prepared());
+    if (auto library = structural::check_bound_library(*edit, app); !library)
+        return UiCommitStep::failed(std::move(library.error()));
+    if (auto unit = structural::check_explicit_display_unit(edit->next, app); !unit)
+        return UiCommitStep::failed(std::move(unit.error()));
     return commit_moved_pages({edit->before}, {edit->after}, window, app);
 }
 
@@ -307,6 +321,7 @@ void add_page_change_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "page_events", {.native = commit_page_events});
     add_ui_feature_adapter(app, "plot_channels", {.native = commit_trace_channels});
     add_ui_feature_adapter(app, "plot_axes", {.native = commit_plot_axes});
+    add_ui_feature_adapter(app, "widget_channels", {.native = commit_widget_channel});
 }
 
 }  // namespace kelvanor::desk

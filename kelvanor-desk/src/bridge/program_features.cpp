@@ -27,6 +27,7 @@
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
+#include "kelvanor-desk/page/structural/widget_channel_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/root/page_configuration_read.hpp"
@@ -89,6 +90,7 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<root::PlotsFeature>());
     handlers.push_back(std::make_shared<structural::PlotChannelsFeature>());
     handlers.push_back(std::make_shared<structural::PlotAxesFeature>());
+    handlers.push_back(std::make_shared<structural::WidgetChannelsFeature>());
     handlers.push_back(std::make_shared<root::LayoutConfigurationFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());

@@ -135,6 +135,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "track_library",
                                                   "unit_system",
                                                   "vehicle_geometry",
+                                                  "widget_channels",
                                                   "widget_events",
                                                   "widget_histogram",
                                                   "widget_scatter",

@@ -50,11 +50,10 @@ Json trace_channel_edit_to_json(const TraceChannelEdit& edit) {
     return json;
 }
 
-std::expected<void, ApplicationError> check_explicit_display_unit(const TraceChannelEdit& edit,
-                                                                  kui::App& app) {
-    if (edit.next.is_null())
+std::expected<void, ApplicationError> check_explicit_display_unit(const Json& next, kui::App& app) {
+    if (next.is_null())
         return {};
-    auto trace = decode_trace(edit.next);
+    auto trace = decode_trace(next);
     if (!trace)
         return std::unexpected(trace.error());
     if (!trace->display_unit_override || !trace->channel)

@@ -1,7 +1,5 @@
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 
-#include <cmath>
-
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
@@ -145,37 +143,6 @@ std::expected<void, ApplicationError> reorder_traces(const Json& arguments, cons
     return {};
 }
 
-// The trace after a configure: a new binding resets the display unit before a given label
-// applies; identity and presentation stay.
-std::expected<SavedTrace, ApplicationError> configured_trace(SavedTrace trace,
-                                                             const rc::ConfigureTrace& configure,
-                                                             const LibraryScripts& library) {
-    if (!configure.channel && !configure.smoothness && !configure.display_unit)
-        return std::unexpected(
-            ApplicationError::invalid_arguments("Provide a channel, smoothness or display_unit."));
-    if (configure.channel) {
-        auto channel = resolve_channel_choice(*configure.channel, library);
-        if (!channel)
-            return std::unexpected(channel.error());
-        trace.channel = std::move(*channel);
-        trace.display_unit_override.reset();
-    }
-    if (configure.smoothness) {
-        const double smoothness = *configure.smoothness;
-        if (!std::isfinite(smoothness) || smoothness < 0.0 || smoothness > 1.0)
-            return std::unexpected(
-                ApplicationError::invalid_arguments("Smoothness must be between zero and one."));
-        trace.smoothness = smoothness;
-    }
-    if (configure.display_unit) {
-        auto unit = display_unit_of_label(*configure.display_unit);
-        if (!unit)
-            return std::unexpected(unit.error());
-        trace.display_unit_override = *unit;
-    }
-    return trace;
-}
-
 std::expected<void, ApplicationError> configure_trace(const Json& arguments,
                                                       const LibraryScripts& library, Json& channels,
                                                       TraceChannelEdit& edit) {
@@ -188,7 +155,11 @@ std::expected<void, ApplicationError> configure_trace(const Json& arguments,
     auto previous = decode_trace(channels[*index]);
     if (!previous)
         return std::unexpected(previous.error());
-    auto next = configured_trace(*previous, *configure, library);
+    auto next = configured_channel(*previous,
+                                   {.channel = configure->channel,
+                                    .smoothness = configure->smoothness,
+                                    .display_unit = configure->display_unit},
+                                   library);
     if (!next)
         return std::unexpected(next.error());
     edit.index = *index;
