@@ -270,6 +270,16 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         });
     auto column = kui::div();
     column.id(kui::SharedString(std::string(root_element_id)))
+        .on_mouse_move([weak = cx.weak_entity()](const kui::MouseMoveEvent& event, kui::Window& w,
+                                                 kui::App& app) {
+            const kui::ActiveDrag* drag = w.active_drag();
+            if (drag == nullptr || drag->payload_type != typeid(kui::ExternalPaths))
+                return;
+            const auto& dragged = *static_cast<const kui::ExternalPaths*>(drag->payload.get());
+            (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+                view.on_drag_move(dragged.paths, event.position, w, root_cx);
+            });  // a released root view remembers nothing
+        })
         .key_context(kui::SharedString(std::string(root_key_context)))
         .on_action<LoadTelemetry>(root_handler<LoadTelemetry>(cx, &Root::open_data_file_dialog))
         // The files panel's Load Data buttons send their own action of the same meaning.
