@@ -203,9 +203,11 @@ kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) con
                              .child(std::move(fps)));
 }
 
-kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>&) const {
+kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>& cx) const {
+    const DropHighlights highlights = drop_highlights();
     auto files_column = kui::div();
     files_column.id("files-panel-region")
+        .relative_position()
         .flex()
         .flex_col()
         .flex_shrink_0()
@@ -215,8 +217,10 @@ kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>&) const {
     if (!files_panel_.view.empty()) {
         files_column.child(files_panel_.view);
     }
+    files_column.child(drop_highlight(highlights.telemetry, cx.app()));
     auto page_area = kui::div();
     page_area.id("page-area")
+        .relative_position()
         .flex()
         .flex_col()
         .flex_grow()
@@ -231,6 +235,7 @@ kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>&) const {
             .text_color(design::design_color("muted"))
             .child(kui::text(kui::SharedString(std::string(no_outing_loaded_text))));
     }
+    page_area.child(drop_highlight(highlights.layout_or_page, cx.app()));
     auto row = kui::div();
     row.flex()
         .flex_row()
@@ -267,7 +272,8 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
             (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
                 view.on_paths_dropped(dropped.paths, w, root_cx);
             });  // a released root view takes no drop
-        });
+        })
+        .child(drop_highlight(drop_highlights().track_or_workspace, cx.app()));
     auto column = kui::div();
     column.id(kui::SharedString(std::string(root_element_id)))
         .on_mouse_move([weak = cx.weak_entity()](const kui::MouseMoveEvent& event, kui::Window& w,

@@ -202,6 +202,8 @@ TEST(RootViewDrop, DraggedPathsAreRememberedUntilTheDragStopsMoving) {
     f.settle();
     ASSERT_TRUE(hovered().has_value());
     EXPECT_EQ(*hovered(), (std::vector<std::filesystem::path>{first, second}));
+    EXPECT_EQ(f.root().read(f.app).drop_highlights(),
+              (root::Root::DropHighlights{.telemetry = true}));
     for (int step = 0; step < 4; ++step) {
         f.test_app.advance_clock(50ms);
         QDragMoveEvent move(QPoint(600 + step, 400), Qt::CopyAction, &mime, Qt::NoButton,
@@ -229,6 +231,25 @@ TEST(RootViewDrop, DraggedPathsAreRememberedUntilTheDragStopsMoving) {
             view.on_drag_move(paths, outside, w, cx);
         });
         EXPECT_FALSE(hovered().has_value()) << outside.x << "," << outside.y;
+    }
+    // Extensions are compared byte for byte.
+    struct Case {
+        const char* path;
+        root::Root::DropHighlights lit;
+    };
+    const std::vector<Case> cases = {
+        {"laps.kpg", {.layout_or_page = true}},
+        {"laps.klo", {.layout_or_page = true}},
+        {"laps.KPG", {}},
+        {"circuit.ktrck", {.track_or_workspace = true}},
+        {"season.kws", {.track_or_workspace = true}},
+        {"notes.txt", {}},
+    };
+    for (const Case& c : cases) {
+        f.update_root([&](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+            view.on_drag_move({c.path}, {10.0F, 10.0F}, w, cx);
+        });
+        EXPECT_EQ(f.root().read(f.app).drop_highlights(), c.lit) << c.path;
     }
 }
 

@@ -25,6 +25,7 @@
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/context.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/focus.hpp"
 #include "ui-framework/geometry.hpp"
 #include "ui-framework/task.hpp"
@@ -169,6 +170,17 @@ class Root {
     const std::optional<std::vector<std::filesystem::path>>& drag_hover_paths() const {
         return drag_hover_paths_;
     }
+    // Which drop highlights the dragged paths light up: the files column for telemetry files,
+    // the page for layout and page files, the whole window for track and workspace files.
+    struct DropHighlights {
+        bool telemetry = false;
+        bool layout_or_page = false;
+        bool track_or_workspace = false;
+        friend bool operator==(const DropHighlights&, const DropHighlights&) = default;
+    };
+    DropHighlights drop_highlights() const {
+        return drag_hover_paths_ ? drop_highlights_ : DropHighlights{};
+    }
     // A drag of external paths moved to `position` (window coordinates): inside the window's
     // content the paths are kept and forgotten 100 ms after the last such movement; outside they
     // are forgotten at once.
@@ -202,8 +214,13 @@ class Root {
     kui::Task<void> refresh_task_;
     std::vector<kui::Task<void>> tasks_;
     std::optional<std::vector<std::filesystem::path>> drag_hover_paths_;
+    DropHighlights drop_highlights_;    // of the paths last dragged
     kui::Task<void> hover_clear_task_;  // replacing it cancels the pending clear
 };
+
+// An element over its whole parent, filled with the drop colour while `shown`; it takes no
+// drop itself.
+kui::Div drop_highlight(bool shown, kui::App& app);
 
 // The root view of a window, once Root::make has made one for it.
 std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app);
