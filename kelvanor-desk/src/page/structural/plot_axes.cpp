@@ -182,23 +182,17 @@ std::expected<Version, ApplicationError> with_new_axis_listed(const AxisEdit& ed
     Version listed = edit.before;
     if (edit.reorder || !edit.previous.is_null() || edit.next.is_null())
         return listed;
-    Json* items = listed.view.contains("items") ? &listed.view["items"] : nullptr;
-    Json* configurations =
-        listed.view.contains("configurations") ? &listed.view["configurations"] : nullptr;
-    if (items == nullptr || !items->is_array() || configurations == nullptr ||
-        !configurations->is_array())
-        return page_configuration_unpublished();
-    const std::string id = edit.target.to_string();
-    items->push_back({{"id", id},
-                      {"parent", edit.plot.to_string()},
-                      {"kind", "axis"},
-                      {"name", edit.next.value("name", "")},
-                      {"fraction", 0.0}});
     Json settings = edit.next;
     settings.erase("id");
     settings.erase("channels");
-    configurations->push_back(
-        {{"id", id}, {"feature", "plot_axis"}, {"settings", std::move(settings)}});
+    if (auto added = list_new_item(listed, {.id = edit.target,
+                                            .parent = edit.plot,
+                                            .kind = "axis",
+                                            .name = edit.next.value("name", ""),
+                                            .feature = "plot_axis",
+                                            .settings = std::move(settings)});
+        !added)
+        return std::unexpected(added.error());
     return listed;
 }
 

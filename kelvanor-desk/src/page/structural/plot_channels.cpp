@@ -246,26 +246,19 @@ std::expected<Version, ApplicationError> with_new_trace_listed(const TraceChanne
     Version listed = edit.before;
     if (edit.reorder || !edit.previous.is_null() || edit.next.is_null())
         return listed;
-    Json* items = listed.view.contains("items") ? &listed.view["items"] : nullptr;
-    Json* configurations =
-        listed.view.contains("configurations") ? &listed.view["configurations"] : nullptr;
-    if (items == nullptr || !items->is_array() || configurations == nullptr ||
-        !configurations->is_array())
-        return page_configuration_unpublished();
-    const std::string id = edit.target.to_string();
-    items->push_back({{"id", id},
-                      {"parent", edit.axis.to_string()},
-                      {"kind", "trace"},
-                      {"name", "Trace"},
-                      {"fraction", 0.0}});
     const Json& trace = edit.next;
-    configurations->push_back({{"id", id},
-                               {"feature", "plot_trace"},
-                               {"settings",
-                                {{"fill_opacity", trace.value("fill_opacity", 0.0)},
-                                 {"line_style", trace.value("line_style", Json("Solid"))},
-                                 {"point_radius", trace.value("point_radius", Json(1.5))},
-                                 {"show_value", trace.value("show_value", true)}}}});
+    Json settings = {{"fill_opacity", trace.value("fill_opacity", 0.0)},
+                     {"line_style", trace.value("line_style", Json("Solid"))},
+                     {"point_radius", trace.value("point_radius", Json(1.5))},
+                     {"show_value", trace.value("show_value", true)}};
+    if (auto added = list_new_item(listed, {.id = edit.target,
+                                            .parent = edit.axis,
+                                            .kind = "trace",
+                                            .name = "Trace",
+                                            .feature = "plot_trace",
+                                            .settings = std::move(settings)});
+        !added)
+        return std::unexpected(added.error());
     return listed;
 }
 

@@ -111,6 +111,24 @@ std::expected<void, ApplicationError> check_staged_plot_limit(const Json& model,
     return {};
 }
 
+std::expected<void, ApplicationError> list_new_item(Version& version, NewLayoutItem item) {
+    Json* items = version.view.contains("items") ? &version.view["items"] : nullptr;
+    Json* configurations =
+        version.view.contains("configurations") ? &version.view["configurations"] : nullptr;
+    if (items == nullptr || !items->is_array() || configurations == nullptr ||
+        !configurations->is_array())
+        return page_configuration_unpublished();
+    const std::string id = item.id.to_string();
+    items->push_back({{"id", id},
+                      {"parent", item.parent.to_string()},
+                      {"kind", std::move(item.kind)},
+                      {"name", std::move(item.name)},
+                      {"fraction", 0.0}});
+    configurations->push_back(
+        {{"id", id}, {"feature", std::move(item.feature)}, {"settings", std::move(item.settings)}});
+    return {};
+}
+
 Json uuid_list(const std::vector<Uuid>& ids) {
     Json list = Json::array();
     for (const Uuid& id : ids)

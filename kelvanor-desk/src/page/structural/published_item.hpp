@@ -36,6 +36,20 @@ std::expected<void, ApplicationError> check_staged_plot_limit(const Json& model,
 // The rows of the model and of its side column, each {"type", "row"}, for in-place change.
 std::vector<Json*> mutable_page_rows(Json& model);
 
+// A new layout object as the published view lists it: {"id", "parent", "kind", "name",
+// "fraction": 0} among the view's items and {"id", "feature", "settings"} among its
+// configurations, so the view after a change can be drawn from the model. Refused as
+// unpublished when the view has no such lists.
+struct NewLayoutItem {
+    Uuid id;
+    Uuid parent;
+    std::string kind;
+    std::string name;
+    std::string feature;
+    Json settings;
+};
+std::expected<void, ApplicationError> list_new_item(Version& version, NewLayoutItem item);
+
 Json uuid_list(const std::vector<Uuid>& ids);
 std::expected<std::vector<Uuid>, ApplicationError> decode_uuid_list(const Json* value);
 std::expected<Version, ApplicationError> decode_version(const Json* value);
