@@ -87,6 +87,34 @@ std::expected<Version, ApplicationError> widget_page(const Json& workspace, cons
     return read_published_version(workspace, *page);
 }
 
+// The slot's channel before and after the call, and the widget's settings with the new one.
+std::expected<void, ApplicationError> change_slot(Json& settings, const WidgetChannelSlots& slots,
+                                                  const rc::ConfigureWidgetChannel& call,
+                                                  const LibraryScripts& published_library,
+                                                  WidgetChannelEdit& edit) {
+    auto previous = read_slot_channel(slots, settings, call.slot);
+    if (!previous)
+        return std::unexpected(previous.error());
+    auto current = decode_trace(*previous);
+    if (!current)
+        return std::unexpected(current.error());
+    if (call.channel && is_script_choice(*call.channel))
+        edit.library = published_library;
+    auto next = configured_channel(
+        *current,
+        {.channel = call.channel, .smoothness = call.smoothness, .display_unit = call.display_unit},
+        edit.library);
+    if (!next)
+        return std::unexpected(next.error());
+    edit.previous = std::move(*previous);
+    edit.next = trace_json(*next);
+    auto changed = write_slot_channel(slots, settings, call.slot, edit.next);
+    if (!changed)
+        return std::unexpected(changed.error());
+    settings = std::move(*changed);
+    return {};
+}
+
 ChangeOutcome configure(const Json& workspace, const LibraryScripts& published_library,
                         const MutationRequest& request) {
     if (request.operation != "configure")
@@ -111,28 +139,10 @@ ChangeOutcome configure(const Json& workspace, const LibraryScripts& published_l
     if (kind == nullptr)
         return page_configuration_unpublished();
     edit.kind = kind->kind;
-    Json& settings = (**entry)["widget"];
-    auto previous = read_slot_channel(kind->slots, settings, call->slot);
-    if (!previous)
-        return std::unexpected(previous.error());
-    auto current = decode_trace(*previous);
-    if (!current)
-        return std::unexpected(current.error());
-    if (call->channel && is_script_choice(*call->channel))
-        edit.library = published_library;
-    auto next = configured_channel(*current,
-                                   {.channel = call->channel,
-                                    .smoothness = call->smoothness,
-                                    .display_unit = call->display_unit},
-                                   edit.library);
-    if (!next)
-        return std::unexpected(next.error());
-    edit.previous = std::move(*previous);
-    edit.next = trace_json(*next);
-    auto changed = write_slot_channel(kind->slots, settings, call->slot, edit.next);
-    if (!changed)
+    if (auto changed =
+            change_slot((**entry)["widget"], kind->slots, *call, published_library, edit);
+        !changed)
         return std::unexpected(changed.error());
-    settings = std::move(*changed);
     auto record = decode_persisted_telemetry_page(model);
     if (!record)
         return std::unexpected(record.error());
