@@ -81,14 +81,15 @@ std::expected<void, ApplicationError> add_axis(const Json& arguments, Json& axes
     if (auto valid = application::records::plot::validate_axis_settings(settings); !valid)
         return std::unexpected(valid.error());
     Json written = application::write_value<application::Record<plot::AxisSettings>>(settings);
-    written["id"] = Uuid::random_v4().to_string();
+    const Uuid id = Uuid::random_v4();
+    written["id"] = id.to_string();
     written["channels"] = Json::array();
     auto next = saved_axis(written);
     if (!next)
         return std::unexpected(next.error());
     edit.next = std::move(*next);
     edit.index = position;
-    edit.target = *application::parse_uuid(edit.next["id"].get<std::string>());
+    edit.target = id;
     axes.insert(axes.begin() + static_cast<std::ptrdiff_t>(position), edit.next);
     return {};
 }
