@@ -23,9 +23,11 @@
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
+#include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
+#include "kelvanor-desk/page/structural/widget_channel_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/root/page_configuration_read.hpp"
@@ -87,6 +89,8 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<structural::PageEventsFeature>());
     handlers.push_back(std::make_shared<root::PlotsFeature>());
     handlers.push_back(std::make_shared<structural::PlotChannelsFeature>());
+    handlers.push_back(std::make_shared<structural::PlotAxesFeature>());
+    handlers.push_back(std::make_shared<structural::WidgetChannelsFeature>());
     handlers.push_back(std::make_shared<root::LayoutConfigurationFeature>());
     handlers.push_back(std::make_shared<application::ContextLinksFeature>());
     handlers.push_back(std::make_shared<application::LayoutFeature>());

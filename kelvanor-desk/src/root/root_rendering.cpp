@@ -231,9 +231,11 @@ kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) con
                              .child(std::move(fps)));
 }
 
-kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>&) const {
+kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>& cx) const {
+    const DropHighlights highlights = drop_highlights();
     auto files_column = kui::div();
     files_column.id("files-panel-region")
+        .relative_position()
         .flex()
         .flex_col()
         .flex_shrink_0()
@@ -243,8 +245,10 @@ kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>&) const {
     if (!files_panel_.view.empty()) {
         files_column.child(files_panel_.view);
     }
+    files_column.child(drop_highlight(highlights.telemetry, cx.app()));
     auto page_area = kui::div();
     page_area.id("page-area")
+        .relative_position()
         .flex()
         .flex_col()
         .flex_grow()
@@ -259,6 +263,7 @@ kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>&) const {
             .text_color(design::design_color("muted"))
             .child(kui::text(kui::SharedString(std::string(no_outing_loaded_text))));
     }
+    page_area.child(drop_highlight(highlights.layout_or_page, cx.app()));
     auto row = kui::div();
     row.flex()
         .flex_row()
@@ -295,9 +300,20 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
             (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
                 view.on_paths_dropped(dropped.paths, w, root_cx);
             });  // a released root view takes no drop
-        });
+        })
+        .child(drop_highlight(drop_highlights().track_or_workspace, cx.app()));
     auto column = kui::div();
     column.id(kui::SharedString(std::string(root_element_id)))
+        .on_mouse_move([weak = cx.weak_entity()](const kui::MouseMoveEvent& event, kui::Window& w,
+                                                 kui::App& app) {
+            const kui::ActiveDrag* drag = w.active_drag();
+            if (drag == nullptr || drag->payload_type != typeid(kui::ExternalPaths))
+                return;
+            const auto& dragged = *static_cast<const kui::ExternalPaths*>(drag->payload.get());
+            (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+                view.on_drag_move(dragged.paths, event.position, w, root_cx);
+            });  // a released root view remembers nothing
+        })
         .key_context(kui::SharedString(std::string(root_key_context)))
         .on_action<LoadTelemetry>(root_handler<LoadTelemetry>(cx, &Root::open_data_file_dialog))
         // The files panel's Load Data buttons send their own action of the same meaning.

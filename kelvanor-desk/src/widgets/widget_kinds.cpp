@@ -28,8 +28,8 @@ Json partial_settings_schema() {
 }
 
 template <class R>
-WidgetKindDescriptor describe(const KindFacts& facts, const R& defaults,
-                              WidgetConstruct construct) {
+WidgetKindDescriptor describe(const KindFacts& facts, const R& defaults, WidgetConstruct construct,
+                              WidgetChannelSlots slots) {
     Json entry = Json::object();
     entry["kind"] = facts.kind;
     entry["settings_feature"] = facts.settings_feature;
@@ -41,6 +41,7 @@ WidgetKindDescriptor describe(const KindFacts& facts, const R& defaults,
     return {.catalog_entry = std::move(entry),
             .kind = facts.kind,
             .construct = std::move(construct),
+            .slots = slots,
             .default_width = facts.default_width,
             .data_mode = facts.data_mode};
 }
@@ -51,31 +52,32 @@ std::vector<WidgetKindDescriptor> widget_kinds() {
     std::vector<WidgetKindDescriptor> kinds;
     kinds.push_back(
         describe({"value", "widget_value", "Value widget title and aggregation", 1, 1, 1.0F, 1},
-                 wc::default_value_settings(), wc::construct_value_widget));
+                 wc::default_value_settings(), wc::construct_value_widget, single_channel_slots()));
     kinds.push_back(
         describe({"table", "widget_table",
                   "Table title, column labels, aggregations, performance direction and sorting", 0,
                   8, 2.0F, 1},
-                 wc::default_table_settings(), wc::construct_table_widget));
+                 wc::default_table_settings(), wc::construct_table_widget, table_channel_slots()));
     kinds.push_back(describe({"histogram", "widget_histogram",
                               "Histogram display, weighting, buckets and bounds", 1, 1, 2.0F, 1},
-                             wc::default_histogram_settings(), wc::construct_histogram_widget));
-    kinds.push_back(
-        describe({"scatter", "widget_scatter",
-                  "Scatter display, X axis, Y axes, grid and point styling", 2, 5, 2.0F, 0},
-                 wc::default_scatter_settings(), wc::construct_scatter_widget));
-    kinds.push_back(
-        describe({"track_map", "widget_track_map",
-                  "Track map display, coloring, bounds, imagery and following", 0, 1, 2.0F, 2},
-                 wc::default_track_map_settings(), wc::construct_track_map_widget));
+                             wc::default_histogram_settings(), wc::construct_histogram_widget,
+                             single_channel_slots()));
+    kinds.push_back(describe(
+        {"scatter", "widget_scatter", "Scatter display, X axis, Y axes, grid and point styling", 2,
+         5, 2.0F, 0},
+        wc::default_scatter_settings(), wc::construct_scatter_widget, scatter_channel_slots()));
+    kinds.push_back(describe(
+        {"track_map", "widget_track_map",
+         "Track map display, coloring, bounds, imagery and following", 0, 1, 2.0F, 2},
+        wc::default_track_map_settings(), wc::construct_track_map_widget, single_channel_slots()));
     kinds.push_back(describe(
         {"stint", "widget_stint",
          "Stint display, colors, axes and per-lap values of a whole-outing view", 1, 8, 2.0F, 1},
-        wc::default_stint_settings(), wc::construct_stint_widget));
+        wc::default_stint_settings(), wc::construct_stint_widget, stint_channel_slots()));
     kinds.push_back(
         describe({"events", "widget_events",
                   "Telemetry event scope, source and value/type/text/unit filters", 0, 0, 1.0F, 0},
-                 wc::default_events_settings(), wc::construct_events_widget));
+                 wc::default_events_settings(), wc::construct_events_widget, no_channel_slots()));
     return kinds;
 }
 

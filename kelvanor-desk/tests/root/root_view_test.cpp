@@ -184,5 +184,74 @@ TEST(RootViewDrop, FilesDroppedOnTheWindowOpenLikeAnyOther) {
     EXPECT_TRUE(contains(f.drawn_texts(), "No track loaded"));
 }
 
+// Dragged files are remembered while they move over the window and forgotten 100 ms after the
+// last movement; a movement outside the content, its right and bottom edges included, forgets
+// them at once.
+TEST(RootViewDrop, DraggedPathsAreRememberedUntilTheDragStopsMoving) {
+    using namespace std::chrono_literals;
+    RootFixture f(kui::TestAppOptions{.platform_windows = true});
+    QWindow* qwindow = QGuiApplication::topLevelWindows().last();
+    const auto first = testdata("ibt/amg.ibt");
+    const auto second = testdata("README.md");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(first.string())),
+                  QUrl::fromLocalFile(QString::fromStdString(second.string()))});
+    const auto hovered = [&] { return f.root().read(f.app).drag_hover_paths(); };
+    QDragEnterEvent enter(QPoint(600, 400), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qwindow, &enter);
+    f.settle();
+    ASSERT_TRUE(hovered().has_value());
+    EXPECT_EQ(*hovered(), (std::vector<std::filesystem::path>{first, second}));
+    EXPECT_EQ(f.root().read(f.app).drop_highlights(),
+              (root::Root::DropHighlights{.telemetry = true}));
+    for (int step = 0; step < 4; ++step) {
+        f.test_app.advance_clock(50ms);
+        QDragMoveEvent move(QPoint(600 + step, 400), Qt::CopyAction, &mime, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(qwindow, &move);
+        f.settle();
+        EXPECT_TRUE(hovered().has_value()) << "step " << step;
+    }
+    f.test_app.advance_clock(99ms);
+    f.settle();
+    EXPECT_TRUE(hovered().has_value());
+    f.test_app.advance_clock(2ms);
+    f.settle();
+    EXPECT_FALSE(hovered().has_value());
+
+    const kui::Size size = f.window().viewport_size();
+    const std::vector<std::string> paths = {first.string()};
+    for (const kui::Point outside : {kui::Point{size.width, 10.0F}, kui::Point{10.0F, size.height},
+                                     kui::Point{-1.0F, 10.0F}}) {
+        f.update_root([&](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+            view.on_drag_move(paths, {size.width - 1.0F, size.height - 1.0F}, w, cx);
+        });
+        ASSERT_TRUE(hovered().has_value());
+        f.update_root([&](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+            view.on_drag_move(paths, outside, w, cx);
+        });
+        EXPECT_FALSE(hovered().has_value()) << outside.x << "," << outside.y;
+    }
+    // Extensions are compared byte for byte.
+    struct Case {
+        const char* path;
+        root::Root::DropHighlights lit;
+    };
+    const std::vector<Case> cases = {
+        {"laps.kpg", {.layout_or_page = true}},
+        {"laps.klo", {.layout_or_page = true}},
+        {"laps.KPG", {}},
+        {"circuit.ktrck", {.track_or_workspace = true}},
+        {"season.kws", {.track_or_workspace = true}},
+        {"notes.txt", {}},
+    };
+    for (const Case& c : cases) {
+        f.update_root([&](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+            view.on_drag_move({c.path}, {10.0F, 10.0F}, w, cx);
+        });
+        EXPECT_EQ(f.root().read(f.app).drop_highlights(), c.lit) << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -155,22 +155,22 @@ const RecordSpec<ConfigureTrace>& ConfigureTrace::spec() {
 }
 
 const RecordSpec<ConfigureWidgetChannel>& ConfigureWidgetChannel::spec() {
-    static const auto spec = declare_record<ConfigureWidgetChannel>(
+    using C = ConfigureWidgetChannel;
+    static const auto spec = declare_record<C>(
         {.name = "Configure", .identity = "kelvanor_application::widget_channels::Configure"},
-        {field<&ConfigureWidgetChannel::expected_revision, kinds::U64>(
-             "expected_revision", {.description = revision_text}),
-         field<&ConfigureWidgetChannel::target, kinds::UuidText>("target",
-                                                                 {.description = "the widget"}),
-         field<&ConfigureWidgetChannel::slot, kinds::Usize>(
-             "slot", {.description = "the zero-based slot: 0 for value, histogram and track map "
-                                     "widgets; 0 for X and 1 to 4 for the Y axes of a scatter; the "
-                                     "column index of a table"}),
-         field<&ConfigureWidgetChannel::channel, kinds::Optional<ChannelChoiceKind>>(
-             "channel", {.description = "the new binding"}),
-         field<&ConfigureWidgetChannel::smoothness, kinds::Optional<kinds::F64>>(
-             "smoothness", {.description = "the smoothing setting"}),
-         field<&ConfigureWidgetChannel::display_unit, kinds::Optional<kinds::Text>>(
-             "display_unit", {.description = "a unit label, or \"automatic\""})});
+        {field<&C::expected_revision, kinds::U64>("expected_revision"),
+         field<&C::target, kinds::UuidText>(
+             "target",
+             {.description = "Widget identity. Inspect layout_configuration.read_page for its "
+                             "channels."}),
+         field<&C::slot, kinds::Usize>(
+             "slot", {.description = "Zero-based slot: 0 for value/histogram/map; x=0 and Y axes "
+                                     "1 to 4 for scatter; table column index."}),
+         field<&C::channel, kinds::Optional<ChannelChoiceKind>>("channel"),
+         field<&C::smoothness, kinds::Optional<kinds::F64>>("smoothness"),
+         field<&C::display_unit, kinds::Optional<kinds::Text>>(
+             "display_unit",
+             {.description = "Native label from plot_channels.units, or automatic."})});
     return spec;
 }
 

@@ -25,7 +25,9 @@
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/context.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/focus.hpp"
+#include "ui-framework/geometry.hpp"
 #include "ui-framework/task.hpp"
 
 namespace kelvanor::desk::root {
@@ -162,6 +164,29 @@ class Root {
     // Keeps a task of this view alive until it ends or the view is released.
     void hold_task(kui::Task<void> task);
 
+    // ---- drag hover ----
+    // The paths of an external drag over the window, in their dragged order; none when no drag
+    // has moved inside the window in the last 100 ms.
+    const std::optional<std::vector<std::filesystem::path>>& drag_hover_paths() const {
+        return drag_hover_paths_;
+    }
+    // Which drop highlights the dragged paths light up: the files column for telemetry files,
+    // the page for layout and page files, the whole window for track and workspace files.
+    struct DropHighlights {
+        bool telemetry = false;
+        bool layout_or_page = false;
+        bool track_or_workspace = false;
+        friend bool operator==(const DropHighlights&, const DropHighlights&) = default;
+    };
+    DropHighlights drop_highlights() const {
+        return drag_hover_paths_ ? drop_highlights_ : DropHighlights{};
+    }
+    // A drag of external paths moved to `position` (window coordinates): inside the window's
+    // content the paths are kept and forgotten 100 ms after the last such movement; outside they
+    // are forgotten at once.
+    void on_drag_move(const std::vector<std::string>& paths, kui::Point position,
+                      kui::Window& window, kui::Context<Root>& cx);
+
   private:
     Root(RootNeighbours neighbours, kui::FocusHandle focus);
     void focus_active_page(kui::Window& window);
@@ -188,7 +213,14 @@ class Root {
     std::optional<kui::Entity<LayoutState>> layout_state_;
     kui::Task<void> refresh_task_;
     std::vector<kui::Task<void>> tasks_;
+    std::optional<std::vector<std::filesystem::path>> drag_hover_paths_;
+    DropHighlights drop_highlights_;    // of the paths last dragged
+    kui::Task<void> hover_clear_task_;  // replacing it cancels the pending clear
 };
+
+// An element over its whole parent, filled with the drop colour while `shown`; it takes no
+// drop itself.
+kui::Div drop_highlight(bool shown, kui::App& app);
 
 // The root view of a window, once Root::make has made one for it.
 std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const kui::App& app);

@@ -4,7 +4,7 @@
 // to handle a widget of that kind without knowing it: the catalogue entry that `widgets.kinds`
 // publishes (kind, settings feature, description, settings schema without "required", default
 // settings, channel bounds), the construction of a new saved widget from partial settings and
-// channels, its width weight in a row and its data mode.
+// channels, its channel slots, its width weight in a row and its data mode.
 //
 // Construction runs in this order and reports the first failure, all invalid_arguments unless a
 // script binding says otherwise: the channel count ("{kind} needs {min}–{max} channels, in the
@@ -22,6 +22,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk/widgets/widget_channel_slots.hpp"
 
 namespace kelvanor::desk {
 
@@ -36,6 +37,7 @@ struct WidgetKindDescriptor {
     Json catalog_entry;
     std::string_view kind;
     WidgetConstruct construct;
+    WidgetChannelSlots slots;
     float default_width = 1.0F;
     std::uint8_t data_mode = 0;
 };

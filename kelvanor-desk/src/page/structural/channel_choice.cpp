@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-desk/page/structural/display_unit_labels.hpp"
 #include "telemetry-lib/telemetry_files/mandatory_channel_names.hpp"
 
 namespace kelvanor::desk::structural {
@@ -73,6 +74,35 @@ plot_channel_binding(ts::Channel channel, double smoothness) {
     trace.channel = std::move(channel);
     trace.smoothness = smoothness;
     trace.show_value = true;
+    return trace;
+}
+
+std::expected<application::records::plot::PersistedTelemetryPlotChannel, ApplicationError>
+configured_channel(application::records::plot::PersistedTelemetryPlotChannel trace,
+                   const ChannelUpdate& update, const LibraryScripts& library) {
+    if (!update.channel && !update.smoothness && !update.display_unit)
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Provide a channel, smoothness or display_unit."));
+    if (update.channel) {
+        auto channel = resolve_channel_choice(*update.channel, library);
+        if (!channel)
+            return std::unexpected(channel.error());
+        trace.channel = std::move(*channel);
+        trace.display_unit_override.reset();
+    }
+    if (update.smoothness) {
+        const double smoothness = *update.smoothness;
+        if (!std::isfinite(smoothness) || smoothness < 0.0 || smoothness > 1.0)
+            return std::unexpected(
+                ApplicationError::invalid_arguments("Smoothness must be between zero and one."));
+        trace.smoothness = smoothness;
+    }
+    if (update.display_unit) {
+        auto unit = display_unit_of_label(*update.display_unit);
+        if (!unit)
+            return std::unexpected(unit.error());
+        trace.display_unit_override = *unit;
+    }
     return trace;
 }
 

@@ -5,42 +5,13 @@
 #include "kelvanor-desk/traces/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/display_unit.hpp"
 #include "page/structural/json_member.hpp"
+#include "page/structural/published_item.hpp"
 #include "page/structural/saved_trace.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {
 
 using application::ErrorCode;
-
-Json uuid_list(const std::vector<Uuid>& ids) {
-    Json list = Json::array();
-    for (const Uuid& id : ids)
-        list.push_back(id.to_string());
-    return list;
-}
-
-std::expected<std::vector<Uuid>, ApplicationError> decode_uuid_list(const Json* value) {
-    if (value == nullptr || !value->is_array())
-        return page_configuration_changed();
-    std::vector<Uuid> ids;
-    for (const Json& id : *value) {
-        auto decoded = decode_uuid(id);
-        if (!decoded)
-            return std::unexpected(decoded.error());
-        ids.push_back(*decoded);
-    }
-    return ids;
-}
-
-std::expected<Version, ApplicationError> decode_version(const Json* value) {
-    if (value == nullptr)
-        return page_configuration_changed();
-    const Json list = Json::array({*value});
-    auto versions = decode_versions(&list);
-    if (!versions)
-        return std::unexpected(versions.error());
-    return std::move(versions->front());
-}
 
 // A recorded trace configuration: null, or a saved trace in its written form.
 std::expected<Json, ApplicationError> decode_recorded_trace(const Json* value) {
@@ -79,11 +50,10 @@ Json trace_channel_edit_to_json(const TraceChannelEdit& edit) {
     return json;
 }
 
-std::expected<void, ApplicationError> check_explicit_display_unit(const TraceChannelEdit& edit,
-                                                                  kui::App& app) {
-    if (edit.next.is_null())
+std::expected<void, ApplicationError> check_explicit_display_unit(const Json& next, kui::App& app) {
+    if (next.is_null())
         return {};
-    auto trace = decode_trace(edit.next);
+    auto trace = decode_trace(next);
     if (!trace)
         return std::unexpected(trace.error());
     if (!trace->display_unit_override || !trace->channel)

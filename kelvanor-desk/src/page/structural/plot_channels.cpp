@@ -1,8 +1,5 @@
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
@@ -11,6 +8,7 @@
 #include "kelvanor-desk/page/structural/display_unit_labels.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "page/structural/json_member.hpp"
+#include "page/structural/published_item.hpp"
 #include "page/structural/saved_trace.hpp"
 
 namespace kelvanor::desk::structural {
@@ -50,39 +48,6 @@ std::expected<Record, ApplicationError> decode(const Json& arguments) {
     return application::decode_operation_arguments<application::Record<Record>>(arguments);
 }
 
-// A layout item of the published workspace and the page it is on.
-struct FoundItem {
-    const Json* page = nullptr;
-    const Json* item = nullptr;
-};
-
-const Json* item_with_id(const Json* items, const std::string& id) {
-    if (items == nullptr || !items->is_array())
-        return nullptr;
-    for (const Json& item : *items) {
-        const Json* item_id = member(item, "id");
-        if (item_id && *item_id == id)
-            return &item;
-    }
-    return nullptr;
-}
-
-// The item among each page's items, then among its side column's, page by page.
-std::optional<FoundItem> find_layout_item(const Json& workspace, const Uuid& target) {
-    const Json* pages = member(workspace, "pages");
-    if (pages == nullptr || !pages->is_array())
-        return std::nullopt;
-    const std::string id = target.to_string();
-    for (const Json& page : *pages) {
-        if (const Json* item = item_with_id(member(page, "items"), id))
-            return FoundItem{&page, item};
-        const Json* column = member(page, "column");
-        if (const Json* item = item_with_id(column ? member(*column, "items") : nullptr, id))
-            return FoundItem{&page, item};
-    }
-    return std::nullopt;
-}
-
 Json* axis_in_rows(Json* rows, const std::string& axis) {
     if (rows == nullptr || !rows->is_array())
         return nullptr;
@@ -115,52 +80,6 @@ std::expected<Json*, ApplicationError> find_axis_channels(Json& model, const Uui
     if (found == nullptr || !found->contains("channels") || !(*found)["channels"].is_array())
         return page_configuration_changed();
     return &(*found)["channels"];
-}
-
-// The plot holding the axis: at most 4 axes and 8 traces over them.
-std::expected<void, ApplicationError> check_plot_capacity(const Json& model, const Uuid& axis) {
-    Json copy = model;
-    const std::string id = axis.to_string();
-    for (Json* rows :
-         {rows_of(copy), copy.contains("column") ? rows_of(copy["column"]) : nullptr}) {
-        if (rows == nullptr || !rows->is_array())
-            continue;
-        for (const Json& row : *rows) {
-            const Json* content = member(row, "row");
-            const Json* axes = content ? member(*content, "axes") : nullptr;
-            if (axes == nullptr || !axes->is_array())
-                continue;
-            std::size_t traces = 0;
-            bool holds = false;
-            for (const Json& entry : *axes) {
-                const Json* channels = member(entry, "channels");
-                traces += channels && channels->is_array() ? channels->size() : 0;
-                holds = holds || (member(entry, "id") && entry["id"] == id);
-            }
-            if (holds && (axes->size() > max_plot_axes || traces > max_plot_traces))
-                return std::unexpected(ApplicationError::make(
-                    ErrorCode::limit_exceeded,
-                    "This plot exceeds the staged recovery limit of 4 axes and 8 traces."));
-        }
-    }
-    return {};
-}
-
-std::expected<std::vector<Uuid>, ApplicationError> trace_order(const Json& channels) {
-    std::vector<Uuid> order;
-    for (const Json& trace : channels) {
-        const Json* id = member(trace, "id");
-        auto decoded = decode_uuid(id ? *id : Json());
-        if (!decoded)
-            return std::unexpected(decoded.error());
-        order.push_back(*decoded);
-    }
-    return order;
-}
-
-std::optional<std::size_t> position_of(const std::vector<Uuid>& order, const Uuid& id) {
-    const auto found = std::find(order.begin(), order.end(), id);
-    return found == order.end() ? std::nullopt : std::optional<std::size_t>(found - order.begin());
 }
 
 // What a command changes in the axis's trace list, with the edit's own fields filled in.
@@ -213,11 +132,7 @@ std::expected<void, ApplicationError> reorder_traces(const Json& arguments, cons
     auto reorder = decode<rc::Reorder>(arguments);
     if (!reorder)
         return std::unexpected(reorder.error());
-    std::vector<Uuid> wanted = reorder->order;
-    std::vector<Uuid> current = edit.order_before;
-    std::sort(wanted.begin(), wanted.end());
-    std::sort(current.begin(), current.end());
-    if (wanted != current || std::adjacent_find(wanted.begin(), wanted.end()) != wanted.end())
+    if (!is_permutation_of(reorder->order, edit.order_before))
         return std::unexpected(
             ApplicationError::invalid_arguments("List each current trace identity exactly once."));
     Json reordered = Json::array();
@@ -226,37 +141,6 @@ std::expected<void, ApplicationError> reorder_traces(const Json& arguments, cons
     channels = std::move(reordered);
     edit.reorder = true;
     return {};
-}
-
-// The trace after a configure: a new binding resets the display unit before a given label
-// applies; identity and presentation stay.
-std::expected<SavedTrace, ApplicationError> configured_trace(SavedTrace trace,
-                                                             const rc::ConfigureTrace& configure,
-                                                             const LibraryScripts& library) {
-    if (!configure.channel && !configure.smoothness && !configure.display_unit)
-        return std::unexpected(
-            ApplicationError::invalid_arguments("Provide a channel, smoothness or display_unit."));
-    if (configure.channel) {
-        auto channel = resolve_channel_choice(*configure.channel, library);
-        if (!channel)
-            return std::unexpected(channel.error());
-        trace.channel = std::move(*channel);
-        trace.display_unit_override.reset();
-    }
-    if (configure.smoothness) {
-        const double smoothness = *configure.smoothness;
-        if (!std::isfinite(smoothness) || smoothness < 0.0 || smoothness > 1.0)
-            return std::unexpected(
-                ApplicationError::invalid_arguments("Smoothness must be between zero and one."));
-        trace.smoothness = smoothness;
-    }
-    if (configure.display_unit) {
-        auto unit = display_unit_of_label(*configure.display_unit);
-        if (!unit)
-            return std::unexpected(unit.error());
-        trace.display_unit_override = *unit;
-    }
-    return trace;
 }
 
 std::expected<void, ApplicationError> configure_trace(const Json& arguments,
@@ -271,7 +155,11 @@ std::expected<void, ApplicationError> configure_trace(const Json& arguments,
     auto previous = decode_trace(channels[*index]);
     if (!previous)
         return std::unexpected(previous.error());
-    auto next = configured_trace(*previous, *configure, library);
+    auto next = configured_channel(*previous,
+                                   {.channel = configure->channel,
+                                    .smoothness = configure->smoothness,
+                                    .display_unit = configure->display_unit},
+                                   library);
     if (!next)
         return std::unexpected(next.error());
     edit.index = *index;
@@ -308,11 +196,14 @@ const Operation& find_operation(std::string_view name) {
 ChangeOutcome stage(const Json& workspace, const TraceChannelEdit& edit) {
     if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
         return std::unexpected(current.error());
-    if (auto capacity = check_plot_capacity(edit.after.model, edit.axis); !capacity)
+    if (auto capacity = check_staged_plot_limit(edit.after.model, edit.axis); !capacity)
         return std::unexpected(capacity.error());
-    Json summary =
-        staged_summary(trace_channel_edit_to_json(edit), trace_channel_edit_to_json(edit.inverse()),
-                       edit.before.model.value("id", ""), edit.target.to_string());
+    Json forward = trace_channel_edit_to_json(edit);
+    Json inverse = trace_channel_edit_to_json(edit.inverse());
+    if (auto sizes = check_recovery_record_sizes(forward, inverse); !sizes)
+        return std::unexpected(sizes.error());
+    Json summary = staged_summary(std::move(forward), std::move(inverse),
+                                  edit.before.model.value("id", ""), edit.target.to_string());
     return application::StagedChange{
         std::move(summary),
         application::Payload::of(std::make_shared<const TraceChannelEdit>(edit))};
@@ -331,7 +222,7 @@ std::expected<Located, ApplicationError> locate(const Json& workspace, const Jso
     auto id = decode_uuid(target ? *target : Json());
     if (!id)
         return std::unexpected(id.error());
-    auto found = find_layout_item(workspace, *id);
+    auto found = find_published_page_item(workspace, *id);
     if (!found)
         return page_configuration_unpublished();
     const Json* kind = member(*found->item, "kind");
@@ -355,26 +246,19 @@ std::expected<Version, ApplicationError> with_new_trace_listed(const TraceChanne
     Version listed = edit.before;
     if (edit.reorder || !edit.previous.is_null() || edit.next.is_null())
         return listed;
-    Json* items = listed.view.contains("items") ? &listed.view["items"] : nullptr;
-    Json* configurations =
-        listed.view.contains("configurations") ? &listed.view["configurations"] : nullptr;
-    if (items == nullptr || !items->is_array() || configurations == nullptr ||
-        !configurations->is_array())
-        return page_configuration_unpublished();
-    const std::string id = edit.target.to_string();
-    items->push_back({{"id", id},
-                      {"parent", edit.axis.to_string()},
-                      {"kind", "trace"},
-                      {"name", "Trace"},
-                      {"fraction", 0.0}});
     const Json& trace = edit.next;
-    configurations->push_back({{"id", id},
-                               {"feature", "plot_trace"},
-                               {"settings",
-                                {{"fill_opacity", trace.value("fill_opacity", 0.0)},
-                                 {"line_style", trace.value("line_style", Json("Solid"))},
-                                 {"point_radius", trace.value("point_radius", Json(1.5))},
-                                 {"show_value", trace.value("show_value", true)}}}});
+    Json settings = {{"fill_opacity", trace.value("fill_opacity", 0.0)},
+                     {"line_style", trace.value("line_style", Json("Solid"))},
+                     {"point_radius", trace.value("point_radius", Json(1.5))},
+                     {"show_value", trace.value("show_value", true)}};
+    if (auto added = list_new_item(listed, {.id = edit.target,
+                                            .parent = edit.axis,
+                                            .kind = "trace",
+                                            .name = "Trace",
+                                            .feature = "plot_trace",
+                                            .settings = std::move(settings)});
+        !added)
+        return std::unexpected(added.error());
     return listed;
 }
 
@@ -394,7 +278,7 @@ ChangeOutcome prepare(const Json& workspace, const LibraryScripts& library,
     auto channels = find_axis_channels(edit.after.model, edit.axis);
     if (!channels)
         return std::unexpected(channels.error());
-    auto order = trace_order(**channels);
+    auto order = identities_of(**channels);
     if (!order)
         return std::unexpected(order.error());
     edit.order_before = std::move(*order);
@@ -405,7 +289,7 @@ ChangeOutcome prepare(const Json& workspace, const LibraryScripts& library,
         edit.target = located->target;
     if (auto changed = operation.branch(request.arguments, library, **channels, edit); !changed)
         return std::unexpected(changed.error());
-    auto after_order = trace_order(**channels);
+    auto after_order = identities_of(**channels);
     if (!after_order)
         return std::unexpected(after_order.error());
     edit.order_after = std::move(*after_order);

@@ -28,4 +28,19 @@ bool is_script_choice(const ChannelChoice& choice);
 std::expected<application::records::plot::PersistedTelemetryPlotChannel, ApplicationError>
 plot_channel_binding(ts::Channel channel, double smoothness);
 
+// What a configure asks of one saved trace or widget channel; an absent member keeps its value.
+struct ChannelUpdate {
+    std::optional<ChannelChoice> channel{};
+    std::optional<double> smoothness{};
+    std::optional<std::string> display_unit{};  // a unit label, or "automatic"
+};
+
+// The trace after the update, identity and presentation kept; a new binding resets the display
+// unit to automatic before a given label applies. Refusals: "Provide a channel, smoothness or
+// display_unit.", "Smoothness must be between zero and one.", the channel choice's and the
+// display-unit label's.
+std::expected<application::records::plot::PersistedTelemetryPlotChannel, ApplicationError>
+configured_channel(application::records::plot::PersistedTelemetryPlotChannel trace,
+                   const ChannelUpdate& update, const LibraryScripts& library);
+
 }  // namespace kelvanor::desk::structural

@@ -1,0 +1,49 @@
+#pragma once
+// The global script settings carried out of the program and back in as a file (by default
+// "script-settings.json"): the export document written with two-space indentation, the file
+// read back as a validated settings map, and the texts the setting editors show for a value
+// and for a unit. Failures are plain texts; nothing here changes the store.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
+
+namespace kui {
+class App;
+}
+
+namespace kelvanor::desk {
+
+inline constexpr std::string_view default_script_settings_file_name = "script-settings.json";
+
+// Replaces the file atomically (an old file stays whole when the write fails); the error is the
+// system's text.
+std::expected<void, std::string> write_script_settings_file(const std::filesystem::path& path,
+                                                            const application::Json& document);
+// The file's settings, or the system's, the JSON reader's or the document's refusal.
+std::expected<ScriptSettings, std::string> read_script_settings_file(
+    const std::filesystem::path& path);
+
+// Writes the store's global settings to `path` off the UI thread; `done` runs on the UI thread
+// with the outcome, the refusal as "Could not export script settings: " and the reason.
+void export_script_settings_to(std::filesystem::path path, kui::App& app,
+                               std::function<void(std::expected<void, std::string>)> done);
+
+// The value rounded to nine decimals in plain decimal notation, then " " and the unit if any.
+std::string setting_value_text(const SettingValue& setting);
+
+// The symbol of the unit of this kind and sub-unit (the kind alone for count, rpm, none and
+// custom units); none when no unit matches.
+std::optional<std::string_view> unit_symbol(telemetry::CanonicalUnit kind, std::uint8_t sub_unit);
+// The unit a setting's unit text names, as the unit parser reads it; none when no listed unit
+// matches.
+std::optional<telemetry::ConcreteUnit> parse_setting_unit(std::string_view text);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,45 @@
+#pragma once
+// The channel slots of each widget kind: which saved channel a zero-based slot index names in a
+// widget's saved settings. A value, histogram or track map widget has its one channel at slot
+// 0; a scatter its X channel at 0 and its Y axes' channels from 1 (or, saved without Y axes,
+// its one Y channel at 1); a table its columns in order;
+// a stint the channels of its axes, axis by axis; an events widget none. Reading a slot gives
+// the saved channel (a channel slot left empty reads as a default channel without a binding);
+// writing puts a saved channel there and leaves every other setting as it was.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
+
+namespace kelvanor::desk {
+
+using application::ApplicationError;
+using application::Json;
+
+// Where slot `slot` lies in the widget's saved settings; none when the widget has no such slot.
+using SlotLocator = std::optional<Json::json_pointer> (*)(const Json& widget, std::uint64_t slot);
+
+struct WidgetChannelSlots {
+    SlotLocator locate = nullptr;
+};
+
+WidgetChannelSlots single_channel_slots();
+WidgetChannelSlots scatter_channel_slots();
+WidgetChannelSlots table_channel_slots();
+WidgetChannelSlots stint_channel_slots();
+WidgetChannelSlots no_channel_slots();
+
+// The saved channel at the slot, in its written form. "This widget has no channel at that slot.
+// Slots are zero-based; scatter uses x then its Y axes, tables use column order and stints
+// their axes in order." when there is none.
+std::expected<Json, ApplicationError> read_slot_channel(const WidgetChannelSlots& slots,
+                                                        const Json& widget, std::uint64_t slot);
+// The widget's settings with the channel at the slot; the same refusal.
+std::expected<Json, ApplicationError> write_slot_channel(const WidgetChannelSlots& slots,
+                                                         Json widget, std::uint64_t slot,
+                                                         const Json& channel);
+
+}  // namespace kelvanor::desk

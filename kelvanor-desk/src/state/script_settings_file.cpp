@@ -1,0 +1,114 @@
+#include "kelvanor-desk/state/script_settings_file.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "kelvanor-desk/util/write_file_atomically.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::CanonicalUnit;
+using telemetry::ConcreteUnit;
+
+// 256 settings of short names fit in a few KiB; a larger file is not a settings file.
+constexpr std::uintmax_t max_settings_file_bytes = 1 << 20;
+constexpr double nine_decimals = 1e9;
+
+bool kind_alone_selects(CanonicalUnit kind) {
+    return kind == CanonicalUnit::Count || kind == CanonicalUnit::Rpm ||
+           kind == CanonicalUnit::None || kind == CanonicalUnit::Custom;
+}
+
+std::optional<ConcreteUnit> listed_unit(CanonicalUnit kind, std::uint8_t sub_unit) {
+    for (const ConcreteUnit unit : telemetry::all_concrete_units()) {
+        if (unit.kind() == kind && (kind_alone_selects(kind) || unit.sub_unit() == sub_unit))
+            return unit;
+    }
+    return std::nullopt;
+}
+
+std::expected<std::string, std::string> read_small_file(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::unexpected(error.message());
+    if (size > max_settings_file_bytes)
+        return std::unexpected("The settings file is larger than 1 MiB.");
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    return bytes;
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_script_settings_file(const std::filesystem::path& path,
+                                                            const application::Json& document) {
+    return write_file_atomically(path, document.dump(2));
+}
+
+std::expected<ScriptSettings, std::string> read_script_settings_file(
+    const std::filesystem::path& path) {
+    auto bytes = read_small_file(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    // A name given twice is taken from its later occurrence.
+    auto document = telemetry::json::read_json(*bytes, {.refuse_duplicate_keys = false});
+    if (!document)
+        return std::unexpected(document.error().text());
+    return parse_script_settings_document(*document);
+}
+
+void export_script_settings_to(std::filesystem::path path, kui::App& app,
+                               std::function<void(std::expected<void, std::string>)> done) {
+    application::Json document = script_settings_document(*script_settings_snapshot(app));
+    kui::App* owner = &app;
+    app.background().run(
+        [owner, path = std::move(path), document = std::move(document), done = std::move(done)] {
+            auto written = write_script_settings_file(path, document);
+            if (!written)
+                written = std::unexpected("Could not export script settings: " + written.error());
+            owner->foreground().post([written = std::move(written), done] {
+                if (done)
+                    done(written);
+            });
+        });
+}
+
+std::string setting_value_text(const SettingValue& setting) {
+    double value = std::round(setting.value * nine_decimals) / nine_decimals;
+    if (!std::isfinite(value))
+        value = setting.value;
+    if (value == 0.0)
+        value = 0.0;  // no "-0"
+    char buffer[512];
+    const auto written =
+        std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed);
+    std::string text =
+        written.ec == std::errc() ? std::string(buffer, written.ptr) : std::to_string(value);
+    if (setting.unit)
+        text += " " + *setting.unit;
+    return text;
+}
+
+std::optional<std::string_view> unit_symbol(CanonicalUnit kind, std::uint8_t sub_unit) {
+    const auto unit = listed_unit(kind, sub_unit);
+    if (!unit)
+        return std::nullopt;
+    return unit->symbol();
+}
+
+std::optional<ConcreteUnit> parse_setting_unit(std::string_view text) {
+    const ConcreteUnit parsed = ConcreteUnit::parse(text);
+    return listed_unit(parsed.kind(), parsed.sub_unit());
+}
+
+}  // namespace kelvanor::desk
