@@ -17,6 +17,7 @@
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-mcp/worker/tracks/track_change_preparation.hpp"
 #include "kelvanor-mcp/worker/tracks/track_library_operation.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -163,6 +164,10 @@ Outcome track_library(const AnalysisRequest& request, WorkerSession&, ExecutionT
     return handle_track_library_operation(request.context);
 }
 
+Outcome track_change(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return prepare_track_change(session.telemetry, request.context);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -192,7 +197,7 @@ constexpr std::array<Route, 22> routes = {{
     {"telemetry_reference", telemetry_reference},
     {"__recorded_evaluate", recorded_evaluate},
     {"__store_recorded_raw", store_raw},
-    {"__prepare_track_change", not_in_this_build},
+    {"__prepare_track_change", track_change},
     {"__prepare_live_context", prepare_live_context},
     {"__prepare_native_import", not_in_this_build},
     {"telemetry_script_export", not_in_this_build},
