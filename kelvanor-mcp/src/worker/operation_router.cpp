@@ -8,6 +8,7 @@
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/imports/inspected_file.hpp"
+#include "kelvanor-mcp/worker/imports/native_import_preparation.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
@@ -168,6 +169,10 @@ Outcome track_change(const AnalysisRequest& request, WorkerSession& session, Exe
     return prepare_track_change(session.telemetry, request.context);
 }
 
+Outcome native_import(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return prepare_worker_native_import(session.telemetry, request.context);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -199,7 +204,7 @@ constexpr std::array<Route, 22> routes = {{
     {"__store_recorded_raw", store_raw},
     {"__prepare_track_change", track_change},
     {"__prepare_live_context", prepare_live_context},
-    {"__prepare_native_import", not_in_this_build},
+    {"__prepare_native_import", native_import},
     {"telemetry_script_export", not_in_this_build},
     {"__plan_recorded_previews", not_in_this_build},
 }};

@@ -7,17 +7,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "../prepared_sources.hpp"
 #include "../telemetry/query_support.hpp"
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "kelvanor-analysis-core/tracks/track_library_discovery.hpp"
 #include "kelvanor-mcp/worker/tracks/track_library_operation.hpp"
+#include "outing_distance.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/laps/optimal_transfer.hpp"
-#include "telemetry-lib/track/track_geometry.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 #include "track_change_request.hpp"
-#include "track_change_sources.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -25,10 +25,15 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 using application::Outcome;
-using track_change::PreparedSource;
 
 constexpr ExecutionDuration preparation_slice = std::chrono::seconds(10);
-constexpr double far_from_track_m = 50'000.0;
+constexpr SourceRules track_source_rules{
+    .max_sources = 4,
+    .limit_text = "Track changes support four recorded sources and 128 existing laps.",
+    .boundary_text = "Track sources require exact prepared boundaries.",
+    .duplicate_text = "Duplicate track source.",
+    .completed_text = "Track preparation requires completed recorded sources.",
+    .whole_membership = true};
 constexpr const char* slice_text =
     "Track preparation exceeded its execution slice. Use fewer or smaller outings.";
 
@@ -78,35 +83,19 @@ std::expected<LoadedTrack, ApplicationError> load_track(const track_change::Sele
     return LoadedTrack{};
 }
 
-// Where an outing is: its recorded finish line, else its first position.
-std::optional<telemetry::Point> reference_point(const telemetry::TelemetryFile& file) {
-    if (auto finish = file.finish_point()) {
-        return finish;
-    }
-    const std::uint64_t count = file.sample_count();
-    for (std::uint64_t index = 0; index < count; ++index) {
-        if (auto position = file.position_at_sample(index)) {
-            return position;
-        }
-    }
-    return std::nullopt;
-}
-
 std::expected<void, ApplicationError> check_track_choice(const PreparedSource& source,
                                                          const telemetry::TrackHandle& track,
                                                          const track_change::Request& request) {
     if (track) {
-        const auto point = reference_point(*source.file);
-        const double distance =
-            point ? telemetry::haversine_distance(*point, track->finish_point()) : 0.0;
-        if (distance > far_from_track_m && !request.allow_distant_track) {
+        const auto distance = far_distance(*source.file, *track);
+        if (distance && !request.allow_distant_track) {
             ApplicationError error =
                 refused(ErrorCode::invalid_arguments,
                         "An outing is far from this track. Choose a matching track or explicitly "
                         "keep this choice.");
             error.details = {{"status", "requires_track_choice"},
                              {"source", source.id.to_string()},
-                             {"distance_meters", distance}};
+                             {"distance_meters", *distance}};
             return std::unexpected(std::move(error));
         }
         return {};
@@ -145,7 +134,7 @@ std::expected<std::vector<DetectedSource>, ApplicationError> detect_sources(
                                            "Track lap detection exceeded its execution slice."));
         }
         total += laps->size();
-        if (total > track_change::max_laps) {
+        if (total > max_prepared_laps) {
             return std::unexpected(
                 refused(ErrorCode::limit_exceeded,
                         "Track replacement supports 128 prepared laps across all outings."));
@@ -347,7 +336,13 @@ Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments)
     if (!inputs) {
         return std::unexpected(std::move(inputs.error()));
     }
-    auto sources = track_change::resolve_track_sources(state, *inputs, deadline);
+    std::vector<SourceReference> references;
+    for (track_change::Input& input : *inputs) {
+        references.push_back({.boundary = std::move(input.boundary),
+                              .laps = std::move(input.laps),
+                              .enabled = input.enabled});
+    }
+    auto sources = resolve_prepared_sources(state, references, track_source_rules, deadline);
     if (!sources) {
         return std::unexpected(std::move(sources.error()));
     }
