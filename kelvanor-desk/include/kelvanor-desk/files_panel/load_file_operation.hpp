@@ -1,19 +1,33 @@
 #pragma once
 // The assistant's `load_file` operation, which the desktop program adds to the `imports`
 // feature: a local telemetry file, named by its absolute path, is loaded into the files panel
-// exactly as the Load Data dialog loads it. The command is checked against the published
+// exactly as the Load Data dialog loads it, or, given the revision `inspect_file` answered, read
+// by the analysis worker. The command is checked against the published
 // workspace revision, and answered once the outing is in the panel (or with the reader's error,
 // when nothing was added).
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
+// With the revision an inspection of the file gave, the analysis worker reads the file (with the
+// channel choices given here) and the outing joins the panel with the laps it prepared.
+struct WorkerImport {
+    std::string file_revision;
+    application::Json mappings = application::Json::array();
+    application::Json time_source_unit = nullptr;
+    bool allow_distant_track = false;
+    bool allow_without_track = false;
+};
+
 struct LoadFileCommand {
     std::filesystem::path path;
+    std::optional<WorkerImport> worker{};
 };
 
 class DeskImportsFeature : public application::ImportsFeature {

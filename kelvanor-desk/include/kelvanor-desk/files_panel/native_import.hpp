@@ -18,6 +18,7 @@
 #include "kelvanor-application/uuid.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/track/track.hpp"
+#include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
@@ -57,5 +58,12 @@ std::expected<ImportReceipt, application::ApplicationError> check_import_receipt
 application::Task<std::expected<PreparedNativeImport, application::ApplicationError>>
 prepare_native_import(application::AnalysisService service, application::Uuid client,
                       NativeImportRequest request);
+
+using NativeImportDone =
+    std::function<void(std::expected<PreparedNativeImport, application::ApplicationError>)>;
+
+// Runs the import on the application service's loop, for the program itself, and hands the
+// outcome to `done` on the UI thread; unavailable when the program runs no analysis service.
+void start_native_import(kui::App& app, NativeImportRequest request, NativeImportDone done);
 
 }  // namespace kelvanor::desk
