@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "import_staging.hpp"
+
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
@@ -14,33 +16,6 @@ using application::Json;
 using application::Uuid;
 
 namespace fs = std::filesystem;
-
-// A folder of this program's own in the temporary folder, holding the one file the worker
-// writes; removed with it when the last holder lets go.
-class ImportStaging {
-  public:
-    static std::expected<std::shared_ptr<ImportStaging>, ApplicationError> create() {
-        std::error_code error;
-        const fs::path folder =
-            fs::temp_directory_path(error) / ("kelvanor-import-" + Uuid::random_v4().to_string());
-        if (error || !fs::create_directory(folder, error))
-            return std::unexpected(import_failure(error ? error.message() : "staging exists"));
-        fs::permissions(folder, fs::perms::owner_all, error);
-        return std::shared_ptr<ImportStaging>(new ImportStaging(folder));
-    }
-    ~ImportStaging() {
-        std::error_code ignored;  // a staging area already gone needs no removal
-        fs::remove(file(), ignored);
-        fs::remove(folder_, ignored);
-    }
-    ImportStaging(const ImportStaging&) = delete;
-    ImportStaging& operator=(const ImportStaging&) = delete;
-    fs::path file() const { return folder_ / "prepared.bin"; }
-
-  private:
-    explicit ImportStaging(fs::path folder) : folder_(std::move(folder)) {}
-    fs::path folder_;
-};
 
 std::optional<std::uint64_t> read_unsigned(const Json& value) {
     if (!value.is_number_unsigned() &&
@@ -132,7 +107,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     application::AnalysisService service, Uuid client, NativeImportRequest request) {
     auto staging = ImportStaging::create();
     if (!staging)
-        co_return std::unexpected(staging.error());
+        co_return std::unexpected(import_failure(staging.error()));
     const Uuid source = Uuid::random_v4();
     application::JobRequest job{.request = {"__prepare_native_import", "",
                                             import_arguments(request, source, (*staging)->file())},
