@@ -8,6 +8,7 @@
 #include "circuit_outing.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 #include "telemetry-lib/util/sha256.hpp"
@@ -17,6 +18,7 @@ namespace kelvanor::mcp::worker {
 namespace {
 
 using application::Json;
+using application::Uuid;
 using testing::CircuitOuting;
 using testing::TempFolder;
 
@@ -196,6 +198,68 @@ TEST(TrackChange, ATrackFarFromTheOutingIsKeptOnlyWhenAllowed) {
     const Json reply = outing.worker.value_of("__prepare_track_change", allowed);
     EXPECT_EQ(reply["receipt"]["lap_counts"].size(), 1u);
     EXPECT_EQ(reply["receipt"]["bytes"], fs::file_size(folder.path / "far.ktrack"));
+}
+
+TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
+    CircuitOuting outing;
+    const TempFolder folder;
+    const std::string revision = telemetry::Configuration::of_file(*outing.file).fingerprint();
+    const Json patch = {
+        {"mappings", {{{"label", "Throttle"}, {"channel", nullptr}, {"source_unit", nullptr}}}}};
+    auto edit = [&](const fs::path& output) {
+        return Json{{"source", outing.id.to_string()},
+                    {"expected_configuration_revision", revision},
+                    {"patch", patch},
+                    {"output", output.string()}};
+    };
+    Json arguments =
+        change(definition(*outing.track_handle), {input_of(outing)}, folder.path / "t.ktrack");
+    arguments["configuration"] = edit(folder.path / "configured.knimport");
+    const Json reply = outing.worker.value_of("__prepare_track_change", arguments);
+    const Json& configuration = reply["configuration"];
+    EXPECT_EQ(configuration["source"], outing.id.to_string());
+    EXPECT_EQ(configuration["sample_count"], outing.file->sample_count());
+    EXPECT_EQ(reply["source_samples_transferred"], outing.file->sample_count());
+    EXPECT_EQ(configuration["receipt"]["bytes"],
+              fs::file_size(folder.path / "configured.knimport"));
+    EXPECT_EQ(configuration["receipt"]["sha256"], file_sha256(folder.path / "configured.knimport"));
+    EXPECT_EQ(configuration["before"]["time_unit"], nullptr);
+    EXPECT_TRUE(configuration["after"].contains("assignments"));
+    EXPECT_EQ(reply["receipt"]["lap_counts"], Json::array({5}));
+
+    struct Case {
+        Json configuration;
+        std::string code;
+        std::string message;
+    };
+    Json same_path = edit(folder.path / "t2.ktrack");
+    Json both = edit(folder.path / "b.knimport");
+    both["restore"] = Json::object();
+    Json neither = edit(folder.path / "n.knimport");
+    neither.erase("patch");
+    Json stale = edit(folder.path / "s.knimport");
+    stale["expected_configuration_revision"] = std::string(64, '0');
+    Json stranger = edit(folder.path / "x.knimport");
+    stranger["source"] = Uuid::random_v4().to_string();
+    const std::vector<Case> cases = {
+        {same_path, "invalid_arguments",
+         "Source configuration requires a separate application-owned archive path."},
+        {both, "invalid_arguments", "Provide exactly one configuration patch or recovery state."},
+        {neither, "invalid_arguments",
+         "Provide exactly one configuration patch or recovery state."},
+        {stale, "conflict",
+         "Channel configuration changed since inspection. Inspect the loaded source again."},
+        {stranger, "invalid_arguments", "The configured source is not in the prepared context."},
+    };
+    for (const Case& c : cases) {
+        Json refused =
+            change(definition(*outing.track_handle), {input_of(outing)}, folder.path / "t2.ktrack");
+        refused["configuration"] = c.configuration;
+        const Json answer = outing.worker.request("__prepare_track_change", refused);
+        EXPECT_EQ(answer["error"]["code"], c.code) << c.message;
+        EXPECT_EQ(answer["error"]["message"], c.message);
+    }
+    EXPECT_FALSE(fs::exists(folder.path / "t2.ktrack"));
 }
 
 TEST(TrackChange, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {

@@ -10,6 +10,7 @@
 #include "../prepared_sources.hpp"
 #include "../telemetry/query_support.hpp"
 #include "../tracks/outing_distance.hpp"
+#include "import_choices.hpp"
 #include "kelvanor-analysis-core/imports/import_report.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/records/imports/import_records.hpp"
@@ -21,7 +22,6 @@
 #include "telemetry-lib/native_import/native_archive.hpp"
 #include "telemetry-lib/native_import/native_import_writing.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
-#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -116,27 +116,11 @@ std::expected<void, ApplicationError> check_call(const native_import::PrepareFil
 // The inspected file with the user's channel choices applied.
 std::expected<telemetry::FileHandle, ApplicationError> configured_source(
     const telemetry::TelemetryFile& file, const native_import::PrepareFile& call) {
-    telemetry::ImportChoices choices{.choices = {}, .time_unit = call.time_source_unit};
-    for (const auto& mapping : call.mappings) {
-        choices.choices.push_back({.label = mapping.label,
-                                   .channel = mapping.channel,
-                                   .source_unit = mapping.source_unit});
-    }
-    auto configuration = choices.validate(file);
-    if (!configuration) {
-        return std::unexpected(refused(ErrorCode::invalid_arguments, configuration.error()));
-    }
-    auto applied = telemetry::apply_configuration(*configuration, file);
+    auto applied = apply_import_choices(file, import_choices(call.mappings, call.time_source_unit));
     if (!applied) {
-        ApplicationError error = refused(ErrorCode::invalid_arguments, applied.error().message);
-        if (!applied.error().issues.empty()) {
-            Json missing = Json::array();
-            for (const auto& issue : applied.error().issues) {
-                missing.push_back({{"label", issue.label}, {"requirement", issue.field}});
-            }
-            error = with_status(std::move(error), {{"status", "requires_configuration"},
-                                                   {"missing", std::move(missing)},
-                                                   {"choices_tool", "imports__inspect_file"}});
+        ApplicationError error = std::move(applied.error());
+        if (error.details.contains("missing")) {
+            error.details["choices_tool"] = "imports__inspect_file";
         }
         return std::unexpected(std::move(error));
     }

@@ -13,6 +13,7 @@
 #include "kelvanor-analysis-core/tracks/track_library_discovery.hpp"
 #include "kelvanor-mcp/worker/tracks/track_library_operation.hpp"
 #include "outing_distance.hpp"
+#include "source_reconfiguration.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/laps/optimal_transfer.hpp"
@@ -280,7 +281,8 @@ Json optional_text(const std::optional<std::string>& text) {
 
 std::expected<Json, ApplicationError> build_reply(const telemetry::DerivedTrackReceipt& receipt,
                                                   const LoadedTrack& loaded,
-                                                  const std::vector<PreparedSource>& sources) {
+                                                  const std::vector<PreparedSource>& sources,
+                                                  Json configuration) {
     Json reply = Json::object();
     Json counts = Json::array();
     for (const std::uint64_t count : receipt.lap_counts) {
@@ -307,8 +309,9 @@ std::expected<Json, ApplicationError> build_reply(const telemetry::DerivedTrackR
         ids.push_back(source.id.to_string());
     }
     reply["sources"] = std::move(ids);
-    reply["source_samples_transferred"] = 0;
-    reply["configuration"] = nullptr;
+    reply["source_samples_transferred"] =
+        configuration.is_null() ? Json(0) : configuration["sample_count"];
+    reply["configuration"] = std::move(configuration);
     return reply;
 }
 
@@ -346,12 +349,14 @@ Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments)
     if (!sources) {
         return std::unexpected(std::move(sources.error()));
     }
+    Json configuration = nullptr;
     if (request->configuration && !request->configuration->is_null()) {
-        // The worker cannot rebuild a source from a changed channel
-        // configuration; saying so beats preparing laps over the old one.
-        return std::unexpected(refused(ErrorCode::unavailable,
-                                       "Channel configuration changes together with a track "
-                                       "change are not available in this worker."));
+        auto changed = reconfigure_prepared_source(*sources, *request->configuration,
+                                                   request->output, deadline);
+        if (!changed) {
+            return std::unexpected(std::move(changed.error()));
+        }
+        configuration = std::move(*changed);
     }
     auto detected = detect_sources(*sources, loaded->track, *request, deadline);
     if (!detected) {
@@ -364,7 +369,7 @@ Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments)
     if (!receipt) {
         return std::unexpected(std::move(receipt.error()));
     }
-    return build_reply(*receipt, *loaded, *sources);
+    return build_reply(*receipt, *loaded, *sources, std::move(configuration));
 }
 
 }  // namespace kelvanor::mcp::worker
