@@ -1,17 +1,12 @@
 // A real file imported through the real analysis worker, checked against the worker's receipt,
 // read back and added to the real files panel offscreen.
 #include "kelvanor-desk/files_panel/native_import.hpp"
+#include "files_panel/service_thread.hpp"
 
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
 #include <cstdlib>
 #include <fstream>
-#include <future>
-#include <thread>
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
@@ -32,39 +27,13 @@ using testing::PanelWindow;
 
 namespace fs = std::filesystem;
 
-// The application service's thread: one loop that runs until the test ends.
-struct ServiceThread {
-    asio::io_context io{1};
-    asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
-    std::thread thread{[this] { io.run(); }};
-    ~ServiceThread() {
-        guard.reset();
-        io.stop();
-        thread.join();
-    }
-    template <typename T>
-    T run(application::Task<T> task) {
-        auto promise = std::make_shared<std::promise<T>>();
-        auto future = promise->get_future();
-        asio::co_spawn(
-            io,
-            [promise, task = std::move(task)]() mutable -> application::Task<void> {
-                promise->set_value(co_await std::move(task));
-            },
-            asio::detached);
-        return future.get();
-    }
-};
-
 struct WorkerRig {
-    ServiceThread service;
-    application::AnalysisService analysis =
-        application::AnalysisService::start(service.io.get_executor(), KELVANOR_ANALYSIS_PROGRAM,
-                                            application::Responsiveness::create());
+    testing::ServiceThread service;
 
     std::expected<PreparedNativeImport, application::ApplicationError> import(
         NativeImportRequest request) {
-        return service.run(prepare_native_import(analysis, Uuid::nil(), std::move(request)));
+        return service.run(
+            prepare_native_import(service.analysis, Uuid::nil(), std::move(request)));
     }
 };
 

@@ -1,15 +1,9 @@
 // Track changes prepared by the real analysis worker and read back as the files panel would
 // install them.
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
+#include "files_panel/service_thread.hpp"
 
 #include <gtest/gtest.h>
-
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
-#include <future>
-#include <thread>
 
 #include "kelvanor-application/identity_digest.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -23,29 +17,6 @@ using application::Json;
 using application::Uuid;
 using telemetry::testing::CircuitSpec;
 using telemetry::testing::OutingBuilder;
-
-struct ServiceThread {
-    asio::io_context io{1};
-    asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
-    std::thread thread{[this] { io.run(); }};
-    ~ServiceThread() {
-        guard.reset();
-        io.stop();
-        thread.join();
-    }
-    template <typename T>
-    T run(application::Task<T> task) {
-        auto promise = std::make_shared<std::promise<T>>();
-        auto future = promise->get_future();
-        asio::co_spawn(
-            io,
-            [promise, task = std::move(task)]() mutable -> application::Task<void> {
-                promise->set_value(co_await std::move(task));
-            },
-            asio::detached);
-        return future.get();
-    }
-};
 
 telemetry::FileHandle circuit_outing(int laps) {
     OutingBuilder builder(CircuitSpec{}, 10.0);
@@ -68,10 +39,7 @@ Json definition(const telemetry::Track& track) {
 }
 
 struct Rig {
-    ServiceThread service;
-    application::AnalysisService analysis =
-        application::AnalysisService::start(service.io.get_executor(), KELVANOR_ANALYSIS_PROGRAM,
-                                            application::Responsiveness::create());
+    testing::ServiceThread service;
     telemetry::TrackHandle track = telemetry::testing::make_circuit_track(CircuitSpec{});
 
     TrackChangeSource source(int laps, bool enabled = true) const {
@@ -84,7 +52,7 @@ struct Rig {
     std::expected<PreparedTrackChange, application::ApplicationError> prepare(
         TrackChangeInputs inputs) {
         return service.run(
-            prepare_track_change_with_worker(analysis, Uuid::nil(), std::move(inputs)));
+            prepare_track_change_with_worker(service.analysis, Uuid::nil(), std::move(inputs)));
     }
 };
 
