@@ -146,8 +146,11 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
 
 using LoadOutcome = std::expected<kui::Entity<LoadedOuting>, ApplicationError>;
 
-// The files panel's own failures are texts; the assistant gets them as invalid arguments.
+// The files panel's own failures are texts; the assistant gets them as invalid arguments, or
+// as a limit when the panel would list too many laps.
 LoadOutcome as_outcome(LoadFileResult loaded) {
+    if (!loaded && loaded.error() == visible_laps_exceeded_message)
+        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, loaded.error()));
     if (!loaded)
         return std::unexpected(invalid(loaded.error()));
     return std::move(*loaded);

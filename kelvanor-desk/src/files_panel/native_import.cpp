@@ -137,6 +137,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
                                    .file = std::move(archive->file),
                                    .laps = std::move(archive->laps),
                                    .optimal = std::move(archive->optimal.lap),
+                                   .global_optimal = archive->global_optimal.lap.has_value(),
                                    .receipt = *result.value};
 }
 

@@ -99,6 +99,31 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
         EXPECT_DOUBLE_EQ(w.app.read(loaded.laps[i]).lap.value()->duration(), expected[i].duration())
             << i;
     EXPECT_NE(w.lap_row(loaded.laps[0].id()), nullptr);
+
+    // A panel that would list more than 128 laps refuses the next import and keeps its outings.
+    auto again = rig.import({.path = path,
+                             .file_revision = file_sha256(path),
+                             .track = track,
+                             .allow_distant_track = true});
+    ASSERT_TRUE(again);
+    const std::size_t added =
+        again->laps.size() + (again->optimal ? 1 : 0) + (again->global_optimal ? 1 : 0);
+    auto listed = [&] {
+        std::size_t count = 0;
+        for (const auto& entity : w.state().outings) {
+            const LoadedOuting& state = w.app.read(entity);
+            count += state.laps.size() + (state.optimal && w.app.read(*state.optimal).lap ? 1 : 0);
+        }
+        return count;
+    };
+    while (listed() + added <= attached_visible_laps_limit)
+        w.add(file, "again");
+    const std::size_t outings = w.state().outings.size();
+    const auto refused =
+        add_prepared_outing(w.app, std::move(*again), path, current_track_generation(w.app));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), visible_laps_exceeded_message);
+    EXPECT_EQ(w.state().outings.size(), outings);
 }
 
 TEST(NativeImport, TheWorkerAppliesTheUsersChannelChoicesAndRefusesWhatItCannotPrepare) {

@@ -29,8 +29,14 @@ void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::fil
 void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
                           LoadFileDone done = {});
 
+inline constexpr std::size_t attached_visible_laps_limit = 128;
+inline constexpr const char* visible_laps_exceeded_message =
+    "File attachment exceeds 128 visible laps or 256 prepared table/lap caches.";
+
 // An import the analysis worker prepared joins the panel with its laps as prepared, under the
-// source identity it was prepared for. Call on the UI thread. When the track changed since the
+// source identity it was prepared for, unless the panel would then show more than 128 laps
+// (its outings' laps and optimal laps, the new ones and the optimal lap across them). Call on the
+// UI thread. When the track changed since the
 // import was asked for, its laps are detected again for the new one.
 LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
                                    std::filesystem::path path, std::uint64_t track_generation);

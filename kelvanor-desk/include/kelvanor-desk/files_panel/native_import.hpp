@@ -37,6 +37,7 @@ struct PreparedNativeImport {
     telemetry::FileHandle file;
     std::vector<telemetry::LapPtr> laps;
     std::optional<telemetry::OptimalLap> optimal;
+    bool global_optimal = false;  // whether the archive carries an optimal lap across outings
     // The worker's description of the file, with the archive's receipt.
     application::Json receipt;
 };
