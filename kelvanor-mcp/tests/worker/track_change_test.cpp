@@ -227,6 +227,16 @@ TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
     EXPECT_TRUE(configuration["after"].contains("assignments"));
     EXPECT_EQ(reply["receipt"]["lap_counts"], Json::array({5}));
 
+    // The configuration before the change, restored as a recovery state, comes back as it was.
+    Json restore = edit(folder.path / "restored.knimport");
+    restore.erase("patch");
+    restore["restore"] = configuration["before"];
+    Json restoring =
+        change(definition(*outing.track_handle), {input_of(outing)}, folder.path / "r.ktrack");
+    restoring["configuration"] = restore;
+    const Json restored = outing.worker.value_of("__prepare_track_change", restoring);
+    EXPECT_EQ(restored["configuration"]["after"], configuration["before"]);
+
     struct Case {
         Json configuration;
         std::string code;
@@ -241,7 +251,11 @@ TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
     stale["expected_configuration_revision"] = std::string(64, '0');
     Json stranger = edit(folder.path / "x.knimport");
     stranger["source"] = Uuid::random_v4().to_string();
+    Json unreadable = edit(folder.path / "u.knimport");
+    unreadable.erase("patch");
+    unreadable["restore"] = {{"assignments", 5}};
     const std::vector<Case> cases = {
+        {unreadable, "invalid_arguments", "missing field `source_units`"},
         {same_path, "invalid_arguments",
          "Source configuration requires a separate application-owned archive path."},
         {both, "invalid_arguments", "Provide exactly one configuration patch or recovery state."},

@@ -12,6 +12,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
+#include "recorded_configuration.hpp"
 #include "telemetry-lib/native_import/configured_source_archive.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 
@@ -111,6 +112,30 @@ std::expected<SourceEdit, ApplicationError> read_edit(const Json& value,
     return edit;
 }
 
+// The source with the patch's choices merged over its current configuration.
+std::expected<telemetry::TelemetryFile, ApplicationError> patched_source(
+    const telemetry::TelemetryFile& file, const Json& value) {
+    auto patch = application::decode_operation_arguments<Record<Patch>>(value);
+    if (!patch) {
+        return std::unexpected(std::move(patch.error()));
+    }
+    return apply_import_choices(file, import_choices(patch->mappings, patch->time_source_unit));
+}
+
+// The source with a recorded configuration put back as it was.
+std::expected<telemetry::TelemetryFile, ApplicationError> restored_source(
+    const telemetry::TelemetryFile& file, const Json& value) {
+    auto configuration = read_recorded_configuration(value);
+    if (!configuration) {
+        return std::unexpected(ApplicationError::invalid_arguments(configuration.error()));
+    }
+    auto applied = telemetry::apply_configuration(*configuration, file);
+    if (!applied) {
+        return std::unexpected(invalid(applied.error().message));
+    }
+    return std::move(*applied);
+}
+
 }  // namespace
 
 std::expected<Json, ApplicationError> reconfigure_prepared_source(
@@ -138,20 +163,8 @@ std::expected<Json, ApplicationError> reconfigure_prepared_source(
         return std::unexpected(
             invalid("Provide exactly one configuration patch or recovery state."));
     }
-    if (restoring) {
-        // Recovery states are written by the program's own undo, which this worker does not
-        // serve yet; refusing beats guessing at one.
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::unavailable,
-                                   "Restoring a recorded channel configuration is not available "
-                                   "in this worker."));
-    }
-    auto patch = application::decode_operation_arguments<Record<Patch>>(*edit->patch);
-    if (!patch) {
-        return std::unexpected(std::move(patch.error()));
-    }
-    auto rebuilt = apply_import_choices(*found->file,
-                                        import_choices(patch->mappings, patch->time_source_unit));
+    auto rebuilt = restoring ? restored_source(*found->file, *edit->restore)
+                             : patched_source(*found->file, *edit->patch);
     if (!rebuilt) {
         return std::unexpected(std::move(rebuilt.error()));
     }
