@@ -1,10 +1,17 @@
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "import_staging.hpp"
 #include "kelvanor-application/identity_digest.hpp"
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "telemetry-lib/native_import/configured_source_receiver.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
@@ -91,6 +98,96 @@ std::expected<void, ApplicationError> check_selection(const Json& reply, const J
     return {};
 }
 
+Json configuration_request(const SourceConfigurationChange& change, const fs::path& output) {
+    Json request = {{"source", change.source.to_string()},
+                    {"expected_configuration_revision", change.expected_configuration_revision}};
+    if (!change.restore.is_null())
+        request["restore"] = change.restore;
+    else
+        request["patch"] = change.patch;
+    request["output"] = output.string();
+    return request;
+}
+
+// The configuration the change asks for, worked out here as the worker should have.
+std::expected<Json, ApplicationError> asked_configuration(const SourceConfigurationChange& change,
+                                                          const telemetry::TelemetryFile& file) {
+    if (!change.restore.is_null())
+        return change.restore;
+    auto mappings = application::decode_operation_arguments<
+        application::kinds::List<application::Record<application::records::channels::Mapping>>>(
+        member(change.patch, "mappings").is_null() ? Json::array()
+                                                   : member(change.patch, "mappings"));
+    if (!mappings)
+        return std::unexpected(track_change_failure(mappings.error().message));
+    auto time_unit = application::decode_operation_arguments<
+        application::kinds::Optional<application::records::units::TimeUnit>>(
+        member(change.patch, "time_source_unit"));
+    if (!time_unit)
+        return std::unexpected(track_change_failure(time_unit.error().message));
+    telemetry::ImportChoices choices{.choices = {}, .time_unit = *time_unit};
+    for (const auto& mapping : *mappings)
+        choices.choices.push_back({.label = mapping.label,
+                                   .channel = mapping.channel,
+                                   .source_unit = mapping.source_unit});
+    auto configuration = choices.validate(file);
+    if (!configuration)
+        return std::unexpected(track_change_failure(configuration.error()));
+    return telemetry::configuration_to_json(*configuration);
+}
+
+// The reconfigured outing read back and checked against the change the worker reports.
+std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
+    const Json& reply, const TrackChangeInputs& inputs, const fs::path& path) {
+    const SourceConfigurationChange& asked = *inputs.configuration;
+    const Json change = member(reply, "configuration");
+    const auto source =
+        std::find_if(inputs.sources.begin(), inputs.sources.end(), [&](const TrackChangeSource& s) {
+            return member(change, "source") == s.source.to_string();
+        });
+    if (source == inputs.sources.end())
+        return std::unexpected(track_change_failure("configured source is not in this context"));
+    const telemetry::Configuration current = telemetry::Configuration::of_file(*source->file);
+    if (source->source != asked.source ||
+        asked.expected_configuration_revision != current.fingerprint() ||
+        member(change, "before") != telemetry::configuration_to_json(current) ||
+        read_unsigned(member(reply, "source_samples_transferred")) != source->file->sample_count())
+        return std::unexpected(track_change_failure("configured source changed since preparation"));
+    auto after = asked_configuration(asked, *source->file);
+    if (!after)
+        return std::unexpected(after.error());
+    if (*after != member(change, "after"))
+        return std::unexpected(track_change_failure("worker returned different channel choices"));
+    const Json receipt = member(change, "receipt");
+    const auto bytes = read_unsigned(member(receipt, "bytes"));
+    if (!bytes || !member(receipt, "sha256").is_string())
+        return std::unexpected(track_change_failure("Invalid prepared import receipt."));
+    std::error_code error;
+    const std::uintmax_t length = fs::file_size(path, error);
+    if (error)
+        return std::unexpected(track_change_failure(error.message()));
+    if (length != *bytes)
+        return std::unexpected(track_change_failure("configured source archive length changed"));
+    auto reader = telemetry::NativeArchiveReader::open(path);
+    if (!reader)
+        return std::unexpected(track_change_failure(reader.error()));
+    auto receiver = telemetry::open_configured_source(
+        std::move(*reader), source->source.bytes, *source->file,
+        {.bytes = *bytes, .sha256 = member(receipt, "sha256").get<std::string>()});
+    if (!receiver)
+        return std::unexpected(track_change_failure(receiver.error()));
+    while (true) {
+        auto step = receiver->receive_configured_source();
+        if (!step)
+            return std::unexpected(track_change_failure(step.error()));
+        if (!*step)
+            continue;
+        if (telemetry::configuration_to_json(telemetry::Configuration::of_file(**step)) != *after)
+            return std::unexpected(track_change_failure("configured samples and choices disagree"));
+        return std::make_shared<const telemetry::TelemetryFile>(std::move(**step));
+    }
+}
+
 std::expected<telemetry::DerivedTrack, ApplicationError> read_archive(
     const fs::path& path, const TrackChangeInputs& inputs, const CheckedTrackReply& checked) {
     std::error_code error;
@@ -131,8 +228,9 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
         return std::unexpected(
             track_change_failure("worker sources do not match the prepared inputs"));
     const Json samples = member(reply, "source_samples_transferred");
-    if (!samples.is_number_integer() || samples.get<std::int64_t>() != 0 ||
-        !member(reply, "configuration").is_null())
+    if (!inputs.configuration &&
+        (!samples.is_number_integer() || samples.get<std::int64_t>() != 0 ||
+         !member(reply, "configuration").is_null()))
         return std::unexpected(track_change_failure("unexpected source reconfiguration"));
     auto receipt = read_receipt(member(reply, "receipt"));
     if (!receipt)
@@ -163,6 +261,13 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(track_change_failure(staging.error()));
+    std::shared_ptr<ImportStaging> configured;
+    if (inputs.configuration) {
+        auto second = ImportStaging::create();
+        if (!second)
+            co_return std::unexpected(track_change_failure(second.error()));
+        configured = std::move(*second);
+    }
     std::vector<std::shared_ptr<const application::SourceSnapshot>> snapshots;
     Json sources = Json::array();
     for (const TrackChangeSource& source : inputs.sources) {
@@ -177,10 +282,15 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
                       {"output", (*staging)->file().string()},
                       {"allow_distant_track", inputs.allow_distant_track},
                       {"allow_without_track", inputs.allow_without_track},
-                      {"configuration", nullptr}};
-    // The worker call keeps the staging area while it runs.
+                      {"configuration",
+                       configured ? configuration_request(*inputs.configuration, configured->file())
+                                  : Json(nullptr)}};
+    // The worker call keeps the staging areas while it runs.
+    auto areas =
+        std::make_shared<std::pair<std::shared_ptr<ImportStaging>, std::shared_ptr<ImportStaging>>>(
+            *staging, configured);
     auto job = service.prepare_batch({"__prepare_track_change", "", std::move(arguments)},
-                                     std::move(snapshots), *staging, {});
+                                     std::move(snapshots), areas, {});
     if (!job)
         co_return std::unexpected(job.error());
     auto outcome = co_await service.run(std::move(*job), client);
@@ -194,13 +304,26 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
     auto checked = check_track_reply(*result.value, inputs);
     if (!checked)
         co_return std::unexpected(checked.error());
-    auto derived = read_archive((*staging)->file(), inputs, *checked);
+    std::optional<telemetry::FileHandle> reconfigured;
+    TrackChangeInputs timed = inputs;  // the reconfigured outing takes its source's place
+    if (configured) {
+        auto received = receive_configuration(*result.value, inputs, configured->file());
+        if (!received)
+            co_return std::unexpected(received.error());
+        reconfigured = *received;
+        for (TrackChangeSource& source : timed.sources)
+            if (source.source == inputs.configuration->source)
+                source.file = *received;
+    }
+    auto derived = read_archive((*staging)->file(), timed, *checked);
     if (!derived)
         co_return std::unexpected(derived.error());
     co_return PreparedTrackChange{.outings = std::move(derived->sources),
                                   .global_optimal = std::move(derived->global_optimal),
                                   .track = std::move(checked->track),
-                                  .track_path = std::move(checked->track_path)};
+                                  .track_path = std::move(checked->track_path),
+                                  .reconfigured = std::move(reconfigured),
+                                  .configuration_change = member(*result.value, "configuration")};
 }
 
 }  // namespace kelvanor::desk

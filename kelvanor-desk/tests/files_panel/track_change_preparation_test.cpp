@@ -8,6 +8,7 @@
 #include "kelvanor-application/identity_digest.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
@@ -103,6 +104,35 @@ TEST(TrackChangePreparation, TheWorkersRefusalsReachTheCaller) {
                             .selection = definition(*moved_sectors_track())};
     stale.sources[0].laps.pop_back();
     EXPECT_EQ(rig.prepare(stale).error().code, application::ErrorCode::conflict);
+}
+
+TEST(TrackChangePreparation, AChannelConfigurationChangeComesBackAsTheRebuiltOuting) {
+    Rig rig;
+    TrackChangeInputs inputs{.sources = {rig.source(3), rig.source(2)},
+                             .current_track = rig.track,
+                             .selection = definition(*moved_sectors_track())};
+    const TrackChangeSource& changed = inputs.sources[1];
+    const Json patch = {
+        {"mappings", {{{"label", "Throttle"}, {"channel", nullptr}, {"source_unit", nullptr}}}},
+        {"time_source_unit", nullptr}};
+    inputs.configuration = SourceConfigurationChange{
+        .source = changed.source,
+        .expected_configuration_revision =
+            telemetry::Configuration::of_file(*changed.file).fingerprint(),
+        .patch = patch};
+    auto prepared = rig.prepare(inputs);
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    ASSERT_TRUE(prepared->reconfigured);
+    EXPECT_EQ((*prepared->reconfigured)->sample_count(), changed.file->sample_count());
+    EXPECT_EQ(prepared->configuration_change["source"], changed.source.to_string());
+    ASSERT_EQ(prepared->outings.size(), 2u);
+    // The rebuilt outing is the one its laps belong to now.
+    ASSERT_FALSE(prepared->outings[1].laps.empty());
+    EXPECT_EQ(prepared->outings[1].laps[0]->file->storage(), (*prepared->reconfigured)->storage());
+
+    // A change made against another configuration revision is refused by the worker.
+    inputs.configuration->expected_configuration_revision = std::string(64, '0');
+    EXPECT_EQ(rig.prepare(inputs).error().code, application::ErrorCode::conflict);
 }
 
 TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {

@@ -29,6 +29,16 @@ struct TrackChangeSource {
     bool enabled = true;
 };
 
+// One outing's channel configuration changed with the track: its new choices (a patch
+// {mappings, time_source_unit}) or a configuration recorded before (restore), made against the
+// configuration revision the outing has now.
+struct SourceConfigurationChange {
+    application::Uuid source{};
+    std::string expected_configuration_revision{};
+    application::Json patch = nullptr;
+    application::Json restore = nullptr;
+};
+
 struct TrackChangeInputs {
     std::vector<TrackChangeSource> sources{};
     // The track the outings' laps were detected against; none for their own finish lines.
@@ -38,6 +48,7 @@ struct TrackChangeInputs {
     application::Json selection = {{"kind", "none"}};
     bool allow_distant_track = false;
     bool allow_without_track = false;
+    std::optional<SourceConfigurationChange> configuration{};
 };
 
 struct PreparedTrackChange {
@@ -46,6 +57,10 @@ struct PreparedTrackChange {
     std::optional<telemetry::OptimalLap> global_optimal;
     telemetry::TrackHandle track;  // none when the change clears the track
     std::optional<std::string> track_path;
+    // With a configuration change: the outing rebuilt with it, and its configuration before and
+    // after, as the worker wrote them.
+    std::optional<telemetry::FileHandle> reconfigured{};
+    application::Json configuration_change = nullptr;
 };
 
 // unavailable "Cannot prepare the track change: <reason>".
