@@ -242,6 +242,19 @@ TEST(NativeImport, AnOutingAlreadyLoadedOnAnotherTrackGivesNoGlobalOptimalLap) {
     EXPECT_FALSE(fs::exists(folder.path / "unknown.knimport"));
 }
 
+TEST(NativeImport, AFileBeyondTheArchiveLimitsIsRefusedBeforeAnythingIsWritten) {
+    WorkerProcess worker;
+    const TempFolder folder;
+    // 267 channels of 3371 rows: more than a native import archive holds.
+    const std::string ibt = testing::testdata("ibt/amg.ibt");
+    Json arguments = prepare(folder.path / "amg.knimport", nullptr, ibt);
+    arguments["allow_without_track"] = true;
+    const Json refused = worker.request("__prepare_native_import", arguments);
+    EXPECT_EQ(refused["error"]["code"], "limit_exceeded");
+    EXPECT_EQ(refused["error"]["message"], "Native import exceeds its storage or metadata limits.");
+    EXPECT_TRUE(fs::is_empty(folder.path));
+}
+
 TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
     WorkerProcess worker;
     const TempFolder folder;
