@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-platform/owner_only_folder.hpp"
 
 namespace kelvanor::desk {
 
@@ -22,9 +23,11 @@ class ImportStaging {
         const std::filesystem::path folder =
             std::filesystem::temp_directory_path(error) /
             ("kelvanor-import-" + application::Uuid::random_v4().to_string());
-        if (error || !std::filesystem::create_directory(folder, error))
-            return std::unexpected(error ? error.message() : std::string("staging exists"));
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+        if (error)
+            return std::unexpected(error.message());
+        // Readable by this user only from the start: the archive holds their telemetry.
+        if (auto made = platform::ensure_owner_only_folder(folder); !made)
+            return std::unexpected(made.error().message);
         return std::shared_ptr<ImportStaging>(new ImportStaging(folder));
     }
     ~ImportStaging() {
