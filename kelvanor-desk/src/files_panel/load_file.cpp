@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
@@ -71,6 +72,45 @@ void run_load(kui::App& app, std::filesystem::path path, ReadStep read_step, Loa
 }
 
 }  // namespace
+
+namespace {
+
+// The laps the panel lists now: every outing's laps and its optimal lap.
+std::size_t visible_laps(const kui::App& app, const FilesPanel& panel) {
+    std::size_t count = 0;
+    for (const auto& outing : panel.outings) {
+        const LoadedOuting& state = app.read(outing);
+        count += state.laps.size();
+        if (state.optimal && app.read(*state.optimal).lap)
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
+                                   std::filesystem::path path, std::uint64_t track_generation) {
+    auto panel = files_panel(app);
+    if (!panel)
+        return std::unexpected(std::string(files_panel_missing_message));
+    const std::size_t added =
+        prepared.laps.size() + (prepared.optimal ? 1 : 0) + (prepared.global_optimal ? 1 : 0);
+    if (visible_laps(app, app.read(*panel)) + added > attached_visible_laps_limit)
+        return std::unexpected(std::string(visible_laps_exceeded_message));
+    DetectedLaps laps{
+        .laps = std::move(prepared.laps), .optimal = {}, .track_generation = track_generation};
+    if (prepared.optimal)
+        laps.optimal = std::make_shared<const telemetry::OptimalLap>(std::move(*prepared.optimal));
+    auto outing = create_loaded_outing(app, std::move(prepared.file), std::move(path),
+                                       std::move(laps), prepared.source);
+    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, outing);
+    });
+    if (current_track_generation(app) != track_generation)
+        refresh_outing_laps(app, outing);
+    return outing;
+}
 
 void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done) {
     ReadStep step = [path](const telemetry::TrackHandle& track) {

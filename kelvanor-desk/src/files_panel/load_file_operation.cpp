@@ -1,11 +1,16 @@
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/files_panel/native_import.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -18,7 +23,19 @@ ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
+constexpr std::array<std::string_view, 8> load_file_members = {"expected_revision",
+                                                               "path",
+                                                               "download_id",
+                                                               "file_revision",
+                                                               "mappings",
+                                                               "time_source_unit",
+                                                               "allow_distant_track",
+                                                               "allow_without_track"};
+constexpr std::array<std::string_view, 4> time_units = {"Microseconds", "Milliseconds", "Seconds",
+                                                        "Minutes"};
+
 Json load_file_schema() {
+    const Json flag = {{"type", "boolean"}, {"default", false}};
     return {{"$schema", application::schema_dialect_uri},
             {"title", "LoadFile"},
             {"type", "object"},
@@ -35,13 +52,22 @@ Json load_file_schema() {
                  "download_id of a completed device or cloud download of this file; keeps its "
                  "origin. Requires file_revision."}}},
               {"file_revision",
+               {{"type", "string"},
+                {"description",
+                 "The file_revision (SHA-256) inspect_file answered. Given, the analysis worker "
+                 "reads the file with the mappings below. Required with download_id."}}},
+              {"mappings",
+               {{"type", "array"},
+                {"default", Json::array()},
+                {"items", {{"type", "object"}}},
+                {"description",
+                 "Channel mappings {label, channel, source_unit}, at most one per "
+                 "predefined channel."}}},
+              {"time_source_unit",
                {{"type", {"string", "null"}},
-                {"description", "SHA-256 of the file from imports.inspect_file."}}}}}};
-}
-
-bool is_known_key(const std::string& key) {
-    return key == "expected_revision" || key == "path" || key == "download_id" ||
-           key == "file_revision";
+                {"enum", {"Microseconds", "Milliseconds", "Seconds", "Minutes", nullptr}}}},
+              {"allow_distant_track", flag},
+              {"allow_without_track", flag}}}};
 }
 
 // The completed download the call names, checked against the file; none when it names none.
@@ -67,13 +93,61 @@ std::expected<std::shared_ptr<const application::DownloadReceipt>, ApplicationEr
                                                 revision.get<std::string>());
 }
 
+bool known_member(std::string_view key) {
+    return std::find(load_file_members.begin(), load_file_members.end(), key) !=
+           load_file_members.end();
+}
+
+bool is_time_unit(const Json& value) {
+    return value.is_null() ||
+           (value.is_string() && std::find(time_units.begin(), time_units.end(),
+                                           value.get<std::string>()) != time_units.end());
+}
+
+bool flag_of(const Json& arguments, const char* key, bool& out) {
+    const Json value = arguments.value(key, Json(false));
+    if (!value.is_boolean())
+        return false;
+    out = value.get<bool>();
+    return true;
+}
+
+// The members that send the file to the analysis worker; none without a file revision.
+std::expected<std::optional<WorkerImport>, ApplicationError> worker_import(const Json& arguments) {
+    const bool asked = arguments.contains("file_revision");
+    for (const char* key :
+         {"mappings", "time_source_unit", "allow_distant_track", "allow_without_track"}) {
+        if (!asked && arguments.contains(key))
+            return std::unexpected(invalid(std::string(key) + " requires file_revision."));
+    }
+    if (!asked)
+        return std::nullopt;
+    WorkerImport import;
+    const Json revision = arguments["file_revision"];
+    if (!revision.is_string())
+        return std::unexpected(invalid("invalid type: file_revision must be a string"));
+    import.file_revision = revision.get<std::string>();
+    import.mappings = arguments.value("mappings", Json::array());
+    if (!import.mappings.is_array())
+        return std::unexpected(invalid("invalid type: mappings must be an array"));
+    import.time_source_unit = arguments.value("time_source_unit", Json(nullptr));
+    if (!is_time_unit(import.time_source_unit))
+        return std::unexpected(
+            invalid("time_source_unit must be one of Microseconds, Milliseconds, Seconds, Minutes "
+                    "or null."));
+    if (!flag_of(arguments, "allow_distant_track", import.allow_distant_track) ||
+        !flag_of(arguments, "allow_without_track", import.allow_without_track))
+        return std::unexpected(invalid("invalid type: the allow_ members are booleans"));
+    return import;
+}
+
 application::ChangeOutcome prepare_load_file(const Json& document, const Json& arguments,
                                              std::uint64_t admitted,
                                              const application::DownloadReceipts* receipts) {
     if (!arguments.is_object())
         return std::unexpected(invalid("The arguments are a JSON object."));
     for (const auto& [key, value] : arguments.items()) {
-        if (!is_known_key(key))
+        if (!known_member(key))
             return std::unexpected(invalid("unknown field `" + key + "`"));
     }
     const auto revision =
@@ -86,8 +160,13 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
     const Json path = arguments.value("path", Json());
     if (!path.is_string())
         return std::unexpected(invalid("Choose an absolute local telemetry file path."));
+    auto worker = worker_import(arguments);
+    if (!worker)
+        return std::unexpected(worker.error());
     application::records::imports::InspectFile call;
     call.path = path.get<std::string>();
+    if (*worker)
+        call.expected_revision = (*worker)->file_revision;
     if (auto checked = application::check_inspect_file(call); !checked)
         return std::unexpected(checked.error());
     auto download = named_download(arguments, call.path, receipts);
@@ -98,9 +177,22 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
     if (*download)
         summary["download_id"] = (*download)->receipt.download_id.to_string();
     return application::StagedChange{
-        std::move(summary),
-        application::Payload::of(std::make_shared<const LoadFileCommand>(LoadFileCommand{
-            .path = std::filesystem::path(call.path), .download = std::move(*download)}))};
+        std::move(summary), application::Payload::of(std::make_shared<const LoadFileCommand>(
+                                LoadFileCommand{.path = std::filesystem::path(call.path),
+                                                .download = std::move(*download),
+                                                .worker = std::move(*worker)}))};
+}
+
+using LoadOutcome = std::expected<kui::Entity<LoadedOuting>, ApplicationError>;
+
+// The files panel's own failures are texts; the assistant gets them as invalid arguments, or
+// as a limit when the panel would list too many laps.
+LoadOutcome as_outcome(LoadFileResult loaded) {
+    if (!loaded && loaded.error() == visible_laps_exceeded_message)
+        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, loaded.error()));
+    if (!loaded)
+        return std::unexpected(invalid(loaded.error()));
+    return std::move(*loaded);
 }
 
 // The load runs as the files panel runs it; the commit answers with what it gave.
@@ -114,9 +206,12 @@ class LoadFilePreparation : public UiPreparation {
     Advance advance(kui::Window&, kui::App& app) override {
         if (!started_) {
             started_ = true;
-            load_telemetry_file(app, command_->path, [result = result_](LoadFileResult loaded) {
-                *result = std::move(loaded);
-            });
+            if (command_->worker)
+                start_worker_import(app);
+            else
+                load_telemetry_file(app, command_->path, [result = result_](LoadFileResult loaded) {
+                    *result = as_outcome(std::move(loaded));
+                });
         }
         return {.ready = result_->has_value()};
     }
@@ -125,15 +220,40 @@ class LoadFilePreparation : public UiPreparation {
         if (!*result_)
             return UiCommitStep::retry();
         if (!**result_)
-            return UiCommitStep::failed(invalid((*result_)->error()));
+            return UiCommitStep::failed((*result_)->error());
         return UiCommitStep::committed(true, workspace_revision_now);
     }
 
   private:
+    // The worker's refusals (a changed file, missing choices, a distant track) reach the
+    // assistant as the worker gave them.
+    void start_worker_import(kui::App& app) {
+        const WorkerImport& worker = *command_->worker;
+        const std::uint64_t generation = current_track_generation(app);
+        NativeImportRequest request{.path = command_->path,
+                                    .file_revision = worker.file_revision,
+                                    .mappings = worker.mappings,
+                                    .time_source_unit = worker.time_source_unit,
+                                    .track = current_track_handle(app),
+                                    .allow_distant_track = worker.allow_distant_track,
+                                    .allow_without_track = worker.allow_without_track};
+        start_native_import(
+            app, std::move(request),
+            [&app, result = result_, path = command_->path,
+             generation](std::expected<PreparedNativeImport, ApplicationError> prepared) {
+                if (!prepared) {
+                    *result = std::unexpected(std::move(prepared.error()));
+                    return;
+                }
+                *result =
+                    as_outcome(add_prepared_outing(app, std::move(*prepared), path, generation));
+            });
+    }
+
     std::shared_ptr<const LoadFileCommand> command_;
     bool started_ = false;
-    std::shared_ptr<std::optional<LoadFileResult>> result_ =
-        std::make_shared<std::optional<LoadFileResult>>();
+    std::shared_ptr<std::optional<LoadOutcome>> result_ =
+        std::make_shared<std::optional<LoadOutcome>>();
 };
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_load_file(
@@ -153,7 +273,10 @@ application::FeatureDescriptor DeskImportsFeature::descriptor() const {
     load.name = "load_file";
     load.description =
         "Load a local telemetry file, named by its absolute path, into the files panel as a new "
-        "outing, as the Load Data dialog does. Answers once the outing is listed.";
+        "outing, as the Load Data dialog does. With the file_revision inspect_file answered, the "
+        "isolated analysis worker reads the file (up to 32 MiB) with the given channel mappings "
+        "and times it against the current track; distant tracks and files without a finish line "
+        "need the allow_ flags. Answers once the outing is listed.";
     load.input_schema = load_file_schema();
     load.output_schema =
         application::root_schema_document(application::kinds::AnyValue::schema_type());

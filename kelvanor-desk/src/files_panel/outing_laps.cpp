@@ -56,11 +56,12 @@ std::uint64_t current_track_generation(const kui::App& app) {
 }
 
 kui::Entity<LoadedOuting> create_loaded_outing(kui::App& app, telemetry::FileHandle file,
-                                               std::filesystem::path path, DetectedLaps detected) {
+                                               std::filesystem::path path, DetectedLaps detected,
+                                               std::optional<application::Uuid> source) {
     LoadedOuting state;
     state.name = outing_name(*file, path);
     state.path = std::move(path);
-    state.source = application::Uuid::random_v4();
+    state.source = source ? *source : application::Uuid::random_v4();
     state.telemetry = std::move(file);
     auto outing = app.new_entity_with(std::move(state));
     install_outing_laps(app, outing, std::move(detected));

@@ -4,6 +4,9 @@
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change_preparation.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
 
@@ -154,15 +157,18 @@ void launch_more(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) 
     }
 }
 
-}  // namespace
-
-void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
+// The selection, the outings and what they hold, captured before anything is prepared; none
+// without a files panel.
+std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeRequest request,
+                                                TrackChangeDone done) {
     auto panel = files_panel(app);
     auto stage = std::make_shared<TrackChangeStage>();
     stage->done = std::move(done);
-    if (!panel)
-        return finish(*stage, std::unexpected(ApplicationError::make(
-                                  ErrorCode::unavailable, "The files panel is not open.")));
+    if (!panel) {
+        finish(*stage, std::unexpected(ApplicationError::make(ErrorCode::unavailable,
+                                                              "The files panel is not open.")));
+        return nullptr;
+    }
     stage->track = request.install_track
                        ? (request.track ? request.track->track : telemetry::TrackHandle{})
                        : current_track_handle(app);
@@ -177,6 +183,73 @@ void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone don
             continue;
         stage->outings.push_back({.outing = outing, .file = state.telemetry});
     }
+    return stage;
+}
+
+TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange options,
+                                const kui::App& app) {
+    TrackChangeInputs inputs{.sources = {},
+                             .current_track = current_track_handle(app),
+                             .selection = {{"kind", "none"}},
+                             .allow_distant_track = options.allow_distant_track,
+                             .allow_without_track = options.allow_without_track};
+    if (stage.track)
+        inputs.selection = {{"kind", "definition"},
+                            {"track", telemetry::track_to_json_value(*stage.track)}};
+    for (const StagedOuting& staged : stage.outings) {
+        const LoadedOuting& state = app.read(staged.outing);
+        TrackChangeSource source{
+            .source = state.source, .file = state.telemetry, .laps = {}, .enabled = state.enabled};
+        for (const auto& lap : state.laps)
+            source.laps.push_back(lap_snapshot(app, lap));
+        inputs.sources.push_back(std::move(source));
+    }
+    return inputs;
+}
+
+void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
+                     std::expected<PreparedTrackChange, ApplicationError> prepared, kui::App& app) {
+    if (!prepared)
+        return finish(*stage, std::unexpected(std::move(prepared.error())));
+    for (std::size_t i = 0; i < stage->outings.size(); ++i) {
+        telemetry::DerivedTrackSource& source = prepared->outings[i];
+        DetectedLaps detected{.laps = std::move(source.laps), .optimal = {}, .track_generation = 0};
+        if (source.optimal)
+            detected.optimal =
+                std::make_shared<const telemetry::OptimalLap>(std::move(*source.optimal));
+        stage->outings[i].detected = std::move(detected);
+    }
+    commit(stage, app);  // checks first that nothing moved meanwhile
+}
+
+}  // namespace
+
+void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerTrackChange options,
+                              TrackChangeDone done) {
+    auto stage = capture_stage(app, std::move(request), std::move(done));
+    if (!stage)
+        return;
+    if (stage->outings.empty())
+        return commit(stage, app);
+    using Outcome = std::expected<PreparedTrackChange, ApplicationError>;
+    const bool started = run_with_analysis_service(
+        app,
+        [&app, stage, inputs = worker_inputs(*stage, options, app)](
+            application::AnalysisService service) -> application::Task<void> {
+            auto prepared = std::make_shared<Outcome>(co_await prepare_track_change_with_worker(
+                service, application::Uuid::nil(), inputs));
+            app.foreground().post(
+                [stage, prepared, &app] { worker_prepared(stage, std::move(*prepared), app); });
+        });
+    if (!started)
+        finish(*stage, std::unexpected(ApplicationError::make(ErrorCode::unavailable,
+                                                              analysis_unavailable_message)));
+}
+
+void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
+    auto stage = capture_stage(app, std::move(request), std::move(done));
+    if (!stage)
+        return;
     if (stage->outings.empty()) {
         if (!stage->request.install_track)
             return finish(*stage, {});  // every outing already follows the current track

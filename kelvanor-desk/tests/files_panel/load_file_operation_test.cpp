@@ -37,6 +37,58 @@ TEST(LoadFileOperation, StagesAnAbsoluteTelemetryPath) {
     EXPECT_EQ(command->path, "/data/outings/amg.ibt");
 }
 
+TEST(LoadFileOperation, AFileRevisionSendsTheFileToTheWorkerWithItsChoices) {
+    const std::string revision(64, 'a');
+    const Json mappings = {{{"label", "Speed"},
+                            {"channel", {{"system", "csv"}, {"name", "Velocity"}}},
+                            {"source_unit", nullptr}}};
+    const auto staged = load({{"expected_revision", 3},
+                              {"path", "/data/outings/drive.csv"},
+                              {"file_revision", revision},
+                              {"mappings", mappings},
+                              {"time_source_unit", "Seconds"},
+                              {"allow_without_track", true}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const auto command = staged->attached.as<LoadFileCommand>();
+    ASSERT_TRUE(command && command->worker);
+    EXPECT_EQ(command->worker->file_revision, revision);
+    EXPECT_EQ(command->worker->mappings, mappings);
+    EXPECT_EQ(command->worker->time_source_unit, "Seconds");
+    EXPECT_FALSE(command->worker->allow_distant_track);
+    EXPECT_TRUE(command->worker->allow_without_track);
+    // Without a revision the program reads the file itself, as before.
+    EXPECT_FALSE(load({{"expected_revision", 3}, {"path", "/a.ibt"}})
+                     ->attached.as<LoadFileCommand>()
+                     ->worker);
+
+    struct Case {
+        Json arguments;
+        std::string message;
+    };
+    const Json base = {{"expected_revision", 3}, {"path", "/a.csv"}, {"file_revision", revision}};
+    auto with = [&](const char* key, Json value) {
+        Json arguments = base;
+        arguments[key] = std::move(value);
+        return arguments;
+    };
+    const std::vector<Case> cases = {
+        {{{"expected_revision", 3}, {"path", "/a.csv"}, {"mappings", Json::array()}},
+         "mappings requires file_revision."},
+        {with("file_revision", "abc"),
+         "Use the file's SHA-256 revision when reading another channel page."},
+        {with("file_revision", 7), "invalid type: file_revision must be a string"},
+        {with("time_source_unit", "Hours"),
+         "time_source_unit must be one of Microseconds, Milliseconds, Seconds, Minutes or null."},
+        {with("allow_distant_track", "yes"), "invalid type: the allow_ members are booleans"},
+        {with("mappings", Json::object()), "invalid type: mappings must be an array"},
+    };
+    for (const auto& c : cases) {
+        const auto refused = load(c.arguments);
+        ASSERT_FALSE(refused) << c.message;
+        EXPECT_EQ(refused.error().message, c.message);
+    }
+}
+
 TEST(LoadFileOperation, RefusesBadPathsAndStaleRevisions) {
     const std::string path_text = "Choose an absolute local telemetry file path.";
     struct Case {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/service_thread.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -142,6 +147,61 @@ TEST(TrackChange, AnOutingClosedWhileLapsAreDetectedEndsTheChangeWithoutChanges)
     EXPECT_EQ(result->error().message, outings_changed_during_track_change_message);
     EXPECT_EQ(w.app.read(kept).laps, laps_before);
     EXPECT_EQ(current_track_handle(w.app), nullptr);
+}
+
+// The change as the analysis worker prepares it, waited for frame by frame.
+Outcome change_with_worker(PanelWindow& w, TrackChangeRequest request,
+                           WorkerTrackChange options = {}) {
+    Outcome outcome;
+    change_track_with_worker(w.app, std::move(request), options,
+                             [&](auto result) { outcome.result = result; });
+    for (int frame = 0; frame < 2000 && !outcome.result; ++frame) {
+        w.settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return outcome;
+}
+
+TEST(TrackChange, TheWorkerPreparesTheLapsTheProgramWouldDetectAndTheSelectionFollows) {
+    PanelWindow w;
+    testing::ServiceThread service;
+    w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    ASSERT_TRUE(change(w, {.track = circuit_track()}).result->has_value());
+    auto first = w.add(circuit_outing(3), "first");
+    auto second = w.add(circuit_outing(4), "second");
+    const auto before = w.app.read(first).laps;
+    w.click(*w.lap_row(before[2].id()));
+
+    const CurrentTrack shifted = shifted_circuit_track();
+    auto outcome = change_with_worker(w, {.track = shifted});
+    ASSERT_TRUE(outcome.result.has_value());
+    ASSERT_TRUE(outcome.result->has_value()) << outcome.result->error().message;
+    EXPECT_EQ(current_track_handle(w.app), shifted.track);
+    for (const auto& outing : {first, second}) {
+        const LoadedOuting& state = w.app.read(outing);
+        const auto expected = detect_outing_laps(state.telemetry, shifted.track).laps;
+        ASSERT_EQ(state.laps.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_DOUBLE_EQ(lap_snapshot(w.app, state.laps[i])->duration(),
+                             expected[i]->duration());
+    }
+    ASSERT_EQ(w.selection().entries.size(), 1u);
+    EXPECT_EQ(w.selection().entries[0].lap.outing->id(), first.id());
+
+    // Clearing the track of outings without a recorded finish line needs consent; refused, the
+    // workspace stays as it was.
+    const auto laps = w.app.read(first).laps;
+    auto refused = change_with_worker(w, {.track = std::nullopt});
+    ASSERT_TRUE(refused.result.has_value());
+    ASSERT_FALSE(refused.result->has_value());
+    EXPECT_EQ(refused.result->error().details.at("status"), "requires_track_choice");
+    EXPECT_EQ(w.app.read(first).laps, laps);
+    EXPECT_EQ(current_track_handle(w.app), shifted.track);
+    auto cleared = change_with_worker(w, {.track = std::nullopt}, {.allow_without_track = true});
+    ASSERT_TRUE(cleared.result.has_value());
+    ASSERT_TRUE(cleared.result->has_value()) << cleared.result->error().message;
+    EXPECT_EQ(current_track_handle(w.app), nullptr);
+    EXPECT_EQ(w.app.read(first).laps.size(), 1u);
 }
 
 TEST(TrackChange, ATrackInstalledElsewhereIsFollowedAtTheNextFrame) {

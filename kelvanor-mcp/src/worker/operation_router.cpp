@@ -8,6 +8,7 @@
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/imports/inspected_file.hpp"
+#include "kelvanor-mcp/worker/imports/native_import_preparation.hpp"
 #include "kelvanor-mcp/worker/telemetry/detector_query.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_context.hpp"
 #include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
@@ -20,6 +21,7 @@
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-mcp/worker/tracks/track_change_preparation.hpp"
 #include "kelvanor-mcp/worker/tracks/track_library_operation.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -178,6 +180,14 @@ Outcome track_library(const AnalysisRequest& request, WorkerSession&, ExecutionT
     return handle_track_library_operation(request.context);
 }
 
+Outcome track_change(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return prepare_track_change(session.telemetry, request.context);
+}
+
+Outcome native_import(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return prepare_worker_native_import(session.telemetry, request.context);
+}
+
 Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return encode_capture_frame(request.context);
 }
@@ -207,9 +217,9 @@ constexpr std::array<Route, 22> routes = {{
     {"telemetry_reference", telemetry_reference},
     {"__recorded_evaluate", recorded_evaluate},
     {"__store_recorded_raw", store_raw},
-    {"__prepare_track_change", not_in_this_build},
+    {"__prepare_track_change", track_change},
     {"__prepare_live_context", prepare_live_context},
-    {"__prepare_native_import", not_in_this_build},
+    {"__prepare_native_import", native_import},
     {"telemetry_script_export", script_export},
     {"__plan_recorded_previews", plan_previews},
 }};

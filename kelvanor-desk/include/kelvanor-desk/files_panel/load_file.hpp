@@ -17,6 +17,8 @@ namespace kelvanor::desk {
 using LoadFileResult = std::expected<kui::Entity<LoadedOuting>, std::string>;
 using LoadFileDone = std::function<void(LoadFileResult)>;
 
+struct PreparedNativeImport;
+
 inline constexpr const char* files_panel_missing_message = "The files panel is not open.";
 
 void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done = {});
@@ -26,5 +28,17 @@ void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::fil
                           LoadFileDone done = {});
 void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
                           LoadFileDone done = {});
+
+inline constexpr std::size_t attached_visible_laps_limit = 128;
+inline constexpr const char* visible_laps_exceeded_message =
+    "File attachment exceeds 128 visible laps or 256 prepared table/lap caches.";
+
+// An import the analysis worker prepared joins the panel with its laps as prepared, under the
+// source identity it was prepared for, unless the panel would then show more than 128 laps
+// (its outings' laps and optimal laps, the new ones and the optimal lap across them). Call on the
+// UI thread. When the track changed since the
+// import was asked for, its laps are detected again for the new one.
+LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
+                                   std::filesystem::path path, std::uint64_t track_generation);
 
 }  // namespace kelvanor::desk

@@ -1,13 +1,15 @@
 #pragma once
 // The assistant's `load_file` operation, which the desktop program adds to the `imports`
 // feature: a local telemetry file, named by its absolute path, is loaded into the files panel
-// exactly as the Load Data dialog loads it. The command is checked against the published
+// exactly as the Load Data dialog loads it, or, given the revision `inspect_file` answered, read
+// by the analysis worker. The command is checked against the published
 // workspace revision, and answered once the outing is in the panel (or with the reader's error,
 // when nothing was added).
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "kelvanor-application/devices/download_receipts.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
@@ -15,10 +17,21 @@
 
 namespace kelvanor::desk {
 
+// With the revision an inspection of the file gave, the analysis worker reads the file (with the
+// channel choices given here) and the outing joins the panel with the laps it prepared.
+struct WorkerImport {
+    std::string file_revision;
+    application::Json mappings = application::Json::array();
+    application::Json time_source_unit = nullptr;
+    bool allow_distant_track = false;
+    bool allow_without_track = false;
+};
+
 struct LoadFileCommand {
     std::filesystem::path path;
     // The completed download the file came from, when the call named one.
     std::shared_ptr<const application::DownloadReceipt> download{};
+    std::optional<WorkerImport> worker{};
 };
 
 // A call may name a completed download by its "download_id" with the file's "file_revision"

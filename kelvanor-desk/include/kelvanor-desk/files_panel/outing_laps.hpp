@@ -31,8 +31,10 @@ telemetry::TrackHandle current_track_handle(const kui::App& app);
 std::uint64_t current_track_generation(const kui::App& app);
 
 // A new outing entity for a file whose laps are already detected.
-kui::Entity<LoadedOuting> create_loaded_outing(kui::App& app, telemetry::FileHandle file,
-                                               std::filesystem::path path, DetectedLaps detected);
+// The outing gets a fresh source identity unless it was given one (an import prepared under it).
+kui::Entity<LoadedOuting> create_loaded_outing(
+    kui::App& app, telemetry::FileHandle file, std::filesystem::path path, DetectedLaps detected,
+    std::optional<application::Uuid> source = std::nullopt);
 
 // Replaces the outing's lap entities and optimal lap by those of `detected`.
 void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,

@@ -33,6 +33,16 @@ using TrackChangeDone = std::function<void(std::expected<void, application::Appl
 
 void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done = {});
 
+// The same change with the laps prepared by the analysis worker (at most four outings and 128
+// laps); the worker's refusals (a track far from an outing, clearing the track of an outing
+// without a recorded finish line) end the change with the workspace as it was.
+struct WorkerTrackChange {
+    bool allow_distant_track = false;
+    bool allow_without_track = false;
+};
+void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerTrackChange options,
+                              TrackChangeDone done = {});
+
 // Re-detects every outing's laps for the track that is current now, carrying the selection.
 void follow_current_track(kui::App& app);
 

@@ -1,0 +1,70 @@
+#pragma once
+// A local telemetry file imported through the analysis worker: the worker reads the file (at the
+// revision the user inspected, with the user's channel choices), times it against the track and
+// writes a native import archive into a staging folder of this program's own; the archive is
+// checked against the worker's receipt and read back here into the new outing's file and laps.
+// Nothing loaded changes; the staging folder is removed again on every way out.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/analysis/analysis_service.hpp"
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/async/runtime.hpp"
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/uuid.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/track/track.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+struct NativeImportRequest {
+    std::filesystem::path path{};
+    std::string file_revision{};  // as the file's inspection gave it
+    application::Json mappings = application::Json::array();
+    application::Json time_source_unit = nullptr;
+    telemetry::TrackHandle track{};
+    bool allow_distant_track = false;
+    bool allow_without_track = false;
+};
+
+struct PreparedNativeImport {
+    application::Uuid source{};
+    telemetry::FileHandle file;
+    std::vector<telemetry::LapPtr> laps;
+    std::optional<telemetry::OptimalLap> optimal;
+    bool global_optimal = false;  // whether the archive carries an optimal lap across outings
+    // The worker's description of the file, with the archive's receipt.
+    application::Json receipt;
+};
+
+// unavailable "Cannot prepare the import: <reason>".
+application::ApplicationError import_failure(std::string_view reason);
+
+// The worker's receipt checked against what was asked; the archive's size and checksum.
+struct ImportReceipt {
+    std::uint64_t archive_bytes = 0;
+    std::uint64_t lap_count = 0;
+    std::string archive_sha256;
+};
+std::expected<ImportReceipt, application::ApplicationError> check_import_receipt(
+    const application::Json& receipt, const application::Uuid& source,
+    const std::string& file_revision);
+
+// The job runs for `client` (the nil client is the program itself).
+application::Task<std::expected<PreparedNativeImport, application::ApplicationError>>
+prepare_native_import(application::AnalysisService service, application::Uuid client,
+                      NativeImportRequest request);
+
+using NativeImportDone =
+    std::function<void(std::expected<PreparedNativeImport, application::ApplicationError>)>;
+
+// Runs the import on the application service's loop, for the program itself, and hands the
+// outcome to `done` on the UI thread; unavailable when the program runs no analysis service.
+void start_native_import(kui::App& app, NativeImportRequest request, NativeImportDone done);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,82 @@
+#pragma once
+// A track change prepared by the analysis worker: the loaded outings go to the worker as sealed
+// snapshots, each named by its boundary and the identities of its laps; the worker re-detects
+// their laps against the new track (a definition, a track file or none) and writes them with the
+// optimal laps into a derived track archive in a staging folder of this program's own. The reply
+// is checked against exactly what was asked, the archive against its receipt and the outings,
+// and the result is read back here. Nothing loaded changes; the staging folder is removed again
+// on every way out.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/analysis/analysis_service.hpp"
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/async/runtime.hpp"
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/uuid.hpp"
+#include "telemetry-lib/laps/derived_track_transfer.hpp"
+#include "telemetry-lib/track/track.hpp"
+
+namespace kelvanor::desk {
+
+struct TrackChangeSource {
+    application::Uuid source{};
+    telemetry::FileHandle file{};
+    std::vector<telemetry::LapPtr> laps{};  // as the files panel holds them now
+    bool enabled = true;
+};
+
+// One outing's channel configuration changed with the track: its new choices (a patch
+// {mappings, time_source_unit}) or a configuration recorded before (restore), made against the
+// configuration revision the outing has now.
+struct SourceConfigurationChange {
+    application::Uuid source{};
+    std::string expected_configuration_revision{};
+    application::Json patch = nullptr;
+    application::Json restore = nullptr;
+};
+
+struct TrackChangeInputs {
+    std::vector<TrackChangeSource> sources{};
+    // The track the outings' laps were detected against; none for their own finish lines.
+    telemetry::TrackHandle current_track{};
+    // {"kind": "none"}, {"kind": "definition", "track": {...}} or
+    // {"kind": "file", "path": ..., "file_revision": ...}.
+    application::Json selection = {{"kind", "none"}};
+    bool allow_distant_track = false;
+    bool allow_without_track = false;
+    std::optional<SourceConfigurationChange> configuration{};
+};
+
+struct PreparedTrackChange {
+    // Per source, in order: its laps and optimal lap against the new track.
+    std::vector<telemetry::DerivedTrackSource> outings;
+    std::optional<telemetry::OptimalLap> global_optimal;
+    telemetry::TrackHandle track;  // none when the change clears the track
+    std::optional<std::string> track_path;
+    // With a configuration change: the outing rebuilt with it, and its configuration before and
+    // after, as the worker wrote them.
+    std::optional<telemetry::FileHandle> reconfigured{};
+    application::Json configuration_change = nullptr;
+};
+
+// unavailable "Cannot prepare the track change: <reason>".
+application::ApplicationError track_change_failure(std::string_view reason);
+
+// What the worker's reply gives once it is found to describe exactly the change asked for.
+struct CheckedTrackReply {
+    telemetry::DerivedTrackReceipt receipt;
+    telemetry::TrackHandle track;
+    std::optional<std::string> track_path;
+};
+std::expected<CheckedTrackReply, application::ApplicationError> check_track_reply(
+    const application::Json& reply, const TrackChangeInputs& inputs);
+
+application::Task<std::expected<PreparedTrackChange, application::ApplicationError>>
+prepare_track_change_with_worker(application::AnalysisService service, application::Uuid client,
+                                 TrackChangeInputs inputs);
+
+}  // namespace kelvanor::desk

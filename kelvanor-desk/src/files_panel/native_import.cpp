@@ -1,0 +1,144 @@
+#include "kelvanor-desk/files_panel/native_import.hpp"
+
+#include <system_error>
+
+#include "import_staging.hpp"
+
+#include "telemetry-lib/native_import/prepared_import_receiver.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+using application::Uuid;
+
+namespace fs = std::filesystem;
+
+std::optional<std::uint64_t> read_unsigned(const Json& value) {
+    if (!value.is_number_unsigned() &&
+        !(value.is_number_integer() && value.get<std::int64_t>() >= 0))
+        return std::nullopt;
+    return value.get<std::uint64_t>();
+}
+
+Json member(const Json& object, const char* key) {
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? Json(nullptr) : *found;
+}
+
+Json import_arguments(const NativeImportRequest& request, const Uuid& source,
+                      const fs::path& output) {
+    Json arguments = Json::object();
+    arguments["path"] = request.path.string();
+    arguments["file_revision"] = request.file_revision;
+    arguments["mappings"] = request.mappings;
+    arguments["time_source_unit"] = request.time_source_unit;
+    arguments["source"] = source.to_string();
+    arguments["output"] = output.string();
+    arguments["track"] =
+        request.track ? telemetry::track_to_json_value(*request.track) : Json(nullptr);
+    arguments["allow_distant_track"] = request.allow_distant_track;
+    arguments["allow_without_track"] = request.allow_without_track;
+    arguments["existing"] = Json::array();
+    return arguments;
+}
+
+// The staging file read back through a receiver that checks it against the receipt.
+std::expected<telemetry::PreparedImport, ApplicationError> read_archive(
+    const fs::path& path, const Uuid& source, const telemetry::TrackHandle& track,
+    const ImportReceipt& receipt) {
+    std::error_code error;
+    const std::uintmax_t length = fs::file_size(path, error);
+    if (error)
+        return std::unexpected(import_failure(error.message()));
+    if (length != receipt.archive_bytes)
+        return std::unexpected(import_failure("archive length changed"));
+    auto reader = telemetry::NativeArchiveReader::open(path);
+    if (!reader)
+        return std::unexpected(import_failure(reader.error()));
+    auto receiver =
+        telemetry::validate_prepared_import_receipt(std::move(*reader), source.bytes, track,
+                                                    {.bytes = receipt.archive_bytes,
+                                                     .sha256 = receipt.archive_sha256,
+                                                     .laps = receipt.lap_count,
+                                                     .confirmed_prefix = std::nullopt},
+                                                    {});
+    if (!receiver)
+        return std::unexpected(import_failure(receiver.error()));
+    while (true) {
+        auto step = receiver->receive_frozen_import();
+        if (!step)
+            return std::unexpected(import_failure(step.error()));
+        if (*step)
+            return std::move(**step);
+    }
+}
+
+}  // namespace
+
+ApplicationError import_failure(std::string_view reason) {
+    return ApplicationError::make(ErrorCode::unavailable,
+                                  "Cannot prepare the import: " + std::string(reason));
+}
+
+std::expected<ImportReceipt, ApplicationError> check_import_receipt(
+    const Json& receipt, const Uuid& source, const std::string& file_revision) {
+    if (member(receipt, "source_id") != Json(source.to_string()) ||
+        member(receipt, "file_revision") != Json(file_revision))
+        return std::unexpected(
+            import_failure("worker receipt does not match the requested source"));
+    const auto bytes = read_unsigned(member(receipt, "archive_bytes"));
+    const auto laps = read_unsigned(member(receipt, "lap_count"));
+    if (!bytes || !laps)
+        return std::unexpected(import_failure("worker receipt has an invalid size"));
+    const Json digest = member(receipt, "archive_sha256");
+    if (!digest.is_string())
+        return std::unexpected(import_failure("worker receipt has no checksum"));
+    return ImportReceipt{
+        .archive_bytes = *bytes, .lap_count = *laps, .archive_sha256 = digest.get<std::string>()};
+}
+
+application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare_native_import(
+    application::AnalysisService service, Uuid client, NativeImportRequest request) {
+    auto staging = ImportStaging::create();
+    if (!staging)
+        co_return std::unexpected(import_failure(staging.error()));
+    const Uuid source = Uuid::random_v4();
+    application::JobRequest job{.request = {"__prepare_native_import", "",
+                                            import_arguments(request, source, (*staging)->file())},
+                                .sources = {},
+                                .token = {},
+                                .hold = service.hold(),
+                                .preparation = {},
+                                .completion_hook = {},
+                                // The worker call keeps the staging area while it runs.
+                                .attachment = *staging,
+                                .reserve_sources = false};
+    auto outcome = co_await service.run(std::move(job), client);
+    if (!outcome)
+        co_return std::unexpected(outcome.error());
+    const application::AnalysisResult& result = **outcome;
+    if (result.error)
+        co_return std::unexpected(*result.error);
+    if (!result.value)
+        co_return std::unexpected(import_failure("worker returned no receipt"));
+    auto receipt = check_import_receipt(*result.value, source, request.file_revision);
+    if (!receipt)
+        co_return std::unexpected(receipt.error());
+    auto archive = read_archive((*staging)->file(), source, request.track, *receipt);
+    if (!archive)
+        co_return std::unexpected(archive.error());
+    co_return PreparedNativeImport{.source = source,
+                                   .file = std::move(archive->file),
+                                   .laps = std::move(archive->laps),
+                                   .optimal = std::move(archive->optimal.lap),
+                                   .global_optimal = archive->global_optimal.lap.has_value(),
+                                   .receipt = *result.value};
+}
+
+}  // namespace kelvanor::desk

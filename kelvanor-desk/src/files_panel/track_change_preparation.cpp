@@ -1,0 +1,329 @@
+#include "kelvanor-desk/files_panel/track_change_preparation.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "import_staging.hpp"
+#include "kelvanor-application/identity_digest.hpp"
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
+#include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "telemetry-lib/native_import/configured_source_receiver.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+using application::Uuid;
+
+namespace fs = std::filesystem;
+
+Json member(const Json& object, const char* key) {
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? Json(nullptr) : *found;
+}
+
+// The outing as the worker holds it: its exact boundary, with the analysis context that gives
+// it the laps the panel shows, and those laps' identities.
+Json source_input(const TrackChangeSource& source, const application::SourceSnapshot& snapshot,
+                  const telemetry::TrackHandle& track) {
+    const Json track_json = track ? Json(telemetry::track_to_json_value(*track)) : Json(nullptr);
+    Json boundary = {{"query", "prepare"},
+                     {"source", source.source.to_string()},
+                     {"through", snapshot.through},
+                     {"native_revision",
+                      snapshot.native_revision ? Json(*snapshot.native_revision) : Json(nullptr)},
+                     {"analysis_context",
+                      {{"revision", 1},
+                       {"native_revision", snapshot.native_revision.value_or(0)},
+                       {"value", {{"track", track_json}}}}}};
+    Json laps = Json::array();
+    for (const telemetry::LapPtr& lap : source.laps)
+        laps.push_back(catalog_lap_identity(source.source, *source.file, track, *lap).to_string());
+    return {
+        {"boundary", std::move(boundary)}, {"laps", std::move(laps)}, {"enabled", source.enabled}};
+}
+
+std::optional<std::uint64_t> read_unsigned(const Json& value) {
+    if (value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0))
+        return value.get<std::uint64_t>();
+    return std::nullopt;
+}
+
+std::expected<telemetry::DerivedTrackReceipt, ApplicationError> read_receipt(const Json& value) {
+    const auto bytes = read_unsigned(member(value, "bytes"));
+    const Json sha256 = member(value, "sha256");
+    const Json counts = member(value, "lap_counts");
+    if (!bytes || !sha256.is_string() || !counts.is_array())
+        return std::unexpected(track_change_failure("Invalid derived track receipt."));
+    telemetry::DerivedTrackReceipt receipt{*bytes, sha256.get<std::string>(), {}};
+    for (const Json& count : counts) {
+        const auto laps = read_unsigned(count);
+        if (!laps)
+            return std::unexpected(track_change_failure("Invalid derived track receipt."));
+        receipt.lap_counts.push_back(*laps);
+    }
+    return receipt;
+}
+
+std::expected<telemetry::TrackHandle, ApplicationError> read_track(const Json& value) {
+    if (value.is_null())
+        return nullptr;
+    auto track = telemetry::track_from_json_value(value);
+    if (!track)
+        return std::unexpected(track_change_failure(track.error()));
+    if (auto valid = track->validate_for_analysis(); !valid)
+        return std::unexpected(track_change_failure(valid.error()));
+    return std::make_shared<const telemetry::Track>(std::move(*track));
+}
+
+std::expected<void, ApplicationError> check_selection(const Json& reply, const Json& selection,
+                                                      const telemetry::TrackHandle& track) {
+    const Json kind = member(selection, "kind");
+    if (kind == "definition" && member(reply, "track") != member(selection, "track"))
+        return std::unexpected(
+            track_change_failure("worker returned a different track definition"));
+    if (kind == "none" && track)
+        return std::unexpected(track_change_failure("worker did not clear the track"));
+    if (kind == "file" && member(reply, "file_revision") != member(selection, "file_revision"))
+        return std::unexpected(track_change_failure("worker file revision changed"));
+    return {};
+}
+
+Json configuration_request(const SourceConfigurationChange& change, const fs::path& output) {
+    Json request = {{"source", change.source.to_string()},
+                    {"expected_configuration_revision", change.expected_configuration_revision}};
+    if (!change.restore.is_null())
+        request["restore"] = change.restore;
+    else
+        request["patch"] = change.patch;
+    request["output"] = output.string();
+    return request;
+}
+
+// The configuration the change asks for, worked out here as the worker should have.
+std::expected<Json, ApplicationError> asked_configuration(const SourceConfigurationChange& change,
+                                                          const telemetry::TelemetryFile& file) {
+    if (!change.restore.is_null())
+        return change.restore;
+    auto mappings = application::decode_operation_arguments<
+        application::kinds::List<application::Record<application::records::channels::Mapping>>>(
+        member(change.patch, "mappings").is_null() ? Json::array()
+                                                   : member(change.patch, "mappings"));
+    if (!mappings)
+        return std::unexpected(track_change_failure(mappings.error().message));
+    auto time_unit = application::decode_operation_arguments<
+        application::kinds::Optional<application::records::units::TimeUnit>>(
+        member(change.patch, "time_source_unit"));
+    if (!time_unit)
+        return std::unexpected(track_change_failure(time_unit.error().message));
+    telemetry::ImportChoices choices{.choices = {}, .time_unit = *time_unit};
+    for (const auto& mapping : *mappings)
+        choices.choices.push_back({.label = mapping.label,
+                                   .channel = mapping.channel,
+                                   .source_unit = mapping.source_unit});
+    auto configuration = choices.validate(file);
+    if (!configuration)
+        return std::unexpected(track_change_failure(configuration.error()));
+    return telemetry::configuration_to_json(*configuration);
+}
+
+// The reconfigured outing read back and checked against the change the worker reports.
+std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
+    const Json& reply, const TrackChangeInputs& inputs, const fs::path& path) {
+    const SourceConfigurationChange& asked = *inputs.configuration;
+    const Json change = member(reply, "configuration");
+    const auto source =
+        std::find_if(inputs.sources.begin(), inputs.sources.end(), [&](const TrackChangeSource& s) {
+            return member(change, "source") == s.source.to_string();
+        });
+    if (source == inputs.sources.end())
+        return std::unexpected(track_change_failure("configured source is not in this context"));
+    const telemetry::Configuration current = telemetry::Configuration::of_file(*source->file);
+    if (source->source != asked.source ||
+        asked.expected_configuration_revision != current.fingerprint() ||
+        member(change, "before") != telemetry::configuration_to_json(current) ||
+        read_unsigned(member(reply, "source_samples_transferred")) != source->file->sample_count())
+        return std::unexpected(track_change_failure("configured source changed since preparation"));
+    auto after = asked_configuration(asked, *source->file);
+    if (!after)
+        return std::unexpected(after.error());
+    if (*after != member(change, "after"))
+        return std::unexpected(track_change_failure("worker returned different channel choices"));
+    const Json receipt = member(change, "receipt");
+    const auto bytes = read_unsigned(member(receipt, "bytes"));
+    if (!bytes || !member(receipt, "sha256").is_string())
+        return std::unexpected(track_change_failure("Invalid prepared import receipt."));
+    std::error_code error;
+    const std::uintmax_t length = fs::file_size(path, error);
+    if (error)
+        return std::unexpected(track_change_failure(error.message()));
+    if (length != *bytes)
+        return std::unexpected(track_change_failure("configured source archive length changed"));
+    auto reader = telemetry::NativeArchiveReader::open(path);
+    if (!reader)
+        return std::unexpected(track_change_failure(reader.error()));
+    auto receiver = telemetry::open_configured_source(
+        std::move(*reader), source->source.bytes, *source->file,
+        {.bytes = *bytes, .sha256 = member(receipt, "sha256").get<std::string>()});
+    if (!receiver)
+        return std::unexpected(track_change_failure(receiver.error()));
+    while (true) {
+        auto step = receiver->receive_configured_source();
+        if (!step)
+            return std::unexpected(track_change_failure(step.error()));
+        if (!*step)
+            continue;
+        if (telemetry::configuration_to_json(telemetry::Configuration::of_file(**step)) != *after)
+            return std::unexpected(track_change_failure("configured samples and choices disagree"));
+        return std::make_shared<const telemetry::TelemetryFile>(std::move(**step));
+    }
+}
+
+std::expected<telemetry::DerivedTrack, ApplicationError> read_archive(
+    const fs::path& path, const TrackChangeInputs& inputs, const CheckedTrackReply& checked) {
+    std::error_code error;
+    const std::uintmax_t length = fs::file_size(path, error);
+    if (error)
+        return std::unexpected(track_change_failure(error.message()));
+    if (length != checked.receipt.bytes)
+        return std::unexpected(track_change_failure("archive length changed"));
+    std::vector<telemetry::DerivedTrackInput> sources;
+    for (const TrackChangeSource& source : inputs.sources)
+        sources.push_back({source.file, source.source.bytes, source.enabled});
+    auto receiver = telemetry::DerivedTrackReceiver::open(path.string(), std::move(sources),
+                                                          checked.track, checked.receipt);
+    if (!receiver)
+        return std::unexpected(track_change_failure(receiver.error()));
+    while (true) {
+        auto frame = (*receiver)->next_frame();
+        if (!frame)
+            return std::unexpected(track_change_failure(frame.error()));
+        if (auto* done = std::get_if<telemetry::DerivedTrack>(&*frame))
+            return std::move(*done);
+    }
+}
+
+}  // namespace
+
+ApplicationError track_change_failure(std::string_view reason) {
+    return ApplicationError::make(ErrorCode::unavailable,
+                                  "Cannot prepare the track change: " + std::string(reason));
+}
+
+std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
+    const Json& reply, const TrackChangeInputs& inputs) {
+    Json ids = Json::array();
+    for (const TrackChangeSource& source : inputs.sources)
+        ids.push_back(source.source.to_string());
+    if (member(reply, "sources") != ids)
+        return std::unexpected(
+            track_change_failure("worker sources do not match the prepared inputs"));
+    const Json samples = member(reply, "source_samples_transferred");
+    if (!inputs.configuration &&
+        (!samples.is_number_integer() || samples.get<std::int64_t>() != 0 ||
+         !member(reply, "configuration").is_null()))
+        return std::unexpected(track_change_failure("unexpected source reconfiguration"));
+    auto receipt = read_receipt(member(reply, "receipt"));
+    if (!receipt)
+        return std::unexpected(receipt.error());
+    auto track = read_track(member(reply, "track"));
+    if (!track)
+        return std::unexpected(track.error());
+    const Json identity = *track ? Json(application::identity_digest(
+                                            Uuid::nil(), "track", telemetry::track_to_json(**track))
+                                            .to_string())
+                                 : Json(nullptr);
+    if (member(reply, "track_id") != identity)
+        return std::unexpected(track_change_failure("worker track identity changed"));
+    if (auto selected = check_selection(reply, inputs.selection, *track); !selected)
+        return std::unexpected(selected.error());
+    const Json path = member(reply, "path");
+    if (!path.is_null() && !path.is_string())
+        return std::unexpected(track_change_failure("invalid type: path must be a string"));
+    return CheckedTrackReply{
+        .receipt = std::move(*receipt),
+        .track = std::move(*track),
+        .track_path = path.is_string() ? std::optional(path.get<std::string>()) : std::nullopt};
+}
+
+application::Task<std::expected<PreparedTrackChange, ApplicationError>>
+prepare_track_change_with_worker(application::AnalysisService service, Uuid client,
+                                 TrackChangeInputs inputs) {
+    auto staging = ImportStaging::create();
+    if (!staging)
+        co_return std::unexpected(track_change_failure(staging.error()));
+    std::shared_ptr<ImportStaging> configured;
+    if (inputs.configuration) {
+        auto second = ImportStaging::create();
+        if (!second)
+            co_return std::unexpected(track_change_failure(second.error()));
+        configured = std::move(*second);
+    }
+    std::vector<std::shared_ptr<const application::SourceSnapshot>> snapshots;
+    Json sources = Json::array();
+    for (const TrackChangeSource& source : inputs.sources) {
+        auto snapshot = application::capture_source_snapshot(source.source, source.file->storage());
+        if (!snapshot)
+            co_return std::unexpected(snapshot.error());
+        sources.push_back(source_input(source, **snapshot, inputs.current_track));
+        snapshots.push_back(std::move(*snapshot));
+    }
+    Json arguments = {{"selection", inputs.selection},
+                      {"sources", std::move(sources)},
+                      {"output", (*staging)->file().string()},
+                      {"allow_distant_track", inputs.allow_distant_track},
+                      {"allow_without_track", inputs.allow_without_track},
+                      {"configuration",
+                       configured ? configuration_request(*inputs.configuration, configured->file())
+                                  : Json(nullptr)}};
+    // The worker call keeps the staging areas while it runs.
+    auto areas =
+        std::make_shared<std::pair<std::shared_ptr<ImportStaging>, std::shared_ptr<ImportStaging>>>(
+            *staging, configured);
+    auto job = service.prepare_batch({"__prepare_track_change", "", std::move(arguments)},
+                                     std::move(snapshots), areas, {});
+    if (!job)
+        co_return std::unexpected(job.error());
+    auto outcome = co_await service.run(std::move(*job), client);
+    if (!outcome)
+        co_return std::unexpected(outcome.error());
+    const application::AnalysisResult& result = **outcome;
+    if (result.error)
+        co_return std::unexpected(*result.error);
+    if (!result.value)
+        co_return std::unexpected(track_change_failure("missing worker response"));
+    auto checked = check_track_reply(*result.value, inputs);
+    if (!checked)
+        co_return std::unexpected(checked.error());
+    std::optional<telemetry::FileHandle> reconfigured;
+    TrackChangeInputs timed = inputs;  // the reconfigured outing takes its source's place
+    if (configured) {
+        auto received = receive_configuration(*result.value, inputs, configured->file());
+        if (!received)
+            co_return std::unexpected(received.error());
+        reconfigured = *received;
+        for (TrackChangeSource& source : timed.sources)
+            if (source.source == inputs.configuration->source)
+                source.file = *received;
+    }
+    auto derived = read_archive((*staging)->file(), timed, *checked);
+    if (!derived)
+        co_return std::unexpected(derived.error());
+    co_return PreparedTrackChange{.outings = std::move(derived->sources),
+                                  .global_optimal = std::move(derived->global_optimal),
+                                  .track = std::move(checked->track),
+                                  .track_path = std::move(checked->track_path),
+                                  .reconfigured = std::move(reconfigured),
+                                  .configuration_change = member(*result.value, "configuration")};
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,216 @@
+// A real file imported through the real analysis worker, checked against the worker's receipt,
+// read back and added to the real files panel offscreen.
+#include "kelvanor-desk/files_panel/native_import.hpp"
+#include "files_panel/service_thread.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/track/track_geometry.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using application::Uuid;
+using testing::PanelWindow;
+
+namespace fs = std::filesystem;
+
+struct WorkerRig {
+    testing::ServiceThread service;
+
+    std::expected<PreparedNativeImport, application::ApplicationError> import(
+        NativeImportRequest request) {
+        return service.run(
+            prepare_native_import(service.analysis, Uuid::nil(), std::move(request)));
+    }
+};
+
+std::string file_sha256(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return telemetry::to_hex(telemetry::sha256(bytes));
+}
+
+// A one-sector track along the run's own path (a point every 20 m), its finish beside the path
+// at 20 s.
+telemetry::TrackHandle path_track(const telemetry::TelemetryFile& file) {
+    std::vector<telemetry::Point> outline;
+    for (std::uint64_t i = 0; i < file.sample_count(); ++i) {
+        const auto position = file.position_at_sample(i);
+        if (position &&
+            (outline.empty() || telemetry::haversine_distance(outline.back(), *position) >= 20.0))
+            outline.push_back(*position);
+    }
+    const std::uint64_t index = file.first_sample_at_time(20.0, 21.0).value();
+    const telemetry::Point a = *file.position_at_sample(index);
+    const telemetry::Point b = *file.position_at_sample(index + 1);
+    const telemetry::Point finish{(a.lat + b.lat) / 2.0 + 3.0 / telemetry::metres_per_degree,
+                                  (a.lon + b.lon) / 2.0};
+    return std::make_shared<const telemetry::Track>(
+        finish.lat, finish.lon, std::move(outline),
+        std::vector<telemetry::Sector>{telemetry::Sector{std::nullopt, finish}}, "run");
+}
+
+TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
+    const fs::path path = testing::testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    auto opened = telemetry::open_telemetry_file(path);
+    ASSERT_TRUE(opened);
+    const auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    const telemetry::TrackHandle track = path_track(*file);
+    const auto expected = telemetry::LapDetector::from_track(file, track).detect_all_laps();
+    ASSERT_FALSE(expected.empty());
+
+    WorkerRig rig;
+    // The file records a finish line at another circuit, so the track counts as distant.
+    auto prepared = rig.import({.path = path,
+                                .file_revision = file_sha256(path),
+                                .track = track,
+                                .allow_distant_track = true});
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    EXPECT_EQ(prepared->file->sample_count(), file->sample_count());
+    ASSERT_EQ(prepared->laps.size(), expected.size());
+    EXPECT_EQ(prepared->receipt["lap_count"], expected.size());
+
+    PanelWindow w;
+    track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
+                           w.app);
+    const Uuid source = prepared->source;
+    auto outing =
+        add_prepared_outing(w.app, std::move(*prepared), path, current_track_generation(w.app));
+    ASSERT_TRUE(outing) << outing.error();
+    w.settle();
+    ASSERT_EQ(w.state().outings.size(), 1u);
+    const LoadedOuting& loaded = w.app.read(*outing);
+    EXPECT_EQ(loaded.source, source);
+    ASSERT_EQ(loaded.laps.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_DOUBLE_EQ(w.app.read(loaded.laps[i]).lap.value()->duration(), expected[i].duration())
+            << i;
+    EXPECT_NE(w.lap_row(loaded.laps[0].id()), nullptr);
+
+    // A panel that would list more than 128 laps refuses the next import and keeps its outings.
+    auto again = rig.import({.path = path,
+                             .file_revision = file_sha256(path),
+                             .track = track,
+                             .allow_distant_track = true});
+    ASSERT_TRUE(again);
+    const std::size_t added =
+        again->laps.size() + (again->optimal ? 1 : 0) + (again->global_optimal ? 1 : 0);
+    auto listed = [&] {
+        std::size_t count = 0;
+        for (const auto& entity : w.state().outings) {
+            const LoadedOuting& state = w.app.read(entity);
+            count += state.laps.size() + (state.optimal && w.app.read(*state.optimal).lap ? 1 : 0);
+        }
+        return count;
+    };
+    while (listed() + added <= attached_visible_laps_limit)
+        w.add(file, "again");
+    const std::size_t outings = w.state().outings.size();
+    const auto refused =
+        add_prepared_outing(w.app, std::move(*again), path, current_track_generation(w.app));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), visible_laps_exceeded_message);
+    EXPECT_EQ(w.state().outings.size(), outings);
+}
+
+TEST(NativeImport, TheWorkerAppliesTheUsersChannelChoicesAndRefusesWhatItCannotPrepare) {
+    testing::TemporaryFolder folder;
+    const fs::path csv = folder.path() / "drive.csv";
+    {
+        std::ofstream out(csv);
+        out << "Time,Velocity,Bearing,Lat,Lon,Dist\n";
+        for (int i = 0; i < 30; ++i)
+            out << i << ",36,90,45.0," << 7.0 + 1.3e-4 * i << "," << 10 * i << "\n";
+    }
+    Json mappings = Json::array();
+    for (const auto& [label, column] :
+         std::vector<std::pair<std::string, std::string>>{{"Speed", "Velocity"},
+                                                          {"Heading", "Bearing"},
+                                                          {"Latitude", "Lat"},
+                                                          {"Longitude", "Lon"},
+                                                          {"Distance", "Dist"}})
+        mappings.push_back({{"label", label},
+                            {"channel", {{"system", "csv"}, {"name", column}}},
+                            {"source_unit", nullptr}});
+
+    // Staging areas go into a temporary folder of this test's own.
+    const fs::path staging_root = folder.path() / "tmp";
+    fs::create_directory(staging_root);
+    const std::string saved_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", staging_root.c_str(), 1);
+    WorkerRig rig;
+    const NativeImportRequest unmapped{.path = csv, .file_revision = file_sha256(csv)};
+    auto refused = rig.import(unmapped);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().details.at("status"), "requires_configuration");
+
+    NativeImportRequest mapped = unmapped;
+    mapped.mappings = mappings;
+    mapped.allow_without_track = true;
+    auto prepared = rig.import(mapped);
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    EXPECT_EQ(prepared->file->sample_count(), 30u);
+    EXPECT_TRUE(prepared->file->position_at_sample(5));
+    EXPECT_EQ(prepared->laps.size(), 1u);
+
+    NativeImportRequest stale = mapped;
+    stale.file_revision = std::string(64, 'a');
+    EXPECT_EQ(rig.import(stale).error().code, application::ErrorCode::conflict);
+    // Nothing of the staging areas is left behind.
+    EXPECT_TRUE(fs::is_empty(staging_root));
+    if (saved_tmpdir.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+}
+
+TEST(NativeImport, AReceiptThatDoesNotDescribeTheRequestIsRefused) {
+    const Uuid source = Uuid::random_v4();
+    const std::string revision(64, 'b');
+    const Json good = {{"source_id", source.to_string()},
+                       {"file_revision", revision},
+                       {"archive_bytes", 4096},
+                       {"lap_count", 3},
+                       {"archive_sha256", std::string(64, 'c')}};
+    EXPECT_TRUE(check_import_receipt(good, source, revision));
+    struct Case {
+        const char* key;
+        Json value;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"source_id", nullptr, "worker receipt does not match the requested source"},
+        {"source_id", source.to_string().substr(0, 8),
+         "worker receipt does not match the requested source"},
+        {"file_revision", std::string(64, 'B'),
+         "worker receipt does not match the requested source"},
+        {"archive_bytes", 4096.0, "worker receipt has an invalid size"},
+        {"archive_bytes", -1, "worker receipt has an invalid size"},
+        {"lap_count", "3", "worker receipt has an invalid size"},
+        {"archive_sha256", nullptr, "worker receipt has no checksum"},
+    };
+    for (const Case& c : cases) {
+        Json receipt = good;
+        receipt[c.key] = c.value;
+        const auto checked = check_import_receipt(receipt, source, revision);
+        ASSERT_FALSE(checked) << c.key;
+        EXPECT_EQ(checked.error().message, "Cannot prepare the import: " + c.reason) << c.key;
+    }
+    EXPECT_FALSE(check_import_receipt(Json::array(), source, revision));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

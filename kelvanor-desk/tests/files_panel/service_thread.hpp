@@ -1,0 +1,44 @@
+#pragma once
+// The application service's thread for tests that reach the real analysis worker: one loop that
+// runs until the test ends, with the analysis job service on it.
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "kelvanor-application/analysis/analysis_service.hpp"
+
+namespace kelvanor::desk::testing {
+
+struct ServiceThread {
+    asio::io_context io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+    std::thread thread{[this] { io.run(); }};
+    application::AnalysisService analysis = application::AnalysisService::start(
+        io.get_executor(), KELVANOR_ANALYSIS_PROGRAM, application::Responsiveness::create());
+
+    ~ServiceThread() {
+        guard.reset();
+        io.stop();
+        thread.join();
+    }
+    // Runs the task on the loop and waits for its value.
+    template <typename T>
+    T run(application::Task<T> task) {
+        auto promise = std::make_shared<std::promise<T>>();
+        auto future = promise->get_future();
+        asio::co_spawn(
+            io,
+            [promise, task = std::move(task)]() mutable -> application::Task<void> {
+                promise->set_value(co_await std::move(task));
+            },
+            asio::detached);
+        return future.get();
+    }
+};
+
+}  // namespace kelvanor::desk::testing

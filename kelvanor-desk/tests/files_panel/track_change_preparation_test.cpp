@@ -1,0 +1,199 @@
+// Track changes prepared by the real analysis worker and read back as the files panel would
+// install them.
+#include "kelvanor-desk/files_panel/track_change_preparation.hpp"
+#include "files_panel/service_thread.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/identity_digest.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using application::Uuid;
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+
+telemetry::FileHandle circuit_outing(int laps) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60);
+    for (int i = 0; i < laps; ++i)
+        builder.drive(60 + i, 60 + i);
+    builder.drive(5, 60);
+    return builder.build();
+}
+
+// The circuit with its sectors moved: another definition of the same place.
+telemetry::TrackHandle moved_sectors_track() {
+    CircuitSpec spec;
+    spec.sector_angles = {0.0, 90.0, 180.0, 270.0};
+    return telemetry::testing::make_circuit_track(spec);
+}
+
+Json definition(const telemetry::Track& track) {
+    return {{"kind", "definition"}, {"track", telemetry::track_to_json_value(track)}};
+}
+
+struct Rig {
+    testing::ServiceThread service;
+    telemetry::TrackHandle track = telemetry::testing::make_circuit_track(CircuitSpec{});
+
+    TrackChangeSource source(int laps, bool enabled = true) const {
+        const telemetry::FileHandle file = circuit_outing(laps);
+        return TrackChangeSource{.source = Uuid::random_v4(),
+                                 .file = file,
+                                 .laps = detect_outing_laps(file, track).laps,
+                                 .enabled = enabled};
+    }
+    std::expected<PreparedTrackChange, application::ApplicationError> prepare(
+        TrackChangeInputs inputs) {
+        return service.run(
+            prepare_track_change_with_worker(service.analysis, Uuid::nil(), std::move(inputs)));
+    }
+};
+
+TEST(TrackChangePreparation, TheWorkerReDetectsEveryOutingAgainstTheNewDefinition) {
+    Rig rig;
+    const telemetry::TrackHandle moved = moved_sectors_track();
+    TrackChangeInputs inputs{.sources = {rig.source(3), rig.source(4, false)},
+                             .current_track = rig.track,
+                             .selection = definition(*moved)};
+    auto prepared = rig.prepare(inputs);
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    ASSERT_EQ(prepared->outings.size(), 2u);
+    ASSERT_TRUE(prepared->track);
+    EXPECT_EQ(telemetry::track_to_json(*prepared->track), telemetry::track_to_json(*moved));
+    for (std::size_t s = 0; s < 2; ++s) {
+        const auto expected = detect_outing_laps(inputs.sources[s].file, moved).laps;
+        const auto& laps = prepared->outings[s].laps;
+        ASSERT_EQ(laps.size(), expected.size()) << s;
+        for (std::size_t i = 0; i < laps.size(); ++i) {
+            EXPECT_DOUBLE_EQ(laps[i]->duration(), expected[i]->duration()) << s << " " << i;
+            EXPECT_EQ(laps[i]->sectors().size(), 4u);
+        }
+        EXPECT_EQ(prepared->outings[s].identity, inputs.sources[s].source.bytes);
+        EXPECT_TRUE(prepared->outings[s].optimal);
+    }
+    // Only the enabled outing gives the optimal lap across them.
+    ASSERT_TRUE(prepared->global_optimal);
+    for (const telemetry::LapPtr& piece : prepared->global_optimal->pieces)
+        EXPECT_EQ(piece->file->storage(), inputs.sources[0].file->storage());
+}
+
+TEST(TrackChangePreparation, TheWorkersRefusalsReachTheCaller) {
+    Rig rig;
+    TrackChangeInputs clear{
+        .sources = {rig.source(2)}, .current_track = rig.track, .selection = {{"kind", "none"}}};
+    auto refused = rig.prepare(clear);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().details.at("status"), "requires_track_choice");
+    clear.allow_without_track = true;
+    auto cleared = rig.prepare(clear);
+    ASSERT_TRUE(cleared) << cleared.error().message;
+    EXPECT_FALSE(cleared->track);
+    EXPECT_EQ(cleared->outings[0].laps.size(), 1u);
+
+    // Laps the panel no longer agrees on with the worker: the change waits for them.
+    TrackChangeInputs stale{.sources = {rig.source(2)},
+                            .current_track = rig.track,
+                            .selection = definition(*moved_sectors_track())};
+    stale.sources[0].laps.pop_back();
+    EXPECT_EQ(rig.prepare(stale).error().code, application::ErrorCode::conflict);
+}
+
+TEST(TrackChangePreparation, AChannelConfigurationChangeComesBackAsTheRebuiltOuting) {
+    Rig rig;
+    TrackChangeInputs inputs{.sources = {rig.source(3), rig.source(2)},
+                             .current_track = rig.track,
+                             .selection = definition(*moved_sectors_track())};
+    const TrackChangeSource& changed = inputs.sources[1];
+    const Json patch = {
+        {"mappings", {{{"label", "Throttle"}, {"channel", nullptr}, {"source_unit", nullptr}}}},
+        {"time_source_unit", nullptr}};
+    inputs.configuration = SourceConfigurationChange{
+        .source = changed.source,
+        .expected_configuration_revision =
+            telemetry::Configuration::of_file(*changed.file).fingerprint(),
+        .patch = patch};
+    auto prepared = rig.prepare(inputs);
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    ASSERT_TRUE(prepared->reconfigured);
+    EXPECT_EQ((*prepared->reconfigured)->sample_count(), changed.file->sample_count());
+    EXPECT_EQ(prepared->configuration_change["source"], changed.source.to_string());
+    ASSERT_EQ(prepared->outings.size(), 2u);
+    // The rebuilt outing is the one its laps belong to now.
+    ASSERT_FALSE(prepared->outings[1].laps.empty());
+    EXPECT_EQ(prepared->outings[1].laps[0]->file->storage(), (*prepared->reconfigured)->storage());
+
+    // A change made against another configuration revision is refused by the worker.
+    inputs.configuration->expected_configuration_revision = std::string(64, '0');
+    EXPECT_EQ(rig.prepare(inputs).error().code, application::ErrorCode::conflict);
+}
+
+TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
+    const telemetry::TrackHandle track = moved_sectors_track();
+    const Uuid source = Uuid::random_v4();
+    const TrackChangeInputs inputs{.sources = {TrackChangeSource{.source = source}},
+                                   .current_track = nullptr,
+                                   .selection = definition(*track)};
+    const std::string text = telemetry::track_to_json(*track);
+    const Json good = {
+        {"receipt", {{"bytes", 100}, {"sha256", std::string(64, 'a')}, {"lap_counts", {3}}}},
+        {"track", telemetry::track_to_json_value(*track)},
+        {"track_id", application::identity_digest(Uuid::nil(), "track", text).to_string()},
+        {"path", nullptr},
+        {"file_revision", nullptr},
+        {"sources", {source.to_string()}},
+        {"source_samples_transferred", 0},
+        {"configuration", nullptr}};
+    ASSERT_TRUE(check_track_reply(good, inputs));
+    struct Case {
+        const char* key;
+        Json value;
+        std::string reason;
+    };
+    std::string upper_id = good["track_id"].get<std::string>();
+    for (char& c : upper_id)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Json other_track = good["track"];
+    other_track["name"] = "Other";
+    const std::vector<Case> cases = {
+        {"sources", Json::array({Uuid::random_v4().to_string()}),
+         "worker sources do not match the prepared inputs"},
+        {"source_samples_transferred", 0.0, "unexpected source reconfiguration"},
+        {"source_samples_transferred", 1, "unexpected source reconfiguration"},
+        {"configuration", Json::object(), "unexpected source reconfiguration"},
+        {"track_id", upper_id, "worker track identity changed"},
+        {"track", other_track, "worker track identity changed"},
+    };
+    for (const Case& c : cases) {
+        Json reply = good;
+        reply[c.key] = c.value;
+        const auto checked = check_track_reply(reply, inputs);
+        ASSERT_FALSE(checked) << c.key;
+        EXPECT_EQ(checked.error().message, "Cannot prepare the track change: " + c.reason) << c.key;
+    }
+    // A reply that keeps a track where none was asked for.
+    TrackChangeInputs clear = inputs;
+    clear.selection = {{"kind", "none"}};
+    EXPECT_EQ(check_track_reply(good, clear).error().message,
+              "Cannot prepare the track change: worker did not clear the track");
+    // Another definition than the one asked for, with its own identity right.
+    Json renamed = good;
+    renamed["track"] = other_track;
+    renamed["track_id"] =
+        application::identity_digest(Uuid::nil(), "track",
+                                     telemetry::track_to_json(*std::make_shared<telemetry::Track>(
+                                         telemetry::track_from_json_value(other_track).value())))
+            .to_string();
+    EXPECT_EQ(check_track_reply(renamed, inputs).error().message,
+              "Cannot prepare the track change: worker returned a different track definition");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,45 @@
+#include "import_choices.hpp"
+
+namespace kelvanor::mcp::worker {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+
+telemetry::ImportChoices import_choices(
+    const std::vector<application::records::channels::Mapping>& mappings,
+    std::optional<telemetry::TimeUnit> time_unit) {
+    telemetry::ImportChoices choices{.choices = {}, .time_unit = time_unit};
+    for (const auto& mapping : mappings) {
+        choices.choices.push_back({.label = mapping.label,
+                                   .channel = mapping.channel,
+                                   .source_unit = mapping.source_unit});
+    }
+    return choices;
+}
+
+std::expected<telemetry::TelemetryFile, ApplicationError> apply_import_choices(
+    const telemetry::TelemetryFile& file, const telemetry::ImportChoices& choices) {
+    auto configuration = choices.validate(file);
+    if (!configuration) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, configuration.error()));
+    }
+    auto applied = telemetry::apply_configuration(*configuration, file);
+    if (!applied) {
+        ApplicationError error =
+            ApplicationError::make(ErrorCode::invalid_arguments, applied.error().message);
+        if (!applied.error().issues.empty()) {
+            Json missing = Json::array();
+            for (const auto& issue : applied.error().issues) {
+                missing.push_back({{"label", issue.label}, {"requirement", issue.field}});
+            }
+            error.details["status"] = "requires_configuration";
+            error.details["missing"] = std::move(missing);
+        }
+        return std::unexpected(std::move(error));
+    }
+    return std::move(*applied);
+}
+
+}  // namespace kelvanor::mcp::worker

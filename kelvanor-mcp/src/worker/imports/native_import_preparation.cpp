@@ -1,0 +1,356 @@
+#include "kelvanor-mcp/worker/imports/native_import_preparation.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "../prepared_sources.hpp"
+#include "../telemetry/query_support.hpp"
+#include "../tracks/outing_distance.hpp"
+#include "import_choices.hpp"
+#include "kelvanor-analysis-core/imports/import_report.hpp"
+#include "kelvanor-application/features/imports_feature.hpp"
+#include "kelvanor-application/records/imports/import_records.hpp"
+#include "kelvanor-mcp/worker/imports/inspected_file.hpp"
+#include "native_import_request.hpp"
+#include "telemetry-lib/laps/native_lap_transfer.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/laps/optimal_transfer.hpp"
+#include "telemetry-lib/native_import/native_archive.hpp"
+#include "telemetry-lib/native_import/native_import_writing.hpp"
+#include "telemetry-lib/recorded/recorded_snapshot.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Outcome;
+
+constexpr ExecutionDuration preparation_slice = std::chrono::seconds(10);
+constexpr std::uint64_t report_limit = 128;
+constexpr const char* transfer_timeout_text =
+    "Native import transfer exceeded its execution slice.";
+
+constexpr SourceRules existing_source_rules{
+    .max_sources = 3,
+    .limit_text = "Import preparation supports three existing sources and 128 existing laps.",
+    .boundary_text = "Import sources require exact prepared boundaries.",
+    .duplicate_text = "Duplicate import source.",
+    .completed_text = "Additional imports require completed recorded sources.",
+    .whole_membership = false};
+
+ApplicationError refused(ErrorCode code, std::string_view message) {
+    return ApplicationError::make(code, message);
+}
+
+ApplicationError with_status(ApplicationError error, Json details) {
+    for (auto& [key, value] : details.items()) {
+        error.details[key] = value;
+    }
+    return error;
+}
+
+std::expected<void, ApplicationError> check_slice(ExecutionTime deadline) {
+    if (execution_now() >= deadline) {
+        return std::unexpected(
+            refused(ErrorCode::limit_exceeded,
+                    "File preparation exceeded its execution slice. Use a smaller file or load it "
+                    "through Kelvanor."));
+    }
+    return {};
+}
+
+// Writing the archive failed: said as the inspection's own failure.
+ApplicationError archive_failure(std::string_view text) {
+    return refused(ErrorCode::unavailable,
+                   "The telemetry file could not be inspected: " + std::string(text));
+}
+
+std::expected<std::vector<telemetry::LapPtr>, ApplicationError> existing_laps(
+    WorkerTelemetryState& state, Json& arguments, ExecutionTime deadline) {
+    Json value = Json::array();
+    if (const auto found = arguments.find("existing"); found != arguments.end()) {
+        value = std::move(*found);
+        arguments.erase("existing");
+    }
+    auto existing = native_import::read_existing(value);
+    if (!existing) {
+        return std::unexpected(std::move(existing.error()));
+    }
+    std::vector<SourceReference> references;
+    for (native_import::Existing& entry : *existing) {
+        references.push_back({.boundary = std::move(entry.boundary),
+                              .laps = std::move(entry.laps),
+                              .enabled = true});
+    }
+    auto sources = resolve_prepared_sources(state, references, existing_source_rules, deadline);
+    if (!sources) {
+        return std::unexpected(std::move(sources.error()));
+    }
+    std::vector<telemetry::LapPtr> laps;
+    for (const PreparedSource& source : *sources) {
+        laps.insert(laps.end(), source.laps.begin(), source.laps.end());
+    }
+    return laps;
+}
+
+std::expected<void, ApplicationError> check_call(const native_import::PrepareFile& call) {
+    const application::records::imports::InspectFile inspection{
+        .path = call.path, .expected_revision = call.file_revision, .offset = 0, .limit = 128};
+    if (auto checked = application::check_inspect_file(inspection); !checked) {
+        return checked;
+    }
+    if (call.source == Uuid::nil() || !std::filesystem::path(call.output).is_absolute()) {
+        return std::unexpected(
+            refused(ErrorCode::invalid_arguments,
+                    "Native import needs an application-owned source identity and archive path."));
+    }
+    return {};
+}
+
+// The inspected file with the user's channel choices applied.
+std::expected<telemetry::FileHandle, ApplicationError> configured_source(
+    const telemetry::TelemetryFile& file, const native_import::PrepareFile& call) {
+    auto applied = apply_import_choices(file, import_choices(call.mappings, call.time_source_unit));
+    if (!applied) {
+        ApplicationError error = std::move(applied.error());
+        if (error.details.contains("missing")) {
+            error.details["choices_tool"] = "imports__inspect_file";
+        }
+        return std::unexpected(std::move(error));
+    }
+    return std::make_shared<const telemetry::TelemetryFile>(std::move(*applied));
+}
+
+std::expected<telemetry::TrackHandle, ApplicationError> settle_track(
+    const telemetry::TelemetryFile& file, const native_import::PrepareFile& call) {
+    if (!call.track || call.track->is_null()) {
+        if (!file.finish_point() && !call.allow_without_track) {
+            return std::unexpected(with_status(
+                refused(ErrorCode::invalid_arguments,
+                        "Select a track, or explicitly load this file as an outing without lap "
+                        "timing."),
+                {{"status", "requires_track_choice"}}));
+        }
+        return nullptr;
+    }
+    auto track = telemetry::track_from_json_value(*call.track);
+    if (!track) {
+        return std::unexpected(ApplicationError::invalid_arguments(track.error()));
+    }
+    if (auto valid = track->validate_for_analysis(); !valid) {
+        return std::unexpected(refused(ErrorCode::invalid_arguments, valid.error()));
+    }
+    if (const auto distance = far_distance(file, *track); distance && !call.allow_distant_track) {
+        return std::unexpected(with_status(
+            refused(ErrorCode::invalid_arguments,
+                    "The file is far from the selected track. Choose the matching track or "
+                    "explicitly keep the current one."),
+            {{"status", "requires_track_choice"}, {"distance_meters", *distance}}));
+    }
+    return std::make_shared<const telemetry::Track>(std::move(*track));
+}
+
+struct PreparedLaps {
+    std::vector<telemetry::LapPtr> laps;
+    std::optional<telemetry::OptimalLap> optimal;
+    std::vector<telemetry::LapPtr> combined;  // the existing sources' laps, then these
+    std::optional<telemetry::OptimalLap> global_optimal;
+};
+
+std::expected<PreparedLaps, ApplicationError> prepare_laps(const telemetry::FileHandle& file,
+                                                           const telemetry::TrackHandle& track,
+                                                           std::vector<telemetry::LapPtr> existing,
+                                                           ExecutionTime deadline) {
+    auto laps = detect_laps_within_slice(file->storage(), track, deadline);
+    if (!laps) {
+        return std::unexpected(
+            refused(ErrorCode::limit_exceeded, "Lap preparation exceeded its execution slice."));
+    }
+    if (laps->size() > telemetry::kNativeLapLimit) {
+        return std::unexpected(
+            refused(ErrorCode::limit_exceeded, "Native import supports at most 128 laps."));
+    }
+    PreparedLaps prepared{.laps = std::move(*laps),
+                          .optimal = {},
+                          .combined = std::move(existing),
+                          .global_optimal = {}};
+    prepared.optimal = telemetry::OptimalLap::from_laps(prepared.laps);
+    prepared.combined.insert(prepared.combined.end(), prepared.laps.begin(), prepared.laps.end());
+    prepared.global_optimal = telemetry::OptimalLap::from_laps(prepared.combined);
+    return prepared;
+}
+
+std::expected<void, std::string> write_optimal(telemetry::NativeArchiveWriter& writer,
+                                               telemetry::NativeArchiveFrameKind kind,
+                                               const std::optional<telemetry::OptimalLap>& optimal,
+                                               const std::vector<telemetry::LapPtr>& laps) {
+    auto encoder = telemetry::OptimalEncoder::create(optimal, laps);
+    if (!encoder) {
+        return std::unexpected(encoder.error());
+    }
+    while (true) {
+        auto chunk = encoder->next_chunk();
+        if (!chunk) {
+            return std::unexpected(chunk.error());
+        }
+        if (!*chunk) {
+            return {};
+        }
+        if (auto written = writer.write_frame(kind, **chunk); !written) {
+            return written;
+        }
+    }
+}
+
+std::expected<void, std::string> write_frames(telemetry::NativeArchiveWriter& writer,
+                                              telemetry::RecordedSnapshot& snapshot,
+                                              const telemetry::TelemetryFileState& state,
+                                              const PreparedLaps& prepared) {
+    if (auto samples = telemetry::write_native_samples(writer, snapshot, state); !samples) {
+        return samples;
+    }
+    std::vector<telemetry::Lap> plain;
+    for (const telemetry::LapPtr& lap : prepared.laps) {
+        plain.push_back(*lap);
+    }
+    auto messages = telemetry::encode_native_lap_transfer(plain);
+    if (!messages) {
+        return std::unexpected(messages.error());
+    }
+    for (const auto& message : *messages) {
+        if (auto written = writer.write_frame(telemetry::NativeArchiveFrameKind::Laps, message);
+            !written) {
+            return written;
+        }
+    }
+    if (auto written = write_optimal(writer, telemetry::NativeArchiveFrameKind::Optimal,
+                                     prepared.optimal, prepared.laps);
+        !written) {
+        return written;
+    }
+    if (auto written = write_optimal(writer, telemetry::NativeArchiveFrameKind::GlobalOptimal,
+                                     prepared.global_optimal, prepared.combined);
+        !written) {
+        return written;
+    }
+    return writer.write_frame(telemetry::NativeArchiveFrameKind::End, {});
+}
+
+// The archive's name is taken at once, so a file already there is refused
+// and left as it is; the finished archive then takes the name.
+std::expected<void, ApplicationError> claim_output(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return std::unexpected(
+            archive_failure(std::error_code(errno, std::system_category()).message()));
+    }
+    ::close(fd);
+    return {};
+}
+
+std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
+    const native_import::PrepareFile& call, const telemetry::FileHandle& file,
+    const PreparedLaps& prepared, ExecutionTime deadline) {
+    auto snapshot = telemetry::RecordedSnapshot::capture(file->storage(), call.source.bytes);
+    if (!snapshot) {
+        return std::unexpected(refused(ErrorCode::limit_exceeded, snapshot.error()));
+    }
+    const telemetry::TelemetryFileState state = file->storage().read().state();
+    const telemetry::NativeImportHeader header =
+        telemetry::native_import_header_of(snapshot->header(), state);
+    if (auto problem = header.validate()) {
+        return std::unexpected(refused(ErrorCode::limit_exceeded, *problem));
+    }
+    if (auto in_time = check_slice(deadline); !in_time) {
+        return std::unexpected(std::move(in_time.error()));
+    }
+    if (auto claimed = claim_output(call.output); !claimed) {
+        return std::unexpected(std::move(claimed.error()));
+    }
+    auto writer = telemetry::NativeArchiveWriter::create(call.output, header);
+    if (!writer) {
+        return std::unexpected(archive_failure(writer.error()));
+    }
+    writer->set_deadline(deadline, transfer_timeout_text);
+    if (auto written = write_frames(*writer, *snapshot, state, prepared); !written) {
+        return std::unexpected(archive_failure(written.error()));
+    }
+    auto receipt = writer->finish();
+    if (!receipt) {
+        return std::unexpected(archive_failure(receipt.error()));
+    }
+    return std::move(*receipt);
+}
+
+}  // namespace
+
+Outcome prepare_worker_native_import(WorkerTelemetryState& state, const Json& given) {
+    const ExecutionTime deadline = execution_deadline_after(execution_now(), preparation_slice);
+    if (!given.is_object()) {
+        return std::unexpected(
+            refused(ErrorCode::invalid_arguments, "Import arguments must be an object."));
+    }
+    Json arguments = given;
+    auto existing = existing_laps(state, arguments, deadline);
+    if (!existing) {
+        return std::unexpected(std::move(existing.error()));
+    }
+    auto call = native_import::read_prepare_file(arguments);
+    if (!call) {
+        return std::unexpected(std::move(call.error()));
+    }
+    if (auto checked = check_call(*call); !checked) {
+        return std::unexpected(std::move(checked.error()));
+    }
+    auto inspected = load_inspected_file(call->path, call->file_revision, deadline);
+    if (!inspected) {
+        return std::unexpected(std::move(inspected.error()));
+    }
+    auto file = configured_source(*inspected->source, *call);
+    if (!file) {
+        return std::unexpected(std::move(file.error()));
+    }
+    if ((*file)->sample_count() == 0) {
+        return std::unexpected(
+            refused(ErrorCode::invalid_arguments, "This file contains no telemetry samples."));
+    }
+    if (auto in_time = check_slice(deadline); !in_time) {
+        return std::unexpected(std::move(in_time.error()));
+    }
+    auto track = settle_track(**file, *call);
+    if (!track) {
+        return std::unexpected(std::move(track.error()));
+    }
+    auto prepared = prepare_laps(*file, *track, std::move(*existing), deadline);
+    if (!prepared) {
+        return std::unexpected(std::move(prepared.error()));
+    }
+    auto receipt = write_archive(*call, *file, *prepared, deadline);
+    if (!receipt) {
+        return std::unexpected(std::move(receipt.error()));
+    }
+    auto report = analysis::build_import_report(**file, 0, report_limit);
+    if (!report) {
+        return report;
+    }
+    (*report)["path"] = inspected->canonical_path;
+    (*report)["file_revision"] = inspected->revision;
+    (*report)["file_bytes"] = inspected->size;
+    (*report)["source_id"] = call->source.to_string();
+    (*report)["archive_bytes"] = receipt->bytes;
+    (*report)["archive_sha256"] = receipt->sha256;
+    (*report)["lap_count"] = prepared->laps.size();
+    (*report)["optimal_available"] = prepared->optimal.has_value();
+    (*report)["global_optimal_available"] = prepared->global_optimal.has_value();
+    (*report)["telemetry_loaded"] = false;
+    (*report)["remembered_choices_applied"] = false;
+    return report;
+}
+
+}  // namespace kelvanor::mcp::worker

@@ -1,0 +1,313 @@
+// "__prepare_native_import" driven over the worker's pipes with a real file:
+// the archive it writes is read back as the desktop program reads it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "circuit_outing.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/native_import/prepared_import_receiver.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/track/track_geometry.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+#include "worker_process.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::Json;
+using application::Uuid;
+using testing::TempFolder;
+using testing::WorkerProcess;
+
+namespace fs = std::filesystem;
+
+// A real run of several laps whose recorded finish line lies at another
+// circuit, about 2,150 km away.
+const std::string vbo_path = testing::testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+
+std::string file_sha256(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return telemetry::to_hex(telemetry::sha256(bytes));
+}
+
+telemetry::FileHandle vbo_file() {
+    auto file = telemetry::open_telemetry_file(vbo_path);
+    EXPECT_TRUE(file);
+    return std::make_shared<const telemetry::TelemetryFile>(std::move(*file));
+}
+
+// A one-sector track along the run's own path (a point every 20 m), its
+// finish beside the path at 20 s.
+telemetry::TrackHandle path_track(const telemetry::TelemetryFile& file) {
+    std::vector<telemetry::Point> outline;
+    for (std::uint64_t i = 0; i < file.sample_count(); ++i) {
+        const auto position = file.position_at_sample(i);
+        if (position &&
+            (outline.empty() || telemetry::haversine_distance(outline.back(), *position) >= 20.0)) {
+            outline.push_back(*position);
+        }
+    }
+    const std::uint64_t index = file.first_sample_at_time(20.0, 21.0).value();
+    const telemetry::Point a = *file.position_at_sample(index);
+    const telemetry::Point b = *file.position_at_sample(index + 1);
+    const telemetry::Point finish{(a.lat + b.lat) / 2.0 + 3.0 / telemetry::metres_per_degree,
+                                  (a.lon + b.lon) / 2.0};
+    return std::make_shared<const telemetry::Track>(
+        finish.lat, finish.lon, std::move(outline),
+        std::vector<telemetry::Sector>{telemetry::Sector{std::nullopt, finish}}, "run");
+}
+
+Uuid import_id() {
+    Uuid id;
+    id.bytes[0] = 0x42;
+    id.bytes[15] = 0x01;
+    return id;
+}
+
+// A short drive east along a parallel, one row a second, in a CSV whose
+// columns the user maps: it records no finish line.
+fs::path write_csv(const fs::path& folder) {
+    const fs::path path = folder / "drive.csv";
+    std::ofstream out(path);
+    out << "Time,Velocity,Bearing,Lat,Lon,Dist,Pedal\n";
+    for (int i = 0; i < 30; ++i) {
+        out << i << ",36,90,45.0," << 7.0 + 1.3e-4 * i << "," << 10 * i << "," << (i % 10) * 10
+            << "\n";
+    }
+    return path;
+}
+
+Json csv_mappings() {
+    Json mappings = Json::array();
+    for (const auto& [label, column] :
+         std::vector<std::pair<std::string, std::string>>{{"Speed", "Velocity"},
+                                                          {"Heading", "Bearing"},
+                                                          {"Latitude", "Lat"},
+                                                          {"Longitude", "Lon"},
+                                                          {"Distance", "Dist"}}) {
+        mappings.push_back({{"label", label},
+                            {"channel", {{"system", "csv"}, {"name", column}}},
+                            {"source_unit", nullptr}});
+    }
+    return mappings;
+}
+
+Json prepare(const fs::path& output, const telemetry::TrackHandle& track,
+             const fs::path& file = vbo_path) {
+    return {{"path", file.string()},
+            {"file_revision", file_sha256(file)},
+            {"source", import_id().to_string()},
+            {"output", output.string()},
+            {"track", track ? telemetry::track_to_json_value(*track) : Json(nullptr)}};
+}
+
+std::expected<telemetry::PreparedImport, std::string> receive(const fs::path& path,
+                                                              const Json& reply,
+                                                              telemetry::TrackHandle track) {
+    const telemetry::PreparedImportReceipt receipt{
+        .bytes = reply["archive_bytes"].get<std::uint64_t>(),
+        .sha256 = reply["archive_sha256"].get<std::string>(),
+        .laps = reply["lap_count"].get<std::uint64_t>(),
+        .confirmed_prefix = std::nullopt};
+    auto reader = telemetry::NativeArchiveReader::open(path);
+    if (!reader) {
+        return std::unexpected(reader.error());
+    }
+    auto receiver = telemetry::validate_prepared_import_receipt(
+        std::move(*reader), import_id().bytes, std::move(track), receipt, {});
+    if (!receiver) {
+        return std::unexpected(receiver.error());
+    }
+    while (true) {
+        auto step = receiver->receive_frozen_import();
+        if (!step) {
+            return std::unexpected(step.error());
+        }
+        if (*step) {
+            return std::move(**step);
+        }
+    }
+}
+
+TEST(NativeImport, ARealFileArrivesWithTheLapsTheLibraryDetects) {
+    WorkerProcess worker;
+    const TempFolder folder;
+    const fs::path output = folder.path / "run.knimport";
+    const telemetry::FileHandle file = vbo_file();
+    const telemetry::TrackHandle track = path_track(*file);
+    const auto expected = telemetry::LapDetector::from_track(file, track).detect_all_laps();
+    ASSERT_FALSE(expected.empty());
+    std::vector<telemetry::LapPtr> shared;
+    for (const telemetry::Lap& lap : expected) {
+        shared.push_back(std::make_shared<const telemetry::Lap>(lap));
+    }
+    const bool has_optimal = telemetry::OptimalLap::from_laps(shared).has_value();
+
+    // The file's own finish line makes it far from any track here.
+    const Json far = worker.request("__prepare_native_import", prepare(output, track));
+    EXPECT_EQ(far["error"]["message"],
+              "The file is far from the selected track. Choose the matching track or explicitly "
+              "keep the current one.");
+    EXPECT_EQ(far["error"]["details"]["status"], "requires_track_choice");
+    EXPECT_GT(far["error"]["details"]["distance_meters"].get<double>(), 2'000'000.0);
+    EXPECT_FALSE(fs::exists(output));
+
+    Json kept = prepare(output, track);
+    kept["allow_distant_track"] = true;
+    const Json reply = worker.value_of("__prepare_native_import", kept);
+    EXPECT_EQ(reply["path"], fs::canonical(vbo_path).string());
+    EXPECT_EQ(reply["file_revision"], file_sha256(vbo_path));
+    EXPECT_EQ(reply["file_bytes"], fs::file_size(vbo_path));
+    EXPECT_EQ(reply["source_id"], import_id().to_string());
+    EXPECT_EQ(reply["archive_bytes"], fs::file_size(output));
+    EXPECT_EQ(reply["archive_sha256"], file_sha256(output));
+    EXPECT_EQ(reply["lap_count"], expected.size());
+    EXPECT_EQ(reply["sample_count"], file->sample_count());
+    EXPECT_EQ(reply["optimal_available"], has_optimal);
+    EXPECT_EQ(reply["global_optimal_available"], has_optimal);
+    EXPECT_EQ(reply["telemetry_loaded"], false);
+    // The receipt's keys follow the import description's own.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : reply.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys.front(), "name");
+    EXPECT_EQ(keys.back(), "remembered_choices_applied");
+
+    const auto import = receive(output, reply, track);
+    ASSERT_TRUE(import) << import.error();
+    EXPECT_EQ(import->file->sample_count(), file->sample_count());
+    ASSERT_EQ(import->laps.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_DOUBLE_EQ(import->laps[i]->duration(), expected[i].duration()) << i;
+    }
+    EXPECT_EQ(import->optimal.lap.has_value(), has_optimal);
+    EXPECT_EQ(import->global_optimal.lap.has_value(), has_optimal);
+    // Read against another track, the laps no longer belong.
+    EXPECT_FALSE(receive(output, reply, nullptr));
+}
+
+TEST(NativeImport, TheUsersChannelChoicesConfigureTheFileAndAnUntimedOutingNeedsConsent) {
+    WorkerProcess worker;
+    const TempFolder folder;
+    const fs::path csv = write_csv(folder.path);
+    const Json unmapped = worker.request("__prepare_native_import",
+                                         prepare(folder.path / "a.knimport", nullptr, csv));
+    EXPECT_EQ(unmapped["error"]["code"], "invalid_arguments");
+    EXPECT_EQ(unmapped["error"]["details"]["status"], "requires_configuration");
+    EXPECT_EQ(unmapped["error"]["details"]["choices_tool"], "imports__inspect_file");
+    EXPECT_FALSE(unmapped["error"]["details"]["missing"].empty());
+
+    Json mapped = prepare(folder.path / "b.knimport", nullptr, csv);
+    mapped["mappings"] = csv_mappings();
+    const Json untimed = worker.request("__prepare_native_import", mapped);
+    EXPECT_EQ(untimed["error"]["message"],
+              "Select a track, or explicitly load this file as an outing without lap timing.");
+    EXPECT_EQ(untimed["error"]["details"]["status"], "requires_track_choice");
+    EXPECT_FALSE(fs::exists(folder.path / "b.knimport"));
+
+    mapped["allow_without_track"] = true;
+    const Json reply = worker.value_of("__prepare_native_import", mapped);
+    EXPECT_EQ(reply["lap_count"], 1);
+    EXPECT_EQ(reply["optimal_available"], false);
+    EXPECT_EQ(reply["configuration_complete"], true);
+    const auto import = receive(folder.path / "b.knimport", reply, nullptr);
+    ASSERT_TRUE(import) << import.error();
+    EXPECT_EQ(import->laps.size(), 1u);
+    EXPECT_EQ(import->file->sample_count(), 30u);
+    EXPECT_TRUE(import->file->position_at_sample(3));
+}
+
+TEST(NativeImport, AnOutingAlreadyLoadedOnAnotherTrackGivesNoGlobalOptimalLap) {
+    testing::CircuitOuting outing;
+    const TempFolder folder;
+    const telemetry::TrackHandle track = path_track(*vbo_file());
+    Json arguments = prepare(folder.path / "joined.knimport", track);
+    arguments["allow_distant_track"] = true;
+    arguments["existing"] = {
+        {{"boundary", outing.query({{"query", "prepare"}})}, {"laps", outing.lap_ids()}}};
+    const Json reply = outing.worker.value_of("__prepare_native_import", arguments);
+    EXPECT_EQ(reply["global_optimal_available"], false);
+
+    Json unknown = arguments;
+    unknown["output"] = (folder.path / "unknown.knimport").string();
+    unknown["existing"][0]["laps"][0] = Uuid().to_string();
+    EXPECT_EQ(outing.worker.request("__prepare_native_import", unknown)["error"]["code"],
+              "conflict");
+    EXPECT_FALSE(fs::exists(folder.path / "unknown.knimport"));
+}
+
+TEST(NativeImport, AFileBeyondTheArchiveLimitsIsRefusedBeforeAnythingIsWritten) {
+    WorkerProcess worker;
+    const TempFolder folder;
+    // 267 channels of 3371 rows: more than a native import archive holds.
+    const std::string ibt = testing::testdata("ibt/amg.ibt");
+    Json arguments = prepare(folder.path / "amg.knimport", nullptr, ibt);
+    arguments["allow_without_track"] = true;
+    const Json refused = worker.request("__prepare_native_import", arguments);
+    EXPECT_EQ(refused["error"]["code"], "limit_exceeded");
+    EXPECT_EQ(refused["error"]["message"], "Native import exceeds its storage or metadata limits.");
+    EXPECT_TRUE(fs::is_empty(folder.path));
+}
+
+TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
+    WorkerProcess worker;
+    const TempFolder folder;
+    const telemetry::TrackHandle track = path_track(*vbo_file());
+    const fs::path existing = folder.path / "existing.knimport";
+    std::ofstream(existing) << "keep me";
+
+    Json stale = prepare(folder.path / "s.knimport", track);
+    stale["file_revision"] = std::string(64, 'a');
+    Json nil_source = prepare(folder.path / "n.knimport", track);
+    nil_source["source"] = Uuid().to_string();
+    Json relative = prepare("relative.knimport", track);
+    Json unknown_key = prepare(folder.path / "k.knimport", track);
+    Json taken = prepare(existing, track);
+    taken["allow_distant_track"] = true;
+    unknown_key["colour"] = "red";
+    Json four_existing = Json::object({{"existing", Json::array()}, {"colour", "red"}});
+    for (int i = 0; i < 4; ++i) {
+        four_existing["existing"].push_back(
+            {{"boundary", Json::object()}, {"laps", Json::array()}});
+    }
+    struct Case {
+        Json arguments;
+        std::string code;
+        std::string message;
+    };
+    const std::string identity_text =
+        "Native import needs an application-owned source identity and archive path.";
+    const std::vector<Case> cases = {
+        {Json::array(), "invalid_arguments", "Import arguments must be an object."},
+        {four_existing, "invalid_arguments",
+         "Import preparation supports three existing sources and 128 existing laps."},
+        {stale, "conflict",
+         "The file changed since its previous inspection. Inspect the first page again."},
+        {nil_source, "invalid_arguments", identity_text},
+        {relative, "invalid_arguments", identity_text},
+        {unknown_key, "invalid_arguments", ""},
+        {taken, "unavailable", ""},
+    };
+    for (const Case& c : cases) {
+        const Json reply = worker.request("__prepare_native_import", c.arguments);
+        EXPECT_EQ(reply["error"]["code"], c.code) << c.message;
+        if (!c.message.empty()) {
+            EXPECT_EQ(reply["error"]["message"], c.message);
+        }
+    }
+    std::ifstream kept(existing);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "keep me");
+    // No refused request left a file behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker

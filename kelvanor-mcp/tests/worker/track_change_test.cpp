@@ -1,0 +1,334 @@
+// "__prepare_track_change" driven over the worker's pipes: the derived track
+// archive it writes is read back as the desktop program reads it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "circuit_outing.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/laps/derived_track_transfer.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+#include "worker_process.hpp"
+
+namespace kelvanor::mcp::worker {
+namespace {
+
+using application::Json;
+using application::Uuid;
+using testing::CircuitOuting;
+using testing::TempFolder;
+
+namespace fs = std::filesystem;
+
+Json input_of(CircuitOuting& outing, bool enabled = true) {
+    return {{"boundary", outing.query({{"query", "prepare"}})},
+            {"laps", outing.lap_ids()},
+            {"enabled", enabled}};
+}
+
+Json definition(const telemetry::Track& track) {
+    return {{"kind", "definition"}, {"track", telemetry::track_to_json_value(track)}};
+}
+
+Json change(Json selection, Json sources, const fs::path& output) {
+    return {{"selection", std::move(selection)},
+            {"sources", std::move(sources)},
+            {"output", output.string()}};
+}
+
+telemetry::DerivedTrackReceipt receipt_of(const Json& reply) {
+    telemetry::DerivedTrackReceipt receipt;
+    receipt.bytes = reply["receipt"]["bytes"].get<std::uint64_t>();
+    receipt.sha256 = reply["receipt"]["sha256"].get<std::string>();
+    for (const Json& count : reply["receipt"]["lap_counts"]) {
+        receipt.lap_counts.push_back(count.get<std::uint64_t>());
+    }
+    return receipt;
+}
+
+// Reads the archive against the outing and track the request named.
+std::expected<telemetry::DerivedTrack, std::string> receive(const fs::path& path,
+                                                            const CircuitOuting& outing,
+                                                            telemetry::TrackHandle track,
+                                                            const Json& reply) {
+    auto receiver = telemetry::DerivedTrackReceiver::open(
+        path.string(), {{outing.file, outing.id.bytes, true}}, std::move(track), receipt_of(reply));
+    if (!receiver) {
+        return std::unexpected(receiver.error());
+    }
+    for (int frames = 0; frames < 100000; ++frames) {
+        auto result = (*receiver)->next_frame();
+        if (!result) {
+            return std::unexpected(result.error());
+        }
+        if (auto* done = std::get_if<telemetry::DerivedTrack>(&*result)) {
+            return std::move(*done);
+        }
+    }
+    return std::unexpected("endless archive");
+}
+
+std::string file_sha256(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return telemetry::to_hex(telemetry::sha256(bytes));
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+TEST(TrackChange, ADefinitionReDetectsTheLapsIntoAnArchiveTheDesktopReadsBack) {
+    CircuitOuting outing;
+    const TempFolder folder;
+    const fs::path output = folder.path / "derived.ktrack";
+    // The same circuit with its sectors moved: a new track definition.
+    telemetry::testing::CircuitSpec moved = outing.spec;
+    moved.sector_angles = {0.0, 90.0, 180.0, 270.0};
+    const telemetry::TrackHandle track = telemetry::testing::make_circuit_track(moved);
+
+    const Json reply = outing.worker.value_of(
+        "__prepare_track_change", change(definition(*track), {input_of(outing)}, output));
+    EXPECT_EQ(reply["sources"], Json::array({outing.id.to_string()}));
+    EXPECT_EQ(reply["track"], telemetry::track_to_json_value(*track));
+    EXPECT_EQ(reply["track_id"].get<std::string>().size(), 36u);
+    EXPECT_TRUE(reply["path"].is_null());
+    EXPECT_TRUE(reply["file_revision"].is_null());
+    EXPECT_TRUE(reply["configuration"].is_null());
+    EXPECT_EQ(reply["source_samples_transferred"], 0);
+    EXPECT_EQ(reply["receipt"]["bytes"], fs::file_size(output));
+    EXPECT_EQ(reply["receipt"]["sha256"], file_sha256(output));
+
+    const auto expected = telemetry::whole_file_laps(outing.file, track);
+    ASSERT_EQ(reply["receipt"]["lap_counts"], Json::array({expected.size()}));
+    const auto derived = receive(output, outing, track, reply);
+    ASSERT_TRUE(derived) << derived.error();
+    ASSERT_EQ(derived->sources.size(), 1u);
+    const auto& laps = derived->sources[0].laps;
+    ASSERT_EQ(laps.size(), expected.size());
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        EXPECT_DOUBLE_EQ(laps[i]->duration(), expected[i].duration()) << i;
+        EXPECT_EQ(laps[i]->sectors().size(), 4u) << i;
+    }
+    EXPECT_TRUE(derived->sources[0].optimal);
+    EXPECT_TRUE(derived->global_optimal);
+
+    // The archive read against another track is refused.
+    EXPECT_EQ(receive(output, outing, outing.track_handle, reply).error(),
+              "Track or immutable source identity changed during transfer.");
+}
+
+TEST(TrackChange, ATrackFileIsReadAtTheRevisionTheUserSaw) {
+    CircuitOuting outing;
+    const TempFolder folder;
+    const fs::path track_path = folder.path / "circuit.ktrck";
+    ASSERT_TRUE(telemetry::save_track_file(*outing.track_handle, track_path));
+    std::ifstream in(track_path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string revision = telemetry::to_hex(telemetry::sha256(bytes));
+
+    const Json selection = {
+        {"kind", "file"}, {"path", track_path.string()}, {"file_revision", upper(revision)}};
+    const Json reply = outing.worker.value_of(
+        "__prepare_track_change",
+        change(selection, {input_of(outing)}, folder.path / "from-file.ktrack"));
+    EXPECT_EQ(reply["path"], fs::canonical(track_path).string());
+    EXPECT_EQ(reply["file_revision"], revision);
+    EXPECT_EQ(reply["receipt"]["lap_counts"], Json::array({5}));
+
+    Json stale = selection;
+    stale["file_revision"] = std::string(64, 'a');
+    const Json refused = outing.worker.request(
+        "__prepare_track_change", change(stale, {input_of(outing)}, folder.path / "stale.ktrack"));
+    EXPECT_EQ(refused["error"]["code"], "conflict");
+    EXPECT_EQ(refused["error"]["message"], "The track file changed since inspection.");
+    EXPECT_FALSE(fs::exists(folder.path / "stale.ktrack"));
+}
+
+TEST(TrackChange, ClearingTheTrackOfAnOutingWithoutFinishLineNeedsExplicitConsent) {
+    CircuitOuting outing;
+    const TempFolder folder;
+    const Json none = {{"kind", "none"}};
+    const Json refused = outing.worker.request(
+        "__prepare_track_change", change(none, {input_of(outing)}, folder.path / "a.ktrack"));
+    EXPECT_EQ(refused["error"]["message"],
+              "This outing has no recorded finish line. Explicitly allow analysis without lap "
+              "timing before clearing the track.");
+    EXPECT_EQ(refused["error"]["details"]["status"], "requires_track_choice");
+
+    Json allowed = change(none, {input_of(outing)}, folder.path / "b.ktrack");
+    allowed["allow_without_track"] = true;
+    const Json reply = outing.worker.value_of("__prepare_track_change", allowed);
+    EXPECT_TRUE(reply["track"].is_null());
+    EXPECT_TRUE(reply["track_id"].is_null());
+    EXPECT_EQ(reply["receipt"]["lap_counts"], Json::array({1}));
+    const auto derived = receive(folder.path / "b.ktrack", outing, nullptr, reply);
+    ASSERT_TRUE(derived) << derived.error();
+    EXPECT_EQ(derived->sources[0].laps.size(), 1u);
+    EXPECT_FALSE(derived->sources[0].optimal);
+}
+
+TEST(TrackChange, ATrackFarFromTheOutingIsKeptOnlyWhenAllowed) {
+    CircuitOuting outing;
+    const TempFolder folder;
+    telemetry::testing::CircuitSpec far = outing.spec;
+    far.centre = {outing.spec.centre.lat + 1.0, outing.spec.centre.lon};  // about 111 km north
+    const telemetry::TrackHandle track = telemetry::testing::make_circuit_track(far);
+    const Json refused = outing.worker.request(
+        "__prepare_track_change",
+        change(definition(*track), {input_of(outing)}, folder.path / "far.ktrack"));
+    EXPECT_EQ(refused["error"]["message"],
+              "An outing is far from this track. Choose a matching track or explicitly keep this "
+              "choice.");
+    const Json& details = refused["error"]["details"];
+    EXPECT_EQ(details["status"], "requires_track_choice");
+    EXPECT_EQ(details["source"], outing.id.to_string());
+    EXPECT_GT(details["distance_meters"].get<double>(), 100'000.0);
+    EXPECT_FALSE(fs::exists(folder.path / "far.ktrack"));
+
+    Json allowed = change(definition(*track), {input_of(outing)}, folder.path / "far.ktrack");
+    allowed["allow_distant_track"] = true;
+    const Json reply = outing.worker.value_of("__prepare_track_change", allowed);
+    EXPECT_EQ(reply["receipt"]["lap_counts"].size(), 1u);
+    EXPECT_EQ(reply["receipt"]["bytes"], fs::file_size(folder.path / "far.ktrack"));
+}
+
+TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
+    CircuitOuting outing;
+    const TempFolder folder;
+    const std::string revision = telemetry::Configuration::of_file(*outing.file).fingerprint();
+    const Json patch = {
+        {"mappings", {{{"label", "Throttle"}, {"channel", nullptr}, {"source_unit", nullptr}}}}};
+    auto edit = [&](const fs::path& output) {
+        return Json{{"source", outing.id.to_string()},
+                    {"expected_configuration_revision", revision},
+                    {"patch", patch},
+                    {"output", output.string()}};
+    };
+    Json arguments =
+        change(definition(*outing.track_handle), {input_of(outing)}, folder.path / "t.ktrack");
+    arguments["configuration"] = edit(folder.path / "configured.knimport");
+    const Json reply = outing.worker.value_of("__prepare_track_change", arguments);
+    const Json& configuration = reply["configuration"];
+    EXPECT_EQ(configuration["source"], outing.id.to_string());
+    EXPECT_EQ(configuration["sample_count"], outing.file->sample_count());
+    EXPECT_EQ(reply["source_samples_transferred"], outing.file->sample_count());
+    EXPECT_EQ(configuration["receipt"]["bytes"],
+              fs::file_size(folder.path / "configured.knimport"));
+    EXPECT_EQ(configuration["receipt"]["sha256"], file_sha256(folder.path / "configured.knimport"));
+    EXPECT_EQ(configuration["before"]["time_unit"], nullptr);
+    EXPECT_TRUE(configuration["after"].contains("assignments"));
+    EXPECT_EQ(reply["receipt"]["lap_counts"], Json::array({5}));
+
+    // The configuration before the change, restored as a recovery state, comes back as it was.
+    Json restore = edit(folder.path / "restored.knimport");
+    restore.erase("patch");
+    restore["restore"] = configuration["before"];
+    Json restoring =
+        change(definition(*outing.track_handle), {input_of(outing)}, folder.path / "r.ktrack");
+    restoring["configuration"] = restore;
+    const Json restored = outing.worker.value_of("__prepare_track_change", restoring);
+    EXPECT_EQ(restored["configuration"]["after"], configuration["before"]);
+
+    struct Case {
+        Json configuration;
+        std::string code;
+        std::string message;
+    };
+    Json same_path = edit(folder.path / "t2.ktrack");
+    Json both = edit(folder.path / "b.knimport");
+    both["restore"] = Json::object();
+    Json neither = edit(folder.path / "n.knimport");
+    neither.erase("patch");
+    Json stale = edit(folder.path / "s.knimport");
+    stale["expected_configuration_revision"] = std::string(64, '0');
+    Json stranger = edit(folder.path / "x.knimport");
+    stranger["source"] = Uuid::random_v4().to_string();
+    Json unreadable = edit(folder.path / "u.knimport");
+    unreadable.erase("patch");
+    unreadable["restore"] = {{"assignments", 5}};
+    const std::vector<Case> cases = {
+        {unreadable, "invalid_arguments", "missing field `source_units`"},
+        {same_path, "invalid_arguments",
+         "Source configuration requires a separate application-owned archive path."},
+        {both, "invalid_arguments", "Provide exactly one configuration patch or recovery state."},
+        {neither, "invalid_arguments",
+         "Provide exactly one configuration patch or recovery state."},
+        {stale, "conflict",
+         "Channel configuration changed since inspection. Inspect the loaded source again."},
+        {stranger, "invalid_arguments", "The configured source is not in the prepared context."},
+    };
+    for (const Case& c : cases) {
+        Json refused =
+            change(definition(*outing.track_handle), {input_of(outing)}, folder.path / "t2.ktrack");
+        refused["configuration"] = c.configuration;
+        const Json answer = outing.worker.request("__prepare_track_change", refused);
+        EXPECT_EQ(answer["error"]["code"], c.code) << c.message;
+        EXPECT_EQ(answer["error"]["message"], c.message);
+    }
+    EXPECT_FALSE(fs::exists(folder.path / "t2.ktrack"));
+}
+
+TEST(TrackChange, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
+    CircuitOuting outing;
+    const TempFolder folder;
+    const Json track = definition(*outing.track_handle);
+    const fs::path existing = folder.path / "existing.ktrack";
+    std::ofstream(existing) << "keep me";
+
+    Json stale_laps = input_of(outing);
+    stale_laps["laps"].erase(0);
+    Json unknown_boundary = input_of(outing);
+    unknown_boundary["boundary"]["through"] = 1;
+    Json relative = change(track, {input_of(outing)}, "relative.ktrack");
+    Json bad_kind = change({{"kind", "circle"}}, {input_of(outing)}, folder.path / "k.ktrack");
+    struct Case {
+        Json arguments;
+        std::string code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {relative, "invalid_arguments",
+         "Track preparation requires an application-owned archive path."},
+        {change(track, {stale_laps}, folder.path / "s.ktrack"), "conflict",
+         "Native and published lap membership differ. Wait for track preparation to finish."},
+        {change(track, {unknown_boundary}, folder.path / "u.ktrack"), "invalid_arguments",
+         "Track sources require exact prepared boundaries."},
+        {change(track, {input_of(outing), input_of(outing)}, folder.path / "d.ktrack"),
+         "invalid_arguments", "Duplicate track source."},
+        {change(track,
+                Json::array({input_of(outing), input_of(outing), input_of(outing), input_of(outing),
+                             input_of(outing)}),
+                folder.path / "five.ktrack"),
+         "invalid_arguments", "Track changes support four recorded sources and 128 existing laps."},
+        {change(track, {input_of(outing)}, existing), "unavailable", ""},
+        {change(track, Json::object(), folder.path / "o.ktrack"), "invalid_arguments",
+         "invalid type: expected a sequence"},
+    };
+    for (const Case& c : cases) {
+        const Json reply = outing.worker.request("__prepare_track_change", c.arguments);
+        EXPECT_EQ(reply["error"]["code"], c.code) << c.arguments.dump();
+        if (!c.message.empty()) {
+            EXPECT_EQ(reply["error"]["message"], c.message) << c.arguments.dump();
+        }
+    }
+    const Json kind = outing.worker.request("__prepare_track_change", bad_kind);
+    EXPECT_EQ(kind["error"]["code"], "invalid_arguments");
+    EXPECT_NE(kind["error"]["message"].get<std::string>().find("circle"), std::string::npos);
+    std::ifstream kept(existing);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "keep me");
+    // No refused request left a file behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp::worker
