@@ -301,7 +301,7 @@ std::optional<SyntaxEdit> SyntaxHighlighter::take_text(std::optional<SyntaxEdit>
     if (respelling_)
         respelling_->reset(text_);
     if (!tree_)
-        return SyntaxEdit{0, 0, static_cast<std::uint32_t>(text.size()), {}, {}, {}};
+        return edit.value_or(SyntaxEdit{0, 0, static_cast<std::uint32_t>(text.size()), {}, {}, {}});
     return edit_between(before, parsed_string());
 }
 
