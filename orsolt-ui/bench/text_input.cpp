@@ -167,10 +167,10 @@ void BM_OpenHighlighted(benchmark::State& st) {
 }
 BENCHMARK(BM_OpenHighlighted)->Unit(benchmark::kMillisecond);
 
-// The highlighter's share of opening: its queries built, the script respelled and its first
-// lines parsed and coloured.
+// The highlighter's share of opening: its queries built, the editor's rope copied, the script
+// respelled and its first lines parsed and coloured.
 void BM_OpenHighlighter(benchmark::State& st) {
-    const std::string script = luau_script();
+    const Rope script(luau_script());
     const auto theme = registry_highlight_theme();
     for (auto _ : st) {
         CodeHighlighting highlighting("lua");

@@ -31,34 +31,88 @@ void apply_click(PlotPointerState& state, float x) {
     }
 }
 
-// A press that travels this far is a drag: the click its release makes does not move the cursor.
-constexpr float drag_threshold_px = 3.0F;
+bool dragging(const PlotPointerState& state) {
+    return state.pan || state.zoom_drag || state.comparison_drag;
+}
 
-void apply_move(PlotPointerState& state, const kui::MouseMoveEvent& event) {
-    if (state.pan && event.pressed_button) {
-        if (std::abs(event.position.x - state.pan->press_x) >= drag_threshold_px)
-            state.suppress_next_click = true;
-        if (auto moved = plot_drag_pan(*state.pan, event.position.x, state.range, state.surface))
-            state.range = moved;
-    }
+void apply_hover(PlotPointerState& state, const kui::MouseMoveEvent& event) {
     const PlotMoveInput input{.plot_id = state.plot_id,
                               .button_pressed = event.pressed_button.has_value(),
-                              .dragging = state.pan.has_value(),
+                              .dragging = dragging(state),
                               .range = state.range};
     if (auto hover = plot_hover_after_move(state.hover, input, state.surface, event.position.x))
         state.hover = *hover;
 }
 
-// A press of the left or middle button starts a pan drag; a release ends it.
-kui::MouseHandler<kui::MouseDownEvent> start_pan(const State& state) {
-    return [state](const kui::MouseDownEvent& event, kui::Window&, kui::App&) {
-        if (state->range)
-            state->pan = PlotPanDrag{.press_x = event.position.x, .press_range = *state->range};
-    };
+// A move anywhere in the window while a drag runs.
+void apply_drag_move(PlotPointerState& state, const kui::MouseMoveEvent& event, float dead_zone) {
+    const float x = event.position.x;
+    if (state.zoom_drag) {
+        if (auto zoom = dragged_range(*state.zoom_drag, state.range, state.surface, x))
+            state.zoom = zoom;
+    }
+    if (state.pan && event.pressed_button == kui::MouseButton::right) {
+        if (auto moved = plot_drag_pan(*state.pan, x, state.range, state.surface))
+            state.range = moved;
+    }
+    if (state.comparison_drag && event.pressed_button == kui::MouseButton::left) {
+        if (auto comparison = comparison_drag_move(*state.comparison_drag, state.range,
+                                                   state.surface, x, dead_zone)) {
+            state.comparison = comparison;
+            state.has_selected_range = true;
+            // The click this release makes must not clear the range just drawn.
+            state.suppress_next_click = true;
+        }
+    }
 }
 
-kui::MouseHandler<kui::MouseUpEvent> end_pan(const State& state) {
-    return [state](const kui::MouseUpEvent&, kui::Window&, kui::App&) { state->pan.reset(); };
+// A release anywhere in the window ends the drag of its button.
+void apply_release(PlotPointerState& state, const kui::MouseUpEvent& event, float dead_zone) {
+    switch (event.button) {
+        case kui::MouseButton::left:
+            state.comparison_drag.reset();
+            return;
+        case kui::MouseButton::right:
+            state.pan.reset();
+            return;
+        case kui::MouseButton::middle:
+            break;
+        default:
+            return;
+    }
+    if (!state.zoom_drag)
+        return;
+    switch (zoom_drag_release(*state.zoom_drag, state.range.has_value(), state.zoom.has_value(),
+                              event.position.x, dead_zone)) {
+        case ZoomRelease::show_zoom_range:
+            state.range = state.zoom;
+            break;
+        case ZoomRelease::show_whole_extent:
+            state.show_whole_extent = true;
+            break;
+        case ZoomRelease::nothing:
+            break;
+    }
+    state.zoom_drag.reset();
+    state.zoom.reset();
+}
+
+void start_drag(PlotPointerState& state, const kui::MouseDownEvent& event) {
+    const float x = event.position.x;
+    switch (event.button) {
+        case kui::MouseButton::left:
+            state.comparison_drag = start_range_drag(state.range, state.surface, x);
+            return;
+        case kui::MouseButton::middle:
+            state.zoom_drag = start_range_drag(state.range, state.surface, x);
+            return;
+        case kui::MouseButton::right:
+            if (state.range)
+                state.pan = PlotPanDrag{.press_x = x, .press_range = *state.range};
+            return;
+        default:
+            return;
+    }
 }
 
 // Runs a handler's change and hands it to the owner of the state.
@@ -82,14 +136,35 @@ void set_range(PlotPointerState& state, std::optional<VisibleXRange> range, kui:
     window.refresh();
 }
 
+// Registered while painting: drags follow the pointer over the whole window until their release.
+void listen_for_drags(const State& state, kui::Window& window) {
+    window.on_mouse_move([state](const kui::MouseMoveEvent& event, kui::DispatchPhase phase,
+                                 kui::Window& w, kui::App& app) {
+        if (phase != kui::DispatchPhase::bubble || !dragging(*state))
+            return;
+        const float dead_zone = drag_dead_zone(w.rem_size());
+        changing(*state, app, [&] { apply_drag_move(*state, event, dead_zone); });
+        w.refresh();
+    });
+    window.on_mouse_up([state](const kui::MouseUpEvent& event, kui::DispatchPhase phase,
+                               kui::Window& w, kui::App& app) {
+        if (phase != kui::DispatchPhase::bubble || !dragging(*state))
+            return;
+        const float dead_zone = drag_dead_zone(w.rem_size());
+        changing(*state, app, [&] { apply_release(*state, event, dead_zone); });
+        w.refresh();
+    });
+}
+
 }  // namespace
 
 kui::Div plot_pointer_surface(std::shared_ptr<PlotPointerState> state) {
     return kui::div()
         .absolute()
         .size_full()
-        .child(kui::canvas([state](kui::Bounds bounds, kui::Window&, kui::App&) {
+        .child(kui::canvas([state](kui::Bounds bounds, kui::Window& window, kui::App&) {
                    state->surface = {.left = bounds.left(), .width = bounds.size.width};
+                   listen_for_drags(state, window);
                }).size_full())
         .on_click([state](const kui::ClickEvent& event, kui::Window& window, kui::App& app) {
             if (!event.up)
@@ -99,7 +174,7 @@ kui::Div plot_pointer_surface(std::shared_ptr<PlotPointerState> state) {
         })
         .on_mouse_move(
             [state](const kui::MouseMoveEvent& event, kui::Window& window, kui::App& app) {
-                changing(*state, app, [&] { apply_move(*state, event); });
+                changing(*state, app, [&] { apply_hover(*state, event); });
                 window.refresh();
             })
         .on_hover([state](bool hovered, kui::Window& window, kui::App& app) {
@@ -109,10 +184,9 @@ kui::Div plot_pointer_surface(std::shared_ptr<PlotPointerState> state) {
             changing(*state, app, [&] { state->hover = CursorHover{}; });
             window.refresh();
         })
-        .on_mouse_down(kui::MouseButton::left, start_pan(state))
-        .on_mouse_down(kui::MouseButton::middle, start_pan(state))
-        .on_mouse_up(kui::MouseButton::left, end_pan(state))
-        .on_mouse_up(kui::MouseButton::middle, end_pan(state))
+        .on_any_mouse_down([state](const kui::MouseDownEvent& event, kui::Window&, kui::App&) {
+            start_drag(*state, event);
+        })
         .on_scroll_wheel(
             [state](const kui::ScrollWheelEvent& event, kui::Window& window, kui::App& app) {
                 const PlotWheelInput input{.range = state->range,

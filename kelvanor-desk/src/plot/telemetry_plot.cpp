@@ -145,8 +145,20 @@ PlotCursorSnapshot cursor_snapshot(const kui::App& app) {
 void commit_pointer_change(const PlotPointerState& before, PlotPointerState& after, kui::App& app) {
     const auto& cursor = app.global<CursorEntity>().entity;
     app.update(cursor, [&](CursorState& state, CursorContext& cx) {
-        if (after.range != before.range && after.range)
+        if (after.show_whole_extent) {
+            after.show_whole_extent = false;
+            set_visible(state, cx, std::nullopt);
+        } else if (after.range != before.range && after.range) {
             set_visible(state, cx, AxisRange{after.range->min, after.range->max});
+        }
+        if (after.zoom != before.zoom) {
+            if (after.zoom)
+                set_zoom(state, cx, AxisRange{after.zoom->min, after.zoom->max});
+            else
+                clear_zoom(state, cx);
+        }
+        if (after.comparison != before.comparison && after.comparison)
+            set_comparison(state, cx, AxisRange{after.comparison->min, after.comparison->max});
         if (before.has_selected_range && !after.has_selected_range)
             clear_comparison(state, cx);
         if (after.cursor_x != before.cursor_x)
@@ -365,6 +377,11 @@ void TelemetryPlot::sync_pointer_state(kui::App& app, kui::EntityId self) {
     state.range = visible_range(app);
     state.cursor_x = cursor.value;
     state.has_selected_range = cursor.comparison.has_value();
+    const auto to_range = [](const std::optional<AxisRange>& range) {
+        return range ? std::optional(VisibleXRange{range->first, range->second}) : std::nullopt;
+    };
+    state.zoom = to_range(cursor.zoom);
+    state.comparison = to_range(cursor.comparison);
     state.hover = cursor.hover ? CursorHover{.owner = cursor.hover->lap, .x = cursor.hover->value}
                                : CursorHover{};
     state.wheel_scrolls = read_app_settings(app).plot_wheel == PlotWheel::Scroll;

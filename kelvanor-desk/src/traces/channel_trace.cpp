@@ -61,6 +61,8 @@ ChannelTrace::ChannelTrace(const PersistedTelemetryPlotChannel& record, bool loa
       suspended_(!load_now) {
     if (load_now)
         refresh_series(drawn_laps(), true);
+    else
+        readiness_ = ReadinessHandle(app.foreground());
 }
 
 std::vector<TraceLap> ChannelTrace::drawn_laps() const {
@@ -233,22 +235,30 @@ void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVers
     std::shared_ptr<TraceSharedCells> shared = shared_;
     TraceEnvironment* environment = environment_;
     kui::BackgroundExecutor* pool = &app_->background();
+    std::shared_ptr<ReadinessGate> readiness = readiness_.gate();
     shared->computations_started.fetch_add(1);
-    cache->task = app_->foreground().spawn(
-        [pool, request = std::move(request), weak, shared, environment]() -> kui::Task<void> {
-            // Awaited as a named task: GCC 12 destroys some awaited temporaries twice.
-            auto computation = pool->spawn([request] { return compute_lap_cache(request); });
-            auto result = co_await computation;
-            const auto target = weak.lock();
-            if (!target)
-                co_return;
-            target->result = std::move(result);
-            target->running = false;
-            if (!shared->cancelled.load()) {
-                shared->version.fetch_add(1);
-                environment->request_redraw();
-            }
-        });
+    cache->task = app_->foreground().spawn([pool, request = std::move(request), weak, shared,
+                                            environment, readiness]() -> kui::Task<void> {
+        // A trace built ahead of being shown computes once it is swapped in; dropped before
+        // that, it computes nothing.
+        if (readiness && !co_await wait_until_ready(readiness)) {
+            if (const auto target = weak.lock())
+                target->running = false;
+            co_return;
+        }
+        // Awaited as a named task: GCC 12 destroys some awaited temporaries twice.
+        auto computation = pool->spawn([request] { return compute_lap_cache(request); });
+        auto result = co_await computation;
+        const auto target = weak.lock();
+        if (!target)
+            co_return;
+        target->result = std::move(result);
+        target->running = false;
+        if (!shared->cancelled.load()) {
+            shared->version.fetch_add(1);
+            environment->request_redraw();
+        }
+    });
     if (staged_)
         pending_cache_ = LapCacheSlot{lap, std::move(cache)};
     else

@@ -49,10 +49,12 @@ ChannelTrace ChannelTrace::replace_state(ChannelTrace replacement) {
         replacement.pending_cache_.reset();
         replacement.install_lap_cache(slot.lap, std::move(slot.cache));
     }
+    replacement.readiness_.open();
     replacement.shared_->version.fetch_add(1);
     ChannelTrace old = std::exchange(*this, std::move(replacement));
     old.suspended_ = true;
     old.shared_->cancelled.store(true);
+    old.readiness_.release();
     return old;
 }
 

@@ -227,9 +227,19 @@ void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
 }
 
 bool TrackMapView::scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height) {
+    prepare_viewport();
+    return viewport_.handle_scroll(event, line_height);
+}
+
+void TrackMapView::start_right_drag(kui::Point at) {
+    prepare_viewport();
+    viewport_.start_right_drag(at);
+}
+
+void TrackMapView::prepare_viewport() {
     const std::vector<TrackMapPanel>& panels = frame_->panels;
     if (panels.empty())
-        return viewport_.handle_scroll(event, line_height);
+        return;
     kui::Bounds all = panels.front().bounds;
     for (const TrackMapPanel& panel : panels) {
         const float right = std::max(all.right(), panel.bounds.right());
@@ -245,7 +255,6 @@ bool TrackMapView::scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_h
     // The first zoom or pan starts from what the automatic fit showed.
     if (viewport_.fit_to_track)
         viewport_.take_fit(panels.front().transform, panels.front().bounds);
-    return viewport_.handle_scroll(event, line_height);
 }
 
 kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapView>& cx) {
@@ -293,11 +302,32 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             .overflow_hidden()
             .child(std::move(grid_element))
             .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
+                if (event.pressed_button == kui::MouseButton::right) {
+                    (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                        if (view.on_right_drag(event.position))
+                            vcx.notify();
+                    });
+                }
                 if (const auto view = weak.upgrade())
                     hover_map_point(view->read(a).frame(), event.position, click_reach_px,
                                     view->id(), a);
             })
+            .on_mouse_down(kui::MouseButton::right,
+                           [weak](const kui::MouseDownEvent& event, kui::Window&, kui::App& a) {
+                               (void)a.update(weak, [&](TrackMapView& view, auto&) {
+                                   view.start_right_drag(event.position);
+                               });
+                           })
+            .on_mouse_up(kui::MouseButton::right,
+                         [weak](const kui::MouseUpEvent&, kui::Window&, kui::App& a) {
+                             (void)a.update(
+                                 weak, [](TrackMapView& view, auto&) { view.on_right_release(); });
+                         })
             .on_hover([weak](bool hovered, kui::Window&, kui::App& a) {
+                // A release outside the map is not seen: leaving it ends a drag.
+                if (!hovered)
+                    (void)a.update(weak,
+                                   [](TrackMapView& view, auto&) { view.on_right_release(); });
                 if (const auto view = weak.upgrade(); view && !hovered)
                     hover_map_point(view->read(a).frame(), std::nullopt, click_reach_px, view->id(),
                                     a);

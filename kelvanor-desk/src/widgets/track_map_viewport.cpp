@@ -85,6 +85,14 @@ bool TrackMapViewport::handle_scroll(const kui::ScrollWheelEvent& event, kui::Pi
     return pan(*this, event.delta.delta);
 }
 
+bool TrackMapViewport::on_right_drag(kui::Point at) {
+    if (!right_drag)
+        return false;
+    const kui::Point moved{at.x - right_drag->x, at.y - right_drag->y};
+    right_drag = at;
+    return pan(*this, moved);
+}
+
 void TrackMapViewport::take_fit(const MapTransform& fit, kui::Bounds cell) {
     const double side = std::min(cell.size.width, cell.size.height);
     const double span = fit.scale > 0.0 ? side / fit.scale : 1.0;

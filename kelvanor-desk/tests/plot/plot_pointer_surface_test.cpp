@@ -130,14 +130,87 @@ TEST_F(PlotWindow, APinchZoomsAroundThePointerUnlessItsFactorIsNotPositive) {
     expect_range(30, 270);
 }
 
-TEST_F(PlotWindow, AMiddleButtonDragPansTheView) {
-    QTest::mousePress(qwindow, Qt::MiddleButton, {}, QPoint(100, 50));
+TEST_F(PlotWindow, ARightButtonDragPansTheViewAndLeavesTheDragRanges) {
+    QTest::mousePress(qwindow, Qt::RightButton, {}, QPoint(100, 50));
     QTest::mouseMove(qwindow, QPoint(130, 50));
     settle();
     expect_range(-30, 270);
-    QTest::mouseRelease(qwindow, Qt::MiddleButton, {}, QPoint(130, 50));
+    QTest::mouseRelease(qwindow, Qt::RightButton, {}, QPoint(130, 50));
     settle();
     EXPECT_FALSE(state->pan);
+    EXPECT_FALSE(state->zoom);
+    EXPECT_FALSE(state->comparison);
+}
+
+// At the test window's rem of 16 px the dead zone is 16 * 2/7 = 4.57 px.
+TEST_F(PlotWindow, AMiddleDragZoomsToTheDraggedRangeAndAMiddleClickShowsTheWholeExtent) {
+    const float rem = test_app.window(handle).rem_size();
+    ASSERT_GT(drag_dead_zone(rem), 4.0F);
+    ASSERT_LT(drag_dead_zone(rem), 5.0F);
+    struct Case {
+        const char* name;
+        int release_x;
+        std::optional<VisibleXRange> range;
+        bool whole_extent;
+    };
+    const std::vector<Case> cases = {
+        {"a drag to the right", 160, VisibleXRange{90, 150}, false},
+        {"a drag to the left over the same span", 40, VisibleXRange{30, 90}, false},
+        {"five pixels is a drag", 105, VisibleXRange{90, 95}, false},
+        {"four pixels is a click", 104, VisibleXRange{0, 300}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->range = VisibleXRange{0, 300};
+        state->show_whole_extent = false;
+        QTest::mousePress(qwindow, Qt::MiddleButton, {}, QPoint(100, 50));
+        QTest::mouseMove(qwindow, QPoint(c.release_x, 50));
+        settle();
+        if (!c.whole_extent) {
+            ASSERT_TRUE(state->zoom);
+            EXPECT_EQ(state->zoom, c.range);
+        }
+        QTest::mouseRelease(qwindow, Qt::MiddleButton, {}, QPoint(c.release_x, 50));
+        settle();
+        EXPECT_FALSE(state->zoom_drag);
+        EXPECT_FALSE(state->zoom);
+        EXPECT_EQ(state->range, c.range);
+        EXPECT_EQ(state->show_whole_extent, c.whole_extent);
+    }
+}
+
+TEST_F(PlotWindow, AMiddleReleaseWithoutAVisibleRangeEndsTheGestureWithoutZooming) {
+    QTest::mousePress(qwindow, Qt::MiddleButton, {}, QPoint(100, 50));
+    QTest::mouseMove(qwindow, QPoint(160, 50));
+    settle();
+    state->range.reset();
+    QTest::mouseRelease(qwindow, Qt::MiddleButton, {}, QPoint(160, 50));
+    settle();
+    EXPECT_FALSE(state->zoom_drag);
+    EXPECT_FALSE(state->range);
+    EXPECT_FALSE(state->show_whole_extent);
+}
+
+TEST_F(PlotWindow, ALeftDragMarksTheComparisonRangeOnceItLeavesTheDeadZone) {
+    QTest::mousePress(qwindow, Qt::LeftButton, {}, QPoint(100, 50));
+    // Inside the dead zone nothing is marked.
+    QTest::mouseMove(qwindow, QPoint(104, 50));
+    settle();
+    EXPECT_FALSE(state->comparison);
+    QTest::mouseMove(qwindow, QPoint(150, 50));
+    settle();
+    EXPECT_EQ(state->comparison, (VisibleXRange{90, 140}));
+    // Once out of it, a move back inside it still marks.
+    QTest::mouseMove(qwindow, QPoint(102, 50));
+    settle();
+    EXPECT_EQ(state->comparison, (VisibleXRange{90, 92}));
+    // A release outside the plot ends the drag; its click does not clear the range.
+    QTest::mouseMove(qwindow, QPoint(335, 50));
+    QTest::mouseRelease(qwindow, Qt::LeftButton, {}, QPoint(335, 50));
+    settle();
+    EXPECT_FALSE(state->comparison_drag);
+    EXPECT_EQ(state->comparison, (VisibleXRange{90, 325}));
+    EXPECT_TRUE(state->has_selected_range);
 }
 
 }  // namespace

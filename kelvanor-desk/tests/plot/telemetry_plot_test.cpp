@@ -238,7 +238,7 @@ TEST_F(PlotOnRealLaps, AClickSetsTheCursorWhereThePointerIs) {
     EXPECT_NEAR(cursor().value, expected, 1e-6 * shown_range().second);
 }
 
-TEST_F(PlotOnRealLaps, TheWheelZoomsAroundThePointerAndADragPans) {
+TEST_F(PlotOnRealLaps, TheWheelZoomsAroundThePointerAndARightButtonDragPans) {
     const auto [start, end] = shown_range();
     const QPoint at(static_cast<int>(area().left() + area().size.width * 0.5F), 150);
     const double pinned = value_under(static_cast<float>(at.x()));
@@ -253,15 +253,50 @@ TEST_F(PlotOnRealLaps, TheWheelZoomsAroundThePointerAndADragPans) {
     EXPECT_EQ(plot->read(app).rasterised_layers(), drawn) << "a hover move draws no trace again";
 
     const double span = zoomed_end - zoomed_start;
-    QTest::mousePress(qwindow, Qt::LeftButton, {}, at);
+    QTest::mousePress(qwindow, Qt::RightButton, {}, at);
     QTest::mouseMove(qwindow, at + QPoint(100, 0));
-    QTest::mouseRelease(qwindow, Qt::LeftButton, {}, at + QPoint(100, 0));
+    QTest::mouseRelease(qwindow, Qt::RightButton, {}, at + QPoint(100, 0));
     settle();
     const auto [panned_start, panned_end] = shown_range();
     EXPECT_NEAR(panned_end - panned_start, span, 1e-6 * span);
     EXPECT_NEAR(panned_start, zoomed_start - span * 100.0 / area().size.width, 1e-3 * span)
         << "dragging right shows what lies left";
     EXPECT_NEAR(cursor().value, 0.0, 1e-9) << "the drag's release does not move the cursor";
+    EXPECT_FALSE(cursor().comparison);
+}
+
+TEST_F(PlotOnRealLaps, ALeftDragMarksTheComparisonRangeAndAMiddleDragZoomsToItsRange) {
+    const float left = area().left();
+    const float width = area().size.width;
+    const QPoint from(static_cast<int>(left + width * 0.25F), 150);
+    const QPoint to(static_cast<int>(left + width * 0.5F), 150);
+    const double low = value_under(static_cast<float>(from.x()));
+    const double high = value_under(static_cast<float>(to.x()));
+
+    QTest::mousePress(qwindow, Qt::LeftButton, {}, to);
+    QTest::mouseMove(qwindow, from);
+    QTest::mouseRelease(qwindow, Qt::LeftButton, {}, from);
+    settle();
+    ASSERT_TRUE(cursor().comparison);
+    EXPECT_NEAR(cursor().comparison->first, low, 1e-6 * high);
+    EXPECT_NEAR(cursor().comparison->second, high, 1e-6 * high);
+    EXPECT_NEAR(cursor().value, 0.0, 1e-9) << "the drag's release does not move the cursor";
+
+    QTest::mousePress(qwindow, Qt::MiddleButton, {}, from);
+    QTest::mouseMove(qwindow, to);
+    settle();
+    ASSERT_TRUE(cursor().zoom) << "the zoom range follows the drag";
+    QTest::mouseRelease(qwindow, Qt::MiddleButton, {}, to);
+    settle();
+    EXPECT_FALSE(cursor().zoom);
+    const auto [zoomed_start, zoomed_end] = shown_range();
+    EXPECT_NEAR(zoomed_start, low, 1e-6 * high);
+    EXPECT_NEAR(zoomed_end, high, 1e-6 * high);
+
+    // A middle click shows the whole extent again.
+    QTest::mouseClick(qwindow, Qt::MiddleButton, {}, to);
+    settle();
+    EXPECT_FALSE(cursor().visible);
 }
 
 TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {

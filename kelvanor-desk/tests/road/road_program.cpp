@@ -214,11 +214,11 @@ void RoadProgram::move(QPoint point) {
     settle();
 }
 
-void RoadProgram::drag(QPoint from, QPoint to) {
-    QTest::mousePress(qwindow_, Qt::LeftButton, {}, from);
+void RoadProgram::drag(QPoint from, QPoint to, Qt::MouseButton button) {
+    QTest::mousePress(qwindow_, button, {}, from);
     QTest::mouseMove(qwindow_, (from + to) / 2);
     QTest::mouseMove(qwindow_, to);
-    QTest::mouseRelease(qwindow_, Qt::LeftButton, {}, to);
+    QTest::mouseRelease(qwindow_, button, {}, to);
     settle();
 }
 

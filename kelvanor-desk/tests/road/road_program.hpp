@@ -79,7 +79,7 @@ class RoadProgram {
     bool click_node(const kui::Window::AccessNode* node);
     void click(QPoint at, Qt::KeyboardModifiers modifiers = {});
     void move(QPoint at);
-    void drag(QPoint from, QPoint to);
+    void drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton);
     void wheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = {});
     void type(std::string_view text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});

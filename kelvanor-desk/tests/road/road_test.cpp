@@ -141,12 +141,12 @@ TEST(ARoadThroughTheProgram, TwoSelectedLapsDrawTheBasicTelemetryPageAndThePoint
     }
     program.screenshot("3_cursor");
 
-    // The wheel zooms around the pointer, a drag pans the zoomed range.
+    // The wheel zooms around the pointer, a right-button drag pans the zoomed range.
     const auto [start, end] = testing::visible_range(program);
     program.wheel(inside(area, 0.5F), QPoint(0, 600), Qt::ControlModifier);
     const auto [zoomed_start, zoomed_end] = testing::visible_range(program);
     EXPECT_LT(zoomed_end - zoomed_start, end - start) << "the wheel zooms in";
-    program.drag(inside(area, 0.5F), inside(area, 0.7F));
+    program.drag(inside(area, 0.5F), inside(area, 0.7F), Qt::RightButton);
     const auto [panned_start, panned_end] = testing::visible_range(program);
     EXPECT_NEAR(panned_end - panned_start, zoomed_end - zoomed_start, 1e-6 * (end - start));
     EXPECT_LT(panned_start, zoomed_start) << "dragging right shows what lies left";

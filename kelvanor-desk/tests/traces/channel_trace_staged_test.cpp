@@ -23,6 +23,12 @@ struct StagedFixture : ::testing::Test {
         trace.stage(deadline);
         return trace;
     }
+    // The live trace a staged one is swapped into.
+    ChannelTrace shown_trace() {
+        PersistedTelemetryPlotChannel record;
+        record.channel = BaseChannel::Speed;
+        return ChannelTrace(record, true, app.app(), environment);
+    }
 };
 
 // A lap that needs a computation costs two calls: one requests it, one installs it. Once its
@@ -36,11 +42,34 @@ TEST_F(StagedFixture, ALapIsRequestedThenInstalledAndAValidCacheCostsOneCall) {
     EXPECT_EQ(trace.lap_cache(lap), nullptr) << "not installed before the next call";
     EXPECT_TRUE(trace.advance_staged_refresh(lap));
     EXPECT_FALSE(trace.has_pending_cache());
-    app.run_until_parked();
-    ASSERT_NE(trace.lap_series(lap), nullptr);
     EXPECT_TRUE(trace.advance_staged_refresh(lap));
     EXPECT_EQ(trace.computations_started(), 1u);
     EXPECT_FALSE(trace.has_pending_cache());
+    // The computation waits until the trace is swapped in.
+    app.run_until_parked();
+    EXPECT_EQ(trace.lap_series(lap), nullptr);
+    ChannelTrace shown = shown_trace();
+    ChannelTrace old = shown.replace_state(std::move(trace));
+    app.run_until_parked();
+    EXPECT_NE(shown.lap_series(lap), nullptr);
+}
+
+// A trace built ahead and dropped before it is swapped in computes nothing.
+TEST_F(StagedFixture, AComputationOfATraceDroppedBeforeTheSwapGivesNoResult) {
+    const TraceLap lap = environment.all[0];
+    LapCacheHandle cache;
+    {
+        ChannelTrace trace = staged_trace();
+        EXPECT_FALSE(trace.advance_staged_refresh(lap));
+        EXPECT_TRUE(trace.advance_staged_refresh(lap));
+        cache = trace.lap_cache(lap);
+        ASSERT_NE(cache, nullptr);
+        app.run_until_parked();
+        EXPECT_TRUE(cache->running) << "waiting for the swap";
+    }
+    app.run_until_parked();
+    EXPECT_FALSE(cache->running);
+    EXPECT_FALSE(cache->result);
 }
 
 // A staged refresh of many laps starts one computation; the rest wait for later steps.
@@ -68,9 +97,11 @@ TEST_F(StagedFixture, ALapsedDeadlineDropsTheWaitingCache) {
     deadline->released = true;
     EXPECT_FALSE(trace.advance_staged_refresh(lap));
     EXPECT_TRUE(trace.advance_staged_refresh(lap));
-    app.run_until_parked();
-    EXPECT_NE(trace.lap_series(lap), nullptr);
     EXPECT_EQ(trace.computations_started(), 2u);
+    ChannelTrace shown = shown_trace();
+    ChannelTrace old = shown.replace_state(std::move(trace));
+    app.run_until_parked();
+    EXPECT_NE(shown.lap_series(lap), nullptr);
 }
 
 // A trace that is not staged installs its caches as it refreshes: each call is one step.

@@ -87,6 +87,23 @@ TEST(TrackMapViewport, PixelScrollsPanAndTinyOnesDoNothing) {
     EXPECT_FLOAT_EQ(viewport.a, 2.0F);
 }
 
+TEST(TrackMapViewport, ARightButtonDragMovesTheMapWithThePointer) {
+    TrackMapViewport viewport = laid_out();
+    EXPECT_FALSE(viewport.on_right_drag({60, 50})) << "a move without a drag";
+    viewport.start_right_drag({50, 50});
+    // 10 px right and 20 px down in a 100 px cell: the map point under the pointer follows it.
+    ASSERT_TRUE(viewport.on_right_drag({60, 70}));
+    EXPECT_FLOAT_EQ(viewport.tx, -0.1F);
+    EXPECT_FLOAT_EQ(viewport.ty, 0.2F);
+    EXPECT_FALSE(viewport.fit_to_track);
+    // Each move counts from the last one.
+    ASSERT_TRUE(viewport.on_right_drag({50, 70}));
+    EXPECT_FLOAT_EQ(viewport.tx, 0.0F);
+    viewport.on_right_release();
+    EXPECT_FALSE(viewport.on_right_drag({0, 0}));
+    EXPECT_FLOAT_EQ(viewport.ty, 0.2F);
+}
+
 TEST(TrackMapViewport, AMapWithoutSizeZoomsAboutTheCentreAndDoesNotPan) {
     TrackMapViewport viewport;
     ASSERT_TRUE(viewport.handle_scroll(lines(0, 3, {999, 999}), line_height_px));

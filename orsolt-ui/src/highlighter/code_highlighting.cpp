@@ -8,14 +8,14 @@
 namespace orsolt::ui {
 
 // What the UI thread and the background parse share: the highlighter (touched on the UI
-// thread only), whether a parse runs, and the text buffer handed back and forth so that the
-// copy for the next parse lands in memory already touched.
+// thread only), whether a parse runs, and the rope handed back and forth so that the copy for
+// the next parse lands in chunks already allocated.
 struct CodeHighlighting::Lane {
     explicit Lane(std::string_view language) : highlighter(SyntaxHighlighter::make(language)) {}
     SyntaxHighlighter highlighter;
     bool running = false;
     std::function<void()> installed;
-    std::string spare_text;
+    Rope spare_text;
     // The version whose parse gave no tree: not tried again until the text changes.
     std::optional<std::uint64_t> failed_version;
 };
@@ -26,8 +26,8 @@ namespace {
 struct BackgroundParse {
     std::string language;
     std::uint64_t version = 0;
-    std::string parse_text;
-    std::string text;  // only when injection layers are computed
+    Rope text;
+    std::vector<RespelledByte> respelled;
     SyntaxTree old_tree;
     std::optional<InjectionSnapshot> snapshot;
     SyntaxTree tree;
@@ -42,7 +42,8 @@ void parse_in_background(BackgroundParse& job) {
         return;
     TSParser* parser = ts_parser_new();
     if (ts_parser_set_language(parser, config->language)) {
-        if (TSTree* tree = parse_within(parser, job.old_tree.get(), job.parse_text, std::nullopt)) {
+        if (TSTree* tree =
+                parse_within(parser, job.old_tree.get(), job.text, job.respelled, std::nullopt)) {
             job.tree = SyntaxTree(tree);
             if (job.snapshot)
                 job.layers = compute_injection_layers(*job.snapshot, job.tree, job.text);
@@ -57,14 +58,13 @@ BackgroundParse snapshot_for_parse(CodeHighlighting::Lane& lane) {
     BackgroundParse job;
     job.language = h.language();
     job.version = h.version();
-    job.parse_text = std::move(lane.spare_text);
-    job.parse_text.assign(h.parse_text().empty() ? h.text() : h.parse_text());
+    job.text = std::move(lane.spare_text);
+    job.text = h.text();
+    job.respelled.assign(h.respelled().begin(), h.respelled().end());
     // A tree of only the start of the text is not a base for the parse of all of it.
     if (!h.partial())
         job.old_tree = h.tree();
     job.snapshot = h.injection_snapshot();
-    if (job.snapshot)
-        job.text = h.text();
     return job;
 }
 
@@ -82,7 +82,7 @@ void finish_background_parse(const std::weak_ptr<CodeHighlighting::Lane>& weak,
         lane->failed_version = job.version;
     const bool installed =
         lane->highlighter.install_parse(job.version, job.tree, std::move(job.layers));
-    lane->spare_text = std::move(job.parse_text);
+    lane->spare_text = std::move(job.text);
     app.background().run([released = std::move(job.tree)] {});
     if (installed && lane->installed)
         lane->installed();
@@ -118,12 +118,12 @@ CodeHighlighting::CodeHighlighting(std::string_view language)
 
 CodeHighlighting::~CodeHighlighting() = default;
 
-void CodeHighlighting::reset(std::string_view text) {
-    if (text.size() > opening_parse_bytes) {
+void CodeHighlighting::reset(const Rope& text) {
+    if (text.len() > opening_parse_bytes) {
         lane_->highlighter.open_partially(text, opening_parse_bytes);
         return;
     }
-    lane_->highlighter.update(std::nullopt, text, std::nullopt);
+    lane_->highlighter.update(std::nullopt, text.to_string(), std::nullopt);
 }
 
 void CodeHighlighting::edited(const SyntaxEdit& edit, std::string_view text, kui::App& app,

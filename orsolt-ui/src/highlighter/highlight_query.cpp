@@ -102,23 +102,24 @@ void read_predicate(const TSQuery* query, const TSQueryPredicateStep* steps, std
 }
 
 std::optional<std::string_view> capture_text(const TSQueryMatch& match, std::uint32_t capture,
-                                             std::string_view text) {
+                                             const Rope& text, std::string& scratch) {
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
         if (match.captures[i].index == capture)
-            return node_text(match.captures[i].node, text);
+            return node_text(match.captures[i].node, text, scratch);
     }
     return std::nullopt;
 }
 
-bool predicate_holds(const TextPredicate& predicate, const TSQueryMatch& match,
-                     std::string_view text) {
-    const auto value = capture_text(match, predicate.capture, text);
+bool predicate_holds(const TextPredicate& predicate, const TSQueryMatch& match, const Rope& text) {
+    std::string scratch;
+    const auto value = capture_text(match, predicate.capture, text, scratch);
     if (!value)
         return true;  // the capture is not part of this match
     bool result = false;
     switch (predicate.kind) {
         case TextPredicate::Kind::eq_capture: {
-            const auto other = capture_text(match, predicate.other_capture, text);
+            std::string other_scratch;
+            const auto other = capture_text(match, predicate.other_capture, text, other_scratch);
             result = other && *other == *value;
             break;
         }
@@ -194,7 +195,7 @@ std::expected<std::unique_ptr<HighlightQuery>, std::string> compile_highlight_qu
     return compiled;
 }
 
-void for_each_query_match(const HighlightQuery& query, TSNode node, std::string_view text,
+void for_each_query_match(const HighlightQuery& query, TSNode node, const Rope& text,
                           std::optional<std::pair<std::uint32_t, std::uint32_t>> byte_range,
                           const std::function<void(const TSQueryMatch&)>& on_match) {
     TSQueryCursor* cursor = ts_query_cursor_new();
@@ -226,10 +227,10 @@ TSRange to_ts_range(const SyntaxRange& range) {
             range.end_byte};
 }
 
-std::string_view node_text(TSNode node, std::string_view text) {
-    const auto start = std::min<std::size_t>(ts_node_start_byte(node), text.size());
-    const auto end = std::min<std::size_t>(ts_node_end_byte(node), text.size());
-    return text.substr(start, end > start ? end - start : 0);
+std::string_view node_text(TSNode node, const Rope& text, std::string& scratch) {
+    const auto start = std::min<std::size_t>(ts_node_start_byte(node), text.len());
+    const auto end = std::min<std::size_t>(ts_node_end_byte(node), text.len());
+    return text.view(start, std::max(start, end), scratch);
 }
 
 }  // namespace orsolt::ui

@@ -60,12 +60,13 @@ std::expected<std::unique_ptr<HighlightQuery>, std::string> compile_highlight_qu
 
 // Runs the query on a node within an optional byte range and calls `on_match` for every match
 // whose predicates hold on the text.
-void for_each_query_match(const HighlightQuery& query, TSNode node, std::string_view text,
+void for_each_query_match(const HighlightQuery& query, TSNode node, const Rope& text,
                           std::optional<std::pair<std::uint32_t, std::uint32_t>> byte_range,
                           const std::function<void(const TSQueryMatch&)>& on_match);
 
 SyntaxRange to_syntax_range(const TSRange& range);
 TSRange to_ts_range(const SyntaxRange& range);
-std::string_view node_text(TSNode node, std::string_view text);
+// The node's bytes: a view into the rope, or into `scratch` when they span two chunks.
+std::string_view node_text(TSNode node, const Rope& text, std::string& scratch);
 
 }  // namespace orsolt::ui

@@ -116,20 +116,20 @@ std::optional<std::vector<SyntaxRange>> close_injection_gaps(
     return out;
 }
 
-bool keep_injection_range(std::string_view language, const SyntaxRange& range,
-                          std::string_view text) {
+bool keep_injection_range(std::string_view language, const SyntaxRange& range, const Rope& text) {
     if (language != "markdown_inline")
         return true;
-    if (range.end_byte <= range.start_byte || range.start_byte >= text.size())
-        return false;
-    const auto bytes = text.substr(range.start_byte, range.end_byte - range.start_byte);
-    return bytes.find_first_of("!$()*<>[]_`~") != std::string_view::npos;
+    bool marked = false;
+    text.for_each_chunk(range.start_byte, range.end_byte, [&](std::string_view bytes) {
+        marked = marked || bytes.find_first_of("!$()*<>[]_`~") != std::string_view::npos;
+    });
+    return marked;
 }
 
 std::optional<InjectionLayer> parse_injection_layer(std::string_view language,
                                                     std::vector<SyntaxRange> ranges,
                                                     const SyntaxTree* previous_tree,
-                                                    std::string_view text, bool builtin_languages) {
+                                                    const Rope& text, bool builtin_languages) {
     std::optional<LanguageConfig> config;
     if (builtin_languages) {
         if (auto builtin = builtin_language_from_name(language)) {
@@ -150,7 +150,7 @@ std::optional<InjectionLayer> parse_injection_layer(std::string_view language,
                                       static_cast<std::uint32_t>(included.size()))) {
         // A parse reusing a previous tree must not be cut short (see SyntaxHighlighter::update).
         TSTree* tree = parse_within(
-            parser, previous_tree ? previous_tree->get() : nullptr, text,
+            parser, previous_tree ? previous_tree->get() : nullptr, text, {},
             previous_tree ? std::nullopt
                           : std::optional<std::chrono::nanoseconds>(injection_parse_limit));
         if (tree) {
@@ -167,8 +167,7 @@ std::optional<InjectionLayer> parse_injection_layer(std::string_view language,
 }
 
 std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& snapshot,
-                                                     const SyntaxTree& tree,
-                                                     std::string_view text) {
+                                                     const SyntaxTree& tree, const Rope& text) {
     std::vector<InjectionLayer> layers;
     if (!tree || !snapshot.injection_query)
         return layers;

@@ -11,8 +11,65 @@ namespace {
 
 constexpr std::size_t no_offset = std::string_view::npos;
 
+// Reads a rope byte by byte, keeping the chunk last read: the scan moves mostly forwards.
+class RopeText {
+  public:
+    explicit RopeText(const Rope& rope) : rope_(rope), size_(rope.len()) {}
+
+    std::size_t size() const { return size_; }
+
+    char operator[](std::size_t at) {
+        load(at);
+        return chunk_.text[at - chunk_.start];
+    }
+
+    // The bytes from `at` to the end of the chunk holding it.
+    std::string_view piece(std::size_t at) {
+        load(at);
+        return chunk_.text.substr(at - chunk_.start);
+    }
+
+    // The first `c` in [from, end), or npos.
+    std::size_t find(char c, std::size_t from, std::size_t end) {
+        end = std::min(end, size_);
+        while (from < end) {
+            const std::string_view bytes = piece(from).substr(0, end - from);
+            if (const void* found = std::memchr(bytes.data(), c, bytes.size()))
+                return from +
+                       static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+            from += bytes.size();
+        }
+        return no_offset;
+    }
+
+    // The first `s` at or after `from`, or npos.
+    std::size_t find(std::string_view s, std::size_t from) {
+        for (std::size_t at = find(s.front(), from, size_); at != no_offset;
+             at = find(s.front(), at + 1, size_)) {
+            if (at + s.size() > size_)
+                return no_offset;
+            std::size_t i = 1;
+            while (i < s.size() && (*this)[at + i] == s[i])
+                ++i;
+            if (i == s.size())
+                return at;
+        }
+        return no_offset;
+    }
+
+  private:
+    void load(std::size_t at) {
+        if (at - chunk_.start >= chunk_.text.size())
+            chunk_ = rope_.chunk_at(at);
+    }
+
+    const Rope& rope_;
+    std::size_t size_ = 0;
+    Rope::ChunkView chunk_{};
+};
+
 // The level of a long bracket opening at `at` ("[[" is 0, "[==[" is 2), or -1.
-int long_bracket_level(std::string_view text, std::size_t at) {
+int long_bracket_level(RopeText& text, std::size_t at) {
     if (at >= text.size() || text[at] != '[')
         return -1;
     std::size_t i = at + 1;
@@ -24,7 +81,7 @@ int long_bracket_level(std::string_view text, std::size_t at) {
 }
 
 // The length of a compound assignment operator at `at` ("+=", "//=", "..=", ...), or 0.
-std::size_t compound_operator_length(std::string_view text, std::size_t at) {
+std::size_t compound_operator_length(RopeText& text, std::size_t at) {
     const auto char_at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
     const char c = text[at];
     const char next = char_at(at + 1);
@@ -45,47 +102,12 @@ std::size_t compound_operator_length(std::string_view text, std::size_t at) {
     }
 }
 
-std::size_t newlines_in(std::string_view text) {
-    return static_cast<std::size_t>(std::ranges::count(text, '\n'));
-}
-
-// The point reached from `from` by the bytes `span`.
-SyntaxPoint advance(SyntaxPoint from, std::string_view span) {
-    const auto last = span.rfind('\n');
-    if (last == std::string_view::npos)
-        return {from.row, from.column + static_cast<std::uint32_t>(span.size())};
-    return {from.row + static_cast<std::uint32_t>(newlines_in(span)),
-            static_cast<std::uint32_t>(span.size() - last - 1)};
-}
-
-SyntaxPoint point_of(std::string_view text, std::size_t offset) {
-    return advance({0, 0}, text.substr(0, offset));
-}
-
-// The point of `offset`, which lies before `to` whose point is `at`.
-SyntaxPoint retreat(std::string_view text, std::size_t offset, std::size_t to, SyntaxPoint at) {
-    const auto span = text.substr(offset, to - offset);
-    if (span.find('\n') == std::string_view::npos)
-        return {at.row, at.column - static_cast<std::uint32_t>(span.size())};
-    const auto newline = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
-    const std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
-    return {at.row - static_cast<std::uint32_t>(newlines_in(span)),
-            static_cast<std::uint32_t>(offset - line_start)};
-}
-
-std::size_t start_of_line_before(std::string_view text, std::size_t line_start) {
-    if (line_start < 2)
-        return 0;
-    const auto newline = text.rfind('\n', line_start - 2);
-    return newline == std::string_view::npos ? 0 : newline + 1;
-}
-
 // One pass of the respelling over the text from a line start in a known state. It notes the
 // state at every line start it passes and stops at the first line after `stop_line` whose
 // state is what it was before: from there on the respelling cannot differ.
 class Scan {
   public:
-    Scan(std::string_view text, std::vector<LuauLineState>& states, std::size_t line,
+    Scan(RopeText& text, std::vector<LuauLineState>& states, std::size_t line,
          std::size_t stop_line)
         : text_(text), states_(states), line_(line), stop_line_(stop_line) {}
 
@@ -105,7 +127,7 @@ class Scan {
     }
 
     // The bytes respelled, in increasing order.
-    const std::vector<std::pair<std::size_t, char>>& spellings() const { return spellings_; }
+    std::vector<RespelledByte>& spellings() { return spellings_; }
 
   private:
     // Bytes that can start something respelling looks at: line ends, comments, strings, long
@@ -117,10 +139,21 @@ class Scan {
         return table;
     }();
 
-    std::size_t skip_plain(std::size_t pos) const {
-        while (pos < text_.size() && !notable[static_cast<unsigned char>(text_[pos])])
-            ++pos;
+    std::size_t skip_plain(std::size_t pos) {
+        while (pos < text_.size()) {
+            const std::string_view bytes = text_.piece(pos);
+            std::size_t i = 0;
+            while (i < bytes.size() && !notable[static_cast<unsigned char>(bytes[i])])
+                ++i;
+            pos += i;
+            if (i < bytes.size())
+                break;
+        }
         return pos;
+    }
+
+    void respell(std::size_t at, char byte) {
+        spellings_.push_back({static_cast<std::uint32_t>(at), byte});
     }
 
     std::size_t step(std::size_t pos) {
@@ -133,8 +166,8 @@ class Scan {
             if (const int level = long_bracket_level(text_, pos + 2); level >= 0)
                 return finish_long_bracket(pos + 2 + static_cast<std::size_t>(level) + 2,
                                            static_cast<std::uint32_t>(level));
-            const auto end = text_.find('\n', pos);
-            return end == std::string_view::npos ? text_.size() : end;
+            const auto end = text_.find('\n', pos, text_.size());
+            return end == no_offset ? text_.size() : end;
         }
         if (c == '"' || c == '\'')
             return finish_quoted(pos);
@@ -145,7 +178,7 @@ class Scan {
                                        static_cast<std::uint32_t>(level));
         if (const std::size_t length = compound_operator_length(text_, pos); length > 0) {
             for (std::size_t k = 0; k + 1 < length; ++k)
-                spellings_.emplace_back(pos + k, ' ');
+                respell(pos + k, ' ');
             return pos + length;
         }
         return pos + 1;
@@ -154,10 +187,9 @@ class Scan {
     // Spelled as a plain string when it holds nothing a plain string would end at.
     std::size_t respell_interpolated(std::size_t pos) {
         const std::size_t end = finish_quoted(pos);
-        const auto body = text_.substr(pos, end - pos);
-        if (body.size() >= 2 && body.back() == '`' && body.find('"') == std::string_view::npos) {
-            spellings_.emplace_back(pos, '"');
-            spellings_.emplace_back(end - 1, '"');
+        if (end - pos >= 2 && text_[end - 1] == '`' && text_.find('"', pos, end) == no_offset) {
+            respell(pos, '"');
+            respell(end - 1, '"');
         }
         return end;
     }
@@ -166,13 +198,14 @@ class Scan {
     std::size_t finish_quoted(std::size_t at) {
         const char quote = text_[at];
         for (std::size_t i = at + 1; i < text_.size(); ++i) {
-            if (text_[i] == '\\') {
+            const char c = text_[i];
+            if (c == '\\') {
                 ++i;
                 if (i < text_.size() && text_[i] == '\n')
                     enter_next_line({LuauLineState::Kind::quoted, 0});
-            } else if (text_[i] == quote) {
+            } else if (c == quote) {
                 return i + 1;
-            } else if (text_[i] == '\n') {
+            } else if (c == '\n') {
                 // An unclosed string ends with its line, the line end taken with it.
                 enter_next_line({});
                 return i + 1;
@@ -184,15 +217,13 @@ class Scan {
     // From `from`, inside a long bracket of `level`, to the byte after its close.
     std::size_t finish_long_bracket(std::size_t from, std::uint32_t level) {
         const std::string close = "]" + std::string(level, '=') + "]";
-        const auto found = from <= text_.size() ? text_.find(close, from) : std::string_view::npos;
-        const std::size_t end =
-            found == std::string_view::npos ? text_.size() : found + close.size();
+        const auto found = from <= text_.size() ? text_.find(close, from) : no_offset;
+        const std::size_t end = found == no_offset ? text_.size() : found + close.size();
         const LuauLineState inside{LuauLineState::Kind::long_bracket, level};
         for (std::size_t i = std::min(from, end); i < end && !stopped_; ++i) {
-            const void* newline = std::memchr(text_.data() + i, '\n', end - i);
-            if (!newline)
+            i = text_.find('\n', i, end);
+            if (i == no_offset)
                 break;
-            i = static_cast<std::size_t>(static_cast<const char*>(newline) - text_.data());
             enter_next_line(inside);
             if (stopped_)
                 return i + 1;
@@ -214,83 +245,97 @@ class Scan {
         states_[line_] = state;
     }
 
-    std::string_view text_;
+    RopeText& text_;
     std::vector<LuauLineState>& states_;
     std::size_t line_ = 0;
     std::size_t stop_line_ = 0;
     bool stopped_ = false;
-    std::vector<std::pair<std::size_t, char>> spellings_;
+    std::vector<RespelledByte> spellings_;
 };
 
-// Writes the respelling of text[from, to) into `out`; returns the range of bytes that changed.
-std::pair<std::size_t, std::size_t> commit(
-    std::string_view text, std::size_t from, std::size_t to,
-    const std::vector<std::pair<std::size_t, char>>& spellings, std::string& out) {
+using RespelledBytes = std::vector<RespelledByte>;
+
+RespelledBytes::iterator first_at_or_after(RespelledBytes& bytes, std::size_t offset) {
+    return std::ranges::lower_bound(bytes, offset, {}, &RespelledByte::offset);
+}
+
+// Drops the respelled bytes the edit replaced and moves those after it by the edit's growth.
+void shift_for_edit(RespelledBytes& bytes, const SyntaxEdit& edit) {
+    const auto first = first_at_or_after(bytes, edit.start_byte);
+    const auto last = first_at_or_after(bytes, edit.old_end_byte);
+    const auto after = bytes.erase(first, last);
+    for (auto it = after; it != bytes.end(); ++it)
+        it->offset = it->offset - edit.old_end_byte + edit.new_end_byte;
+}
+
+// Puts `fresh`, the respelling of [from, to), in place of what `bytes` held there; returns the
+// range of offsets whose byte the parser reads changed (low is npos when none did).
+std::pair<std::size_t, std::size_t> commit(RespelledBytes& bytes, std::size_t from, std::size_t to,
+                                           const RespelledBytes& fresh) {
     std::size_t low = no_offset;
     std::size_t high = 0;
     const auto changed = [&](std::size_t at) {
         low = std::min(low, at);
         high = std::max(high, at + 1);
     };
-    const auto copy_verbatim = [&](std::size_t a, std::size_t b) {
-        if (a >= b || std::memcmp(out.data() + a, text.data() + a, b - a) == 0)
-            return;
-        for (std::size_t i = a; i < b; ++i) {
-            if (out[i] != text[i]) {
-                changed(i);
-                out[i] = text[i];
-            }
+    const auto first = first_at_or_after(bytes, from);
+    const auto last = first_at_or_after(bytes, to);
+    auto old = first;
+    auto now = fresh.begin();
+    while (old != last || now != fresh.end()) {
+        if (now == fresh.end() || (old != last && old->offset < now->offset)) {
+            changed((old++)->offset);
+        } else if (old == last || now->offset < old->offset) {
+            changed((now++)->offset);
+        } else {
+            if (old->byte != now->byte)
+                changed(old->offset);
+            ++old;
+            ++now;
         }
-    };
-    std::size_t at = from;
-    for (const auto& [offset, spelled] : spellings) {
-        if (offset >= to)
-            break;
-        copy_verbatim(at, offset);
-        if (out[offset] != spelled) {
-            changed(offset);
-            out[offset] = spelled;
-        }
-        at = offset + 1;
     }
-    copy_verbatim(at, to);
+    const auto at = bytes.erase(first, last);
+    bytes.insert(at, fresh.begin(), fresh.end());
     return {low, high};
 }
 
-bool edit_fits(const SyntaxEdit& edit, std::string_view text, const std::string& parse_text,
+bool edit_fits(const SyntaxEdit& edit, const Rope& text, std::size_t old_length,
                std::size_t line_count) {
     if (edit.start_byte > edit.old_end_byte || edit.start_byte > edit.new_end_byte ||
-        edit.old_end_byte > parse_text.size() || edit.new_end_byte > text.size() ||
+        edit.old_end_byte > old_length || edit.new_end_byte > text.len() ||
         edit.old_end_point.row >= line_count || edit.start_point.row > edit.old_end_point.row ||
         edit.start_point.row > edit.new_end_point.row ||
-        edit.start_point.column > edit.start_byte) {
+        edit.start_point.column > edit.start_byte ||
+        old_length - (edit.old_end_byte - edit.start_byte) + edit.new_end_byte - edit.start_byte !=
+            text.len()) {
         return false;
     }
-    return parse_text.size() - (edit.old_end_byte - edit.start_byte) + edit.new_end_byte -
-               edit.start_byte ==
-           text.size();
+    // The rows the edit names must be those of the text, or the line states lose their lines.
+    return point_of(text, edit.start_byte) == edit.start_point &&
+           point_of(text, edit.new_end_byte) == edit.new_end_point &&
+           line_count - (edit.old_end_point.row - edit.start_point.row) +
+                   (edit.new_end_point.row - edit.start_point.row) ==
+               text.line_feeds() + 1;
 }
 
 }  // namespace
 
-void LuauRespelling::reset(std::string_view text, std::string& parse_text) {
+void LuauRespelling::reset(const Rope& text) {
     line_states_.assign(1, LuauLineState{});
-    Scan scan(text, line_states_, 0, no_offset);
+    length_ = text.len();
+    RopeText bytes(text);
+    Scan scan(bytes, line_states_, 0, no_offset);
     scan.run(0, {});
-    parse_text.assign(text);
-    for (const auto& [offset, spelled] : scan.spellings())
-        parse_text[offset] = spelled;
+    respelled_ = std::move(scan.spellings());
 }
 
-SyntaxEdit LuauRespelling::apply(const SyntaxEdit& edit, std::string_view text,
-                                 std::string& parse_text) {
-    if (!edit_fits(edit, text, parse_text, line_states_.size())) {
-        const std::string before = std::move(parse_text);
-        reset(text, parse_text);
-        return edit_between(before, parse_text);
+std::optional<SyntaxEdit> LuauRespelling::apply(const SyntaxEdit& edit, const Rope& text) {
+    if (!edit_fits(edit, text, length_, line_states_.size())) {
+        reset(text);
+        return std::nullopt;
     }
-    parse_text.replace(edit.start_byte, edit.old_end_byte - edit.start_byte,
-                       text.substr(edit.start_byte, edit.new_end_byte - edit.start_byte));
+    shift_for_edit(respelled_, edit);
+    length_ = text.len();
     const std::size_t first_line = edit.start_point.row;
     const auto first = line_states_.begin() + static_cast<std::ptrdiff_t>(first_line) + 1;
     line_states_.erase(first, first + (edit.old_end_point.row - first_line));
@@ -300,37 +345,66 @@ SyntaxEdit LuauRespelling::apply(const SyntaxEdit& edit, std::string_view text,
 
     // A line inside a quoted string is respelled from the line the string starts on.
     std::size_t line = first_line;
-    std::size_t line_start = edit.start_byte - edit.start_point.column;
-    while (line > 0 && line_states_[line].kind == LuauLineState::Kind::quoted) {
+    while (line > 0 && line_states_[line].kind == LuauLineState::Kind::quoted)
         --line;
-        line_start = start_of_line_before(text, line_start);
-    }
-    Scan scan(text, line_states_, line, edit.new_end_point.row);
+    const std::size_t line_start = text.offset_of_row(line);
+    RopeText bytes(text);
+    Scan scan(bytes, line_states_, line, edit.new_end_point.row);
     const std::size_t end = scan.run(line_start, line_states_[line]);
-    const auto [low, high] = commit(text, line_start, end, scan.spellings(), parse_text);
+    const auto [low, high] = commit(respelled_, line_start, end, scan.spellings());
     if (low == no_offset)
         return edit;
 
     SyntaxEdit widened = edit;
     if (low < edit.start_byte) {
         widened.start_byte = static_cast<std::uint32_t>(low);
-        widened.start_point = retreat(text, low, edit.start_byte, edit.start_point);
+        widened.start_point = point_of(text, low);
     }
     if (high > edit.new_end_byte) {
-        const auto span = text.substr(edit.new_end_byte, high - edit.new_end_byte);
+        // The bytes after the edit are the same in the old text, from its old end.
+        const SyntaxPoint new_end = point_of(text, high);
+        const std::uint32_t rows = new_end.row - edit.new_end_point.row;
         widened.new_end_byte = static_cast<std::uint32_t>(high);
-        widened.old_end_byte = edit.old_end_byte + static_cast<std::uint32_t>(span.size());
-        widened.new_end_point = advance(edit.new_end_point, span);
-        widened.old_end_point = advance(edit.old_end_point, span);
+        widened.old_end_byte = edit.old_end_byte + (widened.new_end_byte - edit.new_end_byte);
+        widened.new_end_point = new_end;
+        widened.old_end_point = rows == 0
+                                    ? SyntaxPoint{edit.old_end_point.row,
+                                                  edit.old_end_point.column +
+                                                      (widened.new_end_byte - edit.new_end_byte)}
+                                    : SyntaxPoint{edit.old_end_point.row + rows, new_end.column};
     }
     return widened;
 }
 
-std::string lua_parse_text(std::string_view text) {
-    std::string out;
-    LuauRespelling().reset(text, out);
+std::string LuauRespelling::spelled(const Rope& text) const {
+    std::string out = text.to_string();
+    for (const auto& [offset, byte] : respelled_) {
+        if (offset < out.size())
+            out[offset] = byte;
+    }
     return out;
 }
+
+std::string lua_parse_text(std::string_view text) {
+    const Rope rope(text);
+    LuauRespelling respelling;
+    respelling.reset(rope);
+    return respelling.spelled(rope);
+}
+
+namespace {
+
+// The point of `offset` in a contiguous text.
+SyntaxPoint point_in(std::string_view text, std::size_t offset) {
+    const auto head = text.substr(0, offset);
+    const auto last = head.rfind('\n');
+    if (last == std::string_view::npos)
+        return {0, static_cast<std::uint32_t>(head.size())};
+    return {static_cast<std::uint32_t>(std::ranges::count(head, '\n')),
+            static_cast<std::uint32_t>(head.size() - last - 1)};
+}
+
+}  // namespace
 
 SyntaxEdit edit_between(std::string_view before, std::string_view after) {
     std::size_t prefix = 0;
@@ -345,8 +419,8 @@ SyntaxEdit edit_between(std::string_view before, std::string_view after) {
     const auto old_end = before.size() - suffix;
     const auto new_end = after.size() - suffix;
     return SyntaxEdit{static_cast<std::uint32_t>(prefix),  static_cast<std::uint32_t>(old_end),
-                      static_cast<std::uint32_t>(new_end), point_of(before, prefix),
-                      point_of(before, old_end),           point_of(after, new_end)};
+                      static_cast<std::uint32_t>(new_end), point_in(before, prefix),
+                      point_in(before, old_end),           point_in(after, new_end)};
 }
 
 }  // namespace orsolt::ui

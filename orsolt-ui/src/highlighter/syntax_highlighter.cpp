@@ -102,7 +102,6 @@ TSInputEdit to_ts_edit(const SyntaxEdit& edit) {
 
 SyntaxHighlighter::SyntaxHighlighter(SyntaxHighlighter&& other) noexcept
     : text_(std::move(other.text_)),
-      parse_text_(std::move(other.parse_text_)),
       tree_(std::move(other.tree_)),
       layers_(std::move(other.layers_)),
       injection_content_capture_(other.injection_content_capture_),
@@ -125,7 +124,6 @@ SyntaxHighlighter& SyntaxHighlighter::operator=(SyntaxHighlighter&& other) noexc
         if (parser_)
             ts_parser_delete(parser_);
         text_ = std::move(other.text_);
-        parse_text_ = std::move(other.parse_text_);
         tree_ = std::move(other.tree_);
         layers_ = std::move(other.layers_);
         injection_content_capture_ = other.injection_content_capture_;
@@ -223,58 +221,116 @@ SyntaxHighlighter SyntaxHighlighter::make(std::string_view name) {
 
 namespace {
 
+// True when the rope's bytes from `offset` on start with `bytes`.
+bool rope_has_at(const Rope& rope, std::size_t offset, std::string_view bytes) {
+    if (offset > rope.len() || rope.len() - offset < bytes.size())
+        return false;
+    bool same = true;
+    rope.for_each_chunk(offset, offset + bytes.size(), [&](std::string_view piece) {
+        same = same && bytes.starts_with(piece);
+        bytes.remove_prefix(std::min(piece.size(), bytes.size()));
+    });
+    return same;
+}
+
+bool same_text(const Rope& rope, std::string_view text) {
+    return rope.len() == text.size() && rope_has_at(rope, 0, text);
+}
+
 // True when `edit` turns `before` into `after`: the bytes around it are the same in both.
-bool edit_fits(const SyntaxEdit& edit, std::string_view before, std::string_view after) {
+bool edit_fits(const SyntaxEdit& edit, const Rope& before, std::string_view after) {
     if (edit.start_byte > edit.old_end_byte || edit.start_byte > edit.new_end_byte ||
-        edit.old_end_byte > before.size() || edit.new_end_byte > after.size() ||
-        before.size() - edit.old_end_byte != after.size() - edit.new_end_byte) {
+        edit.old_end_byte > before.len() || edit.new_end_byte > after.size() ||
+        before.len() - edit.old_end_byte != after.size() - edit.new_end_byte) {
         return false;
     }
-    return before.substr(0, edit.start_byte) == after.substr(0, edit.start_byte) &&
-           before.substr(edit.old_end_byte) == after.substr(edit.new_end_byte);
+    return rope_has_at(before, 0, after.substr(0, edit.start_byte)) &&
+           rope_has_at(before, edit.old_end_byte, after.substr(edit.new_end_byte));
 }
 
 }  // namespace
 
-SyntaxEdit SyntaxHighlighter::take_text(std::optional<SyntaxEdit> edit, std::string_view text) {
-    const SyntaxEdit whole{0, 0, static_cast<std::uint32_t>(text.size()), {}, {}, {}};
+std::span<const RespelledByte> SyntaxHighlighter::respelled() const {
+    if (!respelling_)
+        return {};
+    return respelling_->bytes();
+}
+
+std::string SyntaxHighlighter::parsed_string() const {
+    return respelling_ ? respelling_->spelled(text_) : text_.to_string();
+}
+
+SyntaxEdit SyntaxHighlighter::replace_bytes(std::size_t start, std::size_t old_end,
+                                            std::string_view inserted) {
+    SyntaxEdit edit{static_cast<std::uint32_t>(start),
+                    static_cast<std::uint32_t>(old_end),
+                    static_cast<std::uint32_t>(start + inserted.size()),
+                    point_of(text_, start),
+                    point_of(text_, old_end),
+                    {}};
+    text_.replace(start, old_end, inserted);
+    edit.new_end_point = point_of(text_, edit.new_end_byte);
+    return edit;
+}
+
+std::optional<SyntaxEdit> SyntaxHighlighter::respell(const SyntaxEdit& edit) {
+    if (!respelling_)
+        return edit;
+    return respelling_->apply(edit, text_);
+}
+
+SyntaxEdit SyntaxHighlighter::forget_tree() {
+    tree_ = SyntaxTree();
+    pending_edits_.clear();
+    // A parse started before this change describes another text: it is not installed.
+    complete_version_ = version_ + 1;
+    return SyntaxEdit{0, 0, static_cast<std::uint32_t>(text_.len()), {}, {}, {}};
+}
+
+std::optional<SyntaxEdit> SyntaxHighlighter::take_text(std::optional<SyntaxEdit> edit,
+                                                       std::string_view text) {
     // An edit is taken as it stands only when it turns the old text into the new one; the
     // tree is otherwise given the edit between the two texts.
     if (edit && tree_ && edit_fits(*edit, text_, text)) {
-        text_.replace(edit->start_byte, edit->old_end_byte - edit->start_byte,
-                      text.substr(edit->start_byte, edit->new_end_byte - edit->start_byte));
-        return respelling_ ? respelling_->apply(*edit, text_, parse_text_) : *edit;
+        return respell(
+            replace_bytes(edit->start_byte, edit->old_end_byte,
+                          text.substr(edit->start_byte, edit->new_end_byte - edit->start_byte)));
     }
-    const std::string before = std::move(respelling_ ? parse_text_ : text_);
-    text_.assign(text);
+    const std::string before = tree_ ? parsed_string() : std::string();
+    text_ = Rope(text);
     if (respelling_)
-        respelling_->reset(text_, parse_text_);
+        respelling_->reset(text_);
     if (!tree_)
-        return edit.value_or(whole);
-    return edit_between(before, respelling_ ? std::string_view(parse_text_) : text_);
+        return edit.value_or(SyntaxEdit{0, 0, static_cast<std::uint32_t>(text.size()), {}, {}, {}});
+    return edit_between(before, parsed_string());
 }
 
 bool SyntaxHighlighter::update(std::optional<SyntaxEdit> edit, std::string_view text,
                                std::optional<std::chrono::nanoseconds> limit) {
-    if (tree_ && !partial_ && text_ == text)
+    if (tree_ && !partial_ && same_text(text_, text))
         return true;
     const bool had_text = !text_.empty();
-    return reparse(take_text(edit, text), had_text, limit);
+    if (auto applied = take_text(edit, text))
+        return reparse(*applied, had_text, limit);
+    return reparse(forget_tree(), false, limit);
 }
 
 bool SyntaxHighlighter::update(const SyntaxEdit& edit, const Rope& text,
                                std::optional<std::chrono::nanoseconds> limit) {
     const bool lengths_fit = edit.start_byte <= edit.old_end_byte &&
                              edit.start_byte <= edit.new_end_byte &&
-                             edit.old_end_byte <= text_.size() &&
-                             text_.size() - edit.old_end_byte + edit.new_end_byte == text.len();
+                             edit.old_end_byte <= text_.len() &&
+                             text_.len() - edit.old_end_byte + edit.new_end_byte == text.len();
     if (!tree_ || partial_ || !lengths_fit)
         return update(std::optional<SyntaxEdit>(edit), text.to_string(), limit);
     const bool had_text = !text_.empty();
-    text_.replace(edit.start_byte, edit.old_end_byte - edit.start_byte,
-                  text.slice(edit.start_byte, edit.new_end_byte));
-    const SyntaxEdit applied = respelling_ ? respelling_->apply(edit, text_, parse_text_) : edit;
-    return reparse(applied, had_text, limit);
+    std::string scratch;
+    const auto applied =
+        respell(replace_bytes(edit.start_byte, edit.old_end_byte,
+                              text.view(edit.start_byte, edit.new_end_byte, scratch)));
+    if (!applied)
+        return reparse(forget_tree(), false, limit);
+    return reparse(*applied, had_text, limit);
 }
 
 bool SyntaxHighlighter::reparse(const SyntaxEdit& applied, bool had_text,
@@ -291,15 +347,14 @@ bool SyntaxHighlighter::reparse(const SyntaxEdit& applied, bool had_text,
     // left, with the old tree shifted by the edit, to the background parse.
     // A tree of the start of the text is not reused: its last nodes ended at the cut.
     const bool reuse = old_tree && had_text && !partial_;
-    const std::string_view parsed_text = respelling_ ? std::string_view(parse_text_) : text_;
     const auto leave_to_background = [&] {
         tree_ = std::move(old_tree);
         pending_edits_.emplace_back(version_, applied);
         return false;
     };
-    if (limit && (partial_ || (reuse && text_.size() > bounded_reparse_bytes)))
+    if (limit && (partial_ || (reuse && text_.len() > bounded_reparse_bytes)))
         return leave_to_background();
-    TSTree* parsed = parse_within(parser_, reuse ? old_tree.get() : nullptr, parsed_text,
+    TSTree* parsed = parse_within(parser_, reuse ? old_tree.get() : nullptr, text_, respelled(),
                                   reuse ? std::nullopt : limit);
     if (!parsed)
         return leave_to_background();
@@ -324,7 +379,7 @@ std::optional<InjectionSnapshot> SyntaxHighlighter::injection_snapshot() const {
 
 void SyntaxHighlighter::apply_background_parse(std::string_view text, SyntaxTree tree,
                                                std::vector<InjectionLayer> layers) {
-    if (text_ != text)
+    if (!same_text(text_, text))
         return;
     tree_ = std::move(tree);
     layers_ = std::move(layers);
@@ -353,18 +408,21 @@ bool SyntaxHighlighter::install_parse(std::uint64_t version, SyntaxTree& tree,
     return true;
 }
 
-void SyntaxHighlighter::open_partially(std::string_view text, std::size_t prefix_bytes) {
+void SyntaxHighlighter::open_partially(const Rope& text, std::size_t prefix_bytes) {
     tree_ = SyntaxTree();
     layers_.clear();
     pending_edits_.clear();
-    take_text(std::nullopt, text);
+    text_ = text;
+    if (respelling_)
+        respelling_->reset(text_);
     ++version_;
     complete_version_ = version_;
-    const std::string_view parsed = respelling_ ? std::string_view(parse_text_) : text_;
-    const auto line_end = parsed.find('\n', std::min(prefix_bytes, parsed.size()));
-    const auto prefix = parsed.substr(0, line_end);
-    partial_ = prefix.size() < parsed.size();
-    if (TSTree* tree = parse_within(parser_, nullptr, prefix, std::nullopt))
+    // The parse of the start ends with the line that holds its last byte.
+    const std::size_t row = text_.row_of_offset(std::min(prefix_bytes, text_.len()));
+    const std::size_t line_end =
+        row < text_.line_feeds() ? text_.offset_of_row(row + 1) - 1 : text_.len();
+    partial_ = line_end < text_.len();
+    if (TSTree* tree = parse_within(parser_, nullptr, text_, respelled(), std::nullopt, line_end))
         tree_ = SyntaxTree(tree);
 }
 

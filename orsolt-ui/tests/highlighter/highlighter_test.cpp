@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tree_sitter/api.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +35,7 @@ std::string capture_of(const StyledRun& run) {
 // (token text, capture) for every run of the whole text.
 std::vector<std::pair<std::string, std::string>> tokens(const SyntaxHighlighter& highlighter) {
     std::vector<std::pair<std::string, std::string>> out;
-    const auto& text = highlighter.text();
+    const std::string text = highlighter.text().to_string();
     for (const auto& run :
          highlighter.styles(0, static_cast<std::uint32_t>(text.size()), naming_theme())) {
         const auto name = capture_of(run);
@@ -122,7 +124,7 @@ TEST(SyntaxHighlighter, JsonTokensGetTheirCaptures) {
         EXPECT_TRUE(has_token(h, text, capture)) << text << " as " << capture;
     }
     // An escape inside a string splits it into string, escape, string.
-    const auto& text = h.text();
+    const std::string text = h.text().to_string();
     const auto at = static_cast<std::uint32_t>(text.find("\"a\\nb\""));
     const auto runs = h.styles(at, at + 6, naming_theme());
     ASSERT_EQ(runs.size(), 3u);
@@ -206,8 +208,56 @@ TEST(SyntaxHighlighter, UpdatesAreIncrementalAndBoundedInTime) {
     for (int i = 0; i < 20000; ++i)
         big += "local v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     EXPECT_FALSE(h.update(std::nullopt, big, std::chrono::nanoseconds(1)));
-    EXPECT_EQ(h.text(), big);
+    EXPECT_EQ(h.text().to_string(), big);
     EXPECT_TRUE(h.update(std::nullopt, big, std::chrono::nanoseconds(1)));
+}
+
+// Every node's kind with its bytes and points, in order.
+std::string nodes_with_points(TSNode node) {
+    const TSPoint start = ts_node_start_point(node);
+    const TSPoint end = ts_node_end_point(node);
+    std::string out = std::string(ts_node_type(node)) + " " +
+                      std::to_string(ts_node_start_byte(node)) + "@" + std::to_string(start.row) +
+                      ":" + std::to_string(start.column) + "-" + std::to_string(end.row) + ":" +
+                      std::to_string(end.column) + "\n";
+    for (std::uint32_t i = 0; i < ts_node_child_count(node); ++i)
+        out += nodes_with_points(ts_node_child(node, i));
+    return out;
+}
+
+// An editor's edit is taken by its bytes; its rows and columns are counted in the text, so an
+// edit naming the wrong ones still leaves the tree a fresh parse gives.
+TEST(SyntaxHighlighter, RopeEditsWithWrongPointsStillGiveTheFreshTree) {
+    struct Case {
+        const char* name;
+        std::size_t start, old_end;
+        std::string inserted;
+    };
+    const std::vector<Case> cases = {
+        {"a line joined", 12, 13, ""},
+        {"a compound assignment typed on a later row", 24, 24, "x += 1\n"},
+        {"a long comment opened over the rest", 0, 0, "--[["},
+    };
+    const std::string start = "local a = 1\nlocal b = 2\nb -= a\nprint(`{a}`)\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto h = SyntaxHighlighter::make("lua");
+        ASSERT_TRUE(h.update(std::nullopt, start, std::nullopt));
+        Rope text(start);
+        text.replace(c.start, c.old_end, c.inserted);
+        const SyntaxEdit wrong{static_cast<std::uint32_t>(c.start),
+                               static_cast<std::uint32_t>(c.old_end),
+                               static_cast<std::uint32_t>(c.start + c.inserted.size()),
+                               {0, 0},
+                               {7, 7},
+                               {0, 0}};
+        ASSERT_TRUE(h.update(wrong, text, std::nullopt));
+        auto fresh = SyntaxHighlighter::make("lua");
+        ASSERT_TRUE(fresh.update(std::nullopt, text.to_string(), std::nullopt));
+        EXPECT_EQ(nodes_with_points(ts_tree_root_node(h.tree().get())),
+                  nodes_with_points(ts_tree_root_node(fresh.tree().get())));
+        EXPECT_EQ(h.respelled().size(), fresh.respelled().size());
+    }
 }
 
 TEST(SyntaxHighlighter, BackgroundResultsApplyOnlyToTheTextTheyParsed) {
@@ -250,7 +300,7 @@ TEST(SyntaxHighlighter, InjectionsNameOnlyLanguagesThatExist) {
 }
 
 TEST(InjectionRanges, InlineMarkdownRulesAndGapFilling) {
-    const std::string text = "plain words and *stressed* ones";
+    const Rope text("plain words and *stressed* ones");
     EXPECT_TRUE(keep_injection_range("lua", {0, 5, {}, {}}, text));
     EXPECT_FALSE(keep_injection_range("markdown_inline", {0, 11, {}, {}}, text));
     EXPECT_TRUE(keep_injection_range("markdown_inline", {16, 26, {}, {}}, text));

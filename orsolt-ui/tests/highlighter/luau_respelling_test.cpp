@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <tree_sitter/api.h>
+
 #include "highlighter/luau_parse_text.hpp"
+#include "highlighter/syntax_parse.hpp"
+#include "orsolt-ui/highlighter/language_registry.hpp"
 
 namespace orsolt::ui {
 namespace {
@@ -41,19 +45,25 @@ SyntaxEdit edit_of(std::string_view before, std::size_t start, std::size_t old_e
 // Applies one edit incrementally and checks it against a respelling of the whole new text.
 struct Respelled {
     std::string text;
-    std::string parse_text;
+    Rope rope;
     LuauRespelling respelling;
 
-    explicit Respelled(std::string initial) : text(std::move(initial)) {
-        respelling.reset(text, parse_text);
+    explicit Respelled(std::string initial) : text(std::move(initial)), rope(text) {
+        respelling.reset(rope);
     }
 
+    std::string parse_text() const { return respelling.spelled(rope); }
+
     SyntaxEdit edit(std::size_t start, std::size_t old_end, std::string_view inserted) {
-        const std::string old_parse = parse_text;
+        const std::string old_parse = parse_text();
         const std::string old_text = text;
         const SyntaxEdit given = edit_of(text, start, old_end, inserted);
         text.replace(start, old_end - start, inserted);
-        const SyntaxEdit widened = respelling.apply(given, text, parse_text);
+        rope.replace(start, old_end, inserted);
+        const auto applied = respelling.apply(given, rope);
+        EXPECT_TRUE(applied.has_value());
+        const SyntaxEdit widened = applied.value_or(given);
+        const std::string parse_text = this->parse_text();
         EXPECT_EQ(parse_text, lua_parse_text(text)) << "after editing " << old_text;
         // Outside the widened edit the respelling is the old one, shifted.
         EXPECT_EQ(std::string_view(parse_text).substr(0, widened.start_byte),
@@ -103,24 +113,65 @@ TEST(LuauRespelling, RandomEditsMatchARespellingOfTheWholeText) {
         "{n}",        "\\", "\\\n", "..=",  "//=", " ",    "s",    "=",  "+", "local t = `a {b}`\n",
         "-- c += d\n"};
     std::mt19937 random(20261220);
-    std::string text;
-    for (int i = 0; i < 200; ++i)
-        text += pieces[random() % pieces.size()];
-    Respelled r(text);
-    for (int step = 0; step < 400 && !HasFailure(); ++step) {
-        const std::size_t start = random() % (r.text.size() + 1);
-        const std::size_t old_end = std::min(r.text.size(), start + random() % 6);
-        r.edit(start, old_end, pieces[random() % pieces.size()]);
+    // A short text, and one of several rope chunks whose scans cross chunk ends.
+    for (const int piece_count : {200, 1500}) {
+        std::string text;
+        for (int i = 0; i < piece_count; ++i)
+            text += pieces[random() % pieces.size()];
+        Respelled r(text);
+        for (int step = 0; step < 400 && !HasFailure(); ++step) {
+            const std::size_t start = random() % (r.text.size() + 1);
+            const std::size_t old_end = std::min(r.text.size(), start + random() % 6);
+            r.edit(start, old_end, pieces[random() % pieces.size()]);
+        }
     }
 }
 
+// The parser reads the rope chunk by chunk with the respelled bytes patched in: its tree is the
+// tree of the respelled text read whole, also where respelled bytes lie at a chunk's ends.
+TEST(LuauRespelling, ParsingTheRopeReadsTheRespelledText) {
+    std::string text;
+    for (int i = 0; text.size() < 12'000; ++i) {
+        text += "local v" + std::to_string(i) + " = `lap {n}`\n";
+        text +=
+            std::string(static_cast<std::size_t>(i % 7), ' ') + "v += " + std::to_string(i) + "\n";
+    }
+    const Rope rope(text);
+    LuauRespelling respelling;
+    respelling.reset(rope);
+    ASSERT_GT(respelling.bytes().size(), 100u);
+
+    const LanguageConfig lua = builtin_language_config(BuiltinLanguage::lua);
+    TSParser* parser = ts_parser_new();
+    ASSERT_TRUE(ts_parser_set_language(parser, lua.language));
+    const std::string whole = lua_parse_text(text);
+    const SyntaxTree expected(ts_parser_parse_string(parser, nullptr, whole.data(),
+                                                     static_cast<std::uint32_t>(whole.size())));
+    const SyntaxTree read(parse_within(parser, nullptr, rope, respelling.bytes(), std::nullopt));
+    ts_parser_delete(parser);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.describe(), expected.describe());
+    EXPECT_EQ(read.describe().find("ERROR"), std::string::npos);
+}
+
 TEST(LuauRespelling, AnEditThatDoesNotMatchTheTextRespellsItWhole) {
-    Respelled r("a += 1\n");
     const std::string text = "b -= 2\nc //= 3\n";
-    // Rows that the old text does not have: the respelling starts over.
-    const SyntaxEdit wrong{0, 7, 16, {0, 0}, {9, 0}, {2, 0}};
-    r.respelling.apply(wrong, text, r.parse_text);
-    EXPECT_EQ(r.parse_text, lua_parse_text(text));
+    struct Case {
+        const char* name;
+        SyntaxEdit edit;
+    };
+    const std::vector<Case> cases = {
+        {"rows the old text does not have", {0, 7, 16, {0, 0}, {9, 0}, {2, 0}}},
+        {"a new end on another row than the text's", {0, 7, 16, {0, 0}, {1, 0}, {1, 3}}},
+        {"lengths that do not add up", {0, 3, 16, {0, 0}, {0, 3}, {2, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Respelled r("a += 1\n");
+        r.rope = Rope(text);
+        EXPECT_FALSE(r.respelling.apply(c.edit, r.rope).has_value());
+        EXPECT_EQ(r.parse_text(), lua_parse_text(text));
+    }
 }
 
 }  // namespace

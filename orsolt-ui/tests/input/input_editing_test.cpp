@@ -464,7 +464,7 @@ TEST(InputEditing, TheLineIndexAndTheHighlighterFollowEveryEdit) {
         ASSERT_EQ(s.line_count(), reindexed.line_count());
         for (std::size_t line = 0; line < s.line_count(); ++line)
             EXPECT_EQ(s.line_start(line), reindexed.line_start(line));
-        EXPECT_EQ(s.highlighting->highlighter().text(), s.text());
+        EXPECT_EQ(s.highlighting->highlighter().text().to_string(), s.text());
         auto fresh = SyntaxHighlighter::make("lua");
         ASSERT_TRUE(fresh.update(std::nullopt, s.text(), std::nullopt));
         EXPECT_EQ(s.highlighting->highlighter().tree().describe(), fresh.tree().describe());

@@ -1,8 +1,11 @@
 // The month picker's cells and the matching of plain text items.
 
 #include "orsolt-ui/time/calendar_month_cells.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/searchable_list/text_item_match.hpp"
+#include "orsolt-ui/time/calendar.hpp"
+#include "orsolt-ui/time/calendar_year_cells.hpp"
 
 #include "ui-framework/test_app.hpp"
 
@@ -28,6 +31,48 @@ TEST(CalendarMonthCells, OneCellPerLabelWithOnlyTheSelectedMonthSelected) {
         EXPECT_FALSE(cells[i].style().background.has_value()) << i;
     EXPECT_EQ(cells[3].style().size_value.width,
               kui::StyleRefinement().w(kui::relative(0.3f)).size_value.width);
+}
+
+struct YearPicker {
+    std::vector<kui::Div> cells;
+    kui::AnyElement render(kui::Window&, kui::Context<YearPicker>&) {
+        auto grid = kui::div();
+        grid.flex().flex_row().flex_wrap().w(kui::px(500));
+        for (auto& cell : cells)
+            grid.child(std::move(cell));
+        cells.clear();
+        return kui::into_any(std::move(grid));
+    }
+};
+
+TEST(CalendarYearCells, FiveToARowWithTheCurrentYearSelectedAndAClickShowingItsYear) {
+    kui::TestApp t;
+    init(t.app());
+    auto state = t.app().new_entity<CalendarState>([](kui::Context<CalendarState>&) {
+        return CalendarState::showing(
+            CalendarDate{std::chrono::year(2026), std::chrono::month(5), std::chrono::day(1)});
+    });
+    std::vector<std::int32_t> years;
+    for (std::int32_t y = 2020; y < 2032; ++y)
+        years.push_back(y);
+    std::vector<kui::Div> cells = calendar_year_cells(years, 2026, 100, state, t.app());
+    ASSERT_EQ(cells.size(), 12u);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[i].style().background.has_value(), years[i] == 2026) << years[i];
+        EXPECT_EQ(cells[i].style().size_value.width,
+                  kui::StyleRefinement().w(kui::relative(0.2f)).size_value.width);
+    }
+    // The third cell of the second row (100 px each in a 500 px row) is 2027.
+    auto handle = t.open_window<YearPicker>(
+        {500, 300},
+        [&](kui::Window&, kui::Context<YearPicker>&) { return YearPicker{std::move(cells)}; });
+    t.draw(handle);
+    kui::Window& window = t.window(handle);
+    const float cell_height = window.rem_size() * design::design_geometry("calendar_cell");
+    window.handle_mouse_down({250, cell_height * 1.5f});
+    window.handle_mouse_up({250, cell_height * 1.5f});
+    t.run_until_parked();
+    EXPECT_EQ(t.app().read(state).year, 2027);
 }
 
 TEST(TextItemMatch, CaseIsIgnoredOnBothSides) {

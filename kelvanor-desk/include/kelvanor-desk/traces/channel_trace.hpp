@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk/traces/readiness_gate.hpp"
 #include "kelvanor-desk/traces/trace_environment.hpp"
 #include "kelvanor-desk/traces/trace_style.hpp"
 #include "ui-framework/app.hpp"
@@ -286,6 +287,8 @@ class ChannelTrace {
     bool staged_ = false;
     std::optional<LapCacheSlot> pending_cache_;
     std::shared_ptr<RefreshDeadline> page_gate_;
+    // Present on a trace built without loading: its computations wait until it is swapped in.
+    ReadinessHandle readiness_;
 };
 
 }  // namespace kelvanor::desk::traces

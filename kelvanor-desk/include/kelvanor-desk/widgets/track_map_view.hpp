@@ -77,10 +77,16 @@ class TrackMapView {
     const TrackMapViewport& viewport() const { return viewport_; }
     // Zooms or pans the map for a scroll over it; true when the view changed.
     bool scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height);
+    // A right-button drag pans the map; true when the viewport changed.
+    void start_right_drag(kui::Point at);
+    bool on_right_drag(kui::Point at) { return viewport_.on_right_drag(at); }
+    void on_right_release() { viewport_.on_right_release(); }
 
     kui::AnyElement render(kui::Window& window, kui::Context<TrackMapView>& cx);
 
   private:
+    // Lays the viewport over the map as last drawn (the first change starts from the fit).
+    void prepare_viewport();
     TrackMapView() = default;
     void rebuild_trace(kui::App& app);
     std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap,

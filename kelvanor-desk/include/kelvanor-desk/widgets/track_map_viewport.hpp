@@ -3,9 +3,10 @@
 // square of the cell, x to the right and y up, both 0..1) to map metres, shared by every cell of
 // the map's grid. While `fit_to_track` is set the map follows its automatic fit; a scroll over
 // the map zooms (wheel lines, or any scroll with control held) about the point under the pointer,
-// and a touchpad's pixel scroll pans; either leaves the automatic fit.
+// and a touchpad's pixel scroll or a right-button drag pans; any of them leaves the automatic fit.
 
 #include <cstdint>
+#include <optional>
 
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
 #include "ui-framework/input_events.hpp"
@@ -25,9 +26,16 @@ struct TrackMapViewport {
     bool fit_to_track = true;
     // The map's bounds as last painted, every cell together.
     kui::Bounds bounds{};
+    // Where the pointer was last seen during a right-button drag; none without one.
+    std::optional<kui::Point> right_drag{};
 
     // Applies one scroll event; true when the viewport changed.
     bool handle_scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height);
+    // A right-button drag: the map follows the pointer from where it was last seen. A move
+    // without a drag changes nothing; true when the viewport changed.
+    void start_right_drag(kui::Point at) { right_drag = at; }
+    bool on_right_drag(kui::Point at);
+    void on_right_release() { right_drag.reset(); }
 
     // The viewport that shows what the fitted transform shows in a cell of the bounds' size.
     void take_fit(const MapTransform& fit, kui::Bounds cell);

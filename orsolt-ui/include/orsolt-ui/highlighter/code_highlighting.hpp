@@ -35,8 +35,8 @@ class CodeHighlighting {
     CodeHighlighting& operator=(const CodeHighlighting&) = delete;
 
     // A new document: a short text is parsed now, a long one up to its first lines only.
-    void reset(std::string_view text);
-    void reset(const Rope& text) { reset(text.to_string()); }
+    void reset(std::string_view text) { reset(Rope(text)); }
+    void reset(const Rope& text);
     // After an edit; `installed` runs on the UI thread when a background parse was installed.
     void edited(const SyntaxEdit& edit, std::string_view text, kui::App& app,
                 std::function<void()> installed);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,13 @@ struct SyntaxEdit {
     SyntaxPoint start_point{};
     SyntaxPoint old_end_point{};
     SyntaxPoint new_end_point{};
+};
+
+// A byte the parser reads in place of the text's own at `offset` (Luau respelled as Lua).
+struct RespelledByte {
+    std::uint32_t offset = 0;
+    char byte = 0;
+    friend bool operator==(const RespelledByte&, const RespelledByte&) = default;
 };
 
 // Owns a tree-sitter tree (copies are cheap and independent).
@@ -122,7 +130,8 @@ class SyntaxHighlighter {
     bool update(std::optional<SyntaxEdit> edit, std::string_view text,
                 std::optional<std::chrono::nanoseconds> limit);
     // The same after one edit of an editor's rope: only the edited bytes are read from it when
-    // the edit turns the highlighter's text into one of the rope's length.
+    // the edit turns the highlighter's text into one of the rope's length. The edit's points
+    // are counted in the text, not taken from the edit.
     bool update(const SyntaxEdit& edit, const Rope& text,
                 std::optional<std::chrono::nanoseconds> limit);
     std::optional<InjectionSnapshot> injection_snapshot() const;
@@ -141,7 +150,7 @@ class SyntaxHighlighter {
     bool parse_complete() const { return pending_edits_.empty() && tree_ && !partial_; }
     // Takes a new text and parses only its first `prefix_bytes` (to the end of that line): the
     // tree colours the start of the text until a parse of all of it is installed.
-    void open_partially(std::string_view text, std::size_t prefix_bytes);
+    void open_partially(const Rope& text, std::size_t prefix_bytes);
     // True while the tree describes only the start of the text.
     bool partial() const { return partial_; }
 
@@ -150,8 +159,9 @@ class SyntaxHighlighter {
                                   const HighlightTheme& theme) const;
 
     const std::string& language() const { return language_; }
-    const std::string& text() const { return text_; }
-    const std::string& parse_text() const { return parse_text_; }
+    const Rope& text() const { return text_; }
+    // The bytes the parser reads otherwise than the text has them, by offset.
+    std::span<const RespelledByte> respelled() const;
     const SyntaxTree& tree() const { return tree_; }
     const std::vector<InjectionLayer>& layers() const { return layers_; }
     bool has_injection_query() const { return injection_query_ != nullptr; }
@@ -161,16 +171,23 @@ class SyntaxHighlighter {
 
   private:
     SyntaxHighlighter();
-    // Brings the text and its respelling in step with `text`; returns the edit for the tree.
-    SyntaxEdit take_text(std::optional<SyntaxEdit> edit, std::string_view text);
+    // Brings the text and its respelling in step with `text`; returns the edit for the tree,
+    // none when the tree cannot be kept.
+    std::optional<SyntaxEdit> take_text(std::optional<SyntaxEdit> edit, std::string_view text);
+    // Replaces the bytes from `start` to `old_end`; returns the edit with its points counted.
+    SyntaxEdit replace_bytes(std::size_t start, std::size_t old_end, std::string_view inserted);
+    // The edit widened over the respelled bytes it changed; none when the tree cannot be kept.
+    std::optional<SyntaxEdit> respell(const SyntaxEdit& edit);
+    // The text as the parser reads it, whole (for an edit between two texts).
+    std::string parsed_string() const;
+    // Forgets the tree after a change it cannot follow; returns the edit for a fresh parse.
+    SyntaxEdit forget_tree();
     // Parses the text after `applied` (within `limit` where the text allows), keeping the old
     // tree shifted by the edit when the parse is left to the background.
     bool reparse(const SyntaxEdit& applied, bool had_text,
                  std::optional<std::chrono::nanoseconds> limit);
 
-    std::string text_;
-    // What the parser reads: Lua texts with Luau-only forms respelled as Lua (same offsets).
-    std::string parse_text_;
+    Rope text_;
     SyntaxTree tree_;
     std::vector<InjectionLayer> layers_;
     std::optional<std::uint32_t> injection_content_capture_;
@@ -189,17 +206,16 @@ class SyntaxHighlighter {
 };
 
 std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& snapshot,
-                                                     const SyntaxTree& tree, std::string_view text);
+                                                     const SyntaxTree& tree, const Rope& text);
 std::optional<InjectionLayer> parse_injection_layer(std::string_view language,
                                                     std::vector<SyntaxRange> ranges,
                                                     const SyntaxTree* previous_tree,
-                                                    std::string_view text, bool builtin_languages);
+                                                    const Rope& text, bool builtin_languages);
 // The sorted ranges of an inline markdown group with the gaps between them filled, within the
 // range and byte caps; none when the first range alone is too long.
 std::optional<std::vector<SyntaxRange>> close_injection_gaps(
     const std::vector<SyntaxRange>& ranges);
-bool keep_injection_range(std::string_view language, const SyntaxRange& range,
-                          std::string_view text);
+bool keep_injection_range(std::string_view language, const SyntaxRange& range, const Rope& text);
 
 // A script opened for editing: its text and a highlighter that has parsed it once.
 struct PreparedCodeDocument {

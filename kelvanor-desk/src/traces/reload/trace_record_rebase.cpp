@@ -1,0 +1,160 @@
+#include "kelvanor-desk/traces/reload/trace_record_rebase.hpp"
+
+#include <memory>
+
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+
+namespace kelvanor::desk::traces {
+
+namespace {
+
+using telemetry::scripting::Channel;
+using telemetry::scripting::MathChannel;
+using telemetry::scripting::ScriptArgs;
+using telemetry::scripting::ScriptedMathChannel;
+using telemetry::scripting::ScriptMeta;
+using telemetry::scripting::SmoothedMathChannel;
+
+Channel smoothed_again(const SmoothedMathChannel& smoothed, Channel inner) {
+    return Channel(MathChannel{SmoothedMathChannel{
+        std::make_shared<const Channel>(std::move(inner)), smoothed.parameter}});
+}
+
+// The definition of the same name, else of the same script file.
+const ScriptedMathChannel* definition_for(const ScriptedMathChannel& channel,
+                                          const MathChannelDefinitions& definitions) {
+    for (const auto& definition : definitions) {
+        if (definition.name == channel.name)
+            return &definition;
+    }
+    if (!channel.file_name)
+        return nullptr;
+    for (const auto& definition : definitions) {
+        if (definition.file_name == channel.file_name)
+            return &definition;
+    }
+    return nullptr;
+}
+
+// The declaration of the script with its modules (read once, then cached process-wide).
+std::shared_ptr<const ScriptMeta> declaration_of(const ScriptedMathChannel& channel) {
+    auto declaration =
+        telemetry::scripting::parse_script_meta_cached(*channel.source, channel.modules);
+    return declaration ? *declaration : nullptr;
+}
+
+// The arguments of inputs the declaration still has.
+std::shared_ptr<const ScriptArgs> declared_arguments(const ScriptArgs& args,
+                                                     const ScriptMeta& declaration) {
+    ScriptArgs kept;
+    for (const auto& [input, binding] : args) {
+        if (declaration.input(input))
+            kept.emplace(input, binding);
+    }
+    return std::make_shared<const ScriptArgs>(std::move(kept));
+}
+
+// The user's arguments and settings carried over onto the library's definition.
+ScriptedMathChannel rebuilt_from(const ScriptedMathChannel& definition,
+                                 const ScriptedMathChannel& current) {
+    ScriptedMathChannel rebuilt = definition;
+    const auto declaration = declaration_of(definition);
+    rebuilt.args = declaration ? declared_arguments(*current.args, *declaration) : current.args;
+    rebuilt.settings = current.settings;
+    rebuilt.explicit_numbers = current.explicit_numbers;
+    return rebuilt;
+}
+
+std::optional<ScriptedMathChannel> resolve_scripted(const ScriptedMathChannel& scripted,
+                                                    const MathChannelDefinitions& definitions) {
+    ScriptedMathChannel current = scripted;
+    bool changed = false;
+    for (const auto& [input, binding] : *scripted.args) {
+        const Channel* bound = binding.channel();
+        if (!bound)
+            continue;
+        if (auto resolved = resolve_channel(*bound, definitions)) {
+            current =
+                current.with_argument(input, telemetry::scripting::ScriptArgBinding{*resolved});
+            changed = true;
+        }
+    }
+    if (const ScriptedMathChannel* definition = definition_for(scripted, definitions)) {
+        ScriptedMathChannel rebuilt = rebuilt_from(*definition, current);
+        if (!(rebuilt == current)) {
+            current = std::move(rebuilt);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    return current;
+}
+
+}  // namespace
+
+std::optional<Channel> resolve_channel(const Channel& channel,
+                                       const MathChannelDefinitions& definitions) {
+    const MathChannel* math = channel.math();
+    if (!math)
+        return std::nullopt;
+    std::optional<Channel> resolved;
+    if (const SmoothedMathChannel* smoothed = math->smoothed_channel()) {
+        if (!smoothed->channel)
+            return std::nullopt;
+        if (auto inner = resolve_channel(*smoothed->channel, definitions))
+            resolved = smoothed_again(*smoothed, std::move(*inner));
+    } else if (const ScriptedMathChannel* scripted = math->scripted_channel()) {
+        if (auto rebuilt = resolve_scripted(*scripted, definitions))
+            resolved = MathChannel::scripted(std::move(*rebuilt));
+    }
+    if (resolved && *resolved == channel)
+        return std::nullopt;
+    return resolved;
+}
+
+std::optional<Channel> normalize_channel(const Channel& channel,
+                                         const telemetry::scripting::ScriptSettings& settings) {
+    const MathChannel* math = channel.math();
+    if (!math)
+        return std::nullopt;
+    if (const SmoothedMathChannel* smoothed = math->smoothed_channel()) {
+        if (!smoothed->channel)
+            return std::nullopt;
+        auto inner = normalize_channel(*smoothed->channel, settings);
+        if (!inner)
+            return std::nullopt;
+        return smoothed_again(*smoothed, std::move(*inner));
+    }
+    const ScriptedMathChannel* scripted = math->scripted_channel();
+    if (!scripted)
+        return std::nullopt;
+    const auto declaration = declaration_of(*scripted);
+    if (!declaration)
+        return std::nullopt;
+    ScriptedMathChannel rebuilt =
+        scripted->with_explicit_numbers(*declaration).with_settings(*declaration, settings);
+    rebuilt.args = declared_arguments(*rebuilt.args, *declaration);
+    if (rebuilt == *scripted)
+        return std::nullopt;
+    return MathChannel::scripted(std::move(rebuilt));
+}
+
+std::optional<TraceSnapshot> rebase_trace_record(
+    const TraceSnapshot& record, const MathChannelDefinitions& definitions,
+    const telemetry::scripting::ScriptSettings& settings) {
+    const std::optional<Channel>& channel = record.record.channel;
+    if (!channel)
+        return std::nullopt;
+    const std::optional<Channel> resolved = resolve_channel(*channel, definitions);
+    std::optional<Channel> final_channel = normalize_channel(resolved.value_or(*channel), settings);
+    if (!final_channel)
+        final_channel = resolved;
+    if (!final_channel || *final_channel == *channel)
+        return std::nullopt;
+    TraceSnapshot rebased = record;
+    rebased.record.channel = std::move(final_channel);
+    return rebased;
+}
+
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,138 @@
+// A trace's saved record after the math channel library or the script settings changed: the
+// channel follows the library's definition and the settings its script reads.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/traces/reload/trace_record_rebase.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using telemetry::scripting::BaseChannel;
+using telemetry::scripting::Channel;
+using telemetry::scripting::MathChannel;
+using telemetry::scripting::ScriptArgBinding;
+using telemetry::scripting::ScriptedMathChannel;
+using telemetry::scripting::ScriptSettings;
+using telemetry::scripting::SettingValue;
+
+std::string script(const std::string& name, const std::string& factor) {
+    return "return { name = '" + name +
+           "', inputs = { { name = 'v', kind = 'channel', default = { predefined = 'speed' } }, "
+           "{ name = 'k', kind = 'number', setting = 'gain', default = 1 } }, "
+           "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = "
+           "sample.channels.v * s.k * " +
+           factor + " }) end }";
+}
+
+ScriptedMathChannel definition(const std::string& source, std::optional<std::string> file) {
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta) << (meta ? "" : meta.error().fmt());
+    return ScriptedMathChannel::from_declaration(**meta, source, std::move(file));
+}
+
+TraceSnapshot record_of(std::optional<Channel> channel) {
+    TraceSnapshot snapshot;
+    snapshot.generation = 7;
+    snapshot.cells = std::make_shared<TraceSharedCells>();
+    snapshot.record.channel = std::move(channel);
+    snapshot.record.line_style = LineStyle::Dashed;
+    return snapshot;
+}
+
+const ScriptedMathChannel& scripted_of(const TraceSnapshot& snapshot) {
+    return *snapshot.record.channel->math()->scripted_channel();
+}
+
+TEST(TraceRecordRebase, RecordsThatStayAsTheyAreGiveNothing) {
+    const ScriptedMathChannel saved = definition(script("boost", "1"), "boost.luau");
+    const MathChannelDefinitions library{saved};
+    struct Case {
+        const char* name;
+        std::optional<Channel> channel;
+    };
+    const std::vector<Case> cases = {
+        {"no channel", std::nullopt},
+        {"a recorded channel", Channel(BaseChannel::Speed)},
+        {"a math channel the library holds as it is", MathChannel::scripted(saved)},
+        {"a math channel the library does not know",
+         MathChannel::scripted(definition(script("other", "1"), std::nullopt))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(rebase_trace_record(record_of(c.channel), library, {}));
+    }
+}
+
+TEST(TraceRecordRebase, AChannelFollowsTheLibrarysDefinitionAndKeepsItsArguments) {
+    ScriptedMathChannel saved = definition(script("boost", "1"), "boost.luau");
+    saved = saved.with_argument("v", ScriptArgBinding{Channel(BaseChannel::Heading)});
+    const ScriptedMathChannel edited = definition(script("boost", "2"), "boost.luau");
+    const ScriptedMathChannel renamed = definition(script("boost 2", "3"), "boost.luau");
+
+    struct Case {
+        const char* name;
+        MathChannelDefinitions library;
+        const ScriptedMathChannel* expected;
+    };
+    const std::vector<Case> cases = {
+        {"found by its name", {edited}, &edited},
+        {"found by its script file when renamed", {renamed}, &renamed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TraceSnapshot record = record_of(MathChannel::scripted(saved));
+        const auto rebased = rebase_trace_record(record, c.library, {});
+        ASSERT_TRUE(rebased);
+        EXPECT_EQ(*scripted_of(*rebased).source, *c.expected->source);
+        EXPECT_EQ(scripted_of(*rebased).name, c.expected->name);
+        const auto argument = scripted_of(*rebased).argument("v");
+        ASSERT_TRUE(argument && argument->channel());
+        EXPECT_EQ(*argument->channel(), Channel(BaseChannel::Heading));
+        EXPECT_EQ(rebased->generation, 7u);
+        EXPECT_EQ(rebased->cells, record.cells);
+        EXPECT_EQ(rebased->record.line_style, LineStyle::Dashed);
+    }
+}
+
+TEST(TraceRecordRebase, SmoothingAndBoundMathChannelsAreResolvedInside) {
+    const ScriptedMathChannel saved = definition(script("boost", "1"), std::nullopt);
+    const ScriptedMathChannel edited = definition(script("boost", "2"), std::nullopt);
+    const Channel smoothed = MathChannel::smoothed(MathChannel::scripted(saved), 0.25);
+
+    const auto resolved = resolve_channel(smoothed, {edited});
+    ASSERT_TRUE(resolved);
+    const auto* outer = resolved->math()->smoothed_channel();
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->parameter, smoothed.math()->smoothed_channel()->parameter);
+    EXPECT_EQ(*outer->channel->math()->scripted_channel()->source, *edited.source);
+
+    // A script whose input is bound to that math channel gets the new definition as its input.
+    const ScriptedMathChannel outer_script =
+        definition(script("outer", "1"), std::nullopt)
+            .with_argument("v", ScriptArgBinding{MathChannel::scripted(saved)});
+    const auto rebound = resolve_channel(MathChannel::scripted(outer_script), {edited});
+    ASSERT_TRUE(rebound);
+    const auto argument = rebound->math()->scripted_channel()->argument("v");
+    ASSERT_TRUE(argument && argument->channel() && argument->channel()->math());
+    EXPECT_EQ(*argument->channel()->math()->scripted_channel()->source, *edited.source);
+}
+
+TEST(TraceRecordRebase, TheScriptReadsTheSettingsItsInputsName) {
+    const ScriptedMathChannel saved = definition(script("boost", "1"), std::nullopt);
+    ScriptSettings settings{{"gain", SettingValue::make(2.5, std::nullopt)},
+                            {"unrelated", SettingValue::make(1.0, std::nullopt)}};
+    const auto rebased = rebase_trace_record(record_of(MathChannel::scripted(saved)), {}, settings);
+    ASSERT_TRUE(rebased);
+    const ScriptSettings& read = *scripted_of(*rebased).settings;
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.at("gain").value, 2.5);
+
+    // Settings that name nothing the script reads change nothing.
+    EXPECT_FALSE(rebase_trace_record(record_of(MathChannel::scripted(saved)), {},
+                                     {{"unrelated", SettingValue::make(1.0, std::nullopt)}}));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces
