@@ -17,7 +17,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 using application::Outcome;
-namespace ts = telemetry::scripting;
 
 // The clock is read before every 256th event visited.
 constexpr std::uint64_t event_clock_stride = 256;
