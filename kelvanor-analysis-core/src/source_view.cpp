@@ -13,4 +13,8 @@ const telemetry::Lap& SourceView::lap(std::size_t index) const {
     return *current_lap;
 }
 
+telemetry::TrackHandle SourceView::lap_track() const {
+    return lap_count() > 0 ? lap(0).track() : nullptr;
+}
+
 }  // namespace kelvanor::analysis

@@ -39,6 +39,8 @@ struct SourceView {
     // The recorded laps, then the open lap.
     std::size_t lap_count() const;
     const telemetry::Lap& lap(std::size_t index) const;
+    // The track the laps were timed against; none before the first lap.
+    telemetry::TrackHandle lap_track() const;
 };
 
 // A reference lap as a query names it: the view of the outing that holds it

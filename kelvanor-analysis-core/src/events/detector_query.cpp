@@ -182,7 +182,7 @@ Outcome query_detector_events(const DetectorQuery& query, const SourceView& targ
         }
         reference_lap = *lap;
     }
-    const ts::FileOutingView outing(file);
+    const ts::FileOutingView outing(file, target.lap_track());
     Json frame = response_frame(
         query,
         channel_input_bindings(**declaration, *query.script.args, outing, reference_lap != nullptr),

@@ -165,7 +165,7 @@ Outcome run_script_preview(const ScriptPreviewRun& run, const SourceView& target
             return std::unexpected(std::move(check.error()));
         }
     }
-    const ts::FileOutingView outing(file);
+    const ts::FileOutingView outing(file, target.lap_track());
     auto arguments = apply_input_overrides(**declaration, run.overrides, outing);
     if (!arguments) {
         return std::unexpected(std::move(arguments.error()));

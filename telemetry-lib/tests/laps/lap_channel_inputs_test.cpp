@@ -4,6 +4,7 @@
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/aggregation/lap_channel_inputs.hpp"
+#include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/telemetry_files/building.hpp"
 
 namespace kelvanor::telemetry::scripting {
@@ -123,6 +124,50 @@ TEST(LapChannelInputs, InputsBindAgainstTheLapsFile) {
     // A channel the file lacks gives an empty list.
     LapChannelInputs missing{{"m", Channel(ChannelName("test", "missing"))}};
     EXPECT_TRUE(load_range_channel_samples(missing, lap, nullptr, LapAxis::Time).at("m").empty());
+}
+
+constexpr const char* kTrackDistanceInput = R"luau(
+return { name = "along", kind = "aggregation",
+    inputs = { { name = "d", kind = "channel", default = { predefined = "track_distance" } } },
+    on_sample = function() end, result = function() return 0 end }
+)luau";
+
+// A lap timed against a track reads its file with that track: track distance binds, and each
+// row of the file is placed on the outline.
+TEST(LapChannelInputs, TrackDistanceBindsOnALapTimedAgainstATrack) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(130.0, 60.0);
+    const FileHandle file = builder.build();
+    const TrackHandle track = telemetry::testing::make_circuit_track(CircuitSpec{});
+    std::vector<Lap> laps = LapDetector::from_track(file, track).detect_all_laps();
+    ASSERT_GE(laps.size(), 2u);
+    const Lap& timed = laps[1];
+    ASSERT_TRUE(timed.track());
+    const ScriptMeta meta = meta_of(kTrackDistanceInput);
+
+    auto bound = resolve_lap_channel_inputs(meta, {}, timed, false);
+    ASSERT_TRUE(bound) << bound.error().fmt();
+    ASSERT_EQ(bound->size(), 1u);
+
+    Lap untracked;
+    untracked.file = file;
+    untracked.start = 10.0;
+    untracked.end = 40.0;
+    auto refused = resolve_lap_channel_inputs(meta, {}, untracked, false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "d: Track geometry is required");
+
+    const FileOutingView outing(*file, track);
+    EXPECT_TRUE(outing.has_track());
+    EXPECT_FALSE(FileOutingView(*file).has_track());
+    const auto row = static_cast<std::size_t>(timed.start) + 100;
+    const std::optional<double> along = outing.track_distance(row);
+    const std::optional<double> lap_along =
+        timed.track_distance_at(static_cast<double>(row) - timed.start);
+    ASSERT_TRUE(along);
+    ASSERT_TRUE(lap_along);
+    EXPECT_NEAR(*along, *lap_along, 1.0);
+    EXPECT_FALSE(outing.track_distance(file->sample_count()));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ std::expected<LapChannelInputs, ScriptError> resolve_lap_channel_inputs(
     auto at = lap.locate(positions.at(0));
     if (!at || !at->file)
         return inputs;
-    FileOutingView outing(*at->file);
+    FileOutingView outing(*at->file, lap.track());
     for (const auto& input : meta.inputs) {
         if (!input.channel())
             continue;

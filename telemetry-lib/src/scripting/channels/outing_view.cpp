@@ -47,7 +47,8 @@ std::uint64_t OutingPart::storage_identity() const {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(file.storage().get()));
 }
 
-FileOutingView::FileOutingView(TelemetryFile file) : names_(file.mandatory_channel_names()) {
+FileOutingView::FileOutingView(TelemetryFile file, std::shared_ptr<const Track> track)
+    : names_(file.mandatory_channel_names()), track_(std::move(track)) {
     time_column_ = file.shared_timestamps();
     times_ = *time_column_;
     parts_.push_back(OutingPart{std::move(file), std::nullopt});
@@ -153,8 +154,17 @@ Column FileOutingView::base_column(BaseChannel channel) const {
     return OutingView::base_column(channel);
 }
 
-std::optional<double> FileOutingView::track_distance(std::size_t) const {
-    return std::nullopt;
+std::optional<double> FileOutingView::track_distance(std::size_t row) const {
+    if (!has_track())
+        return std::nullopt;
+    const auto point = row < times_.size() ? file().position_at_sample(row) : std::nullopt;
+    if (!point)
+        return std::nullopt;
+    const std::optional<NearestTrackPoint> nearest =
+        track_->nearest_track_distance({point->lat, point->lon});
+    if (!nearest)
+        return std::nullopt;
+    return nearest->track_distance;
 }
 
 const std::optional<ChannelValues>& FileOutingView::distance_values() const {

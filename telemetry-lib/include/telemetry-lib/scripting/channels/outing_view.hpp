@@ -9,6 +9,7 @@
 
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::telemetry::scripting {
 
@@ -76,10 +77,11 @@ class OutingView {
     virtual std::optional<double> elapsed_time(std::size_t row) const = 0;
 };
 
-// The view of one loaded file as a one-part outing without track geometry.
+// The view of one loaded file as a one-part outing, with the track its laps were timed against
+// when there is one: a row's track distance is its position placed on that track's outline.
 class FileOutingView final : public OutingView {
   public:
-    explicit FileOutingView(TelemetryFile file);
+    explicit FileOutingView(TelemetryFile file, std::shared_ptr<const Track> track = nullptr);
 
     std::span<const double> times() const override { return times_; }
     std::shared_ptr<const std::vector<double>> shared_times() const override {
@@ -87,7 +89,7 @@ class FileOutingView final : public OutingView {
     }
     const std::vector<OutingPart>& parts() const override { return parts_; }
     std::optional<PartTime> part_at(double time) const override;
-    bool has_track() const override { return false; }
+    bool has_track() const override { return track_ && track_->geometry().has_value(); }
     MandatoryChannelNames mandatory_channel_names() const override { return names_; }
     std::optional<ChannelName> mandatory_channel(MandatoryChannel role) const override;
     bool records_channel(const ChannelName& name) const override;
@@ -114,6 +116,7 @@ class FileOutingView final : public OutingView {
     std::shared_ptr<const std::vector<double>> time_column_;
     std::span<const double> times_;
     MandatoryChannelNames names_;
+    std::shared_ptr<const Track> track_;
     // Read on first use: one lock of the file instead of one per row. Shared
     // with the file, so a run reads the distances without copying them.
     mutable std::once_flag distance_once_;
