@@ -129,16 +129,6 @@ AxisSettings with_logarithmic_toggled(AxisSettings settings) {
     return settings;
 }
 
-std::optional<std::optional<double>> parse_grid_step(std::string_view text) {
-    const std::string_view step = trimmed(text);
-    if (step.empty() || is_auto(step))
-        return std::optional<double>();
-    const auto number = finite_number(step);
-    if (!number || *number <= 0.0)
-        return std::nullopt;
-    return std::optional<double>(*number);
-}
-
 bool is_valid_reference_label(std::string_view label) {
     std::size_t characters = 0;
     for (const char c : label) {

@@ -93,7 +93,7 @@ TEST(AxisSettingsFields, TurningTheScaleLogarithmicRepairsTheLimits) {
     EXPECT_EQ(axis_limit_text(std::numeric_limits<double>::infinity(), false), "");
 }
 
-TEST(AxisSettingsFields, TextsOfValuesNamesStepsAndLines) {
+TEST(AxisSettingsFields, TextsOfValuesNamesAndLines) {
     EXPECT_EQ(format_axis_value(0.1 + 0.2), "0.3");
     EXPECT_EQ(format_axis_value(1234567.0), "1234567");
     EXPECT_EQ(format_axis_value(-0.0), "0");
@@ -101,13 +101,6 @@ TEST(AxisSettingsFields, TextsOfValuesNamesStepsAndLines) {
     EXPECT_EQ(format_axis_value(62.13711922373339), "62.137119");
     EXPECT_EQ(axis_display_name("  Speed ", 3), "Speed");
     EXPECT_EQ(axis_display_name("   ", 0), "Axis 1");
-    const auto automatic = parse_grid_step("auto");
-    ASSERT_TRUE(automatic);
-    EXPECT_FALSE(automatic->has_value());
-    EXPECT_EQ(parse_grid_step("2.5"), std::optional<std::optional<double>>(2.5));
-    EXPECT_FALSE(parse_grid_step("0"));
-    EXPECT_FALSE(parse_grid_step("-2"));
-    EXPECT_FALSE(parse_grid_step("x"));
     EXPECT_TRUE(is_valid_reference_label(std::string(32, 'a')));
     EXPECT_TRUE(is_valid_reference_label("\u00e9\u00e9"));  // characters, not bytes
     EXPECT_FALSE(is_valid_reference_label(std::string(33, 'a')));

@@ -1,9 +1,9 @@
 #pragma once
 // What the axis settings of a plot make of the texts and choices the user gives them, apart
 // from drawing the fields: the limit texts ("auto", a number, or neither) and which of Min and
-// Max to mark, the repair of the limits when the scale turns logarithmic, the grid step text,
-// the name an axis is shown under, a reference line's value and label texts, the colour
-// positions of the reference line picker, and the trace style bounds.
+// Max to mark, the repair of the limits when the scale turns logarithmic, the name an axis is
+// shown under, a reference line's value and label texts, the colour positions of the reference
+// line picker, and the trace style bounds. The grid step text is read by settings/axis_grid_step.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,10 +48,6 @@ std::optional<AxisSettings> with_limit_text(AxisSettings settings, std::string_v
 // The scale flipped; turning it logarithmic makes the minimum a positive finite number (else
 // 0.1) and the maximum finite and above it (else ten times the minimum).
 AxisSettings with_logarithmic_toggled(AxisSettings settings);
-
-// A grid step text: empty or "auto" is automatic spacing (none), a finite number above zero a
-// step; anything else is refused (none outside).
-std::optional<std::optional<double>> parse_grid_step(std::string_view text);
 
 // At most 32 characters, none a control character (below U+0020, U+007F to U+009F).
 bool is_valid_reference_label(std::string_view label);

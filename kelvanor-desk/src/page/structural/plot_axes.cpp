@@ -198,18 +198,14 @@ std::expected<Version, ApplicationError> with_new_axis_listed(const AxisEdit& ed
 }
 
 ChangeOutcome stage(const Json& workspace, const AxisEdit& edit) {
-    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
-        return std::unexpected(current.error());
     if (auto limit = check_staged_plot_limit(edit.after.model, edit.plot); !limit)
         return std::unexpected(limit.error());
-    Json forward = axis_edit_to_json(edit);
-    Json inverse = axis_edit_to_json(edit.inverse());
-    if (auto sizes = check_recovery_record_sizes(forward, inverse); !sizes)
-        return std::unexpected(sizes.error());
-    Json summary = staged_summary(std::move(forward), std::move(inverse),
-                                  edit.before.model.value("id", ""), edit.target.to_string());
+    auto summary = one_page_summary(workspace, edit.before, edit.after, axis_edit_to_json(edit),
+                                    axis_edit_to_json(edit.inverse()), edit.target);
+    if (!summary)
+        return std::unexpected(summary.error());
     return application::StagedChange{
-        std::move(summary), application::Payload::of(std::make_shared<const AxisEdit>(edit))};
+        std::move(*summary), application::Payload::of(std::make_shared<const AxisEdit>(edit))};
 }
 
 ChangeOutcome prepare(const Json& workspace, const MutationRequest& request) {

@@ -194,18 +194,15 @@ const Operation& find_operation(std::string_view name) {
 }
 
 ChangeOutcome stage(const Json& workspace, const TraceChannelEdit& edit) {
-    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
-        return std::unexpected(current.error());
     if (auto capacity = check_staged_plot_limit(edit.after.model, edit.axis); !capacity)
         return std::unexpected(capacity.error());
-    Json forward = trace_channel_edit_to_json(edit);
-    Json inverse = trace_channel_edit_to_json(edit.inverse());
-    if (auto sizes = check_recovery_record_sizes(forward, inverse); !sizes)
-        return std::unexpected(sizes.error());
-    Json summary = staged_summary(std::move(forward), std::move(inverse),
-                                  edit.before.model.value("id", ""), edit.target.to_string());
+    auto summary =
+        one_page_summary(workspace, edit.before, edit.after, trace_channel_edit_to_json(edit),
+                         trace_channel_edit_to_json(edit.inverse()), edit.target);
+    if (!summary)
+        return std::unexpected(summary.error());
     return application::StagedChange{
-        std::move(summary),
+        std::move(*summary),
         application::Payload::of(std::make_shared<const TraceChannelEdit>(edit))};
 }
 

@@ -169,4 +169,15 @@ std::expected<void, ApplicationError> check_recovery_record_sizes(const Json& fo
         "Result exceeds the response limit; paginate or narrow the request."));
 }
 
+std::expected<Json, ApplicationError> one_page_summary(const Json& workspace, const Version& before,
+                                                       const Version& after, Json forward,
+                                                       Json inverse, const Uuid& affected_item) {
+    if (auto current = check_versions(workspace, {before}, {after}); !current)
+        return std::unexpected(current.error());
+    if (auto sizes = check_recovery_record_sizes(forward, inverse); !sizes)
+        return std::unexpected(sizes.error());
+    return staged_summary(std::move(forward), std::move(inverse), before.model.value("id", ""),
+                          affected_item.to_string());
+}
+
 }  // namespace kelvanor::desk::structural

@@ -58,4 +58,10 @@ std::expected<Version, ApplicationError> decode_version(const Json* value);
 std::expected<void, ApplicationError> check_recovery_record_sizes(const Json& forward,
                                                                   const Json& inverse);
 
+// The staged summary of a change of one page: the page is still published as `before`, `after`
+// is a readable page within its limits, and both records fit their bound.
+std::expected<Json, ApplicationError> one_page_summary(const Json& workspace, const Version& before,
+                                                       const Version& after, Json forward,
+                                                       Json inverse, const Uuid& affected_item);
+
 }  // namespace kelvanor::desk::structural

@@ -59,19 +59,16 @@ const WidgetKindDescriptor* kind_of(const std::vector<WidgetKindDescriptor>& kin
 }
 
 ChangeOutcome stage(const Json& workspace, const WidgetChannelEdit& edit) {
-    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
-        return std::unexpected(current.error());
     const auto kinds = widget_kinds();
     if (find_widget_kind(kinds, edit.kind) == nullptr)
         return page_configuration_unpublished();
-    Json forward = widget_channel_edit_to_json(edit);
-    Json inverse = widget_channel_edit_to_json(edit.inverse());
-    if (auto sizes = check_recovery_record_sizes(forward, inverse); !sizes)
-        return std::unexpected(sizes.error());
-    Json summary = staged_summary(std::move(forward), std::move(inverse),
-                                  edit.before.model.value("id", ""), edit.target.to_string());
+    auto summary =
+        one_page_summary(workspace, edit.before, edit.after, widget_channel_edit_to_json(edit),
+                         widget_channel_edit_to_json(edit.inverse()), edit.target);
+    if (!summary)
+        return std::unexpected(summary.error());
     return application::StagedChange{
-        std::move(summary),
+        std::move(*summary),
         application::Payload::of(std::make_shared<const WidgetChannelEdit>(edit))};
 }
 
