@@ -260,8 +260,8 @@ TEST(RecordChecksTest, PageEditsAreBuiltInOrderAndUndoneByTheWayBack) {
     EXPECT_EQ(workspace::apply_page_edits(*redone, entry.forward).error().message,
               "The affected page changed after this assistant action. Its recovery was not "
               "applied.");
-    const auto first = workspace::apply_page_edits(*redone, entry.forward,
-                                                   workspace::PageEditPurpose::commit);
+    const auto first =
+        workspace::apply_page_edits(*redone, entry.forward, workspace::PageEditPurpose::commit);
     ASSERT_FALSE(first.has_value());
     EXPECT_EQ(first.error().code, ErrorCode::conflict);
     EXPECT_EQ(first.error().message,
