@@ -4,6 +4,7 @@
 #include "kelvanor-analysis-core/imports/import_mappings.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
+#include "telemetry-lib/scripting/session/predefined_names.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
 
@@ -15,32 +16,7 @@ using telemetry::scripting::Channel;
 
 // The predefined script channels in the document's order; the last ten are
 // computed per lap.
-constexpr std::array<std::string_view, 26> predefined_names = {"speed",
-                                                               "heading",
-                                                               "time",
-                                                               "latitude",
-                                                               "longitude",
-                                                               "distance",
-                                                               "throttle",
-                                                               "brake",
-                                                               "clutch",
-                                                               "gear",
-                                                               "rpm",
-                                                               "steering_angle",
-                                                               "lateral_g",
-                                                               "longitudinal_g",
-                                                               "vertical_g",
-                                                               "yaw_rate",
-                                                               "distance_traveled",
-                                                               "track_distance",
-                                                               "delta_t",
-                                                               "time_gain",
-                                                               "lateral_offset",
-                                                               "elapsed_time",
-                                                               "computed_lateral_g",
-                                                               "computed_longitudinal_g",
-                                                               "horizontal_g",
-                                                               "computed_yaw_rate"};
+constexpr const auto& predefined_names = telemetry::scripting::kPredefinedNames;
 constexpr std::size_t first_computed = 16;
 
 Json canonical_unit_json(std::optional<telemetry::CanonicalUnit> kind) {

@@ -7,6 +7,7 @@
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
+#include "telemetry-lib/scripting/session/predefined_names.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 namespace kelvanor::analysis {
@@ -15,32 +16,7 @@ namespace {
 using application::Json;
 namespace ts = telemetry::scripting;
 
-constexpr std::array<std::string_view, 26> predefined_choices = {"speed",
-                                                                 "heading",
-                                                                 "time",
-                                                                 "latitude",
-                                                                 "longitude",
-                                                                 "distance",
-                                                                 "throttle",
-                                                                 "brake",
-                                                                 "clutch",
-                                                                 "gear",
-                                                                 "rpm",
-                                                                 "steering_angle",
-                                                                 "lateral_g",
-                                                                 "longitudinal_g",
-                                                                 "vertical_g",
-                                                                 "yaw_rate",
-                                                                 "distance_traveled",
-                                                                 "track_distance",
-                                                                 "delta_t",
-                                                                 "time_gain",
-                                                                 "lateral_offset",
-                                                                 "elapsed_time",
-                                                                 "computed_lateral_g",
-                                                                 "computed_longitudinal_g",
-                                                                 "horizontal_g",
-                                                                 "computed_yaw_rate"};
+constexpr const auto& predefined_choices = telemetry::scripting::kPredefinedNames;
 
 std::string labelled(std::string_view name, telemetry::CanonicalUnit family) {
     return std::string(name) + " (" +
