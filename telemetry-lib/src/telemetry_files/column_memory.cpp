@@ -155,6 +155,19 @@ void free_column_bytes(void* memory, std::size_t bytes) {
     ::munmap(memory, mapped_length(bytes));
 }
 
+void expect_heap_vectors(std::size_t bytes) {
+    static std::atomic<std::size_t> expected{0};
+    if (bytes <= expected.load(std::memory_order_relaxed)) {
+        return;
+    }
+    expected.store(bytes, std::memory_order_relaxed);
+    // A slightly larger block, freed at once: vectors of `bytes` then fall
+    // below the raised threshold. Without that behaviour nothing changes.
+    // Held through a volatile pointer, so that the pair is not optimised away.
+    void* volatile block = ::operator new(bytes + page_size());
+    ::operator delete(block);
+}
+
 void back_column_room(void* data, std::size_t bytes) {
     const std::size_t page = page_size();
     const auto begin = reinterpret_cast<std::uintptr_t>(data);

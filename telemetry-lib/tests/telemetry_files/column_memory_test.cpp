@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -212,6 +215,20 @@ TEST(ColumnMemory, ColumnsTakeRoomsMappedAheadAndKeepThemWhenTheRestAreGivenBack
         EXPECT_EQ(columns[c][length - 1], 1.5 + static_cast<double>(c));
     }
 }
+
+#ifdef __GLIBC__
+// Once a reader has said which size of plain vector it will allocate many of,
+// those vectors come from the heap: the C library counts every block it maps
+// on its own, and that count stays as it was.
+TEST(ColumnMemory, VectorsOfAnExpectedSizeComeFromTheHeap) {
+    constexpr std::size_t bytes = std::size_t{20} << 20;
+    expect_heap_vectors(bytes);
+    const auto mapped_before = ::mallinfo2().hblks;
+    std::vector<double> values(bytes / sizeof(double), 1.0);
+    EXPECT_EQ(::mallinfo2().hblks, mapped_before);
+    EXPECT_EQ(values.back(), 1.0);
+}
+#endif
 
 }  // namespace
 }  // namespace kelvanor::telemetry

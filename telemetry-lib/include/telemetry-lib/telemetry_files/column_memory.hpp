@@ -83,4 +83,12 @@ class PreparedColumnRooms {
     std::uint64_t owner_ = 0;
 };
 
+// Lets the heap serve the plain vectors of `bytes` that a reader is about to
+// allocate by the hundred, instead of a mapping made and removed for each.
+// The C library maps every allocation above a threshold on its own until the
+// first such mapping is freed, and then raises the threshold to its size; a
+// fresh process reading a file would otherwise make a mapping per column,
+// each of which waits for every page fault of the process in progress.
+void expect_heap_vectors(std::size_t bytes);
+
 }  // namespace kelvanor::telemetry

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "telemetry-lib/telemetry_files/column_memory.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 #include "telemetry_files/kln/optional_column.hpp"
@@ -127,6 +128,9 @@ Read<std::vector<TelemetryChannel>> read_channels(PayloadCursor& cursor, bool wi
                 return std::unexpected(*fault);
             }
             return std::unexpected(entry.error());
+        }
+        if (i == 0) {
+            expect_heap_vectors(entry->values.flags.size() * sizeof(double));
         }
         batch_bytes += entry->values.flags.size() + entry->values.payload.size();
         walking.entries.push_back(std::move(*entry));
