@@ -29,16 +29,22 @@ std::expected<TrackPreparationInputs, std::string> identity_of(
     return prepare_track_inputs(inputs, definition);
 }
 
-std::vector<std::uint8_t> encode_header(const TrackPreparationInputs& identity) {
-    std::vector<std::uint8_t> bytes;
-    cb::Writer out(bytes);
-    out.raw(identity.track_digest);
-    out.length(identity.sources.size());
-    for (const PreparedSource& source : identity.sources) {
+// The prepared outing list: a count, then each outing's 16 identity bytes, its sample count
+// and its marker byte.
+void encode_prepared_outings(const std::vector<PreparedSource>& sources, cb::Writer& out) {
+    out.length(sources.size());
+    for (const PreparedSource& source : sources) {
         out.raw(source.identity);
         out.u64(source.sample_count);
         out.u8(source.marker);
     }
+}
+
+std::vector<std::uint8_t> encode_header(const TrackPreparationInputs& identity) {
+    std::vector<std::uint8_t> bytes;
+    cb::Writer out(bytes);
+    out.raw(identity.track_digest);
+    encode_prepared_outings(identity.sources, out);
     return bytes;
 }
 
