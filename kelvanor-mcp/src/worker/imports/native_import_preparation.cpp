@@ -14,7 +14,7 @@
 #include "kelvanor-analysis-core/imports/import_report.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/records/imports/import_records.hpp"
-#include "kelvanor-mcp/worker/imports/inspected_file.hpp"
+#include "kelvanor-mcp/worker/imports/revision_checked_file.hpp"
 #include "native_import_request.hpp"
 #include "telemetry-lib/laps/native_lap_transfer.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"

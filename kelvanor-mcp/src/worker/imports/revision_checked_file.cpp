@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/imports/inspected_file.hpp"
+#include "kelvanor-mcp/worker/imports/revision_checked_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
