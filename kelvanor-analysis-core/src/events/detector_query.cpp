@@ -8,6 +8,7 @@
 
 #include "detector_replay.hpp"
 #include "kelvanor-analysis-core/events/event_json.hpp"
+#include "kelvanor-analysis-core/events/event_query.hpp"
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
 #include "kelvanor-analysis-core/scripts/isolated_replay.hpp"
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
@@ -60,20 +61,6 @@ std::expected<void, ApplicationError> check_query_limits(const DetectorQuery& qu
         std::isfinite(query.start) && std::isfinite(query.end) && query.start <= query.end;
     if (!within) {
         return std::unexpected(invalid(query_limits_message(limits)));
-    }
-    return {};
-}
-
-std::expected<void, ApplicationError> check_filter_bounds(
-    const std::vector<telemetry::EventFilter>& filters) {
-    for (const auto& filter : filters) {
-        if ((filter.min_value && !std::isfinite(*filter.min_value)) ||
-            (filter.max_value && !std::isfinite(*filter.max_value))) {
-            return std::unexpected(invalid("Event value bounds must be finite."));
-        }
-        if (filter.min_value && filter.max_value && *filter.min_value > *filter.max_value) {
-            return std::unexpected(invalid("The minimum event value cannot exceed the maximum."));
-        }
     }
     return {};
 }
@@ -151,7 +138,7 @@ Outcome query_detector_events(const DetectorQuery& query, const SourceView& targ
     const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(target.telemetry);
     const InputCounts counts{target.mutable_boundary.value_or(file.sample_count()),
                              !target.mutable_boundary.has_value()};
-    for (auto check : {check_query_limits(query, limits), check_filter_bounds(query.filters),
+    for (auto check : {check_query_limits(query, limits), check_event_filter_bounds(query.filters),
                        check_provenance(query)}) {
         if (!check) {
             return std::unexpected(std::move(check.error()));

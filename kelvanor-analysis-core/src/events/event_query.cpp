@@ -27,16 +27,7 @@ std::expected<void, ApplicationError> check_request(
                                        std::to_string(limits.max_events) + " events and at most " +
                                        std::to_string(limits.max_event_filters) + " filters."));
     }
-    for (const auto& filter : filters) {
-        if ((filter.min_value && !std::isfinite(*filter.min_value)) ||
-            (filter.max_value && !std::isfinite(*filter.max_value))) {
-            return std::unexpected(invalid("Event value bounds must be finite."));
-        }
-        if (filter.min_value && filter.max_value && *filter.min_value > *filter.max_value) {
-            return std::unexpected(invalid("The minimum event value cannot exceed the maximum."));
-        }
-    }
-    return {};
+    return check_event_filter_bounds(filters);
 }
 
 bool passes(const telemetry::TelemetryEvent& event,
@@ -53,6 +44,20 @@ bool passes(const telemetry::TelemetryEvent& event,
 }
 
 }  // namespace
+
+std::expected<void, ApplicationError> check_event_filter_bounds(
+    const std::vector<telemetry::EventFilter>& filters) {
+    for (const auto& filter : filters) {
+        if ((filter.min_value && !std::isfinite(*filter.min_value)) ||
+            (filter.max_value && !std::isfinite(*filter.max_value))) {
+            return std::unexpected(invalid("Event value bounds must be finite."));
+        }
+        if (filter.min_value && filter.max_value && *filter.min_value > *filter.max_value) {
+            return std::unexpected(invalid("The minimum event value cannot exceed the maximum."));
+        }
+    }
+    return {};
+}
 
 application::Outcome query_events(const EventSource& events, double start, double end,
                                   std::uint64_t offset, std::uint64_t limit,

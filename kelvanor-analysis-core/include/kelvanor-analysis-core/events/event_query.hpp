@@ -12,6 +12,10 @@
 
 namespace kelvanor::analysis {
 
+// Each filter's value bounds finite and ordered.
+std::expected<void, application::ApplicationError> check_event_filter_bounds(
+    const std::vector<telemetry::EventFilter>& filters);
+
 // The candidate events in ascending start order, one per call; null at the end.
 using EventSource = std::function<telemetry::EventHandle()>;
 
