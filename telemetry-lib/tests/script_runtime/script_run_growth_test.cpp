@@ -236,6 +236,17 @@ TEST(ScriptRunPreview, OutputAllowance) {
             EXPECT_TRUE(result) << result.error().fmt();
         }
     }
+    // Without samples the margin alone must fit.
+    TelemetryFile empty = telemetry::testing::build(telemetry::testing::samples_with({}));
+    FileOutingView none(empty);
+    for (const std::uint64_t allowance : {511, 512}) {
+        ScriptRun run = prepared(silent);
+        auto result = run.execute(none, true, std::nullopt,
+                                  {.deadline = in_future,
+                                   .input_storage_bytes = 1 << 20,
+                                   .output_storage_bytes = allowance});
+        EXPECT_EQ(result.has_value(), allowance == 512) << allowance;
+    }
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ struct ScriptRun::State {
     OutingRunOutput output;
     std::size_t delivered = 0;
     std::size_t merged = 0;
-    std::size_t output_slots_charged = 0;  // rows whose output slots the allowance has paid
+    // Rows whose output slots the allowance has paid; none before the first pass.
+    std::optional<std::size_t> output_slots_charged;
     bool done = false;
     std::shared_ptr<const OutingRunOutput> final_output;  // once done
     ScriptSample sample;
@@ -565,13 +566,13 @@ std::expected<CalculatedInputCache::Budget, ScriptError> charge_preview_inputs(
 // with a 512-byte margin that must be left but is not taken. The first charge sets the
 // session's output budget to the allowance; what the slots leave pays for the emissions.
 std::expected<void, ScriptError> charge_output_slots(const PreviewLimits& preview,
-                                                     std::size_t& charged, std::size_t rows,
-                                                     ScriptSession& session) {
-    if (!preview.output_storage_bytes || rows <= charged)
+                                                     std::optional<std::size_t>& charged,
+                                                     std::size_t rows, ScriptSession& session) {
+    if (!preview.output_storage_bytes || (charged && rows <= *charged))
         return {};
-    if (charged == 0)
+    if (!charged)
         session.limit_native_output(*preview.output_storage_bytes);
-    const std::uint64_t added = rows - charged;
+    const std::uint64_t added = rows - charged.value_or(0);
     const std::uint64_t budget = session.native_output_budget();
     if (added > (UINT64_MAX - kOutputStorageMarginBytes) / kOutputSlotBytes ||
         budget < added * kOutputSlotBytes + kOutputStorageMarginBytes)
