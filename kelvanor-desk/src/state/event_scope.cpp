@@ -1,8 +1,9 @@
 #include "kelvanor-desk/state/event_scope.hpp"
 
+#include "kelvanor-application/records/external_enums.hpp"
+
 #include <array>
 #include <string_view>
-#include <utility>
 
 namespace kelvanor::desk {
 namespace {
@@ -10,21 +11,9 @@ namespace {
 using telemetry::scripting::ScriptMeta;
 using telemetry::scripting::SharedScriptMeta;
 
-constexpr std::array<std::pair<std::string_view, EventScope>, 4> scope_names = {{
-    {"SelectedOutings", EventScope::SelectedOutings},
-    {"SelectedLaps", EventScope::SelectedLaps},
-    {"VisibleRange", EventScope::VisibleRange},
-    {"All", EventScope::All},
-}};
-
-std::expected<EventScope, std::string> scope_named(const std::string& name) {
-    for (const auto& [known, scope] : scope_names)
-        if (known == name)
-            return scope;
-    return std::unexpected("unknown variant `" + name +
-                           "`, expected one of `SelectedOutings`, `SelectedLaps`, "
-                           "`VisibleRange`, `All`");
-}
+// In the order of the scope's variants.
+constexpr std::array<std::string_view, 4> scope_names = {"SelectedOutings", "SelectedLaps",
+                                                         "VisibleRange", "All"};
 
 // Number inputs that read a setting take the detector's value for it as their default.
 SharedScriptMeta with_overrides(const SharedScriptMeta& declaration,
@@ -45,12 +34,10 @@ SharedScriptMeta with_overrides(const SharedScriptMeta& declaration,
 }  // namespace
 
 std::expected<EventScope, std::string> read_event_scope(const application::Json& value) {
-    if (value.is_string())
-        return scope_named(value.get<std::string>());
-    if (value.is_object() && value.size() == 1)
-        return scope_named(value.begin().key());
-    return std::unexpected("invalid type: " + std::string(value.type_name()) +
-                           ", expecting a string or map");
+    auto variant = application::read_external_variant(value, scope_names);
+    if (!variant)
+        return std::unexpected(std::move(variant.error()));
+    return static_cast<EventScope>(variant->index);
 }
 
 std::expected<SharedScriptMeta, std::string> resolve_detector_script(

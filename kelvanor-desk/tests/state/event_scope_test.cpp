@@ -16,7 +16,7 @@ TEST(EventScope, ReadsANameOrAOneKeyObject) {
     EXPECT_EQ(read_event_scope(Json("VisibleRange")), EventScope::VisibleRange);
     const auto number = read_event_scope(Json(3));
     ASSERT_FALSE(number);
-    EXPECT_NE(number.error().find("expecting a string or map"), std::string::npos);
+    EXPECT_NE(number.error().find("string or map"), std::string::npos);
     const auto unknown = read_event_scope(Json("Everything"));
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().rfind("unknown variant `Everything`", 0), 0U);
