@@ -3,6 +3,7 @@
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/state/page_tokens.hpp"
 #include "kelvanor-desk/state/settings_targets.hpp"
+#include "kelvanor-desk/state/value_widget_name.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -133,6 +134,19 @@ TEST(WidgetTargets, WidgetsAreFoundByIdentityAndKindWhileAlive) {
     EXPECT_FALSE(resolve_widget_target(WidgetKind::TrackMap, uuid(1), app));
     EXPECT_EQ(widget_target_count(WidgetKind::TrackMap, app), 0U);
     EXPECT_EQ(widget_target_count(WidgetKind::Value, app), 0U);
+}
+
+TEST(WidgetTargets, AValueWidgetFoundByItsIdentityTakesANewName) {
+    kui::TestApp test;
+    auto& app = test.app();
+    saved::PersistedTelemetryWidgetRow saved_row;
+    saved_row.widgets = {value_widget(uuid(5)), track_map(uuid(6))};
+    auto row = TelemetryWidgetRow::from_persisted(saved_row, app);
+    const auto widget = resolve_widget_target(WidgetKind::Value, uuid(5), app);
+    ASSERT_TRUE(widget);
+    EXPECT_TRUE(rename_value_widget(*widget, "Top speed", app));
+    EXPECT_EQ(widget->read(app).name(), "Top speed");
+    EXPECT_FALSE(rename_value_widget(row.widgets[1], "Map", app)) << "not a value widget";
 }
 
 TEST(PageTokens, ATokenLivesWithItsHolderAndAFreshOneReplacesTheOld) {
