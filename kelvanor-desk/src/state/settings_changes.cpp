@@ -2,6 +2,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -34,6 +35,11 @@ std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& 
     const auto root = root::root_of_window(window, app);
     if (!root)
         return std::nullopt;
+    // A change was prepared against the published workspace's revision, which counts every
+    // change of its content (rows as well as pages); the page list's own count is only what a
+    // workspace that is not published carries.
+    if (const std::uint64_t published = workspace_revision_now(app); published != 0)
+        return published;
     return root->read(app).layout_revision();
 }
 
