@@ -59,13 +59,15 @@ TraceReloadChange unit_change(std::shared_ptr<const UnitChangePreparation> prepa
         .channel_changed_message = unit_channel_changed_message};
 }
 
-// A reference change is a plan that keeps the selected laps and names a new reference.
+// A reference change is a plan that keeps the selected laps; its undo may leave no reference.
 bool is_reference_plan(const SelectionPlan& plan) {
-    return plan.before.entries == plan.after.entries && plan.after.reference.has_value();
+    return plan.before.entries == plan.after.entries;
 }
 
-std::expected<traces::TraceLap, ApplicationError> planned_reference_lap(const SelectionPlan& plan,
-                                                                        const kui::App& app) {
+std::expected<std::optional<traces::TraceLap>, ApplicationError> planned_reference_lap(
+    const SelectionPlan& plan, const kui::App& app) {
+    if (!plan.after.reference)
+        return std::nullopt;
     const PlannedLap* target = nullptr;
     for (const PlannedLap& lap : plan.after.entries)
         if (lap.id == *plan.after.reference)
@@ -85,7 +87,7 @@ std::expected<traces::TraceLap, ApplicationError> planned_reference_lap(const Se
 }
 
 TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
-                                   traces::TraceLap reference) {
+                                   std::optional<traces::TraceLap> reference) {
     return {
         .builder = traces::reference_job_builder(reference),
         .check = [plan](kui::Window&, kui::App& app) -> std::expected<void, ApplicationError> {

@@ -143,7 +143,11 @@ TEST(ContextChangeJobs, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
     kui::TestApp test;
     auto& app = test.app();
     const auto unit = application::Payload::of(std::make_shared<const UnitChangePreparation>());
-    const auto selection = application::Payload::of(std::make_shared<const SelectionPlan>());
+    // A selection plan changes the selected laps; a reference plan keeps them.
+    SelectionPlan changes_laps;
+    changes_laps.after.entries.push_back({.id = application::Uuid::random_v4()});
+    const auto selection =
+        application::Payload::of(std::make_shared<const SelectionPlan>(changes_laps));
     struct Case {
         std::string name;
         PreparationJob job;
@@ -152,7 +156,7 @@ TEST(ContextChangeJobs, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
     Case cases[] = {
         {"a reference job from a unit change", start_reference_change(unit, app),
          missing_reference_preparation_message},
-        {"a reference job from a plan that names no reference",
+        {"a reference job from a plan that changes the selected laps",
          start_reference_change(selection, app), missing_reference_preparation_message},
         {"a reference job from nothing", start_reference_change({}, app),
          missing_reference_preparation_message},
@@ -166,6 +170,9 @@ TEST(ContextChangeJobs, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
         EXPECT_EQ(c.job.error().message, c.message);
     }
     EXPECT_TRUE(start_unit_change(unit, app)) << "no channel owners: nothing to rebuild";
+    EXPECT_TRUE(start_reference_change(
+        application::Payload::of(std::make_shared<const SelectionPlan>()), app))
+        << "the undo of a first reference leaves none";
 }
 
 }  // namespace
