@@ -268,6 +268,50 @@ bool TelemetryPlot::remove_axis(std::size_t index) {
     return true;
 }
 
+ChannelTrace TelemetryPlot::make_trace(const saved_plot::PersistedTelemetryPlotChannel& channel,
+                                       bool load_now, kui::App& app) const {
+    ChannelTrace trace(trace_record(channel), load_now, app, *environment_);
+    trace.set_laps(laps_);
+    trace.sync_extra_laps();
+    return trace;
+}
+
+void TelemetryPlot::insert_axis(std::size_t index, PlotAxisTraces axis) {
+    index = std::min(index, axes_.size());
+    axes_.insert(axes_.begin() + static_cast<std::ptrdiff_t>(index), std::move(axis));
+    widest_values_.clear();
+}
+
+std::optional<PlotAxisTraces> TelemetryPlot::take_axis(std::size_t index) {
+    if (index >= axes_.size())
+        return std::nullopt;
+    PlotAxisTraces taken = std::move(axes_[index]);
+    axes_.erase(axes_.begin() + static_cast<std::ptrdiff_t>(index));
+    widest_values_.clear();
+    return taken;
+}
+
+bool TelemetryPlot::arrange_axes(const std::vector<application::Uuid>& order) {
+    if (order.size() != axes_.size())
+        return false;
+    std::vector<std::size_t> positions;
+    for (const application::Uuid& id : order) {
+        auto found = std::find_if(axes_.begin(), axes_.end(),
+                                  [&](const PlotAxisTraces& a) { return a.axis.id() == id; });
+        const auto position = static_cast<std::size_t>(found - axes_.begin());
+        if (found == axes_.end() ||
+            std::find(positions.begin(), positions.end(), position) != positions.end())
+            return false;
+        positions.push_back(position);
+    }
+    std::vector<PlotAxisTraces> arranged;
+    for (std::size_t position : positions)
+        arranged.push_back(std::move(axes_[position]));
+    axes_ = std::move(arranged);
+    widest_values_.clear();
+    return true;
+}
+
 bool TelemetryPlot::waiting_for_laps() const {
     for (const PlotAxisTraces& axis : axes_)
         for (const ChannelTrace& trace : axis.traces)

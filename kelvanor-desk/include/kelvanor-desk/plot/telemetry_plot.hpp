@@ -87,6 +87,22 @@ class TelemetryPlot {
     // Removes the axis at `index` with its traces, keeping the others in order; false (and
     // nothing removed) for an index past the axes.
     bool remove_axis(std::size_t index);
+    // A trace of one saved channel built as the plot builds its own: the plot's trace
+    // environment and drawn laps; with `load_now` false it computes nothing yet.
+    traces::ChannelTrace make_trace(
+        const application::records::plot::PersistedTelemetryPlotChannel& channel, bool load_now,
+        kui::App& app) const;
+    // What the plot's traces read; a trace built for the plot keeps it alive with this handle.
+    const std::shared_ptr<traces::TraceEnvironment>& trace_environment() const {
+        return environment_;
+    }
+    // Puts the axis at `index` (at the end past the last), the others keeping their order.
+    void insert_axis(std::size_t index, PlotAxisTraces axis);
+    // Takes the axis at `index` out with its traces; none past the axes.
+    std::optional<PlotAxisTraces> take_axis(std::size_t index);
+    // Arranges the axes in the order of the identities; false (nothing moved) unless the order
+    // names every axis exactly once.
+    bool arrange_axes(const std::vector<application::Uuid>& order);
     // Each shown lap's values of every trace at `x` on the plot's x-axis.
     PlotValuesSnapshot values_at(double x, const kui::App& app) const;
     // Where the traces were last drawn, in window pixels (empty before the first paint).
