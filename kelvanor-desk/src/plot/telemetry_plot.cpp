@@ -312,6 +312,14 @@ bool TelemetryPlot::arrange_axes(const std::vector<application::Uuid>& order) {
     return true;
 }
 
+std::vector<ChannelTrace>* TelemetryPlot::traces_of(const application::Uuid& axis) {
+    for (PlotAxisTraces& entry : axes_) {
+        if (entry.axis.id() == axis)
+            return &entry.traces;
+    }
+    return nullptr;
+}
+
 bool TelemetryPlot::waiting_for_laps() const {
     for (const PlotAxisTraces& axis : axes_)
         for (const ChannelTrace& trace : axis.traces)

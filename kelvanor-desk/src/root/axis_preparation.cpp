@@ -1,11 +1,9 @@
 #include "kelvanor-desk/root/axis_preparation.hpp"
 
-#include "bridge/page_lookup.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
-#include "kelvanor-desk/root/root_view.hpp"
 
 namespace kelvanor::desk::root {
 namespace {
@@ -15,24 +13,6 @@ using application::ErrorCode;
 using application::Json;
 using application::Uuid;
 namespace saved_plot = application::records::plot;
-
-std::optional<Uuid> page_id(const Json& model) {
-    const auto found = model.is_object() ? model.find("id") : model.end();
-    if (found == model.end() || !found->is_string())
-        return std::nullopt;
-    auto id = application::parse_uuid(found->get<std::string>());
-    return id ? std::optional(*id) : std::nullopt;
-}
-
-std::optional<kui::Entity<TelemetryPlot>> plot_row(const TelemetryPage& page, const Uuid& plot) {
-    for (const auto* rows : {&page.rows, &page.column_rows}) {
-        for (const PageRow& row : *rows) {
-            if (row.kind == RowKind::Plot && row.id == plot)
-                return row.plot.view.downcast<TelemetryPlot>();
-        }
-    }
-    return std::nullopt;
-}
 
 std::vector<Uuid> axis_order(const TelemetryPlot& plot) {
     std::vector<Uuid> order;
@@ -57,33 +37,16 @@ AxisPreparation::AxisPreparation(std::shared_ptr<const structural::AxisEdit> edi
                                  std::optional<saved_plot::PersistedTelemetryPlotAxis> next)
     : edit_(std::move(edit)), revision_(revision), next_(std::move(next)) {}
 
-std::expected<std::optional<AxisPreparation::StagedPlot>, ApplicationError>
-AxisPreparation::resolve_staged_plot(kui::Window& window, kui::App& app) const {
-    auto root = root_of_window(window, app);
-    if (!root)
-        return std::unexpected(structural::page_configuration_unpublished_error());
-    const Root& view = root->read(app);
-    // The revision the assistant reads: the published workspace's, which every change of the
-    // pages' content raises.
-    if (const std::uint64_t actual = workspace_revision_now(app); actual != revision_)
-        return std::unexpected(ApplicationError::revision_conflict(revision_, actual));
-    const auto id = page_id(edit_->before.model);
-    const auto page = id ? find_telemetry_page(view, *id) : std::nullopt;
-    if (!page)
-        return std::unexpected(structural::page_configuration_changed_error());
-    if (page->read(app).is_busy(app))
-        return std::nullopt;
-    auto current = structural::persisted_page_to_json(page->read(app).to_persisted(app));
-    if (!current || *current != edit_->before.model)
-        return std::unexpected(structural::page_configuration_changed_error());
-    auto plot = plot_row(page->read(app), edit_->plot);
-    if (!plot)
-        return std::unexpected(structural::page_configuration_changed_error());
-    return StagedPlot{.plot = *plot, .page = *page};
+std::expected<std::optional<StagedPlot>, ApplicationError> AxisPreparation::resolve(
+    kui::Window& window, kui::App& app) const {
+    const Uuid plot = edit_->plot;
+    return resolve_staged_plot(
+        revision_, edit_->before.model, [&](const TelemetryPlot& p) { return p.id() == plot; },
+        window, app);
 }
 
 UiPreparation::Advance AxisPreparation::advance(kui::Window& window, kui::App& app) {
-    auto staged = resolve_staged_plot(window, app);
+    auto staged = resolve(window, app);
     if (!staged)
         return {.final = UiCommitStep::failed(std::move(staged.error()))};
     if (!*staged)
@@ -141,7 +104,7 @@ void AxisPreparation::build_axis() {
 
 UiCommitStep AxisPreparation::commit(const application::UiCommitRequest&, kui::Window& window,
                                      kui::App& app) {
-    auto staged = resolve_staged_plot(window, app);
+    auto staged = resolve(window, app);
     if (!staged)
         return UiCommitStep::failed(std::move(staged.error()));
     if (!*staged)
@@ -160,9 +123,6 @@ UiCommitStep AxisPreparation::commit(const application::UiCommitRequest&, kui::W
 // The plot takes the change in place; the root view then counts it as a layout change.
 UiCommitStep AxisPreparation::change_plot(const StagedPlot& staged, kui::Window& window,
                                           kui::App& app) {
-    auto root = root_of_window(window, app);
-    if (!root)
-        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     bool changed = false;
     app.update(staged.plot, [&](TelemetryPlot& plot, kui::Context<TelemetryPlot>& cx) {
         if (edit_->reorder) {
@@ -181,13 +141,10 @@ UiCommitStep AxisPreparation::change_plot(const StagedPlot& staged, kui::Window&
             released_ = plot.take_axis(edit_->index);
             changed = released_.has_value();
         }
-        cx.notify();
     });
     if (!changed)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
-    app.update(staged.page, [](TelemetryPage&, kui::Context<TelemetryPage>& cx) { cx.notify(); });
-    app.update(*root, [&](Root& view, kui::Context<Root>& cx) { view.layout_changed(window, cx); });
-    return UiCommitStep::committed(true, workspace_revision_now);
+    return finish_plot_change(staged, window, app);
 }
 
 bool AxisPreparation::has_steps() const {

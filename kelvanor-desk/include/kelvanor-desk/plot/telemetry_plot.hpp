@@ -103,6 +103,11 @@ class TelemetryPlot {
     // Arranges the axes in the order of the identities; false (nothing moved) unless the order
     // names every axis exactly once.
     bool arrange_axes(const std::vector<application::Uuid>& order);
+    // The traces of the axis with this identity, in channel order; none without such an axis.
+    // A caller that adds, removes or moves traces tells the plot with `slots_changed`.
+    std::vector<traces::ChannelTrace>* traces_of(const application::Uuid& axis);
+    // The values column measures itself again: its slots moved.
+    void slots_changed() { widest_values_.clear(); }
     // Each shown lap's values of every trace at `x` on the plot's x-axis.
     PlotValuesSnapshot values_at(double x, const kui::App& app) const;
     // Where the traces were last drawn, in window pixels (empty before the first paint).

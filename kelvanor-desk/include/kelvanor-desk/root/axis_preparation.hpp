@@ -16,6 +16,7 @@
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
+#include "kelvanor-desk/root/staged_plot.hpp"
 
 namespace kelvanor::desk::root {
 
@@ -36,12 +37,7 @@ class AxisPreparation final : public UiPreparation {
     bool holds_released_axis() const { return released_.has_value(); }
 
   private:
-    struct StagedPlot {
-        kui::Entity<TelemetryPlot> plot;
-        kui::Entity<TelemetryPage> page;
-    };
-    // None while the page is being edited by the user: the loop tries again.
-    std::expected<std::optional<StagedPlot>, application::ApplicationError> resolve_staged_plot(
+    std::expected<std::optional<StagedPlot>, application::ApplicationError> resolve(
         kui::Window& window, kui::App& app) const;
     std::expected<bool, application::ApplicationError> step(const TelemetryPlot& plot,
                                                             kui::App& app);
