@@ -198,6 +198,22 @@ std::vector<kui::Subscription> observe_shared_state(kui::Context<TelemetryPlot>&
 kui::Entity<TelemetryPlot> TelemetryPlot::create(
     kui::App& app, const PersistedTelemetryPlot& saved,
     std::shared_ptr<traces::TraceEnvironment> environment) {
+    const traces::DrawnLaps laps = saved.laps == application::records::widgets::DrawnLaps::all
+                                       ? traces::DrawnLaps::All
+                                       : traces::DrawnLaps::Selected;
+    std::vector<PlotAxisTraces> axes;
+    for (const saved_plot::PersistedTelemetryPlotAxis& saved_axis : saved.axes) {
+        PlotAxisTraces axis{axis::TelemetryPlotAxis::from_persisted(saved_axis), {}};
+        for (const auto& channel : saved_axis.channels)
+            axis.traces.push_back(new_trace(channel, true, laps, app, *environment));
+        axes.push_back(std::move(axis));
+    }
+    return create_with_axes(app, saved, std::move(environment), std::move(axes));
+}
+
+kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
+    kui::App& app, const PersistedTelemetryPlot& saved,
+    std::shared_ptr<traces::TraceEnvironment> environment, std::vector<PlotAxisTraces> axes) {
     auto entity = app.new_entity<TelemetryPlot>([&](kui::Context<TelemetryPlot>& cx) {
         TelemetryPlot plot;
         plot.id_ = saved.id;
@@ -209,16 +225,7 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create(
                              ? traces::ColorBy::Outing
                              : traces::ColorBy::Lap;
         plot.environment_ = std::move(environment);
-        for (const saved_plot::PersistedTelemetryPlotAxis& saved_axis : saved.axes) {
-            PlotAxisTraces axis{axis::TelemetryPlotAxis::from_persisted(saved_axis), {}};
-            for (const auto& channel : saved_axis.channels) {
-                ChannelTrace& trace =
-                    axis.traces.emplace_back(trace_record(channel), true, app, *plot.environment_);
-                trace.set_laps(plot.laps_);
-                trace.sync_extra_laps();
-            }
-            plot.axes_.push_back(std::move(axis));
-        }
+        plot.axes_ = std::move(axes);
         plot.canvas_ = std::make_shared<PlotCanvas>();
         plot.pointer_ = std::make_shared<PlotPointerState>();
         plot.pointer_->plot_id = cx.entity_id();
@@ -270,8 +277,14 @@ bool TelemetryPlot::remove_axis(std::size_t index) {
 
 ChannelTrace TelemetryPlot::make_trace(const saved_plot::PersistedTelemetryPlotChannel& channel,
                                        bool load_now, kui::App& app) const {
-    ChannelTrace trace(trace_record(channel), load_now, app, *environment_);
-    trace.set_laps(laps_);
+    return new_trace(channel, load_now, laps_, app, *environment_);
+}
+
+ChannelTrace TelemetryPlot::new_trace(const saved_plot::PersistedTelemetryPlotChannel& channel,
+                                      bool load_now, traces::DrawnLaps laps, kui::App& app,
+                                      traces::TraceEnvironment& environment) {
+    ChannelTrace trace(trace_record(channel), load_now, app, environment);
+    trace.set_laps(laps);
     trace.sync_extra_laps();
     return trace;
 }

@@ -46,6 +46,11 @@ class TelemetryPlot {
     // The same, following the app's own lap selection, cursor axis and units (the app's
     // selection, cursor, lap data and settings must be installed).
     static kui::Entity<TelemetryPlot> create(kui::App& app, const PersistedTelemetryPlot& saved);
+    // The plot of a saved record over axes built beforehand (their traces made with
+    // `environment`, in the record's order); the record gives everything else.
+    static kui::Entity<TelemetryPlot> create_with_axes(
+        kui::App& app, const PersistedTelemetryPlot& saved,
+        std::shared_ptr<traces::TraceEnvironment> environment, std::vector<PlotAxisTraces> axes);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlot>& cx);
     // The row's overlay of controls and range readouts, to lie over the plot box's bounds;
@@ -92,6 +97,10 @@ class TelemetryPlot {
     traces::ChannelTrace make_trace(
         const application::records::plot::PersistedTelemetryPlotChannel& channel, bool load_now,
         kui::App& app) const;
+    // The same before a plot exists: a plot drawing `laps` over `environment`.
+    static traces::ChannelTrace new_trace(
+        const application::records::plot::PersistedTelemetryPlotChannel& channel, bool load_now,
+        traces::DrawnLaps laps, kui::App& app, traces::TraceEnvironment& environment);
     // What the plot's traces read; a trace built for the plot keeps it alive with this handle.
     const std::shared_ptr<traces::TraceEnvironment>& trace_environment() const {
         return environment_;
