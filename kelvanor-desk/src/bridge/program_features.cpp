@@ -30,6 +30,7 @@
 #include "kelvanor-desk/page/structural/widget_channel_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
+#include "kelvanor-desk/root/detector_queries.hpp"
 #include "kelvanor-desk/root/page_configuration_read.hpp"
 #include "kelvanor-desk/root/plots.hpp"
 #include "kelvanor-platform/program_launch.hpp"
@@ -110,6 +111,10 @@ std::expected<void, std::string> register_program_features(
                                    registered.error().message);
         }
     }
+    if (auto registered = registry.register_feature(std::make_shared<root::DetectorQueriesFeature>(
+            root::DetectorQueryServices{.sources = runtime.sources, .submitter = submitter}));
+        !registered)
+        return std::unexpected("register detector queries: " + registered.error().message);
     return {};
 }
 

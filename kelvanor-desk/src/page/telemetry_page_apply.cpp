@@ -118,7 +118,8 @@ SplitFractions split_first_fraction(const std::vector<float>& shares) {
 }
 
 void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
-                                         kui::Context<TelemetryPage>& cx) {
+                                         kui::Context<TelemetryPage>& cx,
+                                         std::vector<PageRow> prepared) {
     kui::App& app = cx.app();
     PageGateScope gate(cx.entity_id(), cx.weak_entity());
     const std::optional<Uuid> selected = find_item_by_entity(app);
@@ -131,6 +132,8 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
         set_setting_overrides(std::make_shared<const ScriptSettings>(record.settings), false, cx);
 
     ReusePool pool;
+    for (PageRow& row : prepared)
+        pool.add(std::move(row), app);
     for (auto* list : {&rows, &column_rows}) {
         for (auto& row : *list)
             pool.add(std::move(row), app);

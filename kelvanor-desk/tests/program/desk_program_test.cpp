@@ -105,6 +105,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "commands",
                                                   "context_links",
                                                   "cursor",
+                                                  "detector_events",
                                                   "device",
                                                   "history",
                                                   "imports",
