@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
+#include "kelvanor-desk/axis/reference_line_rows.hpp"
 #include "kelvanor-desk/settings/axis_grid_step.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -137,7 +138,9 @@ kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool val
 
 }  // namespace
 
-kui::Div render_axis_settings(const AxisEntity& axis, kui::Window& window, kui::App& app) {
+kui::Div render_axis_settings(const AxisEntity& axis,
+                              std::optional<telemetry::ConcreteUnit> display_unit,
+                              kui::Window& window, kui::App& app) {
     const SharedFieldStates states = window.element_state<SharedFieldStates>(
         kui::ElementId("axis-fields", axis.id()),
         [&] { return make_field_states(axis, window, app); });
@@ -163,6 +166,7 @@ kui::Div render_axis_settings(const AxisEntity& axis, kui::Window& window, kui::
         const bool step_valid = parse_grid_step(states->step.read(app).text()).has_value();
         section.child(field_row("Grid step", text_control(states->step, step_valid, window, app)));
     }
+    section.child(render_reference_lines(axis, display_unit, window, app));
     return section;
 }
 

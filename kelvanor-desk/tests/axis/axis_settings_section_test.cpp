@@ -21,10 +21,11 @@ struct Panel {
     kui::Entity<TelemetryPlotAxis> axis;
     kui::Subscription redraw;
     kui::AnyElement render(kui::Window& window, kui::Context<Panel>& cx) {
-        return kui::into_any(kui::div()
-                                 .size_full()
-                                 .p(kui::px(10))
-                                 .child(render_axis_settings(axis, window, cx.app())));
+        return kui::into_any(
+            kui::div()
+                .size_full()
+                .p(kui::px(10))
+                .child(render_axis_settings(axis, std::nullopt, window, cx.app())));
     }
 };
 
@@ -64,6 +65,15 @@ struct AxisPanelWindow {
         std::ranges::sort(found, {}, [](const kui::Bounds& b) { return b.top(); });
         return found;
     }
+    // The buttons labelled `label`, top to bottom.
+    std::vector<kui::Bounds> buttons(std::string_view label) {
+        std::vector<kui::Bounds> found;
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label)
+                found.push_back(node.bounds);
+        std::ranges::sort(found, {}, [](const kui::Bounds& b) { return b.top(); });
+        return found;
+    }
     void click(kui::Bounds bounds) {
         const kui::Point centre{bounds.left() + bounds.size.width / 2,
                                 bounds.top() + bounds.size.height / 2};
@@ -78,14 +88,15 @@ struct AxisPanelWindow {
             test_app.simulate_keystroke(handle, key);
         settle();
     }
-    // Labels stand left of this, field texts right of it.
-    static constexpr float label_column = 100;
+    // The axis fields' labels stand left of this; the line rows start at the left edge.
+    float label_column = 100;
     // The text drawn in the field's row.
     std::string text_of(std::size_t field) {
         const kui::Bounds bounds = nodes(kui::AccessRole::text_input).at(field);
         for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
             if (const float y = line->origin.y + line->line_height / 2;
-                y > bounds.top() && y < bounds.bottom() && line->origin.x > label_column)
+                y > bounds.top() && y < bounds.bottom() && line->origin.x > label_column &&
+                line->origin.x >= bounds.left() - 24 && line->origin.x < bounds.right())
                 return std::string(line->line.text());
         return {};
     }
@@ -141,6 +152,54 @@ TEST(AxisSettingsSection, TheGridStepFieldShowsWithTheFullGridAndRefusesNonPosit
     EXPECT_FALSE(w.settings().step);
     w.type(3, {"backspace", "2", "5"});
     EXPECT_EQ(w.settings().step, 25.0);
+}
+
+std::size_t line_count(AxisPanelWindow& w) {
+    return w.settings().reference_lines.size();
+}
+
+// Inputs 3 and 4 are the first line's value and label, 5 and 6 the second's, and so on.
+TEST(ReferenceLineRows, LinesAreAddedEditedAndRemovedInTheirRows) {
+    AxisPanelWindow w;
+    w.click(w.buttons("Add line").at(0));
+    ASSERT_EQ(line_count(w), 1u);
+    w.label_column = 0;
+    EXPECT_EQ(w.text_of(3), "0") << "a new line stands at 0";
+    w.type(3, {"5"});
+    EXPECT_EQ(w.settings().reference_lines[0].value, 50.0) << "typed before the 0";
+    w.type(4, {"p", "i", "t"});
+    EXPECT_EQ(w.settings().reference_lines[0].label, "pit");
+    w.type(3, {"secondary-a", "backspace"});
+    EXPECT_EQ(w.settings().reference_lines[0].value, 50.0) << "an empty value changes nothing";
+
+    // Removing the first of three rows shows the two left, starting afresh from the axis.
+    for (double value : {2.0, 3.0})
+        w.app.update(w.axis, [&](TelemetryPlotAxis& axis, kui::Context<TelemetryPlotAxis>& cx) {
+            ASSERT_TRUE(axis.add_reference_line(value, std::nullopt));
+            cx.notify();
+        });
+    w.settle();
+    w.click(w.buttons("Remove").at(0));
+    ASSERT_EQ(line_count(w), 2u);
+    EXPECT_EQ(w.text_of(3), "2");
+    EXPECT_EQ(w.text_of(5), "3");
+}
+
+TEST(ReferenceLineRows, AddLineStopsAtSixteenLines) {
+    AxisPanelWindow w;
+    w.app.update(w.axis, [](TelemetryPlotAxis& axis, kui::Context<TelemetryPlotAxis>& cx) {
+        for (int k = 0; k < 15; ++k)
+            ASSERT_TRUE(axis.add_reference_line(k, std::nullopt));
+        cx.notify();
+    });
+    w.settle();
+    w.click(w.buttons("Add line").at(0));
+    EXPECT_EQ(line_count(w), 16u);
+    w.click(w.buttons("Add line").at(0));
+    EXPECT_EQ(line_count(w), 16u) << "the button is disabled";
+    w.click(w.buttons("Remove").at(15));
+    w.click(w.buttons("Add line").at(0));
+    EXPECT_EQ(line_count(w), 16u) << "enabled again after a removal";
 }
 
 }  // namespace
