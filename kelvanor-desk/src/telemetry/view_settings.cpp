@@ -1,6 +1,8 @@
 #include "kelvanor-desk/telemetry/view_settings.hpp"
 
 #include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/telemetry/view_settings_body.hpp"
+#include "ui-framework/drag.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -83,8 +85,23 @@ void ViewSettings::close(const kui::Entity<ViewSettings>& settings, bool closed_
     tell_target_closed(self.target_, app);
 }
 
-kui::AnyElement ViewSettings::render(kui::Window&, kui::Context<ViewSettings>&) {
-    return kui::into_any(kui::div().flex().flex_col().size_full());
+kui::AnyElement ViewSettings::render(kui::Window& window, kui::Context<ViewSettings>& cx) {
+    const float unit = window.rem_size() / 14;
+    const kui::Size viewport = window.viewport_size();
+    const ViewSettingsGeometry geometry =
+        view_settings_geometry(viewport, unit, aspect_ratio_, split_sizes_);
+    auto body = render_view_settings_body(geometry, unit, kui::into_any(kui::div()), body_bounds_);
+    body.on_mouse_move([weak = cx.weak_entity(), viewport, unit, placed = body_bounds_](
+                           const kui::MouseMoveEvent& event, kui::Window& w, kui::App& app) {
+        const kui::ActiveDrag* drag = w.active_drag();
+        if (drag == nullptr || drag->payload_type != typeid(SplitDrag))
+            return;
+        (void)app.update(weak, [&](ViewSettings& self, kui::Context<ViewSettings>& c) {
+            self.on_split_drag(viewport, unit, *placed, event.position, c);
+        });
+    });
+    return kui::into_any(
+        kui::div().id("view-settings").flex().flex_col().size_full().child(std::move(body)));
 }
 
 }  // namespace kelvanor::desk

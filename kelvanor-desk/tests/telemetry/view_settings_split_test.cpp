@@ -11,6 +11,7 @@
 #include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/preferences_writer.hpp"
 #include "kelvanor-desk/telemetry/view_settings.hpp"
+#include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 #include "support/root_window.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -204,6 +205,43 @@ TEST(ViewSettingsSplit, ADraggedSplitOutlivesItsPanel) {
     kui::TestApp next_run;
     next_run.app().set_global(PersistentStorage::load_from({.own = folder.path()}, writer));
     EXPECT_EQ(initial_split_sizes(next_run.app()), (SplitSizes{.beside = 600, .below = {}}));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// A real window: the split line of an open panel is dragged with the mouse, and closing the
+// panel keeps the new split for the next one.
+TEST(ViewSettingsSplit, DraggingTheSplitLineOnTheWindowMovesTheSplit) {
+    testing::RootWindow w{{1920, 1080}};
+    auto target = std::make_shared<FakeTarget>();
+    open_view_settings_dialog({target}, {}, w.window, w.app);
+    w.settle();
+    // Beside: the settings column is 520 px wide; its edge is found as a person finds it, where
+    // pressing and moving starts a drag (the handle reaches 4 px left of the line). That drag
+    // goes on to 100 px right of the line.
+    bool dragged = false;
+    for (float x = 700; x < 1300 && !dragged; x += 1) {
+        w.test_app.simulate_mouse_down(w.handle, {x, 540});
+        w.test_app.simulate_mouse_move(w.handle, {x + 20, 540});
+        dragged = w.window.active_drag() != nullptr;
+        const float release = dragged ? x + 4 + 100 : x + 20;
+        if (dragged)
+            w.test_app.simulate_mouse_move(w.handle, {release, 540});
+        w.test_app.simulate_mouse_up(w.handle, {release, 540});
+    }
+    ASSERT_TRUE(dragged);
+    w.settle();
+    ASSERT_FALSE(w.app.has_global<SplitSizes>()) << "kept only once the panel closes";
+    w.key("escape");
+    w.settle();
+    ASSERT_EQ(w.dialog_count(), 0u);
+    ASSERT_TRUE(w.app.has_global<SplitSizes>());
+    ASSERT_TRUE(w.app.global<SplitSizes>().beside);
+    EXPECT_NEAR(*w.app.global<SplitSizes>().beside, 620.0F, 1.0F) << "100 px wider";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <any>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace kelvanor::desk {
 
@@ -51,6 +52,8 @@ class ViewSettings {
     bool closing_ = false;
     SplitSizes split_sizes_;
     bool split_dragged_ = false;
+    // Where the body was last laid out, for the drags of its split line.
+    std::shared_ptr<kui::Bounds> body_bounds_ = std::make_shared<kui::Bounds>();
     std::function<void(kui::Window&, kui::App&)> dialog_close_continuation_;
 };
 
