@@ -276,7 +276,7 @@ TEST_F(ScriptReloadFixture, TheDriverRunsAPassOnTheLaneAndEndsWithItsLastRequest
     EXPECT_EQ(source_of(plot->traces[0]), *edited.source);
     EXPECT_GT(tracker->preparation_count.load(), 0u) << "each step's cost is recorded";
 
-    script_reloads(app).wake.reset();
+    script_reloads(app).wake->close();
     wake.close();
     app.run_until_parked();
     lane.join();  // the lane ends once the driver let go of its queue

@@ -19,10 +19,10 @@ bool ReloadSignal::Sender::try_send() {
     return true;
 }
 
-void ReloadSignal::Sender::close() {
+void ReloadSignal::Sender::release(bool wake_when_last) {
     if (!shared_)
         return;
-    if (--shared_->senders == 0)
+    if (--shared_->senders == 0 && wake_when_last)
         shared_->wake();
     shared_.reset();
 }

@@ -102,6 +102,8 @@ void start_script_reload_lane(kui::App& app) {
     auto [wake, signals] = ReloadSignal::make(app.foreground());
     if (reloads.pending)
         (void)wake.try_send();
+    if (reloads.wake)
+        reloads.wake->close();  // ends the previous driver
     reloads.wake = std::move(wake);
     if (const auto* selection = app.try_global<SelectedLapsEntity>())
         app.subscribe<SelectedLapsEvent>(

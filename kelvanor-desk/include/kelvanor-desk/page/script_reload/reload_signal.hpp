@@ -2,8 +2,8 @@
 // The wake of the script reload driver: a channel of capacity 1 that carries no data. Requests
 // put a signal in without waiting (a full channel means a wake is already pending, so several
 // requests before the driver wakes collapse into one); the driver awaits the next signal on the
-// UI thread's executor. The channel closes for the driver once every sender has gone, and for
-// the senders once the driver has gone. UI thread only.
+// UI thread's executor. The channel closes for the driver once every sender has been closed, and
+// for the senders once the driver has gone. UI thread only.
 
 #include <coroutine>
 #include <cstddef>
@@ -35,15 +35,19 @@ class ReloadSignal {
             std::swap(shared_, other.shared_);
             return *this;
         }
-        ~Sender() { close(); }
+        // Dropping a sender never wakes the driver: the executor may already be gone when the
+        // app ends. Closing the last one on purpose does.
+        ~Sender() { release(false); }
 
         // False when a signal is already pending or the driver has gone.
         bool try_send();
-        void close();
+        // This sender stops; the driver wakes to end when it was the last one.
+        void close() { release(true); }
 
       private:
         friend class ReloadSignal;
         explicit Sender(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) { join(); }
+        void release(bool wake_when_last);
         void join() {
             if (shared_)
                 ++shared_->senders;

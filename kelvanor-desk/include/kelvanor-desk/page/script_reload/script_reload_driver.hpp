@@ -4,7 +4,8 @@
 // (suspended, never blocking the UI thread), stores it for the next step and goes on, 20 ms
 // between steps, until a step finds nothing left to do. A job the lane cannot take runs
 // detached on the background executor instead and ends the pass. The driver ends when every
-// sender of reload signals has gone, and with it the lane thread's queue.
+// sender of reload signals has been closed, and with it the lane thread's queue; at the app's
+// end it is left suspended.
 
 #include <memory>
 
