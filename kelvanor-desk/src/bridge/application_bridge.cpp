@@ -33,6 +33,7 @@
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/state/tracks_area.hpp"
 #include "kelvanor-desk/state/tracks_feature.hpp"
 #include "ui-framework/window.hpp"
@@ -227,6 +228,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     app.global_mut<ApplicationBridge>().capture = capture_runtime;
     install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
     app.set_global(AssistantSetupUi{});
+    start_script_reload_lane(app);
+    request_script_reload_on_script_changes(app);
     publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);
     add_workspace_publication(app, *scheduler, main_window);

@@ -101,12 +101,16 @@ bool ChannelTrace::sync_extra_laps() {
     return true;
 }
 
+Channel ChannelTrace::drawn_channel(Channel channel) const {
+    if (smoothness_ > kSmoothingThreshold)
+        return MathChannel::smoothed(std::move(channel), std::clamp(smoothness_, 0.0, 1.0));
+    return channel;
+}
+
 std::optional<Channel> ChannelTrace::effective_channel() const {
     if (!channel_)
         return std::nullopt;
-    if (smoothness_ > kSmoothingThreshold)
-        return MathChannel::smoothed(*channel_, std::clamp(smoothness_, 0.0, 1.0));
-    return channel_;
+    return drawn_channel(*channel_);
 }
 
 void ChannelTrace::clear_caches() {

@@ -140,6 +140,18 @@ class ChannelTrace {
     // One step of releasing a dropped trace; true once nothing is left.
     bool retire_step();
 
+    // What recomputing the trace with `channel` in place of its own needs: one request per
+    // drawn lap that has data, each versioned for the generation adopting it will start. Pure
+    // inputs, so the laps can be computed away from the UI thread.
+    std::vector<std::pair<TraceLap, LapCacheRequest>> reload_requests(
+        const telemetry::scripting::Channel& channel) const;
+    // Takes `channel` with a new generation and installs the laps computed for it; a lap whose
+    // data or reference moved on since is left out and computed again by the next refresh.
+    // Returns how many laps were installed.
+    std::size_t adopt_reloaded_channel(
+        telemetry::scripting::Channel channel,
+        std::vector<std::pair<TraceLap, VersionedChannelCache>> computed);
+
     // Reads of one lap for widgets; nothing while the lap has no computed series.
     std::optional<double> lap_aggregate(const TraceLap& lap, Aggregation kind) const;
     // The drawn value at an x of the plot: shifted back by the lap's offset on that axis.
@@ -236,6 +248,8 @@ class ChannelTrace {
     TraceEnvironment& environment() const { return *environment_; }
 
   private:
+    // The channel as drawn: smoothed by the trace's smoothness.
+    telemetry::scripting::Channel drawn_channel(telemetry::scripting::Channel channel) const;
     std::optional<LapData> read_lap(const TraceLap& lap,
                                     const PreparedChannelContext& prepared) const;
     std::optional<LapCacheUpdate> live_update(const TraceLap& lap, const LapChange& change) const;
