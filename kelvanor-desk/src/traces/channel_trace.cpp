@@ -1,5 +1,6 @@
 // Construction of a channel trace, its lap list, and the versioned refresh of its lap caches.
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/traces/page_gate_mark.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,8 @@ ChannelTrace::ChannelTrace(const PersistedTelemetryPlotChannel& record, bool loa
       reference_lap_(environment.reference_lap()),
       x_axis_(environment.x_axis()),
       unit_system_(environment.unit_system()),
-      suspended_(!load_now) {
+      suspended_(!load_now),
+      page_gate_(current_page_gate_mark()) {
     if (load_now)
         refresh_series(drawn_laps(), true);
     else
@@ -167,6 +169,9 @@ bool ChannelTrace::extends_in_place(const TraceLap& lap, const ChannelCacheVersi
 
 void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
                                   const PreparedChannelContext& prepared) {
+    // The frame's time for refreshes is up: a later frame refreshes again.
+    if (page_gate_expired(page_gate_, environment_->now_ms()))
+        return;
     std::unordered_set<TraceLap, TraceLapHash> stale;
     if (prune) {
         for (const auto& [lap, cache] : lap_caches_)

@@ -181,7 +181,9 @@ class ChannelTrace {
     const std::optional<TraceLap>& reference_lap() const { return reference_lap_; }
     const std::optional<std::vector<TraceLap>>& fixed_laps() const { return fixed_laps_; }
     bool suspended() const { return suspended_; }
-    void set_page_gate(std::shared_ptr<RefreshDeadline> gate) { page_gate_ = std::move(gate); }
+    // Takes a new page-gate mark. When the old mark held refreshes back and the new one does
+    // not, the refresh it held back runs now; the same mark again changes nothing.
+    void set_page_gate(std::shared_ptr<RefreshDeadline> gate);
     const std::shared_ptr<RefreshDeadline>& page_gate() const { return page_gate_; }
 
     std::uint64_t version() const { return shared_->version.load(); }
