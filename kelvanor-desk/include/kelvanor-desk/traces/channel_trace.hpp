@@ -21,6 +21,7 @@
 #include "kelvanor-desk/traces/readiness_gate.hpp"
 #include "kelvanor-desk/traces/trace_environment.hpp"
 #include "kelvanor-desk/traces/trace_style.hpp"
+#include "kelvanor-desk/traces/ui_timing_ring.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 
@@ -257,7 +258,7 @@ class ChannelTrace {
     void start_computation(const TraceLap& lap, const ChannelCacheVersion& version,
                            std::optional<LapData> data,
                            const telemetry::scripting::Channel& channel,
-                           const std::optional<LapData>& reference);
+                           const std::optional<LapData>& reference, UiStepTimer& timer);
     void install_lap_cache(const TraceLap& lap, LapCacheHandle cache);
 
     kui::App* app_;
