@@ -3,7 +3,11 @@
 
 #include "kelvanor-desk/components/script_preview/preview_actions.hpp"
 
+#include "orsolt-ui/init.hpp"
+
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,31 @@ TEST_F(PreviewTest, AFailedRunAsksForARetryAndTheButtonSaysSo) {
     EXPECT_EQ(button.tooltip, "Replay the script on the selected outing (F5)");
     EXPECT_FALSE(button.cancels);
     EXPECT_STREQ(preview_toggle_tooltip(pane), "Hide the preview");
+}
+
+// What the pane itself shows while a run is in flight and after it failed.
+TEST_F(PreviewTest, ThePaneWaitsForTheRunAndThenShowsItsMessage) {
+    orsolt::ui::init(app);
+    auto p = preview();
+    kui::WindowOptions options;
+    options.size = {300, 120};
+    auto handle =
+        *app.open_window(options, [&](kui::Window&, kui::App&) { return kui::to_any_view(p); });
+    const auto drawn = [&] {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        std::vector<std::string> lines;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            lines.emplace_back(line->line.text());
+        return lines;
+    };
+    pane.preview_visible = true;
+    run_script_preview("speed.luau", false, pane, p, app);
+    finish_refreshes();
+    EXPECT_EQ(drawn(), std::vector<std::string>{"Waiting for preview…"});
+    service->runs[0].done(PreviewRunOutcome(std::unexpected("No outing is selected.")), app);
+    EXPECT_EQ(drawn(), std::vector<std::string>{"No outing is selected."});
 }
 
 }  // namespace
