@@ -41,7 +41,8 @@ class PreviewService {
     virtual bool available() const = 0;
     // Prepares the preview's inputs in the background; `ready` runs later on the UI thread.
     virtual void refresh_inputs(std::function<void(kui::App&)> ready, kui::App& app) = 0;
-    // Starts a run; `done` runs once on the UI thread unless the request is released first.
+    // Starts a run; `done` runs once, later, on the UI thread unless the request is released
+    // first.
     virtual PendingPreviewRequest start_run(const PreviewRunRequest& request, PreviewRunDone done,
                                             kui::App& app) = 0;
 };
