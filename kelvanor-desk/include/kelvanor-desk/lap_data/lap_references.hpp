@@ -1,0 +1,35 @@
+#pragma once
+// Per-lap reads over the selection and the laps a command needs: the lap references of the
+// selected laps, the current revision of each lap's source (to notice that its data changed), and
+// the live lap state of laps whose data must be complete before a command may use them.
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+
+namespace kelvanor::desk {
+
+// The references alone, without palette index and offsets, in selection order.
+std::vector<LapHandle> selected_lap_references(const SelectedLaps& selection);
+
+// Per reference: its source's revision, none once the source is released (or, for an optimal
+// lap, while it holds no lap).
+std::vector<std::optional<std::uint64_t>> lap_source_revisions(const kui::App& app,
+                                                               std::span<const LapHandle> laps);
+
+// Who needs the laps complete, which decides the refusal for one that is not.
+enum class LapReadinessUser : std::uint8_t {
+    track_command_staging,  // unavailable, "An outing is still being prepared."
+    file_preparation,       // conflict, "Loaded outings changed during file preparation."
+};
+
+// The live lap state of every lap, in order, or the user's refusal for the first lap whose data
+// is not complete. The caller holds the laps, so none is released.
+std::expected<std::vector<telemetry::LapPtr>, application::ApplicationError> complete_live_laps(
+    const kui::App& app, std::span<const kui::Entity<RevisionedLap>> laps, LapReadinessUser user);
+
+}  // namespace kelvanor::desk

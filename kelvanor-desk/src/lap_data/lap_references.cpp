@@ -1,0 +1,53 @@
+#include "kelvanor-desk/lap_data/lap_references.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+
+ApplicationError not_ready(LapReadinessUser user) {
+    switch (user) {
+        case LapReadinessUser::track_command_staging:
+            return ApplicationError::make(ErrorCode::unavailable,
+                                          "An outing is still being prepared.");
+        case LapReadinessUser::file_preparation:
+            return ApplicationError::make(ErrorCode::conflict,
+                                          "Loaded outings changed during file preparation.");
+    }
+    return ApplicationError::make(ErrorCode::unavailable, "An outing is still being prepared.");
+}
+
+}  // namespace
+
+std::vector<LapHandle> selected_lap_references(const SelectedLaps& selection) {
+    std::vector<LapHandle> references;
+    references.reserve(selection.entries.size());
+    for (const SelectedLapEntry& entry : selection.entries)
+        references.push_back(entry.lap);
+    return references;
+}
+
+std::vector<std::optional<std::uint64_t>> lap_source_revisions(const kui::App& app,
+                                                               std::span<const LapHandle> laps) {
+    std::vector<std::optional<std::uint64_t>> revisions;
+    revisions.reserve(laps.size());
+    for (const LapHandle& lap : laps)
+        revisions.push_back(lap_version(app, lap));
+    return revisions;
+}
+
+std::expected<std::vector<telemetry::LapPtr>, ApplicationError> complete_live_laps(
+    const kui::App& app, std::span<const kui::Entity<RevisionedLap>> laps, LapReadinessUser user) {
+    std::vector<telemetry::LapPtr> live;
+    live.reserve(laps.size());
+    for (const auto& lap : laps) {
+        const RevisionedLap& state = app.read(lap);
+        if (!state.complete || !state.lap)
+            return std::unexpected(not_ready(user));
+        live.push_back(*state.lap);
+    }
+    return live;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,64 @@
+#include "kelvanor-desk/lap_data/lap_references.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+telemetry::LapPtr snapshot() {
+    return std::make_shared<const telemetry::Lap>();
+}
+
+struct LapReferencesTest : ::testing::Test {
+    kui::TestApp t;
+    kui::App& app = t.app();
+    void SetUp() override { install_lap_data_updates(app); }
+};
+
+TEST_F(LapReferencesTest, RevisionsRiseWithReplacementsAndVanishWithTheSource) {
+    auto kept = create_prepared_lap(app, snapshot(), application::Uuid::random_v4());
+    std::optional<kui::Entity<RevisionedLap>> released =
+        create_prepared_lap(app, snapshot(), application::Uuid::random_v4());
+    LapHandle first;
+    first.recorded = kept.downgrade();
+    LapHandle second;
+    second.recorded = released->downgrade();
+    const LapHandle laps[] = {first, second};
+    const auto before = lap_source_revisions(app, laps);
+    ASSERT_EQ(before.size(), 2U);
+    EXPECT_TRUE(before[0] && before[1]);
+    EXPECT_EQ(lap_source_revisions(app, laps), before);  // no change, equal revisions
+    replace_lap(app, kept, snapshot(), {});
+    released.reset();
+    t.run_until_parked();
+    const auto after = lap_source_revisions(app, laps);
+    EXPECT_GT(*after[0], *before[0]);
+    EXPECT_EQ(after[1], std::nullopt);
+    EXPECT_TRUE(lap_source_revisions(app, {}).empty());
+
+    SelectedLaps selection;
+    selection.entries = {{first, 3, 1.0, 2.0}};
+    const auto references = selected_lap_references(selection);
+    ASSERT_EQ(references.size(), 1U);
+    EXPECT_EQ(references[0].recorded.id(), kept.id());
+}
+
+TEST_F(LapReferencesTest, ALapStillBeingPreparedRefusesAsItsUserSays) {
+    const auto complete = create_prepared_lap(app, snapshot(), application::Uuid::random_v4());
+    const auto growing = create_outing_lap(app, snapshot(), 7);
+    const kui::Entity<RevisionedLap> ready[] = {complete};
+    EXPECT_EQ(complete_live_laps(app, ready, LapReadinessUser::file_preparation)->size(), 1U);
+    const kui::Entity<RevisionedLap> laps[] = {complete, growing};
+    const auto staging = complete_live_laps(app, laps, LapReadinessUser::track_command_staging);
+    EXPECT_EQ(staging.error().code, application::ErrorCode::unavailable);
+    EXPECT_EQ(staging.error().message, "An outing is still being prepared.");
+    const auto preparing = complete_live_laps(app, laps, LapReadinessUser::file_preparation);
+    EXPECT_EQ(preparing.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(preparing.error().message, "Loaded outings changed during file preparation.");
+    EXPECT_TRUE(complete_live_laps(app, {}, LapReadinessUser::file_preparation)->empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
