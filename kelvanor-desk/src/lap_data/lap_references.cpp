@@ -1,5 +1,7 @@
 #include "kelvanor-desk/lap_data/lap_references.hpp"
 
+#include "kelvanor-application/records/record_codec.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -48,6 +50,22 @@ std::expected<std::vector<telemetry::LapPtr>, ApplicationError> complete_live_la
         live.push_back(*state.lap);
     }
     return live;
+}
+
+std::expected<std::vector<application::records::command_edits::Entry>, ApplicationError>
+read_selection_entries(const application::Json& selected) {
+    using application::records::command_edits::Entry;
+    if (!selected.is_array())
+        return std::unexpected(ApplicationError::invalid_arguments("expected an array of laps"));
+    std::vector<Entry> entries;
+    entries.reserve(selected.size());
+    for (const application::Json& element : selected) {
+        auto entry = application::decode_operation_arguments<application::Record<Entry>>(element);
+        if (!entry)
+            return std::unexpected(std::move(entry.error()));
+        entries.push_back(std::move(*entry));
+    }
+    return entries;
 }
 
 }  // namespace kelvanor::desk

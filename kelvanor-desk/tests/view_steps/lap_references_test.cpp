@@ -60,5 +60,25 @@ TEST_F(LapReferencesTest, ALapStillBeingPreparedRefusesAsItsUserSays) {
     EXPECT_TRUE(complete_live_laps(app, {}, LapReadinessUser::file_preparation)->empty());
 }
 
+TEST(ReadSelectionEntries, ReadsEveryEntryOrRefusesAtTheFirstBadOne) {
+    const application::Json good{{"id", "00000000-0000-4000-8000-000000000001"},
+                                 {"kind", "optimal_lap"},
+                                 {"color_index", 2},
+                                 {"time_offset_seconds", 1.5},
+                                 {"distance_offset_meters", 0.0}};
+    const auto read = read_selection_entries(application::Json::array({good}));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), 1U);
+    EXPECT_EQ((*read)[0].color_index, 2U);
+    EXPECT_EQ((*read)[0].time_offset_seconds, 1.5);
+    application::Json bad = good;
+    bad.erase("id");
+    const auto refused = read_selection_entries(application::Json::array({good, bad}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, application::ErrorCode::invalid_arguments);
+    EXPECT_NE(refused.error().message.find("id"), std::string::npos);
+    EXPECT_TRUE(read_selection_entries(application::Json::array())->empty());
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 
 namespace kelvanor::desk {
@@ -31,5 +33,11 @@ enum class LapReadinessUser : std::uint8_t {
 // is not complete. The caller holds the laps, so none is released.
 std::expected<std::vector<telemetry::LapPtr>, application::ApplicationError> complete_live_laps(
     const kui::App& app, std::span<const kui::Entity<RevisionedLap>> laps, LapReadinessUser user);
+
+// The entries of a published selection ("selected") read back in order; the first element that
+// does not read refuses the whole list as invalid_arguments with the reader's message.
+std::expected<std::vector<application::records::command_edits::Entry>,
+              application::ApplicationError>
+read_selection_entries(const application::Json& selected);
 
 }  // namespace kelvanor::desk
