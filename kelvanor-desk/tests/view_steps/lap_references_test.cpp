@@ -1,4 +1,5 @@
 #include "kelvanor-desk/lap_data/lap_references.hpp"
+#include "kelvanor-desk/widgets/stint_lap_sources.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,29 @@ TEST_F(LapReferencesTest, ALapStillBeingPreparedRefusesAsItsUserSays) {
     EXPECT_EQ(preparing.error().code, application::ErrorCode::conflict);
     EXPECT_EQ(preparing.error().message, "Loaded outings changed during file preparation.");
     EXPECT_TRUE(complete_live_laps(app, {}, LapReadinessUser::file_preparation)->empty());
+}
+
+TEST_F(LapReferencesTest, StintLapSourcesResolveEachLapOnItsOwn) {
+    auto kept = create_prepared_lap(app, snapshot(), application::Uuid::random_v4());
+    std::optional<kui::Entity<RevisionedLap>> released =
+        create_prepared_lap(app, snapshot(), application::Uuid::random_v4());
+    const auto no_optimal = app.new_entity_with(OptimalLapEntity{});
+    LapHandle recorded;
+    recorded.recorded = kept.downgrade();
+    LapHandle gone;
+    gone.recorded = released->downgrade();
+    LapHandle optimal;
+    optimal.kind = SelectedLapKind::optimal_lap;
+    optimal.optimal = no_optimal.downgrade();
+    released.reset();
+    t.run_until_parked();
+    const LapHandle laps[] = {gone, recorded, optimal};
+    const auto sources = stint_lap_sources(app, laps);
+    ASSERT_EQ(sources.size(), 3U);
+    EXPECT_EQ(sources[0].kind, StintLapSource::Kind::unavailable);
+    EXPECT_EQ(sources[1].kind, StintLapSource::Kind::recorded_or_live);
+    EXPECT_TRUE(sources[1].data);
+    EXPECT_EQ(sources[2].kind, StintLapSource::Kind::unavailable);
 }
 
 TEST(ReadSelectionEntries, ReadsEveryEntryOrRefusesAtTheFirstBadOne) {
