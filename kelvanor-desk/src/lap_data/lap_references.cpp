@@ -68,4 +68,29 @@ read_selection_entries(const application::Json& selected) {
     return entries;
 }
 
+std::expected<std::vector<ResolvedTrackCommandEntry>, ApplicationError>
+resolve_track_command_entries(std::span<const TrackCommandEntry> entries,
+                              const PublishedIdentity& outing_identity,
+                              const PublishedIdentity& lap_identity) {
+    std::vector<ResolvedTrackCommandEntry> resolved;
+    resolved.reserve(entries.size());
+    for (const TrackCommandEntry& entry : entries) {
+        ResolvedTrackCommandEntry out{.lap = std::nullopt, .fields = entry.fields, .outing = {}};
+        if (entry.outing) {
+            out.outing = outing_identity(*entry.outing);
+            if (!out.outing)
+                return std::unexpected(ApplicationError::make(
+                    ErrorCode::conflict, "A selected outing has no published identity."));
+        }
+        if (entry.lap_entry) {
+            out.lap = lap_identity(entry.lap);
+            if (!out.lap)
+                return std::unexpected(
+                    ApplicationError::make(ErrorCode::conflict, "A selected lap was removed."));
+        }
+        resolved.push_back(std::move(out));
+    }
+    return resolved;
+}
+
 }  // namespace kelvanor::desk

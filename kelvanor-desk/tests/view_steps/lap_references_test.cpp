@@ -84,6 +84,35 @@ TEST_F(LapReferencesTest, StintLapSourcesResolveEachLapOnItsOwn) {
     EXPECT_EQ(sources[2].kind, StintLapSource::Kind::unavailable);
 }
 
+TEST(TrackCommandEntries, OutingsAndLapsTakeTheirPublishedIdentities) {
+    const application::Uuid outing_id = application::Uuid::random_v4();
+    const application::Uuid lap_id = application::Uuid::random_v4();
+    const PublishedIdentity outings = [&](kui::EntityId id) -> std::optional<application::Uuid> {
+        return id == 1 ? std::optional(outing_id) : std::nullopt;
+    };
+    int lap_reads = 0;
+    const PublishedIdentity laps = [&](kui::EntityId id) -> std::optional<application::Uuid> {
+        ++lap_reads;
+        return id == 10 ? std::optional(lap_id) : std::nullopt;
+    };
+    const TrackCommandEntry good[] = {{1, true, 10, application::Json("a")},
+                                      {std::nullopt, false, 99, application::Json("b")}};
+    const auto resolved = resolve_track_command_entries(good, outings, laps);
+    ASSERT_TRUE(resolved.has_value());
+    EXPECT_EQ((*resolved)[0].outing, outing_id);
+    EXPECT_EQ((*resolved)[0].lap, lap_id);
+    EXPECT_EQ((*resolved)[1].lap, std::nullopt);  // not a lap entry: the lap is never read
+    EXPECT_EQ((*resolved)[1].fields, application::Json("b"));
+    EXPECT_EQ(lap_reads, 1);
+    const TrackCommandEntry unpublished[] = {{2, true, 10, nullptr}};
+    EXPECT_EQ(resolve_track_command_entries(unpublished, outings, laps).error().message,
+              "A selected outing has no published identity.");
+    const TrackCommandEntry removed[] = {{1, true, 11, nullptr}};
+    const auto refused = resolve_track_command_entries(removed, outings, laps);
+    EXPECT_EQ(refused.error().message, "A selected lap was removed.");
+    EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
+}
+
 TEST(ReadSelectionEntries, ReadsEveryEntryOrRefusesAtTheFirstBadOne) {
     const application::Json good{{"id", "00000000-0000-4000-8000-000000000001"},
                                  {"kind", "optimal_lap"},

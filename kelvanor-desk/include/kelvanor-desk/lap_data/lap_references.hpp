@@ -4,6 +4,7 @@
 // the live lap state of laps whose data must be complete before a command may use them.
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -39,5 +40,28 @@ std::expected<std::vector<telemetry::LapPtr>, application::ApplicationError> com
 std::expected<std::vector<application::records::command_edits::Entry>,
               application::ApplicationError>
 read_selection_entries(const application::Json& selected);
+
+// One staged entry of a track command: the outing it names, whether it designates a lap and
+// that lap, and its other fields, copied through.
+struct TrackCommandEntry {
+    std::optional<kui::EntityId> outing;
+    bool lap_entry = false;
+    kui::EntityId lap = 0;
+    application::Json fields;
+};
+struct ResolvedTrackCommandEntry {
+    std::optional<application::Uuid> lap;  // the lap's published identity
+    application::Json fields;
+    std::optional<application::Uuid> outing;
+};
+// The published identity of an outing or lap; none once released (or never published).
+using PublishedIdentity = std::function<std::optional<application::Uuid>(kui::EntityId)>;
+
+// Every entry with its outing's and lap's published identities, or the first refusal: conflict
+// "A selected outing has no published identity." or "A selected lap was removed.".
+std::expected<std::vector<ResolvedTrackCommandEntry>, application::ApplicationError>
+resolve_track_command_entries(std::span<const TrackCommandEntry> entries,
+                              const PublishedIdentity& outing_identity,
+                              const PublishedIdentity& lap_identity);
 
 }  // namespace kelvanor::desk
