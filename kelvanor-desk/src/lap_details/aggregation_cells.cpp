@@ -26,8 +26,7 @@ AggregationCell builtin_aggregation_cell(std::optional<double> value, bool chann
     const auto shown = finite(value);
     if (!shown)
         return text_only(missing_cell_text);
-    AggregationCell cell = value_cell(*shown, channel_none, missing_cell_text, format);
-    return cell;
+    return value_cell(*shown, channel_none, missing_cell_text, format);
 }
 
 AggregationCell script_aggregation_cell(const ScriptResultState* state, bool channel_none,
