@@ -33,4 +33,10 @@ std::vector<TableCell> table_cursor_cells(std::span<const TableCursorChannel> ch
     return cells;
 }
 
+void table_rows_by_lap(std::span<const std::uint64_t> lap_keys, const TableRowBuilder& build,
+                       TableRowMap& rows) {
+    for (std::size_t lap = 0; lap < lap_keys.size(); ++lap)
+        rows.insert_or_assign(lap_keys[lap], build(lap));
+}
+
 }  // namespace kelvanor::desk

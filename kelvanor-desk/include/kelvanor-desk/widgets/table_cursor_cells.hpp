@@ -4,9 +4,12 @@
 // cells of one lap row, where every Current entry shows the channel's value at the cursor and
 // the other entries wait for their aggregated values ("-" until then).
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
@@ -33,5 +36,14 @@ struct TableCursorChannel {
 
 // The row's cells, one per aggregation of every channel, channel after channel.
 std::vector<TableCell> table_cursor_cells(std::span<const TableCursorChannel> channels);
+
+// A lap of the table with its key (two 32-bit numbers as one) and the row map the table keeps.
+using TableRowMap = std::unordered_map<std::uint64_t, std::vector<TableCell>>;
+using TableRowBuilder = std::function<std::vector<TableCell>(std::size_t lap)>;
+
+// One row per lap inserted under its key, in lap order; a later lap with the same key replaces
+// the earlier row.
+void table_rows_by_lap(std::span<const std::uint64_t> lap_keys, const TableRowBuilder& build,
+                       TableRowMap& rows);
 
 }  // namespace kelvanor::desk
