@@ -3,6 +3,7 @@
 // value for that sector), and the refresh targets a file import prepares for its sources.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,8 +20,8 @@ struct SectorLabel {
     friend bool operator==(const SectorLabel&, const SectorLabel&) = default;
 };
 
-// One label per sector; the sector at track index first_index + k is unnamed "S{first + k + 1}"
-// and takes the lap's value at that track index.
+// One label per sector, the first of them at track index `first_index`: the sector's name, or
+// "S{n}" with its track index + 1; its value is the lap's value at that track index.
 std::vector<SectorLabel> sector_labels(std::span<const telemetry::Sector> sectors,
                                        std::size_t first_index,
                                        std::span<const std::optional<double>> sector_values);
