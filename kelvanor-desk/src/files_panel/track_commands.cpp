@@ -134,7 +134,7 @@ std::expected<void, ApplicationError> TrackRecoveryRecord::fill(TrackRecoveryCon
     std::lock_guard lock(mutex_);
     if (contents_)
         return std::unexpected(
-            ApplicationError::make(ErrorCode::conflict, "Track recovery was already recorded."));
+            ApplicationError::make(ErrorCode::conflict, "Track recovery was already prepared."));
     contents_ = std::make_shared<const TrackRecoveryContents>(std::move(contents));
     return {};
 }
