@@ -26,6 +26,10 @@ struct MathChannelEditor {
     std::uint64_t content_generation = 0;
     bool dirty = false;
     bool saving = false;
+    // Set while the script is read again from the library.
+    bool reload_pending = false;
+    // Moves whenever the base text is replaced by a reload.
+    std::uint64_t source_revision = 0;
     kui::Subscription input_changes{};
 
     static kui::Entity<MathChannelEditor> for_text(std::string path, std::string text,
