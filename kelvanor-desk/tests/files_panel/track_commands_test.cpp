@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -11,12 +12,18 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/state/preferences_writer.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/tracks_area.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/track/track_json.hpp"
+#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -368,6 +375,42 @@ TEST(TrackCommands, SetActiveTimesTheOutingsInTheWorkerAndUndoRestoresTheSelecti
     ASSERT_EQ(p.w.app.read(outing).laps.size(), 1u);
     ASSERT_EQ(p.w.selection().entries.size(), 1u);
     EXPECT_EQ(p.w.selection().entries[0].lap.id(), p.w.app.read(outing).laps[0].id());
+}
+
+TEST(TrackCommands, ATrackFileIsReadByTheWorkerAndInstalledWithItsPath) {
+    testing::TemporaryFolder folder;
+    // An installed track file's folder is remembered, in the program's storage.
+    PreferencesWriter writer([persistence = folder.path()] { return persistence; });
+    WorkerPanel p;
+    p.w.app.set_global(PersistentStorage::load_from({.own = folder.path()}, writer));
+    install_last_used_folders(p.w.app);
+    const auto path = folder.path() / "circuit.ktrck";
+    auto bytes = telemetry::encode_track_file(*telemetry::testing::make_circuit_track({}));
+    ASSERT_TRUE(bytes.has_value());
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes->data()),
+                  static_cast<std::streamsize>(bytes->size()));
+    }
+    const std::string revision = telemetry::to_hex(telemetry::sha256(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    auto done = run_stage(
+        p.w,
+        p.set_active({{"kind", "file"}, {"path", path.string()}, {"file_revision", revision}}));
+    ASSERT_TRUE(done.has_value()) << done.error().message;
+    ASSERT_TRUE(current_track_handle(p.w.app));
+    EXPECT_EQ(p.w.app.global<GlobalTrack>().track->source_path, path);
+    EXPECT_GE(p.w.app.read(outing).laps.size(), 3u);
+
+    // The file changed after it was inspected: refused, the workspace as it was.
+    const auto laps = p.w.app.read(outing).laps;
+    auto stale = run_stage(p.w, p.set_active({{"kind", "file"},
+                                              {"path", path.string()},
+                                              {"file_revision", std::string(64, '0')}}));
+    ASSERT_FALSE(stale.has_value());
+    EXPECT_EQ(p.w.app.read(outing).laps, laps);
+    EXPECT_TRUE(writer.flush_with_deadline(std::chrono::seconds(10)));
 }
 
 TEST(TrackCommands, TheStageRefusesWhatItCannotChangeAndLeavesTheWorkspace) {
