@@ -79,8 +79,8 @@ std::expected<void, ApplicationError> check_choice(const Json& choice) {
     return {};
 }
 
-Json current_choice(const telemetry::TrackHandle& track) {
-    if (!track)
+Json current_choice(const telemetry::Track* track) {
+    if (track == nullptr)
         return Json{{"kind", "none"}};
     return Json{{"kind", "definition"}, {"track", telemetry::track_to_json_value(*track)}};
 }
@@ -245,7 +245,7 @@ PreparedTrackOutcome prepare_configure(const application::PublishedSnapshot& sna
     auto origin = published_origin(snapshot);
     if (!origin)
         return std::unexpected(std::move(origin.error()));
-    const Json choice = current_choice(*active);
+    const Json choice = current_choice(active->get());
     auto decoded = application::decode_operation_arguments<TaggedEnum<tracks::Choice>>(choice);
     if (!decoded)
         return std::unexpected(std::move(decoded.error()));
@@ -343,7 +343,7 @@ std::expected<TrackRecoverySide, ApplicationError> track_recovery_side(
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded,
             "Result exceeds the response limit; paginate or narrow the request."));
-    side.choice_json = current_choice(std::make_shared<const telemetry::Track>(*track));
+    side.choice_json = current_choice(track);
     side.identity = application::identity_digest(application::Uuid::nil(), "track", text);
     return side;
 }
