@@ -32,6 +32,8 @@
 #include "kelvanor-desk/capture/responsiveness_hooks.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
+#include "kelvanor-desk/files_panel/track_command_features.hpp"
+#include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/state/tracks_area.hpp"
@@ -127,8 +129,14 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     if (auto registered = register_optimal_catalog_operations(**registry, app); !registered) {
         return std::unexpected(registered.error());
     }
-    if (auto registered = register_or_explain(**registry, make_tracks_feature(app, publication),
-                                              "register the tracks area");
+    if (auto registered = register_or_explain(
+            **registry, make_desk_tracks_feature(app, publication), "register the tracks area");
+        !registered) {
+        return std::unexpected(registered.error());
+    }
+    if (auto registered =
+            register_or_explain(**registry, std::make_shared<SourceConfigurationFeature>(),
+                                "register the source configuration");
         !registered) {
         return std::unexpected(registered.error());
     }
@@ -171,6 +179,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_settings_navigation_commit_adapter(app);
     add_object_settings_commit_adapters(app);
     add_load_file_adapter(app);
+    add_track_command_adapters(app);
     // The assistant's history reaches the changes through the service that records them.
     if (auto registered =
             register_or_explain(**registry, std::make_shared<application::HistoryFeature>(context),

@@ -22,6 +22,8 @@ struct PublishedOuting {
     std::uint64_t native_revision = 0;
     std::optional<std::uint64_t> track_generation{};
     std::vector<kui::EntityId> lap_ids{};
+    // The data published; an outing configured again holds other data and is published anew.
+    telemetry::FileHandle file{};
 };
 
 struct OutingSources {
@@ -104,7 +106,8 @@ std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sou
         return std::nullopt;
     }
     handle->state().mark_published();
-    return PublishedOuting{.handle = std::move(*handle), .native_revision = revision};
+    return PublishedOuting{
+        .handle = std::move(*handle), .native_revision = revision, .file = outing.telemetry};
 }
 
 }  // namespace
@@ -124,10 +127,12 @@ void sync_outing_sources(kui::App& app) {
         }
         auto found = published.find(entity.id());
         std::optional<PublishedOuting> current;
-        if (found != published.end()) {
+        if (found != published.end() && found->second.file == outing.telemetry) {
             current = std::move(found->second);
             published.erase(found);
         } else {
+            if (found != published.end())
+                published.erase(found);  // closes the source before it is published again
             current = publish_outing(*state->sources, outing);
         }
         if (current) {

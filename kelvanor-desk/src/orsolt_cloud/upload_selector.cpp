@@ -1,86 +1,92 @@
 #include "kelvanor-desk/orsolt_cloud/upload_selector.hpp"
 
-#include "orsolt-ui/select/select_element.hpp"
-
-#include "ui-framework/app.hpp"
-
 namespace kelvanor::desk {
+namespace {
 
-kui::Entity<UploadSelector> UploadSelector::create(std::string search_placeholder,
-                                                   kui::Window& window, kui::App& app) {
-    auto select =
-        app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
-            return orsolt::ui::SelectState::make({}, std::nullopt, window, cx);
-        });
-    return app.new_entity<UploadSelector>([&](kui::Context<UploadSelector>& cx) {
-        UploadSelector selector(std::move(search_placeholder), select);
-        auto weak = cx.weak_entity();
-        app.update(select, [&](orsolt::ui::SelectState& s,
-                               kui::Context<orsolt::ui::SelectState>& scx) {
-            s.set_owner_search(
-                [weak](const std::string& query, kui::App& a) {
-                    (void)a.update(weak, [&](UploadSelector& u, kui::Context<UploadSelector>& c) {
-                        u.search(query, c);
-                    });
-                },
-                scx);
-        });
-        // The committed row names the option among those shown when it was chosen.
-        selector.subscriptions_.push_back(cx.subscribe<orsolt::ui::SelectEvent>(
-            select, [](UploadSelector& u, const kui::Entity<orsolt::ui::SelectState>& from,
-                       const orsolt::ui::SelectEvent& event, kui::Context<UploadSelector>& c) {
-                if (event.kind != orsolt::ui::SelectEvent::Kind::change)
-                    return;
-                const auto& committed = c.app().read(from).selected_values;
-                u.chosen_.reset();
-                if (!committed.empty() && committed.front().position.row < u.shown_.size())
-                    u.chosen_ = u.shown_[committed.front().position.row];
-                c.notify();
-            }));
-        auto redraw = [](UploadSelector&, const auto&, kui::Context<UploadSelector>& c) {
-            c.notify();
-        };
-        selector.subscriptions_.push_back(cx.observe(select, redraw));
-        selector.subscriptions_.push_back(cx.observe(select.read(app).list, redraw));
-        return selector;
+kui::Entity<CloudSelect> new_drop_down(const UploadSelector& selector, kui::App& app) {
+    CloudSelect select;
+    select.filter_placeholder = selector.label;
+    for (const UploadChoice& item : selector.items)
+        select.options.push_back({.value = item.id, .label = item.name});
+    return app.new_entity_with(std::move(select));
+}
+
+void refresh_options(const UploadSelector& selector, kui::App& app) {
+    if (!selector.drop_down)
+        return;
+    app.update(*selector.drop_down, [&](CloudSelect& select, kui::Context<CloudSelect>& cx) {
+        select.options.clear();
+        for (const UploadChoice& item : selector.items)
+            select.options.push_back({.value = item.id, .label = item.name});
+        select.selected.reset();
+        if (selector.selected)
+            select.select_value(selector.selected->id);
+        cx.notify();
     });
 }
 
-void UploadSelector::set_options(std::vector<CloudSelectOption> options,
-                                 kui::Context<UploadSelector>& cx) {
-    options_ = std::move(options);
-    narrow(cx);
+}  // namespace
+
+bool is_listed_upload_kind(std::string_view kind) {
+    return kind == "track_definition" || kind == "event";
 }
 
-void UploadSelector::search(std::string query, kui::Context<UploadSelector>& cx) {
-    if (query == query_)
+void UploadSelector::set_scope(UploadScope next, kui::Context<UploadSelector>& cx) {
+    ++generation;
+    pending_load.reset();  // dropping a running load cancels it
+    scope = std::move(next);
+    selected.reset();
+    listed_kind = is_listed_upload_kind(kind);
+    items.clear();
+    query.clear();
+    cursors.assign(1, std::nullopt);
+    next_cursor.reset();
+    loading = false;
+    error.reset();
+    drop_down = new_drop_down(*this, cx.app());
+    reload(cx);
+}
+
+void UploadSelector::reload(kui::Context<UploadSelector>& cx) {
+    if (!scope.owner || !loader) {
+        cx.notify();
         return;
-    query_ = std::move(query);
-    narrow(cx);
-}
-
-void UploadSelector::narrow(kui::Context<UploadSelector>& cx) {
-    shown_.clear();
-    std::vector<kui::SharedString> titles;
-    for (const CloudSelectOption& option : options_) {
-        if (!option.matches(query_))
-            continue;
-        shown_.push_back(option);
-        titles.emplace_back(option.label);
     }
-    cx.app().update(select_,
-                    [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
-                        s.set_items(std::move(titles), scx);
-                    });
+    ++generation;
+    loading = true;
+    UploadChoiceRequest request{.generation = generation,
+                                .session = session,
+                                .kind = kind,
+                                .scope = scope,
+                                .query = query,
+                                .cursor = cursors.back()};
+    pending_load = loader(std::move(request), cx.weak_entity(), cx.app());
     cx.notify();
 }
 
-kui::AnyElement UploadSelector::render(kui::Window& window, kui::Context<UploadSelector>& cx) {
-    return orsolt::ui::SelectElement{
-        .state = select_,
-        .id = kui::ElementId(kui::SharedString("upload-selector"), select_.id()),
-        .search_placeholder = kui::SharedString(search_placeholder_)}
-        .render(window, cx.app());
+void UploadSelector::apply_choice_result(UploadChoiceResult result,
+                                         kui::Context<UploadSelector>& cx) {
+    if (result.generation != generation)
+        return;  // a newer request is the one that counts
+    loading = false;
+    if (result.session != session) {
+        selected.reset();
+        error = upload_session_expired_message;
+    } else if (auto* failure = std::get_if<UploadChoiceFailure>(&result.outcome)) {
+        error = failure->message.value_or(upload_choices_failed_message);
+    } else {
+        auto& page = std::get<UploadChoicePage>(result.outcome);
+        items = std::move(page.choices);
+        returned_text = std::move(page.returned_text);
+        error.reset();
+        if (select_first_pending) {
+            select_first_pending = false;
+            selected = items.empty() ? std::nullopt : std::optional(items.front());
+            cx.emit(UploadSelectionChanged{});
+        }
+    }
+    refresh_options(*this, cx.app());
+    cx.notify();
 }
 
 }  // namespace kelvanor::desk

@@ -92,5 +92,26 @@ TEST(OutingSources, LoadedOutingsArePublishedWithTheirLapsAndClosedWhenTheyLeave
     EXPECT_FALSE(published.sources->read_channel_catalog(source, std::nullopt));
 }
 
+TEST(OutingSources, AnOutingGivenOtherDataIsPublishedAgainUnderItsSource) {
+    PublishedPanel published;
+    auto outing = published.load("ibt/amg.ibt");
+    auto other = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_EQ(published.listed().size(), 2u);
+    const application::Uuid source = outing.read(published.app).source;
+    const std::uint64_t other_samples = other.read(published.app).telemetry->sample_count();
+    // A configuration change rebuilds the outing's data; the assistant must see the new data.
+    published.app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        state.telemetry = other.read(published.app).telemetry;
+    });
+    published.app.update(published.panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        mark_changed(state, cx);
+    });
+    published.test_app.run_until_parked();
+    ASSERT_EQ(published.listed().size(), 2u);
+    auto catalog = published.sources->read_channel_catalog(source, std::nullopt);
+    ASSERT_TRUE(catalog) << catalog.error().message;
+    EXPECT_EQ((*catalog)["samples"], other_samples);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

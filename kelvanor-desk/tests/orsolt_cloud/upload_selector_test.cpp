@@ -1,102 +1,131 @@
-// The upload selector on a real window: typing in its search field narrows the options it holds,
-// through its own search, and the chosen row names the option it showed.
-
 #include "kelvanor-desk/orsolt_cloud/upload_selector.hpp"
 
-#include "orsolt-ui/init.hpp"
-#include "orsolt-ui/input/input_state.hpp"
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
 
 #include "ui-framework/test_app.hpp"
-#include "ui-framework/window.hpp"
-
-#include <gtest/gtest.h>
 
 namespace kelvanor::desk {
 namespace {
 
-CloudSelectOption option(std::string value, std::string label) {
-    return CloudSelectOption{.value = std::move(value), .label = std::move(label)};
+// A loader whose loads wait a second of the test clock and then count themselves finished.
+struct Loads {
+    std::vector<UploadChoiceRequest> asked;
+    int finished = 0;
+};
+
+UploadChoiceLoader waiting_loader(std::shared_ptr<Loads> loads) {
+    return [loads](UploadChoiceRequest request, kui::WeakEntity<UploadSelector>,
+                   kui::App& app) -> kui::Task<void> {
+        loads->asked.push_back(request);
+        return app.foreground().spawn([loads, &app]() -> kui::Task<void> {
+            co_await app.foreground().timer(std::chrono::seconds(1));
+            ++loads->finished;
+        });
+    };
 }
 
-struct UploadWindow : ::testing::Test {
-    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+struct Picker {
+    kui::TestApp test_app;
     kui::App& app = test_app.app();
-    kui::WindowHandle handle;
-    std::optional<kui::Entity<UploadSelector>> selector;
+    std::shared_ptr<Loads> loads = std::make_shared<Loads>();
+    kui::Entity<UploadSelector> selector;
 
-    void SetUp() override {
-        orsolt::ui::init(app);
-        kui::WindowOptions options;
-        options.size = {400, 360};
-        handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-            selector = UploadSelector::create("Search events", w, a);
-            return kui::to_any_view(*selector);
+    explicit Picker(std::string kind = "event")
+        : selector(app.new_entity_with(UploadSelector{
+              .kind = std::move(kind), .label = "Event", .loader = waiting_loader(loads)})) {}
+
+    const UploadSelector& state() { return selector.read(app); }
+    void set_scope(UploadScope scope) {
+        app.update(selector, [&](UploadSelector& s, kui::Context<UploadSelector>& cx) {
+            s.set_scope(std::move(scope), cx);
         });
-        app.update(*selector, [](UploadSelector& s, kui::Context<UploadSelector>& cx) {
-            s.set_options({option("e1", "Spa 24 Hours"), option("e2", "Monza Sprint"),
-                           option("e3", "SPA Six Hours")},
-                          cx);
+        test_app.run_until_parked();
+    }
+    void apply(UploadChoiceResult result) {
+        app.update(selector, [&](UploadSelector& s, kui::Context<UploadSelector>& cx) {
+            s.apply_choice_result(std::move(result), cx);
         });
-        settle();
-    }
-    void settle() {
-        for (int i = 0; i < 2; ++i) {
-            test_app.run_until_parked();
-            test_app.draw(handle);
-        }
-    }
-    const UploadSelector& view() { return app.read(*selector); }
-    const orsolt::ui::SelectState& select() { return app.read(view().select()); }
-    std::vector<std::string> list_items() {
-        std::vector<std::string> texts;
-        for (const kui::SharedString& item : app.read(select().list).delegate.items)
-            texts.emplace_back(item.view());
-        return texts;
-    }
-    void open() {
-        const kui::Point at = select().bounds.center();
-        test_app.simulate_mouse_down(handle, at);
-        test_app.simulate_mouse_up(handle, at);
-        settle();
-    }
-    void type(std::string_view text) {
-        (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
-            w.input_handler()->replace_text_in_range(std::nullopt, text, w, a);
-        });
-        settle();
-    }
-    void key(const char* keystroke) {
-        test_app.simulate_keystroke(handle, keystroke);
-        settle();
     }
 };
 
-TEST_F(UploadWindow, TypingNarrowsTheOptionsTheSelectorHoldsAndTheChosenRowNamesItsOption) {
-    EXPECT_EQ(list_items(),
-              (std::vector<std::string>{"Spa 24 Hours", "Monza Sprint", "SPA Six Hours"}));
-    open();
-    ASSERT_TRUE(select().open);
-    ASSERT_TRUE(select().searchable) << "the selector's search makes the select searchable";
-    type("spa");
-    EXPECT_EQ(list_items(), (std::vector<std::string>{"Spa 24 Hours", "SPA Six Hours"}))
-        << "the selector narrowed its options itself, ignoring case";
-    EXPECT_EQ(app.read(select().list).delegate.items_count(0, app), 2U)
-        << "the list shows all it was given";
-
-    type(" six");
-    ASSERT_EQ(view().shown().size(), 1U);
-    key("down");
-    key("enter");
-    ASSERT_TRUE(view().chosen());
-    EXPECT_EQ(view().chosen()->value, "e3");
-
-    // New options from the service are narrowed by the query in force.
-    app.update(*selector, [](UploadSelector& s, kui::Context<UploadSelector>& cx) {
-        s.set_options({option("e4", "Spa six hours (practice)"), option("e5", "Imola")}, cx);
+TEST(UploadSelector, AScopeChangeForgetsTheOldScopeAndLoadsOnlyWithAnOwner) {
+    Picker p;
+    p.app.update(p.selector, [](UploadSelector& s, auto&) {
+        s.items = {{.id = "1", .name = "Old"}};
+        s.selected = s.items[0];
+        s.query = "ol";
+        s.cursors = {std::nullopt, "page2"};
+        s.error = "stale";
     });
-    settle();
-    EXPECT_EQ(list_items(), (std::vector<std::string>{"Spa six hours (practice)"}));
-    EXPECT_EQ(view().chosen()->value, "e3") << "a choice stays until another is made";
+    p.set_scope({});
+    EXPECT_EQ(p.state().generation, 1u) << "no owner: no load, one step";
+    EXPECT_TRUE(p.loads->asked.empty());
+    EXPECT_TRUE(p.state().items.empty());
+    EXPECT_FALSE(p.state().selected);
+    EXPECT_TRUE(p.state().query.empty());
+    EXPECT_EQ(p.state().cursors.size(), 1u);
+    EXPECT_FALSE(p.state().error);
+    EXPECT_FALSE(p.state().loading);
+    const auto first_drop_down = p.state().drop_down->id();
+
+    p.set_scope({.owner = "team"});
+    p.set_scope({.owner = "team"});
+    EXPECT_EQ(p.state().generation, 5u) << "two steps for each scope with an owner";
+    ASSERT_EQ(p.loads->asked.size(), 2u);
+    EXPECT_EQ(p.loads->asked[1].generation, 5u);
+    EXPECT_EQ(p.loads->asked[1].cursor, std::nullopt);
+    EXPECT_TRUE(p.state().loading);
+    EXPECT_NE(p.state().drop_down->id(), first_drop_down);
+    p.test_app.advance_clock(std::chrono::seconds(2));
+    EXPECT_EQ(p.loads->finished, 1) << "the load of the replaced scope was cancelled";
+}
+
+TEST(UploadSelector, OnlyTheTwoExactKindsAreListedKinds) {
+    for (const auto& [kind, listed] : std::vector<std::pair<std::string, bool>>{
+             {"event", true}, {"track_definition", true}, {"events", false}, {"Event", false}}) {
+        Picker p(kind);
+        p.set_scope({});
+        EXPECT_EQ(p.state().listed_kind, listed) << kind;
+    }
+}
+
+TEST(UploadSelector, AResultAppliesOnlyForTheNewestRequestAndTheSameSession) {
+    Picker p;
+    p.set_scope({.owner = "team"});
+    const std::uint64_t current = p.state().generation;
+    p.apply(
+        {.generation = current - 1,
+         .session = 0,
+         .outcome = UploadChoicePage{.choices = {{.id = "x", .name = "X"}}, .returned_text = ""}});
+    EXPECT_TRUE(p.state().items.empty()) << "an older request's result is dropped";
+    EXPECT_TRUE(p.state().loading);
+
+    p.app.update(p.selector, [](UploadSelector& s, auto&) { s.select_first_pending = true; });
+    p.apply({.generation = current,
+             .session = 0,
+             .outcome = UploadChoicePage{.choices = {}, .returned_text = "none"}});
+    EXPECT_FALSE(p.state().loading);
+    EXPECT_FALSE(p.state().selected) << "an empty list selects nothing";
+    EXPECT_FALSE(p.state().select_first_pending);
+
+    struct Case {
+        const char* name;
+        std::uint64_t session;
+        UploadChoiceFailure failure;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"with a message", 0, {.message = "Forbidden."}, "Forbidden."},
+             {"without one", 0, {.message = std::nullopt}, upload_choices_failed_message},
+             {"another session", 9, {.message = "Forbidden."}, upload_session_expired_message}}) {
+        p.app.update(p.selector, [](UploadSelector& s, auto&) { s.selected = UploadChoice{}; });
+        p.apply({.generation = p.state().generation, .session = c.session, .outcome = c.failure});
+        EXPECT_EQ(p.state().error, c.message) << c.name;
+        EXPECT_EQ(p.state().selected.has_value(), c.session == 0) << c.name;
+    }
 }
 
 }  // namespace

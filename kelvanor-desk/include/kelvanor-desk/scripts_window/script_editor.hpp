@@ -30,6 +30,10 @@ struct MathChannelEditor {
     bool saving = false;
     bool preview_visible = false;
     kui::Entity<ScriptPreview> preview;
+    // Set while the script is read again from the library.
+    bool reload_pending = false;
+    // Moves whenever the base text is replaced by a reload.
+    std::uint64_t source_revision = 0;
     kui::Subscription input_changes{};
     kui::Subscription preview_changes{};
 

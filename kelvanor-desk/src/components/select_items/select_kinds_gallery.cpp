@@ -109,9 +109,9 @@ kui::Entity<SelectKindsGallery> SelectKindsGallery::make(kui::Window& window, ku
     for (SelectItemCollection& c : program_select_collections()) {
         if (c.kind == "upload option") {
             // Its owner narrows the options itself as the person types.
-            gallery.upload_selector_ = UploadSelector::create("Search events", window, app);
+            gallery.upload_selector_ = UploadSearchSelect::create("Search events", window, app);
             app.update(*gallery.upload_selector_,
-                       [&](UploadSelector& u, kui::Context<UploadSelector>& cx) {
+                       [&](UploadSearchSelect& u, kui::Context<UploadSearchSelect>& cx) {
                            std::vector<CloudSelectOption> options;
                            for (const kui::SharedString& title : c.titles)
                                options.push_back({.value = std::string(title.view()),

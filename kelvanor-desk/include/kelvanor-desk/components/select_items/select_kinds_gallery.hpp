@@ -4,7 +4,7 @@
 // combobox kinds (several choices as chips, one searchable choice, disabled) and the program's
 // comboboxes (event types, event scripts, cloud drivers and tags).
 
-#include "kelvanor-desk/orsolt_cloud/upload_selector.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_search_select.hpp"
 
 #include "orsolt-ui/combobox/combobox.hpp"
 #include "orsolt-ui/combobox/combobox_state.hpp"
@@ -39,11 +39,11 @@ class SelectKindsGallery {
 
     const std::vector<Sample>& selects() const { return selects_; }
     const std::vector<ComboSample>& comboboxes() const { return comboboxes_; }
-    const kui::Entity<UploadSelector>& upload_selector() const { return *upload_selector_; }
+    const kui::Entity<UploadSearchSelect>& upload_selector() const { return *upload_selector_; }
 
   private:
     std::vector<Sample> selects_;
-    std::optional<kui::Entity<UploadSelector>> upload_selector_;
+    std::optional<kui::Entity<UploadSearchSelect>> upload_selector_;
     std::vector<ComboSample> comboboxes_;
 };
 
