@@ -2,12 +2,33 @@
 
 namespace kelvanor::application {
 
+namespace {
+
+// A live source goes as its descriptor and the archived inputs up to the
+// captured boundary.
+std::shared_ptr<const SourceSnapshot> live_source_of(const CatalogSnapshot& snapshot) {
+    auto source = std::make_shared<SourceSnapshot>();
+    source->id = snapshot.boundary->source_id;
+    source->header = snapshot.metadata ? *snapshot.metadata : Json::object();
+    source->through = snapshot.boundary->last_ordinal;
+    source->native_revision = snapshot.boundary->native_revision;
+    source->newest_segment = snapshot.boundary->newest_segment;
+    if (snapshot.context) {
+        source->context_revision = snapshot.context->generation;
+    }
+    return source;
+}
+
+}  // namespace
+
 std::expected<std::shared_ptr<const SourceSnapshot>, ApplicationError> source_of(
     const CatalogSnapshot& snapshot) {
-    if (!snapshot.recording || !snapshot.boundary) {
+    if (!snapshot.boundary) {
         return std::unexpected(ApplicationError::make(
-            ErrorCode::unavailable,
-            "Only completed recordings can be sent to the analysis worker."));
+            ErrorCode::unavailable, "No accepted telemetry boundary has been published yet."));
+    }
+    if (!snapshot.recording) {
+        return live_source_of(snapshot);
     }
     auto source =
         capture_source_snapshot(snapshot.boundary->source_id, snapshot.recording->file.storage());

@@ -167,10 +167,6 @@ TEST(AnalysisServiceWithTheWorker, TelemetrySubmissionsOfCatalogSnapshotsRunAsJo
     ASSERT_TRUE(id) << id.error().message;
     const Json record = fixture.finished(*id);
     EXPECT_EQ(state_of(record), "completed") << record.dump().substr(0, 1000);
-
-    auto live = std::make_shared<CatalogSnapshot>();
-    live->boundary = boundary;
-    EXPECT_FALSE(source_of(*live));
 }
 
 // Before each job the service tells the worker which outing and context the job reads. A worker
