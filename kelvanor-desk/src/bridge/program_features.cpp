@@ -77,9 +77,9 @@ std::expected<void, std::string> register_program_features(
     auto downloads = std::make_shared<asio::thread_pool>(1);
     handlers.push_back(
         std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
-    // This program has no cloud session yet: status says so and every catalog call is refused.
-    handlers.push_back(std::make_shared<application::CloudCatalogFeature>(submitter, receipts,
-                                                                          downloads, nullptr));
+    // Until someone signs in, status says so and every catalog call is refused.
+    handlers.push_back(std::make_shared<application::CloudCatalogFeature>(
+        submitter, receipts, downloads, runtime.cloud->authorization_source()));
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
     handlers.push_back(std::make_shared<structural::PageCommandsFeature>());
     handlers.push_back(std::make_shared<structural::RowTransferFeature>());

@@ -14,6 +14,7 @@
 #include <asio/any_io_executor.hpp>
 
 #include "kelvanor-application/analysis/analysis_service.hpp"
+#include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
@@ -28,6 +29,9 @@ namespace kelvanor::desk {
 struct AnalysisRuntime {
     application::AnalysisService service;
     std::shared_ptr<application::TelemetrySources> sources;
+    // Signed out: this program has no sign-in flow.
+    std::shared_ptr<application::CloudSession> cloud =
+        std::make_shared<application::CloudSession>();
 };
 
 // Starts the job service (its worker found beside the program) and the telemetry sources on the
