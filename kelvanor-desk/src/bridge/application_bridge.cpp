@@ -141,6 +141,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     feature_links.history = context->mutations->history;
     feature_links.playback_latest = std::make_shared<application::LatestRevision>();
     feature_links.settings_navigation_latest = std::make_shared<application::LatestRevision>();
+    feature_links.script_usages = std::make_shared<application::ScriptUsageCell>();
     auto redraws = RedrawCoalescer::create(app.foreground(), [&app] { app.refresh_windows(); });
     feature_links.request_redraw = redraws->sender();
     if (auto registered = register_program_features(**registry, analysis, tracker, feature_links);
@@ -229,7 +230,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     app.set_global(AssistantSetupUi{});
     publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);
-    add_workspace_publication(app, *scheduler, main_window);
+    add_workspace_publication(app, *scheduler, main_window, feature_links.script_usages);
     add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler, feature_links.playback_latest);
     add_settings_navigation_publication(app, *scheduler, main_window,

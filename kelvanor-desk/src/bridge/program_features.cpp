@@ -63,7 +63,8 @@ std::expected<void, std::string> register_program_features(
                                                .request_library_refresh = links.refresh_library,
                                                .request_redraw = links.request_redraw,
                                                .analysis = runtime.service,
-                                               .history = links.history}));
+                                               .history = links.history,
+                                               .usages = links.script_usages}));
     }
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(

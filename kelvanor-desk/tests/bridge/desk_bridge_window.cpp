@@ -45,7 +45,7 @@ DeskBridgeWindow::DeskBridgeWindow() {
     add_object_settings_commit_adapters(app);
     scheduler = PublicationScheduler::create(app, jobs, tracker, handle);
     scheduler->install_as_publication_requests(app);
-    add_workspace_publication(app, *scheduler, handle);
+    add_workspace_publication(app, *scheduler, handle, script_usages);
     add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler);
     add_settings_navigation_publication(app, *scheduler, handle);

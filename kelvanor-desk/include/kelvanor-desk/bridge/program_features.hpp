@@ -17,6 +17,7 @@
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
+#include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 
 namespace kelvanor::application {
@@ -52,6 +53,8 @@ struct ProgramFeatureLinks {
     // The newest native playback and Settings dialog revisions, raised by their publications.
     application::SharedLatestRevision playback_latest{};
     application::SharedLatestRevision settings_navigation_latest{};
+    // The index of the library scripts the open workspace uses, which its publication walks.
+    std::shared_ptr<application::ScriptUsageCell> script_usages{};
 };
 
 // Registers the analysis, scripts, telemetry, imports, track library, workspace, pages, context
