@@ -30,13 +30,22 @@ std::expected<std::shared_ptr<const SourceSnapshot>, ApplicationError> source_of
     if (!snapshot.recording) {
         return live_source_of(snapshot);
     }
-    auto source =
+    auto captured =
         capture_source_snapshot(snapshot.boundary->source_id, snapshot.recording->file.storage());
-    if (source && snapshot.context) {
-        // The revision the query's analysis context names (the context's generation).
-        auto with_context = std::make_shared<SourceSnapshot>(**source);
-        with_context->context_revision = snapshot.context->generation;
-        return with_context;
+    if (!captured) {
+        return captured;
+    }
+    auto source = std::make_shared<SourceSnapshot>(**captured);
+    // The revision the query's analysis context names (the context's generation).
+    if (snapshot.context) {
+        source->context_revision = snapshot.context->generation;
+    }
+    // A downloaded outing's origin goes with its header, so the worker's answers name it.
+    if (snapshot.metadata && snapshot.metadata->is_object()) {
+        const auto download = snapshot.metadata->find("download");
+        if (download != snapshot.metadata->end() && !download->is_null()) {
+            source->header["download"] = *download;
+        }
     }
     return source;
 }
