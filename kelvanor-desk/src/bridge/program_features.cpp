@@ -14,6 +14,7 @@
 #include "kelvanor-application/features/library_folders.hpp"
 #include "kelvanor-application/features/navigation_feature.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
+#include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
@@ -98,6 +99,8 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<application::NavigationFeature>());
     handlers.push_back(
         std::make_shared<application::SettingsNavigationFeature>(links.settings_navigation_latest));
+    handlers.push_back(
+        std::make_shared<application::ScriptsWindowFeature>(links.scripts_window_latest));
     for (auto& settings : application::make_settings_features()) {
         handlers.push_back(std::move(settings));
     }

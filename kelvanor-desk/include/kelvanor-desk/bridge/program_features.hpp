@@ -53,6 +53,7 @@ struct ProgramFeatureLinks {
     // The newest native playback and Settings dialog revisions, raised by their publications.
     application::SharedLatestRevision playback_latest{};
     application::SharedLatestRevision settings_navigation_latest{};
+    application::SharedLatestRevision scripts_window_latest{};
     // The index of the library scripts the open workspace uses, which its publication walks.
     std::shared_ptr<application::ScriptUsageCell> script_usages{};
 };
