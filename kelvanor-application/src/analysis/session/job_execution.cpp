@@ -150,7 +150,7 @@ Result check_batch(const JobRequest& request) {
 }
 
 const SourceSnapshot& batch_source(const JobRequest& request, const Json& query) {
-    return *captured_source(request, *parse_uuid(query["source"].get_ref<const std::string&>()));
+    return *captured_source(request, *parse_uuid(query.at("source").get_ref<const std::string&>()));
 }
 
 // The worker answers the query at `index` now and keeps the answer for the batch.
@@ -214,8 +214,9 @@ std::vector<Json> queries_of(const JobRequest& request, const SourceSnapshot& so
     std::vector<Json> queries;
     if (job.operation == "telemetry_batch") {
         const std::string id = source.id.to_string();
-        for (const Json& query : job.context["queries"]) {
-            if (query["source"] == id && query_kind(query) != prepared_raw) {
+        // The batch passed its checks: every query is an object naming a source.
+        for (const Json& query : job.context.at("queries")) {
+            if (query.at("source") == id && query_kind(query) != prepared_raw) {
                 queries.push_back(query);
             }
         }
