@@ -8,6 +8,7 @@
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -219,11 +220,13 @@ class LoadFilePreparation : public UiPreparation {
         return {.ready = result_->has_value()};
     }
 
-    UiCommitStep commit(const application::UiCommitRequest&, kui::Window&, kui::App&) override {
+    UiCommitStep commit(const application::UiCommitRequest&, kui::Window&, kui::App& app) override {
         if (!*result_)
             return UiCommitStep::retry();
         if (!**result_)
             return UiCommitStep::failed((*result_)->error());
+        if (command_->download)
+            keep_download_origin(app, ***result_, *command_->download);
         return UiCommitStep::committed(true, workspace_revision_now);
     }
 
