@@ -115,9 +115,18 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
         carry_selection(stage->plan, every_outing, global_optimal, stage->request.selection);
     if (!carried)
         return finish(*stage, std::unexpected(carried.error()));
-    if (stage->request.install_track)
+    if (stage->request.install_track && stage->request.origin) {
+        auto origin = *stage->request.origin;
+        telemetry::TrackHandle track = stage->request.track ? stage->request.track->track : nullptr;
+        if (stage->request.track && stage->request.track->source_path)
+            origin.source_text = stage->request.track->source_path->string();
+        // The track generation was checked just above, so the install cannot conflict.
+        (void)track_state::set_active_track(stage->track_generation, std::move(track),
+                                            std::move(origin), app);
+    } else if (stage->request.install_track) {
         track_state::set_track(std::move(stage->request.track), stage->request.picked_from_list,
                                false, app);
+    }
     install(replacements, std::move(*carried), *stage, app);
     app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
         state.seen_track_generation = current_track_generation(app);

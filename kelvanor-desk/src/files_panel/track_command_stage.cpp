@@ -164,6 +164,9 @@ TrackChangeRequest change_request(const PreparedTrackCommand& command) {
     }
     request.track = chosen_track(command);
     request.picked_from_list = command.origin_text && command.origin_text->flag;
+    request.origin = track_state::ActiveTrackOrigin{.source_text = std::nullopt,
+                                                    .flag = request.picked_from_list,
+                                                    .from_cloud = command.track_install_flag != 0};
     return request;
 }
 

@@ -32,6 +32,9 @@ struct TrackChangeRequest {
     // Without a new track, outings already timed against the current one are left out unless
     // this is set (a source configured again is timed anew).
     bool every_outing = false;
+    // A command's track is installed with the origin it names (its source text and flag, and
+    // whether it came from the cloud) in place of `picked_from_list`.
+    std::optional<track_state::ActiveTrackOrigin> origin{};
 };
 
 using TrackChangeDone = std::function<void(std::expected<void, application::ApplicationError>)>;
