@@ -25,20 +25,36 @@ void notify_export_outcome(const ExportJob& job, kui::WindowHandle window, kui::
 
 void export_outing(const kui::Entity<LoadedOuting>& outing, kui::WindowHandle window,
                    kui::App& app) {
+    export_with_dialog(outing, window, app);
+}
+
+}  // namespace
+
+void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App& app) {
     const auto* hooks = app.try_global<OutingMenuHooks>();
     if (!hooks || !hooks->choose_export_path)
         return;
-    const std::string suggested = default_export_file_name(app, outing).value_or("outing") + "." +
+    const std::string suggested = default_export_file_name(app, target).value_or("outing") + "." +
                                   std::string(export_extension(ExportOptions::DataOnly));
+    // An outing is held weakly while the dialog is open: one closed meanwhile is not exported.
+    std::optional<kui::WeakEntity<LoadedOuting>> outing;
+    if (const auto* whole = std::get_if<kui::Entity<LoadedOuting>>(&target))
+        outing = whole->downgrade();
     hooks->choose_export_path(
         suggested,
-        [weak = outing.downgrade(), window, &app](std::optional<std::filesystem::path> path) {
-            auto strong = weak.upgrade();
-            if (!path || !strong)
+        [lap = std::get_if<LapHandle>(&target) ? std::optional(std::get<LapHandle>(target))
+                                               : std::nullopt,
+         outing, window, &app](std::optional<std::filesystem::path> path) {
+            std::optional<ExportTarget> target;
+            if (lap)
+                target = *lap;
+            else if (auto strong = outing ? outing->upgrade() : std::nullopt)
+                target = *strong;
+            if (!path || !target)
                 return;  // dismissed, or the outing closed meanwhile
             remember_export_folder(app, *path);
             auto job = app.new_entity_with(ExportJob::make(*path));
-            start_export(app, *strong, ExportOptions::DataOnly, *path, job,
+            start_export(app, *target, ExportOptions::DataOnly, *path, job,
                          // Holding the job keeps it alive until it ends.
                          [window, job](const ExportJob& ended, kui::App& a) {
                              notify_export_outcome(ended, window, a);
@@ -46,8 +62,6 @@ void export_outing(const kui::Entity<LoadedOuting>& outing, kui::WindowHandle wi
         },
         app);
 }
-
-}  // namespace
 
 void set_outing_menu_hooks(kui::App& app, OutingMenuHooks hooks) {
     app.set_global(std::move(hooks));

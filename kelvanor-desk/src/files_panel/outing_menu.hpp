@@ -2,6 +2,7 @@
 // The menu of a loaded outing (a right-click on its header): export it, upload it, configure its
 // channels, create a track from it, extend it by a later recording of the same outing, close it.
 
+#include "kelvanor-desk/files_panel/export_job.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "orsolt-ui/menu/popup_menu.hpp"
 
@@ -35,6 +36,9 @@ struct OutingMenuHooks {
     ChooseExportPath choose_export_path;
 };
 void set_outing_menu_hooks(kui::App& app, OutingMenuHooks hooks);
+
+// Asks the save dialog for a destination and exports the outing or lap there as a native file.
+void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App& app);
 
 orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<LoadedOuting> outing,
                                   kui::WeakEntity<FilesPanel> panel, kui::Window& window,

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <memory>
 
+#include "kelvanor-desk/lap_table/lap_menu.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
@@ -496,7 +498,17 @@ kui::Canvas lazy_rows(std::vector<const LapTableRow*> rows, bool divider,
                 continue;
             const RowGeometry geometry{
                 .bounds = row_bounds, .scale = scale, .sectors = shared->sector_bests.size()};
-            kui::AnyElement element = render_lap_row(*rows[i], shared, hover, geometry, app);
+            // Each row carries the lap's context menu (a right-click opens it).
+            const LapTableRow& row = *rows[i];
+            kui::AnyElement element = kui::into_any(
+                kit::ContextMenu::make(
+                    kui::SharedString("lap-menu-" + std::to_string(row.entry.key())),
+                    render_lap_row(row, shared, hover, geometry, app))
+                    .menu([lap = row.entry.handle()](kit::PopupMenu menu, kui::Window&, kui::App&) {
+                        return lap_context_menu(std::move(menu), lap);
+                    })
+                    .render(w, app)
+                    .w_full());
             element.layout_as_root({kui::AvailableSpace::definite(row_bounds.size.width),
                                     kui::AvailableSpace::definite(row_bounds.size.height)},
                                    w, app);

@@ -1,0 +1,22 @@
+#pragma once
+// The context menu of a lap row: "Export" (the lap as a native file, through the save dialog),
+// "Upload Lap" (disabled: no cloud session is signed in here) and "Create Track from Lap" (the
+// track drawn from the lap's own path becomes the current track; a lap that cannot be read
+// gives none).
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "orsolt-ui/menu/popup_menu.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* lap_menu_export = "Export";
+inline constexpr const char* lap_menu_upload = "Upload Lap";
+inline constexpr const char* lap_menu_create_track = "Create Track from Lap";
+
+orsolt::ui::PopupMenu lap_context_menu(orsolt::ui::PopupMenu menu, LapHandle lap);
+
+// The track the lap's path draws, installed as the current track; false when the lap cannot be
+// read.
+bool create_track_from_lap(const LapHandle& lap, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,53 @@
+#include "kelvanor-desk/lap_table/lap_menu.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "laps/circuit_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::PanelWindow;
+
+telemetry::FileHandle circuit_outing() {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60);
+    return builder.build();
+}
+
+TEST(LapMenu, ARightClickOnALapRowOffersItsMenuAndCreatesATrackFromTheLap) {
+    PanelWindow w({420, 900}, /*platform_windows=*/true);
+    QWindow* qwindow = QGuiApplication::topLevelWindows().last();
+    auto outing = w.add(circuit_outing(), "circuit");
+    const auto lap = w.app.read(outing).laps.at(0);
+    const auto* row = w.lap_row(lap.id());
+    ASSERT_NE(row, nullptr);
+    const QPoint centre(static_cast<int>(row->bounds.origin.x + row->bounds.size.width / 2),
+                        static_cast<int>(row->bounds.origin.y + row->bounds.size.height / 2));
+    QTest::mouseClick(qwindow, Qt::RightButton, {}, centre);
+    w.settle();
+    std::vector<const kui::Window::AccessNode*> items;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            items.push_back(&node);
+    ASSERT_EQ(items.size(), 3u) << "Export, Upload Lap, Create Track from Lap";
+    const auto* create = items[2];
+    QTest::mouseClick(
+        qwindow, Qt::LeftButton, {},
+        QPoint(static_cast<int>(create->bounds.origin.x + create->bounds.size.width / 2),
+               static_cast<int>(create->bounds.origin.y + create->bounds.size.height / 2)));
+    w.settle();
+    EXPECT_NE(current_track_handle(w.app), nullptr);
+    EXPECT_EQ(
+        lap_context_menu(orsolt::ui::PopupMenu(), LapHandle::of_lap(lap, outing)).items().size(),
+        3u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
