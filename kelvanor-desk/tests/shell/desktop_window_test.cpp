@@ -89,7 +89,7 @@ struct DesktopWindow {
         test_app.run_until_parked();
         test_app.draw(handle);
     }
-    // Clicks the topmost text that reads `wanted` (an open menu is drawn over the window).
+    // Clicks the text drawn last (on top, as a menu over the page), as the user sees it.
     bool click_text(std::string_view wanted) {
         test_app.draw(handle);
         const auto texts = window().scene().all<kui::TextPrimitive>();
