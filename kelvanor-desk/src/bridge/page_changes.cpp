@@ -20,6 +20,8 @@
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/axis_preparation.hpp"
+#include "kelvanor-desk/root/channel_replacement.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 
 namespace kelvanor::desk {
@@ -256,35 +258,6 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
     return commit_moved_pages({edit->before}, {edit->after}, window, app);
 }
 
-UiCommitStep commit_trace_channels(const application::UiCommitRequest& request, kui::Window& window,
-                                   kui::App& app) {
-    auto edit =
-        request.prepared ? request.prepared->attached.as<structural::TraceChannelEdit>() : nullptr;
-    if (!edit)
-        return UiCommitStep::failed(change_not_prepared());
-    if (auto unit = structural::check_explicit_display_unit(edit->next, app); !unit)
-        return UiCommitStep::failed(std::move(unit.error()));
-    return commit_moved_pages({edit->before}, {edit->after}, window, app);
-}
-
-// A reorder that keeps the order changes nothing; it is answered at the revision it was
-// checked at, while the page is still as the command read it.
-UiCommitStep commit_plot_axes(const application::UiCommitRequest& request, kui::Window& window,
-                              kui::App& app) {
-    auto edit = request.prepared ? request.prepared->attached.as<structural::AxisEdit>() : nullptr;
-    if (!edit)
-        return UiCommitStep::failed(change_not_prepared());
-    if (edit->reorder && edit->order_before == edit->order_after) {
-        auto root = root::root_of_window(window, app);
-        if (!root)
-            return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-        if (!moved_layout(root->read(app).record_layout(app), {edit->before}, {edit->after}))
-            return UiCommitStep::failed(structural::page_configuration_changed_error());
-        return UiCommitStep::committed(false, workspace_revision_now);
-    }
-    return commit_moved_pages({edit->before}, {edit->after}, window, app);
-}
-
 UiCommitStep commit_widget_channel(const application::UiCommitRequest& request, kui::Window& window,
                                    kui::App& app) {
     auto edit =
@@ -319,8 +292,8 @@ void add_page_change_adapter(kui::App& app) {
                            {.native = commit_staged_versions<structural::WidgetChange>});
     add_ui_feature_adapter(app, "setting_overrides", {.native = commit_setting_overrides});
     add_ui_feature_adapter(app, "page_events", {.native = commit_page_events});
-    add_ui_feature_adapter(app, "plot_channels", {.native = commit_trace_channels});
-    add_ui_feature_adapter(app, "plot_axes", {.native = commit_plot_axes});
+    add_ui_feature_adapter(app, "plot_channels", {.staged = root::begin_channel_replacement});
+    add_ui_feature_adapter(app, "plot_axes", {.staged = root::begin_axis_preparation});
     add_ui_feature_adapter(app, "widget_channels", {.native = commit_widget_channel});
 }
 

@@ -18,12 +18,8 @@ std::unexpected<ApplicationError> invalid(std::string_view message) {
 
 std::expected<void, ApplicationError> check_filter(
     const application::records::widgets::EventFilter& filter) {
-    for (const std::optional<double>& bound : {filter.min_value, filter.max_value}) {
-        if (bound && !std::isfinite(*bound))
-            return invalid("Event value bounds must be finite.");
-    }
-    if (filter.min_value && filter.max_value && *filter.min_value > *filter.max_value)
-        return invalid("The minimum event value cannot exceed the maximum.");
+    if (auto bounds = check_event_value_bounds(filter); !bounds)
+        return bounds;
     if (filter.types.size() > max_filter_types)
         return invalid("Use at most 64 event types per filter.");
     return {};
@@ -37,6 +33,17 @@ std::size_t text_bytes(const application::records::widgets::EventFilter& filter)
 }
 
 }  // namespace
+
+std::expected<void, ApplicationError> check_event_value_bounds(
+    const application::records::widgets::EventFilter& filter) {
+    for (const std::optional<double>& bound : {filter.min_value, filter.max_value}) {
+        if (bound && !std::isfinite(*bound))
+            return invalid("Event value bounds must be finite.");
+    }
+    if (filter.min_value && filter.max_value && *filter.min_value > *filter.max_value)
+        return invalid("The minimum event value cannot exceed the maximum.");
+    return {};
+}
 
 std::expected<void, ApplicationError> validate_event_filter_alternatives(
     const std::vector<application::records::widgets::EventFilter>& filters) {

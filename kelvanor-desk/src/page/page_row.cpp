@@ -20,11 +20,19 @@ std::function<void(kui::App&, PlotRowLayout)> plot_row_layout(kui::Entity<Teleme
 PlotRowContent make_plot_row_content(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
     if (const auto* maker = app.try_global<PlotRowMaker>(); maker != nullptr && maker->make)
         return maker->make(plot, app);
-    auto entity = TelemetryPlot::create(app, plot);
-    return {.view = kui::to_any_view(entity),
-            .persisted = [entity](const kui::App& a) { return entity.read(a).to_persisted(); },
-            .refresh_traces = {},
-            .lay_out = plot_row_layout(entity)};
+    return plot_row_of(TelemetryPlot::create(app, plot));
+}
+
+PlotRowContent plot_row_of(kui::Entity<TelemetryPlot> plot) {
+    return {.view = kui::to_any_view(plot),
+            .persisted = [plot](const kui::App& a) { return plot.read(a).to_persisted(); },
+            .refresh_traces =
+                [plot](kui::App& a) {
+                    a.update(plot, [](TelemetryPlot&, kui::Context<TelemetryPlot>& cx) {
+                        cx.notify();  // the next render refreshes the traces
+                    });
+                },
+            .lay_out = plot_row_layout(plot)};
 }
 
 kui::EntityId PageRow::view_id() const {

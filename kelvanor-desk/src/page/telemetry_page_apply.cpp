@@ -9,6 +9,7 @@
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/widget_targets.hpp"
 
 namespace kelvanor::desk {
 
@@ -73,12 +74,14 @@ struct ReusePool {
             auto found = widgets.find(incoming.id());
             if (found == widgets.end()) {
                 built.widgets.push_back(app.new_entity_with(incoming));
+                register_widget_target(built.widgets.back(), app);
                 continue;
             }
             app.update(found->second, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& wcx) {
                 w.saved = widget;
                 wcx.notify();
             });
+            register_widget_target(found->second, app);
             built.widgets.push_back(found->second);
             widgets.erase(found);
         }
@@ -115,7 +118,8 @@ SplitFractions split_first_fraction(const std::vector<float>& shares) {
 }
 
 void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
-                                         kui::Context<TelemetryPage>& cx) {
+                                         kui::Context<TelemetryPage>& cx,
+                                         std::vector<PageRow> prepared) {
     kui::App& app = cx.app();
     PageGateScope gate(cx.entity_id(), cx.weak_entity());
     const std::optional<Uuid> selected = find_item_by_entity(app);
@@ -128,6 +132,8 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
         set_setting_overrides(std::make_shared<const ScriptSettings>(record.settings), false, cx);
 
     ReusePool pool;
+    for (PageRow& row : prepared)
+        pool.add(std::move(row), app);
     for (auto* list : {&rows, &column_rows}) {
         for (auto& row : *list)
             pool.add(std::move(row), app);

@@ -7,16 +7,7 @@ namespace kelvanor::desk {
 namespace {
 
 PlotRowContent plot_row_content(const saved::PersistedTelemetryPlot& saved, kui::App& app) {
-    kui::Entity<TelemetryPlot> plot = TelemetryPlot::create(app, saved);
-    return {.view = kui::to_any_view(plot),
-            .persisted = [plot](const kui::App& a) { return plot.read(a).to_persisted(); },
-            .refresh_traces =
-                [plot](kui::App& a) {
-                    a.update(plot, [](TelemetryPlot&, kui::Context<TelemetryPlot>& cx) {
-                        cx.notify();  // the next render refreshes the traces
-                    });
-                },
-            .lay_out = plot_row_layout(plot)};
+    return plot_row_of(TelemetryPlot::create(app, saved));
 }
 
 }  // namespace

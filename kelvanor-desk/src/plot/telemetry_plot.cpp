@@ -198,6 +198,22 @@ std::vector<kui::Subscription> observe_shared_state(kui::Context<TelemetryPlot>&
 kui::Entity<TelemetryPlot> TelemetryPlot::create(
     kui::App& app, const PersistedTelemetryPlot& saved,
     std::shared_ptr<traces::TraceEnvironment> environment) {
+    const traces::DrawnLaps laps = saved.laps == application::records::widgets::DrawnLaps::all
+                                       ? traces::DrawnLaps::All
+                                       : traces::DrawnLaps::Selected;
+    std::vector<PlotAxisTraces> axes;
+    for (const saved_plot::PersistedTelemetryPlotAxis& saved_axis : saved.axes) {
+        PlotAxisTraces axis{axis::TelemetryPlotAxis::from_persisted(saved_axis), {}};
+        for (const auto& channel : saved_axis.channels)
+            axis.traces.push_back(new_trace(channel, true, laps, app, *environment));
+        axes.push_back(std::move(axis));
+    }
+    return create_with_axes(app, saved, std::move(environment), std::move(axes));
+}
+
+kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
+    kui::App& app, const PersistedTelemetryPlot& saved,
+    std::shared_ptr<traces::TraceEnvironment> environment, std::vector<PlotAxisTraces> axes) {
     auto entity = app.new_entity<TelemetryPlot>([&](kui::Context<TelemetryPlot>& cx) {
         TelemetryPlot plot;
         plot.id_ = saved.id;
@@ -209,16 +225,7 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create(
                              ? traces::ColorBy::Outing
                              : traces::ColorBy::Lap;
         plot.environment_ = std::move(environment);
-        for (const saved_plot::PersistedTelemetryPlotAxis& saved_axis : saved.axes) {
-            PlotAxisTraces axis{axis::TelemetryPlotAxis::from_persisted(saved_axis), {}};
-            for (const auto& channel : saved_axis.channels) {
-                ChannelTrace& trace =
-                    axis.traces.emplace_back(trace_record(channel), true, app, *plot.environment_);
-                trace.set_laps(plot.laps_);
-                trace.sync_extra_laps();
-            }
-            plot.axes_.push_back(std::move(axis));
-        }
+        plot.axes_ = std::move(axes);
         plot.canvas_ = std::make_shared<PlotCanvas>();
         plot.pointer_ = std::make_shared<PlotPointerState>();
         plot.pointer_->plot_id = cx.entity_id();
@@ -266,6 +273,64 @@ bool TelemetryPlot::remove_axis(std::size_t index) {
     axes_.erase(axes_.begin() + static_cast<std::ptrdiff_t>(index));
     widest_values_.clear();  // the slots moved: the column measures itself again
     return true;
+}
+
+ChannelTrace TelemetryPlot::make_trace(const saved_plot::PersistedTelemetryPlotChannel& channel,
+                                       bool load_now, kui::App& app) const {
+    return new_trace(channel, load_now, laps_, app, *environment_);
+}
+
+ChannelTrace TelemetryPlot::new_trace(const saved_plot::PersistedTelemetryPlotChannel& channel,
+                                      bool load_now, traces::DrawnLaps laps, kui::App& app,
+                                      traces::TraceEnvironment& environment) {
+    ChannelTrace trace(trace_record(channel), load_now, app, environment);
+    trace.set_laps(laps);
+    trace.sync_extra_laps();
+    return trace;
+}
+
+void TelemetryPlot::insert_axis(std::size_t index, PlotAxisTraces axis) {
+    index = std::min(index, axes_.size());
+    axes_.insert(axes_.begin() + static_cast<std::ptrdiff_t>(index), std::move(axis));
+    widest_values_.clear();
+}
+
+std::optional<PlotAxisTraces> TelemetryPlot::take_axis(std::size_t index) {
+    if (index >= axes_.size())
+        return std::nullopt;
+    PlotAxisTraces taken = std::move(axes_[index]);
+    axes_.erase(axes_.begin() + static_cast<std::ptrdiff_t>(index));
+    widest_values_.clear();
+    return taken;
+}
+
+bool TelemetryPlot::arrange_axes(const std::vector<application::Uuid>& order) {
+    if (order.size() != axes_.size())
+        return false;
+    std::vector<std::size_t> positions;
+    for (const application::Uuid& id : order) {
+        auto found = std::find_if(axes_.begin(), axes_.end(),
+                                  [&](const PlotAxisTraces& a) { return a.axis.id() == id; });
+        const auto position = static_cast<std::size_t>(found - axes_.begin());
+        if (found == axes_.end() ||
+            std::find(positions.begin(), positions.end(), position) != positions.end())
+            return false;
+        positions.push_back(position);
+    }
+    std::vector<PlotAxisTraces> arranged;
+    for (std::size_t position : positions)
+        arranged.push_back(std::move(axes_[position]));
+    axes_ = std::move(arranged);
+    widest_values_.clear();
+    return true;
+}
+
+std::vector<ChannelTrace>* TelemetryPlot::traces_of(const application::Uuid& axis) {
+    for (PlotAxisTraces& entry : axes_) {
+        if (entry.axis.id() == axis)
+            return &entry.traces;
+    }
+    return nullptr;
 }
 
 bool TelemetryPlot::waiting_for_laps() const {

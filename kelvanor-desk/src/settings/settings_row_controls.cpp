@@ -11,6 +11,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk/state/script_settings_transfer.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -304,6 +305,24 @@ RowControl script_settings_control(const kui::App& app) {
             line += " " + *value.unit;
         list.child(kui::div().child(kui::text(kui::SharedString(std::move(line)))));
     }
+    list.child(
+        kui::div()
+            .flex()
+            .flex_row()
+            .gap(kui::rems(0.5F))
+            .child(render_dialog_button(
+                {.id = "settings-script-settings-import",
+                 .label = "Import…",
+                 .style = ButtonKind::secondary,
+                 .on_click = [](const kui::ClickEvent&, kui::Window& window,
+                                kui::App& a) { import_script_settings(window.handle(), a); }}))
+            .child(render_dialog_button(
+                {.id = "settings-script-settings-export",
+                 .label = "Export…",
+                 .style = ButtonKind::secondary,
+                 .on_click = [](const kui::ClickEvent&, kui::Window& window, kui::App& a) {
+                     export_script_settings(window.handle(), a);
+                 }})));
     return {kui::into_any(std::move(list)), std::nullopt};
 }
 

@@ -67,22 +67,6 @@ std::expected<ScriptSettings, std::string> read_script_settings_file(
     return parse_script_settings_document(*document);
 }
 
-void export_script_settings_to(std::filesystem::path path, kui::App& app,
-                               std::function<void(std::expected<void, std::string>)> done) {
-    application::Json document = script_settings_document(*script_settings_snapshot(app));
-    kui::App* owner = &app;
-    app.background().run(
-        [owner, path = std::move(path), document = std::move(document), done = std::move(done)] {
-            auto written = write_script_settings_file(path, document);
-            if (!written)
-                written = std::unexpected("Could not export script settings: " + written.error());
-            owner->foreground().post([written = std::move(written), done] {
-                if (done)
-                    done(written);
-            });
-        });
-}
-
 std::string setting_value_text(const SettingValue& setting) {
     double value = std::round(setting.value * nine_decimals) / nine_decimals;
     if (!std::isfinite(value))

@@ -157,25 +157,32 @@ const UntaggedEnumSpec<Reference::Alternatives>& Reference::spec() {
 
 const RecordSpec<Query>& Query::spec() {
     static const auto spec = declare_record<Query>(
-        {.name = "Query", .identity = "kelvanor_application::page_events::Query"},
-        {field<&Query::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&Query::detector, kinds::UuidText>("detector", {.description = "the detector"}),
+        {.name = "Query", .identity = "kelvanor_desk::root::detector_queries::Query"},
+        {field<&Query::page, kinds::UuidText>(
+             "page", {.description = "the page whose configured detector is evaluated"}),
+         field<&Query::detector, kinds::UuidText>(
+             "detector", {.description = "the detector, as configured on that page"}),
          field<&Query::expected_revision, kinds::U64>("expected_revision",
                                                       {.description = revision_text}),
-         field<&Query::source, kinds::UuidText>("source", {.description = "the loaded source"}),
+         field<&Query::source, kinds::UuidText>(
+             "source", {.description = "the outing on which the detector runs"}),
          field<&Query::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "a retained snapshot of that source"}),
+             "snapshot", {.description = "a telemetry snapshot returned by an earlier page of "
+                                         "this query, to keep paging on the same data"}),
          field<&Query::reference, kinds::Optional<UntaggedEnum<Reference>>>(
-             "reference", {.description = "the reference lap"}),
-         field<&Query::start, kinds::F64>("start",
-                                          {.description = "the start of the queried range"}),
-         field<&Query::end, kinds::F64>("end", {.description = "the end of the queried range"}),
+             "reference",
+             {.description = "Eligible lap ID in this outing, or {source, snapshot?, lap} for "
+                             "another outing.\nOmission supplies no reference; target and "
+                             "reference snapshots stay explicit."}),
+         field<&Query::start, kinds::F64>(
+             "start", {.description = "Inclusive overlap in seconds since outing start."}),
+         field<&Query::end, kinds::F64>("end", {.description = "end of the time range"}),
          field<&Query::offset, kinds::Usize>("offset",
-                                             {.description = "the number of results to skip"}),
-         field<&Query::limit, kinds::Usize>("limit",
-                                            {.description = "the largest number of results"}),
-         field<&Query::filters, Record<EventFilter>>(
-             "filters", {.description = "the filter applied to the events"})});
+                                             {.description = "the number of events to skip"}),
+         field<&Query::limit, kinds::Usize>(
+             "limit", {.description = "the most events to return in this page"}),
+         field<&Query::filters, widgets::EventFilters>(
+             "filters", {.description = "the alternative event filters applied to the results"})});
     return spec;
 }
 

@@ -186,18 +186,18 @@ const std::vector<RecordCase>& query_cases() {
         reads(
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"start":0,"end":10,"offset":0,"limit":50,"filters":)" +
                 no_filter + "}",
-            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":null,"start":0.0,"end":10.0,"offset":0,"limit":50,"filters":)" +
-                no_filter + "}"),
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":null,"start":0.0,"end":10.0,"offset":0,"limit":50,"filters":[)" +
+                no_filter + "]}"),
         reads(
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"reference":$1,"start":0,"end":1,"offset":0,"limit":1,"filters":)" +
                 no_filter + "}",
-            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":$1,"start":0.0,"end":1.0,"offset":0,"limit":1,"filters":)" +
-                no_filter + "}"),
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":$1,"start":0.0,"end":1.0,"offset":0,"limit":1,"filters":[)" +
+                no_filter + "]}"),
         reads(
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"reference":{"source":$3,"lap":$2},"start":0,"end":1,"offset":0,"limit":1,"filters":)" +
                 no_filter + "}",
-            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":{"source":$3,"snapshot":null,"lap":$2},"start":0.0,"end":1.0,"offset":0,"limit":1,"filters":)" +
-                no_filter + "}"),
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":{"source":$3,"snapshot":null,"lap":$2},"start":0.0,"end":1.0,"offset":0,"limit":1,"filters":[)" +
+                no_filter + "]}"),
         fails(
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"start":0,"end":1,"offset":0,"limit":1})",
             "missing field `filters`"),

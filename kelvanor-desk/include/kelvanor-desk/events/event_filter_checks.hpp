@@ -15,6 +15,11 @@
 
 namespace kelvanor::desk {
 
+// One filter's value bounds alone: each present bound finite, then the minimum not above the
+// maximum (equal bounds pass).
+std::expected<void, application::ApplicationError> check_event_value_bounds(
+    const application::records::widgets::EventFilter& filter);
+
 std::expected<void, application::ApplicationError> validate_event_filter_alternatives(
     const std::vector<application::records::widgets::EventFilter>& filters);
 

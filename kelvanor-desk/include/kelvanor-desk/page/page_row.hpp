@@ -55,6 +55,9 @@ struct PlotRowMaker {
 std::function<void(kui::App&, PlotRowLayout)> plot_row_layout(kui::Entity<TelemetryPlot> plot);
 
 PlotRowContent make_plot_row_content(const saved::PersistedTelemetryPlot& plot, kui::App& app);
+// The row content of a plot view: the view, its saved form, a redraw that refreshes its traces,
+// and its layout.
+PlotRowContent plot_row_of(kui::Entity<TelemetryPlot> plot);
 
 struct PageRow {
     RowKind kind = RowKind::Plot;

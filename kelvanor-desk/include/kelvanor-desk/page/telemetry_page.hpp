@@ -133,9 +133,10 @@ struct TelemetryPage {
     void refresh_traces(kui::App& app) const;
 
     // ---- applying a saved form in place (undo, redo, the view settings panel) ----
-    // Keeps the views of items that survive and the selection when its item does.
-    void apply_persisted_page(const PersistedTelemetryPage& record,
-                              kui::Context<TelemetryPage>& cx);
+    // Keeps the views of items that survive and the selection when its item does. `prepared`
+    // rows, built beforehand, are taken for the plots of the record that they match.
+    void apply_persisted_page(const PersistedTelemetryPage& record, kui::Context<TelemetryPage>& cx,
+                              std::vector<PageRow> prepared = {});
     // The plot keeps its height; false when the page has no such plot or nothing else differs.
     bool apply_plot_settings(saved::PersistedTelemetryPlot plot, kui::Context<TelemetryPage>& cx);
     // The widget keeps its width; false when the page has no such widget or it is equal.

@@ -46,6 +46,11 @@ class TelemetryPlot {
     // The same, following the app's own lap selection, cursor axis and units (the app's
     // selection, cursor, lap data and settings must be installed).
     static kui::Entity<TelemetryPlot> create(kui::App& app, const PersistedTelemetryPlot& saved);
+    // The plot of a saved record over axes built beforehand (their traces made with
+    // `environment`, in the record's order); the record gives everything else.
+    static kui::Entity<TelemetryPlot> create_with_axes(
+        kui::App& app, const PersistedTelemetryPlot& saved,
+        std::shared_ptr<traces::TraceEnvironment> environment, std::vector<PlotAxisTraces> axes);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlot>& cx);
     // The row's overlay of controls and range readouts, to lie over the plot box's bounds;
@@ -87,6 +92,31 @@ class TelemetryPlot {
     // Removes the axis at `index` with its traces, keeping the others in order; false (and
     // nothing removed) for an index past the axes.
     bool remove_axis(std::size_t index);
+    // A trace of one saved channel built as the plot builds its own: the plot's trace
+    // environment and drawn laps; with `load_now` false it computes nothing yet.
+    traces::ChannelTrace make_trace(
+        const application::records::plot::PersistedTelemetryPlotChannel& channel, bool load_now,
+        kui::App& app) const;
+    // The same before a plot exists: a plot drawing `laps` over `environment`.
+    static traces::ChannelTrace new_trace(
+        const application::records::plot::PersistedTelemetryPlotChannel& channel, bool load_now,
+        traces::DrawnLaps laps, kui::App& app, traces::TraceEnvironment& environment);
+    // What the plot's traces read; a trace built for the plot keeps it alive with this handle.
+    const std::shared_ptr<traces::TraceEnvironment>& trace_environment() const {
+        return environment_;
+    }
+    // Puts the axis at `index` (at the end past the last), the others keeping their order.
+    void insert_axis(std::size_t index, PlotAxisTraces axis);
+    // Takes the axis at `index` out with its traces; none past the axes.
+    std::optional<PlotAxisTraces> take_axis(std::size_t index);
+    // Arranges the axes in the order of the identities; false (nothing moved) unless the order
+    // names every axis exactly once.
+    bool arrange_axes(const std::vector<application::Uuid>& order);
+    // The traces of the axis with this identity, in channel order; none without such an axis.
+    // A caller that adds, removes or moves traces tells the plot with `slots_changed`.
+    std::vector<traces::ChannelTrace>* traces_of(const application::Uuid& axis);
+    // The values column measures itself again: its slots moved.
+    void slots_changed() { widest_values_.clear(); }
     // Each shown lap's values of every trace at `x` on the plot's x-axis.
     PlotValuesSnapshot values_at(double x, const kui::App& app) const;
     // Where the traces were last drawn, in window pixels (empty before the first paint).

@@ -31,11 +31,6 @@ std::expected<void, std::string> write_script_settings_file(const std::filesyste
 std::expected<ScriptSettings, std::string> read_script_settings_file(
     const std::filesystem::path& path);
 
-// Writes the store's global settings to `path` off the UI thread; `done` runs on the UI thread
-// with the outcome, the refusal as "Could not export script settings: " and the reason.
-void export_script_settings_to(std::filesystem::path path, kui::App& app,
-                               std::function<void(std::expected<void, std::string>)> done);
-
 // The value rounded to nine decimals in plain decimal notation, then " " and the unit if any.
 std::string setting_value_text(const SettingValue& setting);
 

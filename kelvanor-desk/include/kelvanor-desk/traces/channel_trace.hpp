@@ -21,6 +21,7 @@
 #include "kelvanor-desk/traces/readiness_gate.hpp"
 #include "kelvanor-desk/traces/trace_environment.hpp"
 #include "kelvanor-desk/traces/trace_style.hpp"
+#include "kelvanor-desk/traces/ui_timing_ring.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 
@@ -193,7 +194,9 @@ class ChannelTrace {
     const std::optional<TraceLap>& reference_lap() const { return reference_lap_; }
     const std::optional<std::vector<TraceLap>>& fixed_laps() const { return fixed_laps_; }
     bool suspended() const { return suspended_; }
-    void set_page_gate(std::shared_ptr<RefreshDeadline> gate) { page_gate_ = std::move(gate); }
+    // Takes a new page-gate mark. When the old mark held refreshes back and the new one does
+    // not, the refresh it held back runs now; the same mark again changes nothing.
+    void set_page_gate(std::shared_ptr<RefreshDeadline> gate);
     const std::shared_ptr<RefreshDeadline>& page_gate() const { return page_gate_; }
 
     std::uint64_t version() const { return shared_->version.load(); }
@@ -269,7 +272,7 @@ class ChannelTrace {
     void start_computation(const TraceLap& lap, const ChannelCacheVersion& version,
                            std::optional<LapData> data,
                            const telemetry::scripting::Channel& channel,
-                           const std::optional<LapData>& reference);
+                           const std::optional<LapData>& reference, UiStepTimer& timer);
     void install_lap_cache(const TraceLap& lap, LapCacheHandle cache);
 
     kui::App* app_;

@@ -76,18 +76,6 @@ std::expected<ScriptSettings, ApplicationError> page_overrides(const Json& model
     return record->settings;
 }
 
-// The global values as published; none when they are not published or do not read.
-ScriptSettings global_settings(const application::SnapshotRef& snapshot) {
-    if (!snapshot)
-        return {};
-    const Json& area = snapshot->document("script_settings");
-    const Json* settings = member(area, "settings");
-    if (settings == nullptr || settings->is_null())
-        return {};
-    auto read = parse_script_settings_document(*settings);
-    return read ? std::move(*read) : ScriptSettings{};
-}
-
 ChangeOutcome stage(const Json& workspace, const SettingOverridesEdit& edit) {
     if (auto overrides = page_overrides(edit.after.model); !overrides)
         return std::unexpected(overrides.error());
@@ -173,6 +161,15 @@ application::OperationDescriptor inspect_operation() {
 
 }  // namespace
 
+ScriptSettings published_global_script_settings(const application::PublishedSnapshot& snapshot) {
+    const Json& area = snapshot.document("script_settings");
+    const Json* settings = member(area, "settings");
+    if (settings == nullptr || settings->is_null())
+        return {};
+    auto read = parse_script_settings_document(*settings);
+    return read ? std::move(*read) : ScriptSettings{};
+}
+
 Json setting_overrides_edit_to_json(const SettingOverridesEdit& edit) {
     return {{"before", versions_to_json({edit.before})[0]},
             {"after", versions_to_json({edit.after})[0]}};
@@ -230,7 +227,8 @@ application::Outcome SettingOverridesFeature::read_published(
     auto revision = published_workspace_revision(document);
     if (!revision)
         return std::unexpected(revision.error());
-    const ScriptSettings global = global_settings(snapshot);
+    const ScriptSettings global =
+        snapshot ? published_global_script_settings(*snapshot) : ScriptSettings{};
     Json answer = Json::object();
     answer["page"] = inspect->page.to_string();
     answer["revision"] = *revision;

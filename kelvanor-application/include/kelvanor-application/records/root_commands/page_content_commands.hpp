@@ -120,7 +120,7 @@ struct Query {
     double end = 0;
     std::uint64_t offset = 0;
     std::uint64_t limit = 0;
-    EventFilter filters{};
+    std::vector<EventFilter> filters{};  // alternatives: an event passes when one admits it
     static const RecordSpec<Query>& spec();
 };
 

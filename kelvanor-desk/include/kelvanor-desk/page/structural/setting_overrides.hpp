@@ -9,6 +9,7 @@
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
 namespace kelvanor::desk::structural {
 
@@ -19,6 +20,11 @@ struct SettingOverridesEdit {
 
     SettingOverridesEdit inverse() const { return {.before = after, .after = before}; }
 };
+
+// The global values of the snapshot's "script_settings" area; none when they are not published
+// or do not read.
+telemetry::scripting::ScriptSettings published_global_script_settings(
+    const application::PublishedSnapshot& snapshot);
 
 Json setting_overrides_edit_to_json(const SettingOverridesEdit& edit);
 std::expected<SettingOverridesEdit, ApplicationError> decode_setting_overrides_edit(

@@ -1,0 +1,58 @@
+#pragma once
+// The UI-thread side of a staged plot row change. A plot that enters a page (created,
+// duplicated, or a removal undone) is built before it is shown, one piece per step: each trace,
+// each lap of the newest trace, each axis view, then the plot view; the commit then hands the
+// built plot to the page, whose other rows keep their views. Every step and the commit check
+// first that the workspace revision is the one the change was staged at and that the page still
+// stands as the change found it. What an abandoned preparation built is released one trace per
+// follow-up step.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "kelvanor-desk/root/channel_construction_inputs.hpp"
+#include "kelvanor-desk/root/plot_edit.hpp"
+
+namespace kelvanor::desk::root {
+
+class PlotPreparation final : public UiPreparation {
+  public:
+    PlotPreparation(std::shared_ptr<const PlotEdit> edit, std::uint64_t revision);
+
+    Advance advance(kui::Window& window, kui::App& app) override;
+    UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
+                        kui::App& app) override;
+    bool has_steps() const override;
+    void run_step(kui::App& app) override;
+
+    std::size_t pending_traces() const { return pending_.size(); }
+    std::size_t built_axes() const { return axes_.size(); }
+    bool holds_built_plot() const { return plot_.has_value(); }
+
+  private:
+    // None while the user is editing the page.
+    std::expected<std::optional<kui::Entity<TelemetryPage>>, application::ApplicationError> resolve(
+        kui::Window& window, kui::App& app) const;
+    std::expected<bool, application::ApplicationError> step(kui::App& app);
+    bool load_next_lap();
+    void build_plot(kui::App& app);
+
+    std::shared_ptr<const PlotEdit> edit_;
+    std::uint64_t revision_ = 0;
+    std::optional<ChannelConstructionInputs> inputs_;
+    std::shared_ptr<traces::TraceEnvironment> environment_;
+    std::vector<traces::ChannelTrace> pending_;
+    std::size_t lap_cursor_ = 0;
+    std::vector<PlotAxisTraces> axes_;
+    std::optional<kui::Entity<TelemetryPlot>> plot_;
+};
+
+// The staged adapter of "plots".
+std::expected<std::unique_ptr<UiPreparation>, application::ApplicationError> begin_plot_preparation(
+    const application::UiCommitRequest& request);
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,36 @@
+#pragma once
+// What the UI-thread steps of a staged plot change check before they touch the plot: the
+// published workspace revision is still the one the change was staged at, the page is still in
+// the root view exactly as the change read it, and the plot is still one of its rows. And how
+// such a change ends: the plot changed in place, the page redrawn, the root view's layout
+// counted as changed.
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+
+namespace kelvanor::desk::root {
+
+struct StagedPlot {
+    kui::Entity<TelemetryPlot> plot;
+    kui::Entity<TelemetryPage> page;
+};
+
+// None while the user is editing the page (the caller tries again later). Refusals: the root
+// view gone is unavailable; another revision is the revision conflict; a page gone or changed,
+// or no plot row of the page that `is_target` accepts, is the page configuration conflict.
+std::expected<std::optional<StagedPlot>, application::ApplicationError> resolve_staged_plot(
+    std::uint64_t revision, const application::Json& page_before,
+    const std::function<bool(const TelemetryPlot&)>& is_target, kui::Window& window, kui::App& app);
+
+// After the plot took the change: the page draws again and the root view counts a layout
+// change (the workspace is published and saved).
+UiCommitStep finish_plot_change(const StagedPlot& staged, kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,129 @@
+#include "kelvanor-desk/root/channel_construction_inputs.hpp"
+
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+
+constexpr const char* incomplete_sources =
+    "Assistant channel construction needs completed source data. Pause this action until the "
+    "outing has ended, or clear the live lap/reference selection.";
+
+ApplicationError busy(const char* message) {
+    return ApplicationError::retry_later(ErrorCode::busy, message, application::ipc_retry_after_ms);
+}
+
+ConstructionLap construction_lap(const kui::App& app, const LapHandle& lap) {
+    return {.lap = lap, .data_identity = lap_version(app, lap)};
+}
+
+bool same_lap(const ConstructionLap& a, const ConstructionLap& b) {
+    return a.lap.same_lap(b.lap) && a.data_identity == b.data_identity;
+}
+
+bool same_reference(const std::optional<ConstructionLap>& a,
+                    const std::optional<ConstructionLap>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return same_lap(*a, *b);
+}
+
+bool same_inputs(const ChannelConstructionInputs& a, const ChannelConstructionInputs& b) {
+    if (a.track != b.track || a.x_axis != b.x_axis || a.unit_system != b.unit_system ||
+        a.laps.size() != b.laps.size() || !same_reference(a.reference, b.reference))
+        return false;
+    for (std::size_t i = 0; i < a.laps.size(); ++i) {
+        if (!same_lap(a.laps[i], b.laps[i]))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> active_track(const kui::App& app) {
+    const GlobalTrack& track = app.global<GlobalTrack>();
+    return track.track ? std::optional(track.generation) : std::nullopt;
+}
+
+// The current inputs, without the lap limit: what a comparison needs.
+ChannelConstructionInputs current_inputs(const kui::App& app) {
+    const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
+    ChannelConstructionInputs inputs;
+    for (const LapHandle& lap : ordered_laps(selection))
+        inputs.laps.push_back(construction_lap(app, lap));
+    if (selection.reference)
+        inputs.reference = construction_lap(app, *selection.reference);
+    inputs.track = active_track(app);
+    inputs.x_axis = app.global<CursorEntity>().entity.read(app).axis;
+    inputs.unit_system = read_app_settings(app).unit_set;
+    return inputs;
+}
+
+std::expected<void, ApplicationError> require_completed(const LapHandle& lap, const kui::App& app) {
+    auto prepared = prepare_context_lap(lap, app);
+    if (prepared)
+        return {};
+    if (prepared.error().code == ErrorCode::conflict)
+        return std::unexpected(structural::page_configuration_changed_error());
+    return std::unexpected(busy(incomplete_sources));
+}
+
+}  // namespace
+
+std::expected<ChannelConstructionInputs, ApplicationError> capture_channel_construction_inputs(
+    const kui::App& app) {
+    ChannelConstructionInputs inputs = current_inputs(app);
+    if (inputs.laps.size() > construction_lap_limit)
+        return std::unexpected(busy("Select at most eight laps while adding a plot or widget."));
+    return inputs;
+}
+
+bool channel_construction_inputs_current(const ChannelConstructionInputs& inputs,
+                                         const kui::App& app) {
+    return same_inputs(inputs, current_inputs(app));
+}
+
+std::expected<void, ApplicationError> require_completed_sources(
+    const ChannelConstructionInputs& inputs, const kui::App& app) {
+    for (const ConstructionLap& lap : inputs.laps) {
+        if (auto completed = require_completed(lap.lap, app); !completed)
+            return completed;
+    }
+    if (inputs.reference)
+        return require_completed(inputs.reference->lap, app);
+    return {};
+}
+
+std::expected<void, ApplicationError> capture_or_verify_channel_construction_inputs(
+    std::optional<ChannelConstructionInputs>& slot, const kui::App& app) {
+    auto captured = capture_channel_construction_inputs(app);
+    if (!captured)
+        return std::unexpected(std::move(captured.error()));
+    if (slot) {
+        if (!same_inputs(*slot, *captured))
+            return std::unexpected(structural::page_configuration_changed_error());
+        return {};
+    }
+    if (auto completed = require_completed_sources(*captured, app); !completed)
+        return completed;
+    slot = std::move(*captured);
+    return {};
+}
+
+std::expected<void, ApplicationError> verify_channel_construction_inputs(
+    const std::optional<ChannelConstructionInputs>& inputs, const kui::App& app) {
+    if (!inputs)
+        return {};
+    auto captured = capture_channel_construction_inputs(app);
+    if (!captured)
+        return std::unexpected(std::move(captured.error()));
+    if (!same_inputs(*inputs, *captured))
+        return std::unexpected(structural::page_configuration_changed_error());
+    return {};
+}
+
+}  // namespace kelvanor::desk::root

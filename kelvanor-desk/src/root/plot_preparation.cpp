@@ -1,0 +1,165 @@
+#include "kelvanor-desk/root/plot_preparation.hpp"
+
+#include "bridge/page_lookup.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+traces::DrawnLaps drawn_laps(const SavedPlot& plot) {
+    return plot.laps == application::records::widgets::DrawnLaps::all ? traces::DrawnLaps::All
+                                                                      : traces::DrawnLaps::Selected;
+}
+
+}  // namespace
+
+PlotPreparation::PlotPreparation(std::shared_ptr<const PlotEdit> edit, std::uint64_t revision)
+    : edit_(std::move(edit)), revision_(revision) {}
+
+std::expected<std::optional<kui::Entity<TelemetryPage>>, ApplicationError> PlotPreparation::resolve(
+    kui::Window& window, kui::App& app) const {
+    auto root = root_of_window(window, app);
+    if (!root)
+        return std::unexpected(structural::page_configuration_unpublished_error());
+    if (const std::uint64_t actual = workspace_revision_now(app); actual != revision_)
+        return std::unexpected(ApplicationError::revision_conflict(revision_, actual));
+    auto page = find_telemetry_page(root->read(app), edit_->page);
+    if (!page)
+        return std::unexpected(structural::page_configuration_unpublished_error());
+    if (page->read(app).is_busy(app))
+        return std::nullopt;
+    if (auto stands = apply_plot_edit(page->read(app).to_persisted(app), *edit_); !stands)
+        return std::unexpected(std::move(stands.error()));
+    return page;
+}
+
+UiPreparation::Advance PlotPreparation::advance(kui::Window& window, kui::App& app) {
+    auto page = resolve(window, app);
+    if (!page)
+        return {.final = UiCommitStep::failed(std::move(page.error()))};
+    if (!*page)
+        return {};
+    auto done = step(app);
+    if (!done)
+        return {.final = UiCommitStep::failed(std::move(done.error()))};
+    return {.ready = *done};
+}
+
+// One piece of work: a lap of the newest trace, a trace, an axis view or the plot view.
+std::expected<bool, ApplicationError> PlotPreparation::step(kui::App& app) {
+    if (!edit_->insert || plot_)
+        return true;
+    if (auto inputs = capture_or_verify_channel_construction_inputs(inputs_, app); !inputs)
+        return std::unexpected(std::move(inputs.error()));
+    if (!environment_)
+        environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
+    if (!pending_.empty() && load_next_lap())
+        return false;
+    const auto& saved_axes = edit_->plot.axes;
+    if (axes_.size() < saved_axes.size()) {
+        const auto& axis = saved_axes[axes_.size()];
+        if (pending_.size() < axis.channels.size()) {
+            traces::ChannelTrace trace = TelemetryPlot::new_trace(
+                axis.channels[pending_.size()], false, drawn_laps(edit_->plot), app, *environment_);
+            trace.stage(nullptr);
+            pending_.push_back(std::move(trace));
+            lap_cursor_ = 0;
+            return false;
+        }
+        axes_.push_back({axis::TelemetryPlotAxis::from_persisted(axis), std::move(pending_)});
+        pending_.clear();
+        return false;
+    }
+    build_plot(app);
+    return true;
+}
+
+bool PlotPreparation::load_next_lap() {
+    traces::ChannelTrace& trace = pending_.back();
+    const std::vector<traces::TraceLap> laps = trace.drawn_laps();
+    if (lap_cursor_ >= laps.size())
+        return false;
+    if (trace.advance_staged_refresh(laps[lap_cursor_]))
+        ++lap_cursor_;
+    return true;
+}
+
+// The staged traces, laps loaded, become the plot's drawing traces.
+void PlotPreparation::build_plot(kui::App& app) {
+    const auto& saved_axes = edit_->plot.axes;
+    for (std::size_t a = 0; a < axes_.size(); ++a) {
+        for (std::size_t t = 0; t < axes_[a].traces.size(); ++t) {
+            traces::ChannelTrace live = TelemetryPlot::new_trace(
+                saved_axes[a].channels[t], false, drawn_laps(edit_->plot), app, *environment_);
+            (void)live.replace_state(std::move(axes_[a].traces[t]));
+            axes_[a].traces[t] = std::move(live);
+        }
+    }
+    plot_ = TelemetryPlot::create_with_axes(app, edit_->plot, environment_, std::move(axes_));
+    axes_.clear();
+}
+
+UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::Window& window,
+                                     kui::App& app) {
+    auto page = resolve(window, app);
+    if (!page)
+        return UiCommitStep::failed(std::move(page.error()));
+    if (!*page)
+        return UiCommitStep::retry();
+    if (auto inputs = verify_channel_construction_inputs(inputs_, app); !inputs)
+        return UiCommitStep::failed(std::move(inputs.error()));
+    if (edit_->insert && !plot_)
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+    auto after = apply_plot_edit((*page)->read(app).to_persisted(app), *edit_);
+    if (!after)
+        return UiCommitStep::failed(std::move(after.error()));
+    std::vector<PageRow> prepared;
+    if (plot_) {
+        prepared.push_back(PageRow{.kind = RowKind::Plot,
+                                   .id = edit_->plot.id,
+                                   .height = edit_->plot.height,
+                                   .plot = plot_row_of(*plot_),
+                                   .widgets = std::nullopt});
+        plot_.reset();
+    }
+    app.update(**page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+        view.apply_persisted_page(*after, cx, std::move(prepared));
+    });
+    return UiCommitStep::committed(true, workspace_revision_now);
+}
+
+bool PlotPreparation::has_steps() const {
+    return !pending_.empty() || !axes_.empty() || plot_.has_value();
+}
+
+void PlotPreparation::run_step(kui::App&) {
+    if (!pending_.empty()) {
+        if (pending_.back().retire_step())
+            pending_.pop_back();
+        return;
+    }
+    if (!axes_.empty()) {
+        auto& traces = axes_.back().traces;
+        if (traces.empty() || traces.back().retire_step()) {
+            if (!traces.empty())
+                traces.pop_back();
+            if (traces.empty())
+                axes_.pop_back();
+        }
+        return;
+    }
+    plot_.reset();
+}
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_plot_preparation(
+    const application::UiCommitRequest& request) {
+    auto edit = request.prepared ? request.prepared->attached.as<PlotEdit>() : nullptr;
+    if (!edit)
+        return std::unexpected(change_not_prepared());
+    return std::make_unique<PlotPreparation>(std::move(edit), request.expected_revision);
+}
+
+}  // namespace kelvanor::desk::root

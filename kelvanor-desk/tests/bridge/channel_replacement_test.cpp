@@ -1,0 +1,136 @@
+// A plot trace's change prepared on the UI thread beside the trace that keeps drawing, and
+// swapped in place at the commit: the plot and its other traces stay as they are, and the
+// displaced trace is released over later steps.
+#include "kelvanor-desk/root/channel_replacement.hpp"
+
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/page/structural/plot_channels.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ErrorCode;
+using application::Json;
+using testing::DeskBridgeWindow;
+
+const Json speed = {{"predefined", "speed"}};
+
+// The Basic Telemetry page; its first plot's first axis gets a second trace first.
+struct ReplacementWindow : DeskBridgeWindow {
+    ReplacementWindow() {
+        add_page_change_adapter(app);
+        EXPECT_TRUE(
+            run(feature, "add", {{"target", axis_id().to_string()}, {"channel", speed}}).ok());
+    }
+    structural::PlotChannelsFeature feature;
+
+    kui::Entity<TelemetryPlot> plot() {
+        for (const PageRow& row : page(0).read(app).rows) {
+            if (row.kind == RowKind::Plot)
+                return *row.plot.view.downcast<TelemetryPlot>();
+        }
+        throw std::runtime_error("no plot row");
+    }
+    const std::vector<traces::ChannelTrace>& traces() {
+        return plot().read(app).axes().at(0).traces;
+    }
+    application::Uuid axis_id() { return plot().read(app).axes().at(0).axis.id(); }
+    std::string trace_id(std::size_t index) {
+        return application::Uuid{.bytes = traces().at(index).style_snapshot().id}.to_string();
+    }
+    application::UiCommitRequest request(const std::string& operation, Json arguments) {
+        const Json revision = document("workspace")["revision"];
+        arguments["expected_revision"] = revision;
+        auto staged = feature.mutate(
+            published(),
+            {.feature = "plot_channels", .operation = operation, .arguments = arguments});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return {.feature = "plot_channels",
+                .operation = operation,
+                .expected_revision = revision.get<std::uint64_t>(),
+                .prepared = std::move(*staged)};
+    }
+    UiPreparation::Advance advance(UiPreparation& preparation) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return preparation.advance(window, a);
+        });
+    }
+    UiCommitStep commit(UiPreparation& preparation, const application::UiCommitRequest& request) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return preparation.commit(request, window, a);
+        });
+    }
+};
+
+TEST(ChannelReplacement, TheNewTraceIsSwappedInPlaceAndTheOldOneReleasedLater) {
+    ReplacementWindow w;
+    ASSERT_EQ(w.traces().size(), 2U);
+    const kui::EntityId plot = w.plot().id();
+    const std::uint64_t kept = w.traces()[1].computations_started();
+    const double smoothness = w.traces()[0].style_snapshot().smoothness;
+    ASSERT_NE(smoothness, 0.5);
+    const auto request = w.request("configure", {{"target", w.trace_id(0)}, {"smoothness", 0.5}});
+    auto preparation = root::begin_channel_replacement(request);
+    ASSERT_TRUE(preparation);
+    auto& replacement = dynamic_cast<root::ChannelReplacement&>(**preparation);
+    // The first step builds the replacement; with no lap selected there is nothing to load.
+    EXPECT_FALSE(w.advance(replacement).ready);
+    EXPECT_TRUE(replacement.holds_replacement());
+    EXPECT_TRUE(w.advance(replacement).ready);
+    EXPECT_EQ(w.traces()[0].style_snapshot().smoothness, smoothness);
+
+    const UiCommitStep committed = w.commit(replacement, request);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+        << (committed.error ? committed.error->message : "");
+    EXPECT_EQ(w.plot().id(), plot);
+    EXPECT_EQ(w.traces()[0].style_snapshot().smoothness, 0.5);
+    EXPECT_FALSE(w.traces()[0].staged());
+    EXPECT_EQ(w.traces()[1].computations_started(), kept);
+    EXPECT_FALSE(replacement.holds_replacement());
+    ASSERT_TRUE(replacement.holds_retired());
+    int releases = 0;
+    while (replacement.has_steps() && releases < 100) {
+        replacement.run_step(w.app);
+        ++releases;
+    }
+    EXPECT_FALSE(replacement.has_steps());
+}
+
+TEST(ChannelReplacement, RefusesWhatMovedOrCannotBeShown) {
+    ReplacementWindow w;
+    // An explicit unit needs a prepared lap whose outing has the channel.
+    const auto explicit_unit =
+        w.request("configure", {{"target", w.trace_id(0)}, {"display_unit", "km/h"}});
+    if (explicit_unit.prepared) {
+        auto preparation = root::begin_channel_replacement(explicit_unit);
+        ASSERT_TRUE(preparation);
+        EXPECT_FALSE(w.advance(**preparation).final);
+        const auto refused = w.advance(**preparation);
+        ASSERT_TRUE(refused.final && refused.final->error);
+        EXPECT_EQ(refused.final->error->message,
+                  "Select a lap containing this channel before setting an explicit display unit.");
+        EXPECT_TRUE((*preparation)->has_steps());
+    }
+
+    // The axis's traces moved after the change was staged: the commit refuses, nothing changes.
+    const auto request = w.request("remove", {{"target", w.trace_id(0)}});
+    auto preparation = root::begin_channel_replacement(request);
+    ASSERT_TRUE(preparation);
+    EXPECT_TRUE(w.advance(**preparation).ready);
+    const std::string first = w.trace_id(0);
+    w.app.update(w.plot(), [](TelemetryPlot& plot, kui::Context<TelemetryPlot>&) {
+        auto& traces = plot.axes().at(0).traces;
+        std::swap(traces[0], traces[1]);
+    });
+    const UiCommitStep refused = w.commit(**preparation, request);
+    ASSERT_EQ(refused.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(refused.error->code, ErrorCode::conflict);
+    EXPECT_EQ(w.traces().size(), 2U);
+    EXPECT_EQ(w.trace_id(1), first);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

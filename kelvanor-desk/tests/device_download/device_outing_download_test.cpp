@@ -1,0 +1,113 @@
+#include "kelvanor-desk/device_download/device_outing_download.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "support/temporary_folder.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A transfer that writes the bytes to the temporary file and moves it into place.
+DeviceTransferClient writing(std::string bytes) {
+    return [bytes]() -> std::expected<DeviceTransfer, std::string> {
+        return [bytes](const std::filesystem::path& temporary,
+                       const std::filesystem::path& final_file, DownloadProgress& progress,
+                       const std::atomic<bool>&) -> std::expected<void, std::string> {
+            std::ofstream(temporary, std::ios::binary) << bytes;
+            progress.received = bytes.size();
+            std::filesystem::rename(temporary, final_file);
+            return {};
+        };
+    };
+}
+
+DownloadOutcome run(const DeviceOutingDownload& download, const DeviceTransferClient& client) {
+    DownloadOutcome outcome = std::unexpected(std::string("never sent"));
+    run_device_outing_download(download, client, [&](DownloadOutcome sent) { outcome = sent; });
+    return outcome;
+}
+
+std::size_t entries(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST(DeviceOutingDownload, EachDownloadLandsInAFolderOfItsOwn) {
+    testing::TemporaryFolder staging;
+    const DeviceOutingDownload download{.staging_folder = staging.path(), .file_extension = "kln"};
+    const auto first = run(download, writing("outing bytes"));
+    const auto second = run(download, writing("outing bytes"));
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(first->filename(), "outing.kln");
+    EXPECT_NE(first->parent_path(), second->parent_path());
+    EXPECT_EQ(first->parent_path().parent_path(), staging.path());
+    EXPECT_EQ(first->parent_path().filename().string().size(), 36U);
+    EXPECT_EQ(std::filesystem::file_size(*first), 12U);
+    EXPECT_FALSE(std::filesystem::exists(first->parent_path() / "download.partial"));
+    EXPECT_EQ(download.progress->received, 12U);
+}
+
+TEST(DeviceOutingDownload, EveryFailureIsAnOutcomeAndLeavesNoFolder) {
+    testing::TemporaryFolder staging;
+    DeviceOutingDownload download{.staging_folder = staging.path(), .file_extension = "vbo"};
+    const DeviceTransferClient failing = [] {
+        return std::expected<DeviceTransfer, std::string>(
+            [](const std::filesystem::path& temporary, const std::filesystem::path&,
+               DownloadProgress&, const std::atomic<bool>&) -> std::expected<void, std::string> {
+                std::ofstream(temporary) << "half";
+                return std::unexpected(std::string("The device download was interrupted."));
+            });
+    };
+    EXPECT_EQ(run(download, failing).error(), "The device download was interrupted.");
+    EXPECT_EQ(entries(staging.path()), 0U);
+
+    const DeviceTransferClient no_client = [] {
+        return std::expected<DeviceTransfer, std::string>(
+            std::unexpected(std::string("no network stack")));
+    };
+    EXPECT_EQ(run(download, no_client).error(), "no network stack");
+
+    // The staging folder is not made here: without it the download has nowhere to go.
+    download.staging_folder = staging.path() / "gone";
+    const auto missing = run(download, writing("x"));
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(std::filesystem::exists(staging.path() / "gone"));
+}
+
+TEST(DeviceOutingDownload, ACancelledDownloadSaysSoAtOnceAndRemovesItsFolder) {
+    testing::TemporaryFolder staging;
+    const DeviceOutingDownload download{.staging_folder = staging.path(), .file_extension = "kln"};
+    const DeviceTransferClient endless = [] {
+        return std::expected<DeviceTransfer, std::string>(
+            [](const std::filesystem::path& temporary, const std::filesystem::path&,
+               DownloadProgress& progress,
+               const std::atomic<bool>& cancelled) -> std::expected<void, std::string> {
+                std::ofstream file(temporary);
+                while (!cancelled.load()) {
+                    file << "chunk";
+                    progress.received += 5;
+                    std::this_thread::sleep_for(1ms);
+                }
+                return std::unexpected(std::string(download_cancelled_text));
+            });
+    };
+    std::thread cancel([&] {
+        while (download.progress->received.load() < 20)
+            std::this_thread::sleep_for(1ms);
+        download.cancelled->store(true);
+    });
+    const auto outcome = run(download, endless);
+    cancel.join();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), "Download cancelled.");
+    EXPECT_EQ(entries(staging.path()), 0U);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
