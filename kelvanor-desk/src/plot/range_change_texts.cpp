@@ -30,7 +30,8 @@ float widest_cell(const ValuesPaneColumn& column, std::optional<std::size_t> mar
 std::string range_change_text(const RangeChangeInput& input) {
     if (!input.at_first || !input.at_second || !input.channel_known || !input.source_available)
         return "-";
-    const double delta = *input.at_second - *input.at_first;
+    // Adding 0.0 turns a change of -0 (from -0 and +0 ends) into +0, written "+0.00".
+    const double delta = (*input.at_second - *input.at_first) + 0.0;
     const std::string sign = delta >= 0.0 ? "+" : "";
     return sign + traces::format_value_with_unit(delta, input.decimals, input.unit_text);
 }

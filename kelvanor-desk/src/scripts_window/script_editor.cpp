@@ -69,13 +69,16 @@ kui::Div muted_text(std::string text) {
     return line;
 }
 
-// The pane under the script: the preview's message. The pane's content beyond it is drawn by
+// The pane under the script: "Waiting for preview…" while a run is in flight, else the
+// preview's message. The pane's content beyond it is drawn by
 // the preview's runtime.
 kui::AnyElement preview_pane(const ScriptPreview& preview) {
     auto pane = kui::div();
     pane.id("script-preview").flex().flex_col().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
     pane.border_t(kui::px(1)).border_color(design::design_color("border"));
-    if (!preview.message.empty())
+    if (preview.running)
+        pane.child(muted_text("Waiting for preview…"));
+    else if (!preview.message.empty())
         pane.child(muted_text(preview.message));
     return kui::into_any(std::move(pane));
 }

@@ -168,6 +168,7 @@ TEST(MathEditorPreviewKeys, AnAggregationScriptRunsAtOnceAndCancelReleasesItsReq
     EXPECT_EQ(f.calls.aggregation_runs, 1);
     EXPECT_TRUE(f.preview().running);
     EXPECT_FALSE(f.preview().run_requested) << "no run request is left behind";
+    EXPECT_TRUE(f.shown("Waiting for preview…")) << "the pane while the run is in flight";
 
     f.press("f5");
     EXPECT_EQ(f.calls.aggregation_runs, 1) << "a busy preview starts no second run";
@@ -178,6 +179,7 @@ TEST(MathEditorPreviewKeys, AnAggregationScriptRunsAtOnceAndCancelReleasesItsReq
     EXPECT_TRUE(flag->load()) << "the run in flight sees its cancel flag";
     f.test_app.run_until_parked();
     EXPECT_EQ(f.calls.released->load(), 1) << "the pending request is released in the background";
+    EXPECT_FALSE(f.shown("Waiting for preview…"));
 }
 
 TEST(MathEditorPreviewKeys, ModulesAreNeverPreviewed) {

@@ -24,6 +24,7 @@ TEST(RangeChangeText, SignDecimalsAndUnitSpacing) {
         {{1.0, 0.6, true, true, 1, "bar"}, "-0.4 bar"},
         {{3.0, 15.0, true, true, 1, "%"}, "+12.0%"},
         {{2.0, 2.0, true, true, 2, ""}, "+0.00"},
+        {{0.0, -0.0, true, true, 2, ""}, "+0.00"},
         {{std::nullopt, 2.0, true, true, 2, ""}, "-"},
         {{1.0, 2.0, false, true, 2, ""}, "-"},
         {{1.0, 2.0, true, false, 2, ""}, "-"},

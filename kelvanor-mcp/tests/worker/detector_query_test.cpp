@@ -322,13 +322,15 @@ TEST(DetectorQuery, ADetectorThatNeverEndsIsStoppedWithinItsSlice) {
 return { name = "endless", kind = "events",
     on_sample = function(state, sample, emit) while true do end end }
 )luau";
+    // The slice counts the worker's processor time: on a loaded machine its wall time is longer.
     const Json reply =
         outing.worker.request("telemetry_detector", outing.request(outing.selection(endless)), "",
-                              std::chrono::seconds(30));
-    const Json& value = reply["value"];
-    const bool stopped =
-        (reply["error"].is_object() && reply["error"]["code"] == "limit_exceeded") ||
-        (value.is_object() && value["result"]["status"] == "failed");
+                              std::chrono::seconds(120));
+    const Json error = reply.value("error", Json());
+    const Json value = reply.value("value", Json());
+    const bool stopped = (error.is_object() && error.value("code", "") == "limit_exceeded") ||
+                         (value.is_object() && value.contains("result") &&
+                          value["result"].value("status", "") == "failed");
     EXPECT_TRUE(stopped) << reply.dump();
     EXPECT_EQ(outing.worker.value_of("telemetry_detector",
                                      outing.request(outing.selection()))["result"]["status"],
